@@ -1,0 +1,64 @@
+#include "platform/runtime/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace qx {
+
+namespace {
+
+std::mutex& clockMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<Clock>& clockSlot()
+{
+    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+} // namespace
+
+Clock& Clock::current()
+{
+    std::lock_guard lock(clockMutex());
+    return *clockSlot();
+}
+
+std::shared_ptr<Clock> Clock::currentShared()
+{
+    std::lock_guard lock(clockMutex());
+    return clockSlot();
+}
+
+void Clock::setCurrent(std::shared_ptr<Clock> clock)
+{
+    std::lock_guard lock(clockMutex());
+    clockSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+void Clock::reset()
+{
+    setCurrent(nullptr);
+}
+
+double SystemClock::now() const
+{
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since).count();
+}
+
+double VirtualClock::now() const
+{
+    return m_now.load();
+}
+
+void VirtualClock::setNow(double value)
+{
+    m_now.store(value);
+}
+
+} // namespace qx

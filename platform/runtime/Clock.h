@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+namespace qx {
+
+// The source of time for everything that waits: timers, delays, animations, polls and dates.
+// The app runs on the system clock; tests install a VirtualClock and advance it through the
+// main run loop, so waits take no real time and their order is exact.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Seconds since 1970-01-01 00:00:00 UTC.
+    virtual double now() const = 0;
+    virtual bool isVirtual() const { return false; }
+
+    // The clock in force. Replacing it is for start-up and tests, before timers are scheduled.
+    static Clock& current();
+    static std::shared_ptr<Clock> currentShared();
+    static void setCurrent(std::shared_ptr<Clock>);
+    // Puts the system clock back.
+    static void reset();
+};
+
+class SystemClock final : public Clock {
+public:
+    double now() const override;
+};
+
+// A clock that stands still until told to move. The main run loop moves it to each timer's fire
+// time as it advances, so a timer sees the clock at exactly its due time.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(double start = 1767225600.0 /* 2026-01-01 00:00:00 UTC */)
+        : m_now(start)
+    {
+    }
+
+    double now() const override;
+    bool isVirtual() const override { return true; }
+    void setNow(double);
+
+private:
+    std::atomic<double> m_now;
+};
+
+} // namespace qx

@@ -1,0 +1,146 @@
+#include "platform/base/Value.h"
+
+#include <gtest/gtest.h>
+
+using qx::Value;
+
+TEST(Value, ContainersAreSharedByCopyAndSeparatedByCopy)
+{
+    Value list = Value::array({ 1, "two" });
+    Value alias = list;
+    alias.append(3.5);
+    EXPECT_EQ(list.count(), 3u);
+
+    Value shallow = list.copy();
+    shallow.append(4);
+    EXPECT_EQ(list.count(), 3u);
+
+    Value inner = Value::dictionary({ { "k", 1 } });
+    Value outer = Value::array({ inner });
+    Value shallowOuter = outer.copy();
+    Value deepOuter = outer.deepCopy();
+    inner.set("k", 2);
+    EXPECT_EQ(shallowOuter.at(0).get("k").asInteger(), 2);
+    EXPECT_EQ(deepOuter.at(0).get("k").asInteger(), 1);
+}
+
+TEST(Value, DictionaryKeepsInsertionOrderThroughUpdatesAndRemovals)
+{
+    Value map = Value::dictionary();
+    for (int i = 0; i < 40; ++i)
+        map.set("key" + std::to_string(39 - i), i);
+    map.set("key39", "first");
+    map.remove("key20");
+    map.set("none", Value());
+    ASSERT_EQ(map.count(), 39u);
+    EXPECT_EQ(map.keys().front(), "key39");
+    EXPECT_EQ(map.get("key39").asString(), "first");
+    EXPECT_FALSE(map.contains("key20"));
+    EXPECT_FALSE(map.contains("none"));
+    EXPECT_EQ(map.get("key0").asInteger(), 39);
+    EXPECT_EQ(map.entries()[20].first, "key18");
+}
+
+TEST(Value, JSONRoundTripKeepsOrderTypesAndNonASCII)
+{
+    const char* text = R"({"z":1,"a":[true,null,2.5,"客户"],"m":{"x":"a\"b"},"big":18446744073709551615})";
+    std::string error;
+    Value value = Value::fromJSON(text, &error);
+    ASSERT_TRUE(value.isDictionary()) << error;
+    EXPECT_EQ(value.keys(), (std::vector<std::string> { "z", "a", "m", "big" }));
+    EXPECT_TRUE(value["a"].at(0).isBoolean());
+    EXPECT_TRUE(value["a"].at(1).isNull());
+    EXPECT_TRUE(value["big"].isDouble());
+    EXPECT_EQ(value.toJSON(), R"({"z":1,"a":[true,null,2.5,"客户"],"m":{"x":"a\"b"},"big":1.8446744073709552e+19})");
+}
+
+TEST(Value, InvalidJSONGivesNoneWithAReason)
+{
+    for (const char* text : { "", "{", "[1,]", "{\"a\" 1}", "nul", "\"\xff\"", "[1] 2" }) {
+        std::string error;
+        Value value = Value::fromJSON(text, &error);
+        EXPECT_TRUE(value.isNone()) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    EXPECT_TRUE(Value::fromJSON("null").isNull());
+    EXPECT_EQ(Value::fromJSON(" 12 ").asInteger(), 12);
+}
+
+TEST(Value, PrintedForm)
+{
+    struct Case {
+        Value value;
+        const char* printed;
+    } cases[] = {
+        { Value(), "(null)" },
+        { Value::null(), "<null>" },
+        { Value(true), "1" },
+        { Value(0), "0" },
+        { Value(0.1), "0.1" },
+        { Value(3.0), "3" },
+        { Value(-2.5e-7), "-2.5e-07" },
+        { Value("客户 a"), "客户 a" },
+        { Value::array(), "(\n)" },
+        { Value::dictionary(), "{\n}" },
+        { Value::array({ 1, "a b", "ok" }), "(\n    1,\n    \"a b\",\n    ok\n)" },
+        { Value::dictionary({ { "name", "客" }, { "list", Value::array({ 2 }) } }),
+            "{\n    name = \"\\U5ba2\";\n    list = (\n        2\n    );\n}" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.value.description(), c.printed);
+}
+
+TEST(Value, CoercionsReadLeadingNumbersAsTextReadersDo)
+{
+    struct Case {
+        Value value;
+        int64_t integer;
+        double real;
+        bool boolean;
+    } cases[] = {
+        { Value("  42abc"), 42, 42, true },
+        { Value("-7.9"), -7, -7.9, true },
+        { Value("+.5e1x"), 0, 5, false },
+        { Value("abc"), 0, 0, false },
+        { Value("00012"), 12, 12, true },
+        { Value("yes"), 0, 0, true },
+        { Value("true"), 0, 0, true },
+        { Value("NO"), 0, 0, false },
+        { Value("99999999999999999999"), INT64_MAX, 1e20, true },
+        { Value(3.99), 3, 3.99, true },
+        { Value(false), 0, 0, false },
+        { Value::null(), 0, 0, false },
+        { Value::array({ 1 }), 0, 0, false },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(c.value.integerValue(), c.integer) << c.value.description();
+        EXPECT_DOUBLE_EQ(c.value.doubleValue(), c.real) << c.value.description();
+        EXPECT_EQ(c.value.boolValue(), c.boolean) << c.value.description();
+    }
+    EXPECT_EQ(Value("99999999999").intValue(), INT32_MAX);
+    EXPECT_EQ(Value(5).stringValue(), "5");
+    EXPECT_EQ(Value().stringValue(), "");
+}
+
+TEST(Value, EqualityIsDeepAndNumbersCompareByValue)
+{
+    EXPECT_EQ(Value(1), Value(1.0));
+    EXPECT_EQ(Value(true), Value(1));
+    EXPECT_NE(Value("1"), Value(1));
+    EXPECT_NE(Value(), Value::null());
+    EXPECT_EQ(Value::fromJSON(R"({"a":[1,{"b":2}],"c":3})"), Value::fromJSON(R"({"c":3,"a":[1,{"b":2.0}]})"));
+    Value a = Value::array();
+    EXPECT_TRUE(a.isSameObject(a));
+    EXPECT_FALSE(a.isSameObject(Value::array()));
+    EXPECT_EQ(Value::array({ 1, 2 }).indexOf(Value(2.0)), 1u);
+}
+
+TEST(Value, WritesToTheWrongKindAreIgnored)
+{
+    Value text("a");
+    text.append(1);
+    text.set("k", 1);
+    EXPECT_EQ(text.count(), 0u);
+    EXPECT_TRUE(Value::array().at(5).isNone());
+    EXPECT_TRUE(Value(1).get("k").isNone());
+}
