@@ -86,3 +86,31 @@ function(qx_add_subfolders)
         add_subdirectory(${folder})
     endforeach()
 endfunction()
+
+# qx_folder_library(NAME [DEPS ...]): a static library of every .cpp in the current folder, linked
+# to those of the named targets that exist. Folders that several areas add to use it, so adding a
+# file needs no edit of a shared list.
+function(qx_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(deps)
+    foreach(dep IN LISTS ARG_DEPS)
+        if(TARGET ${dep})
+            list(APPEND deps ${dep})
+        endif()
+    endforeach()
+    qx_library(${name} SOURCES ${sources} PUBLIC_DEPS ${deps})
+endfunction()
+
+# qx_folder_test(NAME [DEPS ...] [LABELS ...]): one test executable of every .cpp in the current folder.
+function(qx_folder_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(deps)
+    foreach(dep IN LISTS ARG_DEPS)
+        if(TARGET ${dep})
+            list(APPEND deps ${dep})
+        endif()
+    endforeach()
+    qx_test(${name} SOURCES ${sources} DEPS ${deps} LABELS ${ARG_LABELS})
+endfunction()
