@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// Conversions between the UTF-8 text the code keeps everywhere, the UTF-16 units the platform's
+// string indexes count, and the legacy byte encodings that outside data arrives in.
+//
+// Invalid UTF-8 sequences and unpaired surrogates read as U+FFFD, so a conversion never fails and
+// never drops the text that follows a bad sequence.
+class TextEncoding {
+public:
+    enum class Encoding {
+        UTF8,
+        ShiftJIS,
+        ISOLatin1,
+    };
+
+    static bool isValidUTF8(std::string_view);
+    // The text with every invalid sequence replaced by U+FFFD.
+    static std::string sanitizedUTF8(std::string_view);
+
+    static std::u16string utf8ToUTF16(std::string_view);
+    static std::string utf16ToUTF8(std::u16string_view);
+
+    // The length of the text in UTF-16 units, as the platform's string length counts it.
+    static size_t utf16Length(std::string_view);
+    // Offsets between the two forms. A byte offset inside a character counts that character as
+    // not yet reached; a UTF-16 offset inside a surrogate pair gives the offset of the pair's start.
+    // Offsets past the end are clamped to the end.
+    static size_t utf16OffsetFromByteOffset(std::string_view, size_t byteOffset);
+    static size_t byteOffsetFromUTF16Offset(std::string_view, size_t utf16Offset);
+    // The part of the text in the UTF-16 range, clamped to the text. A range that splits a
+    // surrogate pair gives U+FFFD for the half it keeps, as a platform substring would give a lone
+    // surrogate.
+    static std::string substringUTF16(std::string_view, size_t location, size_t length);
+
+    // The text in the encoding's bytes. A character the encoding cannot represent makes the
+    // conversion fail: the result is empty and, when asked, the error names the character and its
+    // UTF-16 offset.
+    static std::optional<std::string> encode(std::string_view text, Encoding, std::string* error = nullptr);
+    static bool canEncode(std::string_view text, Encoding encoding) { return encode(text, encoding).has_value(); }
+    // The bytes read in the encoding, as UTF-8 text. Bytes that are not valid in the encoding make
+    // the conversion fail.
+    static std::optional<std::string> decode(std::string_view bytes, Encoding, std::string* error = nullptr);
+
+    static const char* name(Encoding);
+};
+
+} // namespace qx
