@@ -1,0 +1,376 @@
+#include "platform/base/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace qx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex s_directoriesMutex;
+std::string s_documentsDirectory;
+std::string s_libraryDirectory;
+
+std::string dataHome()
+{
+    if (const char* xdg = getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/qxbpm";
+    if (const char* home = getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/qxbpm";
+    return "/tmp/qxbpm";
+}
+
+bool fail(std::string* error, std::string message)
+{
+    if (error)
+        *error = std::move(message);
+    return false;
+}
+
+bool failErrno(std::string* error, const std::string& what, const std::string& path, int code)
+{
+    return fail(error, what + " " + path + ": " + strerror(code));
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FileSystem::documentsDirectory()
+{
+    std::lock_guard lock(s_directoriesMutex);
+    return s_documentsDirectory.empty() ? dataHome() + "/Documents" : s_documentsDirectory;
+}
+
+void FileSystem::setDocumentsDirectory(std::string path)
+{
+    std::lock_guard lock(s_directoriesMutex);
+    s_documentsDirectory = std::move(path);
+}
+
+std::string FileSystem::libraryDirectory()
+{
+    std::lock_guard lock(s_directoriesMutex);
+    return s_libraryDirectory.empty() ? dataHome() + "/Library" : s_libraryDirectory;
+}
+
+void FileSystem::setLibraryDirectory(std::string path)
+{
+    std::lock_guard lock(s_directoriesMutex);
+    s_libraryDirectory = std::move(path);
+}
+
+std::string FileSystem::cachesDirectory()
+{
+    return join(libraryDirectory(), "Caches");
+}
+
+std::string FileSystem::temporaryDirectory()
+{
+    std::error_code code;
+    fs::path path = fs::temp_directory_path(code);
+    return code ? std::string("/tmp") : path.string();
+}
+
+std::string FileSystem::join(std::string_view directory, std::string_view name)
+{
+    while (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    std::string result(directory);
+    if (result.empty())
+        return std::string(name);
+    if (result.back() != '/' && !name.empty())
+        result += '/';
+    result += name;
+    return result;
+}
+
+std::string FileSystem::lastPathComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || path.size() == 1)
+        return std::string(path);
+    return std::string(path.substr(slash + 1));
+}
+
+std::string FileSystem::deletingLastPathComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {};
+    if (slash == 0)
+        return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string FileSystem::pathExtension(std::string_view path)
+{
+    std::string name = lastPathComponent(path);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    return name.substr(dot + 1);
+}
+
+bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
+    if (path.empty())
+        return fail(error, "cannot write to an empty path");
+    std::string directory = deletingLastPathComponent(path);
+    if (directory.empty())
+        directory = ".";
+    std::string temporary = join(directory, "." + lastPathComponent(path) + ".XXXXXX");
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return failErrno(error, "cannot create a temporary file for", path, errno);
+
+    // The new file keeps the mode of the one it replaces; a new file gets the usual mode.
+    mode_t mode = 0644;
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return fail(error, "cannot write " + path + ": it is a folder");
+        }
+        mode = existing.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+
+    bool written = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    int code = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        code = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return failErrno(error, "cannot write", path, code);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        code = errno;
+        ::unlink(temporary.c_str());
+        return failErrno(error, "cannot replace", path, code);
+    }
+    // The rename itself reaches the disk only when the folder is flushed too.
+    int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (directoryFd >= 0) {
+        fsync(directoryFd);
+        ::close(directoryFd);
+    }
+    return true;
+}
+
+std::optional<std::string> FileSystem::read(const std::string& path, std::string* error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failErrno(error, "cannot open", path, errno);
+        return std::nullopt;
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        fail(error, "cannot read " + path + ": it is a folder");
+        return std::nullopt;
+    }
+    std::string result;
+    if (info.st_size > 0)
+        result.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    while (true) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            int code = errno;
+            ::close(fd);
+            failErrno(error, "cannot read", path, code);
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        result.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return result;
+}
+
+bool FileSystem::exists(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+bool FileSystem::isDirectory(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FileSystem::createDirectories(const std::string& path, std::string* error)
+{
+    if (path.empty())
+        return fail(error, "cannot create a folder at an empty path");
+    std::error_code code;
+    fs::create_directories(path, code);
+    if (isDirectory(path))
+        return true;
+    return fail(error, "cannot create folder " + path + ": " + (code ? code.message() : "a file is in the way"));
+}
+
+bool FileSystem::move(const std::string& from, const std::string& to, std::string* error)
+{
+    if (!exists(from))
+        return fail(error, "cannot move " + from + ": it does not exist");
+    if (exists(to))
+        return fail(error, "cannot move " + from + " to " + to + ": the destination exists");
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return failErrno(error, "cannot move " + from + " to", to, errno);
+    if (!copy(from, to, error))
+        return false;
+    return remove(from, error);
+}
+
+bool FileSystem::copy(const std::string& from, const std::string& to, std::string* error)
+{
+    if (!exists(from))
+        return fail(error, "cannot copy " + from + ": it does not exist");
+    if (exists(to))
+        return fail(error, "cannot copy " + from + " to " + to + ": the destination exists");
+    std::error_code code;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, code);
+    if (code) {
+        std::error_code ignored;
+        fs::remove_all(to, ignored);
+        return fail(error, "cannot copy " + from + " to " + to + ": " + code.message());
+    }
+    return true;
+}
+
+bool FileSystem::remove(const std::string& path, std::string* error)
+{
+    std::error_code code;
+    if (path.empty() || !fs::exists(fs::symlink_status(path, code)))
+        return fail(error, "cannot remove " + path + ": it does not exist");
+    fs::remove_all(path, code);
+    if (code)
+        return fail(error, "cannot remove " + path + ": " + code.message());
+    return true;
+}
+
+bool FileSystem::emptyDirectory(const std::string& path, std::string* error)
+{
+    if (!isDirectory(path))
+        return fail(error, "cannot empty " + path + ": it is not a folder");
+    std::string firstError;
+    for (const std::string& name : contentsOfDirectory(path)) {
+        std::string itemError;
+        if (!remove(join(path, name), &itemError) && firstError.empty())
+            firstError = itemError;
+    }
+    if (!firstError.empty())
+        return fail(error, firstError);
+    return true;
+}
+
+std::optional<uint64_t> FileSystem::fileSize(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+uint64_t FileSystem::directorySize(const std::string& path)
+{
+    uint64_t total = 0;
+    std::error_code code;
+    fs::recursive_directory_iterator iterator(path, fs::directory_options::skip_permission_denied, code);
+    if (code)
+        return 0;
+    for (auto end = fs::recursive_directory_iterator(); iterator != end; iterator.increment(code)) {
+        if (code)
+            break;
+        std::error_code entryCode;
+        if (iterator->is_regular_file(entryCode) && !iterator->is_symlink(entryCode)) {
+            uint64_t size = iterator->file_size(entryCode);
+            if (!entryCode)
+                total += size;
+        }
+    }
+    return total;
+}
+
+std::optional<double> FileSystem::modificationDate(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+}
+
+std::vector<std::string> FileSystem::contentsOfDirectory(const std::string& path, std::string* error)
+{
+    std::vector<std::string> names;
+    std::error_code code;
+    fs::directory_iterator iterator(path, code);
+    if (code) {
+        fail(error, "cannot list " + path + ": " + code.message());
+        return names;
+    }
+    for (auto end = fs::directory_iterator(); iterator != end; iterator.increment(code)) {
+        if (code)
+            break;
+        names.push_back(iterator->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<FileSystem::Space> FileSystem::space(const std::string& path)
+{
+    struct statvfs info;
+    if (path.empty() || statvfs(path.c_str(), &info) != 0)
+        return std::nullopt;
+    Space result;
+    result.total = static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
+    result.free = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    return result;
+}
+
+} // namespace qx

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+// Files and folders of the app's sandbox. Paths are UTF-8 texts.
+//
+// The Documents folder holds what the user's work produces (downloads, remembered users); the
+// Library folder holds user defaults and caches. The app sets both at start-up (Documents from
+// --documents); tests point them at a temporary folder. Every operation that can fail returns
+// false or nothing and, when asked, says why; none throws.
+class FileSystem {
+public:
+    static std::string documentsDirectory();
+    static void setDocumentsDirectory(std::string);
+    static std::string libraryDirectory();
+    static void setLibraryDirectory(std::string);
+    // Library/Caches.
+    static std::string cachesDirectory();
+    static std::string temporaryDirectory();
+
+    // The two parts joined by one slash.
+    static std::string join(std::string_view directory, std::string_view name);
+    static std::string documentsPath(std::string_view name) { return join(documentsDirectory(), name); }
+    static std::string lastPathComponent(std::string_view path);
+    static std::string deletingLastPathComponent(std::string_view path);
+    // The extension without its dot, or the empty text.
+    static std::string pathExtension(std::string_view path);
+
+    // Writes through a temporary file in the same folder that is flushed to disk and then renamed
+    // over the path, so a reader sees the old bytes or the new ones and never a part. A failure
+    // leaves the old file whole. The folder must exist.
+    static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    static std::optional<std::string> read(const std::string& path, std::string* error = nullptr);
+
+    static bool exists(const std::string& path);
+    static bool isDirectory(const std::string& path);
+    // Creates the folder and its missing parents; an existing folder is success.
+    static bool createDirectories(const std::string& path, std::string* error = nullptr);
+    // Renames, or copies and removes when the two paths lie on different file systems. The
+    // destination must not exist.
+    static bool move(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Copies a file or a folder with its contents. The destination must not exist.
+    static bool copy(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Removes a file, or a folder with everything in it. A path that does not exist is an error.
+    static bool remove(const std::string& path, std::string* error = nullptr);
+    // Removes everything inside the folder and keeps the folder.
+    static bool emptyDirectory(const std::string& path, std::string* error = nullptr);
+
+    static std::optional<uint64_t> fileSize(const std::string& path);
+    // The sum of the sizes of the files in the folder and its subfolders; links are not followed.
+    static uint64_t directorySize(const std::string& path);
+    // The modification time in seconds since 1970.
+    static std::optional<double> modificationDate(const std::string& path);
+    // The names in the folder, sorted, without "." and "..".
+    static std::vector<std::string> contentsOfDirectory(const std::string& path, std::string* error = nullptr);
+
+    struct Space {
+        uint64_t total { 0 };
+        // What an unprivileged process may still use.
+        uint64_t free { 0 };
+    };
+    static std::optional<Space> space(const std::string& path);
+};
+
+} // namespace qx
