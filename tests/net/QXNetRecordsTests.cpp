@@ -1,3 +1,4 @@
+#include "net/QXMapKitType.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXUserModel.h"
@@ -99,6 +100,28 @@ TEST(QXRoleActionModel, PlainRecordGrantsAllButSuperUser)
     EXPECT_FALSE(rights.mySU());
     EXPECT_FALSE(rights.isValid());
     EXPECT_TRUE(rights.C().isNone());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXMapKitType, ProviderChoosesTheMapService)
+{
+    const std::pair<Value, QXMapKitType> cases[] = {
+        { Value("baidu"), QXMapKitType::Baidu },
+        { Value(), QXMapKitType::Baidu },
+        { Value::null(), QXMapKitType::Baidu },
+        { Value(""), QXMapKitType::Baidu },
+        { Value("Baidu"), QXMapKitType::AMap },
+        { Value("(null)"), QXMapKitType::AMap },
+        { Value("amap"), QXMapKitType::AMap },
+    };
+    for (auto& [provider, kit] : cases) {
+        QXUserModel user;
+        user.setGISProvider(provider);
+        EXPECT_EQ(mapKitForCurrentUser(user), kit) << provider.description();
+    }
 }
 
 } // namespace
