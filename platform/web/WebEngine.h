@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+class WebEngineClient;
+
+// One way of showing web pages behind the web view: WebKitGTK in the app and in page tests, a
+// recording engine in unit tests of screens. The engine knows nothing of screens; it loads, runs
+// scripts and reports to its client.
+class WebEngine {
+public:
+    virtual ~WebEngine() = default;
+
+    // The client is the web view that owns the engine; it outlives every call the engine makes.
+    void setClient(WebEngineClient* client) { m_client = client; }
+    WebEngineClient* client() const { return m_client; }
+
+    // Loads bytes as a document of the given MIME type and text encoding; relative references in
+    // it resolve against the base address (a file address of a bundle page, or empty).
+    virtual void loadData(const std::vector<uint8_t>& data, const std::string& mimeType,
+        const std::string& textEncodingName, const std::string& baseURL)
+        = 0;
+    // Loads the page at an address.
+    virtual void loadURL(const std::string& url) = 0;
+    virtual void stopLoading() = 0;
+    virtual void reload() = 0;
+    virtual bool isLoading() const = 0;
+    // The address of the page on show (empty before the first load).
+    virtual std::string currentURL() const = 0;
+
+    // Runs a script in the page and waits for it; the answer is the result as text: a string as it
+    // is, a number or boolean in its script text form, nothing (undefined, null, an exception, a
+    // time-out, no page) as the empty text.
+    virtual std::string evaluateScript(std::string_view script) = 0;
+
+    // The toolkit widget that shows the page (a GtkWidget for the WebKitGTK engine) for a host
+    // that places it in a window; null for engines that show nothing.
+    virtual void* nativeWidget() const { return nullptr; }
+
+protected:
+    WebEngine() = default;
+
+private:
+    WebEngineClient* m_client { nullptr };
+};
+
+} // namespace qx

@@ -1,0 +1,97 @@
+#include "platform/web/WebView.h"
+
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebEngineFactory.h"
+#include "platform/web/WebError.h"
+#include "platform/web/WebViewDelegate.h"
+
+namespace qx {
+
+WebView::WebView(std::unique_ptr<WebEngine> engine)
+    : m_engine(engine ? std::move(engine) : WebEngineFactory::create())
+{
+    m_engine->setClient(this);
+}
+
+WebView::~WebView()
+{
+    m_engine->setClient(nullptr);
+}
+
+void WebView::loadData(const std::vector<uint8_t>& data, const std::string& MIMEType, const std::string& textEncodingName,
+    const std::string& baseURL)
+{
+    m_engine->loadData(data, MIMEType, textEncodingName, baseURL);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL)
+{
+    m_engine->loadData(std::vector<uint8_t>(html.begin(), html.end()), "text/html", "UTF-8", baseURL);
+}
+
+void WebView::loadRequest(const WebRequest& request)
+{
+    if (request.url().empty())
+        return;
+    m_engine->loadURL(request.url());
+}
+
+void WebView::stopLoading()
+{
+    m_engine->stopLoading();
+}
+
+void WebView::reload()
+{
+    m_engine->reload();
+}
+
+bool WebView::isLoading() const
+{
+    return m_engine->isLoading();
+}
+
+WebRequest WebView::request() const
+{
+    return WebRequest(m_engine->currentURL());
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view script)
+{
+    return m_engine->evaluateScript(script);
+}
+
+bool WebView::isCommandRequest(const WebRequest& request)
+{
+    return request.hasScheme("command");
+}
+
+bool WebView::engineShouldStartLoad(const WebRequest& request, WebNavigationType type)
+{
+    // Decided before the delegate runs, since the delegate may drop this web view.
+    bool isCommand = isCommandRequest(request);
+    bool allowed = true;
+    if (auto delegate = m_delegate.lock())
+        allowed = delegate->webView(*this, request, type);
+    return allowed && !isCommand;
+}
+
+void WebView::engineDidStartLoad()
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->webViewDidStartLoad(*this);
+}
+
+void WebView::engineDidFinishLoad()
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::engineDidFailLoad(const WebError& error)
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->webView(*this, error);
+}
+
+} // namespace qx

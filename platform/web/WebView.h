@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/web/WebEngineClient.h"
+#include "platform/web/WebRequest.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+class WebEngine;
+class WebViewDelegate;
+
+// A web page embedded in a screen. The page is shown by an engine that the engine factory makes
+// (WebKitGTK in the app, a recording engine in unit tests); the web view passes loads and scripts to
+// it and its reports on to the delegate.
+//
+// A page talks to the app by starting navigations to "command://" addresses: the delegate is asked
+// about them like about any other navigation, and they are then cancelled, so a command never
+// replaces the page.
+class WebView : private WebEngineClient {
+public:
+    // Without an engine the factory makes one.
+    explicit WebView(std::unique_ptr<WebEngine> = nullptr);
+    ~WebView() override;
+
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    void loadData(const std::vector<uint8_t>& data, const std::string& MIMEType, const std::string& textEncodingName,
+        const std::string& baseURL);
+    void loadHTMLString(const std::string& html, const std::string& baseURL);
+    // A request without an address loads nothing.
+    void loadRequest(const WebRequest&);
+    void stopLoading();
+    void reload();
+    bool isLoading() const;
+    // The address of the page on show.
+    WebRequest request() const;
+
+    // Runs the script in the page and waits for its result as text (the empty text when it has none).
+    std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
+
+    // Kept for the host, which scales the page to the view's width when set.
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
+
+    WebEngine& engine() const { return *m_engine; }
+
+    // Whether a navigation is a message from the page to the app rather than a page to load.
+    static bool isCommandRequest(const WebRequest&);
+
+private:
+    bool engineShouldStartLoad(const WebRequest&, WebNavigationType) override;
+    void engineDidStartLoad() override;
+    void engineDidFinishLoad() override;
+    void engineDidFailLoad(const WebError&) override;
+
+    std::unique_ptr<WebEngine> m_engine;
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    bool m_scalesPageToFit { false };
+};
+
+} // namespace qx

@@ -1,0 +1,142 @@
+#include "platform/web/WebError.h"
+#include "platform/web/WebKitWebEngine.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace qx;
+
+namespace {
+
+class PageDelegate : public WebViewDelegate {
+public:
+    bool webView(WebView&, const WebRequest& request, WebNavigationType) override
+    {
+        navigations.push_back(request.url());
+        if (WebView::isCommandRequest(request))
+            commandsSeenDuringEvaluation += evaluating;
+        return true;
+    }
+    void webViewDidFinishLoad(WebView& view) override
+    {
+        ++finished;
+        if (onFinish)
+            onFinish(view);
+    }
+    void webView(WebView&, const WebError& error) override { failures.push_back(error); }
+
+    std::vector<std::string> navigations;
+    std::vector<WebError> failures;
+    int finished { 0 };
+    bool evaluating { false };
+    int commandsSeenDuringEvaluation { 0 };
+    std::function<void(WebView&)> onFinish;
+};
+
+std::string dataFolder()
+{
+    const char* source = std::getenv("QX_SOURCE_DIR");
+    return std::string(source ? source : QX_TEST_SOURCE_DIR) + "/tests/platform/web/data";
+}
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + count);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+class WebKitWebEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!WebKitWebEngine::initializeToolkit())
+            GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+        m_webView = std::make_unique<WebView>(std::make_unique<WebKitWebEngine>());
+        m_delegate = std::make_shared<PageDelegate>();
+        m_webView->setDelegate(m_delegate);
+    }
+
+    // Loads the test page from its file, as screens load bundle pages: bytes with a file base address.
+    void loadTestPage()
+    {
+        std::string path = dataFolder() + "/page.html";
+        auto bytes = readFile(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        m_webView->loadData(bytes, "text/html", "UTF-8", "file://" + path);
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 30));
+    }
+
+    std::unique_ptr<WebView> m_webView;
+    std::shared_ptr<PageDelegate> m_delegate;
+};
+
+} // namespace
+
+TEST_F(WebKitWebEngineTest, ScriptsAnswerAsText)
+{
+    loadTestPage();
+    struct Case {
+        const char* script;
+        const char* answer;
+    };
+    const Case cases[] = {
+        // answer() comes from page.js, which only runs when the base address resolved it.
+        { "answer()", "success" },
+        { "greeting()", "你好" },
+        { "1 + 2", "3" },
+        { "true", "true" },
+        { "undefined", "" },
+        { "null", "" },
+        { "throw new Error('boom')", "" },
+        { "this is not a script", "" },
+        { "'quote \\' and backslash \\\\'", "quote ' and backslash \\" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString(c.script), c.answer) << c.script;
+}
+
+TEST_F(WebKitWebEngineTest, CommandsFromThePageReachTheDelegateAndAreCancelled)
+{
+    loadTestPage();
+    std::string pageURL = m_webView->request().url();
+    EXPECT_EQ(m_delegate->navigations, std::vector<std::string> { "file://" + dataFolder() + "/page.html" });
+
+    m_delegate->evaluating = true;
+    EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("sendCommand('detail#QX@#单元 1')"), "sent");
+    m_delegate->evaluating = false;
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->navigations.size() == 2; }, 10));
+    EXPECT_EQ(m_delegate->navigations[1], "command://detail%23QX%40%23%E5%8D%95%E5%85%83%201");
+    EXPECT_EQ(m_delegate->commandsSeenDuringEvaluation, 0) << "the delegate hears of a command only after the script returned";
+
+    // The page stays: the command was not loaded and the page still answers.
+    WebKitWebEngine::runMainContextUntil([] { return false; }, 0.3);
+    EXPECT_EQ(m_webView->request().url(), pageURL);
+    EXPECT_EQ(m_delegate->finished, 1);
+    EXPECT_TRUE(m_delegate->failures.empty());
+    EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("answer()"), "success");
+}
+
+TEST_F(WebKitWebEngineTest, DelegateMayRunScriptsWhenThePageHasLoaded)
+{
+    std::string answer;
+    m_delegate->onFinish = [&](WebView& view) { answer = view.stringByEvaluatingJavaScriptFromString("answer()"); };
+    loadTestPage();
+    EXPECT_EQ(answer, "success");
+}
+
+TEST_F(WebKitWebEngineTest, AMissingPageReportsAFailure)
+{
+    m_webView->loadRequest(WebRequest("file://" + dataFolder() + "/missing.html"));
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_delegate->failures.empty(); }, 30));
+    EXPECT_EQ(m_delegate->finished, 0);
+    EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty());
+}
