@@ -1,0 +1,511 @@
+#include "form/expression/FormulaEngine.h"
+
+#include "form/expression/FormulaCalendar.h"
+#include "form/expression/FormulaError.h"
+#include "form/expression/FormulaNumber.h"
+#include "form/expression/FormulaScanner.h"
+#include "form/expression/FormulaText.h"
+#include "platform/base/Regex.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using FormulaText::contains;
+using FormulaText::removeAll;
+using FormulaText::textForm;
+
+[[noreturn]] void fail(std::string message = {})
+{
+    FormulaScanner::releasAssert(std::move(message));
+}
+
+// A date operand: the text without quotes and with "@col@" read as ":", as callers escape the
+// colons of the values they write into formulas.
+std::string cleanDateText(std::string_view text)
+{
+    return FormulaText::replaceAll(removeAll(text, '"'), "@col@", ":");
+}
+
+std::optional<double> readDate(std::string_view operand)
+{
+    std::optional<FormulaCalendar> date = FormulaCalendar::read(cleanDateText(operand));
+    if (!date)
+        return std::nullopt;
+    return date->moment();
+}
+
+int64_t toInteger(std::string_view operand)
+{
+    double number = FormulaEngine::convertToDecimal(operand);
+    std::optional<int64_t> integer = FormulaNumber::truncatedInteger(number);
+    if (!integer)
+        fail();
+    return *integer;
+}
+
+std::string printUnsigned(uint64_t value)
+{
+    return std::to_string(value);
+}
+
+bool equalOperands(std::string_view a, std::string_view b, bool isString, bool isDate)
+{
+    if (isDate) {
+        std::optional<double> first = readDate(a);
+        std::optional<double> second = readDate(b);
+        return first && second && *first == *second;
+    }
+    if (isString)
+        return a == b;
+    return FormulaEngine::convertToDecimal(a) == FormulaEngine::convertToDecimal(b);
+}
+
+// -1, 0 or 1 as the first operand orders before, with or after the second.
+int compareOperands(std::string_view a, std::string_view b, bool isDate)
+{
+    if (isDate) {
+        std::optional<double> first = readDate(a);
+        // A left side that is no date compares as equal to anything, as it always has; a right
+        // side that is no date has no meaningful order, so the comparison fails.
+        if (!first)
+            return 0;
+        std::optional<double> second = readDate(b);
+        if (!second)
+            fail();
+        return *first < *second ? -1 : (*first > *second ? 1 : 0);
+    }
+    double first = FormulaEngine::convertToDecimal(a);
+    double second = FormulaEngine::convertToDecimal(b);
+    return first < second ? -1 : (first > second ? 1 : 0);
+}
+
+qx::Value firstTrueOperand(std::string_view a, std::string_view b, bool isString, bool isDate)
+{
+    std::array<std::string_view, 2> operands { a, b };
+    if (isDate) {
+        for (std::string_view operand : operands) {
+            if (readDate(operand))
+                return qx::Value(cleanDateText(operand));
+        }
+        return qx::Value(false);
+    }
+    if (isString) {
+        for (std::string_view operand : operands) {
+            bool quotedText = FormulaToken::isString(operand) && FormulaText::toUTF16(operand).size() > 2;
+            if (quotedText || qx::Value(operand).boolValue())
+                return qx::Value(removeAll(operand, '"'));
+        }
+        return qx::Value(false);
+    }
+    for (std::string_view operand : operands) {
+        if (FormulaEngine::convertToBool(operand))
+            return qx::Value(FormulaNumber::printResult(FormulaEngine::convertToDecimal(operand)));
+    }
+    return qx::Value(false);
+}
+
+// Finds every call "name(argument)" whose argument is not empty and holds no parenthesis, and puts
+// the text that produce() makes of the argument in its place. Returns whether a call was found.
+template<typename Produce>
+bool replaceCalls(std::string& text, std::string_view name, Produce&& produce)
+{
+    std::string opener(name);
+    opener.push_back('(');
+    size_t found = text.find(opener);
+    if (found == std::string::npos)
+        return false;
+
+    std::string result;
+    size_t copied = 0;
+    bool changed = false;
+    while (found != std::string::npos) {
+        size_t argumentStart = found + opener.size();
+        size_t end = text.find_first_of("()", argumentStart);
+        if (end == std::string::npos)
+            break;
+        if (text[end] == ')' && end > argumentStart) {
+            result.append(text, copied, found - copied);
+            result += produce(std::string_view(text).substr(argumentStart, end - argumentStart));
+            copied = end + 1;
+            changed = true;
+            found = text.find(opener, copied);
+        } else {
+            found = text.find(opener, found + 1);
+        }
+    }
+    if (!changed)
+        return false;
+    result.append(text, copied);
+    text = std::move(result);
+    return true;
+}
+
+std::string quoted(std::string text)
+{
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+qx::Value FormulaEngine::eval(const qx::Value& formula)
+{
+    if (formula.isNoneOrNull())
+        return {};
+    return eval(std::string_view(textForm(formula)));
+}
+
+qx::Value FormulaEngine::eval(std::string_view formula)
+{
+    // Every rewriting step ends by evaluating the rewritten text; doing that in a loop rather than
+    // by recursion keeps deeply nested calls and long conditional chains off the stack.
+    std::string text(formula);
+    while (true) {
+        size_t questionMarks = FormulaText::count(text, '?');
+        if (questionMarks) {
+            if (questionMarks != FormulaText::count(text, ':'))
+                fail("表达式 [" + text + "] 不合法");
+            text = chooseBranch(text);
+            continue;
+        }
+        // A step that finds nothing to rewrite (a value that merely holds "Get", an argument with
+        // parentheses) hands the text on to the next step instead of evaluating it again.
+        if (contains(text, "DateDiff") && rewriteDateDiff(text))
+            continue;
+        if (contains(text, "Get") && rewriteFunctionCalls(text))
+            continue;
+        if (contains(text, ".contains")) {
+            rewriteTextTests(text, false);
+            continue;
+        }
+        if (contains(text, ".unContains")) {
+            rewriteTextTests(text, true);
+            continue;
+        }
+        std::vector<FormulaToken> tokens = parseExpression(text);
+        return calcExpression(tokens);
+    }
+}
+
+qx::Value FormulaEngine::evalThreeOperand(std::string_view formula)
+{
+    if (formula.find('?') == std::string_view::npos) {
+        std::vector<FormulaToken> tokens = parseExpression(formula);
+        return calcExpression(tokens);
+    }
+    return eval(std::string_view(chooseBranch(formula)));
+}
+
+std::string FormulaEngine::chooseBranch(std::string_view formula)
+{
+    size_t questionMark = formula.find('?');
+    std::string_view condition = formula.substr(0, questionMark);
+    std::string_view rest = formula.substr(questionMark + 1);
+    size_t colon = rest.find(':');
+    // A colon that stands only before the "?" leaves the formula without an else-part.
+    if (colon == std::string_view::npos)
+        fail("表达式 [" + std::string(formula) + "] 不合法");
+    std::vector<FormulaToken> tokens = parseExpression(condition);
+    bool truth = truthOf(calcExpression(tokens));
+    return std::string(truth ? rest.substr(0, colon) : rest.substr(colon + 1));
+}
+
+bool FormulaEngine::rewriteDateDiff(std::string& text)
+{
+    return replaceCalls(text, "DateDiff", [](std::string_view argument) { return dateDiff(argument); });
+}
+
+bool FormulaEngine::rewriteFunctionCalls(std::string& text)
+{
+    struct Function {
+        std::string_view name;
+        std::string (*operation)(std::string_view);
+        bool givesText;
+    };
+    static constexpr std::array<Function, 14> functions { {
+        { "GetDayOfWeek", &FormulaEngine::getDayOfWeek, false },
+        { "GetLocaleDayOfWeek", &FormulaEngine::getLocaleDayOfWeek, true },
+        { "GetMonth", &FormulaEngine::getMonth, false },
+        { "GetLocalMonth", &FormulaEngine::getLocalMonth, true },
+        { "GetDay", &FormulaEngine::getDay, false },
+        { "GetLocalDay", &FormulaEngine::getLocalDay, true },
+        { "GetWeek", &FormulaEngine::getWeek, false },
+        { "GetLocaleWeek", &FormulaEngine::getLocaleWeek, true },
+        { "GetYear", &FormulaEngine::getYear, false },
+        { "GetQuarter", &FormulaEngine::getQuarter, false },
+        { "GetLocaleQuarter", &FormulaEngine::getLocaleQuarter, true },
+        { "GetLocalMoney", &FormulaEngine::getLocalMoney, true },
+        { "GetRoundValue", &FormulaEngine::getRoundValue, false },
+        { "GetCeilValue", &FormulaEngine::getCeilValue, false },
+    } };
+
+    bool changed = false;
+    for (const Function& function : functions) {
+        changed |= replaceCalls(text, function.name, [&](std::string_view argument) {
+            std::string result = function.operation(argument);
+            return function.givesText ? quoted(std::move(result)) : result;
+        });
+    }
+    return changed;
+}
+
+bool FormulaEngine::rewriteTextTests(std::string& text, bool unContains)
+{
+    static const qx::Regex containsCall("\"[^\"]*\".contains\\([^\\(\\)]+\\)");
+    static const qx::Regex containsQuoted("\"[^\"]*\".contains\"[^\"]*\"");
+    static const qx::Regex unContainsCall("\"[^\"]*\".unContains\\([^\\(\\)]+\\)");
+    static const qx::Regex unContainsQuoted("\"[^\"]*\".unContains\"[^\"]*\"");
+
+    std::vector<qx::RegexMatch> calls = (unContains ? unContainsCall : containsCall).allMatches(text);
+    if (calls.empty())
+        calls = (unContains ? unContainsQuoted : containsQuoted).allMatches(text);
+    if (calls.empty())
+        fail("表达式{" + text + "}不合法！！");
+
+    std::string result;
+    size_t copied = 0;
+    for (const qx::RegexMatch& call : calls) {
+        const qx::RegexMatch::Range& range = call.range();
+        result.append(text, copied, range.byteLocation - copied);
+        bool holds = unContains ? checkStringUnContains(call.text()) : checkStringContains(call.text());
+        result += holds ? "1" : "0";
+        copied = range.byteLocation + range.byteLength;
+    }
+    result.append(text, copied);
+    text = std::move(result);
+    return true;
+}
+
+std::vector<FormulaToken> FormulaEngine::parseExpression(std::string_view formula)
+{
+    std::vector<FormulaToken> output;
+    std::vector<FormulaToken> operators;
+    std::shared_ptr<const FormulaToken> pendingSign;
+    bool operandExpected = true;
+    bool readAny = false;
+
+    FormulaScanner scanner { std::string(formula) };
+    auto missingOperand = [&](size_t position) {
+        fail("表达式\"{" + scanner.expression() + "}\"在位置({" + std::to_string(position) + "})上缺少操作数!");
+    };
+
+    while (std::optional<FormulaToken> token = scanner.readNode()) {
+        readAny = true;
+        int type = token->type();
+        if (token->isOperand()) {
+            token->setUnitaryNode(std::move(pendingSign));
+            pendingSign = nullptr;
+            output.push_back(std::move(*token));
+            operandExpected = false;
+            continue;
+        }
+        if (type == FormulaToken::LeftParenthesis) {
+            // The sign before a group stays with its "(" and negates the group once it closes.
+            token->setUnitaryNode(std::move(pendingSign));
+            pendingSign = nullptr;
+            operators.push_back(std::move(*token));
+            operandExpected = true;
+            continue;
+        }
+        if (type == FormulaToken::RightParenthesis) {
+            bool matched = false;
+            while (!operators.empty()) {
+                FormulaToken top = std::move(operators.back());
+                operators.pop_back();
+                if (top.type() == FormulaToken::LeftParenthesis) {
+                    matched = true;
+                    if (top.unitaryNode() && top.unitaryNode()->type() == FormulaToken::Minus) {
+                        FormulaToken minusOne("1");
+                        minusOne.setUnitaryNode(top.unitaryNode());
+                        output.push_back(std::move(minusOne));
+                        output.emplace_back("*");
+                    }
+                    break;
+                }
+                output.push_back(std::move(top));
+            }
+            if (!matched)
+                fail("在表达式\"{" + scanner.expression() + "}\"中没有与在位置({" + std::to_string(scanner.position()) + "})上\")\"匹配的\"(\"字符!");
+            continue;
+        }
+        if (operandExpected) {
+            if (FormulaToken::isUnitaryNode(type)) {
+                // Signs in a row combine as they do in arithmetic: "--5" is 5, "-+5" is -5.
+                if (pendingSign && pendingSign->type() == type)
+                    pendingSign = std::make_shared<const FormulaToken>("+");
+                else if (pendingSign)
+                    pendingSign = std::make_shared<const FormulaToken>("-");
+                else
+                    pendingSign = std::make_shared<const FormulaToken>(std::move(*token));
+                continue;
+            }
+            if (type == FormulaToken::Not) {
+                operators.push_back(std::move(*token));
+                continue;
+            }
+            missingOperand(scanner.position());
+        }
+        while (!operators.empty() && operators.back().type() != FormulaToken::LeftParenthesis && operators.back().pri() >= token->pri()) {
+            output.push_back(std::move(operators.back()));
+            operators.pop_back();
+        }
+        operators.push_back(std::move(*token));
+        operandExpected = true;
+    }
+
+    if (readAny && operandExpected)
+        missingOperand(scanner.length());
+    while (!operators.empty()) {
+        if (operators.back().type() == FormulaToken::LeftParenthesis)
+            fail("表达式\"{" + scanner.expression() + "}\"中括号不匹配,丢失右括号!");
+        output.push_back(std::move(operators.back()));
+        operators.pop_back();
+    }
+    return output;
+}
+
+qx::Value FormulaEngine::calcExpression(std::vector<FormulaToken>& tokens)
+{
+    std::vector<qx::Value> values;
+    values.reserve(tokens.size());
+    for (FormulaToken& token : tokens) {
+        if (token.isOperand()) {
+            values.push_back(token.getNumeric());
+            continue;
+        }
+        size_t needed = token.type() == FormulaToken::Not ? 1 : 2;
+        if (values.size() < needed)
+            fail();
+        std::vector<qx::Value> operands(values.end() - static_cast<std::ptrdiff_t>(needed), values.end());
+        values.resize(values.size() - needed);
+        qx::Value result = calculate(token.type(), operands);
+        token.setType(FormulaToken::Number);
+        token.setNumeric(result);
+        values.push_back(std::move(result));
+    }
+    if (values.empty())
+        return {};
+    if (values.size() > 1)
+        fail();
+    qx::Value result = std::move(values.front());
+    if (result.isString() && !result.asString().empty() && result.asString().front() == '"')
+        return qx::Value(FormulaText::stripOuterQuotes(result.asString()));
+    return result;
+}
+
+qx::Value FormulaEngine::calculate(int type, const std::vector<qx::Value>& operands)
+{
+    if (type == FormulaToken::LeftParenthesis || type == FormulaToken::RightParenthesis || operands.empty())
+        return {};
+    std::string a = textForm(operands.front());
+    std::string b = textForm(operands.back());
+    bool isString = FormulaToken::isString(a) || FormulaToken::isString(b);
+    bool isDate = FormulaToken::isDatetime(a) || FormulaToken::isDatetime(b);
+    using FormulaNumber::printResult;
+
+    switch (type) {
+    case FormulaToken::Plus:
+        if (isString || isDate)
+            return qx::Value(quoted(FormulaText::stripOuterQuotes(a) + FormulaText::stripOuterQuotes(b)));
+        return qx::Value(printResult(convertToDecimal(a) + convertToDecimal(b)));
+    case FormulaToken::Minus:
+        if (isString || isDate)
+            return qx::Value(quoted(FormulaText::replaceAll(removeAll(a, '"'), removeAll(b, '"'), "")));
+        return qx::Value(printResult(convertToDecimal(a) - convertToDecimal(b)));
+    case FormulaToken::Multiply:
+        return qx::Value(printResult(convertToDecimal(a) * convertToDecimal(b)));
+    case FormulaToken::Divide: {
+        double divisor = convertToDecimal(b);
+        double dividend = convertToDecimal(a);
+        if (divisor == 0)
+            fail();
+        return qx::Value(printResult(dividend / divisor));
+    }
+    case FormulaToken::Remainder: {
+        if (convertToDecimal(b) == 0)
+            fail();
+        int64_t dividend = toInteger(a);
+        int64_t integerDivisor = toInteger(b);
+        // A divisor such as 0.5 has no integer part to divide by.
+        if (!integerDivisor)
+            fail();
+        int64_t remainder = integerDivisor == -1 ? 0 : dividend % integerDivisor;
+        return qx::Value(std::to_string(remainder));
+    }
+    case FormulaToken::Power:
+        return qx::Value(printResult(std::pow(convertToDecimal(a), convertToDecimal(b))));
+    case FormulaToken::ShiftLeft: {
+        uint64_t value = static_cast<uint64_t>(toInteger(a));
+        return qx::Value(printUnsigned(value << (static_cast<uint64_t>(toInteger(b)) & 63)));
+    }
+    case FormulaToken::ShiftRight: {
+        int64_t value = toInteger(a) >> (static_cast<uint64_t>(toInteger(b)) & 63);
+        return qx::Value(printUnsigned(static_cast<uint64_t>(value)));
+    }
+    case FormulaToken::BitAnd:
+        return qx::Value(std::to_string(toInteger(a) & toInteger(b)));
+    case FormulaToken::BitOr:
+        return qx::Value(std::to_string(toInteger(a) | toInteger(b)));
+    case FormulaToken::And: {
+        bool first = convertToBool(a);
+        bool second = convertToBool(b);
+        return qx::Value(first && second);
+    }
+    case FormulaToken::Or:
+        return firstTrueOperand(a, b, isString, isDate);
+    case FormulaToken::Not:
+        return qx::Value(!convertToBool(a));
+    case FormulaToken::Equal:
+        return qx::Value(equalOperands(a, b, isString, isDate));
+    case FormulaToken::NotEqual:
+        return qx::Value(!equalOperands(a, b, isString, isDate));
+    case FormulaToken::Greater:
+        return qx::Value(compareOperands(a, b, isDate) > 0);
+    case FormulaToken::Less:
+        return qx::Value(compareOperands(a, b, isDate) < 0);
+    case FormulaToken::GreaterOrEqual:
+        return qx::Value(compareOperands(a, b, isDate) >= 0);
+    case FormulaToken::LessOrEqual:
+        return qx::Value(compareOperands(a, b, isDate) <= 0);
+    default:
+        fail();
+    }
+}
+
+bool FormulaEngine::convertToBool(std::string_view text)
+{
+    if (!FormulaToken::isBool(text))
+        fail();
+    return qx::Value(text).boolValue();
+}
+
+double FormulaEngine::convertToDecimal(std::string_view text)
+{
+    std::string number = removeAll(text, '"');
+    if (!FormulaToken::isNumerics(number))
+        fail(number + " 操作数非法，不是数值");
+    return FormulaText::parseDecimal(number);
+}
+
+std::string FormulaEngine::textForm(const qx::Value& value)
+{
+    return FormulaText::textForm(value);
+}
+
+bool FormulaEngine::truthOf(const qx::Value& value)
+{
+    switch (value.type()) {
+    case qx::Value::Type::Boolean:
+    case qx::Value::Type::Integer:
+    case qx::Value::Type::Double:
+        return value.doubleValue() != 0;
+    case qx::Value::Type::String:
+        return value.boolValue();
+    default:
+        return false;
+    }
+}

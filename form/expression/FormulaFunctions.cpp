@@ -1,0 +1,261 @@
+// The built-in functions of the formula language: dates, money in words, rounding and text tests.
+
+#include "form/expression/FormulaEngine.h"
+
+#include "form/expression/FormulaCalendar.h"
+#include "form/expression/FormulaNumber.h"
+#include "form/expression/FormulaScanner.h"
+#include "form/expression/FormulaText.h"
+#include "platform/base/Regex.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::array<const char*, 4> quarterNames { "第一季度", "第二季度", "第三季度", "第四季度" };
+constexpr std::array<const char*, 12> monthNames { "一月份", "二月份", "三月份", "四月份", "五月份", "六月份", "七月份", "八月份", "九月份",
+    "十月份", "十一月份", "十二月份" };
+constexpr std::array<const char*, 31> dayNames { "一日", "二日", "三日", "四日", "五日", "六日", "七日", "八日", "九日", "十日", "十一日",
+    "十二日", "十三日", "十四日", "十五日", "十六日", "十七日", "十八日", "十九日", "廿日", "廿一日", "廿二日", "廿三日", "廿四日", "廿五日",
+    "廿六日", "廿七日", "廿八日", "廿九日", "卅日", "卅一日" };
+constexpr std::array<const char*, 9> weekDigits { "一", "二", "三", "四", "五", "六", "七", "八", "九" };
+constexpr std::array<const char*, 7> weekdayNames { "星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六" };
+constexpr std::array<const char*, 10> moneyDigits { "零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖" };
+constexpr std::array<const char*, 3> moneyGroupUnits { "元", "万", "亿" };
+constexpr std::array<const char*, 9> moneyPlaceUnits { "", "拾", "佰", "仟", "万", "拾", "佰", "仟", "亿" };
+constexpr std::array<int, 3> moneyGroupSizes { 4, 4, 9 };
+// The 亿 group ends the amount: digits beyond its nine places are dropped.
+constexpr size_t moneyDigitLimit = 17;
+
+std::string cleanDateArgument(std::string_view argument)
+{
+    return FormulaText::replaceAll(FormulaText::removeAll(argument, '"'), "@col@", ":");
+}
+
+// Reads the argument of a one-date function; raises the function's message with the cleaned
+// argument when it is no date.
+FormulaCalendar readDateArgument(std::string_view argument, std::string_view functionName)
+{
+    std::string cleaned = cleanDateArgument(argument);
+    std::optional<FormulaCalendar> date = FormulaCalendar::read(cleaned);
+    if (!date)
+        FormulaScanner::releasAssert("函数[" + std::string(functionName) + "(日期)]输入的参数" + cleaned + "不合法");
+    return *date;
+}
+
+// The leading number of the text form of the argument's result, 0 when there is none.
+double evaluatedNumber(std::string_view argument)
+{
+    return qx::Value(FormulaEngine::textForm(FormulaEngine::eval(argument))).doubleValue();
+}
+
+std::vector<std::string> split(std::string_view text, std::string_view separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t found = text.find(separator, start);
+        if (found == std::string_view::npos)
+            break;
+        parts.emplace_back(text.substr(start, found - start));
+        start = found + separator.size();
+    }
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
+bool testContains(std::string_view call, std::string_view separator)
+{
+    std::string text(call);
+    for (char removed : { '(', ')', '"' })
+        text = FormulaText::removeAll(text, removed);
+    std::vector<std::string> parts = split(text, separator);
+    if (parts.size() < 2 || parts[1].empty())
+        return false;
+    return FormulaText::contains(parts[0], parts[1]);
+}
+
+std::string printFixed(double value)
+{
+    int length = std::snprintf(nullptr, 0, "%.10f", value);
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%.10f", value);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+} // namespace
+
+std::string FormulaEngine::dateDiff(std::string_view argument)
+{
+    auto invalid = [&] {
+        FormulaScanner::releasAssert("函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数" + std::string(argument) + "不合法");
+    };
+    std::vector<std::string> parts = split(cleanDateArgument(argument), ",");
+    if (parts.size() != 3)
+        invalid();
+    std::optional<FormulaCalendar> earlier = FormulaCalendar::read(parts[1]);
+    std::optional<FormulaCalendar> later = FormulaCalendar::read(parts[2]);
+    if (!earlier || !later)
+        invalid();
+
+    // Each unit counts the boundaries crossed between the two dates, not the time elapsed.
+    auto position = [&](const FormulaCalendar& date) -> int64_t {
+        const std::string& unit = parts[0];
+        int64_t hours = date.dayNumber() * 24 + date.hour();
+        if (unit == "dd")
+            return date.dayNumber();
+        if (unit == "ww")
+            return date.weekNumber();
+        if (unit == "mm")
+            return int64_t { date.year() } * 12 + date.month();
+        if (unit == "qq")
+            return int64_t { date.year() } * 4 + date.quarter();
+        if (unit == "yy")
+            return date.year();
+        if (unit == "hh")
+            return hours;
+        if (unit == "mi")
+            return hours * 60 + date.minute();
+        if (unit == "ss")
+            return (hours * 60 + date.minute()) * 60 + date.second();
+        invalid();
+        return 0;
+    };
+    return std::to_string(position(*later) - position(*earlier));
+}
+
+std::string FormulaEngine::getYear(std::string_view argument)
+{
+    return std::to_string(readDateArgument(argument, "GetYear").year());
+}
+
+std::string FormulaEngine::getQuarter(std::string_view argument)
+{
+    return std::to_string(readDateArgument(argument, "GetQuarter").quarter());
+}
+
+std::string FormulaEngine::getLocaleQuarter(std::string_view argument)
+{
+    return quarterNames[static_cast<size_t>(readDateArgument(argument, "GetLocaleQuarter").quarter() - 1)];
+}
+
+std::string FormulaEngine::getMonth(std::string_view argument)
+{
+    return std::to_string(readDateArgument(argument, "GetMonth").month());
+}
+
+std::string FormulaEngine::getLocalMonth(std::string_view argument)
+{
+    return monthNames[static_cast<size_t>(readDateArgument(argument, "GetLocalMonth").month() - 1)];
+}
+
+std::string FormulaEngine::getDay(std::string_view argument)
+{
+    return std::to_string(readDateArgument(argument, "GetDay").day());
+}
+
+std::string FormulaEngine::getLocalDay(std::string_view argument)
+{
+    return dayNames[static_cast<size_t>(readDateArgument(argument, "GetLocalDay").day() - 1)];
+}
+
+std::string FormulaEngine::getWeek(std::string_view argument)
+{
+    return std::to_string(readDateArgument(argument, "GetWeek").weekOfYear());
+}
+
+std::string FormulaEngine::getLocaleWeek(std::string_view argument)
+{
+    int week = readDateArgument(argument, "GetLocaleWeek").weekOfYear();
+    if (week < 10)
+        return std::string("第") + weekDigits[static_cast<size_t>(week - 1)] + "周";
+    // A round week (10, 20, ...) has no units digit to write; it reads 第一十周, 第二十周.
+    int units = week % 10;
+    return std::string("第") + weekDigits[static_cast<size_t>(week / 10 - 1)] + "十" + (units ? weekDigits[static_cast<size_t>(units - 1)] : "") + "周";
+}
+
+std::string FormulaEngine::getDayOfWeek(std::string_view argument)
+{
+    int position = readDateArgument(argument, "DayOfWeek").weekdayPosition();
+    int day = (position + 6) % 7;
+    return std::to_string(day ? day : 7);
+}
+
+std::string FormulaEngine::getLocaleDayOfWeek(std::string_view argument)
+{
+    return weekdayNames[static_cast<size_t>(readDateArgument(argument, "LocaleDayOfWeek").weekdayPosition() - 1)];
+}
+
+std::string FormulaEngine::getLocalMoney(std::string_view argument)
+{
+    double amount = evaluatedNumber(argument);
+    if (!std::isfinite(amount))
+        FormulaScanner::releasAssert();
+    std::string head = amount < 0 ? "欠" : "";
+
+    // The amount is taken apart in decimal digits rather than by multiplying a double by 10 and
+    // 100, whose products can fall just short of a whole number and lose a 分. Printing with ten
+    // decimals rounds such binary noise away; the digits after the 分 are dropped.
+    std::string digits = printFixed(std::fabs(amount));
+    size_t point = digits.find('.');
+    std::string integerDigits = digits.substr(0, point);
+    int tenths = digits[point + 1] - '0';
+    int hundredths = digits[point + 2] - '0';
+
+    std::string fraction;
+    if (tenths)
+        fraction += std::string(moneyDigits[static_cast<size_t>(tenths)]) + "角";
+    if (hundredths)
+        fraction += std::string(moneyDigits[static_cast<size_t>(hundredths)]) + "分";
+    if (fraction.empty())
+        fraction = "整";
+
+    if (integerDigits.size() > moneyDigitLimit)
+        integerDigits.erase(0, integerDigits.size() - moneyDigitLimit);
+    uint64_t number = std::stoull(integerDigits);
+
+    static const qx::Regex trailingZeros("(零.)*零$");
+    static const qx::Regex zerosBeforeYuan("(零.)*零元");
+    static const qx::Regex zeroRuns("(零.)+");
+
+    std::string text = fraction;
+    for (size_t group = 0; group < moneyGroupUnits.size() && number > 0; ++group) {
+        std::string part;
+        for (int place = 0; number > 0 && place < moneyGroupSizes[group]; ++place) {
+            part = std::string(moneyDigits[number % 10]) + moneyPlaceUnits[static_cast<size_t>(place)] + part;
+            number /= 10;
+        }
+        part = trailingZeros.replaceAll(part, "");
+        if (part.empty())
+            part = "零";
+        text = part + moneyGroupUnits[group] + text;
+    }
+    text = zerosBeforeYuan.replaceAll(text, "元");
+    text = zeroRuns.replaceAll(text, "零");
+    if (text == "整")
+        text = "零元整";
+    return head + text;
+}
+
+std::string FormulaEngine::getRoundValue(std::string_view argument)
+{
+    return FormulaNumber::printWhole(std::round(evaluatedNumber(argument)));
+}
+
+std::string FormulaEngine::getCeilValue(std::string_view argument)
+{
+    return FormulaNumber::printWhole(std::ceil(evaluatedNumber(argument)));
+}
+
+bool FormulaEngine::checkStringContains(std::string_view call)
+{
+    return testContains(call, ".contains");
+}
+
+bool FormulaEngine::checkStringUnContains(std::string_view call)
+{
+    return !testContains(call, ".unContains");
+}

@@ -1,0 +1,133 @@
+#include "form/expression/FormulaText.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <unicode/unistr.h>
+
+namespace FormulaText {
+
+std::u16string toUTF16(std::string_view text)
+{
+    // Malformed UTF-8 becomes U+FFFD, so a damaged formula is still scanned and rejected cleanly.
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+}
+
+std::string toUTF8(std::u16string_view text)
+{
+    icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
+double parseDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too many digits for a double: read it as strtod does, infinity for an overflow.
+        std::string copy(text);
+        value = std::strtod(copy.c_str(), nullptr);
+    }
+    return negative ? -value : value;
+}
+
+size_t findDatePattern(std::string_view text)
+{
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() < 10)
+        return std::string_view::npos;
+    for (size_t i = 0; i + 10 <= text.size(); ++i) {
+        if (isDigit(text[i]) && isDigit(text[i + 1]) && isDigit(text[i + 2]) && isDigit(text[i + 3]) && text[i + 4] == '-'
+            && isDigit(text[i + 5]) && isDigit(text[i + 6]) && text[i + 7] == '-' && isDigit(text[i + 8]) && isDigit(text[i + 9]))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string formatNumber(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof(buffer), "%.16g", value);
+    return buffer;
+}
+
+std::string textForm(const qx::Value& value)
+{
+    switch (value.type()) {
+    case qx::Value::Type::Boolean:
+        return value.asBool() ? "1" : "0";
+    case qx::Value::Type::Integer:
+        return std::to_string(value.asInteger());
+    case qx::Value::Type::Double:
+        return formatNumber(value.asDouble());
+    case qx::Value::Type::String:
+        return value.asString();
+    case qx::Value::Type::None:
+    case qx::Value::Type::Null:
+        return {};
+    default:
+        return value.description();
+    }
+}
+
+std::string removeAll(std::string_view text, char removed)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (c != removed)
+            result.push_back(c);
+    }
+    return result;
+}
+
+std::string replaceAll(std::string_view text, std::string_view target, std::string_view replacement)
+{
+    if (target.empty())
+        return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    size_t start = 0;
+    while (true) {
+        size_t found = text.find(target, start);
+        if (found == std::string_view::npos)
+            break;
+        result.append(text.substr(start, found - start));
+        result.append(replacement);
+        start = found + target.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+size_t count(std::string_view text, char wanted)
+{
+    size_t result = 0;
+    for (char c : text)
+        result += c == wanted;
+    return result;
+}
+
+std::string stripOuterQuotes(std::string_view text)
+{
+    if (!text.empty() && text.front() == '"')
+        text.remove_prefix(1);
+    if (!text.empty() && text.back() == '"')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+} // namespace FormulaText

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <string>
+#include <string_view>
+
+// Text helpers shared by the formula scanner, the evaluator and the built-in functions. Formulas
+// are UTF-8 text; the scanner walks them in UTF-16 units so that the positions in its messages are
+// the platform's string indexes.
+namespace FormulaText {
+
+std::u16string toUTF16(std::string_view);
+std::string toUTF8(std::u16string_view);
+
+// The value of a text that FormulaToken::isNumerics accepts.
+double parseDecimal(std::string_view);
+
+// The byte offset of the first "dddd-dd-dd" (ASCII digits), or npos.
+size_t findDatePattern(std::string_view);
+
+// The text form of an operand or result: a number with at most 16 significant digits and no
+// trailing zeros (exponent form only when very large or small), a boolean as "1" or "0", a text
+// unchanged, and nothing as the empty text.
+std::string textForm(const qx::Value&);
+std::string formatNumber(double);
+
+std::string removeAll(std::string_view text, char);
+std::string replaceAll(std::string_view text, std::string_view target, std::string_view replacement);
+bool contains(std::string_view text, std::string_view part);
+size_t count(std::string_view text, char);
+// The text without one leading and one trailing double quote, where they stand.
+std::string stripOuterQuotes(std::string_view);
+
+} // namespace FormulaText

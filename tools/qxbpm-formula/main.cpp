@@ -1,0 +1,29 @@
+// Evaluates one formula and prints the text form of its result, for trying formulas by hand and
+// for scripted checks. Dates are read in the time zone that TZ names.
+//
+//   qxbpm-formula 'EXPRESSION'
+//
+// Prints the result (numbers as the evaluator prints them, booleans as 1 or 0, texts without their
+// quotes) and exits 0, or prints "error: " and the error's message and exits 1.
+
+#include "form/expression/FormulaEngine.h"
+#include "form/expression/FormulaError.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s 'EXPRESSION'\n", argc ? argv[0] : "qxbpm-formula");
+        return 2;
+    }
+    try {
+        std::string result = FormulaEngine::textForm(FormulaEngine::eval(std::string_view(argv[1])));
+        std::printf("%s\n", result.c_str());
+        return 0;
+    } catch (const FormulaError& error) {
+        std::printf("error: %s\n", error.message().c_str());
+        return 1;
+    }
+}
