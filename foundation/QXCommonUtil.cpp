@@ -244,3 +244,25 @@ std::string QXCommonUtil::getProgress(float total, float currentSize)
         fraction = 0;
     return formatDouble("%.2f", double(fraction));
 }
+
+std::optional<qx::Date> QXCommonUtil::dateFromString(std::string_view text, std::string_view format, const std::vector<std::string>& tryFormats)
+{
+    if (auto date = qx::Date::parse(text, format))
+        return date;
+    for (auto& other : tryFormats) {
+        if (auto date = qx::Date::parse(text, other))
+            return date;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> QXCommonUtil::stringFromDate(qx::Date date, std::string_view format, const std::vector<std::string>& tryFormats)
+{
+    if (std::string text = date.format(format); !text.empty())
+        return text;
+    for (auto& other : tryFormats) {
+        if (std::string text = date.format(other); !text.empty())
+            return text;
+    }
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Date.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -56,6 +57,15 @@ public:
     static int64_t getFileSizeNumber(std::string_view sizeText);
     // current / total as a text with two fraction digits.
     static std::string getProgress(float total, float currentSize);
+
+    // Dates.
+
+    // Parses (formats) with the format in the device's locale and time zone; when that gives
+    // nothing, tries each format of the list in order. A format that gives nothing is skipped.
+    static std::optional<qx::Date> dateFromString(std::string_view text, std::string_view format,
+        const std::vector<std::string>& tryFormats = {});
+    static std::optional<std::string> stringFromDate(qx::Date date, std::string_view format,
+        const std::vector<std::string>& tryFormats = {});
 
     // BEGIN drawing operations: text measurement and images, declared and defined by the view
     // toolkit (foundation/QXCommonUtilDrawing.cpp).

@@ -146,3 +146,21 @@ TEST(QXCommonUtil, RadixConversion)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QXCommonUtil, DatesTryTheListInOrder)
+{
+    std::vector<std::string> formats { "yyyy/MM/dd", "yyyy-MM-dd" };
+    auto first = QXCommonUtil::dateFromString("2024-03-05 08:09:10", "yyyy-MM-dd HH:mm:ss", formats);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QXCommonUtil::stringFromDate(*first, "yyyy-MM-dd HH:mm:ss"), "2024-03-05 08:09:10");
+
+    auto second = QXCommonUtil::dateFromString("2024-03-05", "yyyy-MM-dd HH:mm:ss", formats);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(QXCommonUtil::stringFromDate(*second, "yyyy年M月d日", formats), "2024年3月5日");
+    EXPECT_FALSE(QXCommonUtil::dateFromString("5 March", "yyyy-MM-dd", formats));
+    EXPECT_FALSE(QXCommonUtil::dateFromString("2024-03-05", "yyyy/MM/dd"));
+}
+
+} // namespace
