@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// XML property lists, the format of user defaults, Info.plist and localized strings.
+//
+// Elements map to Value as dict, array, string, integer, real, true and false read. A <date> reads as
+// its text ("2026-01-01T00:00:00Z") and <data> as its decoded bytes, since Value has no types of
+// its own for them.
+class PropertyList {
+public:
+    // The value of the list, or none when the text is not a property list (the error says why).
+    static Value fromXML(std::string_view, std::string* error = nullptr);
+    // The XML text of the value. Nothing is written for a value that a property list cannot
+    // carry: none or null at the top, or a text with characters that XML 1.0 cannot hold. None
+    // and null inside a dictionary leave the key out, as a missing key reads the same; inside an
+    // array they make the conversion fail, since dropping them would shift the other elements.
+    static std::optional<std::string> toXML(const Value&, std::string* error = nullptr);
+
+    static Value readFile(const std::string& path, std::string* error = nullptr);
+    // Writes atomically; a failure leaves the old file whole.
+    static bool writeFile(const std::string& path, const Value&, std::string* error = nullptr);
+};
+
+} // namespace qx
