@@ -1,0 +1,55 @@
+#include "foundation/QXRememberedUsersFile.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXFilesManager.h"
+#include "platform/base/FileSystem.h"
+
+using qx::Value;
+
+std::string QXRememberedUsersFile::path()
+{
+    return QXFilesManager::getPathForDocuments(fileName);
+}
+
+Value QXRememberedUsersFile::read()
+{
+    auto text = qx::FileSystem::read(path());
+    if (!text)
+        return Value::dictionary();
+    return decode(*text);
+}
+
+bool QXRememberedUsersFile::write(const Value& record)
+{
+    qx::FileSystem::createDirectories(QXFilesManager::getDocumentPath());
+    return qx::FileSystem::writeAtomically(path(), encode(record));
+}
+
+Value QXRememberedUsersFile::decode(std::string_view fileText)
+{
+    return decode(fileText, QXCommonUtil::applicationIdentifier());
+}
+
+Value QXRememberedUsersFile::decode(std::string_view fileText, std::string_view keyText)
+{
+    auto text = QXCommonUtil::textFromBase64String(fileText, keyText);
+    if (!text || text->empty())
+        return Value::dictionary();
+    Value record = Value::fromJSON(*text);
+    // Only a JSON object is a record; anything else that deciphers counts as no record at all.
+    if (!record.isDictionary())
+        return Value::dictionary();
+    return record;
+}
+
+std::string QXRememberedUsersFile::encode(const Value& record)
+{
+    return encode(record, QXCommonUtil::applicationIdentifier());
+}
+
+std::string QXRememberedUsersFile::encode(const Value& record, std::string_view keyText)
+{
+    // A record that is not a map is written as the empty record, so the file always reads back.
+    std::string json = record.isDictionary() ? record.toJSON() : std::string("{}");
+    return QXCommonUtil::base64StringFromText(json, keyText);
+}

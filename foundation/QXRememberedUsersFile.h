@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <string>
+#include <string_view>
+
+// The file "rememberedUsers" in Documents: the remembered tenants, users, automatic log-on
+// passwords and servers as one record, written as compact JSON enciphered with DES and stored as
+// Base64 text.
+//
+// Reading never fails: a missing, empty, truncated, foreign-key or non-JSON file gives a new empty
+// record, and the next write replaces the file. Writes are atomic, so a failed write leaves the
+// old file whole.
+class QXRememberedUsersFile {
+public:
+    QXRememberedUsersFile() = delete;
+
+    static constexpr const char* fileName = "rememberedUsers";
+
+    static std::string path();
+    // The record read from the file, in mutable containers; an empty map when there is none.
+    static qx::Value read();
+    // Writes the whole record; answers whether the file was replaced.
+    static bool write(const qx::Value& record);
+
+    // The file's text to the record and back, with the application's key or another key text.
+    static qx::Value decode(std::string_view fileText);
+    static qx::Value decode(std::string_view fileText, std::string_view keyText);
+    static std::string encode(const qx::Value& record);
+    static std::string encode(const qx::Value& record, std::string_view keyText);
+};
