@@ -202,7 +202,8 @@ std::string WebKitWebEngine::evaluateScript(std::string_view script)
     Impl* impl = m_impl.get();
     GCancellable* cancellable = g_cancellable_new();
     bool timedOut = false;
-    guint timeout = g_timeout_add(static_cast<guint>(impl->scriptTimeout * 1000), evaluationTimedOut, &timedOut);
+    double timeoutSeconds = impl->scriptTimeout;
+    guint timeout = g_timeout_add(static_cast<guint>(timeoutSeconds * 1000), evaluationTimedOut, &timedOut);
 
     ++impl->evaluating;
     webkit_web_view_evaluate_javascript(impl->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -223,7 +224,7 @@ std::string WebKitWebEngine::evaluateScript(std::string_view script)
             impl->scheduleFlush();
     }
     if (timedOut)
-        std::fprintf(stderr, "web view: a script did not answer within %.1f s\n", impl->scriptTimeout);
+        std::fprintf(stderr, "web view: a script did not answer within %.1f s\n", timeoutSeconds);
     else if (!evaluation->error.empty())
         std::fprintf(stderr, "web view: a script failed: %s\n", evaluation->error.c_str());
     return evaluation->result;

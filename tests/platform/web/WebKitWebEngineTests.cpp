@@ -140,3 +140,26 @@ TEST_F(WebKitWebEngineTest, AMissingPageReportsAFailure)
     EXPECT_EQ(m_delegate->finished, 0);
     EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty());
 }
+
+TEST_F(WebKitWebEngineTest, AScriptThatRunsTooLongAnswersNothingAndThePageGoesOn)
+{
+    loadTestPage();
+    static_cast<WebKitWebEngine&>(m_webView->engine()).setScriptTimeout(0.3);
+    EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString(
+                  "var start = Date.now(); while (Date.now() - start < 1500) { } 'late'"),
+        "");
+    // The late answer lands after the evaluation gave up; the next script is answered as usual.
+    static_cast<WebKitWebEngine&>(m_webView->engine()).setScriptTimeout(10);
+    EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("answer()"), "success");
+}
+
+TEST_F(WebKitWebEngineTest, DelegateMayDropTheWebViewFromACallback)
+{
+    m_delegate->onFinish = [&](WebView&) { m_webView.reset(); };
+    std::string path = dataFolder() + "/page.html";
+    m_webView->loadData(readFile(path), "text/html", "UTF-8", "file://" + path);
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_webView; }, 30));
+    // Whatever the dropped page still had under way must find nothing to call.
+    WebKitWebEngine::runMainContextUntil([] { return false; }, 0.5);
+    EXPECT_EQ(m_delegate->finished, 1);
+}
