@@ -1,0 +1,370 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+namespace qx {
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController()
+{
+    if (m_view && m_view->viewController() == this)
+        m_view->setViewController(nullptr);
+    for (auto& child : m_children)
+        child->m_parent.reset();
+}
+
+std::shared_ptr<View> ViewController::view()
+{
+    if (!m_view && !m_loadingView) {
+        m_loadingView = true;
+        loadView();
+        if (!m_view)
+            setView(std::make_shared<View>(Screen::mainScreen().bounds()));
+        m_loadingView = false;
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+void ViewController::setView(std::shared_ptr<View> view)
+{
+    if (m_view && m_view->viewController() == this)
+        m_view->setViewController(nullptr);
+    m_view = std::move(view);
+    if (m_view)
+        m_view->setViewController(this);
+}
+
+void ViewController::loadView()
+{
+    setView(std::make_shared<View>(Screen::mainScreen().bounds()));
+}
+
+void ViewController::runHooks(ViewControllerOperation operation, HookPosition position)
+{
+    auto protect = weak_from_this().lock();
+    ViewControllerHooks::shared().run(operation, position, *this);
+    m_instanceHooks.run(operation, position, *this);
+}
+
+void ViewController::viewDidLoad()
+{
+    runHooks(ViewControllerOperation::ViewDidLoad, HookPosition::Before);
+    runHooks(ViewControllerOperation::ViewDidLoad, HookPosition::After);
+}
+
+void ViewController::viewWillAppear(bool)
+{
+    runHooks(ViewControllerOperation::ViewWillAppear, HookPosition::Before);
+    runHooks(ViewControllerOperation::ViewWillAppear, HookPosition::After);
+}
+
+void ViewController::viewDidAppear(bool)
+{
+    runHooks(ViewControllerOperation::ViewDidAppear, HookPosition::Before);
+    runHooks(ViewControllerOperation::ViewDidAppear, HookPosition::After);
+}
+
+void ViewController::viewWillDisappear(bool)
+{
+    runHooks(ViewControllerOperation::ViewWillDisappear, HookPosition::Before);
+    runHooks(ViewControllerOperation::ViewWillDisappear, HookPosition::After);
+}
+
+void ViewController::viewDidDisappear(bool)
+{
+    runHooks(ViewControllerOperation::ViewDidDisappear, HookPosition::Before);
+    runHooks(ViewControllerOperation::ViewDidDisappear, HookPosition::After);
+}
+
+void ViewController::setTitle(const std::string& title)
+{
+    runHooks(ViewControllerOperation::SetTitle, HookPosition::Before);
+    m_title = title;
+    navigationItem()->setTitle(title);
+    runHooks(ViewControllerOperation::SetTitle, HookPosition::After);
+}
+
+std::shared_ptr<NavigationItem> ViewController::navigationItem()
+{
+    if (!m_navigationItem)
+        m_navigationItem = std::make_shared<NavigationItem>();
+    return m_navigationItem;
+}
+
+// Containment.
+
+void ViewController::addChildViewController(std::shared_ptr<ViewController> child)
+{
+    if (!child || child.get() == this)
+        return;
+    if (child->parentViewController() == this)
+        return;
+    child->removeFromParentViewController();
+    child->willMoveToParentViewController(this);
+    child->m_parent = weak_from_this();
+    m_children.push_back(std::move(child));
+}
+
+void ViewController::removeFromParentViewController()
+{
+    auto parent = m_parent.lock();
+    if (!parent)
+        return;
+    auto protect = shared_from_this();
+    std::erase(parent->m_children, protect);
+    m_parent.reset();
+    didMoveToParentViewController(nullptr);
+}
+
+NavigationController* ViewController::navigationController() const
+{
+    for (auto* p = parentViewController(); p; p = p->parentViewController()) {
+        if (auto* navigation = dynamic_cast<NavigationController*>(p))
+            return navigation;
+    }
+    return nullptr;
+}
+
+TabBarController* ViewController::tabBarController() const
+{
+    for (auto* p = parentViewController(); p; p = p->parentViewController()) {
+        if (auto* tabs = dynamic_cast<TabBarController*>(p))
+            return tabs;
+    }
+    return nullptr;
+}
+
+Responder* ViewController::nextResponder() const
+{
+    if (m_view) {
+        if (auto parent = m_view->superview())
+            return parent.get();
+    }
+    return nullptr;
+}
+
+// Appearance.
+
+std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearance() const
+{
+    std::vector<std::shared_ptr<ViewController>> shown;
+    for (auto& child : m_children) {
+        if (child->isViewLoaded() && m_view && child->m_view->isDescendantOfView(m_view.get()))
+            shown.push_back(child);
+    }
+    return shown;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated)
+{
+    auto protect = weak_from_this().lock();
+    m_appearanceAnimated = animated;
+    if (appearing) {
+        if (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing)
+            return;
+        m_appearance = Appearance::Appearing;
+        view();
+        viewWillAppear(animated);
+    } else {
+        if (m_appearance == Appearance::Disappeared || m_appearance == Appearance::Disappearing)
+            return;
+        m_appearance = Appearance::Disappearing;
+        viewWillDisappear(animated);
+    }
+    for (auto& child : childrenForAppearance())
+        child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition()
+{
+    auto protect = weak_from_this().lock();
+    bool animated = m_appearanceAnimated;
+    if (m_appearance == Appearance::Appearing) {
+        m_appearance = Appearance::Appeared;
+        viewDidAppear(animated);
+    } else if (m_appearance == Appearance::Disappearing) {
+        m_appearance = Appearance::Disappeared;
+        viewDidDisappear(animated);
+    } else {
+        return;
+    }
+    for (auto& child : m_children) {
+        if (child->m_appearance == Appearance::Appearing || child->m_appearance == Appearance::Disappearing)
+            child->endAppearanceTransition();
+    }
+}
+
+// Presentation.
+
+static ViewController* presentationContext(ViewController* controller)
+{
+    while (controller->parentViewController())
+        controller = controller->parentViewController();
+    return controller;
+}
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> presented, bool animated, std::function<void()> completion)
+{
+    runHooks(ViewControllerOperation::PresentViewController, HookPosition::Before);
+    auto* presenter = presentationContext(this);
+    auto protect = presenter->shared_from_this();
+    // As on the device: a screen that already presents another, or whose view is not in a window,
+    // presents nothing.
+    if (!presented || presenter->m_presented || presented->m_presenting.lock() || !presenter->isViewLoaded()
+        || !presenter->m_view->window()) {
+        runHooks(ViewControllerOperation::PresentViewController, HookPosition::After);
+        return;
+    }
+    Window* window = presenter->m_view->window();
+    presenter->m_presented = presented;
+    presented->m_presenting = presenter->weak_from_this();
+    presented->m_beingPresented = true;
+
+    auto view = presented->view();
+    Rect full = window->bounds();
+    view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    bool covers = presented->m_presentationStyle == ModalPresentationStyle::FullScreen;
+    presented->beginAppearanceTransition(true, animated);
+    if (covers)
+        presenter->beginAppearanceTransition(false, animated);
+
+    View::performWithoutAnimation([&] {
+        view->setFrame(full);
+        view->setAlpha(1);
+    });
+    window->addSubview(view);
+    auto covered = covers ? presenter->m_view : nullptr;
+    if (!animated) {
+        finishPresentation(presented, covered, std::move(completion));
+    } else {
+        bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve
+            || presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal;
+        View::performWithoutAnimation([&] {
+            if (fades)
+                view->setAlpha(0);
+            else
+                view->setFrame(full.offsetBy(0, full.height()));
+        });
+        std::weak_ptr<ViewController> weakPresenter = presenter->weak_from_this();
+        View::animate(transitionDuration, 0, AnimationOptionCurveEaseOut, [&] {
+            if (fades)
+                view->setAlpha(1);
+            else
+                view->setFrame(full);
+        }, [weakPresenter, presented, covered, completion](bool) {
+            if (auto presenter = weakPresenter.lock())
+                presenter->finishPresentation(presented, covered, completion);
+        });
+    }
+    runHooks(ViewControllerOperation::PresentViewController, HookPosition::After);
+}
+
+void ViewController::finishPresentation(std::shared_ptr<ViewController> presented, std::shared_ptr<View> covered, std::function<void()> completion)
+{
+    presented->m_beingPresented = false;
+    presented->endAppearanceTransition();
+    if (covered) {
+        endAppearanceTransition();
+        // The covered screen leaves the window, as on the device; dismissal brings it back.
+        m_coveredView = covered;
+        covered->removeFromSuperview();
+    }
+    if (completion)
+        completion();
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
+{
+    auto protect = shared_from_this();
+    runHooks(ViewControllerOperation::DismissViewController, HookPosition::Before);
+    auto* target = presentationContext(this);
+    std::shared_ptr<ViewController> presenter;
+    if (target->m_presented)
+        presenter = target->shared_from_this();
+    else if (auto p = target->m_presenting.lock())
+        presenter = p;
+    if (!presenter) {
+        runHooks(ViewControllerOperation::DismissViewController, HookPosition::After);
+        return;
+    }
+    auto presented = presenter->m_presented;
+    // Screens presented above the one going away leave with it, without their own animation.
+    std::vector<std::shared_ptr<ViewController>> above;
+    for (auto p = presented->m_presented; p; p = p->m_presented)
+        above.push_back(p);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        auto& screen = *it;
+        screen->beginAppearanceTransition(false, false);
+        if (screen->m_view)
+            screen->m_view->removeFromSuperview();
+        screen->endAppearanceTransition();
+        if (auto p = screen->m_presenting.lock()) {
+            p->m_presented.reset();
+            if (p->m_coveredView) {
+                if (auto* window = presenter->m_view ? presenter->m_view->window() : nullptr; window && !p->m_coveredView->superview())
+                    window->insertSubviewBelow(p->m_coveredView, p->m_view.get());
+                p->m_coveredView.reset();
+            }
+        }
+        screen->m_presenting.reset();
+    }
+
+    auto view = presented->m_view;
+    Window* window = view ? view->window() : nullptr;
+    auto covered = presenter->m_coveredView;
+    presenter->m_coveredView.reset();
+    presented->m_beingDismissed = true;
+    presented->beginAppearanceTransition(false, animated);
+    if (covered) {
+        if (window && !covered->superview()) {
+            covered->setFrame(window->bounds());
+            window->insertSubviewBelow(covered, view.get());
+        }
+        presenter->beginAppearanceTransition(true, animated);
+    }
+
+    auto finish = [presenter, presented, covered, completion](bool) {
+        if (presented->m_view)
+            presented->m_view->removeFromSuperview();
+        presented->m_beingDismissed = false;
+        presented->endAppearanceTransition();
+        if (covered)
+            presenter->endAppearanceTransition();
+        presenter->m_presented.reset();
+        presented->m_presenting.reset();
+        if (completion)
+            completion();
+    };
+    if (!animated || !window) {
+        finish(true);
+    } else {
+        bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve
+            || presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal;
+        Rect full = window->bounds();
+        View::animate(transitionDuration, 0, AnimationOptionCurveEaseIn, [&] {
+            if (fades)
+                view->setAlpha(0);
+            else
+                view->setFrame(full.offsetBy(0, full.height()));
+        }, [finish, view, full](bool finished) {
+            finish(finished);
+            View::performWithoutAnimation([&] {
+                view->setAlpha(1);
+                view->setFrame(full);
+            });
+        });
+    }
+    runHooks(ViewControllerOperation::DismissViewController, HookPosition::After);
+}
+
+} // namespace qx

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qx {
+
+class GestureRecognizer;
+class ViewController;
+
+// The root of a view tree on the screen. It owns the root view controller's view, keeps the first
+// responder, runs layout passes on the run loop, and delivers touches and typed text injected by a
+// test or a host: touches go to the gesture recognizers of the touched view and its superviews
+// first, then to the view itself unless a recognizer cancelled them.
+class Window : public View {
+public:
+    Window();
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    std::string className() const override { return "Window"; }
+
+    static Window* keyWindow();
+    // Every window in existence, oldest first.
+    static std::vector<Window*> windows();
+    void makeKeyWindow();
+    void makeKeyAndVisible();
+    bool isKeyWindow() const { return keyWindow() == this; }
+    double windowLevel() const { return m_windowLevel; }
+    void setWindowLevel(double level) { m_windowLevel = level; }
+
+    std::shared_ptr<ViewController> rootViewController() const { return m_rootViewController; }
+    void setRootViewController(std::shared_ptr<ViewController>);
+
+    Responder* firstResponder() const { return m_firstResponder; }
+    // Called by responders as they become or resign first responder.
+    void setFirstResponder(Responder*);
+
+    // Layout passes: scheduled once per run-loop turn, they lay out every view that asked for it.
+    void scheduleLayout();
+    void layoutNow();
+
+    // Touch injection at window points. Each touch has an identifier so that several fingers can
+    // be down at once.
+    void touchDown(const Point&, int identifier = 0);
+    void touchMove(const Point&, int identifier = 0);
+    void touchUp(const Point&, int identifier = 0);
+    void touchCancel(int identifier = 0);
+    bool hasActiveTouches() const { return !m_touches.empty(); }
+
+    // Whole gestures on the current clock (the run loop is advanced on a virtual clock and run for
+    // real on the system clock): a tap, a press held for a time, and a drag in even steps.
+    void tap(const Point&);
+    void doubleTap(const Point&);
+    void longPress(const Point&, double seconds = 1.0);
+    void drag(const Point& from, const Point& to, double seconds = 0.3, int steps = 10);
+    // Taps the centre of a view that is in this window.
+    void tapView(const View&);
+
+    // Keyboard input for the first responder.
+    void insertText(const std::string&);
+    void deleteBackward();
+    void pressReturn();
+
+    // Called by the views and recognizers of this window.
+    void gestureRecognizerDidStart(GestureRecognizer&);
+    void gestureRecognizerDidFinish(GestureRecognizer&);
+    void viewWillLeaveWindow(View&);
+
+    Responder* nextResponder() const override { return nullptr; }
+
+protected:
+    void boundsSizeDidChange(const Size&) override;
+
+private:
+    struct ActiveTouch {
+        std::shared_ptr<Touch> touch;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    };
+    void deliver(Touch::Phase, const Point&, int identifier);
+    void cancelViewTouches(GestureRecognizer&);
+    void finishSequenceIfIdle();
+    static void passTime(double seconds);
+
+    std::shared_ptr<ViewController> m_rootViewController;
+    Responder* m_firstResponder { nullptr };
+    std::map<int, ActiveTouch> m_touches;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_trackedRecognizers;
+    double m_windowLevel { 0 };
+    bool m_layoutScheduled { false };
+    double m_lastTapTime { -1 };
+    Point m_lastTapLocation;
+    int m_lastTapCount { 0 };
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace qx
