@@ -1,0 +1,244 @@
+#include "FormulaTestSupport.h"
+
+#include "form/expression/FormulaEngine.h"
+#include "form/expression/FormulaError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FormulaOutcome : public testing::TestWithParam<FormulaCase> { };
+
+TEST_P(FormulaOutcome, GivesExpectedTextOrError)
+{
+    EXPECT_EQ(outcomeOf(GetParam().formula), GetParam().expected);
+}
+
+// The documented behaviour of the operators, the ternary and the text tests.
+INSTANTIATE_TEST_SUITE_P(Operators, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "1+2*3", "7" },
+        FormulaCase { "(1+2)*3", "9" },
+        FormulaCase { "2*3%2", "2" },
+        FormulaCase { "2^3^2", "64" },
+        FormulaCase { "7/2", "3.500000" },
+        FormulaCase { "6/3", "2" },
+        FormulaCase { "-5%3", "-2" },
+        FormulaCase { "8>>1", "4" },
+        FormulaCase { "-8>>1", "18446744073709551612" },
+        FormulaCase { "3&5", "1" },
+        FormulaCase { "3|5", "7" },
+        FormulaCase { "1<<3", "8" },
+        FormulaCase { "(-5+3)*2", "-4" },
+        FormulaCase { "2*-3", "-6" },
+        FormulaCase { "1&&!0", "1" },
+        FormulaCase { "!1==0", "1" },
+        FormulaCase { "5>3", "1" },
+        FormulaCase { "\"5\">3", "1" },
+        FormulaCase { "\"a\"==\"a\"", "1" },
+        FormulaCase { "\"5\"==5", "0" },
+        FormulaCase { "\"ab\"+1", "ab1" },
+        FormulaCase { "\"banana\"-\"an\"", "ba" },
+        FormulaCase { "\"2015-03-01\">\"2015-02-28\"", "1" },
+        FormulaCase { "\"2015-03-01 00@col@00@col@00\"==\"2015-03-01\"", "1" },
+        FormulaCase { "0||5", "5" },
+        FormulaCase { "0||0", "0" },
+        FormulaCase { "\"\"||\"x\"", "x" },
+        FormulaCase { "1>2?\"x\":\"y\"", "y" },
+        FormulaCase { "1>0?1:0?2:3", "1" },
+        FormulaCase { "12 3", "123" },
+        FormulaCase { "\"abc\".contains(\"b\")", "1" },
+        FormulaCase { "\"abc\".unContains\"b\"", "0" },
+        FormulaCase { "", "" },
+        FormulaCase { "   ", "" }));
+
+// Priorities: "%" above "*" and "/", "^" level with "*", shifts below "+", bit operators above the
+// comparisons, and equal priorities grouping from the left.
+INSTANTIATE_TEST_SUITE_P(Precedence, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "2+3%2*4", "6" },
+        FormulaCase { "2*3^2", "36" },
+        FormulaCase { "2^2*3", "12" },
+        FormulaCase { "8/2/2", "2" },
+        FormulaCase { "8-2-2", "4" },
+        FormulaCase { "10-2*3", "4" },
+        FormulaCase { "1+2<<1", "6" },
+        FormulaCase { "1<<1+1", "4" },
+        FormulaCase { "6&3==2", "1" },
+        FormulaCase { "1|2&&0", "0" },
+        FormulaCase { "1==1&&2==2", "1" },
+        FormulaCase { "1<2==1", "1" },
+        FormulaCase { "!(1&&0)", "1" },
+        FormulaCase { "!0&&0", "0" },
+        FormulaCase { "(1+2)*(3+4)", "21" },
+        FormulaCase { "-2^2", "4" }));
+
+// Signs: before a number as documented; before a group the sign negates the group (it used to
+// attach to the group's first number, so -(2+3) gave 1); signs in a row combine.
+INSTANTIATE_TEST_SUITE_P(Signs, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "-(2+3)", "-5" },
+        FormulaCase { "-(2+3)*2", "-10" },
+        FormulaCase { "1-(2+3)", "-4" },
+        FormulaCase { "2*-(1+1)", "-4" },
+        FormulaCase { "-(-(2))", "2" },
+        FormulaCase { "+(2+3)", "5" },
+        FormulaCase { "-(7/2)", "-3.500000" },
+        FormulaCase { "--5", "5" },
+        FormulaCase { "-+5", "-5" },
+        FormulaCase { "2--3", "5" },
+        FormulaCase { "-(\"a\")", "error: a 操作数非法，不是数值" }));
+
+// Operand kinds: texts, dates, booleans and numbers meeting in one operator.
+INSTANTIATE_TEST_SUITE_P(Operands, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "0.1+0.2", "0.300000" },
+        FormulaCase { "1/3", "0.333333" },
+        FormulaCase { "1.5*2", "3" },
+        FormulaCase { "(1>0)+1", "2" },
+        FormulaCase { "7.9&3", "3" },
+        FormulaCase { "1<<64", "1" },
+        FormulaCase { "1<<-1", "9223372036854775808" },
+        FormulaCase { "\"b\"!=\"a\"", "1" },
+        FormulaCase { "1<>1", "0" },
+        FormulaCase { "3>=3", "1" },
+        FormulaCase { "2<=1", "0" },
+        FormulaCase { "\"2015-03-01\"<\"2015-03-01 00@col@00@col@01\"", "1" },
+        FormulaCase { "\"2015-03-01\"==\"2015-03-02\"", "0" },
+        FormulaCase { "\"x 2015-01-01\">=\"2015-06-01\"", "1" },
+        FormulaCase { "\"x 2015-01-01\">\"2015-06-01\"", "0" },
+        FormulaCase { "\"2015-01-01\"||1", "2015-01-01" },
+        FormulaCase { "\"0\"||\"y\"", "0" },
+        FormulaCase { "\"\"||0", "0" },
+        FormulaCase { "0||2.5", "2.500000" },
+        FormulaCase { "0.5||0", "0" },
+        FormulaCase { "\"a@col@b\"", "a@col@b" },
+        FormulaCase { "\"a\\\"b\"", "a\\\"b" },
+        FormulaCase { "\"ab\"+\"cd\"", "abcd" },
+        FormulaCase { "\"aXbX\"-\"X\"", "ab" },
+        FormulaCase { "12345678901234567890", "1.234567890123457e+19" },
+        FormulaCase { "10000000000*10000000000", "100000000000000000000" },
+        FormulaCase { "100000000000000000000*1", "error: 1e+20 操作数非法，不是数值" }));
+
+INSTANTIATE_TEST_SUITE_P(Ternary, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "0?1:0?2:3", "3" },
+        FormulaCase { "1?\"a\":\"b\"", "a" },
+        FormulaCase { "\"yes\"?1:2", "1" },
+        FormulaCase { "?1:2", "2" },
+        FormulaCase { "1?2?3:4:5", "error: 表达式 [2?3] 不合法" },
+        FormulaCase { "1:2?3", "error: 表达式 [1:2?3] 不合法" },
+        FormulaCase { "1>0?7/2:0", "3.500000" }));
+
+// Every message the evaluator builds, and the failures that carry none.
+INSTANTIATE_TEST_SUITE_P(Errors, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "1 2 3", "error: 表达式\"{1 2 3}\"在位置({3})上的字符非法!" },
+        FormulaCase { "a+1", "error: 表达式\"{a+1}\"在位置({0})上的字符\"{a}\"非法!" },
+        FormulaCase { "1+否", "error: 表达式\"{1+否}\"在位置({2})上的字符\"{否}\"非法!" },
+        FormulaCase { "1.5.2", "error: 表达式\"{1.5.2}\"在位置({0})上的字符\"{1.5.2}\"非法!" },
+        FormulaCase { "1+2)", "error: 在表达式\"{1+2)}\"中没有与在位置({4})上\")\"匹配的\"(\"字符!" },
+        FormulaCase { ")", "error: 在表达式\"{)}\"中没有与在位置({1})上\")\"匹配的\"(\"字符!" },
+        FormulaCase { "(1))", "error: 在表达式\"{(1))}\"中没有与在位置({4})上\")\"匹配的\"(\"字符!" },
+        FormulaCase { "*2", "error: 表达式\"{*2}\"在位置({1})上缺少操作数!" },
+        FormulaCase { "1+ ", "error: 表达式\"{1+ }\"在位置({3})上缺少操作数!" },
+        FormulaCase { "1+*2", "error: 表达式\"{1+*2}\"在位置({3})上缺少操作数!" },
+        FormulaCase { "(1+2", "error: 表达式\"{(1+2}\"中括号不匹配,丢失右括号!" },
+        FormulaCase { "\"a\">3", "error: a 操作数非法，不是数值" },
+        FormulaCase { "\"1e5\"*2", "error: 1e5 操作数非法，不是数值" },
+        FormulaCase { "1?2", "error: 表达式 [1?2] 不合法" },
+        FormulaCase { "\"abc\".contains", "error: 表达式{\"abc\".contains}不合法！！" },
+        FormulaCase { "\"abc\".unContains", "error: 表达式{\"abc\".unContains}不合法！！" },
+        FormulaCase { "1/0", "error: " },
+        FormulaCase { "5%0", "error: " },
+        FormulaCase { "5%0.5", "error: " },
+        FormulaCase { "1(2)", "error: " },
+        FormulaCase { "\"a\"&&1", "error: " },
+        FormulaCase { "!\"true\"", "error: " },
+        FormulaCase { "(0-8)^0.5", "error: " },
+        FormulaCase { "\"2015-01-01\"<\"soon\"", "error: " },
+        FormulaCase { "10000000000*10000000000&1", "error: " }));
+
+// Texts that hold the names of functions without a call the evaluator can rewrite used to be
+// evaluated again without end; they now go on to the next step.
+INSTANTIATE_TEST_SUITE_P(NamesWithoutCalls, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "\"Getty\"", "Getty" },
+        FormulaCase { "\"DateDiff\"+1", "DateDiff1" },
+        FormulaCase { "\"Getty\"+DateDiff(dd,2015-01-01,2015-01-02)", "Getty1" },
+        FormulaCase { "\"Getty\".contains(\"G\")", "1" },
+        FormulaCase { "GetYear((2015-01-01))", "error: 表达式\"{GetYear((2015-01-01))}\"在位置({0})上的字符\"{G}\"非法!" },
+        FormulaCase { "GetNothing(1)", "error: 表达式\"{GetNothing(1)}\"在位置({0})上的字符\"{G}\"非法!" }));
+
+TEST(FormulaEngine, ResultsKeepTheirKind)
+{
+    qx::Value number = FormulaEngine::eval(std::string_view("-1.25"));
+    ASSERT_TRUE(number.isDouble());
+    EXPECT_EQ(number.asDouble(), -1.25);
+
+    qx::Value computed = FormulaEngine::eval(std::string_view("6/3"));
+    ASSERT_TRUE(computed.isString());
+    EXPECT_EQ(computed.asString(), "2");
+
+    qx::Value comparison = FormulaEngine::eval(std::string_view("5>3"));
+    ASSERT_TRUE(comparison.isBoolean());
+    EXPECT_TRUE(comparison.asBool());
+
+    qx::Value text = FormulaEngine::eval(std::string_view("\"x\""));
+    ASSERT_TRUE(text.isString());
+    EXPECT_EQ(text.asString(), "x");
+
+    EXPECT_TRUE(FormulaEngine::eval(std::string_view("")).isNone());
+    EXPECT_TRUE(FormulaEngine::eval(qx::Value()).isNone());
+    EXPECT_TRUE(FormulaEngine::eval(qx::Value::null()).isNone());
+    EXPECT_EQ(FormulaEngine::textForm(FormulaEngine::eval(qx::Value("1+1"))), "2");
+}
+
+TEST(FormulaEngine, TruthOfResults)
+{
+    struct Case {
+        qx::Value value;
+        bool truth;
+    };
+    const Case cases[] = {
+        { qx::Value(true), true },
+        { qx::Value(false), false },
+        { qx::Value(0.0), false },
+        { qx::Value(-0.5), true },
+        { qx::Value("2"), true },
+        { qx::Value("yes"), true },
+        { qx::Value("true"), true },
+        { qx::Value("0.5"), false },
+        { qx::Value("abc"), false },
+        { qx::Value(""), false },
+        { qx::Value(), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormulaEngine::truthOf(c.value), c.truth) << c.value.description();
+}
+
+TEST(FormulaEngine, ConvertsOperands)
+{
+    EXPECT_TRUE(FormulaEngine::convertToBool("true"));
+    EXPECT_TRUE(FormulaEngine::convertToBool("2"));
+    EXPECT_FALSE(FormulaEngine::convertToBool("false"));
+    EXPECT_FALSE(FormulaEngine::convertToBool("0.5"));
+    EXPECT_THROW(FormulaEngine::convertToBool("yes"), FormulaError);
+    EXPECT_THROW(FormulaEngine::convertToBool("\"1\""), FormulaError);
+
+    EXPECT_EQ(FormulaEngine::convertToDecimal("\"-2.5\""), -2.5);
+    EXPECT_EQ(FormulaEngine::convertToDecimal("0"), 0);
+    for (const char* notANumber : { "007", ".5", "5.", "1e5", "", "\"\"", "- 1" }) {
+        EXPECT_THROW(FormulaEngine::convertToDecimal(notANumber), FormulaError) << notANumber;
+    }
+}
+
+TEST(FormulaEngine, CalculateLeavesParenthesesWithoutResult)
+{
+    EXPECT_TRUE(FormulaEngine::calculate(FormulaToken::LeftParenthesis, { qx::Value(1.0), qx::Value(2.0) }).isNone());
+    EXPECT_TRUE(FormulaEngine::calculate(FormulaToken::RightParenthesis, { qx::Value(1.0), qx::Value(2.0) }).isNone());
+    EXPECT_EQ(FormulaEngine::calculate(FormulaToken::Minus, { qx::Value(1.0), qx::Value(2.0) }).asString(), "-1");
+    EXPECT_FALSE(FormulaEngine::calculate(FormulaToken::Not, { qx::Value("true") }).asBool());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "FormulaTestSupport.h"
+
+#include "form/expression/FormulaEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FunctionOutcome : public testing::TestWithParam<FormulaCase> { };
+
+TEST_P(FunctionOutcome, GivesExpectedTextOrError)
+{
+    EXPECT_EQ(outcomeOf(GetParam().formula), GetParam().expected);
+}
+
+// The documented calls of the built-in functions.
+INSTANTIATE_TEST_SUITE_P(Documented, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "DateDiff(dd,2015-01-31,2015-03-01)", "29" },
+        FormulaCase { "DateDiff(mm,2015-01-31,2015-02-01)", "1" },
+        FormulaCase { "DateDiff(yy,2015-12-31,2016-01-01)", "1" },
+        FormulaCase { "DateDiff(dd,2015-03-01,2015-01-31)", "-29" },
+        FormulaCase { "DateDiff(xx,2015-01-01,2015-02-01)", "error: 函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数xx,2015-01-01,2015-02-01不合法" },
+        FormulaCase { "DateDiff(dd,2015-01-01)", "error: 函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数dd,2015-01-01不合法" },
+        FormulaCase { "DateDiff(dd,abc,2015-01-01)", "error: 函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数dd,abc,2015-01-01不合法" },
+        FormulaCase { "GetYear(2015-08-09 10@col@20@col@30)", "2015" },
+        FormulaCase { "GetQuarter(2015-08-09)", "3" },
+        FormulaCase { "GetLocaleQuarter(2015-08-09)", "第三季度" },
+        FormulaCase { "GetMonth(2015-08-09)", "8" },
+        FormulaCase { "GetLocalMonth(2015-08-09)", "八月份" },
+        FormulaCase { "GetDay(2015-08-28)", "28" },
+        FormulaCase { "GetLocalDay(2015-08-28)", "廿八日" },
+        FormulaCase { "GetDayOfWeek(2015-08-09)", "7" },
+        FormulaCase { "GetLocaleDayOfWeek(2015-08-09)", "星期天" },
+        FormulaCase { "GetLocaleWeek(2015-01-14)", "第三周" },
+        FormulaCase { "GetLocaleWeek(2015-06-03)", "第二十三周" },
+        FormulaCase { "GetLocalMoney(234.5)", "贰佰叁拾肆元伍角" },
+        FormulaCase { "GetLocalMoney(0)", "零元整" },
+        FormulaCase { "GetLocalMoney(-0.5)", "欠伍角" },
+        FormulaCase { "GetLocalMoney(1234567890123)", "壹万贰仟叁佰肆拾伍亿陆仟柒佰捌拾玖万零壹佰贰拾叁元整" },
+        FormulaCase { "GetRoundValue(2.5)", "3" },
+        FormulaCase { "GetCeilValue(2.1)", "3" },
+        FormulaCase { "GetRoundValue(1+1.4)", "2" },
+        FormulaCase { "GetYear(abc)", "error: 函数[GetYear(日期)]输入的参数abc不合法" }));
+
+// Each unit of DateDiff counts the boundaries crossed, not the time elapsed; weeks begin on Sunday.
+INSTANTIATE_TEST_SUITE_P(DateDiffUnits, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "DateDiff(dd,2015-01-01 23@col@59@col@00,2015-01-02 00@col@01@col@00)", "1" },
+        FormulaCase { "DateDiff(hh,2015-01-01 23@col@59@col@00,2015-01-02 00@col@01@col@00)", "1" },
+        FormulaCase { "DateDiff(mi,2015-01-01 23@col@59@col@00,2015-01-02 00@col@01@col@00)", "2" },
+        FormulaCase { "DateDiff(ss,2015-01-01 23@col@59@col@00,2015-01-02 00@col@01@col@00)", "120" },
+        FormulaCase { "DateDiff(ww,2015-08-08,2015-08-09)", "1" },
+        FormulaCase { "DateDiff(ww,2015-08-09,2015-08-15)", "0" },
+        FormulaCase { "DateDiff(ww,2015-01-01,2016-01-01)", "52" },
+        FormulaCase { "DateDiff(qq,2015-03-31,2015-04-01)", "1" },
+        FormulaCase { "DateDiff(qq,2014-12-31,2015-12-31)", "4" },
+        FormulaCase { "DateDiff(mm,2014-12-31,2015-01-01)", "1" },
+        FormulaCase { "DateDiff(yy,2015-01-01,2016-12-31)", "1" },
+        FormulaCase { "DateDiff(dd,2016-02-28,2016-03-01)", "2" },
+        FormulaCase { "DateDiff(dd,\"2015-01-01\",\"2015-01-11\")", "10" },
+        FormulaCase { "DateDiff(dd,2015-01-01,2015-01-31)+GetDay(2015-08-28)", "58" },
+        FormulaCase { "DateDiff(dd,2015-01-01,2015-01-02,2015-01-03)", "error: 函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数dd,2015-01-01,2015-01-02,2015-01-03不合法" },
+        FormulaCase { "DateDiff(dd,\"2015-02-30\",2015-03-01)", "error: 函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数dd,\"2015-02-30\",2015-03-01不合法" }));
+
+INSTANTIATE_TEST_SUITE_P(DateParts, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetMonth(\"2015-08-09\")", "8" },
+        FormulaCase { "GetYear(\"2015-08-09 23@col@59@col@59\")+1", "2016" },
+        FormulaCase { "GetQuarter(2015-01-01)", "1" },
+        FormulaCase { "GetQuarter(2015-12-31)", "4" },
+        FormulaCase { "GetLocaleQuarter(2015-12-31)", "第四季度" },
+        FormulaCase { "GetLocalMonth(2015-12-01)", "十二月份" },
+        FormulaCase { "GetLocalDay(2015-08-01)", "一日" },
+        FormulaCase { "GetLocalDay(2015-08-20)", "廿日" },
+        FormulaCase { "GetLocalDay(2015-08-31)", "卅一日" },
+        FormulaCase { "GetDayOfWeek(2015-08-10)", "1" },
+        FormulaCase { "GetDayOfWeek(2015-08-15)", "6" },
+        FormulaCase { "GetLocaleDayOfWeek(2015-08-10)", "星期一" },
+        FormulaCase { "GetLocaleDayOfWeek(2015-08-15)", "星期六" },
+        FormulaCase { "GetWeek(2015-01-01)", "1" },
+        FormulaCase { "GetWeek(2015-01-04)", "2" },
+        FormulaCase { "GetWeek(2015-06-03)", "23" },
+        FormulaCase { "GetLocalMonth(2015-08-09)+GetLocalDay(2015-08-09)", "八月份九日" },
+        FormulaCase { "GetYear(2015-02-30)", "error: 函数[GetYear(日期)]输入的参数2015-02-30不合法" }));
+
+// Round weeks have no units digit in the week-digit table; they read 第一十周, 第二十周, and so on.
+INSTANTIATE_TEST_SUITE_P(WeekNames, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetLocaleWeek(2015-01-01)", "第一周" },
+        FormulaCase { "GetLocaleWeek(2015-03-03)", "第一十周" },
+        FormulaCase { "GetLocaleWeek(2015-03-10)", "第一十一周" },
+        FormulaCase { "GetLocaleWeek(2015-05-12)", "第二十周" },
+        FormulaCase { "GetLocaleWeek(2015-07-21)", "第三十周" },
+        FormulaCase { "GetLocaleWeek(2015-09-29)", "第四十周" },
+        FormulaCase { "GetLocaleWeek(2015-12-08)", "第五十周" }));
+
+// Each date function names itself in its message and shows the argument without quotes, with
+// "@col@" read as ":".
+INSTANTIATE_TEST_SUITE_P(DateErrors, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetYear(\"x@col@y\")", "error: 函数[GetYear(日期)]输入的参数x:y不合法" },
+        FormulaCase { "GetQuarter(abc)", "error: 函数[GetQuarter(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetLocaleQuarter(abc)", "error: 函数[GetLocaleQuarter(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetMonth(abc)", "error: 函数[GetMonth(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetLocalMonth(abc)", "error: 函数[GetLocalMonth(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetDay(abc)", "error: 函数[GetDay(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetLocalDay(abc)", "error: 函数[GetLocalDay(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetWeek(abc)", "error: 函数[GetWeek(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetLocaleWeek(abc)", "error: 函数[GetLocaleWeek(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetDayOfWeek(abc)", "error: 函数[DayOfWeek(日期)]输入的参数abc不合法" },
+        FormulaCase { "GetLocaleDayOfWeek(abc)", "error: 函数[LocaleDayOfWeek(日期)]输入的参数abc不合法" }));
+
+// Money in words. Amounts such as 4.56 used to lose a 分 to a floating-point product that fell
+// just below a whole number; the amount is now taken apart in decimal digits.
+INSTANTIATE_TEST_SUITE_P(Money, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetLocalMoney(1.5)", "壹元伍角" },
+        FormulaCase { "GetLocalMoney(100)", "壹佰元整" },
+        FormulaCase { "GetLocalMoney(1001.01)", "壹仟零壹元壹分" },
+        FormulaCase { "GetLocalMoney(100000000)", "壹亿元整" },
+        FormulaCase { "GetLocalMoney(-5)", "欠伍元整" },
+        FormulaCase { "GetLocalMoney(10000)", "壹万元整" },
+        FormulaCase { "GetLocalMoney(100010)", "壹拾万零壹拾元整" },
+        FormulaCase { "GetLocalMoney(1000000.05)", "壹佰万元伍分" },
+        FormulaCase { "GetLocalMoney(0.05)", "伍分" },
+        FormulaCase { "GetLocalMoney(0.56)", "伍角陆分" },
+        FormulaCase { "GetLocalMoney(4.56)", "肆元伍角陆分" },
+        FormulaCase { "GetLocalMoney(26.56)", "贰拾陆元伍角陆分" },
+        FormulaCase { "GetLocalMoney(0.47)", "肆角柒分" },
+        FormulaCase { "GetLocalMoney(1.13)", "壹元壹角叁分" },
+        FormulaCase { "GetLocalMoney(2/3)", "陆角陆分" },
+        FormulaCase { "GetLocalMoney(1.999)", "壹元玖角玖分" },
+        FormulaCase { "GetLocalMoney(\"abc\")", "零元整" },
+        FormulaCase { "GetLocalMoney(\"12.5\")", "壹拾贰元伍角" },
+        FormulaCase { "GetLocalMoney(GetRoundValue(1.5))", "贰元整" },
+        FormulaCase { "1>0?GetLocalMoney(5):0", "伍元整" },
+        FormulaCase { "GetLocalMoney(1+)", "error: 表达式\"{1+}\"在位置({2})上缺少操作数!" }));
+
+INSTANTIATE_TEST_SUITE_P(Rounding, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetRoundValue(-2.5)", "-3" },
+        FormulaCase { "GetRoundValue(2.4)", "2" },
+        FormulaCase { "GetRoundValue(7/2)", "4" },
+        FormulaCase { "GetRoundValue(\"abc\")", "0" },
+        FormulaCase { "GetCeilValue(-2.9)", "-2" },
+        FormulaCase { "GetCeilValue(3)", "3" },
+        FormulaCase { "GetCeilValue(-0.5)", "0" },
+        FormulaCase { "GetRoundValue(2.5)*2", "6" }));
+
+INSTANTIATE_TEST_SUITE_P(TextTests, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "\"abc\".contains(\"d\")", "0" },
+        FormulaCase { "\"abc\".contains\"b\"", "1" },
+        FormulaCase { "\"abc\".unContains(\"b\")", "0" },
+        FormulaCase { "\"abc\".unContains(\"d\")", "1" },
+        FormulaCase { "\"Abc\".contains(\"a\")", "0" },
+        FormulaCase { "\"abc\".contains(\"\")", "0" },
+        FormulaCase { "\"a@col@b\".contains(\"@col@\")", "1" },
+        FormulaCase { "\"abc\".contains(\"b\")&&\"abc\".unContains(\"z\")", "1" },
+        FormulaCase { "\"abc\".contains(\"b\")+\"abc\".contains(\"c\")", "2" }));
+
+TEST(FormulaFunctions, TextTestsReadTheWholeCall)
+{
+    EXPECT_TRUE(FormulaEngine::checkStringContains("\"abc\".contains(\"bc\")"));
+    EXPECT_FALSE(FormulaEngine::checkStringContains("\"abc\".contains(\"\")"));
+    // A call whose separator is not a point has no second part and contains nothing.
+    EXPECT_FALSE(FormulaEngine::checkStringContains("\"abc\"xcontains(\"b\")"));
+    EXPECT_FALSE(FormulaEngine::checkStringUnContains("\"abc\".unContains\"a\""));
+    EXPECT_TRUE(FormulaEngine::checkStringUnContains("\"abc\".unContains(\"x\")"));
+}
+
+} // namespace
