@@ -1,6 +1,7 @@
 #include "platform/web/WebKitWebEngine.h"
 
 #include "platform/web/WebEngineClient.h"
+#include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebRequest.h"
 
@@ -65,6 +66,14 @@ bool WebKitWebEngine::initializeToolkit()
     if (started < 0)
         started = gtk_init_check(nullptr, nullptr) ? 1 : 0;
     return started == 1;
+}
+
+bool WebKitWebEngine::installAsDefaultEngine()
+{
+    if (!initializeToolkit())
+        return false;
+    WebEngineFactory::setMaker([] { return std::make_unique<WebKitWebEngine>(); });
+    return true;
 }
 
 bool WebKitWebEngine::runMainContextUntil(const std::function<bool()>& predicate, double timeoutSeconds)

@@ -19,6 +19,9 @@ class WebKitWebEngine final : public WebEngine {
 public:
     // Starts GTK once; false when there is no display to start it on. Main thread only.
     static bool initializeToolkit();
+    // Makes WebKitGTK the engine of every new web view when GTK can be started; answers whether it
+    // could. Without a display web views keep the recording engine. Main thread only.
+    static bool installAsDefaultEngine();
     // Turns GLib's default main context until the predicate holds or the real time-out passes;
     // answers whether the predicate held. For tests and scripted runs that wait for a page.
     static bool runMainContextUntil(const std::function<bool()>& predicate, double timeoutSeconds);

@@ -1,3 +1,4 @@
+#include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebView.h"
@@ -131,6 +132,15 @@ TEST_F(WebKitWebEngineTest, DelegateMayRunScriptsWhenThePageHasLoaded)
     m_delegate->onFinish = [&](WebView& view) { answer = view.stringByEvaluatingJavaScriptFromString("answer()"); };
     loadTestPage();
     EXPECT_EQ(answer, "success");
+}
+
+TEST_F(WebKitWebEngineTest, InstalledAsDefaultItServesNewWebViews)
+{
+    ASSERT_TRUE(WebKitWebEngine::installAsDefaultEngine());
+    WebView view;
+    EXPECT_NE(dynamic_cast<WebKitWebEngine*>(&view.engine()), nullptr);
+    EXPECT_NE(view.engine().nativeWidget(), nullptr);
+    WebEngineFactory::reset();
 }
 
 TEST_F(WebKitWebEngineTest, AMissingPageReportsAFailure)
