@@ -1,0 +1,186 @@
+#include "platform/net/HTTPClient.h"
+
+#include "platform/net/HTTPNetworkThread.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <map>
+
+namespace qx {
+
+// The main thread's side of the client: the running requests by their transfer id. The network
+// thread's reports find their request here; a report for a request that has left (cancelled) finds
+// nothing and is dropped, which is how no callback follows a cancel.
+struct HTTPClient::Core {
+    std::map<uint64_t, HTTPRequest::Pointer> running;
+    uint64_t nextId { 1 };
+    std::string cookieJarPath;
+    HTTPNetworkThread* thread { nullptr };
+
+    void apply(HTTPTransferEvent&&);
+    void cancel(uint64_t id);
+};
+
+void HTTPClient::Core::apply(HTTPTransferEvent&& event)
+{
+    auto it = running.find(event.id);
+    if (it == running.end())
+        return;
+    HTTPRequest::Pointer request = it->second;
+    using Kind = HTTPTransferEvent::Kind;
+    switch (event.kind) {
+    case Kind::Started:
+        request->didStart();
+        break;
+    case Kind::Restarted:
+        request->didRestart();
+        break;
+    case Kind::Headers:
+        request->didReceiveHeaders(event.status, std::move(event.text), std::move(event.headers));
+        break;
+    case Kind::Redirected:
+        request->didRedirect();
+        break;
+    case Kind::Data:
+        request->didReceiveData(event.text);
+        break;
+    case Kind::BytesReceived:
+        request->didReceiveBytes(event.first);
+        break;
+    case Kind::BytesSent:
+        request->didSendBytes(event.first, event.second);
+        break;
+    case Kind::Finished:
+        running.erase(it);
+        request->didFinish(std::move(event.text));
+        break;
+    case Kind::Failed:
+        running.erase(it);
+        request->didFail(std::move(event.error), std::move(event.text));
+        break;
+    }
+}
+
+void HTTPClient::Core::cancel(uint64_t id)
+{
+    if (running.erase(id) && thread)
+        thread->cancel(id);
+}
+
+HTTPClient& HTTPClient::shared()
+{
+    static HTTPClient client;
+    return client;
+}
+
+HTTPClient::HTTPClient(std::string cookieJarPath)
+    : m_core(std::make_shared<Core>())
+{
+    // The run loop is made first, so that it outlives the shared client at exit.
+    RunLoop::main();
+    m_core->cookieJarPath = cookieJarPath;
+    std::weak_ptr<Core> weakCore = m_core;
+    m_thread = std::make_unique<HTTPNetworkThread>(
+        [weakCore](HTTPTransferEvent&& event) {
+            RunLoop::main().post([weakCore, event = std::move(event)]() mutable {
+                if (auto core = weakCore.lock())
+                    core->apply(std::move(event));
+            });
+        },
+        std::move(cookieJarPath));
+    m_core->thread = m_thread.get();
+}
+
+HTTPClient::~HTTPClient()
+{
+    for (auto& request : operations())
+        request->clearCallbacksAndCancel();
+    m_core->thread = nullptr;
+    m_thread.reset();
+}
+
+void HTTPClient::start(const HTTPRequest::Pointer& request)
+{
+    if (!request)
+        return;
+    if (!RunLoop::main().isMainThread()) {
+        RunLoop::main().post([this, request] { start(request); });
+        return;
+    }
+    if (request->m_state != HTTPRequest::State::Ready || request->m_cancelled)
+        return;
+
+    HTTPTransferSpec spec;
+    spec.id = m_core->nextId++;
+    spec.url = request->url();
+    spec.method = request->requestMethod();
+    bool hasBody = request->hasBody();
+    std::string contentType;
+    if (hasBody) {
+        auto body = std::make_shared<std::string>();
+        request->buildBody(*body, contentType);
+        spec.body = std::move(body);
+    }
+    for (auto& [name, value] : request->requestHeaders().entries()) {
+        if (hasBody && HTTPHeaders::namesEqual(name, "Content-Type"))
+            continue;
+        spec.headers.emplace_back(name, value);
+    }
+    if (hasBody)
+        spec.headers.emplace_back("Content-Type", contentType);
+    spec.timeOutSeconds = request->timeOutSeconds();
+    spec.retriesOnTimeout = request->numberOfTimesToRetryOnTimeout();
+    spec.destinationPath = request->downloadDestinationPath();
+    if (!spec.destinationPath.empty())
+        spec.temporaryPath = request->temporaryFileDownloadPath();
+    spec.allowResume = request->allowResumeForFileDownloads();
+    spec.streamsData = static_cast<bool>(request->m_dataReceivedBlock);
+    spec.reportsBytesReceived = static_cast<bool>(request->m_bytesReceivedBlock);
+    spec.reportsBytesSent = static_cast<bool>(request->m_bytesSentBlock);
+
+    uint64_t id = spec.id;
+    m_core->running[id] = request;
+    std::weak_ptr<Core> weakCore = m_core;
+    request->prepareToRun([weakCore, id] {
+        if (auto core = weakCore.lock())
+            core->cancel(id);
+    });
+    m_thread->add(std::move(spec));
+}
+
+void HTTPClient::cancelAllRequests()
+{
+    for (auto& request : operations())
+        request->cancel();
+}
+
+size_t HTTPClient::operationCount() const
+{
+    return m_core->running.size();
+}
+
+std::vector<HTTPRequest::Pointer> HTTPClient::operations() const
+{
+    std::vector<HTTPRequest::Pointer> requests;
+    requests.reserve(m_core->running.size());
+    for (auto& [id, request] : m_core->running)
+        requests.push_back(request);
+    return requests;
+}
+
+const std::string& HTTPClient::cookieJarPath() const
+{
+    return m_core->cookieJarPath;
+}
+
+void HTTPClient::setCookieJarPath(std::string path)
+{
+    m_core->cookieJarPath = path;
+    m_thread->setCookieJarPath(std::move(path));
+}
+
+void HTTPClient::flushCookies()
+{
+    m_thread->flushCookies();
+}
+
+} // namespace qx

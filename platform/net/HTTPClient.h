@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/net/HTTPRequest.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+class HTTPNetworkThread;
+
+// Runs HTTP requests on one network thread and reports back on the main run loop. The client is
+// the queue of its running requests: it keeps each one alive until its last callback, counts them,
+// and cancels them all at once.
+//
+// Cookies live in one store shared by every request of the client, and are written to the cookie jar
+// file whenever they change, so that the next start of the application (or a new client on the same
+// file) sends them again. Without a jar path the cookies stay in memory.
+//
+// Made, used and destroyed on the main thread.
+class HTTPClient {
+public:
+    // The application's client, shared by every request that does not name another.
+    static HTTPClient& shared();
+
+    explicit HTTPClient(std::string cookieJarPath = {});
+    // Cancels every running request without telling its caller.
+    ~HTTPClient();
+    HTTPClient(const HTTPClient&) = delete;
+    HTTPClient& operator=(const HTTPClient&) = delete;
+
+    // A request runs once; starting it again, or after it was cancelled, does nothing.
+    void start(const HTTPRequest::Pointer&);
+    // Cancels every running request, in the order they were started.
+    void cancelAllRequests();
+    // The requests started and not yet ended.
+    size_t operationCount() const;
+    std::vector<HTTPRequest::Pointer> operations() const;
+
+    const std::string& cookieJarPath() const;
+    // Forgets the cookies in memory and takes those of the file at the path.
+    void setCookieJarPath(std::string);
+    // Blocks until the cookies in memory are in the jar file.
+    void flushCookies();
+
+private:
+    struct Core;
+    std::shared_ptr<Core> m_core;
+    std::unique_ptr<HTTPNetworkThread> m_thread;
+};
+
+} // namespace qx

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// Why a request failed. A request that got an answer of any status has not failed, with one
+// exception: a download into a file fails on an answer outside 2xx, so that an error page never
+// takes the file's place.
+struct HTTPError {
+    enum class Code {
+        ConnectionFailure, // no answer: the host could not be reached or the connection broke
+        TimedOut, // no progress within the time-out, on the last attempt
+        Cancelled, // the request was cancelled
+        InvalidRequest, // the address is empty, malformed or not http or https
+        FileError, // the download's temporary or destination file could not be written or moved
+        BadStatus, // a download into a file was answered with a status outside 2xx
+    };
+
+    Code code { Code::ConnectionFailure };
+    std::string message;
+    // The operating system's error number of a file error, otherwise 0.
+    int systemCode { 0 };
+};
+
+} // namespace qx

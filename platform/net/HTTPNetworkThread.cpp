@@ -1,0 +1,293 @@
+#include "platform/net/HTTPNetworkThread.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <curl/curl.h>
+#include <filesystem>
+#include <future>
+#include <unistd.h>
+#include <variant>
+
+namespace qx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void initializeLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Writes the text beside the file and renames it into place, so that a crash leaves either the old
+// jar or the new one, never half of one.
+bool writeFileAtomically(const std::string& path, const std::string& text)
+{
+    fs::path target(path);
+    std::error_code ignored;
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ignored);
+    std::string temporary = path + ".writing";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = ::fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+struct HTTPNetworkThread::Command {
+    enum class Kind { Add, Cancel, SetCookieJar, FlushCookies, Stop };
+    Kind kind;
+    HTTPTransferSpec spec {};
+    uint64_t id { 0 };
+    std::string path {};
+    std::shared_ptr<std::promise<void>> done {};
+};
+
+HTTPNetworkThread::HTTPNetworkThread(HTTPTransferEventSink sink, std::string cookieJarPath)
+    : m_sink(std::move(sink))
+    , m_cookieJarPath(std::move(cookieJarPath))
+{
+    initializeLibraryOnce();
+    m_multi = curl_multi_init();
+    CURLSH* share = curl_share_init();
+    // Every transfer runs on this one thread, so the shared store needs no lock functions.
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    m_share = share;
+    CURL* cookieHandle = curl_easy_init();
+    curl_easy_setopt(cookieHandle, CURLOPT_SHARE, share);
+    curl_easy_setopt(cookieHandle, CURLOPT_COOKIEFILE, "");
+    m_cookieHandle = cookieHandle;
+    loadCookies();
+    m_thread = std::thread([this] { run(); });
+}
+
+HTTPNetworkThread::~HTTPNetworkThread()
+{
+    send({ Command::Kind::Stop });
+    m_thread.join();
+    curl_easy_cleanup(static_cast<CURL*>(m_cookieHandle));
+    curl_share_cleanup(static_cast<CURLSH*>(m_share));
+    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+}
+
+void HTTPNetworkThread::send(Command command)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back(std::move(command));
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+void HTTPNetworkThread::add(HTTPTransferSpec spec)
+{
+    Command command { Command::Kind::Add };
+    command.spec = std::move(spec);
+    send(std::move(command));
+}
+
+void HTTPNetworkThread::cancel(uint64_t id)
+{
+    Command command { Command::Kind::Cancel };
+    command.id = id;
+    send(std::move(command));
+}
+
+void HTTPNetworkThread::setCookieJarPath(std::string path)
+{
+    Command command { Command::Kind::SetCookieJar };
+    command.path = std::move(path);
+    send(std::move(command));
+}
+
+void HTTPNetworkThread::flushCookies()
+{
+    Command command { Command::Kind::FlushCookies };
+    command.done = std::make_shared<std::promise<void>>();
+    auto future = command.done->get_future();
+    send(std::move(command));
+    future.wait();
+}
+
+void HTTPNetworkThread::loadCookies()
+{
+    // A throw-away handle reads the file, because a handle keeps every cookie file it was ever given
+    // and would read the old ones again.
+    CURL* loader = curl_easy_init();
+    curl_easy_setopt(loader, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
+    curl_easy_setopt(loader, CURLOPT_COOKIELIST, "ALL");
+    if (!m_cookieJarPath.empty() && fs::exists(m_cookieJarPath)) {
+        curl_easy_setopt(loader, CURLOPT_COOKIEFILE, m_cookieJarPath.c_str());
+        curl_easy_setopt(loader, CURLOPT_COOKIELIST, "RELOAD");
+    }
+    curl_easy_cleanup(loader);
+    m_savedCookies.clear();
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(static_cast<CURL*>(m_cookieHandle), CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (auto* item = list; item; item = item->next)
+            m_savedCookies.append(item->data).append("\n");
+        curl_slist_free_all(list);
+    }
+}
+
+void HTTPNetworkThread::saveCookiesIfChanged()
+{
+    if (m_cookieJarPath.empty())
+        return;
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(static_cast<CURL*>(m_cookieHandle), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        return;
+    std::string cookies;
+    for (auto* item = list; item; item = item->next)
+        cookies.append(item->data).append("\n");
+    curl_slist_free_all(list);
+    if (cookies == m_savedCookies && fs::exists(m_cookieJarPath))
+        return;
+    if (writeFileAtomically(m_cookieJarPath, "# Netscape HTTP Cookie File\n" + cookies))
+        m_savedCookies = std::move(cookies);
+}
+
+bool HTTPNetworkThread::runCommands()
+{
+    std::deque<Command> commands;
+    {
+        std::lock_guard lock(m_mutex);
+        commands.swap(m_commands);
+    }
+    auto* multi = static_cast<CURLM*>(m_multi);
+    for (auto& command : commands) {
+        switch (command.kind) {
+        case Command::Kind::Add: {
+            uint64_t id = command.spec.id;
+            auto transfer = std::make_unique<HTTPTransfer>(std::move(command.spec), m_share, m_sink);
+            HTTPError error;
+            if (!transfer->begin(error)) {
+                HTTPTransferEvent event { HTTPTransferEvent::Kind::Failed, id };
+                event.error = std::move(error);
+                m_sink(std::move(event));
+                break;
+            }
+            curl_multi_add_handle(multi, static_cast<CURL*>(transfer->handle()));
+            m_transfers[id] = std::move(transfer);
+            m_sink({ HTTPTransferEvent::Kind::Started, id });
+            break;
+        }
+        case Command::Kind::Cancel: {
+            auto it = m_transfers.find(command.id);
+            if (it == m_transfers.end())
+                break;
+            curl_multi_remove_handle(multi, static_cast<CURL*>(it->second->handle()));
+            m_transfers.erase(it);
+            saveCookiesIfChanged();
+            break;
+        }
+        case Command::Kind::SetCookieJar:
+            saveCookiesIfChanged();
+            m_cookieJarPath = std::move(command.path);
+            loadCookies();
+            break;
+        case Command::Kind::FlushCookies:
+            saveCookiesIfChanged();
+            command.done->set_value();
+            break;
+        case Command::Kind::Stop:
+            for (auto& [id, transfer] : m_transfers)
+                curl_multi_remove_handle(multi, static_cast<CURL*>(transfer->handle()));
+            m_transfers.clear();
+            saveCookiesIfChanged();
+            return false;
+        }
+    }
+    return true;
+}
+
+void HTTPNetworkThread::settle(uint64_t id, HTTPTransfer::Outcome outcome)
+{
+    auto it = m_transfers.find(id);
+    if (it == m_transfers.end())
+        return;
+    if (outcome == HTTPTransfer::Outcome::Retry) {
+        HTTPError error;
+        if (it->second->begin(error)) {
+            m_sink({ HTTPTransferEvent::Kind::Restarted, id });
+            curl_multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(it->second->handle()));
+            return;
+        }
+        HTTPTransferEvent event { HTTPTransferEvent::Kind::Failed, id };
+        event.error = std::move(error);
+        m_sink(std::move(event));
+    }
+    m_transfers.erase(it);
+    saveCookiesIfChanged();
+}
+
+void HTTPNetworkThread::readFinishedTransfers()
+{
+    auto* multi = static_cast<CURLM*>(m_multi);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CURL* easy = message->easy_handle;
+        CURLcode result = message->data.result;
+        HTTPTransfer* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+        curl_multi_remove_handle(multi, easy);
+        if (!transfer)
+            continue;
+        // The outcome may drop the handle, so the id is read first.
+        uint64_t id = transfer->id();
+        settle(id, transfer->complete(result));
+    }
+}
+
+void HTTPNetworkThread::checkTimeOuts()
+{
+    auto now = std::chrono::steady_clock::now();
+    std::vector<uint64_t> expired;
+    for (auto& [id, transfer] : m_transfers) {
+        if (transfer->handle() && transfer->deadline() <= now)
+            expired.push_back(id);
+    }
+    for (uint64_t id : expired) {
+        auto& transfer = m_transfers[id];
+        curl_multi_remove_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(transfer->handle()));
+        settle(id, transfer->timeOut());
+    }
+}
+
+int HTTPNetworkThread::millisecondsToWait() const
+{
+    int wait = 1000;
+    auto now = std::chrono::steady_clock::now();
+    for (auto& [id, transfer] : m_transfers) {
+        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - now).count();
+        wait = std::clamp(static_cast<int>(remaining) + 1, 0, wait);
+    }
+    return wait;
+}
+
+void HTTPNetworkThread::run()
+{
+    auto* multi = static_cast<CURLM*>(m_multi);
+    while (runCommands()) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        readFinishedTransfers();
+        checkTimeOuts();
+        curl_multi_poll(multi, nullptr, 0, millisecondsToWait(), nullptr);
+    }
+}
+
+} // namespace qx

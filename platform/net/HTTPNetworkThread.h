@@ -1,0 +1,60 @@
+#pragma once
+
+// The one thread on which an HTTPClient's transfers run, on libcurl's multi interface. Only
+// HTTPClient uses this header; it names no libcurl type.
+
+#include "platform/net/HTTPTransfer.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qx {
+
+class HTTPNetworkThread {
+public:
+    // The sink is called on the network thread, in the order things happen.
+    HTTPNetworkThread(HTTPTransferEventSink, std::string cookieJarPath);
+    // Drops every transfer without a report, writes the cookies and joins the thread.
+    ~HTTPNetworkThread();
+    HTTPNetworkThread(const HTTPNetworkThread&) = delete;
+    HTTPNetworkThread& operator=(const HTTPNetworkThread&) = delete;
+
+    // Commands run on the network thread in the order they were given, so a transfer cancelled
+    // before another starts has let go of its files by then.
+    void add(HTTPTransferSpec);
+    void cancel(uint64_t id);
+    // Forgets the cookies in memory and takes those of the file at the path (none when empty).
+    void setCookieJarPath(std::string);
+    // Blocks until the cookies in memory are in the jar file.
+    void flushCookies();
+
+private:
+    struct Command;
+
+    void send(Command);
+    void run();
+    bool runCommands();
+    void readFinishedTransfers();
+    void checkTimeOuts();
+    void settle(uint64_t id, HTTPTransfer::Outcome);
+    int millisecondsToWait() const;
+    void loadCookies();
+    void saveCookiesIfChanged();
+
+    HTTPTransferEventSink m_sink;
+    std::mutex m_mutex;
+    std::deque<Command> m_commands;
+    void* m_multi { nullptr };
+    void* m_share { nullptr };
+    void* m_cookieHandle { nullptr };
+    std::string m_cookieJarPath;
+    std::string m_savedCookies;
+    std::map<uint64_t, std::unique_ptr<HTTPTransfer>> m_transfers;
+    std::thread m_thread;
+};
+
+} // namespace qx

@@ -1,0 +1,481 @@
+#include "platform/net/HTTPTransfer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <curl/curl.h>
+#include <filesystem>
+#include <system_error>
+
+namespace qx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A server answer larger than this is not kept when it cannot be the file being downloaded: an error
+// page needs no more, and a hostile server cannot fill the memory with it.
+constexpr size_t maximumErrorBodySize = 1 << 20;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string trim(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n'))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// Reads "bytes FIRST-LAST/TOTAL" or "bytes */TOTAL"; a part that is "*" or missing gives -1.
+struct ContentRange {
+    int64_t first { -1 };
+    int64_t total { -1 };
+};
+
+ContentRange parseContentRange(const std::string& text)
+{
+    ContentRange range;
+    std::string_view view(text);
+    if (view.substr(0, 6) != "bytes ")
+        return range;
+    view.remove_prefix(6);
+    auto readNumber = [](std::string_view part) -> int64_t {
+        if (part.empty() || part.size() > 18 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return -1;
+        return std::stoll(std::string(part));
+    };
+    auto slash = view.find('/');
+    if (slash == std::string_view::npos)
+        return range;
+    range.total = readNumber(view.substr(slash + 1));
+    auto dash = view.find('-');
+    if (dash != std::string_view::npos && dash < slash)
+        range.first = readNumber(view.substr(0, dash));
+    return range;
+}
+
+bool isAllowedScheme(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    bool allowed = false;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
+            std::string lower(scheme);
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            allowed = lower == "http" || lower == "https";
+            curl_free(scheme);
+        }
+    }
+    curl_url_cleanup(parsed);
+    return allowed;
+}
+
+// Moves the finished file into place, replacing a file there. rename() is atomic within one file
+// system; across file systems the file is copied beside the destination first and then renamed, so
+// the destination never holds half a file.
+std::error_code moveIntoPlace(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    fs::path destination(to);
+    if (destination.has_parent_path())
+        fs::create_directories(destination.parent_path(), error);
+    error.clear();
+    fs::rename(from, to, error);
+    if (!error || error != std::errc::cross_device_link)
+        return error;
+    std::string staging = to + ".moving";
+    error.clear();
+    fs::copy_file(from, staging, fs::copy_options::overwrite_existing, error);
+    if (error)
+        return error;
+    fs::rename(staging, to, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(staging, ignored);
+        return error;
+    }
+    fs::remove(from, error);
+    return {};
+}
+
+} // namespace
+
+HTTPTransfer::HTTPTransfer(HTTPTransferSpec spec, void* share, const HTTPTransferEventSink& sink)
+    : m_spec(std::move(spec))
+    , m_share(share)
+    , m_sink(sink)
+    , m_attemptsLeft(std::max(0, m_spec.retriesOnTimeout))
+{
+}
+
+HTTPTransfer::~HTTPTransfer()
+{
+    abandon();
+}
+
+void HTTPTransfer::releaseHandle()
+{
+    if (m_easy) {
+        curl_easy_cleanup(static_cast<CURL*>(m_easy));
+        m_easy = nullptr;
+    }
+    if (m_headerList) {
+        curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+        m_headerList = nullptr;
+    }
+}
+
+void HTTPTransfer::abandon()
+{
+    closeFile();
+    releaseHandle();
+}
+
+bool HTTPTransfer::begin(HTTPError& error)
+{
+    releaseHandle();
+    closeFile();
+    m_status = 0;
+    m_statusMessage.clear();
+    m_headers.clear();
+    m_headersDone = false;
+    m_mode = BodyMode::Memory;
+    m_body.clear();
+    m_resumeFrom = 0;
+    m_firstBytesReport = true;
+    m_lastUploaded = 0;
+    m_timedOut = false;
+    m_pendingError.reset();
+    m_errorBuffer[0] = '\0';
+
+    if (m_spec.url.empty()) {
+        error = { HTTPError::Code::InvalidRequest, "The request has no address." };
+        return false;
+    }
+    if (!isAllowedScheme(m_spec.url)) {
+        error = { HTTPError::Code::InvalidRequest, "The address is not an http or https address: " + m_spec.url };
+        return false;
+    }
+
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        error = { HTTPError::Code::ConnectionFailure, "The network library could not make a request." };
+        return false;
+    }
+    m_easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, m_spec.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
+    // An empty cookie file switches libcurl's cookie engine on; the shared store holds the cookies.
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HTTPTransfer::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HTTPTransfer::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HTTPTransfer::progressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    long timeoutMilliseconds = static_cast<long>(std::max(0.001, m_spec.timeOutSeconds) * 1000);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMilliseconds));
+
+    curl_slist* headers = nullptr;
+    for (auto& [name, value] : m_spec.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+
+    if (m_spec.method == "POST") {
+        const std::string* body = m_spec.body.get();
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->data() : "");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+        // The whole body goes at once; waiting for a go-ahead from the server only costs a round trip.
+        headers = curl_slist_append(headers, "Expect:");
+    } else
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+
+    if (downloadsToFile()) {
+        std::error_code sizeError;
+        auto partialSize = fs::file_size(m_spec.temporaryPath, sizeError);
+        if (m_spec.allowResume && !sizeError && partialSize > 0) {
+            // The range goes as a plain header, so that this class alone decides what an answer that
+            // ignores it or refuses it means for the partial file.
+            m_resumeFrom = partialSize;
+            headers = curl_slist_append(headers, ("Range: bytes=" + std::to_string(partialSize) + "-").c_str());
+        }
+    } else {
+        // Any encoding libcurl can undo; a file download asks for the plain bytes so that a range
+        // of them means what it says.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    }
+
+    m_headerList = headers;
+    if (headers)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    touch();
+    return true;
+}
+
+HTTPTransfer::SteadyTime HTTPTransfer::deadline() const
+{
+    return m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.001, m_spec.timeOutSeconds)));
+}
+
+size_t HTTPTransfer::headerCallback(char* data, size_t size, size_t count, void* context)
+{
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    size_t length = size * count;
+    std::string_view line(data, length);
+    transfer.touch();
+    if (line.substr(0, 5) == "HTTP/") {
+        // A new answer begins: an interim 1xx answer is followed by the real one.
+        transfer.m_headers.clear();
+        transfer.m_headersDone = false;
+        auto firstSpace = line.find(' ');
+        if (firstSpace == std::string_view::npos)
+            return length;
+        auto rest = line.substr(firstSpace + 1);
+        auto secondSpace = rest.find(' ');
+        std::string code = trim(rest.substr(0, secondSpace));
+        transfer.m_status = (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) ? std::stoi(code) : 0;
+        transfer.m_statusMessage = secondSpace == std::string_view::npos ? std::string() : trim(rest.substr(secondSpace + 1));
+        return length;
+    }
+    if (line == "\r\n" || line == "\n") {
+        if (transfer.m_status >= 100 && transfer.m_status < 200)
+            return length;
+        return transfer.headersComplete() ? length : 0;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0)
+        transfer.m_headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    return length;
+}
+
+bool HTTPTransfer::headersComplete()
+{
+    m_headersDone = true;
+    if (downloadsToFile()) {
+        bool success = m_status / 100 == 2;
+        if (success && m_status == 206 && m_resumeFrom > 0) {
+            // Appending is safe only when the server continues exactly where the partial file ends.
+            auto range = parseContentRange(m_headers.get("Content-Range"));
+            if (range.first != static_cast<int64_t>(m_resumeFrom)) {
+                m_pendingError = HTTPError { HTTPError::Code::BadStatus, "The server answered with another part of the file than the one asked for." };
+                m_mode = BodyMode::ErrorBody;
+            } else {
+                m_mode = BodyMode::Append;
+            }
+        } else if (success)
+            m_mode = BodyMode::Truncate;
+        else if (m_status == 416 && m_resumeFrom > 0) {
+            // The partial file reaches the end already, or it does not belong to this file any more.
+            auto range = parseContentRange(m_headers.get("Content-Range"));
+            m_mode = range.total == static_cast<int64_t>(m_resumeFrom) ? BodyMode::AlreadyComplete : BodyMode::Discard;
+        } else
+            m_mode = BodyMode::ErrorBody;
+        if ((m_mode == BodyMode::Append || m_mode == BodyMode::Truncate) && !openFile(m_mode == BodyMode::Append))
+            return false;
+    }
+
+    HTTPTransferEvent event;
+    event.kind = HTTPTransferEvent::Kind::Headers;
+    event.id = id();
+    event.status = m_status;
+    event.text = m_statusMessage;
+    event.headers = m_headers;
+    m_sink(std::move(event));
+    if (isRedirectStatus(m_status) && m_headers.contains("Location"))
+        m_sink({ HTTPTransferEvent::Kind::Redirected, id() });
+    return true;
+}
+
+bool HTTPTransfer::openFile(bool append)
+{
+    fs::path path(m_spec.temporaryPath);
+    std::error_code ignored;
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path(), ignored);
+    m_file = std::fopen(m_spec.temporaryPath.c_str(), append ? "ab" : "wb");
+    if (!m_file) {
+        int code = errno;
+        m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + m_spec.temporaryPath + ": " + std::strerror(code), code };
+        return false;
+    }
+    // Every chunk reaches the file before its bytes are reported, so what a caller was told it has
+    // is what a cancelled download leaves behind.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    return true;
+}
+
+bool HTTPTransfer::closeFile()
+{
+    if (!m_file)
+        return true;
+    bool ok = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return ok;
+}
+
+void HTTPTransfer::reportBytes(uint64_t count)
+{
+    if (!m_spec.reportsBytesReceived)
+        return;
+    if (m_firstBytesReport) {
+        m_firstBytesReport = false;
+        if (m_mode == BodyMode::Append)
+            count += m_resumeFrom;
+    }
+    m_sink({ HTTPTransferEvent::Kind::BytesReceived, id(), 0, {}, {}, count });
+}
+
+size_t HTTPTransfer::writeCallback(char* data, size_t size, size_t count, void* context)
+{
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    size_t length = size * count;
+    transfer.touch();
+    switch (transfer.m_mode) {
+    case BodyMode::Append:
+    case BodyMode::Truncate:
+        if (std::fwrite(data, 1, length, transfer.m_file) != length) {
+            int code = errno;
+            transfer.m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + transfer.m_spec.temporaryPath + ": " + std::strerror(code), code };
+            return 0;
+        }
+        if (transfer.m_spec.streamsData)
+            transfer.m_sink({ HTTPTransferEvent::Kind::Data, transfer.id(), 0, std::string(data, length) });
+        transfer.reportBytes(length);
+        return length;
+    case BodyMode::Memory:
+        if (transfer.m_spec.streamsData)
+            transfer.m_sink({ HTTPTransferEvent::Kind::Data, transfer.id(), 0, std::string(data, length) });
+        else
+            transfer.m_body.append(data, length);
+        transfer.reportBytes(length);
+        return length;
+    case BodyMode::AlreadyComplete:
+    case BodyMode::Discard:
+    case BodyMode::ErrorBody:
+        if (transfer.m_body.size() < maximumErrorBodySize)
+            transfer.m_body.append(data, std::min(length, maximumErrorBodySize - transfer.m_body.size()));
+        return length;
+    }
+    return length;
+}
+
+int HTTPTransfer::progressCallback(void* context, int64_t, int64_t downloaded, int64_t, int64_t uploaded)
+{
+    auto& transfer = *static_cast<HTTPTransfer*>(context);
+    if (uploaded > 0 && static_cast<uint64_t>(uploaded) > transfer.m_lastUploaded) {
+        transfer.touch();
+        uint64_t delta = static_cast<uint64_t>(uploaded) - transfer.m_lastUploaded;
+        transfer.m_lastUploaded = static_cast<uint64_t>(uploaded);
+        if (transfer.m_spec.reportsBytesSent) {
+            uint64_t total = transfer.m_spec.body ? transfer.m_spec.body->size() : 0;
+            transfer.m_sink({ HTTPTransferEvent::Kind::BytesSent, transfer.id(), 0, {}, {}, delta, total });
+        }
+    }
+    return 0;
+}
+
+void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCode)
+{
+    HTTPTransferEvent event;
+    event.kind = HTTPTransferEvent::Kind::Failed;
+    event.id = id();
+    event.status = m_status;
+    event.error = { code, std::move(message), systemCode };
+    event.text = std::move(m_body);
+    m_sink(std::move(event));
+}
+
+HTTPTransfer::Outcome HTTPTransfer::finishTimedOut()
+{
+    abandon();
+    if (m_attemptsLeft > 0) {
+        --m_attemptsLeft;
+        return Outcome::Retry;
+    }
+    fail(HTTPError::Code::TimedOut, "The request timed out.");
+    return Outcome::Done;
+}
+
+HTTPTransfer::Outcome HTTPTransfer::timeOut()
+{
+    m_timedOut = true;
+    return finishTimedOut();
+}
+
+HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
+{
+    auto code = static_cast<CURLcode>(curlCode);
+    bool fileClosed = closeFile();
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return finishTimedOut();
+
+    std::string curlMessage = m_errorBuffer[0] ? std::string(m_errorBuffer) : std::string(curl_easy_strerror(code));
+    releaseHandle();
+
+    if (m_pendingError) {
+        auto error = *m_pendingError;
+        fail(error.code, error.message, error.systemCode);
+        return Outcome::Done;
+    }
+    if (code != CURLE_OK) {
+        fail(HTTPError::Code::ConnectionFailure, curlMessage);
+        return Outcome::Done;
+    }
+    if (!m_headersDone) {
+        fail(HTTPError::Code::ConnectionFailure, "The server's answer had no complete header.");
+        return Outcome::Done;
+    }
+
+    if (downloadsToFile()) {
+        switch (m_mode) {
+        case BodyMode::Append:
+        case BodyMode::Truncate:
+        case BodyMode::AlreadyComplete: {
+            if (!fileClosed) {
+                fail(HTTPError::Code::FileError, "Cannot finish writing " + m_spec.temporaryPath + ".");
+                return Outcome::Done;
+            }
+            if (auto error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath)) {
+                fail(HTTPError::Code::FileError, "Cannot move the download to " + m_spec.destinationPath + ": " + error.message(), error.value());
+                return Outcome::Done;
+            }
+            m_body.clear();
+            break;
+        }
+        case BodyMode::Discard: {
+            std::error_code ignored;
+            fs::remove(m_spec.temporaryPath, ignored);
+            fail(HTTPError::Code::BadStatus, "The partial file does not match the file on the server; it was removed.");
+            return Outcome::Done;
+        }
+        case BodyMode::ErrorBody:
+        case BodyMode::Memory:
+            fail(HTTPError::Code::BadStatus, "The server answered with status " + std::to_string(m_status) + ".");
+            return Outcome::Done;
+        }
+    }
+
+    HTTPTransferEvent event;
+    event.kind = HTTPTransferEvent::Kind::Finished;
+    event.id = id();
+    event.status = m_status;
+    event.text = std::move(m_body);
+    m_sink(std::move(event));
+    return Outcome::Done;
+}
+
+} // namespace qx

@@ -1,0 +1,122 @@
+#pragma once
+
+// The network thread's side of one request. Only HTTPClient and its network thread use this
+// header; it names no libcurl type, so that libcurl's headers stay inside the .cpp files.
+
+#include "platform/net/HTTPError.h"
+#include "platform/net/HTTPHeaders.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qx {
+
+// What the network thread needs to run a request: a copy taken on the main thread when the request
+// starts, so that the two threads never share the request object.
+struct HTTPTransferSpec {
+    uint64_t id { 0 };
+    std::string url;
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::shared_ptr<const std::string> body;
+    double timeOutSeconds { 60 };
+    int retriesOnTimeout { 0 };
+    std::string destinationPath;
+    std::string temporaryPath;
+    bool allowResume { false };
+    bool streamsData { false };
+    bool reportsBytesReceived { false };
+    bool reportsBytesSent { false };
+};
+
+// What the network thread reports about a transfer, in the order it happened.
+struct HTTPTransferEvent {
+    enum class Kind { Started, Restarted, Headers, Redirected, Data, BytesReceived, BytesSent, Finished, Failed };
+
+    Kind kind { Kind::Started };
+    uint64_t id { 0 };
+    int status { 0 };
+    std::string text; // status message, data chunk or body
+    HTTPHeaders headers;
+    uint64_t first { 0 };
+    uint64_t second { 0 };
+    HTTPError error;
+};
+
+using HTTPTransferEventSink = std::function<void(HTTPTransferEvent&&)>;
+
+class HTTPTransfer {
+public:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    HTTPTransfer(HTTPTransferSpec, void* share, const HTTPTransferEventSink&);
+    ~HTTPTransfer();
+    HTTPTransfer(const HTTPTransfer&) = delete;
+    HTTPTransfer& operator=(const HTTPTransfer&) = delete;
+
+    uint64_t id() const { return m_spec.id; }
+    // The libcurl easy handle of the current attempt.
+    void* handle() const { return m_easy; }
+
+    // Prepares a fresh attempt. Fails when the address cannot be requested.
+    bool begin(HTTPError&);
+
+    enum class Outcome { Done, Retry };
+    // Ends the current attempt with libcurl's result code; reports the end unless a retry follows.
+    Outcome complete(int curlCode);
+    // Ends the current attempt because it made no progress within the time-out.
+    Outcome timeOut();
+    // Drops the current attempt without a report, keeping what the partial file holds.
+    void abandon();
+
+    SteadyTime deadline() const;
+
+private:
+    enum class BodyMode { Memory, Append, Truncate, AlreadyComplete, Discard, ErrorBody };
+
+    static size_t headerCallback(char*, size_t, size_t, void*);
+    static size_t writeCallback(char*, size_t, size_t, void*);
+    static int progressCallback(void*, int64_t, int64_t, int64_t, int64_t);
+
+    bool downloadsToFile() const { return !m_spec.destinationPath.empty(); }
+    bool headersComplete();
+    bool openFile(bool append);
+    bool closeFile();
+    void reportBytes(uint64_t count);
+    void releaseHandle();
+    Outcome finishTimedOut();
+    void fail(HTTPError::Code, std::string message, int systemCode = 0);
+    void touch() { m_lastActivity = std::chrono::steady_clock::now(); }
+
+    HTTPTransferSpec m_spec;
+    void* m_share;
+    const HTTPTransferEventSink& m_sink;
+    void* m_easy { nullptr };
+    void* m_headerList { nullptr };
+    char m_errorBuffer[256] {};
+    int m_attemptsLeft { 0 };
+
+    SteadyTime m_lastActivity;
+    int m_status { 0 };
+    std::string m_statusMessage;
+    HTTPHeaders m_headers;
+    bool m_headersDone { false };
+    BodyMode m_mode { BodyMode::Memory };
+    std::string m_body;
+    FILE* m_file { nullptr };
+    uint64_t m_resumeFrom { 0 };
+    bool m_firstBytesReport { true };
+    uint64_t m_lastUploaded { 0 };
+    bool m_timedOut { false };
+    // A failure found inside a callback, reported when libcurl ends the attempt.
+    std::optional<HTTPError> m_pendingError;
+};
+
+} // namespace qx

@@ -1,0 +1,368 @@
+#include "LoopbackServer.h"
+
+#include "platform/net/HTTPClient.h"
+#include "platform/net/HTTPFormRequest.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace qx;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// Everything a request told its caller, in order.
+struct Trace {
+    std::vector<std::string> events;
+    std::vector<uint64_t> bytesReceived;
+    uint64_t bytesSent { 0 };
+    uint64_t bodyLength { 0 };
+    std::string data;
+    bool ended { false };
+    bool sameRequestEveryTime { true };
+
+    void attach(const HTTPRequest::Pointer& request)
+    {
+        HTTPRequest* expected = request.get();
+        auto check = [this, expected](const HTTPRequest::Pointer& handed) {
+            if (handed.get() != expected)
+                sameRequestEveryTime = false;
+        };
+        request->setStartedBlock([=, this](const HTTPRequest::Pointer& r) { check(r), events.push_back("started"); });
+        request->setHeadersReceivedBlock([=, this](const HTTPRequest::Pointer& r, const HTTPHeaders&) { check(r), events.push_back("headers"); });
+        request->setRedirectedBlock([=, this](const HTTPRequest::Pointer& r) { check(r), events.push_back("redirected"); });
+        request->setCompletionBlock([=, this](const HTTPRequest::Pointer& r) { check(r), events.push_back("completion"), ended = true; });
+        request->setFailedBlock([=, this](const HTTPRequest::Pointer& r) {
+            check(r);
+            events.push_back(r->error() ? "failed:" + std::to_string(static_cast<int>(r->error()->code)) : "failed:?");
+            ended = true;
+        });
+    }
+    void attachProgress(const HTTPRequest::Pointer& request)
+    {
+        request->setBytesReceivedBlock([this](const HTTPRequest::Pointer&, uint64_t count) { bytesReceived.push_back(count); });
+        request->setBytesSentBlock([this](const HTTPRequest::Pointer&, uint64_t sent, uint64_t total) { bytesSent += sent, bodyLength = total; });
+    }
+    uint64_t totalReceived() const
+    {
+        uint64_t total = 0;
+        for (auto count : bytesReceived)
+            total += count;
+        return total;
+    }
+};
+
+std::string failed(HTTPError::Code code)
+{
+    return "failed:" + std::to_string(static_cast<int>(code));
+}
+
+class HTTPClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::reset();
+        RunLoop::main().reset();
+        RunLoop::main().adoptCurrentThread();
+        m_directory = fs::temp_directory_path() / ("qx-net-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_directory);
+        fs::create_directories(m_directory);
+        m_client = std::make_unique<HTTPClient>(cookieJar());
+    }
+    void TearDown() override
+    {
+        m_client.reset();
+        RunLoop::main().reset();
+        fs::remove_all(m_directory);
+    }
+
+    std::string cookieJar() const { return (m_directory / "Documents" / "Cookies").string(); }
+
+    bool waitFor(const std::function<bool()>& predicate, double seconds = 10) { return RunLoop::main().runUntil(predicate, seconds); }
+
+    // Runs a request to its end and gives its trace.
+    Trace run(const HTTPRequest::Pointer& request)
+    {
+        Trace trace;
+        trace.attach(request);
+        m_client->start(request);
+        EXPECT_TRUE(waitFor([&] { return trace.ended; })) << request->url();
+        return trace;
+    }
+
+    LoopbackServer m_server;
+    fs::path m_directory;
+    std::unique_ptr<HTTPClient> m_client;
+};
+
+} // namespace
+
+TEST_F(HTTPClientTest, FormPostArrivesURLEncodedWithTheActionInTheQuery)
+{
+    auto request = HTTPFormRequest::create(m_server.url("/BPMService/BPMAsyncServiceHandler.ashx?action=getServerTime"));
+    request->addPostValue("limit", "15");
+    request->addPostValue("name", "张 三&x=1");
+    auto trace = run(request);
+
+    EXPECT_EQ(trace.events, (std::vector<std::string> { "started", "headers", "completion" }));
+    EXPECT_TRUE(trace.sameRequestEveryTime);
+    EXPECT_EQ(request->responseStatusCode(), 200);
+    EXPECT_EQ(request->responseData(), R"({"dto":{"success":true}})");
+    EXPECT_EQ(request->responseHeaders().get("content-type"), "application/json");
+    EXPECT_TRUE(request->isFinished());
+    EXPECT_EQ(m_client->operationCount(), 0u);
+
+    auto received = m_server.received("/BPMService/BPMAsyncServiceHandler.ashx");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].action, "getServerTime");
+    EXPECT_EQ(received[0].contentType, "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_EQ(received[0].body, "limit=15&name=%E5%BC%A0%20%E4%B8%89%26x%3D1");
+}
+
+TEST_F(HTTPClientTest, MultipartBodyIsReadByTheServerWithEitherContentType)
+{
+    std::string photo("\xFF\xD8\0\r\n--0xKhTmLbOuNdArY\r\nend", 28);
+    for (std::string contentType : { std::string(), std::string("multipart/form-data; boundary=0xKhTmLbOuNdArY-OBJECT-STORE") }) {
+        auto request = HTTPFormRequest::create(m_server.url("/upload"));
+        request->setPostContentType(contentType);
+        request->addPostValue("formTplId", "F1");
+        request->setData(photo, "a.jpg");
+        Trace trace;
+        trace.attachProgress(request);
+        trace.attach(request);
+        m_client->start(request);
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }));
+        EXPECT_EQ(trace.events.back(), "completion");
+
+        auto received = m_server.received("/upload").back();
+        if (!contentType.empty())
+            EXPECT_EQ(received.contentType, contentType);
+        else
+            EXPECT_EQ(received.contentType.rfind("multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY-", 0), 0u);
+        ASSERT_EQ(received.parts.count("file"), 1u) << contentType;
+        EXPECT_EQ(received.parts["file"].fileName, "a.jpg");
+        EXPECT_EQ(received.parts["file"].contentType, "application/octet-stream");
+        EXPECT_EQ(received.parts["file"].content, photo);
+        EXPECT_EQ(received.parts["formTplId"].content, "F1");
+        EXPECT_EQ(trace.bodyLength, request->postBody().first.size());
+        EXPECT_EQ(trace.bytesSent, request->postBody().first.size());
+    }
+}
+
+TEST_F(HTTPClientTest, CookiesAreSentWithEveryRequestAndKeptForTheNextClient)
+{
+    run(HTTPRequest::create(m_server.url("/login")));
+    auto plain = HTTPRequest::create(m_server.url("/whoami"));
+    run(plain);
+    EXPECT_NE(plain->responseData().find("session=abc123"), std::string::npos) << plain->responseData();
+    EXPECT_NE(plain->responseData().find("remember=yes"), std::string::npos) << plain->responseData();
+
+    auto download = HTTPRequest::create(m_server.url("/whoami"));
+    download->setDownloadDestinationPath((m_directory / "who.txt").string());
+    run(download);
+    EXPECT_NE(readFile(m_directory / "who.txt").find("session=abc123"), std::string::npos);
+
+    auto post = HTTPFormRequest::create(m_server.url("/upload"));
+    run(post);
+    EXPECT_NE(m_server.received("/upload").back().cookie.find("session=abc123"), std::string::npos);
+
+    // A new client on the same jar, as after a restart of the application.
+    m_client = std::make_unique<HTTPClient>(cookieJar());
+    auto later = HTTPRequest::create(m_server.url("/whoami"));
+    run(later);
+    EXPECT_NE(later->responseData().find("session=abc123"), std::string::npos) << later->responseData();
+    EXPECT_NE(later->responseData().find("remember=yes"), std::string::npos) << later->responseData();
+
+    // Another jar holds other cookies.
+    m_client->setCookieJarPath((m_directory / "other").string());
+    auto stranger = HTTPRequest::create(m_server.url("/whoami"));
+    run(stranger);
+    EXPECT_EQ(stranger->responseData(), "");
+}
+
+TEST_F(HTTPClientTest, RedirectIsHandedBackNotFollowed)
+{
+    auto request = HTTPFormRequest::create(m_server.url("/redirect"));
+    auto getRequest = HTTPRequest::create(m_server.url("/redirect"));
+    for (auto& redirect : { static_cast<HTTPRequest::Pointer>(request), getRequest }) {
+        HTTPHeaders seen;
+        Trace trace;
+        trace.attach(redirect);
+        redirect->setHeadersReceivedBlock([&](const HTTPRequest::Pointer&, const HTTPHeaders& headers) { seen = headers, trace.events.push_back("headers"); });
+        m_client->start(redirect);
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }));
+        EXPECT_EQ(trace.events, (std::vector<std::string> { "started", "headers", "redirected", "completion" }));
+        EXPECT_EQ(seen.get("location"), "/target");
+        EXPECT_EQ(redirect->responseStatusCode(), 302);
+    }
+    EXPECT_EQ(m_server.hits("/target"), 0u);
+}
+
+TEST_F(HTTPClientTest, TimedOutAttemptsAreRetriedUpToTheRetryCount)
+{
+    struct Case {
+        int slowAttempts;
+        int retries;
+        std::string outcome;
+        size_t attempts;
+    };
+    for (auto testCase : { Case { 10, 2, failed(HTTPError::Code::TimedOut), 3 }, Case { 1, 2, "completion", 2 }, Case { 10, 0, failed(HTTPError::Code::TimedOut), 1 } }) {
+        size_t before = m_server.hits("/slow");
+        m_server.setSlowAttempts(static_cast<int>(before) + testCase.slowAttempts);
+        auto request = HTTPRequest::create(m_server.url("/slow"));
+        request->setTimeOutSeconds(0.3);
+        request->setNumberOfTimesToRetryOnTimeout(testCase.retries);
+        auto trace = run(request);
+        EXPECT_EQ(trace.events.back(), testCase.outcome) << testCase.slowAttempts << "/" << testCase.retries;
+        EXPECT_EQ(m_server.hits("/slow") - before, testCase.attempts) << testCase.slowAttempts << "/" << testCase.retries;
+        EXPECT_EQ(std::count(trace.events.begin(), trace.events.end(), "started"), 1) << "a retry is no new start";
+    }
+}
+
+TEST_F(HTTPClientTest, CancelledDownloadKeepsItsPartialFileAndTheNextOneResumesIt)
+{
+    auto destination = m_directory / "Attachments" / "F" / "I" / "big.bin";
+    auto temporary = m_directory / "Temp" / "F" / "I" / "big.bin";
+    auto makeRequest = [&] {
+        auto request = HTTPRequest::create(m_server.url("/file"));
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        return request;
+    };
+    const uint64_t half = LoopbackServer::fileSize / 2;
+
+    auto first = makeRequest();
+    Trace firstTrace;
+    firstTrace.attach(first);
+    firstTrace.attachProgress(first);
+    m_client->start(first);
+    ASSERT_TRUE(waitFor([&] { return firstTrace.totalReceived() >= half; }));
+    first->cancel();
+    EXPECT_TRUE(first->isCancelled());
+    ASSERT_TRUE(waitFor([&] { return firstTrace.ended; }));
+    EXPECT_EQ(firstTrace.events.back(), failed(HTTPError::Code::Cancelled));
+    EXPECT_EQ(fs::file_size(temporary), half);
+    EXPECT_FALSE(fs::exists(destination));
+    m_server.openGate();
+
+    auto second = makeRequest();
+    Trace secondTrace;
+    secondTrace.attachProgress(second);
+    secondTrace.attach(second);
+    m_client->start(second);
+    ASSERT_TRUE(waitFor([&] { return secondTrace.ended; }));
+    EXPECT_EQ(secondTrace.events.back(), "completion");
+    EXPECT_EQ(m_server.received("/file").back().range, "bytes=" + std::to_string(half) + "-");
+    EXPECT_EQ(second->responseStatusCode(), 206);
+    EXPECT_EQ(second->responseHeaders().get("Content-Length"), std::to_string(LoopbackServer::fileSize - half));
+    ASSERT_FALSE(secondTrace.bytesReceived.empty());
+    EXPECT_GT(secondTrace.bytesReceived.front(), half) << "the first report counts the partial file too";
+    EXPECT_EQ(secondTrace.totalReceived(), LoopbackServer::fileSize);
+    EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(HTTPClientTest, ErrorAnswersAndBadAddresses)
+{
+    // An answer of any status is the answer of a plain request; its caller judges the status.
+    auto page = HTTPRequest::create(m_server.url("/status/500"));
+    EXPECT_EQ(run(page).events.back(), "completion");
+    EXPECT_EQ(page->responseStatusCode(), 500);
+    EXPECT_EQ(page->responseData(), "<html>error 500</html>");
+
+    // A download into a file fails instead, and the error page touches neither file.
+    auto destination = m_directory / "d" / "x.jpg";
+    auto temporary = m_directory / "t" / "x.jpg";
+    fs::create_directories(temporary.parent_path());
+    std::ofstream(temporary) << "partial";
+    auto download = HTTPRequest::create(m_server.url("/status/404"));
+    download->setDownloadDestinationPath(destination.string());
+    download->setTemporaryFileDownloadPath(temporary.string());
+    download->setAllowResumeForFileDownloads(true);
+    EXPECT_EQ(run(download).events.back(), failed(HTTPError::Code::BadStatus));
+    EXPECT_EQ(download->responseStatusCode(), 404);
+    EXPECT_NE(download->responseData().find("404</html>"), std::string::npos) << "the error page is kept for the caller";
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(readFile(temporary), "partial");
+
+    struct Case {
+        std::string url;
+        HTTPError::Code code;
+    };
+    for (auto& testCase : { Case { "", HTTPError::Code::InvalidRequest }, Case { "file:///etc/passwd", HTTPError::Code::InvalidRequest },
+             Case { "not an address", HTTPError::Code::InvalidRequest }, Case { "http://127.0.0.1:1/", HTTPError::Code::ConnectionFailure } }) {
+        auto request = HTTPRequest::create(testCase.url);
+        auto trace = run(request);
+        EXPECT_EQ(trace.events.back(), failed(testCase.code)) << testCase.url;
+        EXPECT_FALSE(request->error()->message.empty());
+    }
+}
+
+TEST_F(HTTPClientTest, CancelAllReachesEveryCallerOnce)
+{
+    std::vector<Trace> traces(4);
+    std::vector<HTTPRequest::Pointer> requests;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        auto request = i == 3 ? static_cast<HTTPRequest::Pointer>(HTTPFormRequest::create(m_server.url("/hang"))) : HTTPRequest::create(m_server.url("/hang"));
+        traces[i].attach(request);
+        requests.push_back(request);
+        m_client->start(request);
+    }
+    requests[2]->setSilentWhenCancelled(true);
+    EXPECT_EQ(m_client->operationCount(), 4u);
+    ASSERT_TRUE(waitFor([&] { return std::all_of(traces.begin(), traces.end(), [](auto& trace) { return !trace.events.empty(); }); }));
+
+    m_client->cancelAllRequests();
+    EXPECT_EQ(m_client->operationCount(), 0u);
+    m_server.openGate();
+    RunLoop::main().runFor(0.5);
+
+    for (size_t i = 0; i < traces.size(); ++i) {
+        EXPECT_TRUE(requests[i]->isCancelled());
+        if (i == 2)
+            EXPECT_EQ(traces[i].events, (std::vector<std::string> { "started" })) << "a silent request hears nothing";
+        else
+            EXPECT_EQ(traces[i].events, (std::vector<std::string> { "started", failed(HTTPError::Code::Cancelled) })) << i;
+    }
+}
+
+TEST_F(HTTPClientTest, NoCallbackFollowsACancel)
+{
+    for (bool silently : { false, true }) {
+        auto request = HTTPRequest::create(m_server.url("/file"));
+        Trace trace;
+        trace.attach(request);
+        int chunks = 0;
+        request->setDataReceivedBlock([&](const HTTPRequest::Pointer& handed, std::string_view) {
+            ++chunks;
+            if (chunks == 1)
+                silently ? handed->clearCallbacksAndCancel() : handed->cancel();
+        });
+        m_client->start(request);
+        ASSERT_TRUE(waitFor([&] { return chunks > 0; }));
+        m_server.openGate();
+        RunLoop::main().runFor(0.5);
+        EXPECT_EQ(chunks, 1) << "chunks already on their way are dropped";
+        if (silently)
+            EXPECT_EQ(trace.events, (std::vector<std::string> { "started", "headers" }));
+        else
+            EXPECT_EQ(trace.events, (std::vector<std::string> { "started", "headers", failed(HTTPError::Code::Cancelled) }));
+        EXPECT_TRUE(request->responseData().empty()) << "a streamed body is not kept";
+    }
+}

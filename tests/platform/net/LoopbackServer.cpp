@@ -1,0 +1,155 @@
+#include "LoopbackServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+LoopbackServer::LoopbackServer()
+    : m_server(std::make_unique<httplib::Server>())
+{
+    auto& server = *m_server;
+    auto recordRequest = [this](const httplib::Request& request) {
+        Received received;
+        received.method = request.method;
+        received.path = request.path;
+        received.action = request.get_param_value("action");
+        received.contentType = request.get_header_value("Content-Type");
+        received.cookie = request.get_header_value("Cookie");
+        received.range = request.get_header_value("Range");
+        received.body = request.body;
+        for (auto& [name, part] : request.files)
+            received.parts[name] = { part.filename, part.content_type, part.content };
+        record(std::move(received));
+    };
+
+    server.Post("/BPMService/BPMAsyncServiceHandler.ashx", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_content(R"({"dto":{"success":true}})", "application/json");
+    });
+    server.Post("/upload", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_content("stored", "text/plain");
+    });
+    server.Get("/login", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_header("Set-Cookie", "session=abc123; Path=/; HttpOnly");
+        response.headers.emplace("Set-Cookie", "remember=yes; Max-Age=3600; Path=/");
+        response.set_content("welcome", "text/plain");
+    });
+    server.Get("/whoami", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_content(request.get_header_value("Cookie"), "text/plain");
+    });
+    auto redirect = [=](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.status = 302;
+        response.set_header("Location", "/target");
+        response.set_content("moved", "text/plain");
+    };
+    server.Get("/redirect", redirect);
+    server.Post("/redirect", redirect);
+    server.Get("/target", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_content("target", "text/plain");
+    });
+    server.Get(R"(/status/(\d+))", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.status = std::stoi(request.matches[1]);
+        response.set_content("<html>error " + std::string(request.matches[1]) + "</html>", "text/html");
+    });
+    server.Get("/slow", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        bool holdBack;
+        {
+            std::lock_guard lock(m_mutex);
+            holdBack = ++m_slowHits <= m_slowAttempts;
+        }
+        if (holdBack)
+            waitAtGate(3);
+        response.set_content("slow done", "text/plain");
+    });
+    server.Get("/hang", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        waitAtGate(10);
+        response.set_content("late", "text/plain");
+    });
+    // The whole file stops at its middle until the gate opens; a range of it comes at once.
+    server.Get("/file", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        bool whole = request.get_header_value("Range").empty();
+        response.set_content_provider(fileSize, "application/octet-stream", [this, whole](size_t offset, size_t length, httplib::DataSink& sink) {
+            static const std::string content = fileContent();
+            if (whole && offset >= fileSize / 2 && !waitAtGate(10))
+                return false;
+            size_t chunk = std::min<size_t>(length, 16 * 1024);
+            sink.write(content.data() + offset, chunk);
+            return true;
+        });
+    });
+
+    server.set_tcp_nodelay(true);
+    m_port = server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_gateCondition.notify_all();
+    m_server->stop();
+    m_thread.join();
+}
+
+std::string LoopbackServer::url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<LoopbackServer::Received> LoopbackServer::received(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Received> result;
+    for (auto& received : m_received) {
+        if (received.path == path)
+            result.push_back(received);
+    }
+    return result;
+}
+
+std::string LoopbackServer::fileContent()
+{
+    std::string content(fileSize, '\0');
+    for (size_t i = 0; i < fileSize; ++i)
+        content[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+    return content;
+}
+
+void LoopbackServer::setSlowAttempts(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_slowAttempts = count;
+}
+
+void LoopbackServer::openGate()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_gateOpen = true;
+    }
+    m_gateCondition.notify_all();
+}
+
+void LoopbackServer::record(Received received)
+{
+    std::lock_guard lock(m_mutex);
+    m_received.push_back(std::move(received));
+}
+
+bool LoopbackServer::waitAtGate(double seconds)
+{
+    std::unique_lock lock(m_mutex);
+    return m_gateCondition.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_gateOpen || m_stopping; }) && !m_stopping;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// An HTTP server on 127.0.0.1 on a free port, run by the tests themselves. It records what every
+// request carried, and some of its answers wait at a gate that the test opens.
+class LoopbackServer {
+public:
+    static constexpr size_t fileSize = 256 * 1024;
+
+    struct Received {
+        std::string method;
+        std::string path;
+        std::string action;
+        std::string contentType;
+        std::string cookie;
+        std::string range;
+        std::string body;
+        // Multipart parts as the server's own parser read them: name -> (file name, type, content).
+        struct Part {
+            std::string fileName;
+            std::string contentType;
+            std::string content;
+        };
+        std::map<std::string, Part> parts;
+    };
+
+    LoopbackServer();
+    ~LoopbackServer();
+
+    std::string url(const std::string& path) const;
+    std::vector<Received> received(const std::string& path) const;
+    size_t hits(const std::string& path) const { return received(path).size(); }
+
+    // The bytes that "/file" serves.
+    static std::string fileContent();
+    // "/slow" holds back its answer for the first this many requests.
+    void setSlowAttempts(int count);
+    // Lets every waiting answer go on.
+    void openGate();
+
+private:
+    void record(Received);
+    // Waits until the gate opens or the server stops; false when it timed out.
+    bool waitAtGate(double seconds);
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port { 0 };
+    mutable std::mutex m_mutex;
+    std::condition_variable m_gateCondition;
+    bool m_gateOpen { false };
+    bool m_stopping { false };
+    int m_slowAttempts { 0 };
+    int m_slowHits { 0 };
+    std::vector<Received> m_received;
+};
