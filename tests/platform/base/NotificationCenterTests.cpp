@@ -1,0 +1,98 @@
+#include "platform/base/NotificationCenter.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using qx::Notification;
+using qx::NotificationCenter;
+using qx::Value;
+
+TEST(NotificationCenter, DeliversByNameAndSenderInRegistrationOrder)
+{
+    NotificationCenter center;
+    std::vector<std::string> calls;
+    int sender = 0;
+    int otherSender = 0;
+    center.addObserver("ReloadTableView", [&](const Notification&) { calls.push_back("first"); });
+    center.addObserver("ReloadTableView", [&](const Notification&) { calls.push_back("from sender"); }, &sender);
+    center.addObserver("", [&](const Notification& n) { calls.push_back("any:" + n.name); });
+    center.addObserver("ReloadTableView", [&](const Notification&) { calls.push_back("last"); });
+
+    center.postFromSender("ReloadTableView", &sender);
+    EXPECT_EQ(calls, (std::vector<std::string> { "first", "from sender", "any:ReloadTableView", "last" }));
+    calls.clear();
+    center.postFromSender("ReloadTableView", &otherSender);
+    center.post("HideFieldGroup");
+    EXPECT_EQ(calls, (std::vector<std::string> { "first", "any:ReloadTableView", "last", "any:HideFieldGroup" }));
+}
+
+TEST(NotificationCenter, CarriesObjectsValuesAndUserInfo)
+{
+    struct Message {
+        int line;
+    };
+    NotificationCenter center;
+    auto message = std::make_shared<Message>(Message { 3 });
+    std::shared_ptr<Message> received;
+    const void* sender = nullptr;
+    center.addObserver("rule", [&](const Notification& n) {
+        received = n.objectAs<Message>();
+        sender = n.sender;
+    }, message.get());
+    center.post("rule", message);
+    ASSERT_EQ(received, message);
+    EXPECT_EQ(sender, message.get());
+
+    Value value;
+    Value userInfo;
+    center.addObserver("WFDataSubmitDone", [&](const Notification& n) {
+        value = n.value;
+        userInfo = n.userInfo;
+    });
+    center.postValue("WFDataSubmitDone", "instance-42", Value::dictionary({ { "k", 1 } }));
+    EXPECT_EQ(value, Value("instance-42"));
+    EXPECT_EQ(userInfo["k"], Value(1));
+}
+
+TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalledAfterwards)
+{
+    NotificationCenter center;
+    std::vector<std::string> calls;
+    NotificationCenter::ObserverToken second = 0;
+    NotificationCenter::ObserverToken first = center.addObserver("n", [&](const Notification&) {
+        calls.push_back("first");
+        center.removeObserver(second);
+        center.addObserver("n", [&](const Notification&) { calls.push_back("added during delivery"); });
+    });
+    second = center.addObserver("n", [&](const Notification&) { calls.push_back("second"); });
+    center.post("n");
+    EXPECT_EQ(calls, std::vector<std::string> { "first" });
+
+    center.removeObserver(first);
+    center.removeObserver(first);
+    calls.clear();
+    center.post("n");
+    EXPECT_EQ(calls, std::vector<std::string> { "added during delivery" });
+    EXPECT_EQ(center.observerCount(), 1u);
+}
+
+TEST(NotificationCenter, RegistrationIsThreadSafe)
+{
+    NotificationCenter center;
+    std::atomic<int> delivered { 0 };
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                auto token = center.addObserver("tick", [&](const Notification&) { ++delivered; });
+                center.post("tick");
+                center.removeObserver(token);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_GE(delivered.load(), 800);
+    EXPECT_EQ(center.observerCount(), 0u);
+}
