@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// The app's bundle: its resources folder, the facts of its Info.plist and its localized strings.
+//
+// The resources folder is the QX_RESOURCES variable when set, else the repository's resources/
+// folder; the app or a test may set another. Localized strings come from
+// <resources>/zh-Hans.lproj/<table>.plist, a dictionary of key to text.
+class Bundle {
+public:
+    static Bundle& mainBundle();
+
+    std::string resourcePath() const;
+    // Also forgets the Info.plist and the strings read from the old folder.
+    void setResourcePath(std::string);
+
+    Value infoDictionary() const;
+    Value objectForInfoDictionaryKey(std::string_view key) const { return infoDictionary().get(key); }
+    // "CFBundleShortVersionString", "CFBundleVersion" and "CFBundleIdentifier".
+    std::string version() const;
+    std::string buildVersion() const;
+    std::string bundleIdentifier() const;
+
+    // The path of the resource "<name>.<type>" (type may be empty, or already part of the name)
+    // in the subfolder, looked up first in the resources folder and then in the localization's
+    // folder; the empty text when there is none.
+    std::string pathForResource(std::string_view name, std::string_view type, std::string_view subfolder = {}) const;
+
+    // The localized text of the key in the table. A missing key gives the fallback when one is
+    // given and the key itself otherwise, so a missing text shows up without breaking the screen.
+    std::string localizedString(std::string_view key, std::string_view fallback = {}, std::string_view table = "Localizable") const;
+
+    // The localization folder's language, "zh-Hans".
+    std::string localization() const;
+
+private:
+    Bundle();
+    Value tableNamed(std::string_view table) const;
+
+    mutable std::mutex m_mutex;
+    std::string m_resourcePath;
+    mutable Value m_info;
+    mutable std::map<std::string, Value, std::less<>> m_tables;
+};
+
+// The text of the key in the main bundle's Localizable table.
+inline std::string localizedString(std::string_view key)
+{
+    return Bundle::mainBundle().localizedString(key);
+}
+
+} // namespace qx
