@@ -1,0 +1,85 @@
+#include "platform/gfx/BitmapContext.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+int pixelsFor(double points, double scale)
+{
+    double pixels = points * scale;
+    double rounded = std::round(pixels);
+    if (std::abs(pixels - rounded) < 1e-6)
+        return static_cast<int>(rounded);
+    return static_cast<int>(std::ceil(pixels));
+}
+
+} // namespace
+
+BitmapContext::BitmapContext(Size size, double scale, bool opaque)
+    : m_size(size)
+    , m_scale(scale > 0 && std::isfinite(scale) ? scale : 1.0)
+    , m_opaque(opaque)
+{
+    long long width = 0, height = 0;
+    if (!size.isEmpty() && std::isfinite(size.width) && std::isfinite(size.height)
+        && size.width * m_scale <= 32767 && size.height * m_scale <= 32767) {
+        width = pixelsFor(size.width, m_scale);
+        height = pixelsFor(size.height, m_scale);
+    }
+    if (width > 0 && height > 0 && width * height <= 64LL * 1024 * 1024) {
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+        if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(m_surface);
+            m_surface = nullptr;
+        }
+    }
+    // An invalid context still hands out a working GraphicsContext, over a 1-pixel scratch
+    // surface, so callers need not check before drawing.
+    cairo_surface_t* target = m_surface ? m_surface : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(target);
+    if (m_surface && opaque) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, m_scale, m_scale);
+    m_context = std::make_unique<GraphicsContext>(cr);
+    cairo_destroy(cr);
+    if (!m_surface)
+        cairo_surface_destroy(target);
+}
+
+BitmapContext::~BitmapContext()
+{
+    m_context.reset();
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+}
+
+bool BitmapContext::isValid() const
+{
+    return m_surface;
+}
+
+Image BitmapContext::makeImage() const
+{
+    if (!m_surface)
+        return {};
+    cairo_surface_flush(m_surface);
+    // The image keeps a copy, so drawing that continues here does not reach it.
+    int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, m_surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Image image = Image::fromPlatformSurface(copy, m_scale);
+    cairo_surface_destroy(copy);
+    return image;
+}
+
+} // namespace qx

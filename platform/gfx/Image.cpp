@@ -1,0 +1,506 @@
+#include "platform/gfx/Image.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <unistd.h>
+
+namespace qx {
+
+namespace {
+
+std::shared_ptr<cairo_surface_t> adoptSurface(cairo_surface_t* surface)
+{
+    return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
+}
+
+void setError(std::string* error, std::string message)
+{
+    if (error)
+        *error = std::move(message);
+}
+
+// Cairo refuses surfaces above 32767 pixels a side; a cap on the area keeps a hostile header from
+// asking for gigabytes.
+constexpr int maximumPixelSide = 32767;
+constexpr long long maximumPixelCount = 64LL * 1024 * 1024;
+
+bool isAcceptablePixelSize(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= maximumPixelSide && height <= maximumPixelSide && width * height <= maximumPixelCount;
+}
+
+cairo_surface_t* createSurface(int width, int height)
+{
+    if (!isAcceptablePixelSize(width, height))
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+// Pixel sizes of a point size: whole pixels, rounded up, but a size that is already whole within
+// rounding noise stays as it is.
+int pixelsFor(double points, double scale)
+{
+    double pixels = points * scale;
+    double rounded = std::round(pixels);
+    if (std::abs(pixels - rounded) < 1e-6)
+        return static_cast<int>(rounded);
+    return static_cast<int>(std::ceil(pixels));
+}
+
+struct PNGReader {
+    std::span<const std::uint8_t> bytes;
+    std::size_t offset { 0 };
+};
+
+cairo_status_t readPNGBytes(void* closure, unsigned char* data, unsigned length)
+{
+    auto* reader = static_cast<PNGReader*>(closure);
+    if (reader->bytes.size() - reader->offset < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, reader->bytes.data() + reader->offset, length);
+    reader->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writePNGBytes(void* closure, const unsigned char* data, unsigned length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_surface_t* decodePNG(std::span<const std::uint8_t> bytes, std::string* error)
+{
+    PNGReader reader { bytes };
+    cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readPNGBytes, &reader);
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        setError(error, std::string("PNG data could not be read: ") + cairo_status_to_string(cairo_surface_status(png)));
+        cairo_surface_destroy(png);
+        return nullptr;
+    }
+    // Cairo may give RGB24 or A8 for some PNGs; every image is kept as ARGB32 so pixel code has
+    // one layout to handle.
+    if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32)
+        return png;
+    cairo_surface_t* converted = createSurface(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
+    if (!converted) {
+        cairo_surface_destroy(png);
+        setError(error, "PNG image is too large");
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(converted);
+    if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_A8) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_mask_surface(cr, png, 0, 0);
+    } else {
+        cairo_set_source_surface(cr, png, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(png);
+    return converted;
+}
+
+cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error)
+{
+    tjhandle handle = tjInitDecompress();
+    if (!handle) {
+        setError(error, "JPEG decoder could not start");
+        return nullptr;
+    }
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    auto* data = const_cast<unsigned char*>(bytes.data());
+    if (tjDecompressHeader3(handle, data, bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
+        setError(error, std::string("JPEG header could not be read: ") + tjGetErrorStr2(handle));
+        tjDestroy(handle);
+        return nullptr;
+    }
+    cairo_surface_t* surface = createSurface(width, height);
+    if (!surface) {
+        setError(error, "JPEG image is too large");
+        tjDestroy(handle);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    // BGRA in memory is Cairo's ARGB32 on a little-endian machine; the decoder fills alpha with
+    // 0xFF, which is a valid premultiplied opaque pixel.
+    static_assert(std::endian::native == std::endian::little);
+    int result = tjDecompress2(handle, data, bytes.size(), cairo_image_surface_get_data(surface), width,
+        cairo_image_surface_get_stride(surface), height, TJPF_BGRA, TJFLAG_ACCURATEDCT);
+    // A warning (a truncated file, for example) still gives a picture; only a fatal error fails.
+    if (result != 0 && tjGetErrorCode(handle) == TJERR_FATAL) {
+        setError(error, std::string("JPEG data could not be decoded: ") + tjGetErrorStr2(handle));
+        tjDestroy(handle);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    tjDestroy(handle);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+{
+    GError* gerror = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &gerror);
+    if (!handle) {
+        setError(error, std::string("SVG data could not be read: ") + (gerror ? gerror->message : "unknown error"));
+        if (gerror)
+            g_error_free(gerror);
+        return nullptr;
+    }
+    double width = 0, height = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
+        RsvgRectangle ink, logical;
+        if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
+            width = logical.width;
+            height = logical.height;
+        }
+    }
+    cairo_surface_t* surface = createSurface(pixelsFor(width, scale), pixelsFor(height, scale));
+    if (!surface) {
+        setError(error, "SVG image has no usable size");
+        g_object_unref(handle);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    RsvgRectangle viewport { 0, 0, width * scale, height * scale };
+    bool rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+    cairo_destroy(cr);
+    g_object_unref(handle);
+    if (!rendered) {
+        setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
+        if (gerror)
+            g_error_free(gerror);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+bool writeAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return false;
+    std::filesystem::path temporary = path;
+    temporary += ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Image::Format Image::sniffFormat(std::span<const std::uint8_t> bytes)
+{
+    static const std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (bytes.size() >= sizeof(pngSignature) && std::equal(std::begin(pngSignature), std::end(pngSignature), bytes.begin()))
+        return Format::PNG;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return Format::JPEG;
+    // SVG is text: skip a byte-order mark and white space, then expect markup.
+    std::size_t i = 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        i = 3;
+    while (i < bytes.size() && std::isspace(bytes[i]))
+        ++i;
+    if (i < bytes.size() && bytes[i] == '<') {
+        std::string_view head(reinterpret_cast<const char*>(bytes.data() + i), std::min<std::size_t>(bytes.size() - i, 4096));
+        if (head.find("<svg") != std::string_view::npos)
+            return Format::SVG;
+    }
+    return Format::Unknown;
+}
+
+Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+{
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        setError(error, "image scale must be positive");
+        return {};
+    }
+    cairo_surface_t* surface = nullptr;
+    switch (sniffFormat(bytes)) {
+    case Format::PNG:
+        surface = decodePNG(bytes, error);
+        break;
+    case Format::JPEG:
+        surface = decodeJPEG(bytes, error);
+        break;
+    case Format::SVG:
+        surface = decodeSVG(bytes, scale, error);
+        break;
+    case Format::Unknown:
+        setError(error, bytes.empty() ? "image data is empty" : "image data is neither PNG, JPEG nor SVG");
+        return {};
+    }
+    if (!surface)
+        return {};
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = scale;
+    return image;
+}
+
+Image Image::fromFile(const std::filesystem::path& path, double scale, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        setError(error, "image file could not be opened: " + path.string());
+        return {};
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stem = path.stem().string();
+    if (stem.ends_with("@2x"))
+        scale = 2;
+    else if (stem.ends_with("@3x"))
+        scale = 3;
+    return decode(bytes, scale, error);
+}
+
+Image Image::solidColor(const Color& color, Size size, double scale)
+{
+    if (size.isEmpty() || !(scale > 0))
+        return {};
+    cairo_surface_t* surface = createSurface(pixelsFor(size.width, scale), pixelsFor(size.height, scale));
+    if (!surface)
+        return {};
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = scale;
+    return image;
+}
+
+Image Image::fromPlatformSurface(cairo_surface_t* surface, double scale)
+{
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return {};
+    cairo_surface_flush(surface);
+    Image image;
+    image.m_surface = adoptSurface(cairo_surface_reference(surface));
+    image.m_scale = scale > 0 ? scale : 1;
+    return image;
+}
+
+int Image::pixelWidth() const
+{
+    return m_surface ? cairo_image_surface_get_width(m_surface.get()) : 0;
+}
+
+int Image::pixelHeight() const
+{
+    return m_surface ? cairo_image_surface_get_height(m_surface.get()) : 0;
+}
+
+Size Image::size() const
+{
+    return { pixelWidth() / m_scale, pixelHeight() / m_scale };
+}
+
+bool Image::isOpaque() const
+{
+    if (!m_surface)
+        return false;
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    int stride = cairo_image_surface_get_stride(m_surface.get());
+    for (int y = 0; y < pixelHeight(); ++y) {
+        auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < pixelWidth(); ++x) {
+            if ((row[x] >> 24) != 0xFF)
+                return false;
+        }
+    }
+    return true;
+}
+
+Color Image::pixelColor(int x, int y) const
+{
+    if (!m_surface || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
+        return Color::clearColor();
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface.get()) + x * 4);
+    double alpha = (pixel >> 24) / 255.0;
+    if (alpha == 0)
+        return Color::clearColor();
+    auto component = [&](int shift) { return ((pixel >> shift) & 0xFF) / 255.0 / alpha; };
+    return { component(16), component(8), component(0), alpha };
+}
+
+std::vector<std::uint8_t> Image::jpegData(double quality) const
+{
+    if (!m_surface)
+        return {};
+    tjhandle handle = tjInitCompress();
+    if (!handle)
+        return {};
+    int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+    unsigned char* output = nullptr;
+    unsigned long outputSize = 0;
+    // Premultiplied pixels with alpha ignored are the picture laid over black.
+    int result = tjCompress2(handle, cairo_image_surface_get_data(m_surface.get()), pixelWidth(),
+        cairo_image_surface_get_stride(m_surface.get()), pixelHeight(), TJPF_BGRX, &output, &outputSize,
+        TJSAMP_420, q, TJFLAG_ACCURATEDCT);
+    std::vector<std::uint8_t> bytes;
+    if (result == 0)
+        bytes.assign(output, output + outputSize);
+    tjFree(output);
+    tjDestroy(handle);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Image::pngData() const
+{
+    std::vector<std::uint8_t> bytes;
+    if (!m_surface)
+        return bytes;
+    if (cairo_surface_write_to_png_stream(m_surface.get(), writePNGBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+        bytes.clear();
+    return bytes;
+}
+
+bool Image::writePNG(const std::filesystem::path& path) const
+{
+    return writeAtomically(path, pngData());
+}
+
+bool Image::writeJPEG(const std::filesystem::path& path, double quality) const
+{
+    return writeAtomically(path, jpegData(quality));
+}
+
+Image Image::scaledToSize(Size newSize, double newScale) const
+{
+    if (!m_surface || newSize.isEmpty() || !(newScale > 0))
+        return {};
+    int width = pixelsFor(newSize.width, newScale);
+    int height = pixelsFor(newSize.height, newScale);
+    cairo_surface_t* surface = createSurface(width, height);
+    if (!surface)
+        return {};
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, static_cast<double>(width) / pixelWidth(), static_cast<double>(height) / pixelHeight());
+    cairo_set_source_surface(cr, m_surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = newScale;
+    return image;
+}
+
+Image Image::rotatedByDegrees(double degrees) const
+{
+    if (!m_surface || !std::isfinite(degrees))
+        return {};
+    double turns = std::fmod(degrees, 360.0);
+    if (turns < 0)
+        turns += 360;
+    if (turns == 0)
+        return *this;
+    double radians = turns * std::numbers::pi / 180.0;
+    double w = pixelWidth(), h = pixelHeight();
+    double cosine = std::abs(std::cos(radians)), sine = std::abs(std::sin(radians));
+    // Quarter turns swap the sides exactly; other angles round the bounding box out.
+    bool quarter = std::fmod(turns, 90.0) == 0;
+    double newW = quarter ? (std::fmod(turns, 180.0) == 0 ? w : h) : std::ceil(w * cosine + h * sine - 1e-9);
+    double newH = quarter ? (std::fmod(turns, 180.0) == 0 ? h : w) : std::ceil(w * sine + h * cosine - 1e-9);
+    cairo_surface_t* surface = createSurface(static_cast<int>(newW), static_cast<int>(newH));
+    if (!surface)
+        return {};
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, newW / 2, newH / 2);
+    cairo_rotate(cr, radians);
+    cairo_translate(cr, -w / 2, -h / 2);
+    cairo_set_source_surface(cr, m_surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = m_scale;
+    return image;
+}
+
+Image Image::cropped(const Rect& rect) const
+{
+    if (!m_surface)
+        return {};
+    Rect pixels = Rect(rect.minX() * m_scale, rect.minY() * m_scale, rect.width() * m_scale, rect.height() * m_scale).integral();
+    Rect visible = pixels.intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
+    if (visible.isNull() || visible.isEmpty())
+        return {};
+    int width = static_cast<int>(visible.width()), height = static_cast<int>(visible.height());
+    cairo_surface_t* surface = createSurface(width, height);
+    if (!surface)
+        return {};
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, m_surface.get(), -visible.x(), -visible.y());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = m_scale;
+    return image;
+}
+
+Image Image::withScale(double scale) const
+{
+    if (!(scale > 0))
+        return *this;
+    Image image = *this;
+    image.m_scale = scale;
+    return image;
+}
+
+Image Image::stretchableImage(int leftCapWidth, int topCapHeight) const
+{
+    Image image = *this;
+    if (!m_surface)
+        return image;
+    Size points = size();
+    // A cap must leave the stretched point inside the image.
+    image.m_leftCapWidth = std::clamp(leftCapWidth, 0, std::max(0, static_cast<int>(std::ceil(points.width)) - 1));
+    image.m_topCapHeight = std::clamp(topCapHeight, 0, std::max(0, static_cast<int>(std::ceil(points.height)) - 1));
+    return image;
+}
+
+} // namespace qx

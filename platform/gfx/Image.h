@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace qx {
+
+// An immutable bitmap with a size in points and a scale (pixels per point). Copies share their
+// pixels; every operation that changes the picture returns a new image. A default-made image is
+// the null image, which is what failed decodes and empty crops give.
+//
+// An image may carry stretch caps: when drawn larger than its size, the caps keep their size and
+// only the one point between them is stretched (nine parts, or three when only one cap is set).
+class Image {
+public:
+    enum class Format { PNG, JPEG, SVG, Unknown };
+
+    Image() = default;
+
+    // Reads PNG, JPEG or SVG bytes. On failure gives the null image and, when asked, says why.
+    static Image decode(std::span<const std::uint8_t> bytes, double scale = 1.0, std::string* error = nullptr);
+    // Reads a file. When the file name ends in "@2x" or "@3x" before its extension, that is the
+    // scale; otherwise the scale given.
+    static Image fromFile(const std::filesystem::path&, double scale = 1.0, std::string* error = nullptr);
+    // An image of one colour, pixelWidth = ceil(width * scale).
+    static Image solidColor(const Color&, Size, double scale = 1.0);
+    static Format sniffFormat(std::span<const std::uint8_t> bytes);
+
+    bool isNull() const { return !m_surface; }
+    explicit operator bool() const { return !isNull(); }
+
+    Size size() const;
+    double scale() const { return m_scale; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // True when every pixel is known to be opaque (decoded JPEG, opaque colour).
+    bool isOpaque() const;
+
+    // JPEG at a quality from 0 to 1; transparent pixels come out over black, as JPEG has no
+    // alpha. Empty bytes on failure (including the null image).
+    std::vector<std::uint8_t> jpegData(double quality) const;
+    std::vector<std::uint8_t> pngData() const;
+    // Writes the encoded bytes atomically (through a temporary file in the same folder).
+    bool writePNG(const std::filesystem::path&) const;
+    bool writeJPEG(const std::filesystem::path&, double quality) const;
+
+    // The picture drawn into the new size (points) at the new scale.
+    Image scaledToSize(Size, double scale = 1.0) const;
+    // Turned clockwise by the angle; the result is as large as the bounding box of the turned
+    // picture, the corners transparent.
+    Image rotatedByDegrees(double degrees) const;
+    // The part inside the rectangle (points), clipped to the image; the null image when nothing
+    // of the image is inside.
+    Image cropped(const Rect&) const;
+    // The same picture at another scale: the pixels stay, the size in points changes.
+    Image withScale(double scale) const;
+
+    // Caps in points. A cap of 0 on an axis stretches that axis whole.
+    Image stretchableImage(int leftCapWidth, int topCapHeight) const;
+    int leftCapWidth() const { return m_leftCapWidth; }
+    int topCapHeight() const { return m_topCapHeight; }
+    bool hasCaps() const { return m_leftCapWidth > 0 || m_topCapHeight > 0; }
+
+    // The colour of one pixel (not premultiplied), for tests and tools. Outside the image, clear.
+    Color pixelColor(int x, int y) const;
+
+    // The Cairo image surface (ARGB32, premultiplied) under the image. Drawing code uses it; it
+    // must not be changed, as copies share it.
+    cairo_surface_t* platformSurface() const { return m_surface.get(); }
+    // Takes a reference to an image surface; the caller must not draw into it afterwards.
+    static Image fromPlatformSurface(cairo_surface_t*, double scale);
+
+    // The same pixels, scale and caps.
+    bool isIdenticalTo(const Image& other) const { return m_surface == other.m_surface && m_scale == other.m_scale && m_leftCapWidth == other.m_leftCapWidth && m_topCapHeight == other.m_topCapHeight; }
+
+private:
+    std::shared_ptr<cairo_surface_t> m_surface;
+    double m_scale { 1.0 };
+    int m_leftCapWidth { 0 };
+    int m_topCapHeight { 0 };
+};
+
+} // namespace qx

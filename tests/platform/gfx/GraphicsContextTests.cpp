@@ -1,0 +1,221 @@
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+using namespace qx;
+
+namespace {
+
+// A strip of three colours: red caps of 10 points on the left, one green point, blue on the
+// right, at the given scale. Used to see whether stretching keeps the caps.
+Image makeCappedStrip(double scale)
+{
+    BitmapContext bitmap({ 21, 8 }, scale);
+    bitmap.context().fillRect({ 0, 0, 10, 8 }, Color::redColor());
+    bitmap.context().fillRect({ 10, 0, 1, 8 }, Color::greenColor());
+    bitmap.context().fillRect({ 11, 0, 10, 8 }, Color::blueColor());
+    return bitmap.makeImage();
+}
+
+} // namespace
+
+TEST(GraphicsContext, FillsLandOnThePixelsOfTheScale)
+{
+    BitmapContext bitmap({ 10, 10 }, 2);
+    ASSERT_TRUE(bitmap.isValid());
+    bitmap.context().fillRect({ 2, 3, 4, 5 }, Color::redColor());
+    Image image = bitmap.makeImage();
+    EXPECT_EQ(image.pixelWidth(), 20);
+    EXPECT_EQ(image.size(), Size(10, 10));
+    EXPECT_EQ(image.pixelColor(4, 6), Color::redColor());
+    EXPECT_EQ(image.pixelColor(11, 15), Color::redColor());
+    EXPECT_EQ(image.pixelColor(3, 6), Color::clearColor());
+    EXPECT_EQ(image.pixelColor(12, 6), Color::clearColor());
+    EXPECT_EQ(image.pixelColor(4, 16), Color::clearColor());
+
+    BitmapContext opaque({ 2, 2 }, 1, true);
+    EXPECT_EQ(opaque.makeImage().pixelColor(0, 0), Color::blackColor());
+    EXPECT_FALSE(BitmapContext({ 0, 10 }).isValid());
+    EXPECT_TRUE(BitmapContext({ 0, 10 }).makeImage().isNull());
+}
+
+TEST(GraphicsContext, ImageIsASnapshot)
+{
+    BitmapContext bitmap({ 2, 2 });
+    bitmap.context().fillRect({ 0, 0, 2, 2 }, Color::redColor());
+    Image first = bitmap.makeImage();
+    bitmap.context().fillRect({ 0, 0, 2, 2 }, Color::blueColor());
+    EXPECT_EQ(first.pixelColor(0, 0), Color::redColor());
+    EXPECT_EQ(bitmap.makeImage().pixelColor(0, 0), Color::blueColor());
+}
+
+TEST(GraphicsContext, SaveAndRestoreBringBackColoursAlphaTransformAndClip)
+{
+    BitmapContext bitmap({ 20, 20 });
+    GraphicsContext& context = bitmap.context();
+    context.setFillColor(Color::redColor());
+    context.save();
+    context.setFillColor(Color::blueColor());
+    context.setAlpha(0.5);
+    context.translate(10, 10);
+    context.clipToRect({ 0, 0, 5, 5 });
+    context.fillRect({ 0, 0, 10, 10 });
+    context.restore();
+    EXPECT_EQ(context.fillColor(), Color::redColor());
+    EXPECT_EQ(context.alpha(), 1.0);
+    EXPECT_TRUE(context.ctm().isIdentity());
+    context.fillRect({ 0, 0, 2, 2 });
+    context.restore(); // an unmatched restore does nothing
+    Image image = bitmap.makeImage();
+    EXPECT_EQ(image.pixelColor(1, 1), Color::redColor());
+    EXPECT_EQ(image.pixelColor(12, 12), Color(0, 0, 1, 0.5));
+    EXPECT_EQ(image.pixelColor(16, 16), Color::clearColor()) << "clipped";
+}
+
+TEST(GraphicsContext, StrokesHonourWidthDashAndCaps)
+{
+    BitmapContext bitmap({ 40, 10 });
+    GraphicsContext& context = bitmap.context();
+    context.setStrokeColor(Color::blackColor());
+    context.setLineWidth(4);
+    context.setLineDash({ 5, 5 });
+    context.beginPath();
+    context.moveTo({ 0, 5 });
+    context.addLineTo({ 40, 5 });
+    context.strokePath();
+    Image image = bitmap.makeImage();
+    EXPECT_EQ(image.pixelColor(2, 4), Color::blackColor());
+    EXPECT_EQ(image.pixelColor(7, 4), Color::clearColor()) << "gap of the dash";
+    EXPECT_EQ(image.pixelColor(12, 4), Color::blackColor());
+    EXPECT_EQ(image.pixelColor(2, 1), Color::clearColor()) << "line is 4 wide around y 5";
+
+    BitmapContext capped({ 20, 10 });
+    capped.context().setLineWidth(4);
+    capped.context().setLineCap(LineCap::Square);
+    capped.context().setLineDash({ -1 }); // unusable, so solid
+    capped.context().beginPath();
+    capped.context().moveTo({ 5, 5 });
+    capped.context().addLineTo({ 15, 5 });
+    capped.context().strokePath();
+    EXPECT_EQ(capped.makeImage().pixelColor(3, 5), Color::blackColor()) << "square cap reaches past the end";
+    EXPECT_EQ(capped.makeImage().pixelColor(10, 5), Color::blackColor());
+}
+
+TEST(GraphicsContext, RoundedRectsArcsAndEvenOddFills)
+{
+    BitmapContext bitmap({ 40, 40 });
+    GraphicsContext& context = bitmap.context();
+    context.setFillColor(Color::greenColor());
+    context.beginPath();
+    context.addRoundedRect({ 0, 0, 40, 40 }, 10);
+    context.fillPath();
+    Image rounded = bitmap.makeImage();
+    EXPECT_EQ(rounded.pixelColor(0, 0), Color::clearColor());
+    EXPECT_EQ(rounded.pixelColor(1, 38), Color::clearColor());
+    EXPECT_EQ(rounded.pixelColor(20, 0), Color::greenColor());
+    EXPECT_EQ(rounded.pixelColor(5, 5), Color::greenColor());
+
+    BitmapContext ring({ 40, 40 });
+    ring.context().beginPath();
+    ring.context().addEllipseInRect({ 0, 0, 40, 40 });
+    ring.context().addEllipseInRect({ 10, 10, 20, 20 });
+    ring.context().fillPath(FillRule::EvenOdd);
+    EXPECT_EQ(ring.makeImage().pixelColor(20, 20), Color::clearColor());
+    EXPECT_EQ(ring.makeImage().pixelColor(20, 5), Color::blackColor());
+
+    // On a screen whose y axis points down, clockwise from the left goes over the top.
+    BitmapContext half({ 40, 40 });
+    half.context().beginPath();
+    half.context().addArc({ 20, 20 }, 15, std::numbers::pi, 0, true);
+    half.context().closePath();
+    half.context().fillPath();
+    EXPECT_EQ(half.makeImage().pixelColor(20, 10), Color::blackColor());
+    EXPECT_EQ(half.makeImage().pixelColor(20, 30), Color::clearColor());
+}
+
+TEST(GraphicsContext, StretchedImagesKeepTheirCaps)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        Image strip = makeCappedStrip(scale).stretchableImage(10, 0);
+        BitmapContext bitmap({ 100, 8 }, scale);
+        bitmap.context().drawImage(strip, Rect(0, 0, 100, 8));
+        Image drawn = bitmap.makeImage();
+        auto at = [&](double x) { return drawn.pixelColor(static_cast<int>(x * scale), static_cast<int>(4 * scale)); };
+        EXPECT_EQ(at(0.5), Color::redColor());
+        EXPECT_EQ(at(9.5), Color::redColor());
+        EXPECT_EQ(at(10.5), Color::greenColor());
+        EXPECT_EQ(at(50), Color::greenColor());
+        EXPECT_EQ(at(89.5), Color::greenColor());
+        EXPECT_EQ(at(90.5), Color::blueColor());
+        EXPECT_EQ(at(99.5), Color::blueColor());
+    }
+
+    // Without caps the whole picture scales: the one green point becomes ten, around x 105.
+    BitmapContext plain({ 210, 8 });
+    plain.context().drawImage(makeCappedStrip(1), Rect(0, 0, 210, 8));
+    EXPECT_EQ(plain.makeImage().pixelColor(50, 4), Color::redColor());
+    EXPECT_GT(plain.makeImage().pixelColor(105, 4).green, 0.9);
+    EXPECT_EQ(plain.makeImage().pixelColor(180, 4), Color::blueColor());
+
+    // Nine parts: a top cap too, drawn taller.
+    BitmapContext nine({ 60, 40 });
+    nine.context().drawImage(makeCappedStrip(1).stretchableImage(10, 3), Rect(0, 0, 60, 40));
+    EXPECT_EQ(nine.makeImage().pixelColor(5, 1), Color::redColor());
+    EXPECT_EQ(nine.makeImage().pixelColor(5, 38), Color::redColor());
+    EXPECT_EQ(nine.makeImage().pixelColor(30, 20), Color::greenColor());
+    EXPECT_EQ(nine.makeImage().pixelColor(55, 20), Color::blueColor());
+
+    // Narrower than both caps: the caps shrink in proportion and nothing is stretched.
+    BitmapContext narrow({ 10, 8 });
+    narrow.context().drawImage(makeCappedStrip(1).stretchableImage(10, 0), Rect(0, 0, 10, 8));
+    EXPECT_EQ(narrow.makeImage().pixelColor(2, 4), Color::redColor());
+    EXPECT_EQ(narrow.makeImage().pixelColor(8, 4), Color::blueColor());
+}
+
+TEST(GraphicsContext, ShadowsFallOffsetAndBlurred)
+{
+    BitmapContext bitmap({ 60, 60 });
+    GraphicsContext& context = bitmap.context();
+    context.setShadow({ 10, 10 }, 0, Color::blackColor().withAlpha(0.5));
+    context.fillRect({ 10, 10, 20, 20 }, Color::whiteColor());
+    Image sharp = bitmap.makeImage();
+    EXPECT_EQ(sharp.pixelColor(15, 15), Color::whiteColor());
+    EXPECT_EQ(sharp.pixelColor(35, 35), Color(0, 0, 0, 0.5));
+    EXPECT_EQ(sharp.pixelColor(45, 45), Color::clearColor());
+
+    BitmapContext soft({ 60, 60 });
+    soft.context().setShadow({ 10, 10 }, 8, Color::blackColor());
+    soft.context().fillRect({ 10, 10, 20, 20 }, Color::whiteColor());
+    Image blurred = soft.makeImage();
+    double inside = blurred.pixelColor(30, 30).alpha;
+    double edge = blurred.pixelColor(40, 30).alpha;
+    double outside = blurred.pixelColor(46, 30).alpha;
+    EXPECT_GT(inside, edge);
+    EXPECT_GT(edge, outside);
+    EXPECT_GT(edge, 0.1);
+    EXPECT_LT(edge, 0.9);
+
+    context.clearShadow();
+    EXPECT_FALSE(context.hasShadow());
+}
+
+TEST(GraphicsContext, TransparencyLayerCompositesOnceWithItsAlpha)
+{
+    BitmapContext bitmap({ 20, 10 });
+    GraphicsContext& context = bitmap.context();
+    context.beginTransparencyLayer(0.5);
+    // Two overlapping opaque fills inside a layer give one half-transparent area, not a darker
+    // overlap.
+    context.fillRect({ 0, 0, 12, 10 }, Color::redColor());
+    context.fillRect({ 8, 0, 12, 10 }, Color::redColor());
+    context.endTransparencyLayer();
+    Image image = bitmap.makeImage();
+    EXPECT_EQ(image.pixelColor(2, 5), Color(1, 0, 0, 0.5));
+    EXPECT_EQ(image.pixelColor(10, 5), Color(1, 0, 0, 0.5));
+    context.endTransparencyLayer(); // unmatched: nothing happens
+}

@@ -1,0 +1,187 @@
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace qx;
+
+namespace {
+
+// A 20 × 10 picture: left half red, right half blue, with a green pixel at (3, 2).
+Image makeTwoToneImage(double scale = 1)
+{
+    BitmapContext bitmap({ 20 / scale, 10 / scale }, scale);
+    GraphicsContext& context = bitmap.context();
+    context.fillRect({ 0, 0, 10 / scale, 10 / scale }, Color::redColor());
+    context.fillRect({ 10 / scale, 0, 10 / scale, 10 / scale }, Color::blueColor());
+    context.fillRect({ 3 / scale, 2 / scale, 1 / scale, 1 / scale }, Color::greenColor());
+    return bitmap.makeImage();
+}
+
+void expectColorNear(const Color& expected, const Color& actual, double tolerance)
+{
+    EXPECT_NEAR(expected.red, actual.red, tolerance) << actual;
+    EXPECT_NEAR(expected.green, actual.green, tolerance) << actual;
+    EXPECT_NEAR(expected.blue, actual.blue, tolerance) << actual;
+    EXPECT_NEAR(expected.alpha, actual.alpha, tolerance) << actual;
+}
+
+std::filesystem::path temporaryFolder()
+{
+    auto folder = std::filesystem::temp_directory_path() / ("qx-gfx-tests-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+TEST(Image, PNGRoundTripKeepsEveryPixelAndTransparency)
+{
+    BitmapContext bitmap({ 4, 3 }, 1);
+    bitmap.context().fillRect({ 0, 0, 2, 3 }, Color(1, 0.5, 0, 0.5));
+    Image original = bitmap.makeImage();
+    std::vector<std::uint8_t> png = original.pngData();
+    ASSERT_FALSE(png.empty());
+    EXPECT_EQ(Image::sniffFormat(png), Image::Format::PNG);
+
+    Image decoded = Image::decode(png, 2);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.pixelWidth(), 4);
+    EXPECT_EQ(decoded.size(), Size(2, 1.5));
+    expectColorNear(Color(1, 0.5, 0, 0.5), decoded.pixelColor(1, 1), 1.0 / 128);
+    EXPECT_EQ(decoded.pixelColor(3, 2), Color::clearColor());
+}
+
+TEST(Image, JPEGRoundTripStaysWithinTolerance)
+{
+    Image original = Image::solidColor(Color(0.2, 0.6, 0.9), { 32, 16 });
+    std::vector<std::uint8_t> jpeg = original.jpegData(0.9);
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_EQ(Image::sniffFormat(jpeg), Image::Format::JPEG);
+    Image decoded = Image::decode(jpeg);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(decoded.pixelWidth(), 32);
+    EXPECT_EQ(decoded.pixelHeight(), 16);
+    EXPECT_TRUE(decoded.isOpaque());
+    for (auto [x, y] : { std::pair { 0, 0 }, { 15, 8 }, { 31, 15 } })
+        expectColorNear(Color(0.2, 0.6, 0.9), decoded.pixelColor(x, y), 0.03);
+
+    // Lower quality gives fewer bytes for a busy picture.
+    Image busy = makeTwoToneImage();
+    EXPECT_LT(busy.jpegData(0.1).size(), busy.jpegData(1.0).size());
+}
+
+TEST(Image, DecodeFailuresAreReported)
+{
+    std::vector<std::uint8_t> png = makeTwoToneImage().pngData();
+    std::vector<std::uint8_t> jpeg = makeTwoToneImage().jpegData(0.8);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        { "empty", {} },
+        { "text", { 'h', 'e', 'l', 'l', 'o' } },
+        { "truncated PNG", std::vector<std::uint8_t>(png.begin(), png.begin() + 40) },
+        { "JPEG header only", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 4) },
+        { "broken SVG", { '<', 's', 'v', 'g', ' ', '<', '<' } },
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        Image image = Image::decode(c.bytes, 1, &error);
+        EXPECT_TRUE(image.isNull()) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    std::string error;
+    EXPECT_TRUE(Image::fromFile("/nonexistent/picture.png", 1, &error).isNull());
+    EXPECT_NE(error.find("/nonexistent/picture.png"), std::string::npos);
+    EXPECT_TRUE(Image().jpegData(0.5).empty());
+    EXPECT_TRUE(Image().pngData().empty());
+}
+
+TEST(Image, SVGIsDrawnAtTheScale)
+{
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect x="0" y="0" width="5" height="6" fill="#ff0000"/></svg>)";
+    Image image = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), 2);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), Size(10, 6));
+    EXPECT_EQ(image.pixelWidth(), 20);
+    EXPECT_EQ(image.pixelColor(9, 11), Color::redColor());
+    EXPECT_EQ(image.pixelColor(10, 0), Color::clearColor());
+}
+
+TEST(Image, FilesAreWrittenWholeAndReadWithTheirScale)
+{
+    auto folder = temporaryFolder();
+    Image image = makeTwoToneImage();
+    auto path = folder / "icon@2x.png";
+    ASSERT_TRUE(image.writePNG(path));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "icon@2x.png") << "no temporary file is left behind";
+    Image read = Image::fromFile(path);
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.scale(), 2);
+    EXPECT_EQ(read.size(), Size(10, 5));
+    EXPECT_FALSE(image.writePNG(folder / "missing-folder" / "x.png"));
+    EXPECT_FALSE(Image().writeJPEG(folder / "null.jpg", 0.5));
+    EXPECT_FALSE(std::filesystem::exists(folder / "null.jpg"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Image, ScaleRotateAndCrop)
+{
+    Image image = makeTwoToneImage();
+
+    Image scaled = image.scaledToSize({ 40, 20 }, 1);
+    EXPECT_EQ(scaled.pixelWidth(), 40);
+    EXPECT_EQ(scaled.pixelColor(5, 10), Color::redColor());
+    EXPECT_EQ(scaled.pixelColor(35, 10), Color::blueColor());
+    Image scaledAt2 = image.scaledToSize({ 5, 5 }, 2);
+    EXPECT_EQ(scaledAt2.pixelWidth(), 10);
+    EXPECT_EQ(scaledAt2.scale(), 2);
+
+    // A quarter turn clockwise puts the left (red) half on top and the green pixel at the right.
+    Image turned = image.rotatedByDegrees(90);
+    EXPECT_EQ(turned.pixelWidth(), 10);
+    EXPECT_EQ(turned.pixelHeight(), 20);
+    EXPECT_EQ(turned.pixelColor(5, 2), Color::redColor());
+    EXPECT_EQ(turned.pixelColor(5, 17), Color::blueColor());
+    EXPECT_EQ(turned.pixelColor(7, 3), Color::greenColor());
+    Image back = image.rotatedByDegrees(-270);
+    EXPECT_EQ(back.pixelColor(7, 3), Color::greenColor());
+    Image half = image.rotatedByDegrees(180);
+    EXPECT_EQ(half.pixelColor(16, 7), Color::greenColor());
+    Image slanted = image.rotatedByDegrees(45);
+    EXPECT_EQ(slanted.pixelWidth(), static_cast<int>(std::ceil(30 / std::sqrt(2.0))));
+    EXPECT_EQ(slanted.pixelColor(0, 0), Color::clearColor());
+    EXPECT_TRUE(image.rotatedByDegrees(360).isIdenticalTo(image));
+
+    Image atScale2 = makeTwoToneImage(2);
+    Image crop = atScale2.cropped({ 1, 0.5, 4, 2 });
+    EXPECT_EQ(crop.pixelWidth(), 8);
+    EXPECT_EQ(crop.pixelHeight(), 4);
+    EXPECT_EQ(crop.scale(), 2);
+    EXPECT_EQ(crop.pixelColor(1, 1), Color::greenColor());
+    EXPECT_EQ(atScale2.cropped({ 8, 0, 10, 10 }).pixelWidth(), 4) << "clipped to the image";
+    EXPECT_TRUE(atScale2.cropped({ 20, 20, 5, 5 }).isNull());
+    EXPECT_TRUE(atScale2.cropped({ 1, 1, 0, 0 }).isNull());
+}
+
+TEST(Image, SolidColourAndCapsAreClampedToTheImage)
+{
+    Image solid = Image::solidColor(Color::orangeColor(), { 1.5, 1 }, 2);
+    EXPECT_EQ(solid.pixelWidth(), 3);
+    EXPECT_EQ(solid.pixelColor(2, 1), Color::orangeColor());
+    EXPECT_TRUE(Image::solidColor(Color::redColor(), { 0, 4 }).isNull());
+
+    Image capped = makeTwoToneImage().stretchableImage(30, 4);
+    EXPECT_EQ(capped.leftCapWidth(), 19);
+    EXPECT_EQ(capped.topCapHeight(), 4);
+    EXPECT_TRUE(capped.hasCaps());
+    EXPECT_FALSE(makeTwoToneImage().stretchableImage(-3, 0).hasCaps());
+}
