@@ -13,6 +13,13 @@ WebView::WebView(std::unique_ptr<WebEngine> engine)
     m_engine->setClient(this);
 }
 
+WebView::WebView(const Rect& frame, std::unique_ptr<WebEngine> engine)
+    : View(frame)
+    , m_engine(engine ? std::move(engine) : WebEngineFactory::create())
+{
+    m_engine->setClient(this);
+}
+
 WebView::~WebView()
 {
     m_engine->setClient(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/View.h"
 #include "platform/web/WebEngineClient.h"
 #include "platform/web/WebRequest.h"
 
@@ -14,21 +15,25 @@ namespace qx {
 class WebEngine;
 class WebViewDelegate;
 
-// A web page embedded in a screen. The page is shown by an engine that the engine factory makes
-// (WebKitGTK in the app, a recording engine in unit tests); the web view passes loads and scripts to
-// it and its reports on to the delegate.
+// A web page embedded in a screen: a view of the tree whose content is shown by an engine that the
+// engine factory makes (WebKitGTK in the app, a recording engine in unit tests). The web view passes
+// loads and scripts to the engine and its reports on to the delegate; the GTK host places the
+// engine's widget over the view's frame.
 //
 // A page talks to the app by starting navigations to "command://" addresses: the delegate is asked
 // about them like about any other navigation, and they are then cancelled, so a command never
 // replaces the page.
-class WebView : private WebEngineClient {
+class WebView : public View, private WebEngineClient {
 public:
     // Without an engine the factory makes one.
     explicit WebView(std::unique_ptr<WebEngine> = nullptr);
+    explicit WebView(const Rect& frame, std::unique_ptr<WebEngine> = nullptr);
     ~WebView() override;
 
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
+
+    std::string className() const override { return "WebView"; }
 
     std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }

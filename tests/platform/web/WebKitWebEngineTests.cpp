@@ -61,7 +61,7 @@ protected:
     {
         if (!WebKitWebEngine::initializeToolkit())
             GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
-        m_webView = std::make_unique<WebView>(std::make_unique<WebKitWebEngine>());
+        m_webView = View::make<WebView>(std::make_unique<WebKitWebEngine>());
         m_delegate = std::make_shared<PageDelegate>();
         m_webView->setDelegate(m_delegate);
     }
@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 30));
     }
 
-    std::unique_ptr<WebView> m_webView;
+    std::shared_ptr<WebView> m_webView;
     std::shared_ptr<PageDelegate> m_delegate;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/gfx/Geometry.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebEngineFactory.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         RunLoop::main().reset();
-        m_webView = std::make_unique<WebView>(std::make_unique<RecordingWebEngine>());
+        m_webView = View::make<WebView>(std::make_unique<RecordingWebEngine>());
         m_delegate = std::make_shared<RecordingDelegate>();
         m_webView->setDelegate(m_delegate);
     }
@@ -49,7 +50,7 @@ protected:
 
     RecordingWebEngine& engine() { return static_cast<RecordingWebEngine&>(m_webView->engine()); }
 
-    std::unique_ptr<WebView> m_webView;
+    std::shared_ptr<WebView> m_webView;
     std::shared_ptr<RecordingDelegate> m_delegate;
 };
 
@@ -170,6 +171,18 @@ TEST_F(WebViewTest, AutomaticLoadsPlayOutOnTheRunLoopAndStopWhenRefused)
     m_webView.reset();
     RunLoop::main().runUntilIdle();
     EXPECT_TRUE(m_delegate->events.empty());
+}
+
+TEST_F(WebViewTest, IsAViewOfTheTree)
+{
+    auto screen = View::make(Rect { 0, 0, 320, 568 });
+    auto webView = View::make<WebView>(Rect { 0, 64, 320, 504 });
+    screen->addSubview(webView);
+    EXPECT_EQ(webView->superview(), screen);
+    EXPECT_EQ(webView->frame(), (Rect { 0, 64, 320, 504 }));
+    EXPECT_EQ(webView->className(), "WebView");
+    EXPECT_NE(dynamic_cast<RecordingWebEngine*>(&webView->engine()), nullptr);
+    EXPECT_EQ(webView->engine().nativeWidget(), nullptr);
 }
 
 TEST(WebEngineFactoryTest, MakesRecordingEnginesUnlessAMakerIsSet)
