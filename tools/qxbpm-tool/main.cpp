@@ -1,0 +1,90 @@
+// Development tool for the files the app keeps on the device.
+//
+//   qxbpm-tool remembered-users decode FILE [--key TEXT]
+//       prints the record of a "rememberedUsers" file as JSON
+//   qxbpm-tool remembered-users encode JSON_FILE OUT [--key TEXT]
+//       writes the record of a JSON file as an enciphered "rememberedUsers" file
+//
+// The key text defaults to the application's identifier, as the app uses it.
+
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXRememberedUsersFile.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Value.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using qx::FileSystem;
+using qx::Value;
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: qxbpm-tool remembered-users decode FILE [--key TEXT]\n"
+               "       qxbpm-tool remembered-users encode JSON_FILE OUT [--key TEXT]\n",
+        stderr);
+    return 2;
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "qxbpm-tool: %s\n", message.c_str());
+    return 1;
+}
+
+int decode(const std::string& file, const std::string& key)
+{
+    std::string error;
+    auto text = FileSystem::read(file, &error);
+    if (!text)
+        return fail(file + ": " + error);
+    // The app quietly starts afresh from a bad file; the tool says what is wrong with it.
+    auto json = QXCommonUtil::textFromBase64String(*text, key);
+    if (!json)
+        return fail(file + ": not Base64 text enciphered with this key");
+    Value record = QXRememberedUsersFile::decode(*text, key);
+    if (!json->empty() && !Value::fromJSON(*json).isDictionary())
+        return fail(file + ": the deciphered text is not a JSON object");
+    std::printf("%s\n", record.toPrettyJSON().c_str());
+    return 0;
+}
+
+int encode(const std::string& jsonFile, const std::string& out, const std::string& key)
+{
+    std::string error;
+    auto text = FileSystem::read(jsonFile, &error);
+    if (!text)
+        return fail(jsonFile + ": " + error);
+    Value record = Value::fromJSON(*text, &error);
+    if (!record.isDictionary())
+        return fail(jsonFile + ": not a JSON object" + (error.empty() ? "" : " (" + error + ")"));
+    if (!FileSystem::writeAtomically(out, QXRememberedUsersFile::encode(record, key), &error))
+        return fail(out + ": " + error);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    std::string key = QXCommonUtil::applicationIdentifier();
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--key") {
+            if (++i >= argc)
+                return usage();
+            key = argv[i];
+        } else {
+            arguments.push_back(argument);
+        }
+    }
+    if (arguments.size() == 3 && arguments[0] == "remembered-users" && arguments[1] == "decode")
+        return decode(arguments[2], key);
+    if (arguments.size() == 4 && arguments[0] == "remembered-users" && arguments[1] == "encode")
+        return encode(arguments[2], arguments[3], key);
+    return usage();
+}
