@@ -152,7 +152,11 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated)
 {
-    runHooks(ViewControllerOperation::PushViewController, HookPosition::Before);
+    performHooked(ViewControllerOperation::PushViewController, [&] { performPush(std::move(controller), animated); });
+}
+
+void NavigationController::performPush(std::shared_ptr<ViewController> controller, bool animated)
+{
     if (controller && std::find(m_stack.begin(), m_stack.end(), controller) == m_stack.end()) {
         auto from = topViewController();
         addChildViewController(controller);
@@ -160,19 +164,18 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
         controller->setMovingToParent(true);
         transition(from, controller, true, animated && isViewLoaded() && viewIfLoaded()->window(), {});
     }
-    runHooks(ViewControllerOperation::PushViewController, HookPosition::After);
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated)
 {
-    runHooks(ViewControllerOperation::PopViewController, HookPosition::Before);
     std::shared_ptr<ViewController> popped;
-    if (m_stack.size() > 1) {
-        auto removed = popToIndex(m_stack.size() - 2, animated);
-        if (!removed.empty())
-            popped = removed.back();
-    }
-    runHooks(ViewControllerOperation::PopViewController, HookPosition::After);
+    performHooked(ViewControllerOperation::PopViewController, [&] {
+        if (m_stack.size() > 1) {
+            auto removed = popToIndex(m_stack.size() - 2, animated);
+            if (!removed.empty())
+                popped = removed.back();
+        }
+    });
     return popped;
 }
 
@@ -231,12 +234,13 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     Rect content = contentFrame();
     double width = content.width();
 
+    // The new screen's view loads before anyone hears of the transition, as on the device.
+    std::shared_ptr<View> fromView = from ? from->viewIfLoaded() : nullptr;
+    std::shared_ptr<View> toView = to ? to->view() : nullptr;
     if (from && visible)
         from->beginAppearanceTransition(false, animated);
     if (to && visible)
         to->beginAppearanceTransition(true, animated);
-    std::shared_ptr<View> fromView = from ? from->viewIfLoaded() : nullptr;
-    std::shared_ptr<View> toView = to ? to->view() : nullptr;
     if (toView) {
         toView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         View::performWithoutAnimation([&] {

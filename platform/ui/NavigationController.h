@@ -14,9 +14,9 @@ class PanGestureRecognizer;
 // while the one below drifts left; a pop does the reverse. The bar along the top is a plain
 // strip here, which the system's screens hide and replace by their own.
 //
-// Hook points: pushViewController and popViewControllerAnimated run the before and after hooks of
-// ViewControllerOperation::PushViewController and PopViewController; subclasses that replace the
-// animation call the base operation without it, which runs the hooks at that point.
+// Hook points: pushViewController and popViewControllerAnimated run their hooks (see ViewController);
+// subclasses that replace the animation call the base operation without it, which runs the hooks
+// at that point.
 class NavigationController : public ViewController {
 public:
     static constexpr double transitionDuration = 0.35;
@@ -30,6 +30,7 @@ public:
     virtual void initWithRootViewController(std::shared_ptr<ViewController> root);
 
     std::string className() const override { return "NavigationController"; }
+    std::vector<std::string> baseClassNames() const override { return { "NavigationController", "ViewController" }; }
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return m_stack; }
     void setViewControllers(std::vector<std::shared_ptr<ViewController>>, bool animated);
@@ -60,6 +61,7 @@ public:
     std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
 
 private:
+    void performPush(std::shared_ptr<ViewController>, bool animated);
     Rect contentFrame() const;
     void layoutBar();
     std::vector<std::shared_ptr<ViewController>> popToIndex(size_t index, bool animated);

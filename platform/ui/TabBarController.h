@@ -18,6 +18,7 @@ public:
     ~TabBarController() override;
 
     std::string className() const override { return "TabBarController"; }
+    std::vector<std::string> baseClassNames() const override { return { "TabBarController", "ViewController" }; }
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return m_tabs; }
     void setViewControllers(std::vector<std::shared_ptr<ViewController>>, bool animated = false);

@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/runtime/HookRegistry.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -49,49 +50,55 @@ void ViewController::loadView()
     setView(std::make_shared<View>(Screen::mainScreen().bounds()));
 }
 
-void ViewController::runHooks(ViewControllerOperation operation, HookPosition position)
+std::vector<std::string> ViewController::classChain() const
+{
+    std::vector<std::string> chain { className() };
+    for (auto& name : baseClassNames()) {
+        if (name != chain.front())
+            chain.push_back(name);
+    }
+    return chain;
+}
+
+void ViewController::performHooked(ViewControllerOperation operation, const std::function<void()>& body)
 {
     auto protect = weak_from_this().lock();
-    ViewControllerHooks::shared().run(operation, position, *this);
-    m_instanceHooks.run(operation, position, *this);
+    m_instanceHooks.run(operation, HookPosition::Before, *this);
+    HookRegistry::shared().invoke(classChain(), operationName(operation), this, body ? body : [] {});
+    m_instanceHooks.run(operation, HookPosition::After, *this);
 }
 
 void ViewController::viewDidLoad()
 {
-    runHooks(ViewControllerOperation::ViewDidLoad, HookPosition::Before);
-    runHooks(ViewControllerOperation::ViewDidLoad, HookPosition::After);
+    performHooked(ViewControllerOperation::ViewDidLoad, nullptr);
 }
 
 void ViewController::viewWillAppear(bool)
 {
-    runHooks(ViewControllerOperation::ViewWillAppear, HookPosition::Before);
-    runHooks(ViewControllerOperation::ViewWillAppear, HookPosition::After);
+    performHooked(ViewControllerOperation::ViewWillAppear, nullptr);
 }
 
 void ViewController::viewDidAppear(bool)
 {
-    runHooks(ViewControllerOperation::ViewDidAppear, HookPosition::Before);
-    runHooks(ViewControllerOperation::ViewDidAppear, HookPosition::After);
+    performHooked(ViewControllerOperation::ViewDidAppear, nullptr);
 }
 
 void ViewController::viewWillDisappear(bool)
 {
-    runHooks(ViewControllerOperation::ViewWillDisappear, HookPosition::Before);
-    runHooks(ViewControllerOperation::ViewWillDisappear, HookPosition::After);
+    performHooked(ViewControllerOperation::ViewWillDisappear, nullptr);
 }
 
 void ViewController::viewDidDisappear(bool)
 {
-    runHooks(ViewControllerOperation::ViewDidDisappear, HookPosition::Before);
-    runHooks(ViewControllerOperation::ViewDidDisappear, HookPosition::After);
+    performHooked(ViewControllerOperation::ViewDidDisappear, nullptr);
 }
 
 void ViewController::setTitle(const std::string& title)
 {
-    runHooks(ViewControllerOperation::SetTitle, HookPosition::Before);
-    m_title = title;
-    navigationItem()->setTitle(title);
-    runHooks(ViewControllerOperation::SetTitle, HookPosition::After);
+    performHooked(ViewControllerOperation::SetTitle, [&] {
+        m_title = title;
+        navigationItem()->setTitle(title);
+    });
 }
 
 std::shared_ptr<NavigationItem> ViewController::navigationItem()
@@ -215,16 +222,18 @@ static ViewController* presentationContext(ViewController* controller)
 
 void ViewController::presentViewController(std::shared_ptr<ViewController> presented, bool animated, std::function<void()> completion)
 {
-    runHooks(ViewControllerOperation::PresentViewController, HookPosition::Before);
+    performHooked(ViewControllerOperation::PresentViewController, [&] { performPresentation(std::move(presented), animated, std::move(completion)); });
+}
+
+void ViewController::performPresentation(std::shared_ptr<ViewController> presented, bool animated, std::function<void()> completion)
+{
     auto* presenter = presentationContext(this);
     auto protect = presenter->shared_from_this();
     // As on the device: a screen that already presents another, or whose view is not in a window,
     // presents nothing.
     if (!presented || presenter->m_presented || presented->m_presenting.lock() || !presenter->isViewLoaded()
-        || !presenter->m_view->window()) {
-        runHooks(ViewControllerOperation::PresentViewController, HookPosition::After);
+        || !presenter->m_view->window())
         return;
-    }
     Window* window = presenter->m_view->window();
     presenter->m_presented = presented;
     presented->m_presenting = presenter->weak_from_this();
@@ -266,7 +275,6 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> prese
                 presenter->finishPresentation(presented, covered, completion);
         });
     }
-    runHooks(ViewControllerOperation::PresentViewController, HookPosition::After);
 }
 
 void ViewController::finishPresentation(std::shared_ptr<ViewController> presented, std::shared_ptr<View> covered, std::function<void()> completion)
@@ -285,18 +293,20 @@ void ViewController::finishPresentation(std::shared_ptr<ViewController> presente
 
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
 {
+    performHooked(ViewControllerOperation::DismissViewController, [&] { performDismissal(animated, std::move(completion)); });
+}
+
+void ViewController::performDismissal(bool animated, std::function<void()> completion)
+{
     auto protect = shared_from_this();
-    runHooks(ViewControllerOperation::DismissViewController, HookPosition::Before);
     auto* target = presentationContext(this);
     std::shared_ptr<ViewController> presenter;
     if (target->m_presented)
         presenter = target->shared_from_this();
     else if (auto p = target->m_presenting.lock())
         presenter = p;
-    if (!presenter) {
-        runHooks(ViewControllerOperation::DismissViewController, HookPosition::After);
+    if (!presenter)
         return;
-    }
     auto presented = presenter->m_presented;
     // Screens presented above the one going away leave with it, without their own animation.
     std::vector<std::shared_ptr<ViewController>> above;
@@ -364,7 +374,6 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             });
         });
     }
-    runHooks(ViewControllerOperation::DismissViewController, HookPosition::After);
 }
 
 } // namespace qx

@@ -35,10 +35,11 @@ enum class ModalPresentationStyle {
 // screen can serve a table as its data source and delegate, and a scroll view as its delegate;
 // the defaults answer as an empty table does.
 //
-// Hook points: viewDidLoad, viewWillAppear, viewDidAppear, viewWillDisappear, viewDidDisappear,
-// presentViewController, dismissViewControllerAnimated and setTitle run the hooks of
-// ViewControllerHooks::shared() (every screen) and of the screen's own instanceHooks(), before and
-// after their base behaviour.
+// Hook points: the base operations viewDidLoad, viewWillAppear, viewDidAppear, viewWillDisappear,
+// viewDidDisappear, presentViewController, dismissViewControllerAnimated and setTitle run through
+// HookRegistry::shared() under the screen's class chain (classChain(): the class name, then
+// "ViewController"), and run the screen's own instanceHooks() around that. A subclass override
+// triggers them where it calls the base operation.
 class ViewController : public Responder,
                        public TableViewDataSource,
                        public TableViewDelegate,
@@ -49,6 +50,9 @@ public:
 
     // The class name that hooks match screens by ("^QX" marks the system's own screens).
     virtual std::string className() const { return "ViewController"; }
+    // The class name, then the names of the platform classes it derives from.
+    std::vector<std::string> classChain() const;
+    virtual std::vector<std::string> baseClassNames() const { return { "ViewController" }; }
 
     // The view, loaded on first use: loadView, then viewDidLoad.
     std::shared_ptr<View> view();
@@ -116,7 +120,8 @@ public:
     virtual std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const;
 
     ViewControllerHooks& instanceHooks() { return m_instanceHooks; }
-    void runHooks(ViewControllerOperation, HookPosition);
+    // Runs the operation's body between the hooks.
+    void performHooked(ViewControllerOperation, const std::function<void()>& body);
 
     // The screen's view is the next responder's source; its own next responder is the view's
     // superview.
@@ -126,6 +131,8 @@ public:
     Window* windowForRoot() const { return m_rootOfWindow; }
 
 private:
+    void performPresentation(std::shared_ptr<ViewController>, bool animated, std::function<void()> completion);
+    void performDismissal(bool animated, std::function<void()> completion);
     void finishPresentation(std::shared_ptr<ViewController> presented, std::shared_ptr<View> coveredView, std::function<void()> completion);
 
     std::shared_ptr<View> m_view;

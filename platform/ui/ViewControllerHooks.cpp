@@ -4,10 +4,31 @@
 
 namespace qx {
 
-ViewControllerHooks& ViewControllerHooks::shared()
+const char* operationName(ViewControllerOperation operation)
 {
-    static ViewControllerHooks hooks;
-    return hooks;
+    switch (operation) {
+    case ViewControllerOperation::ViewDidLoad:
+        return "viewDidLoad";
+    case ViewControllerOperation::ViewWillAppear:
+        return "viewWillAppear";
+    case ViewControllerOperation::ViewDidAppear:
+        return "viewDidAppear";
+    case ViewControllerOperation::ViewWillDisappear:
+        return "viewWillDisappear";
+    case ViewControllerOperation::ViewDidDisappear:
+        return "viewDidDisappear";
+    case ViewControllerOperation::DismissViewController:
+        return "dismissViewControllerAnimated";
+    case ViewControllerOperation::PresentViewController:
+        return "presentViewController";
+    case ViewControllerOperation::SetTitle:
+        return "setTitle";
+    case ViewControllerOperation::PushViewController:
+        return "pushViewController";
+    case ViewControllerOperation::PopViewController:
+        return "popViewControllerAnimated";
+    }
+    return "";
 }
 
 uint64_t ViewControllerHooks::add(ViewControllerOperation operation, HookPosition position, ViewControllerHook hook)

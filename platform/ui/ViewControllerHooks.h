@@ -32,10 +32,14 @@ enum class HookPosition {
 
 using ViewControllerHook = std::function<void(ViewController&)>;
 
-// Hooks for every screen (class hooks) and for one screen (instance hooks).
+// The operation's name in the hook registry (HookRegistry), where hooks for every screen of a class
+// and its subclasses are registered: "viewDidLoad", "viewDidAppear", "dismissViewControllerAnimated",
+// "popViewControllerAnimated" and so on, by the member names.
+const char* operationName(ViewControllerOperation);
+
+// Hooks of one screen, beside the registry's hooks by class.
 class ViewControllerHooks {
 public:
-    static ViewControllerHooks& shared();
 
     uint64_t add(ViewControllerOperation, HookPosition, ViewControllerHook);
     void remove(uint64_t);

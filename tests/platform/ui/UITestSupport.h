@@ -4,7 +4,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ViewControllerHooks.h"
+#include "platform/runtime/HookRegistry.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        qx::ViewControllerHooks::shared().removeAll();
+        qx::HookRegistry::shared().removeAll();
         qx::Animator::shared().reset();
         qx::RunLoop::main().reset();
         qx::Clock::reset();

@@ -1,0 +1,143 @@
+#include "platform/ui/Label.h"
+
+#include "platform/gfx/GraphicsContext.h"
+
+#include <cmath>
+
+namespace qx {
+
+Label::Label()
+    : Label(Rect())
+{
+}
+
+Label::Label(const Rect& frame)
+    : View(frame)
+{
+    m_style.numberOfLines = 1;
+    m_style.lineBreakMode = LineBreakMode::TruncatingTail;
+    m_style.color = Color::blackColor();
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+Label::~Label() = default;
+
+void Label::invalidateText()
+{
+    m_cachedLayout.reset();
+    setNeedsDisplay();
+}
+
+void Label::setText(std::string text)
+{
+    m_text = std::move(text);
+    m_attributedText.reset();
+    invalidateText();
+}
+
+void Label::setAttributedText(std::optional<AttributedString> text)
+{
+    m_attributedText = std::move(text);
+    m_text = m_attributedText ? m_attributedText->string() : std::string();
+    invalidateText();
+}
+
+void Label::setFont(const Font& font)
+{
+    m_style.font = font;
+    invalidateText();
+}
+
+void Label::setTextColor(const Color& color)
+{
+    m_style.color = color;
+    invalidateText();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    m_style.alignment = alignment;
+    invalidateText();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_style.numberOfLines = std::max(0, lines);
+    invalidateText();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    m_style.lineBreakMode = mode;
+    invalidateText();
+}
+
+TextStyle Label::textStyle() const
+{
+    TextStyle style = m_style;
+    if (m_highlighted && !m_highlightedTextColor.isClear())
+        style.color = m_highlightedTextColor;
+    if (!m_enabled)
+        style.color = style.color.withAlpha(style.color.alpha * 0.44);
+    return style;
+}
+
+const TextLayout& Label::layoutForSize(const Size& size) const
+{
+    if (!m_cachedLayout || m_cachedSize != size) {
+        TextStyle style = textStyle();
+        if (m_attributedText)
+            m_cachedLayout = std::make_unique<TextLayout>(*m_attributedText, style, size);
+        else
+            m_cachedLayout = std::make_unique<TextLayout>(m_text, style, size);
+        m_cachedSize = size;
+    }
+    return *m_cachedLayout;
+}
+
+Size Label::sizeThatFits(const Size& size) const
+{
+    if (m_text.empty())
+        return { 0, 0 };
+    double width = size.width > 0 ? size.width : TextLayout::unbounded;
+    if (m_style.numberOfLines == 1)
+        width = TextLayout::unbounded;
+    TextLayout layout = m_attributedText ? TextLayout(*m_attributedText, m_style, { width, TextLayout::unbounded })
+                                         : TextLayout(m_text, m_style, { width, TextLayout::unbounded });
+    Size measured = layout.size();
+    return { std::ceil(measured.width), std::ceil(measured.height) };
+}
+
+Rect Label::textRectForBounds(const Rect& rect, int numberOfLines) const
+{
+    if (m_text.empty())
+        return { rect.origin, { 0, 0 } };
+    TextStyle style = m_style;
+    style.numberOfLines = numberOfLines;
+    TextLayout layout = m_attributedText ? TextLayout(*m_attributedText, style, rect.size) : TextLayout(m_text, style, rect.size);
+    Size measured = layout.size();
+    return { rect.origin.x, rect.origin.y, std::min(rect.width(), std::ceil(measured.width)), std::min(rect.height(), std::ceil(measured.height)) };
+}
+
+void Label::drawTextInRect(GraphicsContext& context, const Rect& rect)
+{
+    if (m_text.empty())
+        return;
+    const TextLayout& layout = layoutForSize(rect.size);
+    double height = std::min(rect.height(), layout.size().height);
+    Rect target { rect.origin.x, rect.origin.y + (rect.height() - height) / 2, rect.width(), height };
+    context.drawText(layout, target);
+}
+
+void Label::draw(GraphicsContext& context, const Rect& rect)
+{
+    drawTextInRect(context, rect);
+}
+
+std::string Label::description() const
+{
+    return View::description() + " text=\"" + m_text + "\"";
+}
+
+} // namespace qx

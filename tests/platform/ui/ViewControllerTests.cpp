@@ -1,0 +1,210 @@
+#include "UITestSupport.h"
+
+#include "platform/runtime/HookRegistry.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+#include <string>
+#include <vector>
+
+using namespace qx;
+
+namespace {
+
+// Records its lifecycle calls as "name:event".
+class Screen : public ViewController {
+public:
+    Screen(std::string name, std::vector<std::string>& log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {
+    }
+    std::string className() const override { return "QX" + m_name; }
+    void viewDidLoad() override
+    {
+        m_log.push_back(m_name + ":load");
+        ViewController::viewDidLoad();
+    }
+    void viewWillAppear(bool animated) override
+    {
+        m_log.push_back(m_name + ":willAppear");
+        ViewController::viewWillAppear(animated);
+    }
+    void viewDidAppear(bool animated) override
+    {
+        m_log.push_back(m_name + ":didAppear");
+        ViewController::viewDidAppear(animated);
+    }
+    void viewWillDisappear(bool animated) override
+    {
+        m_log.push_back(m_name + ":willDisappear");
+        ViewController::viewWillDisappear(animated);
+    }
+    void viewDidDisappear(bool animated) override
+    {
+        m_log.push_back(m_name + ":didDisappear");
+        ViewController::viewDidDisappear(animated);
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+class ViewControllerTest : public UITest {
+protected:
+    std::shared_ptr<Screen> screen(const std::string& name) { return std::make_shared<Screen>(name, m_log); }
+    std::vector<std::string> takeLog() { return std::exchange(m_log, {}); }
+    std::vector<std::string> m_log;
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(ViewControllerTest, RegistryHooksRunWhereTheBaseOperationRuns)
+{
+    auto& hooks = HookRegistry::shared();
+    hooks.addBefore("ViewController", "viewDidLoad", [&](HookRegistry::Invocation& i) {
+        m_log.push_back("before:" + static_cast<ViewController*>(i.object)->className());
+    });
+    hooks.addAfter("ViewController", "viewDidAppear", [&](HookRegistry::Invocation& i) { m_log.push_back("after:appear"); });
+    hooks.addBefore("NavigationController", "popViewControllerAnimated", [&](HookRegistry::Invocation& i) {
+        m_log.push_back("before:pop:" + static_cast<NavigationController*>(i.object)->topViewController()->className());
+    });
+
+    auto root = screen("Root");
+    auto navigation = NavigationController::create(root);
+    m_window->setRootViewController(navigation);
+    // A screen's override logs first, then calls the base operation, where the hook runs.
+    EXPECT_EQ(takeLog(), Log({ "Root:load", "before:QXRoot", "before:NavigationController", "Root:willAppear", "after:appear", "Root:didAppear", "after:appear" }));
+
+    navigation->pushViewController(screen("Detail"), false);
+    takeLog();
+    navigation->popViewControllerAnimated(false);
+    EXPECT_EQ(takeLog().front(), "before:pop:QXDetail") << "the pop hook sees the screen about to go";
+}
+
+TEST_F(ViewControllerTest, InstanceHooksWrapTheTitleSetter)
+{
+    auto s = screen("A");
+    std::string seen;
+    s->instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, [&](ViewController& c) { seen = c.title(); });
+    s->setTitle("审批");
+    EXPECT_EQ(seen, "审批");
+    EXPECT_EQ(s->navigationItem()->title(), "审批");
+}
+
+TEST_F(ViewControllerTest, PushSlidesInAndPopSlidesOutWithAppearanceCalls)
+{
+    auto root = screen("Root");
+    auto navigation = NavigationController::create(root);
+    m_window->setRootViewController(navigation);
+    takeLog();
+
+    auto detail = screen("Detail");
+    navigation->pushViewController(detail, true);
+    EXPECT_EQ(takeLog(), Log({ "Detail:load", "Root:willDisappear", "Detail:willAppear" }));
+    advance(NavigationController::transitionDuration / 2);
+    double x = detail->view()->frame().x();
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, 320);
+    advance(NavigationController::transitionDuration / 2 + 0.01);
+    EXPECT_EQ(detail->view()->frame(), Rect(0, 0, 320, 568));
+    EXPECT_EQ(takeLog(), Log({ "Root:didDisappear", "Detail:didAppear" }));
+    EXPECT_EQ(root->view()->superview(), nullptr) << "the covered screen leaves the window";
+    EXPECT_EQ(detail->navigationController(), navigation.get());
+
+    auto popped = navigation->popViewControllerAnimated(true);
+    EXPECT_EQ(popped, detail);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    advance(1);
+    EXPECT_EQ(takeLog(), Log({ "Detail:willDisappear", "Root:willAppear", "Detail:didDisappear", "Root:didAppear" }));
+    EXPECT_EQ(detail->parentViewController(), nullptr);
+    EXPECT_EQ(detail->view()->superview(), nullptr);
+    EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr) << "the root stays";
+}
+
+TEST_F(ViewControllerTest, PopToScreensReturnsWhatWasTakenOff)
+{
+    auto a = screen("A"), b = screen("B"), c = screen("C"), d = screen("D");
+    auto navigation = NavigationController::create(a);
+    m_window->setRootViewController(navigation);
+    navigation->pushViewController(b, false);
+    navigation->pushViewController(c, false);
+    navigation->pushViewController(d, false);
+    takeLog();
+
+    auto removed = navigation->popToViewController(b, false);
+    EXPECT_EQ(removed, std::vector<std::shared_ptr<ViewController>>({ c, d }));
+    EXPECT_EQ(takeLog(), Log({ "D:willDisappear", "B:willAppear", "D:didDisappear", "B:didAppear" })) << "C never shows";
+    EXPECT_TRUE(navigation->popToViewController(screen("Stranger"), false).empty());
+    navigation->pushViewController(c, false);
+    EXPECT_EQ(navigation->popToRootViewControllerAnimated(false).size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), a);
+}
+
+TEST_F(ViewControllerTest, PresentCoversTheWindowAndDismissBringsTheScreenBack)
+{
+    auto root = screen("Root");
+    m_window->setRootViewController(root);
+    takeLog();
+
+    auto modal = screen("Modal");
+    bool presented = false;
+    root->presentViewController(modal, true, [&] { presented = true; });
+    EXPECT_EQ(modal->view()->frame().y(), 568);
+    advance(ViewController::transitionDuration / 2);
+    EXPECT_GT(modal->view()->frame().y(), 0);
+    EXPECT_LT(modal->view()->frame().y(), 568);
+    advance(ViewController::transitionDuration / 2);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(modal->view()->frame().y(), 0);
+    EXPECT_EQ(takeLog(), Log({ "Modal:load", "Modal:willAppear", "Root:willDisappear", "Modal:didAppear", "Root:didDisappear" }));
+    EXPECT_EQ(modal->presentingViewController(), root.get());
+
+    root->presentViewController(screen("Second"), false);
+    EXPECT_EQ(root->presentedViewController(), modal) << "one presentation at a time";
+    takeLog();
+
+    bool dismissed = false;
+    modal->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_EQ(root->view()->superview().get(), m_window.get());
+    advance(1);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(takeLog(), Log({ "Modal:willDisappear", "Root:willAppear", "Modal:didDisappear", "Root:didAppear" }));
+}
+
+TEST_F(ViewControllerTest, DismissHookSeesTheReceiver)
+{
+    std::vector<std::string> receivers;
+    HookRegistry::shared().addBefore("ViewController", "dismissViewControllerAnimated", [&](HookRegistry::Invocation& i) {
+        receivers.push_back(static_cast<ViewController*>(i.object)->className());
+    });
+    auto root = screen("Root");
+    m_window->setRootViewController(root);
+    auto modal = screen("Modal");
+    root->presentViewController(modal, false);
+    modal->dismissViewControllerAnimated(false);
+    EXPECT_EQ(receivers, std::vector<std::string>({ "QXModal" }));
+}
+
+TEST_F(ViewControllerTest, TabBarShowsOneTabAtATime)
+{
+    auto tabs = std::make_shared<TabBarController>();
+    auto first = screen("First"), second = screen("Second");
+    tabs->setViewControllers({ NavigationController::create(first), NavigationController::create(second) });
+    m_window->setRootViewController(tabs);
+    EXPECT_EQ(takeLog(), Log({ "First:load", "First:willAppear", "First:didAppear" }));
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(takeLog(), Log({ "First:willDisappear", "Second:load", "Second:willAppear", "First:didDisappear", "Second:didAppear" }));
+    EXPECT_EQ(second->tabBarController(), tabs.get());
+    tabs->setSelectedIndex(7);
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    EXPECT_EQ(tabs->tabBar()->frame(), Rect(0, 519, 320, 49));
+}
