@@ -1,5 +1,6 @@
 #include "platform/net/HTTPClient.h"
 
+#include "platform/base/FileSystem.h"
 #include "platform/net/HTTPNetworkThread.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -68,7 +69,7 @@ void HTTPClient::Core::cancel(uint64_t id)
 
 HTTPClient& HTTPClient::shared()
 {
-    static HTTPClient client;
+    static HTTPClient client(FileSystem::documentsPath(defaultCookieJarName));
     return client;
 }
 

@@ -22,8 +22,11 @@ class HTTPNetworkThread;
 // Made, used and destroyed on the main thread.
 class HTTPClient {
 public:
-    // The application's client, shared by every request that does not name another.
+    // The application's client, shared by every request that does not name another. Its cookie jar
+    // is the file "Cookies" in the Documents folder as it stands when the client is first used; the
+    // application sets the Documents folder before that, and tests that move it set the jar again.
     static HTTPClient& shared();
+    static constexpr const char* defaultCookieJarName = "Cookies";
 
     explicit HTTPClient(std::string cookieJarPath = {});
     // Cancels every running request without telling its caller.

@@ -1,26 +1,11 @@
 #include "platform/net/HTTPFormRequest.h"
 
-#include <cstdio>
-#include <random>
+#include "platform/base/UUID.h"
+
 
 namespace qx {
 
 namespace {
-
-// A random (version 4) UUID in upper-case hex, as the platform prints one.
-std::string makeUUIDString()
-{
-    static thread_local std::mt19937_64 generator { std::random_device {}() };
-    uint64_t high = generator();
-    uint64_t low = generator();
-    high = (high & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;
-    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
-    char text[37];
-    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
-        static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-        static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
-    return text;
-}
 
 // Names in a Content-Disposition header are quoted texts: a quote or a line break in a field or
 // file name would end the header early or start a new one, so they travel percent-encoded.
@@ -49,7 +34,7 @@ std::shared_ptr<HTTPFormRequest> HTTPFormRequest::create(std::string url)
 
 HTTPFormRequest::HTTPFormRequest(std::string url)
     : HTTPRequest(std::move(url))
-    , m_generatedBoundary("0xKhTmLbOuNdArY-" + makeUUIDString())
+    , m_generatedBoundary("0xKhTmLbOuNdArY-" + UUID::createString())
 {
 }
 

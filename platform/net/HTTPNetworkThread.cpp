@@ -1,11 +1,12 @@
 #include "platform/net/HTTPNetworkThread.h"
 
+#include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <curl/curl.h>
 #include <filesystem>
 #include <future>
-#include <unistd.h>
 #include <variant>
 
 namespace qx {
@@ -18,29 +19,6 @@ void initializeLibraryOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Writes the text beside the file and renames it into place, so that a crash leaves either the old
-// jar or the new one, never half of one.
-bool writeFileAtomically(const std::string& path, const std::string& text)
-{
-    fs::path target(path);
-    std::error_code ignored;
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ignored);
-    std::string temporary = path + ".writing";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
 }
 
 } // namespace
@@ -154,8 +132,12 @@ void HTTPNetworkThread::saveCookiesIfChanged()
     curl_slist_free_all(list);
     if (cookies == m_savedCookies && fs::exists(m_cookieJarPath))
         return;
-    if (writeFileAtomically(m_cookieJarPath, "# Netscape HTTP Cookie File\n" + cookies))
+    std::string error;
+    auto folder = FileSystem::deletingLastPathComponent(m_cookieJarPath);
+    if ((folder.empty() || FileSystem::createDirectories(folder, &error)) && FileSystem::writeAtomically(m_cookieJarPath, "# Netscape HTTP Cookie File\n" + cookies, &error))
         m_savedCookies = std::move(cookies);
+    else
+        Log::warning("The cookies could not be saved to " + m_cookieJarPath + ": " + error);
 }
 
 bool HTTPNetworkThread::runCommands()

@@ -1,10 +1,11 @@
 #include "platform/net/Reachability.h"
 
+#include "platform/base/NotificationCenter.h"
+
 #include "platform/runtime/RunLoop.h"
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -17,8 +18,6 @@ std::atomic<NetworkStatus> s_deviceStatus { NetworkStatus::ReachableViaWiFi };
 struct Registry {
     std::mutex mutex;
     std::vector<std::weak_ptr<Reachability>> monitors;
-    std::map<Reachability::ObserverId, Reachability::Observer> observers;
-    Reachability::ObserverId nextObserverId { 1 };
 };
 
 Registry& registry()
@@ -58,6 +57,7 @@ bool Reachability::startNotifier()
     m_notifierRunning = true;
     auto& shared = registry();
     std::lock_guard lock(shared.mutex);
+    std::erase_if(shared.monitors, [](const std::weak_ptr<Reachability>& monitor) { return monitor.expired(); });
     shared.monitors.push_back(weak_from_this());
     return true;
 }
@@ -97,39 +97,18 @@ void Reachability::setDeviceStatus(NetworkStatus status)
     RunLoop::main().post([] {
         auto& shared = registry();
         std::vector<std::shared_ptr<Reachability>> monitors;
-        std::vector<Observer> observers;
         {
             std::lock_guard lock(shared.mutex);
             for (auto& weak : shared.monitors) {
                 if (auto monitor = weak.lock())
                     monitors.push_back(std::move(monitor));
             }
-            for (auto& [id, observer] : shared.observers)
-                observers.push_back(observer);
         }
         for (auto& monitor : monitors) {
-            if (!monitor->m_notifierRunning)
-                continue;
-            for (auto& observer : observers)
-                observer(monitor);
+            if (monitor->m_notifierRunning)
+                NotificationCenter::defaultCenter().post(changedNotificationName, monitor);
         }
     });
-}
-
-Reachability::ObserverId Reachability::addChangeObserver(Observer observer)
-{
-    auto& shared = registry();
-    std::lock_guard lock(shared.mutex);
-    auto id = shared.nextObserverId++;
-    shared.observers.emplace(id, std::move(observer));
-    return id;
-}
-
-void Reachability::removeChangeObserver(ObserverId id)
-{
-    auto& shared = registry();
-    std::lock_guard lock(shared.mutex);
-    shared.observers.erase(id);
 }
 
 } // namespace qx

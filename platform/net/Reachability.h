@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,11 +20,8 @@ enum class NetworkStatus : uint8_t {
 // itself as the object.
 class Reachability : public std::enable_shared_from_this<Reachability> {
 public:
-    using Observer = std::function<void(const std::shared_ptr<Reachability>&)>;
-    using ObserverId = uint64_t;
-
     // The name under which changes are announced.
-    static constexpr const char* changedNotificationName = "NetworkReachabilityChanged";
+    static constexpr const char* changedNotificationName = "kNetworkReachabilityChangedNotification";
 
     // A monitor for a host's reachability; a host is reachable as the internet is.
     static std::shared_ptr<Reachability> reachabilityWithHostName(std::string hostName);
@@ -49,10 +45,6 @@ public:
     // The device's network state. Setting a new one schedules the announcements; thread-safe.
     static NetworkStatus deviceStatus();
     static void setDeviceStatus(NetworkStatus);
-
-    // Observers of every running monitor's changes, called on the main run loop.
-    static ObserverId addChangeObserver(Observer);
-    static void removeChangeObserver(ObserverId);
 
 private:
     explicit Reachability(std::string hostName);

@@ -1,3 +1,4 @@
+#include "platform/base/NotificationCenter.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -17,18 +18,20 @@ protected:
         RunLoop::main().adoptCurrentThread();
         Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
         RunLoop::main().runUntilIdle();
-        m_observer = Reachability::addChangeObserver([this](const std::shared_ptr<Reachability>& monitor) {
+        m_observer = NotificationCenter::defaultCenter().addObserver(Reachability::changedNotificationName, [this](const Notification& notification) {
+            auto monitor = notification.objectAs<Reachability>();
+            EXPECT_EQ(notification.sender, monitor.get());
             m_reports.emplace_back(monitor.get(), monitor->currentReachabilityStatus());
         });
     }
     void TearDown() override
     {
-        Reachability::removeChangeObserver(m_observer);
+        NotificationCenter::defaultCenter().removeObserver(m_observer);
         Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
         RunLoop::main().reset();
     }
 
-    Reachability::ObserverId m_observer { 0 };
+    NotificationCenter::ObserverToken m_observer { 0 };
     std::vector<std::pair<Reachability*, NetworkStatus>> m_reports;
 };
 
