@@ -1,8 +1,7 @@
 #include "platform/services/Analytics.h"
 
 #include "platform/base/FileSystem.h"
-
-#include <cstdio>
+#include "platform/base/Log.h"
 
 namespace qx {
 
@@ -16,7 +15,7 @@ void Analytics::start(const std::string& appKey)
 {
     std::lock_guard lock(m_mutex);
     if (appKey.empty()) {
-        std::fprintf(stderr, "analytics: not started, the application key is empty\n");
+        Log::warning("analytics: not started, the application key is empty");
         return;
     }
     if (m_started)
@@ -114,7 +113,7 @@ bool Analytics::fetchOnlineParameters(std::string* error)
 {
     std::string path = onlineParametersPath();
     auto fail = [&](std::string reason) {
-        std::fprintf(stderr, "analytics: online parameters kept: %s\n", reason.c_str());
+        Log::warning("analytics: online parameters kept: " + reason);
         if (error)
             *error = std::move(reason);
         return false;

@@ -1,5 +1,7 @@
 #include "platform/services/ApplicationState.h"
 
+#include "platform/base/NotificationCenter.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -88,6 +90,7 @@ void ApplicationState::announce(Event event)
         if (stillObserving)
             observer(event);
     }
+    NotificationCenter::defaultCenter().post(notificationName(event));
 }
 
 const char* ApplicationState::notificationName(Event event)

@@ -15,7 +15,8 @@ namespace qx {
 // A move passes through the states between, as the platform's does, and every step is announced:
 // going to the background from use announces WillResignActive, then DidEnterBackground; coming back
 // announces WillEnterForeground, then DidBecomeActive. A "will" is announced before the state
-// changes, a "did" after it.
+// changes, a "did" after it. Observers hear each event first; it is then posted on the default
+// notification centre under its notification name.
 class ApplicationState {
 public:
     enum class State {

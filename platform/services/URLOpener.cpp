@@ -1,5 +1,7 @@
 #include "platform/services/URLOpener.h"
 
+#include "platform/base/Log.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,7 +71,7 @@ static std::string printable(std::string_view url)
 bool URLOpener::openURL(const std::string& url)
 {
     if (!canOpenURL(url)) {
-        std::fprintf(stderr, "open URL: cannot open \"%s\"\n", printable(url).c_str());
+        Log::warning("open URL: cannot open \"" + printable(url) + "\"");
         return false;
     }
     bool toDesktop;
@@ -92,7 +94,7 @@ bool URLOpener::openOnDesktop(const std::string& url)
     pid_t child;
     int result = posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ);
     if (result) {
-        std::fprintf(stderr, "open URL: cannot start xdg-open: %s\n", std::strerror(result));
+        Log::warning(std::string("open URL: cannot start xdg-open: ") + std::strerror(result));
         return false;
     }
     // The browser may take its time; a watcher collects the finished process so none is left behind.

@@ -1,11 +1,11 @@
 #include "platform/web/WebKitWebEngine.h"
 
+#include "platform/base/Log.h"
 #include "platform/web/WebEngineClient.h"
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebRequest.h"
 
-#include <cstdio>
 #include <deque>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -233,9 +233,9 @@ std::string WebKitWebEngine::evaluateScript(std::string_view script)
             impl->scheduleFlush();
     }
     if (timedOut)
-        std::fprintf(stderr, "web view: a script did not answer within %.1f s\n", timeoutSeconds);
+        Log::warning("web view: a script did not answer within " + std::to_string(timeoutSeconds) + " s");
     else if (!evaluation->error.empty())
-        std::fprintf(stderr, "web view: a script failed: %s\n", evaluation->error.c_str());
+        Log::warning("web view: a script failed: " + evaluation->error);
     return evaluation->result;
 }
 

@@ -1,5 +1,7 @@
 #include "ServicesTestSupport.h"
 
+#include "platform/base/NotificationCenter.h"
+
 using namespace qx;
 
 using State = ApplicationState::State;
@@ -32,6 +34,25 @@ TEST_F(ServicesTest, ApplicationStateMovesThroughTheStatesBetween)
         EXPECT_EQ(heard, c.heard) << static_cast<int>(c.from) << " to " << static_cast<int>(c.to);
         EXPECT_EQ(application.state(), c.to);
     }
+}
+
+TEST_F(ServicesTest, ApplicationStatePostsEachEventAfterItsObserversHeardIt)
+{
+    auto& application = ApplicationState::shared();
+    std::vector<std::string> heard;
+    application.addObserver([&](Event event) { heard.push_back(std::string("observer ") + ApplicationState::notificationName(event)); });
+    auto token = NotificationCenter::defaultCenter().addObserver("", [&](const Notification& notification) {
+        if (notification.name.starts_with("Application"))
+            heard.push_back("posted " + notification.name);
+    });
+    application.enterBackground();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(heard, (std::vector<std::string> {
+                         "observer ApplicationWillResignActiveNotification",
+                         "posted ApplicationWillResignActiveNotification",
+                         "observer ApplicationDidEnterBackgroundNotification",
+                         "posted ApplicationDidEnterBackgroundNotification",
+                     }));
 }
 
 TEST_F(ServicesTest, ApplicationStateObserversMayLeaveWhileHearing)
