@@ -1,6 +1,7 @@
 #include "foundation/QXCommonUtil.h"
 
 #include "foundation/QXBaseModel.h"
+#include "platform/base/Bundle.h"
 #include "platform/base/Regex.h"
 
 #include <cinttypes>
@@ -111,6 +112,11 @@ std::string QXCommonUtil::descriptionForObject(const QXBaseModel& model)
     }
     text += "}\n";
     return text;
+}
+
+std::string QXCommonUtil::getLocalizedStringWithKey(std::string_view key)
+{
+    return qx::Bundle::mainBundle().localizedString(key);
 }
 
 std::string QXCommonUtil::unicode2Ansi(std::string_view text)

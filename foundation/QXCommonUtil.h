@@ -11,6 +11,12 @@
 #include <vector>
 
 class QXBaseModel;
+namespace qx {
+class Font;
+class Image;
+struct Color;
+struct Size;
+}
 
 // The system's toolbox: class operations on values, texts, sizes, dates, images, permissions,
 // enciphered text and radix conversion. It has no instances and keeps no state.
@@ -32,6 +38,8 @@ public:
     // A readable dump: a value gives its printed form, a record its class and fields.
     static std::string descriptionForObject(const qx::Value&);
     static std::string descriptionForObject(const QXBaseModel&);
+    // The application's localized text for a key; a missing key gives the key itself.
+    static std::string getLocalizedStringWithKey(std::string_view key);
 
     // Texts.
 
@@ -69,6 +77,24 @@ public:
 
     // BEGIN drawing operations: text measurement and images, declared and defined by the view
     // toolkit (foundation/QXCommonUtilDrawing.cpp).
+
+    // The size, each side rounded up to a whole point, that the value needs in the font within
+    // the bounds, wrapped by word over as many lines as it takes. The value is printed as "%@"
+    // prints it, so none measures as "(null)".
+    static qx::Size countSizeWithText(const qx::Value& text, qx::Size valueBounds, const qx::Font& textFont);
+    // The photo at scale 1 with the text drawn over its bottom left in white, wrapped by character
+    // in the 70-point system font, over a dark copy 6 points lower and to the right.
+    static qx::Image addText(const qx::Image& image, std::string_view text);
+    // The image at scale 1 with the overlay drawn at the given size into its bottom-right corner.
+    static qx::Image addImage(const qx::Image& image, const qx::Image& addMsakImage, qx::Size withSize);
+    // A surface twice the size on each side, at scale 1, filled with the colour.
+    static qx::Image imageWithColor(const qx::Color& color, qx::Size size);
+    // A surface twice the size on each side, at scale 1, filled with the background colour, with
+    // the text centred in the system font of 2 × height × textRate points.
+    static qx::Image imageWithBackgroundColor(const qx::Color& color, const qx::Color& textColor, std::string_view text,
+        qx::Size size, double textRate);
+    // The image drawn into a surface of the size at scale 1.
+    static qx::Image imageWithImage(const qx::Image& image, qx::Size scaledToSize);
     // END drawing operations.
 
     // Permissions. The platform's permission states and the alert hook are set through

@@ -3,6 +3,8 @@
 #include "foundation/QXCommonUtil.h"
 
 #include "platform/base/Base64.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
 #include "platform/base/TextEncoding.h"
 
 #include <cstdio>
@@ -40,7 +42,7 @@ bool isBase64Letter(char c)
 
 std::string QXCommonUtil::applicationIdentifier()
 {
-    return "com.chenglan.qxbpm";
+    return qx::Bundle::mainBundle().bundleIdentifier();
 }
 
 std::string QXCommonUtil::base64StringFromText(std::string_view text)
@@ -183,7 +185,9 @@ std::string QXCommonUtil::changeScaleForString(std::string_view text, int fromSc
             } else {
                 // An illegal digit: the conversion answers 0, which every caller reads as an
                 // integer, and says where it stopped.
-                std::fprintf(stderr, "传入的字符传在位置 %zu 含非法字符 [%c]\n", i, c);
+                char diagnostic[96];
+                std::snprintf(diagnostic, sizeof diagnostic, "传入的字符传在位置 %zu 含非法字符 [%c]", i, c);
+                qx::Log::warning(diagnostic);
                 return "0";
             }
             value += digit * placeValue;

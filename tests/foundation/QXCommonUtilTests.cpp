@@ -1,4 +1,5 @@
 #include "foundation/QXCommonUtil.h"
+#include "platform/base/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,26 @@ TEST(QXCommonUtil, DatesTryTheListInOrder)
     EXPECT_EQ(QXCommonUtil::stringFromDate(*second, "yyyy年M月d日", formats), "2024年3月5日");
     EXPECT_FALSE(QXCommonUtil::dateFromString("5 March", "yyyy-MM-dd", formats));
     EXPECT_FALSE(QXCommonUtil::dateFromString("2024-03-05", "yyyy/MM/dd"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QXCommonUtil, LocalizedTextsAndTheRadixDiagnostic)
+{
+    EXPECT_EQ(QXCommonUtil::getLocalizedStringWithKey("serversQXBPM"), "默认服务器");
+    EXPECT_EQ(QXCommonUtil::getLocalizedStringWithKey("no such key"), "no such key");
+
+    std::vector<std::string> lines;
+    auto previous = qx::Log::level();
+    qx::Log::setLevel(qx::Log::Level::Warning);
+    qx::Log::setSink([&](qx::Log::Level, std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(QXCommonUtil::changeScaleForString("#1?F", 16, 10), "0");
+    qx::Log::setSink(nullptr);
+    qx::Log::setLevel(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("传入的字符传在位置 1 含非法字符 [?]"), std::string::npos);
 }
 
 } // namespace
