@@ -72,8 +72,15 @@ bool WebKitWebEngine::installAsDefaultEngine()
 {
     if (!initializeToolkit())
         return false;
-    WebEngineFactory::setMaker([] { return std::make_unique<WebKitWebEngine>(); });
+    WebEngineFactory::setMaker([]() -> std::unique_ptr<WebEngine> { return create(); });
     return true;
+}
+
+std::unique_ptr<WebKitWebEngine> WebKitWebEngine::create()
+{
+    if (!initializeToolkit())
+        return nullptr;
+    return std::make_unique<WebKitWebEngine>();
 }
 
 bool WebKitWebEngine::runMainContextUntil(const std::function<bool()>& predicate, double timeoutSeconds)

@@ -26,6 +26,9 @@ public:
     // answers whether the predicate held. For tests and scripted runs that wait for a page.
     static bool runMainContextUntil(const std::function<bool()>& predicate, double timeoutSeconds);
 
+    // An engine, or none when GTK cannot be started.
+    static std::unique_ptr<WebKitWebEngine> create();
+
     // The toolkit must have been started.
     WebKitWebEngine();
     ~WebKitWebEngine() override;
