@@ -18,6 +18,8 @@ struct WebKitWebEngine::Impl {
     double scriptTimeout { 10 };
     bool loading { false };
     bool loadFailed { false };
+    // Set when the client refused a navigation, whose end WebKit may report as a failure.
+    bool refusedNavigation { false };
     // Nesting depth of synchronous evaluations now turning the main context.
     int evaluating { 0 };
     // Reports held back while an evaluation runs, and the idle source that delivers them.
@@ -292,14 +294,19 @@ void WebKitWebEngine::Impl::decide(WebKitPolicyDecision* decision, bool newWindo
     // by the reference taken when the decision was held back.
     WebKitWebView* webView = view;
     g_object_ref(webView);
+    std::weak_ptr<bool> engineAlive = alive;
     bool allowed = !client || client->engineShouldStartLoad(request, type);
     if (!allowed || newWindow)
         webkit_policy_decision_ignore(decision);
     else
         webkit_policy_decision_use(decision);
-    // A page has one window here: a link meant for a new one opens in place.
-    if (allowed && newWindow)
-        webkit_web_view_load_uri(webView, request.url().c_str());
+    if (!engineAlive.expired()) {
+        if (!allowed)
+            refusedNavigation = true;
+        // A page has one window here: a link meant for a new one opens in place.
+        if (allowed && newWindow)
+            webkit_web_view_load_uri(webView, request.url().c_str());
+    }
     g_object_unref(webView);
 }
 
@@ -344,9 +351,13 @@ gboolean WebKitWebEngine::Impl::loadFailedSignal(WebKitWebView*, WebKitLoadEvent
 {
     auto* impl = static_cast<Impl*>(data);
     impl->loadFailed = true;
-    // A navigation that the client refused ends this way too; the client already knows of it.
-    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    // A navigation that the client refused may end this way; the client already knows of it. The
+    // same error for a document WebKit cannot show is a failure like any other.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        && impl->refusedNavigation) {
+        impl->refusedNavigation = false;
         return TRUE;
+    }
     WebError webError(g_quark_to_string(error->domain), error->code, error->message);
     impl->report([impl, webError] {
         if (auto* client = impl->engine->client())

@@ -143,12 +143,16 @@ TEST_F(WebKitWebEngineTest, InstalledAsDefaultItServesNewWebViews)
     WebEngineFactory::reset();
 }
 
-TEST_F(WebKitWebEngineTest, AMissingPageReportsAFailure)
+TEST_F(WebKitWebEngineTest, PagesThatCannotBeShownReportAFailure)
 {
-    m_webView->loadRequest(WebRequest("file://" + dataFolder() + "/missing.html"));
-    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_delegate->failures.empty(); }, 30));
-    EXPECT_EQ(m_delegate->finished, 0);
-    EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty());
+    // A missing file, and a file of a kind WebKit does not show.
+    for (const char* name : { "missing.html", "unknown.bin" }) {
+        m_delegate->failures.clear();
+        m_webView->loadRequest(WebRequest("file://" + dataFolder() + "/" + name));
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_delegate->failures.empty(); }, 30)) << name;
+        EXPECT_EQ(m_delegate->finished, 0) << name;
+        EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty()) << name;
+    }
 }
 
 TEST_F(WebKitWebEngineTest, AScriptThatRunsTooLongAnswersNothingAndThePageGoesOn)
