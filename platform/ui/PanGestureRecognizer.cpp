@@ -100,3 +100,14 @@ Point PanGestureRecognizer::velocityInView(const View* view) const
 }
 
 } // namespace qx
+
+namespace qx {
+
+Point PanGestureRecognizer::movementInWindow() const
+{
+    Point now = currentLocationInWindow();
+    Point start = startLocationInWindow();
+    return { now.x - start.x, now.y - start.y };
+}
+
+} // namespace qx

@@ -22,6 +22,9 @@ public:
     void setTranslation(const Point&, const View*);
     // Points per second.
     Point velocityInView(const View*) const;
+    // How far the finger has moved since it went down, in window points; a view deciding whether to
+    // let the pan begin reads the direction from it.
+    Point movementInWindow() const;
 
 protected:
     void touchesBegan(const TouchList&) override;

@@ -317,8 +317,11 @@ void View::attachSubview(std::shared_ptr<View> view, size_t index)
         m_subviews.erase(it);
         m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
     } else {
-        if (oldWindow != newWindow)
+        if (oldWindow != newWindow) {
+            if (oldWindow)
+                oldWindow->viewWillLeaveWindow(*view);
             view->willMoveToWindow(newWindow);
+        }
         view->willMoveToSuperview(this);
         if (oldParent) {
             oldParent->willRemoveSubview(*view);
@@ -343,8 +346,6 @@ void View::moveToWindow(Window* oldWindow, Window* newWindow)
 {
     if (oldWindow == newWindow)
         return;
-    if (oldWindow)
-        oldWindow->viewWillLeaveWindow(*this);
     if (newWindow && m_needsLayout)
         newWindow->scheduleLayout();
 }
@@ -378,8 +379,10 @@ void View::removeFromSuperview()
         return;
     auto protect = shared_from_this();
     Window* oldWindow = window();
-    if (oldWindow)
+    if (oldWindow) {
+        oldWindow->viewWillLeaveWindow(*this);
         willMoveToWindow(nullptr);
+    }
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(*this);
     auto& siblings = parent->m_subviews;

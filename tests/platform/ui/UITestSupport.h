@@ -3,6 +3,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/runtime/HookRegistry.h"
 #include "platform/ui/Window.h"
@@ -22,6 +23,7 @@ protected:
         qx::RunLoop::main().adoptCurrentThread();
         qx::Animator::shared().reset();
         qx::Screen::mainScreen().reset();
+        qx::Keyboard::shared().reset();
         m_window = std::make_shared<qx::Window>();
         m_window->makeKeyAndVisible();
     }
@@ -29,6 +31,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
+        qx::Keyboard::shared().reset();
         qx::HookRegistry::shared().removeAll();
         qx::Animator::shared().reset();
         qx::RunLoop::main().reset();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/gfx/Geometry.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <memory>
+
+namespace qx {
+
+class View;
+
+// The simulated on-screen keyboard. It rises when a text input becomes first responder and falls
+// when the last one resigns, over animationDuration, and tells the default notification centre:
+// the will notifications at once, the did notifications when the move is over. Their user info
+// holds the end frame (keyboardFrameEndKey: a dictionary of "x", "y", "width", "height" in screen
+// points), the begin frame, the duration and the curve.
+class Keyboard {
+public:
+    static Keyboard& shared();
+
+    static constexpr double animationDuration = 0.25;
+    static constexpr double defaultHeight = 216;
+
+    static constexpr const char* willShowNotification = "KeyboardWillShowNotification";
+    static constexpr const char* didShowNotification = "KeyboardDidShowNotification";
+    static constexpr const char* willHideNotification = "KeyboardWillHideNotification";
+    static constexpr const char* didHideNotification = "KeyboardDidHideNotification";
+    static constexpr const char* frameEndKey = "KeyboardFrameEndUserInfoKey";
+    static constexpr const char* frameBeginKey = "KeyboardFrameBeginUserInfoKey";
+    static constexpr const char* durationKey = "KeyboardAnimationDurationUserInfoKey";
+    static constexpr const char* curveKey = "KeyboardAnimationCurveUserInfoKey";
+
+    bool isVisible() const { return m_visible; }
+    double height() const { return m_height; }
+    // Takes effect at the next show; a keyboard on screen moves to the new height at once.
+    void setHeight(double);
+    // The keyboard's frame on the screen when shown.
+    Rect frame() const;
+
+    // Called by text inputs as they become and resign first responder. A hide followed by a show
+    // in the same run-loop turn (focus moving between fields) keeps the keyboard up.
+    void requestShow();
+    void requestHide();
+
+    // Back to hidden and the default height, with nothing pending (between tests).
+    void reset();
+
+private:
+    void show();
+    void hide();
+    void post(const char* name, const Rect& begin, const Rect& end);
+
+    double m_height { defaultHeight };
+    bool m_visible { false };
+    RunLoop::TimerId m_pendingDid { 0 };
+    bool m_hidePending { false };
+    std::shared_ptr<View> m_view;
+};
+
+} // namespace qx
