@@ -105,7 +105,8 @@ std::string Bundle::pathForResource(std::string_view name, std::string_view type
         return {};
     std::string file(name);
     if (!type.empty()) {
-        std::string suffix = "." + std::string(type);
+        std::string suffix(1, '.');
+        suffix.append(type);
         if (file.size() < suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
             file += suffix;
     }

@@ -145,10 +145,10 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
 {
     if (path.empty())
         return fail(error, "cannot write to an empty path");
-    std::string directory = deletingLastPathComponent(path);
-    if (directory.empty())
-        directory = ".";
-    std::string temporary = join(directory, "." + lastPathComponent(path) + ".XXXXXX");
+    std::string directory = path.find('/') == std::string::npos ? std::string(".") : deletingLastPathComponent(path);
+    std::string temporaryName(1, '.');
+    temporaryName.append(lastPathComponent(path)).append(".XXXXXX");
+    std::string temporary = join(directory, temporaryName);
     int fd = mkstemp(temporary.data());
     if (fd < 0)
         return failErrno(error, "cannot create a temporary file for", path, errno);

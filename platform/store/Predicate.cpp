@@ -182,7 +182,7 @@ Predicate::SQL Predicate::sql(const EntityDescription& entity) const
     };
     switch (node.kind) {
     case Node::Kind::True:
-        result.text = "1";
+        result.text = std::string("1");
         return result;
     case Node::Kind::Comparison: {
         const AttributeDescription* attribute = column(node.key);
@@ -203,13 +203,13 @@ Predicate::SQL Predicate::sql(const EntityDescription& entity) const
         if (!attribute)
             return result;
         if (node.values.empty()) {
-            result.text = "0";
+            result.text = std::string("0");
             return result;
         }
         std::string name = SQLiteDatabase::quotedIdentifier(node.key);
-        result.text = "(";
+        result.text = std::string("(");
         for (size_t index = 0; index < node.values.size(); ++index) {
-            result.text += (index ? " OR " : "") + name + " IS ?";
+            result.text.append(index ? " OR " : "").append(name).append(" IS ?");
             result.parameters.push_back(ManagedObject::coerce(node.values[index], attribute->type));
         }
         result.text += ")";
@@ -218,10 +218,10 @@ Predicate::SQL Predicate::sql(const EntityDescription& entity) const
     case Node::Kind::And:
     case Node::Kind::Or: {
         if (node.children.empty()) {
-            result.text = node.kind == Node::Kind::And ? "1" : "0";
+            result.text = std::string(node.kind == Node::Kind::And ? "1" : "0");
             return result;
         }
-        result.text = "(";
+        result.text = std::string("(");
         for (size_t index = 0; index < node.children.size(); ++index) {
             SQL child = node.children[index].sql(entity);
             if (!child.error.empty())
