@@ -80,10 +80,10 @@ bool testContains(std::string_view call, std::string_view separator)
 
 std::string printFixed(double value)
 {
-    int length = std::snprintf(nullptr, 0, "%.10f", value);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.10f", value);
-    return std::string(buffer.data(), static_cast<size_t>(length));
+    // The largest double has 309 integer digits, so this always holds the whole text.
+    char buffer[400];
+    std::snprintf(buffer, sizeof(buffer), "%.10f", value);
+    return buffer;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace FormulaNumber {
 
@@ -15,10 +14,10 @@ constexpr double integerLimit = 9223372036854775808.0;
 
 std::string printFormatted(const char* format, double value)
 {
-    int length = std::snprintf(nullptr, 0, format, value);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), format, value);
-    return std::string(buffer.data(), static_cast<size_t>(length));
+    // The largest double has 309 integer digits, so this always holds the whole text.
+    char buffer[400];
+    std::snprintf(buffer, sizeof(buffer), format, value);
+    return buffer;
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+// Feeds arbitrary texts to the formula evaluator. A formula may fail only with FormulaError; any
+// other exception, a crash, a sanitizer report or a hang is a fault.
+
+#include "form/expression/FormulaEngine.h"
+#include "form/expression/FormulaError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("TZ", "Asia/Shanghai", 1);
+    tzset();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view formula(reinterpret_cast<const char*>(data), size);
+    try {
+        qx::Value result = FormulaEngine::eval(formula);
+        FormulaEngine::textForm(result);
+        FormulaEngine::truthOf(result);
+    } catch (const FormulaError&) {
+    }
+    return 0;
+}
