@@ -27,6 +27,8 @@ struct Color {
     {
         return { red / 255.0, green / 255.0, blue / 255.0, alpha };
     }
+    // Hue, saturation and brightness from 0 to 1 (a hue of 1 is red again).
+    static Color fromHSB(double hue, double saturation, double brightness, double alpha = 1.0);
     // A grey of the given whiteness.
     static constexpr Color fromWhite(double white, double alpha = 1.0) { return { white, white, white, alpha }; }
 

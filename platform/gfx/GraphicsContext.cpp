@@ -540,6 +540,32 @@ void GraphicsContext::drawText(const TextLayout& layout, const Rect& rect)
     drawWithShadow([&] { layout.draw(*this, rect); });
 }
 
+static void paintGradient(GraphicsContext& context, cairo_pattern_t* pattern, const std::vector<GradientStop>& stops)
+{
+    for (const GradientStop& stop : stops)
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.location, 0.0, 1.0), stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(context.platformContext(), pattern);
+    cairo_paint_with_alpha(context.platformContext(), context.alpha());
+    cairo_pattern_destroy(pattern);
+}
+
+void GraphicsContext::drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end)
+{
+    if (stops.empty())
+        return;
+    drawWithShadow([&] { paintGradient(*this, cairo_pattern_create_linear(start.x, start.y, end.x, end.y), stops); });
+}
+
+void GraphicsContext::drawRadialGradient(const std::vector<GradientStop>& stops, Point startCenter, double startRadius, Point endCenter, double endRadius)
+{
+    if (stops.empty())
+        return;
+    drawWithShadow([&] {
+        paintGradient(*this, cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(startRadius, 0.0), endCenter.x, endCenter.y, std::max(endRadius, 0.0)), stops);
+    });
+}
+
 void GraphicsContext::setShadow(Size offset, double blur, const Color& color)
 {
     state().shadowOffset = offset;

@@ -16,6 +16,12 @@ class TextLayout;
 enum class LineCap { Butt, Round, Square };
 enum class LineJoin { Miter, Round, Bevel };
 enum class FillRule { Winding, EvenOdd };
+// One colour of a gradient, at a location from 0 (start) to 1 (end).
+struct GradientStop {
+    double location;
+    Color color;
+};
+
 // Normal draws over what is there; Copy replaces it (alpha included); Clear erases.
 enum class BlendMode { Normal, Copy, Clear, Multiply };
 
@@ -99,6 +105,11 @@ public:
     // Draws the laid-out text with its first line's top at the rectangle's top, aligned within
     // its width and clipped to nothing: the layout's own width and line limits apply.
     void drawText(const TextLayout&, const Rect&);
+
+    // Fill the clip with a gradient along the line from start to end (colours beyond the ends
+    // continue the end colours), or between two circles.
+    void drawLinearGradient(const std::vector<GradientStop>&, Point start, Point end);
+    void drawRadialGradient(const std::vector<GradientStop>&, Point startCenter, double startRadius, Point endCenter, double endRadius);
 
     // Until changed or restored, everything drawn also casts a shadow moved by offset and softened
     // by blur (both in the user space in force when drawing), in the given colour. A positive

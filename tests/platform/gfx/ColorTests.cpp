@@ -28,3 +28,22 @@ TEST(Color, ComponentsAreClampedAndComparedAsBytes)
     EXPECT_EQ(Color::byte(0.5), 128);
     EXPECT_EQ(Color::byte(1.0), 255);
 }
+
+TEST(Color, HueSaturationBrightness)
+{
+    struct Case {
+        double hue, saturation, brightness;
+        Color expected;
+    } cases[] = {
+        { 0, 1, 1, Color::redColor() },
+        { 1.0 / 3, 1, 1, Color::greenColor() },
+        { 2.0 / 3, 1, 1, Color::blueColor() },
+        { 1.0 / 12, 1, 1, Color::orangeColor() },
+        { 1, 1, 1, Color::redColor() },
+        { 0.5, 0, 0.5, Color::grayColor() },
+        { 0.25, 1, 0, Color::blackColor() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Color::fromHSB(c.hue, c.saturation, c.brightness), c.expected) << c.hue;
+    EXPECT_DOUBLE_EQ(Color::fromHSB(0, 1, 1, 0.25).alpha, 0.25);
+}

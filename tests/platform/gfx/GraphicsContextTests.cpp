@@ -219,3 +219,24 @@ TEST(GraphicsContext, TransparencyLayerCompositesOnceWithItsAlpha)
     EXPECT_EQ(image.pixelColor(10, 5), Color(1, 0, 0, 0.5));
     context.endTransparencyLayer(); // unmatched: nothing happens
 }
+
+TEST(GraphicsContext, GradientsFillTheClip)
+{
+    BitmapContext bitmap({ 100, 10 });
+    GraphicsContext& context = bitmap.context();
+    context.clipToRect({ 0, 0, 100, 5 });
+    context.drawLinearGradient({ { 0, Color::blackColor() }, { 1, Color::whiteColor() } }, { 0, 0 }, { 100, 0 });
+    Image linear = bitmap.makeImage();
+    EXPECT_LT(linear.pixelColor(5, 2).red, 0.1);
+    EXPECT_NEAR(linear.pixelColor(50, 2).red, 0.5, 0.02);
+    EXPECT_GT(linear.pixelColor(95, 2).red, 0.9);
+    EXPECT_EQ(linear.pixelColor(50, 7), Color::clearColor()) << "outside the clip";
+
+    // The HUD's shade: clear in the middle, dark at the rim.
+    BitmapContext shade({ 100, 100 });
+    shade.context().drawRadialGradient({ { 0, Color::clearColor() }, { 1, Color::blackColor().withAlpha(0.75) } }, { 50, 50 }, 0, { 50, 50 }, 50);
+    Image radial = shade.makeImage();
+    EXPECT_LT(radial.pixelColor(50, 50).alpha, 0.05);
+    EXPECT_NEAR(radial.pixelColor(50, 25).alpha, 0.375, 0.03);
+    EXPECT_NEAR(radial.pixelColor(0, 0).alpha, 0.75, 0.01) << "beyond the end circle the end colour goes on";
+}
