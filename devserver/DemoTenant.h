@@ -1,0 +1,65 @@
+#pragma once
+
+#include "devserver/Answer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// The demonstration tenant: its users, menus, configurations, followed items, to-do rows, reminders
+// and attachments, read from the JSON files of a data folder and changed in memory only. It answers
+// the log-on and the server actions; sessions, cookies and HTTP belong to the server around it.
+// Not thread-safe: the server calls it under its lock.
+class DemoTenant {
+public:
+    static std::unique_ptr<DemoTenant> load(const std::string& directory, std::string* error);
+    ~DemoTenant();
+
+    struct LogOnResult {
+        Answer answer;
+        // The log-on name of the user, set when the log-on succeeded.
+        std::string userName;
+    };
+    // Checks a "logOn" request. `sessionCaptcha` is the text of the captcha image last served to the
+    // requesting session.
+    LogOnResult logOn(const FormFields&, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword);
+
+    // Answers one action for a logged-on user. `baseUrl` is the address the client used, for the
+    // addresses that answers carry.
+    Answer perform(const std::string& action, const FormFields&, const std::string& userName, const std::string& baseUrl);
+
+    // Actions that are answered without a session (the log-on screen asks for them).
+    static bool isPublicAction(const std::string& action);
+    Answer performPublic(const std::string& action, const FormFields&, const std::string& baseUrl);
+
+    // The envelope of a refused request.
+    static Answer failureAnswer(const std::string& message);
+
+    bool changePassword(const std::string& userName, const std::string& newPassword);
+    // Grows with every password change; a session made under an older version is out of date.
+    int passwordVersion(const std::string& userName) const;
+
+    struct StoredFile {
+        std::string path;
+        std::string fileName;
+    };
+    // The attachment file with that id.
+    std::optional<StoredFile> file(const std::string& id) const;
+    // The path of a static page of the data folder, when it exists.
+    std::optional<std::string> page(const std::string& name) const;
+
+    void setServerTime(std::optional<std::string>);
+
+private:
+    DemoTenant();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace devserver

@@ -1,0 +1,641 @@
+#include "devserver/DevServer.h"
+
+#include "devserver/CaptchaImage.h"
+#include "devserver/DemoTenant.h"
+#include "devserver/FaultSwitches.h"
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <dirent.h>
+#include <fstream>
+#include <httplib.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <random>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+
+namespace devserver {
+
+namespace {
+
+constexpr const char* logonPath = "/BPMService/BPMServiceHandler.ashx";
+constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+constexpr const char* captchaPath = "/checkCode.ashx";
+constexpr const char* filesPrefix = "/BPMService/Files/";
+constexpr const char* pagesPrefix = "/pages/";
+
+constexpr const char* serverErrorPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>服务器错误</title></head>"
+                                        "<body><h1>500 - 服务器内部错误。</h1><p>您查找的资源存在问题，因而无法显示。</p></body></html>\n";
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes a component of a URL-encoded form: "+" is a space and "%XX" a byte. A "%" without two hex
+// digits stays as it is.
+std::string formDecoded(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            result.push_back(' ');
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            result.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+FormFields parseForm(std::string_view text)
+{
+    FormFields fields;
+    while (!text.empty()) {
+        size_t end = text.find('&');
+        std::string_view pair = text.substr(0, end);
+        if (!pair.empty()) {
+            size_t equals = pair.find('=');
+            if (equals == std::string_view::npos)
+                fields.emplace_back(formDecoded(pair), std::string());
+            else
+                fields.emplace_back(formDecoded(pair.substr(0, equals)), formDecoded(pair.substr(equals + 1)));
+        }
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return fields;
+}
+
+std::map<std::string, std::string> parseCookies(const std::string& header)
+{
+    std::map<std::string, std::string> cookies;
+    std::string_view text(header);
+    while (!text.empty()) {
+        size_t end = text.find(';');
+        std::string_view pair = text.substr(0, end);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
+        size_t equals = pair.find('=');
+        if (equals != std::string_view::npos)
+            cookies.emplace(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return cookies;
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::stringstream buffer;
+    buffer << stream.rdbuf();
+    return buffer.str();
+}
+
+std::string contentTypeForName(const std::string& name)
+{
+    auto dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "png")
+        return "image/png";
+    if (extension == "jpg" || extension == "jpeg")
+        return "image/jpeg";
+    if (extension == "amr")
+        return "audio/amr";
+    if (extension == "wav")
+        return "audio/wav";
+    if (extension == "txt")
+        return "text/plain; charset=utf-8";
+    if (extension == "html" || extension == "htm")
+        return "text/html; charset=utf-8";
+    if (extension == "pdf")
+        return "application/pdf";
+    return "application/octet-stream";
+}
+
+// Closes the connection that carries a request without answering it. The HTTP library does not hand
+// handlers their socket, so the socket is found among the process's descriptors by its two ends.
+void dropConnection(const httplib::Request& request)
+{
+    DIR* directory = opendir("/proc/self/fd");
+    if (!directory)
+        return;
+    while (dirent* entry = readdir(directory)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2)
+            continue;
+        sockaddr_in local {};
+        sockaddr_in peer {};
+        socklen_t localLength = sizeof(local);
+        socklen_t peerLength = sizeof(peer);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) || local.sin_family != AF_INET)
+            continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) || peer.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port) {
+            shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    closedir(directory);
+}
+
+} // namespace
+
+std::string LoggedRequest::field(std::string_view name) const
+{
+    for (auto& [key, value] : fields) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+bool LoggedRequest::hasField(std::string_view name) const
+{
+    for (auto& entry : fields) {
+        if (entry.first == name)
+            return true;
+    }
+    return false;
+}
+
+std::string LoggedRequest::header(std::string_view name) const
+{
+    for (auto& [key, value] : headers) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+            return value;
+    }
+    return {};
+}
+
+class DevServer::Impl {
+public:
+    struct Session {
+        std::string userName;
+        int passwordVersion { 0 };
+        std::chrono::steady_clock::time_point created;
+        std::string captcha;
+    };
+
+    explicit Impl(std::string dataDirectory)
+        : m_dataDirectory(std::move(dataDirectory))
+        , m_random(std::random_device {}())
+    {
+    }
+
+    // Loads the data set once; later starts keep the changes made in memory.
+    bool loadTenant(std::string* error);
+    bool start(uint16_t port, std::string* error);
+    void stop();
+
+    void route();
+    void handle(const httplib::Request&, httplib::Response&);
+    Answer answer(const httplib::Request&, const LoggedRequest&, const std::string& baseUrl);
+    Answer logOn(const LoggedRequest&, const std::string& sessionToken);
+    Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
+    Answer captcha(const std::string& sessionToken);
+    Answer download(const httplib::Request&);
+    Session* validSession(const std::string& token);
+    std::string newToken();
+
+    std::string m_dataDirectory;
+    std::unique_ptr<DemoTenant> m_tenant;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    uint16_t m_port { 0 };
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_stopping { false };
+    std::mt19937_64 m_random;
+    std::map<std::string, Session> m_sessions;
+    std::optional<std::chrono::seconds> m_sessionLifetime;
+    FaultSwitches m_faults;
+    bool m_refusePassword { false };
+    bool m_requireCaptcha { false };
+    std::string m_lastCaptcha;
+    std::vector<LoggedRequest> m_log;
+};
+
+bool DevServer::Impl::loadTenant(std::string* error)
+{
+    if (!m_tenant)
+        m_tenant = DemoTenant::load(m_dataDirectory, error);
+    return m_tenant != nullptr;
+}
+
+bool DevServer::Impl::start(uint16_t port, std::string* error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!loadTenant(error))
+            return false;
+    }
+
+    m_server = std::make_unique<httplib::Server>();
+    // Short keep-alive and read time-outs let stop() return quickly while a client holds a connection.
+    m_server->set_keep_alive_timeout(1);
+    m_server->set_read_timeout(5);
+    m_server->set_payload_max_length(64 * 1024 * 1024);
+    route();
+
+    int bound = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
+    if (bound <= 0) {
+        if (error)
+            *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        m_server.reset();
+        return false;
+    }
+    m_port = static_cast<uint16_t>(bound);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // The socket is bound and listening already, so clients may connect at once; waiting for the loop
+    // only makes isRunning() truthful as soon as start() returns.
+    for (int i = 0; i < 500 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+}
+
+void DevServer::Impl::stop()
+{
+    if (!m_server)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
+    m_port = 0;
+}
+
+void DevServer::Impl::route()
+{
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    m_server->Post(logonPath, handler);
+    m_server->Post(actionPath, handler);
+    m_server->Get(captchaPath, handler);
+    m_server->Get(std::string(filesPrefix) + ".*", handler);
+    m_server->Get(std::string(pagesPrefix) + ".*", handler);
+}
+
+std::string DevServer::Impl::newToken()
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 32; ++i)
+        token.push_back(hex[m_random() & 15]);
+    return token;
+}
+
+DevServer::Impl::Session* DevServer::Impl::validSession(const std::string& token)
+{
+    auto it = m_sessions.find(token);
+    if (it == m_sessions.end() || it->second.userName.empty())
+        return nullptr;
+    if (m_sessionLifetime && std::chrono::steady_clock::now() - it->second.created > *m_sessionLifetime) {
+        m_sessions.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response)
+{
+    LoggedRequest logged;
+    logged.method = request.method;
+    logged.path = request.path;
+    if (auto mark = request.target.find('?'); mark != std::string::npos)
+        logged.query = request.target.substr(mark + 1);
+    for (auto& [key, value] : parseForm(logged.query)) {
+        if (key == "action") {
+            logged.action = value;
+            break;
+        }
+    }
+    logged.contentType = request.get_header_value("Content-Type");
+    for (auto& [key, value] : request.headers)
+        logged.headers.emplace_back(key, value);
+    logged.cookies = parseCookies(request.get_header_value("Cookie"));
+    if (request.is_multipart_form_data()) {
+        for (auto& [name, part] : request.files) {
+            if (part.filename.empty())
+                logged.fields.emplace_back(name, part.content);
+            else
+                logged.files.push_back({ name, part.filename, part.content_type, part.content });
+        }
+    } else if (request.method == "POST") {
+        logged.fields = parseForm(request.body);
+    }
+
+    std::optional<FaultRule> delay;
+    std::optional<FaultRule> drop;
+    std::optional<FaultRule> serverError;
+    {
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(logged);
+        delay = m_faults.take(FaultKind::Delay, logged.action, logged.path);
+        drop = m_faults.take(FaultKind::DropConnection, logged.action, logged.path);
+        serverError = m_faults.take(FaultKind::ServerError, logged.action, logged.path);
+    }
+    m_changed.notify_all();
+
+    if (delay) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, delay->delay, [this] { return m_stopping; });
+    }
+    if (drop) {
+        dropConnection(request);
+        return;
+    }
+    if (serverError) {
+        response.status = 500;
+        response.set_content(serverErrorPage, "text/html; charset=utf-8");
+        return;
+    }
+
+    std::string host = request.get_header_value("Host");
+    std::string baseUrl = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(m_port) : host);
+    Answer answer = this->answer(request, logged, baseUrl);
+    // A status left unset lets the HTTP library answer a Range header with 206 or 416.
+    if (answer.status != 200)
+        response.status = answer.status;
+    for (auto& [name, value] : answer.headers)
+        response.set_header(name, value);
+    response.set_content(answer.body, answer.contentType);
+}
+
+Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequest& logged, const std::string& baseUrl)
+{
+    std::string token;
+    if (auto it = logged.cookies.find(sessionCookieName); it != logged.cookies.end())
+        token = it->second;
+
+    if (logged.path == logonPath)
+        return logOn(logged, token);
+    if (logged.path == actionPath)
+        return action(logged, token, baseUrl);
+    if (logged.path == captchaPath)
+        return captcha(token);
+    if (logged.path.rfind(filesPrefix, 0) == 0)
+        return download(request);
+
+    Answer answer;
+    std::optional<std::string> path;
+    {
+        std::lock_guard lock(m_mutex);
+        path = m_tenant->page(logged.path.substr(std::string_view(pagesPrefix).size()));
+    }
+    auto content = path ? readFile(*path) : std::nullopt;
+    if (!content) {
+        answer.status = 404;
+        answer.contentType = "text/plain; charset=utf-8";
+        answer.body = "页面不存在";
+        return answer;
+    }
+    answer.contentType = contentTypeForName(*path);
+    answer.body = std::move(*content);
+    return answer;
+}
+
+Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& token)
+{
+    std::lock_guard lock(m_mutex);
+    if (logged.action != "logOn")
+        return DemoTenant::failureAnswer("未知的操作：" + logged.action);
+    std::string captcha;
+    if (auto it = m_sessions.find(token); it != m_sessions.end())
+        captcha = it->second.captcha;
+    auto result = m_tenant->logOn(logged.fields, captcha, m_requireCaptcha, m_refusePassword);
+    if (result.userName.empty())
+        return result.answer;
+
+    std::string newSession = newToken();
+    m_sessions[newSession] = Session { result.userName, m_tenant->passwordVersion(result.userName), std::chrono::steady_clock::now(), {} };
+    result.answer.headers.emplace_back("Set-Cookie", std::string(sessionCookieName) + "=" + newSession + "; path=/; HttpOnly");
+    return result.answer;
+}
+
+Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& token, const std::string& baseUrl)
+{
+    std::lock_guard lock(m_mutex);
+    if (DemoTenant::isPublicAction(logged.action))
+        return m_tenant->performPublic(logged.action, logged.fields, baseUrl);
+
+    Session* session = validSession(token);
+    if (!session)
+        return DemoTenant::failureAnswer(sessionExpiredMessage);
+    if (session->passwordVersion != m_tenant->passwordVersion(session->userName))
+        return DemoTenant::failureAnswer(passwordErrorMessage);
+    return m_tenant->perform(logged.action, logged.fields, session->userName, baseUrl);
+}
+
+Answer DevServer::Impl::captcha(const std::string& token)
+{
+    Answer answer;
+    std::lock_guard lock(m_mutex);
+    std::string text = CaptchaImage::randomText(m_random);
+    answer.body = CaptchaImage::png(text, m_random);
+    answer.contentType = "image/png";
+    answer.headers.emplace_back("Cache-Control", "no-cache");
+    m_lastCaptcha = text;
+
+    // The captcha belongs to the session that asked for it; a client without one gets a new session,
+    // not yet logged on, whose cookie carries the text to the log-on.
+    auto it = m_sessions.find(token);
+    if (it == m_sessions.end()) {
+        std::string newSession = newToken();
+        m_sessions[newSession] = Session { {}, 0, std::chrono::steady_clock::now(), text };
+        answer.headers.emplace_back("Set-Cookie", std::string(sessionCookieName) + "=" + newSession + "; path=/; HttpOnly");
+    } else {
+        it->second.captcha = text;
+    }
+    return answer;
+}
+
+Answer DevServer::Impl::download(const httplib::Request& request)
+{
+    std::string rest = request.path.substr(std::string_view(filesPrefix).size());
+    std::string id = rest.substr(0, rest.find('/'));
+    std::optional<DemoTenant::StoredFile> file;
+    {
+        std::lock_guard lock(m_mutex);
+        file = m_tenant->file(id);
+    }
+    auto content = file ? readFile(file->path) : std::nullopt;
+    Answer answer;
+    if (!content) {
+        answer.status = 404;
+        answer.contentType = "text/plain; charset=utf-8";
+        answer.body = "文件不存在";
+        return answer;
+    }
+    // The HTTP library answers a Range header from the whole content: 206 with Content-Range, or 416.
+    answer.contentType = contentTypeForName(file->fileName);
+    answer.body = std::move(*content);
+    answer.headers.emplace_back("Accept-Ranges", "bytes");
+    return answer;
+}
+
+std::string DevServer::defaultDataDirectory()
+{
+    return QX_DEVSERVER_DATA_DIR;
+}
+
+DevServer::DevServer(std::string dataDirectory)
+    : m_impl(std::make_unique<Impl>(std::move(dataDirectory)))
+{
+}
+
+DevServer::~DevServer()
+{
+    stop();
+}
+
+bool DevServer::start(uint16_t port, std::string* error)
+{
+    if (m_impl->m_server) {
+        if (error)
+            *error = "the server is running already";
+        return false;
+    }
+    return m_impl->start(port, error);
+}
+
+void DevServer::stop()
+{
+    m_impl->stop();
+}
+
+bool DevServer::isRunning() const
+{
+    return m_impl->m_server && m_impl->m_server->is_running();
+}
+
+uint16_t DevServer::port() const
+{
+    return m_impl->m_port;
+}
+
+std::string DevServer::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_impl->m_port);
+}
+
+void DevServer::setFault(FaultKind kind, FaultRule rule)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_faults.set(kind, std::move(rule));
+}
+
+void DevServer::clearFault(FaultKind kind)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_faults.clear(kind);
+}
+
+void DevServer::clearFaults()
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_faults.clearAll();
+}
+
+void DevServer::expireSessions()
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_sessions.clear();
+}
+
+void DevServer::setSessionLifetime(std::optional<std::chrono::seconds> lifetime)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_sessionLifetime = lifetime;
+}
+
+void DevServer::setRefusePassword(bool refuse)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_refusePassword = refuse;
+}
+
+bool DevServer::changePassword(const std::string& userName, const std::string& newPassword)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->loadTenant(nullptr) && m_impl->m_tenant->changePassword(userName, newPassword);
+}
+
+void DevServer::setRequireCaptcha(bool require)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_requireCaptcha = require;
+}
+
+std::string DevServer::lastCaptchaText() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_lastCaptcha;
+}
+
+void DevServer::setServerTime(std::optional<std::string> time)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (m_impl->loadTenant(nullptr))
+        m_impl->m_tenant->setServerTime(std::move(time));
+}
+
+std::vector<LoggedRequest> DevServer::requests() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_log;
+}
+
+std::vector<LoggedRequest> DevServer::requestsForAction(const std::string& action) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    std::vector<LoggedRequest> matching;
+    for (auto& request : m_impl->m_log) {
+        if (request.action == action)
+            matching.push_back(request);
+    }
+    return matching;
+}
+
+void DevServer::clearRequests()
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_log.clear();
+}
+
+bool DevServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_impl->m_mutex);
+    return m_impl->m_changed.wait_for(lock, timeout, [&] { return m_impl->m_log.size() >= count; });
+}
+
+} // namespace devserver

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "devserver/FaultKind.h"
+#include "devserver/FaultRule.h"
+#include "devserver/LoggedRequest.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+// A local server that speaks the BPM protocol on 127.0.0.1, for tests and for trying the app: the
+// log-on endpoint with its session cookie, the action endpoint with the "dto" envelope, captcha
+// images, attachment redirects and ranged file downloads. It serves the demonstration tenant of a data
+// folder and keeps every change in memory, so each start begins from the same data.
+//
+// Faults are switched on from a test or the command line. Every request is logged before any fault
+// applies, so a test can check what the client sent even when the answer never came.
+class DevServer {
+public:
+    // The demonstration log-on of the shipped data set.
+    static constexpr const char* demoTenant = "qxdemo";
+    static constexpr const char* demoUser = "zhangwei";
+    static constexpr const char* demoPassword = "qx2026";
+
+    // The server's own messages, which the client's localized texts for these cases must equal.
+    static constexpr const char* sessionExpiredMessage = "请登录";
+    static constexpr const char* passwordErrorMessage = "用户名或密码错误！";
+    static constexpr const char* checkCodeErrorMessage = "验证码错误！";
+
+    static constexpr const char* sessionCookieName = "QXBPMSession";
+
+    // The number of password failures after which a user's log-on needs the captcha text.
+    static constexpr int captchaAfterFailures = 3;
+
+    // The data folder of the source tree (devserver/data).
+    static std::string defaultDataDirectory();
+
+    explicit DevServer(std::string dataDirectory = defaultDataDirectory());
+    ~DevServer();
+
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Loads the data set and starts listening on 127.0.0.1. Port 0 picks a free port. Fails with a
+    // reason when the data set cannot be read or the port cannot be bound.
+    bool start(uint16_t port = 0, std::string* error = nullptr);
+    void stop();
+    bool isRunning() const;
+
+    uint16_t port() const;
+    // "http://127.0.0.1:<port>", the base address the client is given.
+    std::string baseUrl() const;
+
+    // Fault switches. A rule applies to the requests whose action (or, for requests without one, whose
+    // path) equals its target, or to every request when the target is empty; it stays on for `count`
+    // requests, or until it is cleared when the count is negative.
+    void setFault(FaultKind, FaultRule = {});
+    void clearFault(FaultKind);
+    void clearFaults();
+
+    // Ends every session: the next request with an earlier cookie is answered "请登录".
+    void expireSessions();
+    // Sessions older than this are answered "请登录"; none means they never expire.
+    void setSessionLifetime(std::optional<std::chrono::seconds>);
+    // While on, every log-on is refused with the wrong-password message.
+    void setRefusePassword(bool);
+    // Changes a user's password as if it had been changed elsewhere: the user's open sessions are
+    // answered with the wrong-password message and only the new password logs on. False when the
+    // tenant has no such user.
+    bool changePassword(const std::string& userName, const std::string& newPassword);
+    // While on, every log-on needs the captcha text, not only after repeated password failures.
+    void setRequireCaptcha(bool);
+    // The text of the captcha image served last, for tests that type it in.
+    std::string lastCaptchaText() const;
+    // Pins the time that "getServerTime" answers ("yyyy/MM/dd HH:mm:ss"); none answers the local time.
+    void setServerTime(std::optional<std::string>);
+
+    // The request log, oldest first.
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requestsForAction(const std::string& action) const;
+    void clearRequests();
+    // Waits until the log holds at least `count` requests; false when the time ran out first.
+    bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace devserver

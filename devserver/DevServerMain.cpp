@@ -1,0 +1,266 @@
+// qxbpm-devserver: serves the demonstration tenant on 127.0.0.1 for trying the app by hand.
+//
+//   qxbpm-devserver [--port N] [--data DIR] [fault options]
+//   qxbpm-devserver --make-voice-sample OUT.amr
+//
+// While it runs, commands typed on standard input switch faults on and off (type "help").
+
+#include "attachments/AmrWavConverter.h"
+#include "devserver/DevServer.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <thread>
+
+using devserver::DevServer;
+using devserver::FaultKind;
+using devserver::FaultRule;
+
+namespace {
+
+void printUsage()
+{
+    std::cout << "usage: qxbpm-devserver [--port N] [--data DIR]\n"
+                 "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
+                 "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
+                 "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
+                 "       qxbpm-devserver --make-voice-sample OUT.amr\n"
+                 "An ACTION of \"all\" or none applies the fault to every request.\n";
+}
+
+void printCommands()
+{
+    std::cout << "commands: expire | error [ACTION] | drop [ACTION] | delay MS [ACTION] | clear\n"
+                 "          refuse on|off | password USER NEW | captcha on|off | log | quit\n";
+}
+
+std::string targetOf(const std::string& word)
+{
+    return word == "all" ? std::string() : word;
+}
+
+// A few seconds of a voice-like sound: syllables of a harmonic tone whose pitch glides, with pauses,
+// so the demonstration message sounds like speech rather than a test tone.
+std::vector<uint8_t> voiceLikeWav()
+{
+    constexpr int rate = 8000;
+    constexpr int seconds = 3;
+    std::vector<int16_t> samples(rate * seconds);
+    const double syllables[][3] = { { 0.10, 0.45, 180 }, { 0.55, 0.85, 210 }, { 1.00, 1.50, 160 }, { 1.70, 2.00, 230 }, { 2.10, 2.70, 190 } };
+    for (auto& syllable : syllables) {
+        int begin = int(syllable[0] * rate);
+        int end = int(syllable[1] * rate);
+        double phase = 0;
+        for (int i = begin; i < end; ++i) {
+            double t = double(i - begin) / double(end - begin);
+            double pitch = syllable[2] * (1 + 0.15 * std::sin(std::numbers::pi * t));
+            phase += 2 * std::numbers::pi * pitch / rate;
+            double envelope = std::sin(std::numbers::pi * t);
+            double value = 0;
+            for (int harmonic = 1; harmonic <= 6; ++harmonic)
+                value += std::sin(phase * harmonic) / harmonic;
+            samples[i] = static_cast<int16_t>(6000 * envelope * value);
+        }
+    }
+
+    std::vector<uint8_t> wav;
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto text = [&](const char* chars) { wav.insert(wav.end(), chars, chars + 4); };
+    uint32_t dataLength = uint32_t(samples.size() * 2);
+    text("RIFF");
+    put(36 + dataLength, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    text("data");
+    put(dataLength, 4);
+    for (int16_t sample : samples)
+        put(static_cast<uint16_t>(sample), 2);
+    return wav;
+}
+
+int makeVoiceSample(const std::string& path)
+{
+    std::string error;
+    auto amr = AmrWavConverter::wavToAmr(voiceLikeWav(), &error);
+    if (!amr) {
+        std::cerr << "qxbpm-devserver: " << error << "\n";
+        return 1;
+    }
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(amr->data()), std::streamsize(amr->size()));
+        if (!out) {
+            std::cerr << "qxbpm-devserver: cannot write " << temporary << "\n";
+            return 1;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str())) {
+        std::cerr << "qxbpm-devserver: cannot write " << path << "\n";
+        return 1;
+    }
+    std::cout << "wrote " << path << " (" << amr->size() << " bytes)\n";
+    return 0;
+}
+
+void runCommand(DevServer& server, const std::string& line)
+{
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::string first;
+    std::string second;
+    words >> first >> second;
+    if (command.empty()) {
+        return;
+    } else if (command == "expire") {
+        server.expireSessions();
+    } else if (command == "error") {
+        server.setFault(FaultKind::ServerError, { targetOf(first) });
+    } else if (command == "drop") {
+        server.setFault(FaultKind::DropConnection, { targetOf(first) });
+    } else if (command == "delay" && !first.empty()) {
+        server.setFault(FaultKind::Delay, { targetOf(second), -1, std::chrono::milliseconds(std::atol(first.c_str())) });
+    } else if (command == "clear") {
+        server.clearFaults();
+        server.setRefusePassword(false);
+        server.setRequireCaptcha(false);
+    } else if (command == "refuse") {
+        server.setRefusePassword(first != "off");
+    } else if (command == "captcha") {
+        server.setRequireCaptcha(first != "off");
+    } else if (command == "password" && !second.empty()) {
+        if (!server.changePassword(first, second))
+            std::cout << "no such user: " << first << "\n";
+    } else if (command == "log") {
+        for (auto& request : server.requests()) {
+            std::cout << request.method << " " << request.path << (request.action.empty() ? "" : " " + request.action);
+            for (auto& [key, value] : request.fields)
+                std::cout << " " << key << "=" << value;
+            std::cout << "\n";
+        }
+    } else if (command == "quit") {
+        kill(getpid(), SIGTERM);
+        return;
+    } else {
+        printCommands();
+        return;
+    }
+    std::cout << "ok\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint16_t port = 8080;
+    std::string data = DevServer::defaultDataDirectory();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto optionalTarget = [&](size_t& i) {
+        if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0)
+            return targetOf(arguments[++i]);
+        return std::string();
+    };
+
+    struct Switches {
+        std::vector<std::pair<FaultKind, FaultRule>> faults;
+        std::optional<std::chrono::seconds> lifetime;
+        bool refuse { false };
+        bool captcha { false };
+        std::vector<std::pair<std::string, std::string>> passwords;
+    } switches;
+
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        bool hasValue = i + 1 < arguments.size();
+        if (argument == "--port" && hasValue) {
+            port = static_cast<uint16_t>(std::atoi(arguments[++i].c_str()));
+        } else if (argument == "--data" && hasValue) {
+            data = arguments[++i];
+        } else if (argument == "--make-voice-sample" && hasValue) {
+            return makeVoiceSample(arguments[++i]);
+        } else if (argument == "--server-error") {
+            switches.faults.push_back({ FaultKind::ServerError, { optionalTarget(i) } });
+        } else if (argument == "--drop-connection") {
+            switches.faults.push_back({ FaultKind::DropConnection, { optionalTarget(i) } });
+        } else if (argument == "--delay" && hasValue) {
+            auto delay = std::chrono::milliseconds(std::atol(arguments[++i].c_str()));
+            switches.faults.push_back({ FaultKind::Delay, { optionalTarget(i), -1, delay } });
+        } else if (argument == "--session-lifetime" && hasValue) {
+            switches.lifetime = std::chrono::seconds(std::atol(arguments[++i].c_str()));
+        } else if (argument == "--refuse-password") {
+            switches.refuse = true;
+        } else if (argument == "--require-captcha") {
+            switches.captcha = true;
+        } else if (argument == "--change-password" && i + 2 < arguments.size()) {
+            switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
+            i += 2;
+        } else {
+            printUsage();
+            return argument == "--help" ? 0 : 2;
+        }
+    }
+
+    // The signals are taken by sigwait below; blocking them first keeps every server thread from
+    // receiving them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    DevServer server(data);
+    for (auto& [user, password] : switches.passwords) {
+        if (!server.changePassword(user, password)) {
+            std::cerr << "qxbpm-devserver: no such user: " << user << "\n";
+            return 2;
+        }
+    }
+    std::string error;
+    if (!server.start(port, &error)) {
+        std::cerr << "qxbpm-devserver: " << error << "\n";
+        return 1;
+    }
+    for (auto& [kind, rule] : switches.faults)
+        server.setFault(kind, rule);
+    server.setSessionLifetime(switches.lifetime);
+    server.setRefusePassword(switches.refuse);
+    server.setRequireCaptcha(switches.captcha);
+
+    std::cout << "qxbpm-devserver listening on " << server.baseUrl() << "\n"
+              << "demonstration log-on: tenant " << DevServer::demoTenant << ", user " << DevServer::demoUser
+              << ", password " << DevServer::demoPassword << "\n";
+    printCommands();
+    std::cout.flush();
+
+    std::thread([&server] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            runCommand(server, line);
+            std::cout.flush();
+        }
+    }).detach();
+
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+    // The command reader may still be blocked on standard input; leave without unwinding under it.
+    std::cout.flush();
+    std::_Exit(0);
+}

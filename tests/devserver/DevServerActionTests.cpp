@@ -1,0 +1,211 @@
+#include "DevServerTestSupport.h"
+
+#include <functional>
+#include <set>
+
+namespace {
+
+class DevServerActionTest : public DevServerTest {
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    }
+
+    // The envelope's data after checking that the action succeeded.
+    Json data(const std::string& name, const Fields& fields = {})
+    {
+        Json answer = action(name, fields);
+        EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << name << ": " << answer.dump();
+        return answer["dto"]["data"];
+    }
+
+    std::string userId() { return logOn()["dto"]["data"]["user"]["Id"]; }
+};
+
+TEST_F(DevServerActionTest, EnvelopesOfTheSessionActions)
+{
+    std::string me = userId();
+    struct Case {
+        std::string action;
+        Fields fields;
+        std::function<void(const Json& data)> check;
+    };
+    std::vector<Case> cases {
+        { "getSystemMenus", {}, [](const Json& data) {
+             std::set<int> types;
+             std::function<void(const Json&)> collect = [&](const Json& items) {
+                 for (auto& item : items) {
+                     if (item.contains("objType"))
+                         types.insert(item["objType"].get<int>());
+                     if (item.contains("children"))
+                         collect(item["children"]);
+                 }
+             };
+             collect(data);
+             // Every object type, the one the client drops, and the "系统" folder it skips.
+             EXPECT_EQ(types, (std::set<int> { 1, 2, 3, 4, 5, 15, 16, 99 }));
+             EXPECT_EQ(data.back()["text"], "系统");
+         } },
+        { "getRoleAction", { { "tplType", "1" }, { "tplId", "unknown" } }, [](const Json& data) { EXPECT_EQ(data["C"], 1); } },
+        { "getUserBaseInfo", { { "userId", me } }, [](const Json& data) { EXPECT_EQ(data["Mobile"], "13812345678"); } },
+        { "getProductFields", {}, [](const Json& data) { EXPECT_EQ(data[0]["ProductPropertieFieldIds"].size(), 3u); } },
+        { "getIntegrateReportTplList", {}, [](const Json& data) {
+             ASSERT_TRUE(data.is_object());
+             bool landscape = false;
+             for (auto& [id, entry] : data.items())
+                 landscape |= entry["ReportType"] == 3;
+             EXPECT_TRUE(landscape);
+         } },
+        { "getFullClientConfigByNameInCaptionValue", { { "configName", "签到功能配置v2" } }, [](const Json& data) {
+             EXPECT_EQ(data["ConfigData"][0]["FormDatas"][0]["应用场景"], "功能菜单");
+         } },
+        { "getFullClientConfigByNameInCaptionValue", { { "configName", "平面图展示功能配置" } }, [](const Json& data) { EXPECT_TRUE(data.is_null()); } },
+        { "getMyMessageCount", { { "channel", "3" }, { "status", "0" } }, [](const Json& data) {
+             EXPECT_EQ(data["1"], 6);
+             EXPECT_EQ(data["3"], 2);
+         } },
+        { "getCommentStatus", {}, [](const Json& data) { EXPECT_EQ(data["StartNodeMsg"], true); } },
+        { "getUserHeadImage", { { "userId", me } }, [](const Json& data) {
+             EXPECT_EQ(data["FileName"], "头像.png");
+             EXPECT_FALSE(data.contains("File"));
+         } },
+        { "terminalRegister", { { "terminalType", "1" }, { "terminalToken", "token-1" }, { "userId", me } }, [](const Json& data) { EXPECT_TRUE(data.is_null()); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        c.check(data(c.action, c.fields));
+    }
+
+    // The server time is answered at the top level, not in "dto".
+    m_server.setServerTime("2026/12/12 09:30:00");
+    Json time = action("getServerTime");
+    EXPECT_EQ(time["success"], true);
+    EXPECT_EQ(time["data"], "2026/12/12 09:30:00");
+    EXPECT_FALSE(time.contains("dto"));
+}
+
+TEST_F(DevServerActionTest, RefusedActionsAnswerAMessage)
+{
+    struct Case {
+        std::string action;
+        Fields fields;
+        std::string message;
+    };
+    std::vector<Case> cases {
+        { "noSuchAction", {}, "未知的操作：noSuchAction" },
+        { "getRoleAction", {}, "缺少参数：tplId" },
+        { "getUserBaseInfo", { { "userId", "nobody" } }, "用户不存在！" },
+        { "getDetailToDoList", { { "start", "abc" } }, "参数 start 无效：abc" },
+        { "getAllMyMessage", { { "limit", "-1" } }, "参数 limit 无效：-1" },
+        { "updateMessageStatusByType", { { "type", "9" } }, "未知的消息类型：9" },
+        { "cancelPositionFocus", { { "tplType", "1" }, { "tplId", "nothing-followed" } }, "未关注该对象！" },
+        { "addPositionFocus", { { "tplType", "1" }, { "tplId", "no-such-template" } }, "关注的模板不存在！" },
+        { "deleteFileAttatchments", { { "formTplId", "x" }, { "ids", "a|b" } }, "附件不存在或已被删除！" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Json answer = action(c.action, c.fields);
+        EXPECT_FALSE(answer["dto"]["success"].get<bool>());
+        EXPECT_EQ(answer["dto"]["message"], c.message);
+    }
+}
+
+TEST_F(DevServerActionTest, ToDoRowsComeInPages)
+{
+    std::set<std::string> ids;
+    std::vector<size_t> sizes;
+    for (int start = 0; start <= 45; start += 15) {
+        Json answer = action("getDetailToDoList", { { "start", std::to_string(start) }, { "limit", "15" } });
+        ASSERT_TRUE(answer["dto"]["success"].get<bool>());
+        EXPECT_EQ(answer["dto"]["total"], 36);
+        sizes.push_back(answer["dto"]["data"].size());
+        for (auto& row : answer["dto"]["data"]) {
+            ids.insert(row["Id"].get<std::string>());
+            for (const char* key : { "WFTplId", "WFTplName", "creator", "creatorName", "status", "msgTotal", "hasNewMsg" })
+                EXPECT_TRUE(row.contains(key)) << key;
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t> { 15, 15, 6, 0 }));
+    EXPECT_EQ(ids.size(), 36u);
+}
+
+TEST_F(DevServerActionTest, RemindersArePagedMarkedReadAndCleared)
+{
+    Json first = action("getAllMyMessage", { { "channel", "3" }, { "start", "0" }, { "limit", "15" } });
+    EXPECT_EQ(first["dto"]["total"], 23);
+    EXPECT_EQ(first["dto"]["data"].size(), 15u);
+    EXPECT_EQ(data("getAllMyMessage", { { "start", "15" }, { "limit", "15" } }).size(), 8u);
+
+    data("updateMessageStatusByType", { { "type", "1" } });
+    EXPECT_EQ(data("getMyMessageCount")["1"], 0);
+    data("updateMessageStatusByType", { { "type", "3" } });
+    EXPECT_EQ(data("getMyMessageCount")["3"], 0);
+
+    data("clearMyMessage");
+    Json cleared = action("getAllMyMessage", { { "start", "0" }, { "limit", "15" } });
+    EXPECT_EQ(cleared["dto"]["total"], 0);
+    EXPECT_TRUE(cleared["dto"]["data"].empty());
+}
+
+TEST_F(DevServerActionTest, FollowingAddsChecksListsAndCancels)
+{
+    Json list = action("getPositionFocus", { { "start", "0" }, { "limit", "10" } });
+    size_t total = list["dto"]["total"].get<size_t>();
+    ASSERT_GE(total, 7u);
+    std::set<int> types;
+    for (auto& row : list["dto"]["data"])
+        types.insert(row["tplType"].get<int>());
+    EXPECT_EQ(types, (std::set<int> { 1, 2, 3, 4 }));
+
+    std::string report = list["dto"]["data"][4]["tplId"];
+    // An empty instance id names the template itself, as an absent one does.
+    Fields thing { { "tplType", "3" }, { "tplId", report } };
+    Fields sameThing { { "tplType", "3" }, { "tplId", report }, { "instanceId", "" } };
+    EXPECT_EQ(data("checkIsFocus", thing), false);
+    EXPECT_EQ(data("addPositionFocus", sameThing), true);
+    EXPECT_EQ(data("checkIsFocus", thing), true);
+    EXPECT_EQ(data("addPositionFocus", thing), true);
+
+    Json after = action("getPositionFocus", { { "start", "0" }, { "limit", "10" } });
+    EXPECT_EQ(after["dto"]["total"], total + 1);
+    EXPECT_EQ(after["dto"]["data"][0]["tplId"], report);
+    EXPECT_EQ(after["dto"]["data"][0]["tplName"], "销售业绩统计");
+
+    EXPECT_EQ(data("cancelPositionFocus", thing), true);
+    EXPECT_EQ(data("checkIsFocus", thing), false);
+    EXPECT_FALSE(action("cancelPositionFocus", thing)["dto"]["success"].get<bool>());
+
+    // A graph is a different thing from its report.
+    Json graphRow;
+    for (auto& row : after["dto"]["data"]) {
+        if (row["tplType"] == 4)
+            graphRow = row;
+    }
+    ASSERT_TRUE(graphRow.is_object());
+    Fields graph { { "tplType", "4" }, { "tplId", graphRow["tplId"] }, { "graphId", graphRow["graphId"] } };
+    EXPECT_EQ(data("checkIsFocus", graph), true);
+    EXPECT_EQ(data("checkIsFocus", { { "tplType", "4" }, { "tplId", graphRow["tplId"] } }), false);
+}
+
+TEST_F(DevServerActionTest, AttachmentsAreListedAndDeleted)
+{
+    EXPECT_EQ(data("getFileAttachments", { { "formTplId", "x" }, { "instanceId", "y" }, { "conditionField", "附件" } }), Json::array());
+
+    Json all = data("getPositionFocus", { { "start", "0" }, { "limit", "10" } });
+    std::string formTplId = all[0]["tplId"];
+    std::string instanceId = all[0]["instanceId"];
+    Fields query { { "formTplId", formTplId }, { "instanceId", instanceId }, { "conditionField", "附件" } };
+    Json files = data("getFileAttachments", query);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1]["FileName"], "语音留言.amr");
+    EXPECT_GT(files[1]["FileLength"].get<int>(), 6);
+
+    std::string ids = files[0]["Id"].get<std::string>() + "|unknown";
+    Json deleted = data("deleteFileAttatchments", { { "formTplId", formTplId }, { "ids", ids } });
+    EXPECT_EQ(deleted, Json::array({ files[0]["Id"] }));
+    EXPECT_EQ(data("getFileAttachments", query).size(), 1u);
+}
+
+} // namespace

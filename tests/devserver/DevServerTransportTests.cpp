@@ -1,0 +1,216 @@
+#include "DevServerTestSupport.h"
+
+#include "attachments/AmrWavConverter.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using devserver::DevServer;
+using devserver::FaultKind;
+using devserver::FaultRule;
+
+constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+
+std::string fileContents(const std::string& name)
+{
+    std::ifstream stream(DevServer::defaultDataDirectory() + "/files/" + name, std::ios::binary);
+    std::stringstream buffer;
+    buffer << stream.rdbuf();
+    return buffer.str();
+}
+
+class DevServerTransportTest : public DevServerTest {
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        Json answer = logOn();
+        ASSERT_TRUE(answer["dto"]["success"].get<bool>());
+        m_userId = answer["dto"]["data"]["user"]["Id"];
+        m_portrait = action("getUserHeadImage", { { "userId", m_userId } })["dto"]["data"];
+        ASSERT_TRUE(m_portrait.is_object());
+    }
+
+    // The address the attachment redirect names.
+    std::string fileAddress(const Json& attachment, Fields extra = {})
+    {
+        Fields fields { { "formTplId", attachment["FormId"] }, { "fileId", attachment["Id"] } };
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        auto result = post(actionPath, "downloadFileAttachments", fields);
+        EXPECT_TRUE(result);
+        if (!result)
+            return {};
+        EXPECT_EQ(result->status, 302);
+        return result->get_header_value("Location");
+    }
+
+    std::string m_userId;
+    Json m_portrait;
+};
+
+TEST_F(DevServerTransportTest, AttachmentsRedirectToRangedDownloads)
+{
+    std::string location = fileAddress(m_portrait);
+    ASSERT_EQ(location.rfind(m_server.baseUrl() + "/BPMService/Files/", 0), 0u) << location;
+    // The HTTP client hands the address over decoded; on the wire the file name is escaped.
+    EXPECT_EQ(location.substr(location.size() - std::string("/头像.png").size()), "/头像.png") << location;
+    std::string target = location.substr(m_server.baseUrl().size());
+
+    std::string whole = fileContents("portrait-zhangwei.png");
+    ASSERT_GT(whole.size(), 200u);
+    auto full = get(target);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->status, 200);
+    EXPECT_EQ(full->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(full->body, whole);
+
+    struct Case {
+        const char* range;
+        size_t from;
+        size_t length;
+    };
+    for (const Case& c : { Case { "bytes=0-99", 0, 100 }, Case { "bytes=100-", 100, whole.size() - 100 }, Case { "bytes=-50", whole.size() - 50, 50 } }) {
+        SCOPED_TRACE(c.range);
+        auto part = get(target, { { "Range", c.range } });
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->status, 206);
+        EXPECT_EQ(part->get_header_value("Content-Range"), "bytes " + std::to_string(c.from) + "-" + std::to_string(c.from + c.length - 1) + "/" + std::to_string(whole.size()));
+        EXPECT_EQ(part->body, whole.substr(c.from, c.length));
+    }
+
+    auto beyond = get(target, { { "Range", "bytes=" + std::to_string(whole.size() + 10) + "-" } });
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->status, 416);
+
+    std::string thumbnail = fileAddress(m_portrait, { { "p", "@300w" } });
+    EXPECT_EQ(thumbnail.substr(thumbnail.size() - 8), "?p=@300w") << thumbnail;
+}
+
+TEST_F(DevServerTransportTest, UnknownFilesAreNotRedirected)
+{
+    auto result = post(actionPath, "downloadFileAttachments", { { "formTplId", "wrong-form" }, { "fileId", m_portrait["Id"] } });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404);
+    EXPECT_FALSE(result->has_header("Location"));
+    EXPECT_FALSE(parsed(result)["dto"]["success"].get<bool>());
+
+    auto missing = get("/BPMService/Files/no-such-file/x.png");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(DevServerTransportTest, VoiceAttachmentIsAPlayableAmrFile)
+{
+    Json focus = action("getPositionFocus", { { "start", "0" }, { "limit", "10" } })["dto"]["data"][0];
+    Json files = action("getFileAttachments", { { "formTplId", focus["tplId"] }, { "instanceId", focus["instanceId"] }, { "conditionField", "附件" } })["dto"]["data"];
+    Json voice = files[1];
+    ASSERT_EQ(voice["FileName"], "语音留言.amr");
+
+    auto download = get(fileAddress(voice).substr(m_server.baseUrl().size()));
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->get_header_value("Content-Type"), "audio/amr");
+    std::string error;
+    auto wav = AmrWavConverter::amrToWav(std::span(reinterpret_cast<const uint8_t*>(download->body.data()), download->body.size()), &error);
+    ASSERT_TRUE(wav) << error;
+    // Whole frames, at least a second of sound.
+    EXPECT_GE(wav->size(), 48u + 8000 * 2);
+}
+
+TEST_F(DevServerTransportTest, ServerErrorSwitchAnswersAnHtmlPage)
+{
+    m_server.setFault(FaultKind::ServerError, { "getSystemMenus", 1 });
+    auto failed = post(actionPath, "getSystemMenus", {});
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(failed->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(failed->body.find("<html>"), std::string::npos);
+    EXPECT_TRUE(parsed(failed).is_discarded());
+
+    // Other actions are untouched, and a counted rule ends by itself.
+    EXPECT_EQ(post(actionPath, "getCommentStatus", {})->status, 200);
+    EXPECT_EQ(post(actionPath, "getSystemMenus", {})->status, 200);
+
+    m_server.setFault(FaultKind::ServerError);
+    EXPECT_EQ(post(actionPath, "getCommentStatus", {})->status, 500);
+    m_server.clearFault(FaultKind::ServerError);
+    EXPECT_EQ(post(actionPath, "getCommentStatus", {})->status, 200);
+}
+
+TEST_F(DevServerTransportTest, DelaySwitchHoldsAnswersBack)
+{
+    m_server.setFault(FaultKind::Delay, { "getCommentStatus", -1, std::chrono::milliseconds(3000) });
+    m_client->set_read_timeout(std::chrono::milliseconds(300));
+    auto late = post(actionPath, "getCommentStatus", {});
+    EXPECT_FALSE(late);
+    EXPECT_EQ(late.error(), httplib::Error::Read);
+
+    // Other actions are answered at once.
+    auto other = post(actionPath, "getMyMessageCount", {});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+
+    m_server.clearFaults();
+    EXPECT_TRUE(post(actionPath, "getCommentStatus", {}));
+}
+
+TEST_F(DevServerTransportTest, DropSwitchClosesTheConnectionWithoutAnswer)
+{
+    m_server.setFault(FaultKind::DropConnection, { "getSystemMenus", 2 });
+    for (int i = 0; i < 2; ++i) {
+        auto dropped = post(actionPath, "getSystemMenus", {});
+        EXPECT_FALSE(dropped);
+    }
+    auto answered = post(actionPath, "getSystemMenus", {});
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    // Dropped requests are still in the log.
+    EXPECT_EQ(m_server.requestsForAction("getSystemMenus").size(), 3u);
+}
+
+TEST_F(DevServerTransportTest, RequestLogKeepsWhatTheClientSent)
+{
+    m_server.clearRequests();
+    std::string body = "userId=%E5%BC%A0+%26%3D&start=15&flag&empty=";
+    auto result = m_client->Post((std::string(actionPath) + "?action=getUserBaseInfo").c_str(), cookieHeaders(), body,
+        "application/x-www-form-urlencoded; charset=utf-8");
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(m_server.waitForRequests(1, std::chrono::seconds(5)));
+
+    auto log = m_server.requests();
+    ASSERT_EQ(log.size(), 1u);
+    const auto& request = log[0];
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, actionPath);
+    EXPECT_EQ(request.query, "action=getUserBaseInfo");
+    EXPECT_EQ(request.action, "getUserBaseInfo");
+    EXPECT_EQ(request.contentType, "application/x-www-form-urlencoded; charset=utf-8");
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(request.fields, (Fields { { "userId", "张 &=" }, { "start", "15" }, { "flag", "" }, { "empty", "" } }));
+    EXPECT_EQ(request.field("userId"), "张 &=");
+    EXPECT_TRUE(request.hasField("flag"));
+    EXPECT_FALSE(request.hasField("action"));
+    EXPECT_EQ(request.cookies.at(DevServer::sessionCookieName), m_cookie);
+    EXPECT_EQ(request.header("content-TYPE"), request.contentType);
+
+    httplib::MultipartFormDataItems parts {
+        { "instanceId", "i-1", "", "" },
+        { "file", std::string("\x00\x01\x02", 3), "语音.amr", "application/octet-stream" },
+    };
+    ASSERT_TRUE(m_client->Post((std::string(actionPath) + "?action=uploadVoice").c_str(), cookieHeaders(), parts));
+    auto upload = m_server.requestsForAction("uploadVoice");
+    ASSERT_EQ(upload.size(), 1u);
+    EXPECT_EQ(upload[0].contentType.rfind("multipart/form-data", 0), 0u);
+    EXPECT_EQ(upload[0].fields, (Fields { { "instanceId", "i-1" } }));
+    ASSERT_EQ(upload[0].files.size(), 1u);
+    EXPECT_EQ(upload[0].files[0].fieldName, "file");
+    EXPECT_EQ(upload[0].files[0].fileName, "语音.amr");
+    EXPECT_EQ(upload[0].files[0].content, std::string("\x00\x01\x02", 3));
+
+    m_server.clearRequests();
+    EXPECT_TRUE(m_server.requests().empty());
+    EXPECT_FALSE(m_server.waitForRequests(1, std::chrono::milliseconds(20)));
+}
+
+} // namespace
