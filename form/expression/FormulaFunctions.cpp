@@ -177,16 +177,17 @@ std::string FormulaEngine::getLocaleWeek(std::string_view argument)
     return std::string("第") + weekDigits[static_cast<size_t>(week / 10 - 1)] + "十" + (units ? weekDigits[static_cast<size_t>(units - 1)] : "") + "周";
 }
 
+// The day of the week is counted from Sunday whatever the device's first weekday, so that Monday is
+// always 1 and every day gets its own name.
 std::string FormulaEngine::getDayOfWeek(std::string_view argument)
 {
-    int position = readDateArgument(argument, "DayOfWeek").weekdayPosition();
-    int day = (position + 6) % 7;
+    int day = (readDateArgument(argument, "DayOfWeek").weekday() + 6) % 7;
     return std::to_string(day ? day : 7);
 }
 
 std::string FormulaEngine::getLocaleDayOfWeek(std::string_view argument)
 {
-    return weekdayNames[static_cast<size_t>(readDateArgument(argument, "LocaleDayOfWeek").weekdayPosition() - 1)];
+    return weekdayNames[static_cast<size_t>(readDateArgument(argument, "LocaleDayOfWeek").weekday() - 1)];
 }
 
 std::string FormulaEngine::getLocalMoney(std::string_view argument)
