@@ -72,6 +72,8 @@ public:
     void addLineTo(Point);
     void addCurveTo(Point control1, Point control2, Point end);
     void addQuadCurveTo(Point control, Point end);
+    // clockwise is as the user sees it on the screen (the angle grows), as the platform's bezier
+    // paths take it; the platform's context function in a flipped context takes the opposite flag.
     void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
     void addArcToPoint(Point p1, Point p2, double radius);
     void addRect(const Rect&);

@@ -97,7 +97,19 @@ TEST(Image, DecodeFailuresAreReported)
         EXPECT_TRUE(image.isNull()) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+    // A JPEG whose header claims 60000 × 60000 pixels is refused before anything is allocated.
+    std::vector<std::uint8_t> huge = jpeg;
+    for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = huge[i + 7] = 0xEA;
+            huge[i + 6] = huge[i + 8] = 0x60;
+            break;
+        }
+    }
     std::string error;
+    EXPECT_TRUE(Image::decode(huge, 1, &error).isNull());
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
     EXPECT_TRUE(Image::fromFile("/nonexistent/picture.png", 1, &error).isNull());
     EXPECT_NE(error.find("/nonexistent/picture.png"), std::string::npos);
     EXPECT_TRUE(Image().jpegData(0.5).empty());

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace qx;
 
@@ -239,4 +242,29 @@ TEST(TextLayout, IconFontDrawsItsGlyphsAsIcons)
 
     TextLayout withName("\xee\x80\x82  分组", style);
     EXPECT_NEAR(withName.size().width, 18 + TextLayout::measure("  分组", Font::systemFontOfSize(18)).width, 0.01);
+}
+
+TEST(TextLayout, ThreadsLayOutAndDrawAtTheSameTime)
+{
+    // Photos get their watermark off the main thread while the screen lays out its rows.
+    std::string text = repeat("水印文字 watermark ", 8);
+    TextStyle style;
+    style.font = Font::systemFontOfSize(15);
+    Size expected = TextLayout(text, style, { 120, TextLayout::unbounded }).size();
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches { 0 };
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                TextLayout layout(text, style, { 120, TextLayout::unbounded });
+                if (layout.size() != expected)
+                    ++mismatches;
+                BitmapContext bitmap({ 120, 200 }, 2);
+                bitmap.context().drawText(layout, { 0, 0, 120, 200 });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
