@@ -234,24 +234,24 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
         } else {
             target = { offset.x + velocity.x * glideFactor, offset.y + velocity.y * glideFactor };
         }
-        target = clamped(target);
+        Point desired = target;
+        target = clamped(desired);
+        bool adjusted = false;
         if (delegate) {
             // The platform gives the release speed in points per millisecond.
+            Point proposed = target;
             delegate->scrollViewWillEndDragging(*this, { velocity.x / 1000, velocity.y / 1000 }, target);
-            target = clamped(target);
+            adjusted = target != proposed;
         }
-        bool decelerate = target != offset;
         m_tracking = false;
         m_dragging = false;
         if (m_refreshHeader)
             m_refreshHeader->scrollViewDidEndDragging();
         if (m_refreshFooter)
             m_refreshFooter->scrollViewDidEndDragging();
-        // A refresh that started may have moved the insets.
-        if (m_refreshHeader && m_refreshHeader->isRefreshing() && target.y < minimumContentOffset().y)
-            target.y = minimumContentOffset().y;
-        target = clamped(target);
-        decelerate = target != offset;
+        // A refresh that started has moved the insets, and with them the edges to rest on.
+        target = clamped(adjusted ? target : desired);
+        bool decelerate = target != offset;
         if (delegate)
             delegate->scrollViewDidEndDragging(*this, decelerate);
         if (decelerate) {

@@ -1,0 +1,168 @@
+#include "UITestSupport.h"
+
+#include "platform/ui/Label.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ScrollViewDelegate.h"
+
+#include <string>
+
+using namespace qx;
+
+namespace {
+
+class RecordingDelegate : public ScrollViewDelegate {
+public:
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewWillBeginDragging(ScrollView& s) override { calls += "begin "; }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override { calls += decelerate ? "end(glide) " : "end "; }
+    void scrollViewDidEndDecelerating(ScrollView& s) override { calls += "stop "; }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls += "animated "; }
+    int scrolls { 0 };
+    std::string calls;
+};
+
+class ScrollViewTest : public UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 480));
+        m_scroll->setContentSize({ 320, 1000 });
+        m_window->addSubview(m_scroll);
+        m_delegate = std::make_shared<RecordingDelegate>();
+        m_scroll->setDelegate(m_delegate);
+    }
+    std::shared_ptr<ScrollView> m_scroll;
+    std::shared_ptr<RecordingDelegate> m_delegate;
+};
+
+} // namespace
+
+TEST_F(ScrollViewTest, DraggingMovesTheContentAndGlidesToAStop)
+{
+    // A slow drag of 100 points upward, then a pause: no glide.
+    m_window->touchDown({ 160, 300 });
+    for (int i = 1; i <= 10; ++i) {
+        advance(0.05);
+        m_window->touchMove({ 160, 300 - 11.0 * i });
+    }
+    advance(0.5);
+    m_window->touchMove({ 160, 190 });
+    m_window->touchUp({ 160, 190 });
+    EXPECT_NEAR(m_scroll->contentOffset().y, 99, 1e-9) << "the content follows from where the pan began, 11 points down";
+    EXPECT_EQ(m_delegate->calls, "begin end ");
+    EXPECT_GT(m_delegate->scrolls, 5);
+
+    // A flick glides on and comes to rest inside the content.
+    m_delegate->calls.clear();
+    m_window->drag({ 160, 400 }, { 160, 200 }, 0.1, 5);
+    EXPECT_TRUE(m_scroll->isDecelerating());
+    double afterRelease = m_scroll->contentOffset().y;
+    advance(2);
+    EXPECT_GT(m_scroll->contentOffset().y, afterRelease);
+    EXPECT_LE(m_scroll->contentOffset().y, 520);
+    EXPECT_EQ(m_delegate->calls, "begin end(glide) stop ");
+}
+
+TEST_F(ScrollViewTest, PullingPastTheTopBouncesBack)
+{
+    m_window->touchDown({ 160, 100 });
+    advance(0.1);
+    m_window->touchMove({ 160, 120 });
+    advance(0.5);
+    m_window->touchMove({ 160, 220 });
+    EXPECT_NEAR(m_scroll->contentOffset().y, -50, 1e-9) << "the rubber band halves the overscroll";
+    advance(0.5);
+    m_window->touchUp({ 160, 220 });
+    advance(2);
+    EXPECT_EQ(m_scroll->contentOffset().y, 0);
+
+    m_scroll->setBounces(false);
+    m_window->drag({ 160, 100 }, { 160, 300 }, 1, 10);
+    EXPECT_EQ(m_scroll->contentOffset().y, 0);
+}
+
+TEST_F(ScrollViewTest, PagingSettlesOnPageBoundaries)
+{
+    m_scroll->setContentSize({ 960, 480 });
+    m_scroll->setPagingEnabled(true);
+    struct Case {
+        double startPage;
+        double dragBy;
+        double seconds;
+        double expectedPage;
+    };
+    const Case cases[] = {
+        { 0, -100, 1.0, 0 }, // a slow short drag springs back
+        { 0, -200, 1.0, 1 }, // past half a page turns it
+        { 1, -60, 0.05, 2 }, // a flick turns it whatever the distance
+        { 2, -200, 0.1, 2 }, // no page beyond the last
+        { 1, 60, 0.05, 0 },
+    };
+    for (auto& c : cases) {
+        m_scroll->setContentOffset({ c.startPage * 320, 0 });
+        m_window->drag({ 200, 200 }, { 200 + c.dragBy, 200 }, c.seconds, 5);
+        advance(1);
+        EXPECT_EQ(m_scroll->contentOffset().x, c.expectedPage * 320) << "from page " << c.startPage << " by " << c.dragBy;
+    }
+}
+
+TEST_F(ScrollViewTest, AnimatedOffsetReportsEachStep)
+{
+    m_scroll->setContentOffset({ 0, 300 }, true);
+    advance(ScrollView::scrollAnimationDuration / 2);
+    double mid = m_scroll->contentOffset().y;
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 300);
+    advance(ScrollView::scrollAnimationDuration);
+    EXPECT_EQ(m_scroll->contentOffset().y, 300);
+    EXPECT_EQ(m_delegate->calls, "animated ");
+    EXPECT_GT(m_delegate->scrolls, 5);
+}
+
+TEST_F(ScrollViewTest, ShortContentDoesNotScrollUnlessAskedToBounce)
+{
+    m_scroll->setContentSize({ 320, 200 });
+    m_window->drag({ 160, 300 }, { 160, 100 }, 0.5, 5);
+    EXPECT_EQ(m_scroll->contentOffset().y, 0);
+    EXPECT_EQ(m_delegate->calls, "");
+    m_scroll->setAlwaysBounceVertical(true);
+    m_window->drag({ 160, 300 }, { 160, 100 }, 0.5, 5);
+    EXPECT_EQ(m_delegate->calls.substr(0, 6), "begin ");
+}
+
+TEST_F(ScrollViewTest, PullDownAndPullUpRefresh)
+{
+    auto header = std::make_shared<RefreshControl>(RefreshControl::Position::Top);
+    auto footer = std::make_shared<RefreshControl>(RefreshControl::Position::Bottom);
+    int pulledDown = 0, pulledUp = 0;
+    header->addAction(ControlEventValueChanged, [&](Control&) { ++pulledDown; });
+    footer->addAction(ControlEventValueChanged, [&](Control&) { ++pulledUp; });
+    m_scroll->setRefreshHeader(header);
+    m_scroll->setRefreshFooter(footer);
+    EXPECT_EQ(footer->frame().y(), 1000);
+
+    // A pull of 100 points is a 50-point overscroll: not enough.
+    m_window->drag({ 160, 100 }, { 160, 210 }, 1, 10);
+    advance(1);
+    EXPECT_EQ(pulledDown, 0);
+
+    m_window->drag({ 160, 100 }, { 160, 250 }, 1, 10);
+    EXPECT_EQ(pulledDown, 1);
+    EXPECT_TRUE(header->isRefreshing());
+    EXPECT_EQ(header->titleLabel()->text(), "正在刷新...");
+    advance(1);
+    EXPECT_EQ(m_scroll->contentOffset().y, -RefreshControl::topHeight) << "the control stays in view while refreshing";
+    header->endRefreshing();
+    advance(1);
+    EXPECT_EQ(m_scroll->contentOffset().y, 0);
+    EXPECT_EQ(m_scroll->contentInset().top, 0);
+
+    m_scroll->setContentOffset({ 0, 520 });
+    m_window->drag({ 160, 400 }, { 160, 280 }, 1, 10);
+    EXPECT_EQ(pulledUp, 1);
+    footer->endRefreshing();
+    m_scroll->setRefreshFooter(nullptr);
+    EXPECT_EQ(footer->superview(), nullptr);
+}
