@@ -13,20 +13,34 @@ namespace qx {
 
 namespace {
 
-// One box pass along a line of pixels, with the edge pixels repeated beyond the ends so that the
-// borders do not darken.
-void boxLine(const std::uint8_t* in, std::uint8_t* out, int count, int step, int radius)
+// One horizontal box pass over a row of four-channel pixels, with the edge pixels repeated beyond
+// the ends so that the borders do not darken.
+// Division by the window as a multiplication: the passes divide once per channel of every pixel.
+struct Divider {
+    explicit Divider(int window)
+        : multiplier(((std::uint64_t { 1 } << 32) + window / 2) / window)
+    {
+    }
+    std::uint8_t operator()(int sum) const { return static_cast<std::uint8_t>((sum * multiplier + (std::uint64_t { 1 } << 31)) >> 32); }
+    std::uint64_t multiplier;
+};
+
+void boxRow(const std::uint8_t* in, std::uint8_t* out, int count, int radius)
 {
-    int window = 2 * radius + 1;
-    for (int channel = 0; channel < 4; ++channel) {
-        auto at = [&](int i) { return in[std::clamp(i, 0, count - 1) * step + channel]; };
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += at(i);
-        for (int i = 0; i < count; ++i) {
-            out[i * step + channel] = static_cast<std::uint8_t>((sum + window / 2) / window);
-            sum += at(i + radius + 1) - at(i - radius);
-        }
+    Divider divide(2 * radius + 1);
+    int sums[4] = { 0, 0, 0, 0 };
+    for (int i = -radius; i <= radius; ++i) {
+        const std::uint8_t* p = in + std::clamp(i, 0, count - 1) * 4;
+        for (int c = 0; c < 4; ++c)
+            sums[c] += p[c];
+    }
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < 4; ++c)
+            out[i * 4 + c] = divide(sums[c]);
+        const std::uint8_t* entering = in + std::min(i + radius + 1, count - 1) * 4;
+        const std::uint8_t* leaving = in + std::max(i - radius, 0) * 4;
+        for (int c = 0; c < 4; ++c)
+            sums[c] += entering[c] - leaving[c];
     }
 }
 
@@ -37,20 +51,36 @@ void Blur::blurPixels(unsigned char* pixels, int width, int height, int stride, 
     if (!pixels || width <= 0 || height <= 0 || radius <= 0 || iterations <= 0)
         return;
     radius = std::min(radius, std::max(width, height));
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(width, height)) * 4);
-    std::vector<std::uint8_t> column(line.size());
+    Divider divide(2 * radius + 1);
+    std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> line(rowBytes);
+    std::vector<std::uint8_t> copy(rowBytes * height);
+    std::vector<int> sums(rowBytes);
+    auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * stride; };
     for (int pass = 0; pass < iterations; ++pass) {
         for (int y = 0; y < height; ++y) {
-            std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
-            boxLine(row, line.data(), width, 4, radius);
-            std::copy(line.begin(), line.begin() + width * 4, row);
+            boxRow(row(y), line.data(), width, radius);
+            std::copy(line.begin(), line.end(), row(y));
         }
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y)
-                std::copy_n(pixels + static_cast<std::size_t>(y) * stride + x * 4, 4, column.data() + y * 4);
-            boxLine(column.data(), line.data(), height, 4, radius);
-            for (int y = 0; y < height; ++y)
-                std::copy_n(line.data() + y * 4, 4, pixels + static_cast<std::size_t>(y) * stride + x * 4);
+        // The vertical pass walks rows in order with a running sum per column, which keeps memory
+        // access sequential; it reads from a copy since it writes rows it will still read.
+        for (int y = 0; y < height; ++y)
+            std::copy_n(row(y), rowBytes, copy.data() + y * rowBytes);
+        auto copyRow = [&](int y) { return copy.data() + static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * rowBytes; };
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = -radius; i <= radius; ++i) {
+            const std::uint8_t* p = copyRow(i);
+            for (std::size_t x = 0; x < rowBytes; ++x)
+                sums[x] += p[x];
+        }
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = row(y);
+            for (std::size_t x = 0; x < rowBytes; ++x)
+                out[x] = divide(sums[x]);
+            const std::uint8_t* entering = copyRow(y + radius + 1);
+            const std::uint8_t* leaving = copyRow(y - radius);
+            for (std::size_t x = 0; x < rowBytes; ++x)
+                sums[x] += entering[x] - leaving[x];
         }
     }
 }
