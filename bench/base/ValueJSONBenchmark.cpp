@@ -5,7 +5,7 @@
 #include "platform/base/Value.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -42,29 +42,35 @@ const std::string& envelope()
 
 double s_nlohmannSecondsPerParse = 0;
 
+// CPU time of this thread: the ratio should not depend on what else the machine is doing.
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void nlohmannParse(benchmark::State& state)
 {
     const std::string& text = envelope();
-    auto start = std::chrono::steady_clock::now();
+    double start = threadSeconds();
     for (auto _ : state) {
         nlohmann::json document = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(document);
     }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    s_nlohmannSecondsPerParse = elapsed.count() / static_cast<double>(state.iterations());
+    s_nlohmannSecondsPerParse = (threadSeconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 void valueFromJSON(benchmark::State& state)
 {
     const std::string& text = envelope();
-    auto start = std::chrono::steady_clock::now();
+    double start = threadSeconds();
     for (auto _ : state) {
         qx::Value value = qx::Value::fromJSON(text);
         benchmark::DoNotOptimize(value);
     }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    double secondsPerParse = elapsed.count() / static_cast<double>(state.iterations());
+    double secondsPerParse = (threadSeconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
     if (s_nlohmannSecondsPerParse > 0)

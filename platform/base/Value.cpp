@@ -13,14 +13,24 @@ struct Value::ArrayStorage {
     std::vector<Value> items;
 };
 
-// Entries in insertion order with a hash index from key to position. Removal is rare, so it
-// simply rebuilds the index.
+// Entries in insertion order. Past a few entries a hash index maps keys to positions; below that a
+// scan is faster than hashing, and most dictionaries (records, rows of an answer) are that small,
+// so they never pay for building the index. Removal is rare, so it simply rebuilds the index.
 struct Value::DictionaryStorage {
+    static constexpr size_t indexThreshold = 12;
+
     std::vector<Entry> entries;
     std::unordered_map<std::string_view, size_t> index;
 
     size_t find(std::string_view key) const
     {
+        if (entries.size() <= indexThreshold) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].first == key)
+                    return i;
+            }
+            return npos;
+        }
         auto it = index.find(key);
         return it == index.end() ? npos : it->second;
     }
@@ -28,6 +38,8 @@ struct Value::DictionaryStorage {
     void reindex()
     {
         index.clear();
+        if (entries.size() <= indexThreshold)
+            return;
         index.reserve(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
             index.emplace(entries[i].first, i);
@@ -42,8 +54,11 @@ struct Value::DictionaryStorage {
         }
         bool mayMove = entries.size() == entries.capacity();
         entries.emplace_back(std::string(key), std::move(value));
-        // Keys are string_views into the entries, so growing the vector invalidates them.
-        if (mayMove)
+        if (entries.size() <= indexThreshold)
+            return;
+        // Keys are string_views into the entries, so growing the vector invalidates them; the
+        // index is also built afresh when the dictionary first outgrows the scan.
+        if (mayMove || index.empty())
             reindex();
         else
             index.emplace(entries.back().first, entries.size() - 1);

@@ -144,3 +144,33 @@ TEST(Value, WritesToTheWrongKindAreIgnored)
     EXPECT_TRUE(Value::array().at(5).isNone());
     EXPECT_TRUE(Value(1).get("k").isNone());
 }
+
+TEST(Value, DictionaryLookupsHoldAtEverySize)
+{
+    // Small dictionaries are scanned and larger ones indexed; growing, shrinking and copying across
+    // that boundary must keep every key reachable.
+    for (int size = 0; size <= 30; ++size) {
+        Value map = Value::dictionary();
+        for (int i = 0; i < size; ++i)
+            map.set("k" + std::to_string(i), i);
+        for (int i = 0; i < size; i += 3)
+            map.remove("k" + std::to_string(i));
+        Value copies[] = { map, map.copy(), map.deepCopy() };
+        for (Value& copy : copies) {
+            for (int i = 0; i < size; ++i) {
+                bool removed = i % 3 == 0;
+                EXPECT_EQ(copy.contains("k" + std::to_string(i)), !removed) << size << " " << i;
+                if (!removed) {
+                    EXPECT_EQ(copy.get("k" + std::to_string(i)).asInteger(), i) << size;
+                }
+            }
+            copy.set("added", 1);
+            copy.set("k1", "updated");
+            EXPECT_EQ(copy.get("added").asInteger(), 1);
+            if (size > 1) {
+                EXPECT_EQ(copy.get("k1").asString(), "updated");
+                EXPECT_EQ(copy.keys().front(), "k1");
+            }
+        }
+    }
+}
