@@ -87,6 +87,17 @@ cairo_status_t writePNGBytes(void* closure, const unsigned char* data, unsigned 
 
 cairo_surface_t* decodePNG(std::span<const std::uint8_t> bytes, std::string* error)
 {
+    // The size stands in the header chunk, right after the signature; checking it first keeps a
+    // small file that claims a huge picture from reaching the allocation.
+    if (bytes.size() >= 24) {
+        auto readBigEndian = [&](std::size_t at) {
+            return (static_cast<long long>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+        };
+        if (!isAcceptablePixelSize(readBigEndian(16), readBigEndian(20))) {
+            setError(error, "PNG image is too large or has no size");
+            return nullptr;
+        }
+    }
     PNGReader reader { bytes };
     cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readPNGBytes, &reader);
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
@@ -138,6 +149,33 @@ cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* er
         return nullptr;
     }
     cairo_surface_flush(surface);
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+        // Print-made JPEGs are CMYK, which the decoder gives only as CMYK. Such files are
+        // nearly always written by Adobe software with the inks inverted, so each channel is
+        // the remaining light and multiplies with K.
+        std::vector<unsigned char> cmyk(static_cast<std::size_t>(width) * height * 4);
+        if (tjDecompress2(handle, data, bytes.size(), cmyk.data(), width, width * 4, height, TJPF_CMYK, 0) != 0
+            && tjGetErrorCode(handle) == TJERR_FATAL) {
+            setError(error, std::string("JPEG data could not be decoded: ") + tjGetErrorStr2(handle));
+            tjDestroy(handle);
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        tjDestroy(handle);
+        unsigned char* pixels = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+            const unsigned char* in = cmyk.data() + static_cast<std::size_t>(y) * width * 4;
+            for (int x = 0; x < width; ++x, in += 4) {
+                std::uint32_t k = in[3];
+                std::uint32_t r = in[0] * k / 255, g = in[1] * k / 255, b = in[2] * k / 255;
+                row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+        return surface;
+    }
     // BGRA in memory is Cairo's ARGB32 on a little-endian machine; the decoder fills alpha with
     // 0xFF, which is a valid premultiplied opaque pixel.
     static_assert(std::endian::native == std::endian::little);

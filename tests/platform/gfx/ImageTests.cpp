@@ -2,6 +2,7 @@
 #include "platform/gfx/Image.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -110,10 +111,44 @@ TEST(Image, DecodeFailuresAreReported)
     EXPECT_TRUE(Image::decode(huge, 1, &error).isNull());
     EXPECT_NE(error.find("too large"), std::string::npos) << error;
 
+    // The same for a PNG header.
+    std::vector<std::uint8_t> hugePNG = png;
+    hugePNG[18] = hugePNG[22] = 0xEA;
+    hugePNG[19] = hugePNG[23] = 0x60;
+    EXPECT_TRUE(Image::decode(hugePNG, 1, &error).isNull());
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
     EXPECT_TRUE(Image::fromFile("/nonexistent/picture.png", 1, &error).isNull());
     EXPECT_NE(error.find("/nonexistent/picture.png"), std::string::npos);
     EXPECT_TRUE(Image().jpegData(0.5).empty());
     EXPECT_TRUE(Image().pngData().empty());
+}
+
+TEST(Image, CMYKJPEGsAreReadAsColour)
+{
+    // Inverted inks, as Adobe software writes them: full C, M, Y values are no ink.
+    struct Case {
+        std::uint8_t cmyk[4];
+        Color expected;
+    } cases[] = {
+        { { 255, 0, 0, 255 }, Color::redColor() },
+        { { 255, 255, 255, 255 }, Color::whiteColor() },
+        { { 255, 255, 255, 0 }, Color::blackColor() },
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> pixels;
+        for (int i = 0; i < 16 * 16; ++i)
+            pixels.insert(pixels.end(), c.cmyk, c.cmyk + 4);
+        tjhandle handle = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(handle, pixels.data(), 16, 16 * 4, 16, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+        Image image = Image::decode(std::span<const std::uint8_t>(jpeg, size));
+        tjFree(jpeg);
+        tjDestroy(handle);
+        ASSERT_FALSE(image.isNull());
+        expectColorNear(c.expected, image.pixelColor(8, 8), 0.03);
+    }
 }
 
 TEST(Image, SVGIsDrawnAtTheScale)
