@@ -18,6 +18,9 @@ class FormulaEngine {
 public:
     // The result is a number, a boolean or a text; an empty formula (or one of blanks) gives none.
     static qx::Value eval(std::string_view formula);
+    static qx::Value eval(const std::string& formula) { return eval(std::string_view(formula)); }
+    // No text (a null pointer) gives no result.
+    static qx::Value eval(const char* formula) { return formula ? eval(std::string_view(formula)) : qx::Value(); }
     // A formula given as a value: none and null give no result; anything else is read as its text.
     static qx::Value eval(const qx::Value& formula);
     // A condition, "?", a then-part, ":" and an else-part.

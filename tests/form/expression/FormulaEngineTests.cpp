@@ -189,6 +189,9 @@ TEST(FormulaEngine, ResultsKeepTheirKind)
     EXPECT_EQ(text.asString(), "x");
 
     EXPECT_TRUE(FormulaEngine::eval(std::string_view("")).isNone());
+    EXPECT_TRUE(FormulaEngine::eval(static_cast<const char*>(nullptr)).isNone());
+    EXPECT_EQ(FormulaEngine::textForm(FormulaEngine::eval(std::string("2*3"))), "6");
+    EXPECT_EQ(FormulaEngine::textForm(FormulaEngine::eval("2*4")), "8");
     EXPECT_TRUE(FormulaEngine::eval(qx::Value()).isNone());
     EXPECT_TRUE(FormulaEngine::eval(qx::Value::null()).isNone());
     EXPECT_EQ(FormulaEngine::textForm(FormulaEngine::eval(qx::Value("1+1"))), "2");
