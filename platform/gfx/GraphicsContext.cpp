@@ -56,7 +56,8 @@ constexpr double maximumShadowPixels = 4096.0 * 4096.0;
 // pixels of the neighbouring parts.
 void drawImagePart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& dest, double alpha)
 {
-    if (sw <= 0 || sh <= 0 || dest.size.width <= 0 || dest.size.height <= 0)
+    if (!(sw > 0 && sh > 0 && dest.size.width > 0 && dest.size.height > 0) || !std::isfinite(dest.x()) || !std::isfinite(dest.y())
+        || !std::isfinite(dest.size.width) || !std::isfinite(dest.size.height))
         return;
     cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
     cairo_save(cr);
@@ -100,28 +101,43 @@ void GraphicsContext::restore()
     m_states.pop_back();
 }
 
+// Cairo stops drawing for good once it is handed a transform it cannot invert (a zero scale, or
+// NaN from a bad frame). Such a transform draws nothing, as on the platform, so it is kept out of
+// Cairo and marks the state as collapsed instead; restore() brings drawing back.
+static bool isUsable(const AffineTransform& t)
+{
+    for (double v : { t.a, t.b, t.c, t.d, t.tx, t.ty }) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return t.isInvertible() && std::isfinite(1 / t.determinant());
+}
+
 void GraphicsContext::translate(double dx, double dy)
 {
-    cairo_translate(m_cairo, dx, dy);
+    concatCTM(AffineTransform::translation(dx, dy));
 }
 
 void GraphicsContext::scale(double sx, double sy)
 {
-    // A zero scale would make Cairo's matrix singular and put the context into an error state.
-    if (sx == 0 || sy == 0)
-        return;
-    cairo_scale(m_cairo, sx, sy);
+    concatCTM(AffineTransform::scale(sx, sy));
 }
 
 void GraphicsContext::rotate(double radians)
 {
-    cairo_rotate(m_cairo, radians);
+    if (!std::isfinite(radians)) {
+        state().collapsed = true;
+        return;
+    }
+    concatCTM(AffineTransform::rotation(radians));
 }
 
 void GraphicsContext::concatCTM(const AffineTransform& transform)
 {
-    if (!transform.isInvertible())
+    if (!isUsable(transform) || !isUsable(transform.concatenated(ctm()))) {
+        state().collapsed = true;
         return;
+    }
     cairo_matrix_t m = toCairo(transform);
     cairo_transform(m_cairo, &m);
 }
@@ -135,8 +151,11 @@ AffineTransform GraphicsContext::ctm() const
 
 void GraphicsContext::setCTM(const AffineTransform& transform)
 {
-    if (!transform.isInvertible())
+    if (!isUsable(transform)) {
+        state().collapsed = true;
         return;
+    }
+    state().collapsed = false;
     cairo_matrix_t m = toCairo(transform);
     cairo_set_matrix(m_cairo, &m);
 }
@@ -191,6 +210,8 @@ void GraphicsContext::setBlendMode(BlendMode mode)
 
 void GraphicsContext::setLineWidth(double width)
 {
+    if (!std::isfinite(width))
+        return;
     cairo_set_line_width(m_cairo, std::max(width, 0.0));
 }
 
@@ -317,6 +338,8 @@ void GraphicsContext::setSourceColor(const Color& color)
 template<typename Draw>
 void GraphicsContext::drawWithShadow(Draw&& draw)
 {
+    if (state().collapsed || cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS)
+        return;
     if (!hasShadow()) {
         draw();
         return;
@@ -441,6 +464,8 @@ void GraphicsContext::strokeEllipse(const Rect& rect)
 
 void GraphicsContext::clearRect(const Rect& rect)
 {
+    if (state().collapsed)
+        return;
     cairo_save(m_cairo);
     cairo_new_path(m_cairo);
     addRect(rect);

@@ -134,6 +134,8 @@ private:
         double shadowBlur { 0 };
         Color shadowColor { Color::clearColor() };
         double layerAlpha { 1.0 };
+        // Set by a transform that cannot be inverted: nothing draws until it is restored away.
+        bool collapsed { false };
     };
 
     const State& state() const { return m_states.back(); }

@@ -33,7 +33,8 @@ struct TextStyle {
     double lineSpacing { 0 };
 };
 
-// Text laid out in lines within a bounding size, ready to be measured and drawn. Widths and
+// Text laid out in lines within a bounding size, ready to be measured and drawn. A layout belongs
+// to the thread that made it (Pango's font caches are per thread); any thread may make its own. Widths and
 // heights are in points and fractional; callers that need whole points round up.
 //
 // Lines wrap at the bounding width (an infinite or zero width does not wrap). A bounding height
@@ -59,7 +60,9 @@ public:
     double firstBaseline() const;
     const TextStyle& style() const;
 
-    // Draws the lines from the rectangle's top, each aligned within the rectangle's width.
+    // Draws the lines from the rectangle's top, each aligned within the rectangle's width. Views
+    // draw through GraphicsContext::drawText, which adds the context's shadow and skips drawing
+    // under a collapsed transform.
     void draw(GraphicsContext&, const Rect&) const;
 
     // The size the text needs in the font within the bounds, several lines allowed.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 using namespace qx;
@@ -239,4 +240,34 @@ TEST(GraphicsContext, GradientsFillTheClip)
     EXPECT_LT(radial.pixelColor(50, 50).alpha, 0.05);
     EXPECT_NEAR(radial.pixelColor(50, 25).alpha, 0.375, 0.03);
     EXPECT_NEAR(radial.pixelColor(0, 0).alpha, 0.75, 0.01) << "beyond the end circle the end colour goes on";
+}
+
+TEST(GraphicsContext, TransformsThatCannotBeInvertedDrawNothingUntilRestored)
+{
+    BitmapContext bitmap({ 10, 10 });
+    GraphicsContext& context = bitmap.context();
+    struct Case {
+        const char* name;
+        void (*collapse)(GraphicsContext&);
+    } cases[] = {
+        { "zero scale", [](GraphicsContext& c) { c.scale(0, 1); } },
+        { "NaN translation", [](GraphicsContext& c) { c.translate(NAN, 0); } },
+        { "infinite rotation", [](GraphicsContext& c) { c.rotate(INFINITY); } },
+        { "singular matrix", [](GraphicsContext& c) { c.concatCTM({ 1, 2, 2, 4, 0, 0 }); } },
+    };
+    for (const auto& c : cases) {
+        context.clearRect({ 0, 0, 10, 10 });
+        context.save();
+        c.collapse(context);
+        context.fillRect({ 0, 0, 10, 10 }, Color::redColor());
+        context.drawImage(Image::solidColor(Color::redColor(), { 10, 10 }), Rect(0, 0, 10, 10));
+        context.restore();
+        EXPECT_EQ(bitmap.makeImage().pixelColor(5, 5), Color::clearColor()) << c.name;
+        context.fillRect({ 0, 0, 10, 10 }, Color::blueColor());
+        EXPECT_EQ(bitmap.makeImage().pixelColor(5, 5), Color::blueColor()) << c.name << ": drawing works again";
+    }
+    context.drawImage(Image::solidColor(Color::redColor(), { 10, 10 }), Rect(NAN, 0, 10, 10));
+    context.setLineWidth(NAN);
+    context.fillRect({ 0, 0, 10, 10 }, Color::greenColor());
+    EXPECT_EQ(bitmap.makeImage().pixelColor(5, 5), Color::greenColor()) << "bad geometry does not stop the context";
 }
