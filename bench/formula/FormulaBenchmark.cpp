@@ -51,6 +51,16 @@ void BM_MuparserArithmetic(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MuparserArithmetic)->DenseRange(0, 3);
+
+// muparser's own strength, for reference: evaluating an expression parsed once.
+void BM_MuparserArithmeticEvaluateOnly(benchmark::State& state)
+{
+    mu::Parser parser;
+    parser.SetExpr(arithmeticFormulas[state.range(0)]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parser.Eval());
+}
+BENCHMARK(BM_MuparserArithmeticEvaluateOnly)->DenseRange(0, 3);
 #endif
 
 void BM_FormulaComparisonChain(benchmark::State& state)
