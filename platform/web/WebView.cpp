@@ -1,5 +1,6 @@
 #include "platform/web/WebView.h"
 
+#include "platform/ui/ScrollView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
@@ -23,6 +24,16 @@ WebView::WebView(const Rect& frame, std::unique_ptr<WebEngine> engine)
 WebView::~WebView()
 {
     m_engine->setClient(nullptr);
+}
+
+std::shared_ptr<ScrollView> WebView::scrollView()
+{
+    if (!m_scrollView) {
+        m_scrollView = View::make<ScrollView>(bounds());
+        m_scrollView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        insertSubviewAt(m_scrollView, 0);
+    }
+    return m_scrollView;
 }
 
 void WebView::loadData(const std::vector<uint8_t>& data, const std::string& MIMEType, const std::string& textEncodingName,

@@ -12,6 +12,7 @@
 
 namespace qx {
 
+class ScrollView;
 class WebEngine;
 class WebViewDelegate;
 
@@ -52,6 +53,10 @@ public:
     // Runs the script in the page and waits for its result as text (the empty text when it has none).
     std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
 
+    // The scroll view of the page, as large as the web view and behind everything added to it;
+    // screens set its content inset. Made on first use.
+    std::shared_ptr<ScrollView> scrollView();
+
     // Kept for the host, which scales the page to the view's width when set.
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
@@ -68,6 +73,7 @@ private:
     void engineDidFailLoad(const WebError&) override;
 
     std::unique_ptr<WebEngine> m_engine;
+    std::shared_ptr<ScrollView> m_scrollView;
     std::weak_ptr<WebViewDelegate> m_delegate;
     bool m_scalesPageToFit { false };
 };

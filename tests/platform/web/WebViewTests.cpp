@@ -1,5 +1,6 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
@@ -183,6 +184,19 @@ TEST_F(WebViewTest, IsAViewOfTheTree)
     EXPECT_EQ(webView->className(), "WebView");
     EXPECT_NE(dynamic_cast<RecordingWebEngine*>(&webView->engine()), nullptr);
     EXPECT_EQ(webView->engine().nativeWidget(), nullptr);
+
+    // A bar the screen pins to the web view stays above the page's scroll view, which follows the
+    // web view's size.
+    auto bar = View::make(Rect { 0, 470, 320, 34 });
+    webView->addSubview(bar);
+    auto scrollView = webView->scrollView();
+    scrollView->setContentInset({ 53, 0, 34, 0 });
+    EXPECT_EQ(webView->scrollView(), scrollView);
+    EXPECT_EQ(webView->subviews().front(), scrollView);
+    EXPECT_EQ(webView->subviews().back(), bar);
+    webView->setFrame(Rect { 0, 0, 568, 320 });
+    EXPECT_EQ(scrollView->frame(), (Rect { 0, 0, 568, 320 }));
+    EXPECT_EQ(scrollView->contentInset(), (EdgeInsets { 53, 0, 34, 0 }));
 }
 
 TEST(WebEngineFactoryTest, MakesRecordingEnginesUnlessAMakerIsSet)
