@@ -24,16 +24,9 @@ using FormulaText::textForm;
     FormulaScanner::releasAssert(std::move(message));
 }
 
-// A date operand: the text without quotes and with "@col@" read as ":", as callers escape the
-// colons of the values they write into formulas.
-std::string cleanDateText(std::string_view text)
-{
-    return FormulaText::replaceAll(removeAll(text, '"'), "@col@", ":");
-}
-
 std::optional<double> readDate(std::string_view operand)
 {
-    std::optional<FormulaCalendar> date = FormulaCalendar::read(cleanDateText(operand));
+    std::optional<FormulaCalendar> date = FormulaCalendar::read(FormulaText::cleanDateText(operand));
     if (!date)
         return std::nullopt;
     return date->moment();
@@ -46,11 +39,6 @@ int64_t toInteger(std::string_view operand)
     if (!integer)
         fail();
     return *integer;
-}
-
-std::string printUnsigned(uint64_t value)
-{
-    return std::to_string(value);
 }
 
 bool equalOperands(std::string_view a, std::string_view b, bool isString, bool isDate)
@@ -90,7 +78,7 @@ qx::Value firstTrueOperand(std::string_view a, std::string_view b, bool isString
     if (isDate) {
         for (std::string_view operand : operands) {
             if (readDate(operand))
-                return qx::Value(cleanDateText(operand));
+                return qx::Value(FormulaText::cleanDateText(operand));
         }
         return qx::Value(false);
     }
@@ -440,11 +428,11 @@ qx::Value FormulaEngine::calculate(int type, const std::vector<qx::Value>& opera
         return qx::Value(printResult(std::pow(convertToDecimal(a), convertToDecimal(b))));
     case FormulaToken::ShiftLeft: {
         uint64_t value = static_cast<uint64_t>(toInteger(a));
-        return qx::Value(printUnsigned(value << (static_cast<uint64_t>(toInteger(b)) & 63)));
+        return qx::Value(std::to_string(value << (static_cast<uint64_t>(toInteger(b)) & 63)));
     }
     case FormulaToken::ShiftRight: {
         int64_t value = toInteger(a) >> (static_cast<uint64_t>(toInteger(b)) & 63);
-        return qx::Value(printUnsigned(static_cast<uint64_t>(value)));
+        return qx::Value(std::to_string(static_cast<uint64_t>(value)));
     }
     case FormulaToken::BitAnd:
         return qx::Value(std::to_string(toInteger(a) & toInteger(b)));

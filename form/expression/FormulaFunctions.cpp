@@ -30,16 +30,11 @@ constexpr std::array<int, 3> moneyGroupSizes { 4, 4, 9 };
 // The 亿 group ends the amount: digits beyond its nine places are dropped.
 constexpr size_t moneyDigitLimit = 17;
 
-std::string cleanDateArgument(std::string_view argument)
-{
-    return FormulaText::replaceAll(FormulaText::removeAll(argument, '"'), "@col@", ":");
-}
-
 // Reads the argument of a one-date function; raises the function's message with the cleaned
 // argument when it is no date.
 FormulaCalendar readDateArgument(std::string_view argument, std::string_view functionName)
 {
-    std::string cleaned = cleanDateArgument(argument);
+    std::string cleaned = FormulaText::cleanDateText(argument);
     std::optional<FormulaCalendar> date = FormulaCalendar::read(cleaned);
     if (!date)
         FormulaScanner::releasAssert("函数[" + std::string(functionName) + "(日期)]输入的参数" + cleaned + "不合法");
@@ -93,7 +88,7 @@ std::string FormulaEngine::dateDiff(std::string_view argument)
     auto invalid = [&] {
         FormulaScanner::releasAssert("函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数" + std::string(argument) + "不合法");
     };
-    std::vector<std::string> parts = split(cleanDateArgument(argument), ",");
+    std::vector<std::string> parts = split(FormulaText::cleanDateText(argument), ",");
     if (parts.size() != 3)
         invalid();
     std::optional<FormulaCalendar> earlier = FormulaCalendar::read(parts[1]);

@@ -121,6 +121,11 @@ size_t count(std::string_view text, char wanted)
     return result;
 }
 
+std::string cleanDateText(std::string_view text)
+{
+    return replaceAll(removeAll(text, '"'), "@col@", ":");
+}
+
 std::string stripOuterQuotes(std::string_view text)
 {
     if (!text.empty() && text.front() == '"')

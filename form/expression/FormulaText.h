@@ -29,6 +29,9 @@ std::string removeAll(std::string_view text, char);
 std::string replaceAll(std::string_view text, std::string_view target, std::string_view replacement);
 bool contains(std::string_view text, std::string_view part);
 size_t count(std::string_view text, char);
+// A date as it stands in a formula: without quotes, and with "@col@" read as ":", since callers
+// escape the colons of the values they write into formulas.
+std::string cleanDateText(std::string_view);
 // The text without one leading and one trailing double quote, where they stand.
 std::string stripOuterQuotes(std::string_view);
 
