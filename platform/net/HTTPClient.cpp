@@ -4,6 +4,7 @@
 #include "platform/net/HTTPNetworkThread.h"
 #include "platform/runtime/RunLoop.h"
 
+#include <atomic>
 #include <map>
 
 namespace qx {
@@ -12,13 +13,18 @@ namespace qx {
 // thread's reports find their request here; a report for a request that has left (cancelled) finds
 // nothing and is dropped, which is how no callback follows a cancel.
 struct HTTPClient::Core {
-    std::map<uint64_t, HTTPRequest::Pointer> running;
+    struct Running {
+        HTTPRequest::Pointer request;
+        std::shared_ptr<std::atomic<int>> runState;
+    };
+    std::map<uint64_t, Running> running;
     uint64_t nextId { 1 };
     std::string cookieJarPath;
     HTTPNetworkThread* thread { nullptr };
 
     void apply(HTTPTransferEvent&&);
-    void cancel(uint64_t id);
+    // False when the transfer had already committed its download, so that its completion follows.
+    bool cancel(uint64_t id);
 };
 
 void HTTPClient::Core::apply(HTTPTransferEvent&& event)
@@ -26,7 +32,7 @@ void HTTPClient::Core::apply(HTTPTransferEvent&& event)
     auto it = running.find(event.id);
     if (it == running.end())
         return;
-    HTTPRequest::Pointer request = it->second;
+    HTTPRequest::Pointer request = it->second.request;
     using Kind = HTTPTransferEvent::Kind;
     switch (event.kind) {
     case Kind::Started:
@@ -61,10 +67,18 @@ void HTTPClient::Core::apply(HTTPTransferEvent&& event)
     }
 }
 
-void HTTPClient::Core::cancel(uint64_t id)
+bool HTTPClient::Core::cancel(uint64_t id)
 {
-    if (running.erase(id) && thread)
+    auto it = running.find(id);
+    if (it == running.end())
+        return true;
+    int expected = HTTPTransferSpec::Running;
+    if (!it->second.runState->compare_exchange_strong(expected, HTTPTransferSpec::Cancelled) && expected == HTTPTransferSpec::Committed)
+        return false;
+    running.erase(it);
+    if (thread)
         thread->cancel(id);
+    return true;
 }
 
 HTTPClient& HTTPClient::shared()
@@ -139,11 +153,12 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     spec.reportsBytesSent = static_cast<bool>(request->m_bytesSentBlock);
 
     uint64_t id = spec.id;
-    m_core->running[id] = request;
+    spec.runState = std::make_shared<std::atomic<int>>(HTTPTransferSpec::Running);
+    m_core->running[id] = { request, spec.runState };
     std::weak_ptr<Core> weakCore = m_core;
     request->prepareToRun([weakCore, id] {
-        if (auto core = weakCore.lock())
-            core->cancel(id);
+        auto core = weakCore.lock();
+        return !core || core->cancel(id);
     });
     m_thread->add(std::move(spec));
 }
@@ -163,8 +178,8 @@ std::vector<HTTPRequest::Pointer> HTTPClient::operations() const
 {
     std::vector<HTTPRequest::Pointer> requests;
     requests.reserve(m_core->running.size());
-    for (auto& [id, request] : m_core->running)
-        requests.push_back(request);
+    for (auto& [id, running] : m_core->running)
+        requests.push_back(running.request);
     return requests;
 }
 

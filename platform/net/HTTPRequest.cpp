@@ -58,7 +58,7 @@ void HTTPRequest::startAsynchronous()
     HTTPClient::shared().start(shared_from_this());
 }
 
-void HTTPRequest::prepareToRun(std::function<void()> canceller)
+void HTTPRequest::prepareToRun(std::function<bool()> canceller)
 {
     m_state = State::Executing;
     m_canceller = std::move(canceller);
@@ -68,13 +68,16 @@ void HTTPRequest::cancel()
 {
     if (m_cancelled || isFinished())
         return;
-    m_cancelled = true;
-    if (m_state != State::Executing)
+    if (m_state != State::Executing) {
+        m_cancelled = true;
         return;
+    }
+    if (m_canceller && !m_canceller())
+        return;
+    m_canceller = nullptr;
+    m_cancelled = true;
     m_state = State::Failed;
     m_error = HTTPError { HTTPError::Code::Cancelled, "The request was cancelled." };
-    if (auto canceller = std::exchange(m_canceller, nullptr))
-        canceller();
     if (m_silentWhenCancelled) {
         releaseCallbacks();
         return;

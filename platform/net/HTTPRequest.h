@@ -96,7 +96,8 @@ public:
     // Starts the request on the application's shared client.
     void startAsynchronous();
     // Stops a running request; its caller hears of it once, through the failed callback with a
-    // Cancelled error. A request that is not running is only marked as cancelled.
+    // Cancelled error. A request that is not running is only marked as cancelled. A download whose
+    // file has already been moved into place is past cancelling: its completion follows.
     void cancel();
     // Cancels without telling the caller: every callback is dropped first.
     void clearCallbacksAndCancel();
@@ -129,7 +130,7 @@ private:
     enum class State { Ready, Executing, Finished, Failed };
 
     // Called by the client on the main thread as the network thread reports.
-    void prepareToRun(std::function<void()> canceller);
+    void prepareToRun(std::function<bool()> canceller);
     void didStart();
     void didRestart();
     void didReceiveHeaders(int status, std::string statusMessage, HTTPHeaders);
@@ -163,7 +164,7 @@ private:
     State m_state { State::Ready };
     bool m_cancelled { false };
     bool m_silentWhenCancelled { false };
-    std::function<void()> m_canceller;
+    std::function<bool()> m_canceller;
     int m_statusCode { 0 };
     std::string m_statusMessage;
     HTTPHeaders m_responseHeaders;

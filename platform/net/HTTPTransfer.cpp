@@ -226,6 +226,19 @@ bool HTTPTransfer::begin(HTTPError& error)
     return true;
 }
 
+bool HTTPTransfer::isCancelled() const
+{
+    return m_spec.runState && m_spec.runState->load() == HTTPTransferSpec::Cancelled;
+}
+
+bool HTTPTransfer::commit()
+{
+    if (!m_spec.runState)
+        return true;
+    int expected = HTTPTransferSpec::Running;
+    return m_spec.runState->compare_exchange_strong(expected, HTTPTransferSpec::Committed);
+}
+
 HTTPTransfer::SteadyTime HTTPTransfer::deadline() const
 {
     return m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.001, m_spec.timeOutSeconds)));
@@ -265,6 +278,8 @@ size_t HTTPTransfer::headerCallback(char* data, size_t size, size_t count, void*
 bool HTTPTransfer::headersComplete()
 {
     m_headersDone = true;
+    if (isCancelled())
+        return false;
     if (downloadsToFile()) {
         bool success = m_status / 100 == 2;
         if (success && m_status == 206 && m_resumeFrom > 0) {
@@ -347,6 +362,9 @@ size_t HTTPTransfer::writeCallback(char* data, size_t size, size_t count, void* 
     switch (transfer.m_mode) {
     case BodyMode::Append:
     case BodyMode::Truncate:
+        // Once the caller has cancelled, the partial file stays as the caller was last told it is.
+        if (transfer.isCancelled())
+            return 0;
         if (std::fwrite(data, 1, length, transfer.m_file) != length) {
             int code = errno;
             transfer.m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + transfer.m_spec.temporaryPath + ": " + std::strerror(code), code };
@@ -449,6 +467,11 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
                 fail(HTTPError::Code::FileError, "Cannot finish writing " + m_spec.temporaryPath + ".");
                 return Outcome::Done;
             }
+            // From here on the download is the caller's: a cancel that comes later finds it
+            // committed and lets the completion through, so the file's place and the caller's
+            // view of it never disagree.
+            if (!commit())
+                return Outcome::Done;
             if (auto error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath)) {
                 fail(HTTPError::Code::FileError, "Cannot move the download to " + m_spec.destinationPath + ": " + error.message(), error.value());
                 return Outcome::Done;

@@ -6,6 +6,7 @@
 #include "platform/net/HTTPError.h"
 #include "platform/net/HTTPHeaders.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,11 @@ struct HTTPTransferSpec {
     bool streamsData { false };
     bool reportsBytesReceived { false };
     bool reportsBytesSent { false };
+    // Shared with the main thread, which cancels by moving it from Running to Cancelled; the network
+    // thread moves a download from Running to Committed before the file takes its place, and leaves
+    // the files alone once it finds it Cancelled.
+    enum RunState { Running, Cancelled, Committed };
+    std::shared_ptr<std::atomic<int>> runState;
 };
 
 // What the network thread reports about a transfer, in the order it happened.
@@ -86,6 +92,8 @@ private:
     static int progressCallback(void*, int64_t, int64_t, int64_t, int64_t);
 
     bool downloadsToFile() const { return !m_spec.destinationPath.empty(); }
+    bool isCancelled() const;
+    bool commit();
     bool headersComplete();
     bool openFile(bool append);
     bool closeFile();

@@ -326,7 +326,7 @@ TEST_F(HTTPClientTest, CancelAllReachesEveryCallerOnce)
     }
     requests[2]->setSilentWhenCancelled(true);
     EXPECT_EQ(m_client->operationCount(), 4u);
-    ASSERT_TRUE(waitFor([&] { return std::all_of(traces.begin(), traces.end(), [](auto& trace) { return !trace.events.empty(); }); }));
+    ASSERT_TRUE(waitFor([&] { return m_server.hits("/hang") == 4; }));
 
     m_client->cancelAllRequests();
     EXPECT_EQ(m_client->operationCount(), 0u);
@@ -364,5 +364,40 @@ TEST_F(HTTPClientTest, NoCallbackFollowsACancel)
         else
             EXPECT_EQ(trace.events, (std::vector<std::string> { "started", "headers", failed(HTTPError::Code::Cancelled) }));
         EXPECT_TRUE(request->responseData().empty()) << "a streamed body is not kept";
+    }
+}
+
+TEST_F(HTTPClientTest, ResumedDownloadTrustsOnlyAnAnswerThatContinuesThePartialFile)
+{
+    struct Case {
+        std::string path;
+        std::string partial;
+        int status;
+        std::string outcome;
+        bool destinationHoldsFile;
+        bool partialKept;
+    };
+    const std::string content = LoopbackServer::fileContent();
+    for (auto& testCase : {
+             Case { "/refuse-range", content, 416, "completion", true, false },
+             Case { "/refuse-range", content + "surplus", 416, failed(HTTPError::Code::BadStatus), false, false },
+             Case { "/ignore-range", "stale bytes", 200, "completion", true, false },
+             Case { "/wrong-range", "stale bytes", 206, failed(HTTPError::Code::BadStatus), false, true },
+         }) {
+        auto destination = m_directory / "done" / "f.bin";
+        auto temporary = m_directory / "part" / "f.bin";
+        fs::remove_all(m_directory / "done");
+        fs::create_directories(temporary.parent_path());
+        std::ofstream(temporary, std::ios::binary) << testCase.partial;
+
+        auto request = HTTPRequest::create(m_server.url(testCase.path));
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        EXPECT_EQ(run(request).events.back(), testCase.outcome) << testCase.partial.size();
+        EXPECT_EQ(m_server.received(testCase.path).back().range, "bytes=" + std::to_string(testCase.partial.size()) + "-");
+        EXPECT_EQ(request->responseStatusCode(), testCase.status);
+        EXPECT_EQ(fs::exists(destination) && readFile(destination) == content, testCase.destinationHoldsFile);
+        EXPECT_EQ(fs::exists(temporary) && readFile(temporary) == testCase.partial, testCase.partialKept) << testCase.path;
     }
 }

@@ -68,10 +68,41 @@ LoopbackServer::LoopbackServer()
             waitAtGate(3);
         response.set_content("slow done", "text/plain");
     });
-    server.Get("/hang", [=, this](const httplib::Request& request, httplib::Response& response) {
+    auto hang = [=, this](const httplib::Request& request, httplib::Response& response) {
         recordRequest(request);
         waitAtGate(10);
         response.set_content("late", "text/plain");
+    };
+    server.Get("/hang", hang);
+    server.Post("/hang", hang);
+    // Refuses every range, as a server does when the range starts at or after the end of the file.
+    server.Get("/refuse-range", [=](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(fileSize));
+    });
+    // Sends the whole file whatever range was asked for.
+    server.Get("/ignore-range", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.status = 200;
+        response.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string content = fileContent();
+            sink.write(content.data(), content.size());
+            sink.done();
+            return true;
+        });
+    });
+    // Answers a range with the start of the file instead of the part asked for.
+    server.Get("/wrong-range", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.status = 206;
+        response.set_header("Content-Range", "bytes 0-" + std::to_string(fileSize - 1) + "/" + std::to_string(fileSize));
+        response.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+            static const std::string content = fileContent();
+            sink.write(content.data(), content.size());
+            sink.done();
+            return true;
+        });
     });
     // The whole file stops at its middle until the gate opens; a range of it comes at once.
     server.Get("/file", [=, this](const httplib::Request& request, httplib::Response& response) {
