@@ -6,6 +6,38 @@
 
 using qx::Value;
 
+namespace {
+
+// The record is four levels deep at most (record, "urlMap", "urlDicList", server entry). Text that
+// nests far deeper is no record, and refusing it before it is parsed keeps the reading and writing
+// of such a tree, which recurse, off the stack.
+constexpr int maximumNesting = 64;
+
+bool nestsTooDeeply(std::string_view json)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        char c = json[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::string QXRememberedUsersFile::path()
 {
     return QXFilesManager::getPathForDocuments(fileName);
@@ -33,7 +65,7 @@ Value QXRememberedUsersFile::decode(std::string_view fileText)
 Value QXRememberedUsersFile::decode(std::string_view fileText, std::string_view keyText)
 {
     auto text = QXCommonUtil::textFromBase64String(fileText, keyText);
-    if (!text || text->empty())
+    if (!text || text->empty() || nestsTooDeeply(*text))
         return Value::dictionary();
     Value record = Value::fromJSON(*text);
     // Only a JSON object is a record; anything else that deciphers counts as no record at all.

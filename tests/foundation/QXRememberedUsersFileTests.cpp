@@ -86,6 +86,7 @@ TEST_F(QXRememberedUsersFileTest, BadFilesGiveAnEmptyRecordAndTheNextWriteIsVali
         { QXCommonUtil::base64StringFromText("plain text"), false },
         { QXCommonUtil::base64EncodedStringFrom(*QXCommonUtil::DESEncrypt("\xc3\x28", QXCommonUtil::applicationIdentifier())), false },
         { std::string("\0\0\0", 3), false },
+        { QXCommonUtil::base64StringFromText("{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"), false },
         { wrapped, true },
     };
     for (auto& [content, readable] : files) {
@@ -99,6 +100,10 @@ TEST_F(QXRememberedUsersFileTest, BadFilesGiveAnEmptyRecordAndTheNextWriteIsVali
     }
     FileSystem::remove(QXRememberedUsersFile::path());
     EXPECT_EQ(QXRememberedUsersFile::read(), Value::dictionary());
+
+    // Brackets inside texts do not count as nesting.
+    Value bracketed = Value::dictionary({ { "usersList", Value::array({ Value::dictionary({ { "userName", std::string(200, '[') } }) }) } });
+    EXPECT_EQ(QXRememberedUsersFile::decode(QXRememberedUsersFile::encode(bracketed)), bracketed);
 }
 
 TEST_F(QXRememberedUsersFileTest, FailedWriteKeepsTheOldFile)
