@@ -1,0 +1,124 @@
+#include "platform/ui/Renderer.h"
+
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace qx {
+
+namespace {
+
+void addShape(GraphicsContext& context, const Rect& rect, double radius)
+{
+    context.beginPath();
+    if (radius > 0)
+        context.addRoundedRect(rect, std::min(radius, std::min(rect.width(), rect.height()) / 2));
+    else
+        context.addRect(rect);
+}
+
+} // namespace
+
+void Renderer::renderContents(View& view, GraphicsContext& context)
+{
+    Rect bounds = view.bounds();
+    double radius = view.cornerRadius();
+    Color background = view.backgroundColor();
+
+    if (view.shadowOpacity() > 0 && !background.isClear()) {
+        context.save();
+        Size offset = view.shadowOffset();
+        context.setShadow(offset, view.shadowRadius(), view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
+        context.setFillColor(background);
+        addShape(context, bounds, radius);
+        context.fillPath();
+        context.restore();
+    } else if (!background.isClear()) {
+        context.setFillColor(background);
+        addShape(context, bounds, radius);
+        context.fillPath();
+    }
+
+    context.save();
+    if (view.clipsToBounds()) {
+        addShape(context, bounds, radius);
+        context.clip();
+    }
+    view.draw(context, bounds);
+    view.clearNeedsDisplay();
+    Rect clip = context.clipBounds();
+    for (auto& subview : view.subviews()) {
+        // A clipping subview entirely outside what can be seen draws nothing.
+        if (subview->clipsToBounds() && subview->transform().isIdentity() && !clip.isNull() && !clip.intersects(subview->frame()))
+            continue;
+        renderSubview(*subview, context);
+    }
+    context.restore();
+
+    double border = view.borderWidth();
+    if (border > 0 && !view.borderColor().isClear()) {
+        context.save();
+        context.setStrokeColor(view.borderColor());
+        context.setLineWidth(border);
+        addShape(context, bounds.insetBy(border / 2, border / 2).isNull() ? bounds : bounds.insetBy(border / 2, border / 2),
+            std::max(0.0, radius - border / 2));
+        context.strokePath();
+        context.restore();
+    }
+}
+
+void Renderer::renderSubview(View& view, GraphicsContext& context)
+{
+    if (view.isHidden())
+        return;
+    double alpha = view.alpha();
+    if (alpha <= 0)
+        return;
+    Rect bounds = view.bounds();
+    Point center = view.center();
+    context.save();
+    context.translate(center.x, center.y);
+    AffineTransform transform = view.transform();
+    if (!transform.isIdentity())
+        context.concatCTM(transform);
+    context.translate(-bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
+    if (alpha < 1) {
+        context.beginTransparencyLayer(alpha);
+        renderContents(view, context);
+        context.endTransparencyLayer();
+    } else {
+        renderContents(view, context);
+    }
+    context.restore();
+}
+
+Image Renderer::imageOfView(View& view, double scale)
+{
+    Animator::shared().sample();
+    if (scale <= 0)
+        scale = Screen::mainScreen().scale();
+    Rect bounds = view.bounds();
+    BitmapContext bitmap(bounds.size, scale);
+    if (!bitmap.isValid())
+        return {};
+    auto& context = bitmap.context();
+    context.translate(-bounds.origin.x, -bounds.origin.y);
+    if (view.alpha() < 1) {
+        context.beginTransparencyLayer(view.alpha());
+        renderContents(view, context);
+        context.endTransparencyLayer();
+    } else {
+        renderContents(view, context);
+    }
+    return bitmap.makeImage();
+}
+
+bool Renderer::writeSnapshot(View& view, const std::filesystem::path& path, double scale)
+{
+    Image image = imageOfView(view, scale);
+    return image && image.writePNG(path);
+}
+
+} // namespace qx

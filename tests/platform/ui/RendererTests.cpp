@@ -1,0 +1,100 @@
+#include "UITestSupport.h"
+
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+
+#include <filesystem>
+
+using namespace qx;
+
+namespace {
+
+class CrossView : public View {
+public:
+    using View::View;
+    void draw(GraphicsContext& context, const Rect& rect) override
+    {
+        context.fillRect({ rect.midX() - 1, 0, 2, rect.height() }, Color::blackColor());
+    }
+};
+
+class RendererTest : public UITest {
+protected:
+    Color pixel(const Image& image, int x, int y) { return image.pixelColor(x, y); }
+};
+
+} // namespace
+
+TEST_F(RendererTest, DrawsBackgroundsInTreeOrderWithAlphaClipAndTransform)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+    auto red = std::make_shared<View>(Rect(10, 10, 40, 40));
+    red->setBackgroundColor(Color::redColor());
+    auto clipper = std::make_shared<View>(Rect(50, 50, 20, 20));
+    clipper->setClipsToBounds(true);
+    auto overflow = std::make_shared<View>(Rect(0, 0, 50, 50));
+    overflow->setBackgroundColor(Color::blueColor());
+    auto faded = std::make_shared<View>(Rect(0, 80, 20, 20));
+    faded->setBackgroundColor(Color::blackColor());
+    faded->setAlpha(0.5);
+    auto hidden = std::make_shared<View>(Rect(0, 0, 100, 100));
+    hidden->setBackgroundColor(Color::greenColor());
+    hidden->setHidden(true);
+    auto drawn = std::make_shared<CrossView>(Rect(80, 0, 20, 20));
+    root->addSubview(red);
+    root->addSubview(clipper);
+    clipper->addSubview(overflow);
+    root->addSubview(faded);
+    root->addSubview(hidden);
+    root->addSubview(drawn);
+
+    Image image = Renderer::imageOfView(*root, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image.pixelWidth(), 100);
+    EXPECT_EQ(pixel(image, 5, 5), Color::whiteColor());
+    EXPECT_EQ(pixel(image, 30, 30), Color::redColor());
+    EXPECT_EQ(pixel(image, 60, 60), Color::blueColor());
+    EXPECT_EQ(pixel(image, 75, 60), Color::whiteColor()) << "clipped to its superview's bounds";
+    EXPECT_NEAR(pixel(image, 10, 90).red, 0.5, 0.01);
+    EXPECT_EQ(pixel(image, 90, 10), Color::blackColor()) << "the view's own drawing";
+
+    red->setTransform(AffineTransform::scale(0.5, 0.5));
+    image = Renderer::imageOfView(*root, 1);
+    EXPECT_EQ(pixel(image, 12, 12), Color::whiteColor());
+    EXPECT_EQ(pixel(image, 30, 30), Color::redColor());
+}
+
+TEST_F(RendererTest, RoundedClipAndBorder)
+{
+    auto box = std::make_shared<View>(Rect(0, 0, 40, 40));
+    box->setBackgroundColor(Color::redColor());
+    box->setCornerRadius(20);
+    box->setBorderWidth(2);
+    box->setBorderColor(Color::blueColor());
+    Image image = Renderer::imageOfView(*box, 1);
+    EXPECT_TRUE(pixel(image, 1, 1).isClear()) << "the corner is cut";
+    EXPECT_EQ(pixel(image, 20, 20), Color::redColor());
+    EXPECT_EQ(pixel(image, 20, 1), Color::blueColor()) << "the border lies inside the bounds";
+}
+
+TEST_F(RendererTest, SnapshotOfAWindowMidAnimation)
+{
+    auto view = std::make_shared<View>(Rect(0, 0, 320, 100));
+    view->setBackgroundColor(Color::blackColor());
+    m_window->setBackgroundColor(Color::whiteColor());
+    m_window->addSubview(view);
+    View::animate(1, 0, AnimationOptionCurveLinear, [&] { view->setFrame({ 0, 200, 320, 100 }); });
+    advance(0.5);
+    Image image = Renderer::imageOfView(*m_window, 1);
+    EXPECT_EQ(image.pixelHeight(), 568);
+    EXPECT_EQ(pixel(image, 10, 120), Color::blackColor());
+    EXPECT_EQ(pixel(image, 10, 50), Color::whiteColor());
+
+    auto path = std::filesystem::temp_directory_path() / "qx-ui-snapshot-test.png";
+    ASSERT_TRUE(Renderer::writeSnapshot(*m_window, path));
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove(path);
+}
