@@ -121,6 +121,10 @@ WebKitWebEngine::~WebKitWebEngine()
     }
     g_signal_handlers_disconnect_by_data(m_impl->view, m_impl.get());
     webkit_web_view_stop_loading(m_impl->view);
+    // The page leaves the window with its web view, wherever the host placed it.
+    GtkWidget* widget = GTK_WIDGET(m_impl->view);
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
     g_object_unref(m_impl->view);
 }
 
@@ -128,6 +132,7 @@ void WebKitWebEngine::loadData(const std::vector<uint8_t>& data, const std::stri
     const std::string& textEncodingName, const std::string& baseURL)
 {
     GBytes* bytes = g_bytes_new(data.data(), data.size());
+    m_impl->loading = true;
     webkit_web_view_load_bytes(m_impl->view, bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
         textEncodingName.empty() ? nullptr : textEncodingName.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
     g_bytes_unref(bytes);
@@ -135,6 +140,7 @@ void WebKitWebEngine::loadData(const std::vector<uint8_t>& data, const std::stri
 
 void WebKitWebEngine::loadURL(const std::string& url)
 {
+    m_impl->loading = true;
     webkit_web_view_load_uri(m_impl->view, url.c_str());
 }
 
@@ -145,6 +151,7 @@ void WebKitWebEngine::stopLoading()
 
 void WebKitWebEngine::reload()
 {
+    m_impl->loading = true;
     webkit_web_view_reload(m_impl->view);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/web/WebViewDelegate.h"
 
 #include <cstdlib>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 using namespace qx;
@@ -137,10 +138,20 @@ TEST_F(WebKitWebEngineTest, DelegateMayRunScriptsWhenThePageHasLoaded)
 TEST_F(WebKitWebEngineTest, InstalledAsDefaultItServesNewWebViews)
 {
     ASSERT_TRUE(WebKitWebEngine::installAsDefaultEngine());
-    WebView view;
-    EXPECT_NE(dynamic_cast<WebKitWebEngine*>(&view.engine()), nullptr);
-    EXPECT_NE(view.engine().nativeWidget(), nullptr);
+    auto view = View::make<WebView>();
     WebEngineFactory::reset();
+    EXPECT_NE(dynamic_cast<WebKitWebEngine*>(&view->engine()), nullptr);
+
+    // The host places the page's widget in its window; the page leaves it with its web view.
+    auto* widget = static_cast<GtkWidget*>(view->engine().nativeWidget());
+    ASSERT_NE(widget, nullptr);
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(window), widget);
+    gtk_widget_show_all(window);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), widget);
+    view.reset();
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), nullptr);
+    gtk_widget_destroy(window);
 }
 
 TEST_F(WebKitWebEngineTest, PagesThatCannotBeShownReportAFailure)
