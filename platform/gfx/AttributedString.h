@@ -11,7 +11,9 @@
 
 namespace qx {
 
-enum class UnderlineStyle { None, Single, Double };
+enum class UnderlineStyle { None,
+    Single,
+    Double };
 
 // What a stretch of text may set; what it leaves unset comes from the text's base style.
 struct TextAttributes {

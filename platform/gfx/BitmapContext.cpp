@@ -8,14 +8,14 @@ namespace qx {
 
 namespace {
 
-int pixelsFor(double points, double scale)
-{
-    double pixels = points * scale;
-    double rounded = std::round(pixels);
-    if (std::abs(pixels - rounded) < 1e-6)
-        return static_cast<int>(rounded);
-    return static_cast<int>(std::ceil(pixels));
-}
+    int pixelsFor(double points, double scale)
+    {
+        double pixels = points * scale;
+        double rounded = std::round(pixels);
+        if (std::abs(pixels - rounded) < 1e-6)
+            return static_cast<int>(rounded);
+        return static_cast<int>(std::ceil(pixels));
+    }
 
 } // namespace
 

@@ -13,36 +13,36 @@ namespace qx {
 
 namespace {
 
-// One horizontal box pass over a row of four-channel pixels, with the edge pixels repeated beyond
-// the ends so that the borders do not darken.
-// Division by the window as a multiplication: the passes divide once per channel of every pixel.
-struct Divider {
-    explicit Divider(int window)
-        : multiplier(((std::uint64_t { 1 } << 32) + window / 2) / window)
-    {
-    }
-    std::uint8_t operator()(int sum) const { return static_cast<std::uint8_t>((sum * multiplier + (std::uint64_t { 1 } << 31)) >> 32); }
-    std::uint64_t multiplier;
-};
+    // One horizontal box pass over a row of four-channel pixels, with the edge pixels repeated beyond
+    // the ends so that the borders do not darken.
+    // Division by the window as a multiplication: the passes divide once per channel of every pixel.
+    struct Divider {
+        explicit Divider(int window)
+            : multiplier(((std::uint64_t { 1 } << 32) + window / 2) / window)
+        {
+        }
+        std::uint8_t operator()(int sum) const { return static_cast<std::uint8_t>((sum * multiplier + (std::uint64_t { 1 } << 31)) >> 32); }
+        std::uint64_t multiplier;
+    };
 
-void boxRow(const std::uint8_t* in, std::uint8_t* out, int count, int radius)
-{
-    Divider divide(2 * radius + 1);
-    int sums[4] = { 0, 0, 0, 0 };
-    for (int i = -radius; i <= radius; ++i) {
-        const std::uint8_t* p = in + std::clamp(i, 0, count - 1) * 4;
-        for (int c = 0; c < 4; ++c)
-            sums[c] += p[c];
+    void boxRow(const std::uint8_t* in, std::uint8_t* out, int count, int radius)
+    {
+        Divider divide(2 * radius + 1);
+        int sums[4] = { 0, 0, 0, 0 };
+        for (int i = -radius; i <= radius; ++i) {
+            const std::uint8_t* p = in + std::clamp(i, 0, count - 1) * 4;
+            for (int c = 0; c < 4; ++c)
+                sums[c] += p[c];
+        }
+        for (int i = 0; i < count; ++i) {
+            for (int c = 0; c < 4; ++c)
+                out[i * 4 + c] = divide(sums[c]);
+            const std::uint8_t* entering = in + std::min(i + radius + 1, count - 1) * 4;
+            const std::uint8_t* leaving = in + std::max(i - radius, 0) * 4;
+            for (int c = 0; c < 4; ++c)
+                sums[c] += entering[c] - leaving[c];
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < 4; ++c)
-            out[i * 4 + c] = divide(sums[c]);
-        const std::uint8_t* entering = in + std::min(i + radius + 1, count - 1) * 4;
-        const std::uint8_t* leaving = in + std::max(i - radius, 0) * 4;
-        for (int c = 0; c < 4; ++c)
-            sums[c] += entering[c] - leaving[c];
-    }
-}
 
 } // namespace
 

@@ -12,44 +12,44 @@ namespace qx {
 
 namespace {
 
-// Emoji are not in the CJK font; Pango falls back along this list for characters the first
-// family lacks.
-constexpr const char* familyList = "Noto Sans CJK SC,Noto Color Emoji";
+    // Emoji are not in the CJK font; Pango falls back along this list for characters the first
+    // family lacks.
+    constexpr const char* familyList = "Noto Sans CJK SC,Noto Color Emoji";
 
-struct PangoContextHolder {
-    PangoFontMap* fontMap { nullptr };
-    PangoContext* context { nullptr };
+    struct PangoContextHolder {
+        PangoFontMap* fontMap { nullptr };
+        PangoContext* context { nullptr };
 
-    PangoContextHolder()
-    {
-        fontMap = pango_cairo_font_map_new();
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
-        context = pango_font_map_create_context(fontMap);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(context, FALSE);
-        pango_context_set_language(context, pango_language_from_string("zh-cn"));
-        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
-        IconFont::install(context);
-    }
+        PangoContextHolder()
+        {
+            fontMap = pango_cairo_font_map_new();
+            pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
+            context = pango_font_map_create_context(fontMap);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+            pango_cairo_context_set_font_options(context, options);
+            cairo_font_options_destroy(options);
+            pango_context_set_round_glyph_positions(context, FALSE);
+            pango_context_set_language(context, pango_language_from_string("zh-cn"));
+            pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+            IconFont::install(context);
+        }
 
-    ~PangoContextHolder()
-    {
-        g_object_unref(context);
-        g_object_unref(fontMap);
-    }
-};
+        ~PangoContextHolder()
+        {
+            g_object_unref(context);
+            g_object_unref(fontMap);
+        }
+    };
 
-struct Metrics {
-    double ascent;
-    double descent;
-};
+    struct Metrics {
+        double ascent;
+        double descent;
+    };
 
-using MetricsKey = std::tuple<std::string, double, bool, bool>;
+    using MetricsKey = std::tuple<std::string, double, bool, bool>;
 
 } // namespace
 

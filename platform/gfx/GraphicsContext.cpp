@@ -14,64 +14,64 @@ namespace qx {
 
 namespace {
 
-cairo_matrix_t toCairo(const AffineTransform& t)
-{
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    return m;
-}
+    cairo_matrix_t toCairo(const AffineTransform& t)
+    {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        return m;
+    }
 
-void appendPath(cairo_t* cr, const Path& path)
-{
-    for (const Path::Element& element : path.elements()) {
-        switch (element.type) {
-        case Path::ElementType::MoveTo:
-            cairo_move_to(cr, element.points[0].x, element.points[0].y);
-            break;
-        case Path::ElementType::LineTo:
-            cairo_line_to(cr, element.points[0].x, element.points[0].y);
-            break;
-        case Path::ElementType::CurveTo:
-            cairo_curve_to(cr, element.points[0].x, element.points[0].y, element.points[1].x, element.points[1].y,
-                element.points[2].x, element.points[2].y);
-            break;
-        case Path::ElementType::Close:
-            cairo_close_path(cr);
-            break;
+    void appendPath(cairo_t* cr, const Path& path)
+    {
+        for (const Path::Element& element : path.elements()) {
+            switch (element.type) {
+            case Path::ElementType::MoveTo:
+                cairo_move_to(cr, element.points[0].x, element.points[0].y);
+                break;
+            case Path::ElementType::LineTo:
+                cairo_line_to(cr, element.points[0].x, element.points[0].y);
+                break;
+            case Path::ElementType::CurveTo:
+                cairo_curve_to(cr, element.points[0].x, element.points[0].y, element.points[1].x, element.points[1].y,
+                    element.points[2].x, element.points[2].y);
+                break;
+            case Path::ElementType::Close:
+                cairo_close_path(cr);
+                break;
+            }
         }
     }
-}
 
-cairo_fill_rule_t toCairo(FillRule rule)
-{
-    return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-}
+    cairo_fill_rule_t toCairo(FillRule rule)
+    {
+        return rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    }
 
-// The largest offscreen area a shadow may use; beyond it the shadow is left out rather than
-// allocating without bound.
-constexpr double maximumShadowPixels = 4096.0 * 4096.0;
+    // The largest offscreen area a shadow may use; beyond it the shadow is left out rather than
+    // allocating without bound.
+    constexpr double maximumShadowPixels = 4096.0 * 4096.0;
 
-// Draws one part of a stretchable image: the source rectangle in pixels into the destination
-// rectangle in user space. A sub-surface with padded edges keeps the filter from blending in
-// pixels of the neighbouring parts.
-void drawImagePart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& dest, double alpha)
-{
-    if (!(sw > 0 && sh > 0 && dest.size.width > 0 && dest.size.height > 0) || !std::isfinite(dest.x()) || !std::isfinite(dest.y())
-        || !std::isfinite(dest.size.width) || !std::isfinite(dest.size.height))
-        return;
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
-    cairo_save(cr);
-    cairo_rectangle(cr, dest.x(), dest.y(), dest.size.width, dest.size.height);
-    cairo_clip(cr);
-    cairo_translate(cr, dest.x(), dest.y());
-    cairo_scale(cr, dest.size.width / sw, dest.size.height / sh);
-    cairo_set_source_surface(cr, part, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint_with_alpha(cr, alpha);
-    cairo_restore(cr);
-    cairo_surface_destroy(part);
-}
+    // Draws one part of a stretchable image: the source rectangle in pixels into the destination
+    // rectangle in user space. A sub-surface with padded edges keeps the filter from blending in
+    // pixels of the neighbouring parts.
+    void drawImagePart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const Rect& dest, double alpha)
+    {
+        if (!(sw > 0 && sh > 0 && dest.size.width > 0 && dest.size.height > 0) || !std::isfinite(dest.x()) || !std::isfinite(dest.y())
+            || !std::isfinite(dest.size.width) || !std::isfinite(dest.size.height))
+            return;
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(surface, sx, sy, sw, sh);
+        cairo_save(cr);
+        cairo_rectangle(cr, dest.x(), dest.y(), dest.size.width, dest.size.height);
+        cairo_clip(cr);
+        cairo_translate(cr, dest.x(), dest.y());
+        cairo_scale(cr, dest.size.width / sw, dest.size.height / sh);
+        cairo_set_source_surface(cr, part, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+        cairo_surface_destroy(part);
+    }
 
 } // namespace
 
@@ -222,12 +222,14 @@ double GraphicsContext::lineWidth() const
 
 void GraphicsContext::setLineCap(LineCap cap)
 {
-    cairo_set_line_cap(m_cairo, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_cap(m_cairo, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                                                      : CAIRO_LINE_CAP_BUTT);
 }
 
 void GraphicsContext::setLineJoin(LineJoin join)
 {
-    cairo_set_line_join(m_cairo, join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_join(m_cairo, join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                                                           : CAIRO_LINE_JOIN_MITER);
 }
 
 void GraphicsContext::setMiterLimit(double limit)
@@ -335,7 +337,7 @@ void GraphicsContext::setSourceColor(const Color& color)
     cairo_set_source_rgba(m_cairo, color.red, color.green, color.blue, color.alpha * state().alpha);
 }
 
-template<typename Draw>
+template <typename Draw>
 void GraphicsContext::drawWithShadow(Draw&& draw)
 {
     if (state().collapsed || cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS)

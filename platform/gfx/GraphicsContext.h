@@ -13,9 +13,14 @@ class Image;
 class Path;
 class TextLayout;
 
-enum class LineCap { Butt, Round, Square };
-enum class LineJoin { Miter, Round, Bevel };
-enum class FillRule { Winding, EvenOdd };
+enum class LineCap { Butt,
+    Round,
+    Square };
+enum class LineJoin { Miter,
+    Round,
+    Bevel };
+enum class FillRule { Winding,
+    EvenOdd };
 // One colour of a gradient, at a location from 0 (start) to 1 (end).
 struct GradientStop {
     double location;
@@ -23,7 +28,10 @@ struct GradientStop {
 };
 
 // Normal draws over what is there; Copy replaces it (alpha included); Clear erases.
-enum class BlendMode { Normal, Copy, Clear, Multiply };
+enum class BlendMode { Normal,
+    Copy,
+    Clear,
+    Multiply };
 
 // Drawing over a Cairo context, in points with the y axis pointing down. Colours, alpha and the
 // shadow belong to the graphics state, so save() and restore() bring them back along with the
@@ -142,7 +150,8 @@ private:
     State& state() { return m_states.back(); }
     void setSourceColor(const Color&);
     // Runs the drawing, adding the shadow of what it draws when a shadow is set.
-    template<typename Draw> void drawWithShadow(Draw&&);
+    template <typename Draw>
+    void drawWithShadow(Draw&&);
     void drawImageStretched(const Image&, const Rect&);
 
     cairo_t* m_cairo;

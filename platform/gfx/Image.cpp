@@ -19,245 +19,245 @@ namespace qx {
 
 namespace {
 
-std::shared_ptr<cairo_surface_t> adoptSurface(cairo_surface_t* surface)
-{
-    return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
-}
-
-void setError(std::string* error, std::string message)
-{
-    if (error)
-        *error = std::move(message);
-}
-
-// Cairo refuses surfaces above 32767 pixels a side; a cap on the area keeps a hostile header from
-// asking for gigabytes.
-constexpr int maximumPixelSide = 32767;
-constexpr long long maximumPixelCount = 64LL * 1024 * 1024;
-
-bool isAcceptablePixelSize(long long width, long long height)
-{
-    return width > 0 && height > 0 && width <= maximumPixelSide && height <= maximumPixelSide && width * height <= maximumPixelCount;
-}
-
-cairo_surface_t* createSurface(int width, int height)
-{
-    if (!isAcceptablePixelSize(width, height))
-        return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
+    std::shared_ptr<cairo_surface_t> adoptSurface(cairo_surface_t* surface)
+    {
+        return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
     }
-    return surface;
-}
 
-// Pixel sizes of a point size: whole pixels, rounded up, but a size that is already whole within
-// rounding noise stays as it is.
-int pixelsFor(double points, double scale)
-{
-    double pixels = points * scale;
-    double rounded = std::round(pixels);
-    if (std::abs(pixels - rounded) < 1e-6)
-        return static_cast<int>(rounded);
-    return static_cast<int>(std::ceil(pixels));
-}
+    void setError(std::string* error, std::string message)
+    {
+        if (error)
+            *error = std::move(message);
+    }
 
-struct PNGReader {
-    std::span<const std::uint8_t> bytes;
-    std::size_t offset { 0 };
-};
+    // Cairo refuses surfaces above 32767 pixels a side; a cap on the area keeps a hostile header from
+    // asking for gigabytes.
+    constexpr int maximumPixelSide = 32767;
+    constexpr long long maximumPixelCount = 64LL * 1024 * 1024;
 
-cairo_status_t readPNGBytes(void* closure, unsigned char* data, unsigned length)
-{
-    auto* reader = static_cast<PNGReader*>(closure);
-    if (reader->bytes.size() - reader->offset < length)
-        return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, reader->bytes.data() + reader->offset, length);
-    reader->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
+    bool isAcceptablePixelSize(long long width, long long height)
+    {
+        return width > 0 && height > 0 && width <= maximumPixelSide && height <= maximumPixelSide && width * height <= maximumPixelCount;
+    }
 
-cairo_status_t writePNGBytes(void* closure, const unsigned char* data, unsigned length)
-{
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_surface_t* decodePNG(std::span<const std::uint8_t> bytes, std::string* error)
-{
-    // The size stands in the header chunk, right after the signature; checking it first keeps a
-    // small file that claims a huge picture from reaching the allocation.
-    if (bytes.size() >= 24) {
-        auto readBigEndian = [&](std::size_t at) {
-            return (static_cast<long long>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
-        };
-        if (!isAcceptablePixelSize(readBigEndian(16), readBigEndian(20))) {
-            setError(error, "PNG image is too large or has no size");
+    cairo_surface_t* createSurface(int width, int height)
+    {
+        if (!isAcceptablePixelSize(width, height))
+            return nullptr;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
             return nullptr;
         }
+        return surface;
     }
-    PNGReader reader { bytes };
-    cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readPNGBytes, &reader);
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-        setError(error, std::string("PNG data could not be read: ") + cairo_status_to_string(cairo_surface_status(png)));
-        cairo_surface_destroy(png);
-        return nullptr;
-    }
-    // Cairo may give RGB24 or A8 for some PNGs; every image is kept as ARGB32 so pixel code has
-    // one layout to handle.
-    if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32)
-        return png;
-    cairo_surface_t* converted = createSurface(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
-    if (!converted) {
-        cairo_surface_destroy(png);
-        setError(error, "PNG image is too large");
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(converted);
-    if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_A8) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_mask_surface(cr, png, 0, 0);
-    } else {
-        cairo_set_source_surface(cr, png, 0, 0);
-        cairo_paint(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(png);
-    return converted;
-}
 
-cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error)
-{
-    tjhandle handle = tjInitDecompress();
-    if (!handle) {
-        setError(error, "JPEG decoder could not start");
-        return nullptr;
+    // Pixel sizes of a point size: whole pixels, rounded up, but a size that is already whole within
+    // rounding noise stays as it is.
+    int pixelsFor(double points, double scale)
+    {
+        double pixels = points * scale;
+        double rounded = std::round(pixels);
+        if (std::abs(pixels - rounded) < 1e-6)
+            return static_cast<int>(rounded);
+        return static_cast<int>(std::ceil(pixels));
     }
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    auto* data = const_cast<unsigned char*>(bytes.data());
-    if (tjDecompressHeader3(handle, data, bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
-        setError(error, std::string("JPEG header could not be read: ") + tjGetErrorStr2(handle));
-        tjDestroy(handle);
-        return nullptr;
+
+    struct PNGReader {
+        std::span<const std::uint8_t> bytes;
+        std::size_t offset { 0 };
+    };
+
+    cairo_status_t readPNGBytes(void* closure, unsigned char* data, unsigned length)
+    {
+        auto* reader = static_cast<PNGReader*>(closure);
+        if (reader->bytes.size() - reader->offset < length)
+            return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, reader->bytes.data() + reader->offset, length);
+        reader->offset += length;
+        return CAIRO_STATUS_SUCCESS;
     }
-    cairo_surface_t* surface = createSurface(width, height);
-    if (!surface) {
-        setError(error, "JPEG image is too large");
-        tjDestroy(handle);
-        return nullptr;
+
+    cairo_status_t writePNGBytes(void* closure, const unsigned char* data, unsigned length)
+    {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
     }
-    cairo_surface_flush(surface);
-    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
-        // Print-made JPEGs are CMYK, which the decoder gives only as CMYK. Such files are
-        // nearly always written by Adobe software with the inks inverted, so each channel is
-        // the remaining light and multiplies with K.
-        std::vector<unsigned char> cmyk(static_cast<std::size_t>(width) * height * 4);
-        if (tjDecompress2(handle, data, bytes.size(), cmyk.data(), width, width * 4, height, TJPF_CMYK, 0) != 0
-            && tjGetErrorCode(handle) == TJERR_FATAL) {
+
+    cairo_surface_t* decodePNG(std::span<const std::uint8_t> bytes, std::string* error)
+    {
+        // The size stands in the header chunk, right after the signature; checking it first keeps a
+        // small file that claims a huge picture from reaching the allocation.
+        if (bytes.size() >= 24) {
+            auto readBigEndian = [&](std::size_t at) {
+                return (static_cast<long long>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+            };
+            if (!isAcceptablePixelSize(readBigEndian(16), readBigEndian(20))) {
+                setError(error, "PNG image is too large or has no size");
+                return nullptr;
+            }
+        }
+        PNGReader reader { bytes };
+        cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readPNGBytes, &reader);
+        if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+            setError(error, std::string("PNG data could not be read: ") + cairo_status_to_string(cairo_surface_status(png)));
+            cairo_surface_destroy(png);
+            return nullptr;
+        }
+        // Cairo may give RGB24 or A8 for some PNGs; every image is kept as ARGB32 so pixel code has
+        // one layout to handle.
+        if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32)
+            return png;
+        cairo_surface_t* converted = createSurface(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png));
+        if (!converted) {
+            cairo_surface_destroy(png);
+            setError(error, "PNG image is too large");
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(converted);
+        if (cairo_image_surface_get_format(png) == CAIRO_FORMAT_A8) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_mask_surface(cr, png, 0, 0);
+        } else {
+            cairo_set_source_surface(cr, png, 0, 0);
+            cairo_paint(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(png);
+        return converted;
+    }
+
+    cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error)
+    {
+        tjhandle handle = tjInitDecompress();
+        if (!handle) {
+            setError(error, "JPEG decoder could not start");
+            return nullptr;
+        }
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        auto* data = const_cast<unsigned char*>(bytes.data());
+        if (tjDecompressHeader3(handle, data, bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
+            setError(error, std::string("JPEG header could not be read: ") + tjGetErrorStr2(handle));
+            tjDestroy(handle);
+            return nullptr;
+        }
+        cairo_surface_t* surface = createSurface(width, height);
+        if (!surface) {
+            setError(error, "JPEG image is too large");
+            tjDestroy(handle);
+            return nullptr;
+        }
+        cairo_surface_flush(surface);
+        if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+            // Print-made JPEGs are CMYK, which the decoder gives only as CMYK. Such files are
+            // nearly always written by Adobe software with the inks inverted, so each channel is
+            // the remaining light and multiplies with K.
+            std::vector<unsigned char> cmyk(static_cast<std::size_t>(width) * height * 4);
+            if (tjDecompress2(handle, data, bytes.size(), cmyk.data(), width, width * 4, height, TJPF_CMYK, 0) != 0
+                && tjGetErrorCode(handle) == TJERR_FATAL) {
+                setError(error, std::string("JPEG data could not be decoded: ") + tjGetErrorStr2(handle));
+                tjDestroy(handle);
+                cairo_surface_destroy(surface);
+                return nullptr;
+            }
+            tjDestroy(handle);
+            unsigned char* pixels = cairo_image_surface_get_data(surface);
+            int stride = cairo_image_surface_get_stride(surface);
+            for (int y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+                const unsigned char* in = cmyk.data() + static_cast<std::size_t>(y) * width * 4;
+                for (int x = 0; x < width; ++x, in += 4) {
+                    std::uint32_t k = in[3];
+                    std::uint32_t r = in[0] * k / 255, g = in[1] * k / 255, b = in[2] * k / 255;
+                    row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+                }
+            }
+            cairo_surface_mark_dirty(surface);
+            return surface;
+        }
+        // BGRA in memory is Cairo's ARGB32 on a little-endian machine; the decoder fills alpha with
+        // 0xFF, which is a valid premultiplied opaque pixel.
+        static_assert(std::endian::native == std::endian::little);
+        int result = tjDecompress2(handle, data, bytes.size(), cairo_image_surface_get_data(surface), width,
+            cairo_image_surface_get_stride(surface), height, TJPF_BGRA, TJFLAG_ACCURATEDCT);
+        // A warning (a truncated file, for example) still gives a picture; only a fatal error fails.
+        if (result != 0 && tjGetErrorCode(handle) == TJERR_FATAL) {
             setError(error, std::string("JPEG data could not be decoded: ") + tjGetErrorStr2(handle));
             tjDestroy(handle);
             cairo_surface_destroy(surface);
             return nullptr;
         }
         tjDestroy(handle);
-        unsigned char* pixels = cairo_image_surface_get_data(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
-            const unsigned char* in = cmyk.data() + static_cast<std::size_t>(y) * width * 4;
-            for (int x = 0; x < width; ++x, in += 4) {
-                std::uint32_t k = in[3];
-                std::uint32_t r = in[0] * k / 255, g = in[1] * k / 255, b = in[2] * k / 255;
-                row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-            }
-        }
         cairo_surface_mark_dirty(surface);
         return surface;
     }
-    // BGRA in memory is Cairo's ARGB32 on a little-endian machine; the decoder fills alpha with
-    // 0xFF, which is a valid premultiplied opaque pixel.
-    static_assert(std::endian::native == std::endian::little);
-    int result = tjDecompress2(handle, data, bytes.size(), cairo_image_surface_get_data(surface), width,
-        cairo_image_surface_get_stride(surface), height, TJPF_BGRA, TJFLAG_ACCURATEDCT);
-    // A warning (a truncated file, for example) still gives a picture; only a fatal error fails.
-    if (result != 0 && tjGetErrorCode(handle) == TJERR_FATAL) {
-        setError(error, std::string("JPEG data could not be decoded: ") + tjGetErrorStr2(handle));
-        tjDestroy(handle);
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    tjDestroy(handle);
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
 
-cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
-{
-    GError* gerror = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &gerror);
-    if (!handle) {
-        setError(error, std::string("SVG data could not be read: ") + (gerror ? gerror->message : "unknown error"));
-        if (gerror)
-            g_error_free(gerror);
-        return nullptr;
-    }
-    double width = 0, height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
-        RsvgRectangle ink, logical;
-        if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
-            width = logical.width;
-            height = logical.height;
-        }
-    }
-    cairo_surface_t* surface = createSurface(pixelsFor(width, scale), pixelsFor(height, scale));
-    if (!surface) {
-        setError(error, "SVG image has no usable size");
-        g_object_unref(handle);
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport { 0, 0, width * scale, height * scale };
-    bool rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
-    cairo_destroy(cr);
-    g_object_unref(handle);
-    if (!rendered) {
-        setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
-        if (gerror)
-            g_error_free(gerror);
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return surface;
-}
-
-bool writeAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (bytes.empty())
-        return false;
-    std::filesystem::path temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid());
+    cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
+        GError* gerror = nullptr;
+        RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &gerror);
+        if (!handle) {
+            setError(error, std::string("SVG data could not be read: ") + (gerror ? gerror->message : "unknown error"));
+            if (gerror)
+                g_error_free(gerror);
+            return nullptr;
+        }
+        double width = 0, height = 0;
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
+            RsvgRectangle ink, logical;
+            if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
+                width = logical.width;
+                height = logical.height;
+            }
+        }
+        cairo_surface_t* surface = createSurface(pixelsFor(width, scale), pixelsFor(height, scale));
+        if (!surface) {
+            setError(error, "SVG image has no usable size");
+            g_object_unref(handle);
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(surface);
+        RsvgRectangle viewport { 0, 0, width * scale, height * scale };
+        bool rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+        cairo_destroy(cr);
+        g_object_unref(handle);
+        if (!rendered) {
+            setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
+            if (gerror)
+                g_error_free(gerror);
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        return surface;
+    }
+
+    bool writeAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+    {
+        if (bytes.empty())
             return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+        std::filesystem::path temporary = path;
+        temporary += ".tmp-" + std::to_string(::getpid());
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            if (!out)
+                return false;
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.flush();
+            if (!out) {
+                std::error_code ignored;
+                std::filesystem::remove(temporary, ignored);
+                return false;
+            }
+        }
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        if (error) {
+            std::filesystem::remove(temporary, error);
             return false;
         }
+        return true;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 

@@ -22,7 +22,10 @@ namespace qx {
 // only the one point between them is stretched (nine parts, or three when only one cap is set).
 class Image {
 public:
-    enum class Format { PNG, JPEG, SVG, Unknown };
+    enum class Format { PNG,
+        JPEG,
+        SVG,
+        Unknown };
 
     Image() = default;
 

@@ -8,19 +8,19 @@ namespace qx {
 
 namespace {
 
-constexpr double twoPi = 2 * std::numbers::pi;
+    constexpr double twoPi = 2 * std::numbers::pi;
 
-Point lerp(Point a, Point b, double t)
-{
-    return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
-}
+    Point lerp(Point a, Point b, double t)
+    {
+        return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
+    }
 
-Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t)
-{
-    double u = 1 - t;
-    return { u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
-        u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y };
-}
+    Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t)
+    {
+        double u = 1 - t;
+        return { u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+            u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y };
+    }
 
 } // namespace
 

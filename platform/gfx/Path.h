@@ -11,7 +11,10 @@ namespace qx {
 // means the angle grows, as on the phone's screen.
 class Path {
 public:
-    enum class ElementType { MoveTo, LineTo, CurveTo, Close };
+    enum class ElementType { MoveTo,
+        LineTo,
+        CurveTo,
+        Close };
     struct Element {
         ElementType type;
         // MoveTo and LineTo use points[0]; CurveTo uses points[0..2] (two controls and the end).

@@ -11,53 +11,53 @@ namespace qx {
 
 namespace {
 
-constexpr double toPoints(int pangoUnits)
-{
-    return pangoUnits / static_cast<double>(PANGO_SCALE);
-}
-
-int toPango(double points)
-{
-    return static_cast<int>(std::lround(points * PANGO_SCALE));
-}
-
-// Bounds this large (or not positive) do not constrain: callers pass the largest float for "no
-// limit", and Pango's widths are 32-bit integers in 1/1024 points.
-bool isBounded(double length)
-{
-    return std::isfinite(length) && length > 0 && length < 1e6;
-}
-
-void insertAttribute(PangoAttrList* list, PangoAttribute* attribute, std::size_t start, std::size_t end)
-{
-    attribute->start_index = static_cast<guint>(start);
-    attribute->end_index = static_cast<guint>(end);
-    pango_attr_list_insert(list, attribute);
-}
-
-void insertColor(PangoAttrList* list, const Color& color, std::size_t start, std::size_t end)
-{
-    auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
-    insertAttribute(list, pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)), start, end);
-    insertAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(color.alpha))), start, end);
-}
-
-void insertAttributes(PangoAttrList* list, const TextAttributes& attributes, std::size_t start, std::size_t end)
-{
-    if (attributes.font) {
-        PangoFontDescription* description = createPangoFontDescription(*attributes.font);
-        insertAttribute(list, pango_attr_font_desc_new(description), start, end);
-        pango_font_description_free(description);
+    constexpr double toPoints(int pangoUnits)
+    {
+        return pangoUnits / static_cast<double>(PANGO_SCALE);
     }
-    if (attributes.color)
-        insertColor(list, *attributes.color, start, end);
-    if (attributes.underline) {
-        PangoUnderline underline = *attributes.underline == UnderlineStyle::Single ? PANGO_UNDERLINE_SINGLE
-            : *attributes.underline == UnderlineStyle::Double                  ? PANGO_UNDERLINE_DOUBLE
-                                                                               : PANGO_UNDERLINE_NONE;
-        insertAttribute(list, pango_attr_underline_new(underline), start, end);
+
+    int toPango(double points)
+    {
+        return static_cast<int>(std::lround(points * PANGO_SCALE));
     }
-}
+
+    // Bounds this large (or not positive) do not constrain: callers pass the largest float for "no
+    // limit", and Pango's widths are 32-bit integers in 1/1024 points.
+    bool isBounded(double length)
+    {
+        return std::isfinite(length) && length > 0 && length < 1e6;
+    }
+
+    void insertAttribute(PangoAttrList* list, PangoAttribute* attribute, std::size_t start, std::size_t end)
+    {
+        attribute->start_index = static_cast<guint>(start);
+        attribute->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, attribute);
+    }
+
+    void insertColor(PangoAttrList* list, const Color& color, std::size_t start, std::size_t end)
+    {
+        auto channel = [](double v) { return static_cast<guint16>(std::lround(v * 65535)); };
+        insertAttribute(list, pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)), start, end);
+        insertAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(color.alpha))), start, end);
+    }
+
+    void insertAttributes(PangoAttrList* list, const TextAttributes& attributes, std::size_t start, std::size_t end)
+    {
+        if (attributes.font) {
+            PangoFontDescription* description = createPangoFontDescription(*attributes.font);
+            insertAttribute(list, pango_attr_font_desc_new(description), start, end);
+            pango_font_description_free(description);
+        }
+        if (attributes.color)
+            insertColor(list, *attributes.color, start, end);
+        if (attributes.underline) {
+            PangoUnderline underline = *attributes.underline == UnderlineStyle::Single ? PANGO_UNDERLINE_SINGLE
+                : *attributes.underline == UnderlineStyle::Double                      ? PANGO_UNDERLINE_DOUBLE
+                                                                                       : PANGO_UNDERLINE_NONE;
+            insertAttribute(list, pango_attr_underline_new(underline), start, end);
+        }
+    }
 
 } // namespace
 
@@ -155,8 +155,8 @@ TextLayout::TextLayout(const AttributedString& attributed, const TextStyle& styl
 
     if (truncating && boundedWidth && (limit < totalLines || style.numberOfLines == 1 || !boundedHeight)) {
         PangoEllipsizeMode mode = style.lineBreakMode == LineBreakMode::TruncatingHead ? PANGO_ELLIPSIZE_START
-            : style.lineBreakMode == LineBreakMode::TruncatingMiddle                  ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                      : PANGO_ELLIPSIZE_END;
+            : style.lineBreakMode == LineBreakMode::TruncatingMiddle                   ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                       : PANGO_ELLIPSIZE_END;
         pango_layout_set_ellipsize(layout, mode);
         pango_layout_set_height(layout, -limit);
         totalLines = pango_layout_get_line_count(layout);

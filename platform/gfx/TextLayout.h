@@ -10,7 +10,11 @@ namespace qx {
 
 class GraphicsContext;
 
-enum class TextAlignment { Left, Center, Right, Justified, Natural };
+enum class TextAlignment { Left,
+    Center,
+    Right,
+    Justified,
+    Natural };
 
 enum class LineBreakMode {
     WordWrap, // Breaks between words, and inside a word only when it is wider than a line.

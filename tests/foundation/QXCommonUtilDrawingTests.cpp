@@ -21,7 +21,7 @@ struct Ink {
 };
 
 // Where pixels match the test, in pixels.
-template<typename Test>
+template <typename Test>
 Ink find(const Image& image, Test test)
 {
     Ink ink;

@@ -178,7 +178,9 @@ TEST(TextLayout, LineSpacingAndEmptyText)
     EXPECT_EQ(empty.lineCount(), 1);
 
     // Broken UTF-8 from outside is laid out with replacement characters, not cut off.
-    TextLayout broken(std::string("ab\xff\xfe" "cd"), style);
+    TextLayout broken(std::string("ab\xff\xfe"
+                                  "cd"),
+        style);
     EXPECT_GT(broken.size().width, TextLayout("abcd", style).size().width);
 }
 
