@@ -150,7 +150,8 @@ bool HTTPTransfer::begin(HTTPError& error)
     m_mode = BodyMode::Memory;
     m_body.clear();
     m_resumeFrom = 0;
-    m_firstBytesReport = true;
+    // The partial file counts in the request's first report only: after a retry the caller has
+    // been told of those bytes already.
     m_lastUploaded = 0;
     m_timedOut = false;
     m_pendingError.reset();

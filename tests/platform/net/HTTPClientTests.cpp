@@ -401,3 +401,23 @@ TEST_F(HTTPClientTest, ResumedDownloadTrustsOnlyAnAnswerThatContinuesThePartialF
         EXPECT_EQ(fs::exists(temporary) && readFile(temporary) == testCase.partial, testCase.partialKept) << testCase.path;
     }
 }
+
+TEST_F(HTTPClientTest, DownloadThatStallsIsRetriedFromItsPartialFile)
+{
+    auto destination = m_directory / "stalled.bin";
+    auto request = HTTPRequest::create(m_server.url("/file"));
+    request->setDownloadDestinationPath(destination.string());
+    request->setAllowResumeForFileDownloads(true);
+    request->setTimeOutSeconds(0.3);
+    request->setNumberOfTimesToRetryOnTimeout(1);
+    Trace progress;
+    progress.attachProgress(request);
+    auto events = run(request).events;
+
+    EXPECT_EQ(events, (std::vector<std::string> { "started", "headers", "headers", "completion" }));
+    EXPECT_EQ(progress.totalReceived(), LoopbackServer::fileSize) << "the retry reports only the bytes it adds";
+    auto received = m_server.received("/file");
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].range, "bytes=" + std::to_string(LoopbackServer::fileSize / 2) + "-");
+    EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
+}
