@@ -2,6 +2,11 @@
 # GoogleTest executable per test folder, all with the project's warnings and sanitizers.
 
 set(QX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# The fuzz build uses clang, whose warning set differs from the g++ that the tests enforce: its
+# warnings are shown but do not stop the build.
+if(QX_FUZZ)
+    list(APPEND QX_WARNINGS -Wno-error)
+endif()
 
 function(qx_apply_common target)
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
