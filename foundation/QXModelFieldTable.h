@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class QXBaseModel;
@@ -61,13 +62,20 @@ public:
             [member](QXBaseModel& record, const qx::Value& value) { static_cast<Record&>(record).*member = value.boolValue(); } });
     }
 
-    // A plain number member.
-    template<typename Record>
-    QXModelFieldTable& number(std::string name, double Record::*member)
+    // A plain number member (an integer or floating-point type). Filling it reads the value as a
+    // number reader does.
+    template<typename Record, typename Number>
+        requires std::is_arithmetic_v<Number> && (!std::is_same_v<Number, bool>)
+    QXModelFieldTable& number(std::string name, Number Record::*member)
     {
         return add({ std::move(name), Storage::Number,
             [member](const QXBaseModel& record) { return qx::Value(static_cast<const Record&>(record).*member); },
-            [member](QXBaseModel& record, const qx::Value& value) { static_cast<Record&>(record).*member = value.doubleValue(); } });
+            [member](QXBaseModel& record, const qx::Value& value) {
+                if constexpr (std::is_floating_point_v<Number>)
+                    static_cast<Record&>(record).*member = static_cast<Number>(value.doubleValue());
+                else
+                    static_cast<Record&>(record).*member = static_cast<Number>(value.integerValue());
+            } });
     }
 
     // A field whose setter converts what it is given (a nested map into a record, say).

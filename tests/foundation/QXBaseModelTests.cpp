@@ -16,6 +16,7 @@ public:
     Value title;
     bool isChecked { false };
     double cellHeight { 0 };
+    int focusType { 0 };
     std::vector<std::string> tags;
 
     const QXModelFieldTable& fieldTable() const override
@@ -27,6 +28,7 @@ public:
                 .object("title", &SampleRecord::title)
                 .flag("isChecked", &SampleRecord::isChecked)
                 .number("cellHeight", &SampleRecord::cellHeight)
+                .number("focusType", &SampleRecord::focusType)
                 .custom<SampleRecord>(
                     "tags",
                     [](const SampleRecord& r) {
@@ -71,6 +73,7 @@ TEST(QXBaseModel, KeysFillFieldsByTheSetterRule)
         Value listed = record.dictionary();
         listed.remove("isChecked");
         listed.remove("cellHeight");
+        listed.remove("focusType");
         if (c.field) {
             EXPECT_EQ(listed.count(), 1u) << c.key;
             EXPECT_EQ(listed.get(c.field), Value("v")) << c.key;
@@ -94,7 +97,7 @@ TEST(QXBaseModel, FreshRecordListsOnlyPlainFields)
 {
     SampleRecord record;
     Value listed = record.dictionary();
-    EXPECT_EQ(listed.keys(), (std::vector<std::string> { "isChecked", "cellHeight" }));
+    EXPECT_EQ(listed.keys(), (std::vector<std::string> { "isChecked", "cellHeight", "focusType" }));
     EXPECT_EQ(listed.get("isChecked"), Value(false));
     EXPECT_EQ(listed.get("cellHeight"), Value(0));
 }
@@ -107,11 +110,13 @@ TEST(QXBaseModel, DictionaryRebuildsAnEqualRecordAndArchivesRoundTrip)
         { "userLoginName", "张三" },
         { "isChecked", true },
         { "cellHeight", 44.5 },
+        { "focusType", "3" },
         { "tags", Value::array({ "a", "b" }) },
         { "ignored", 1 },
     }));
     Value listed = record.dictionary();
-    EXPECT_EQ(listed.keys(), (std::vector<std::string> { "Id", "userLoginName", "isChecked", "cellHeight", "tags" }));
+    EXPECT_EQ(listed.keys(), (std::vector<std::string> { "Id", "userLoginName", "isChecked", "cellHeight", "focusType", "tags" }));
+    EXPECT_EQ(listed.get("focusType"), qx::Value(3));
 
     auto rebuilt = QXBaseModel::modelWithDicData<SampleRecord>(listed);
     EXPECT_EQ(rebuilt->dictionary(), listed);
