@@ -244,6 +244,19 @@ struct DemoTenant::State {
         return nullptr;
     }
 
+    // The server's time as its answers write it, or the pinned time of a test.
+    std::string now() const
+    {
+        if (serverTime)
+            return *serverTime;
+        std::time_t clock = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&clock, &local);
+        char text[32];
+        std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
+        return text;
+    }
+
     std::string newId(const char* prefix)
     {
         return std::string(prefix) + "-" + std::to_string(nextId++);
@@ -443,19 +456,8 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
         return success(state.globals["integrateReports"]);
 
     if (action == "getServerTime") {
-        std::string now;
-        if (state.serverTime) {
-            now = *state.serverTime;
-        } else {
-            std::time_t clock = std::time(nullptr);
-            std::tm local {};
-            localtime_r(&clock, &local);
-            char text[32];
-            std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
-            now = text;
-        }
         // This action answers at the top level rather than in "dto".
-        return jsonAnswer({ { "success", true }, { "data", now } });
+        return jsonAnswer({ { "success", true }, { "data", state.now() } });
     }
 
     if (action == "terminalRegister" || action == "terminalUnRegister") {
@@ -517,7 +519,7 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
         if (!tpl)
             return failure("关注的模板不存在！");
         std::string tplName = textOf(*tpl, "Name");
-        Json row = { { "Id", state.newId("focus") }, { "tplType", tplType }, { "tplId", tplId }, { "tplName", tplName }, { "positionId", positionId }, { "title", tplName }, { "createTime", "2026/12/12 09:00:00" } };
+        Json row = { { "Id", state.newId("focus") }, { "tplType", tplType }, { "tplId", tplId }, { "tplName", tplName }, { "positionId", positionId }, { "title", tplName }, { "createTime", state.now() } };
         if (!instanceId.empty()) {
             row["instanceId"] = instanceId;
             Json data = { { "Id", instanceId } };
@@ -542,6 +544,9 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
         }
         if (!graphId.empty()) {
             row["graphId"] = graphId;
+            // A graph opens with the query text under "Data"; a followed graph shows the whole report.
+            if (!row.contains("data"))
+                row["data"] = { { "Id", graphId }, { "Data", "" } };
             for (auto& graph : state.catalogue["graphs"]) {
                 if (textOf(graph, "Id") == graphId)
                     row["title"] = graph["Name"];

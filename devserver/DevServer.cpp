@@ -4,7 +4,10 @@
 #include "devserver/DemoTenant.h"
 #include "devserver/FaultSwitches.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
+#include <cstdlib>
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
@@ -160,33 +163,6 @@ void dropConnection(const httplib::Request& request)
 }
 
 } // namespace
-
-std::string LoggedRequest::field(std::string_view name) const
-{
-    for (auto& [key, value] : fields) {
-        if (key == name)
-            return value;
-    }
-    return {};
-}
-
-bool LoggedRequest::hasField(std::string_view name) const
-{
-    for (auto& entry : fields) {
-        if (entry.first == name)
-            return true;
-    }
-    return false;
-}
-
-std::string LoggedRequest::header(std::string_view name) const
-{
-    for (auto& [key, value] : headers) {
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
-            return value;
-    }
-    return {};
-}
 
 class DevServer::Impl {
 public:
