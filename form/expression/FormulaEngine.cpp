@@ -99,7 +99,7 @@ qx::Value firstTrueOperand(std::string_view a, std::string_view b, bool isString
 
 // Finds every call "name(argument)" whose argument is not empty and holds no parenthesis, and puts
 // the text that produce() makes of the argument in its place. Returns whether a call was found.
-template<typename Produce>
+template <typename Produce>
 bool replaceCalls(std::string& text, std::string_view name, Produce&& produce)
 {
     std::string opener(name);

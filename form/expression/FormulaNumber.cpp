@@ -9,16 +9,16 @@ namespace FormulaNumber {
 
 namespace {
 
-// 2^63, the first double above the signed 64-bit range.
-constexpr double integerLimit = 9223372036854775808.0;
+    // 2^63, the first double above the signed 64-bit range.
+    constexpr double integerLimit = 9223372036854775808.0;
 
-std::string printFormatted(const char* format, double value)
-{
-    // The largest double has 309 integer digits, so this always holds the whole text.
-    char buffer[400];
-    std::snprintf(buffer, sizeof(buffer), format, value);
-    return buffer;
-}
+    std::string printFormatted(const char* format, double value)
+    {
+        // The largest double has 309 integer digits, so this always holds the whole text.
+        char buffer[400];
+        std::snprintf(buffer, sizeof(buffer), format, value);
+        return buffer;
+    }
 
 } // namespace
 

@@ -55,7 +55,11 @@ public:
     // The operand's value: a number token's number (negated by a "-" sign), a string or date token's
     // text with its quotes, or the result stored in a reduced operator.
     qx::Value getNumeric() const;
-    void setNumeric(qx::Value numeric) { m_numeric = std::move(numeric); m_hasNumeric = true; }
+    void setNumeric(qx::Value numeric)
+    {
+        m_numeric = std::move(numeric);
+        m_hasNumeric = true;
+    }
 
     bool isOperand() const { return m_type == Number || m_type == String || m_type == Date; }
 
