@@ -134,6 +134,14 @@ TEST_F(HTTPClientTest, FormPostArrivesURLEncodedWithTheActionInTheQuery)
     EXPECT_EQ(received[0].body, "limit=15&name=%E5%BC%A0%20%E4%B8%89%26x%3D1");
 }
 
+TEST_F(HTTPClientTest, CompressedAnswerArrivesDecompressed)
+{
+    auto request = HTTPRequest::create(m_server.url("/text"));
+    run(request);
+    EXPECT_FALSE(request->responseHeaders().get("Content-Encoding").empty()) << "the server compressed it";
+    EXPECT_TRUE(request->responseData() == LoopbackServer::longText());
+}
+
 TEST_F(HTTPClientTest, MultipartBodyIsReadByTheServerWithEitherContentType)
 {
     std::string photo("\xFF\xD8\0\r\n--0xKhTmLbOuNdArY\r\nend", 28);

@@ -30,6 +30,11 @@ LoopbackServer::LoopbackServer()
         recordRequest(request);
         response.set_content("stored", "text/plain");
     });
+    // Long enough for the server to compress it when the client accepts that.
+    server.Get("/text", [=](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_content(longText(), "text/plain");
+    });
     server.Get("/login", [=, this](const httplib::Request& request, httplib::Response& response) {
         recordRequest(request);
         response.set_header("Set-Cookie", "session=abc123; Path=/; HttpOnly");
@@ -148,6 +153,14 @@ std::vector<LoopbackServer::Received> LoopbackServer::received(const std::string
             result.push_back(received);
     }
     return result;
+}
+
+std::string LoopbackServer::longText()
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "第" + std::to_string(i) + "行 line of text\n";
+    return text;
 }
 
 std::string LoopbackServer::fileContent()

@@ -42,6 +42,8 @@ public:
     std::vector<Received> received(const std::string& path) const;
     size_t hits(const std::string& path) const { return received(path).size(); }
 
+    // The text that "/text" serves.
+    static std::string longText();
     // The bytes that "/file" serves.
     static std::string fileContent();
     // "/slow" holds back its answer for the first this many requests.
