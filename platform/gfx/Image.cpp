@@ -1,6 +1,7 @@
 #include "platform/gfx/Image.h"
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 #include <turbojpeg.h>
 
@@ -193,6 +194,71 @@ namespace {
         return surface;
     }
 
+    // GIF and BMP go through GdkPixbuf's loaders; the size is checked as soon as the header gives it,
+    // before the pixels are allocated.
+    cairo_surface_t* decodeWithPixbuf(std::span<const std::uint8_t> bytes, const char* type, std::string* error)
+    {
+        GError* gerror = nullptr;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &gerror);
+        if (!loader) {
+            setError(error, std::string("no decoder for ") + type + (gerror ? std::string(": ") + gerror->message : std::string()));
+            if (gerror)
+                g_error_free(gerror);
+            return nullptr;
+        }
+        bool tooLarge = false;
+        auto onSize = +[](GdkPixbufLoader* loader, int width, int height, gpointer tooLarge) {
+            if (!isAcceptablePixelSize(width, height)) {
+                *static_cast<bool*>(tooLarge) = true;
+                // Asking for a tiny size keeps the loader from allocating the huge one; the
+                // result is thrown away.
+                gdk_pixbuf_loader_set_size(loader, 1, 1);
+            }
+        };
+        g_signal_connect(loader, "size-prepared", G_CALLBACK(onSize), &tooLarge);
+        bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &gerror);
+        bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
+        GdkPixbuf* pixbuf = written && closed && !tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+        if (!pixbuf) {
+            if (tooLarge)
+                setError(error, std::string(type) + " image is too large");
+            else
+                setError(error, std::string(type) + " data could not be decoded" + (gerror ? std::string(": ") + gerror->message : std::string()));
+            if (gerror)
+                g_error_free(gerror);
+            g_object_unref(loader);
+            return nullptr;
+        }
+        int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+        int channels = gdk_pixbuf_get_n_channels(pixbuf);
+        bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf);
+        int inStride = gdk_pixbuf_get_rowstride(pixbuf);
+        const guint8* in = gdk_pixbuf_read_pixels(pixbuf);
+        cairo_surface_t* surface = createSurface(width, height);
+        if (!surface || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) {
+            setError(error, std::string(type) + " image has an unusable layout");
+            if (surface)
+                cairo_surface_destroy(surface);
+            g_object_unref(loader);
+            return nullptr;
+        }
+        cairo_surface_flush(surface);
+        unsigned char* out = cairo_image_surface_get_data(surface);
+        int outStride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y) {
+            const guint8* source = in + static_cast<std::size_t>(y) * inStride;
+            auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y) * outStride);
+            for (int x = 0; x < width; ++x, source += channels) {
+                std::uint32_t alpha = hasAlpha ? source[3] : 255;
+                auto premultiply = [&](std::uint32_t v) { return (v * alpha + 127) / 255; };
+                row[x] = (alpha << 24) | (premultiply(source[0]) << 16) | (premultiply(source[1]) << 8) | premultiply(source[2]);
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+        g_object_unref(loader);
+        return surface;
+    }
+
     cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
     {
         GError* gerror = nullptr;
@@ -268,6 +334,10 @@ Image::Format Image::sniffFormat(std::span<const std::uint8_t> bytes)
         return Format::PNG;
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
         return Format::JPEG;
+    if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8')
+        return Format::GIF;
+    if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M')
+        return Format::BMP;
     // SVG is text: skip a byte-order mark and white space, then expect markup.
     std::size_t i = 0;
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
@@ -296,11 +366,17 @@ Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::stri
     case Format::JPEG:
         surface = decodeJPEG(bytes, error);
         break;
+    case Format::GIF:
+        surface = decodeWithPixbuf(bytes, "gif", error);
+        break;
+    case Format::BMP:
+        surface = decodeWithPixbuf(bytes, "bmp", error);
+        break;
     case Format::SVG:
         surface = decodeSVG(bytes, scale, error);
         break;
     case Format::Unknown:
-        setError(error, bytes.empty() ? "image data is empty" : "image data is neither PNG, JPEG nor SVG");
+        setError(error, bytes.empty() ? "image data is empty" : "image data is not PNG, JPEG, GIF, BMP or SVG");
         return {};
     }
     if (!surface)

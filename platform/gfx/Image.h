@@ -22,14 +22,18 @@ namespace qx {
 // only the one point between them is stretched (nine parts, or three when only one cap is set).
 class Image {
 public:
-    enum class Format { PNG,
+    enum class Format {
+        PNG,
         JPEG,
+        GIF,
+        BMP,
         SVG,
-        Unknown };
+        Unknown,
+    };
 
     Image() = default;
 
-    // Reads PNG, JPEG or SVG bytes. On failure gives the null image and, when asked, says why.
+    // Reads PNG, JPEG, GIF (its first frame), BMP or SVG bytes. On failure gives the null image and, when asked, says why.
     static Image decode(std::span<const std::uint8_t> bytes, double scale = 1.0, std::string* error = nullptr);
     // Reads a file. When the file name ends in "@2x" or "@3x" before its extension, that is the
     // scale; otherwise the scale given.

@@ -151,6 +151,39 @@ TEST(Image, CMYKJPEGsAreReadAsColour)
     }
 }
 
+TEST(Image, GIFAndBMPAreRead)
+{
+    // One red pixel: a two-colour table, red first, and the LZW data for index 0.
+    std::vector<std::uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1,
+        0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
+    EXPECT_EQ(Image::sniffFormat(gif), Image::Format::GIF);
+    Image fromGIF = Image::decode(gif);
+    ASSERT_FALSE(fromGIF.isNull());
+    EXPECT_EQ(fromGIF.pixelWidth(), 1);
+    EXPECT_EQ(fromGIF.pixelColor(0, 0), Color::redColor());
+
+    std::string error;
+    std::vector<std::uint8_t> hugeGIF = gif;
+    hugeGIF[6] = hugeGIF[7] = hugeGIF[8] = hugeGIF[9] = 0xFF;
+    hugeGIF[24] = hugeGIF[25] = hugeGIF[26] = hugeGIF[27] = 0xFF;
+    EXPECT_TRUE(Image::decode(hugeGIF, 1, &error).isNull());
+    EXPECT_FALSE(error.empty());
+
+    // A 2 × 1 BMP of 24-bit pixels, blue then green, rows padded to four bytes.
+    std::vector<std::uint8_t> bmp = { 'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file header
+        40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, // information header
+        0xFF, 0, 0, 0, 0xFF, 0, 0, 0 };
+    EXPECT_EQ(Image::sniffFormat(bmp), Image::Format::BMP);
+    Image fromBMP = Image::decode(bmp, 1, &error);
+    ASSERT_FALSE(fromBMP.isNull()) << error;
+    EXPECT_EQ(fromBMP.pixelColor(0, 0), Color::blueColor());
+    EXPECT_EQ(fromBMP.pixelColor(1, 0), Color::greenColor());
+
+    std::vector<std::uint8_t> cutBMP(bmp.begin(), bmp.begin() + 20);
+    EXPECT_TRUE(Image::decode(cutBMP, 1, &error).isNull());
+}
+
 TEST(Image, SVGIsDrawnAtTheScale)
 {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect x="0" y="0" width="5" height="6" fill="#ff0000"/></svg>)";
