@@ -125,6 +125,7 @@ double View::alpha() const
 void View::setAlpha(double newAlpha)
 {
     newAlpha = std::clamp(newAlpha, 0.0, 1.0);
+    m_targetAlpha = newAlpha;
     double old = alpha();
     if (old == newAlpha)
         return;
@@ -490,7 +491,7 @@ bool View::pointInside(const Point& point) const
 
 std::shared_ptr<View> View::hitTest(const Point& point)
 {
-    if (m_hidden || !m_userInteractionEnabled || alpha() < 0.01)
+    if (m_hidden || !m_userInteractionEnabled || m_targetAlpha < 0.01)
         return nullptr;
     if (!pointInside(point))
         return nullptr;
@@ -610,6 +611,7 @@ void View::setAnimationsEnabled(bool enabled)
 void View::removeAllAnimations()
 {
     Animator::shared().removeAnimations(*this);
+    m_targetAlpha = m_alpha;
 }
 
 // Description.

@@ -89,6 +89,9 @@ public:
     // Appearance.
     double alpha() const;
     void setAlpha(double);
+    // The alpha last set, which an animation is moving towards; hit testing goes by it, as the
+    // platform's does, so a view fading in takes touches at once and one fading out does not.
+    double targetAlpha() const { return m_targetAlpha; }
     bool isHidden() const { return m_hidden; }
     virtual void setHidden(bool);
     bool isOpaque() const { return m_opaque; }
@@ -268,6 +271,7 @@ private:
     Rect m_bounds;
     AffineTransform m_transform;
     double m_alpha { 1 };
+    double m_targetAlpha { 1 };
     Color m_backgroundColor { Color::clearColor() };
     Color m_borderColor { Color::blackColor() };
     Color m_shadowColor { Color::blackColor() };
