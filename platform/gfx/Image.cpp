@@ -129,6 +129,87 @@ namespace {
         return converted;
     }
 
+    // The orientation tag of a JPEG's Exif block (1 to 8), or 1 when there is none. Cameras store the
+    // picture as the sensor saw it and say here how to turn it upright.
+    int exifOrientation(std::span<const std::uint8_t> bytes)
+    {
+        std::size_t at = 2;
+        while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+            std::uint8_t marker = bytes[at + 1];
+            std::size_t length = (static_cast<std::size_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+            if (marker == 0xDA || length < 2 || at + 2 + length > bytes.size())
+                break;
+            const std::uint8_t* segment = bytes.data() + at + 4;
+            std::size_t size = length - 2;
+            if (marker == 0xE1 && size >= 14 && std::memcmp(segment, "Exif\0\0", 6) == 0) {
+                const std::uint8_t* tiff = segment + 6;
+                std::size_t tiffSize = size - 6;
+                bool little = tiff[0] == 'I' && tiff[1] == 'I';
+                if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+                    return 1;
+                auto read16 = [&](std::size_t offset) -> std::uint32_t {
+                    return little ? tiff[offset] | (tiff[offset + 1] << 8) : (tiff[offset] << 8) | tiff[offset + 1];
+                };
+                auto read32 = [&](std::size_t offset) -> std::uint32_t {
+                    return little ? read16(offset) | (read16(offset + 2) << 16) : (read16(offset) << 16) | read16(offset + 2);
+                };
+                std::size_t directory = read32(4);
+                if (directory + 2 > tiffSize)
+                    return 1;
+                std::size_t count = read16(directory);
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::size_t entry = directory + 2 + i * 12;
+                    if (entry + 12 > tiffSize)
+                        return 1;
+                    if (read16(entry) == 0x0112 && read16(entry + 2) == 3) {
+                        std::uint32_t value = read16(entry + 8);
+                        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+                    }
+                }
+                return 1;
+            }
+            at += 2 + length;
+        }
+        return 1;
+    }
+
+    // The picture turned and mirrored as the Exif orientation says, so it shows upright.
+    cairo_surface_t* applyOrientation(cairo_surface_t* surface, int orientation)
+    {
+        if (orientation <= 1 || orientation > 8)
+            return surface;
+        double w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+        bool swaps = orientation >= 5;
+        double outW = swaps ? h : w, outH = swaps ? w : h;
+        cairo_surface_t* upright = createSurface(static_cast<int>(outW), static_cast<int>(outH));
+        if (!upright)
+            return surface;
+        // Each matrix maps a point of the stored picture to where it shows; the translations are in
+        // units of the result's width and height.
+        static const double matrices[9][6] = {
+            {},
+            {},
+            { -1, 0, 0, 1, 1, 0 }, // 2: mirrored left to right
+            { -1, 0, 0, -1, 1, 1 }, // 3: half a turn
+            { 1, 0, 0, -1, 0, 1 }, // 4: mirrored top to bottom
+            { 0, 1, 1, 0, 0, 0 }, // 5: mirrored along the main diagonal
+            { 0, 1, -1, 0, 1, 0 }, // 6: a quarter turn clockwise
+            { 0, -1, -1, 0, 1, 1 }, // 7: mirrored along the other diagonal
+            { 0, -1, 1, 0, 0, 1 }, // 8: a quarter turn counter-clockwise
+        };
+        const double* m = matrices[orientation];
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, m[0], m[1], m[2], m[3], m[4] * outW, m[5] * outH);
+        cairo_t* cr = cairo_create(upright);
+        cairo_transform(cr, &matrix);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return upright;
+    }
+
     cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error)
     {
         tjhandle handle = tjInitDecompress();
@@ -175,7 +256,7 @@ namespace {
                 }
             }
             cairo_surface_mark_dirty(surface);
-            return surface;
+            return applyOrientation(surface, exifOrientation(bytes));
         }
         // BGRA in memory is Cairo's ARGB32 on a little-endian machine; the decoder fills alpha with
         // 0xFF, which is a valid premultiplied opaque pixel.
@@ -191,7 +272,7 @@ namespace {
         }
         tjDestroy(handle);
         cairo_surface_mark_dirty(surface);
-        return surface;
+        return applyOrientation(surface, exifOrientation(bytes));
     }
 
     // GIF and BMP go through GdkPixbuf's loaders; the size is checked as soon as the header gives it,

@@ -33,7 +33,8 @@ public:
 
     Image() = default;
 
-    // Reads PNG, JPEG, GIF (its first frame), BMP or SVG bytes. On failure gives the null image and, when asked, says why.
+    // Reads PNG, JPEG, GIF (its first frame), BMP or SVG bytes; a JPEG is turned upright as its
+    // Exif orientation says. On failure gives the null image and, when asked, says why.
     static Image decode(std::span<const std::uint8_t> bytes, double scale = 1.0, std::string* error = nullptr);
     // Reads a file. When the file name ends in "@2x" or "@3x" before its extension, that is the
     // scale; otherwise the scale given.

@@ -151,6 +151,78 @@ TEST(Image, CMYKJPEGsAreReadAsColour)
     }
 }
 
+namespace {
+
+// The JPEG with an Exif block whose orientation tag holds the value, in either byte order.
+std::vector<std::uint8_t> withOrientation(const std::vector<std::uint8_t>& jpeg, int orientation, bool bigEndian)
+{
+    std::vector<std::uint8_t> tiff = bigEndian
+        ? std::vector<std::uint8_t> { 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0,
+              static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0 }
+        : std::vector<std::uint8_t> { 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+              static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0 };
+    std::vector<std::uint8_t> segment = { 0xFF, 0xE1, 0, static_cast<std::uint8_t>(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0 };
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    std::vector<std::uint8_t> result(jpeg.begin(), jpeg.begin() + 2);
+    result.insert(result.end(), segment.begin(), segment.end());
+    result.insert(result.end(), jpeg.begin() + 2, jpeg.end());
+    return result;
+}
+
+} // namespace
+
+TEST(Image, JPEGsAreTurnedUprightByTheirExifOrientation)
+{
+    // 40 × 20: red on the left, blue on the right, a green block in the top-left corner.
+    BitmapContext bitmap({ 40, 20 });
+    bitmap.context().fillRect({ 0, 0, 20, 20 }, Color::redColor());
+    bitmap.context().fillRect({ 20, 0, 20, 20 }, Color::blueColor());
+    bitmap.context().fillRect({ 0, 0, 10, 6 }, Color::greenColor());
+    std::vector<std::uint8_t> jpeg = bitmap.makeImage().jpegData(1.0);
+    const int w = 40, h = 20;
+    // Where a stored pixel shows for each orientation, as Exif defines them.
+    auto shown = [&](int orientation, int x, int y) -> std::pair<int, int> {
+        switch (orientation) {
+        case 2:
+            return { w - 1 - x, y };
+        case 3:
+            return { w - 1 - x, h - 1 - y };
+        case 4:
+            return { x, h - 1 - y };
+        case 5:
+            return { y, x };
+        case 6:
+            return { h - 1 - y, x };
+        case 7:
+            return { h - 1 - y, w - 1 - x };
+        case 8:
+            return { y, w - 1 - x };
+        default:
+            return { x, y };
+        }
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (bool bigEndian : { false, true }) {
+            SCOPED_TRACE(::testing::Message() << "orientation " << orientation << (bigEndian ? " big-endian" : " little-endian"));
+            Image image = Image::decode(withOrientation(jpeg, orientation, bigEndian));
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.pixelWidth(), orientation >= 5 ? h : w);
+            struct Sample {
+                int x, y;
+                Color color;
+            } samples[] = { { 4, 2, Color::greenColor() }, { 14, 14, Color::redColor() }, { 32, 10, Color::blueColor() } };
+            for (const Sample& sample : samples) {
+                auto [x, y] = shown(orientation, sample.x, sample.y);
+                expectColorNear(sample.color, image.pixelColor(x, y), 0.1);
+            }
+        }
+    }
+    // A broken Exif block is ignored rather than trusted.
+    std::vector<std::uint8_t> broken = withOrientation(jpeg, 6, false);
+    broken[2 + 10 + 4] = 0xF0; // the directory offset points past the block
+    EXPECT_EQ(Image::decode(broken).pixelWidth(), w);
+}
+
 TEST(Image, GIFAndBMPAreRead)
 {
     // One red pixel: a two-colour table, red first, and the LZW data for index 0.
