@@ -69,10 +69,10 @@ bool QXCommonUtil::checkNotNull(const Value& value)
 {
     if (value.isString())
         return !value.asString().empty();
-    std::string printed = value.description();
-    replaceAll(printed, "(null)", "");
-    replaceAll(printed, "<null>", "");
-    return !printed.empty();
+    // The printed form without "(null)" and "<null>" is empty only for none and null: a number
+    // prints digits and a container its brackets. Deciding by type spares printing large lists on
+    // every read of a server value.
+    return !value.isNoneOrNull();
 }
 
 Value QXCommonUtil::jsonWithData(std::string_view bytes)
