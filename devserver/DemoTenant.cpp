@@ -153,6 +153,23 @@ Answer pageOf(const Json& rows, const FormFields& fields)
     return success(std::move(slice), rows.size());
 }
 
+// A large attachment for downloads that take several chunks and resume from a byte offset. It is made
+// on loading rather than kept in the source tree.
+constexpr const char* generatedPriceList = "generated:price-list";
+
+std::string priceList()
+{
+    static const char* products[] = { "P·O 42.5 普通硅酸盐水泥", "P·O 52.5 普通硅酸盐水泥", "HRB400 螺纹钢 Φ16", "HRB400 螺纹钢 Φ25",
+        "蒸压加气混凝土砌块 600×240×200", "烧结多孔砖 240×115×90", "C30 商品混凝土", "石膏砂浆 25kg" };
+    std::string text = "青禾建材 2027 年第一季度产品价格表\n序号\t产品\t单价（元）\t备注\n";
+    for (int row = 1; row <= 12000; ++row) {
+        int price = 180 + (row * 37) % 4200;
+        text += std::to_string(row) + "\t" + products[row % 8] + "\t" + std::to_string(price) + "." + std::to_string(row % 10) + "0\t"
+            + (row % 5 ? "含税出厂价" : "批量采购另议") + "\n";
+    }
+    return text;
+}
+
 bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* error)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -189,6 +206,7 @@ struct DemoTenant::State {
     std::map<std::string, int> passwordVersions;
     std::map<std::string, int> passwordFailures;
     std::map<std::string, Json> terminals;
+    std::map<std::string, std::string> generatedFiles;
     std::optional<std::string> serverTime;
     int nextId { 1 };
 
@@ -301,6 +319,13 @@ std::unique_ptr<DemoTenant> DemoTenant::load(const std::string& directory, std::
 
     // File lengths come from the files themselves, so that a replaced file never disagrees with them.
     for (auto& attachment : state.attachments) {
+        std::string file = textOf(attachment, "File");
+        if (file == generatedPriceList) {
+            std::string content = priceList();
+            attachment["FileLength"] = content.size();
+            state.generatedFiles[textOf(attachment, "Id")] = std::move(content);
+            continue;
+        }
         std::error_code code;
         auto size = std::filesystem::file_size(folder / "files" / textOf(attachment, "File"), code);
         if (code) {
@@ -658,7 +683,9 @@ std::optional<DemoTenant::StoredFile> DemoTenant::file(const std::string& id) co
     Json* attachment = m_state->attachment(id);
     if (!attachment)
         return std::nullopt;
-    return StoredFile { (m_state->directory / "files" / textOf(*attachment, "File")).string(), textOf(*attachment, "FileName") };
+    if (auto generated = m_state->generatedFiles.find(id); generated != m_state->generatedFiles.end())
+        return StoredFile { {}, textOf(*attachment, "FileName"), generated->second };
+    return StoredFile { (m_state->directory / "files" / textOf(*attachment, "File")).string(), textOf(*attachment, "FileName"), std::nullopt };
 }
 
 std::optional<std::string> DemoTenant::page(const std::string& name) const

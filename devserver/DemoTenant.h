@@ -48,6 +48,8 @@ public:
     struct StoredFile {
         std::string path;
         std::string fileName;
+        // The bytes of a file the data set generates instead of keeping it under files/.
+        std::optional<std::string> content;
     };
     // The attachment file with that id.
     std::optional<StoredFile> file(const std::string& id) const;

@@ -192,6 +192,7 @@ public:
     Answer captcha(const std::string& sessionToken);
     Answer download(const httplib::Request&);
     Session* validSession(const std::string& token);
+    std::optional<CannedAnswer> takeCannedAnswer(const LoggedRequest&);
     std::string newToken();
 
     std::string m_dataDirectory;
@@ -207,6 +208,7 @@ public:
     std::map<std::string, Session> m_sessions;
     std::optional<std::chrono::seconds> m_sessionLifetime;
     FaultSwitches m_faults;
+    std::vector<CannedAnswer> m_cannedAnswers;
     bool m_refusePassword { false };
     bool m_requireCaptcha { false };
     std::string m_lastCaptcha;
@@ -302,6 +304,20 @@ DevServer::Impl::Session* DevServer::Impl::validSession(const std::string& token
     return &it->second;
 }
 
+std::optional<CannedAnswer> DevServer::Impl::takeCannedAnswer(const LoggedRequest& request)
+{
+    const std::string& subject = request.action.empty() ? request.path : request.action;
+    for (auto it = m_cannedAnswers.begin(); it != m_cannedAnswers.end(); ++it) {
+        if (!it->target.empty() && it->target != subject)
+            continue;
+        CannedAnswer taken = *it;
+        if (it->count > 0 && --it->count == 0)
+            m_cannedAnswers.erase(it);
+        return taken;
+    }
+    return std::nullopt;
+}
+
 void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response)
 {
     LoggedRequest logged;
@@ -333,12 +349,14 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     std::optional<FaultRule> delay;
     std::optional<FaultRule> drop;
     std::optional<FaultRule> serverError;
+    std::optional<CannedAnswer> canned;
     {
         std::lock_guard lock(m_mutex);
         m_log.push_back(logged);
         delay = m_faults.take(FaultKind::Delay, logged.action, logged.path);
         drop = m_faults.take(FaultKind::DropConnection, logged.action, logged.path);
         serverError = m_faults.take(FaultKind::ServerError, logged.action, logged.path);
+        canned = takeCannedAnswer(logged);
     }
     m_changed.notify_all();
 
@@ -358,7 +376,7 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
 
     std::string host = request.get_header_value("Host");
     std::string baseUrl = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(m_port) : host);
-    Answer answer = this->answer(request, logged, baseUrl);
+    Answer answer = canned ? Answer { canned->status, canned->contentType, canned->body, canned->headers } : this->answer(request, logged, baseUrl);
     // A status left unset lets the HTTP library answer a Range header with 206 or 416.
     if (answer.status != 200)
         response.status = answer.status;
@@ -464,7 +482,7 @@ Answer DevServer::Impl::download(const httplib::Request& request)
         std::lock_guard lock(m_mutex);
         file = m_tenant->file(id);
     }
-    auto content = file ? readFile(file->path) : std::nullopt;
+    auto content = !file ? std::nullopt : file->content ? file->content : readFile(file->path);
     Answer answer;
     if (!content) {
         answer.status = 404;
@@ -540,6 +558,19 @@ void DevServer::clearFaults()
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_faults.clearAll();
+}
+
+void DevServer::setCannedAnswer(CannedAnswer answer)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (answer.count)
+        m_impl->m_cannedAnswers.push_back(std::move(answer));
+}
+
+void DevServer::clearCannedAnswers()
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_cannedAnswers.clear();
 }
 
 void DevServer::expireSessions()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/CannedAnswer.h"
 #include "devserver/FaultKind.h"
 #include "devserver/FaultRule.h"
 #include "devserver/LoggedRequest.h"
@@ -62,6 +63,11 @@ public:
     void setFault(FaultKind, FaultRule = {});
     void clearFault(FaultKind);
     void clearFaults();
+
+    // Answers the matching requests with a fixed answer instead of the server's own, after the log and
+    // the fault switches. Several can be set; the earliest that matches answers.
+    void setCannedAnswer(CannedAnswer);
+    void clearCannedAnswers();
 
     // Ends every session: the next request with an earlier cookie is answered "请登录".
     void expireSessions();

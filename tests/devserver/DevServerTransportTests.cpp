@@ -214,3 +214,57 @@ TEST_F(DevServerTransportTest, RequestLogKeepsWhatTheClientSent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DevServerTransportTest, CannedAnswersReplaceTheServersOwn)
+{
+    m_server.setCannedAnswer({ "getSystemMenus", 1, 302, "text/html", "", { { "Location", "/elsewhere" } } });
+    m_server.setCannedAnswer({ "getCommentStatus", -1, 200, "text/plain", "not json" });
+    m_server.setCannedAnswer({ "checkIsFocus", 1, 200, "application/json", R"({"dto":null})" });
+
+    auto redirected = post(actionPath, "getSystemMenus", {});
+    ASSERT_TRUE(redirected);
+    EXPECT_EQ(redirected->status, 302);
+    EXPECT_EQ(redirected->get_header_value("Location"), "/elsewhere");
+    // Counted answers end by themselves; the server's own answer comes back.
+    EXPECT_TRUE(action("getSystemMenus")["dto"]["success"].get<bool>());
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(post(actionPath, "getCommentStatus", {})->body, "not json");
+    EXPECT_TRUE(action("checkIsFocus", { { "tplType", "1" } })["dto"].is_null());
+
+    m_server.clearCannedAnswers();
+    EXPECT_TRUE(action("getCommentStatus")["dto"]["success"].get<bool>());
+}
+
+TEST_F(DevServerTransportTest, LargeDownloadResumesFromAnOffset)
+{
+    std::ifstream stream(DevServer::defaultDataDirectory() + "/attachments.json");
+    Json stored = Json::parse(stream);
+    Json entry;
+    for (auto& attachment : stored) {
+        if (attachment["FileName"] == "产品价格表.txt")
+            entry = attachment;
+    }
+    ASSERT_TRUE(entry.is_object());
+    Json listed = action("getFileAttachments", { { "formTplId", entry["FormId"] }, { "instanceId", entry["InstanceId"] }, { "conditionField", entry["FieldName"] } })["dto"]["data"];
+    ASSERT_EQ(listed.size(), 1u);
+    size_t length = listed[0]["FileLength"];
+    EXPECT_GT(length, 500000u);
+
+    std::string target = fileAddress(listed[0]).substr(m_server.baseUrl().size());
+    auto whole = get(target);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->body.size(), length);
+    EXPECT_EQ(whole->body.substr(0, std::string("青禾建材").size()), "青禾建材");
+
+    // A download broken off after 300 000 bytes goes on from there.
+    auto rest = get(target, { { "Range", "bytes=300000-" } });
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->status, 206);
+    EXPECT_EQ(rest->get_header_value("Content-Length"), std::to_string(length - 300000));
+    EXPECT_EQ(rest->body, whole->body.substr(300000));
+}
+
+} // namespace
