@@ -3,6 +3,7 @@
 #include "devserver/CaptchaImage.h"
 #include "devserver/DemoTenant.h"
 #include "devserver/FaultSwitches.h"
+#include "devserver/HeadPicture.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -28,6 +29,9 @@ constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
 constexpr const char* captchaPath = "/checkCode.ashx";
 constexpr const char* filesPrefix = "/BPMService/Files/";
 constexpr const char* pagesPrefix = "/pages/";
+// The first page fetches its head pictures from an object-storage host; pointed at this server, it
+// finds them here.
+constexpr const char* headPicturePrefix = "/images/logion/logion";
 
 constexpr const char* serverErrorPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>服务器错误</title></head>"
                                         "<body><h1>500 - 服务器内部错误。</h1><p>您查找的资源存在问题，因而无法显示。</p></body></html>\n";
@@ -191,6 +195,7 @@ public:
     Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
     Answer captcha(const std::string& sessionToken);
     Answer download(const httplib::Request&);
+    Answer headPicture(const std::string& path);
     Session* validSession(const std::string& token);
     std::optional<CannedAnswer> takeCannedAnswer(const LoggedRequest&);
     std::string newToken();
@@ -281,6 +286,7 @@ void DevServer::Impl::route()
     m_server->Get(captchaPath, handler);
     m_server->Get(std::string(filesPrefix) + ".*", handler);
     m_server->Get(std::string(pagesPrefix) + ".*", handler);
+    m_server->Get(std::string(headPicturePrefix) + ".*", handler);
 }
 
 std::string DevServer::Impl::newToken()
@@ -399,6 +405,8 @@ Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequ
         return captcha(token);
     if (logged.path.rfind(filesPrefix, 0) == 0)
         return download(request);
+    if (logged.path.rfind(headPicturePrefix, 0) == 0)
+        return headPicture(logged.path);
 
     Answer answer;
     std::optional<std::string> path;
@@ -494,6 +502,25 @@ Answer DevServer::Impl::download(const httplib::Request& request)
     answer.contentType = contentTypeForName(file->fileName);
     answer.body = std::move(*content);
     answer.headers.emplace_back("Accept-Ranges", "bytes");
+    return answer;
+}
+
+Answer DevServer::Impl::headPicture(const std::string& path)
+{
+    // "logion%02d.jpg": two digits, then the extension.
+    std::string name = path.substr(std::string_view(headPicturePrefix).size());
+    int number = 0;
+    if (name.size() == 6 && std::isdigit(static_cast<unsigned char>(name[0])) && std::isdigit(static_cast<unsigned char>(name[1])) && name.substr(2) == ".jpg")
+        number = (name[0] - '0') * 10 + (name[1] - '0');
+    Answer answer;
+    answer.body = HeadPicture::jpeg(number);
+    if (answer.body.empty()) {
+        answer.status = 404;
+        answer.contentType = "text/plain; charset=utf-8";
+        answer.body = "图片不存在";
+        return answer;
+    }
+    answer.contentType = "image/jpeg";
     return answer;
 }
 

@@ -268,3 +268,27 @@ TEST_F(DevServerTransportTest, LargeDownloadResumesFromAnOffset)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DevServerTest, HeadPicturesAreJpegsForTheirNumbers)
+{
+    struct Case {
+        const char* name;
+        int status;
+    };
+    for (const Case& c : { Case { "logion01.jpg", 200 }, Case { "logion04.jpg", 200 }, Case { "logion00.jpg", 404 },
+             Case { "logion05.jpg", 404 }, Case { "logion1.jpg", 404 }, Case { "logion01.png", 404 } }) {
+        SCOPED_TRACE(c.name);
+        auto result = get(std::string("/images/logion/") + c.name);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(result->get_header_value("Content-Type"), "image/jpeg");
+            EXPECT_EQ(result->body.substr(0, 3), "\xFF\xD8\xFF");
+        }
+    }
+    EXPECT_NE(get("/images/logion/logion01.jpg")->body, get("/images/logion/logion02.jpg")->body);
+}
+
+} // namespace
