@@ -1,0 +1,164 @@
+#include "foundation/QXProgressHUD.h"
+
+#include "foundation/QXAlertView.h"
+#include "foundation/QXProgressHUDView.h"
+#include "foundation/QXThinProgressBar.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+
+namespace {
+
+QXProgressHUD::CurrentViewControllerSource& currentSource()
+{
+    static QXProgressHUD::CurrentViewControllerSource source;
+    return source;
+}
+
+std::shared_ptr<qx::View> currentScreenView()
+{
+    auto& source = currentSource();
+    if (!source)
+        return nullptr;
+    auto controller = source();
+    if (!controller)
+        return nullptr;
+    return controller->view();
+}
+
+// Every queued HUD show takes a number; a dismiss cancels the shows queued before it by moving
+// the line up to the last number given out.
+std::atomic<uint64_t> s_lastQueuedShow { 0 };
+std::atomic<uint64_t> s_cancelledThrough { 0 };
+
+uint32_t randomNumber()
+{
+    static std::mutex mutex;
+    static std::mt19937 generator { std::random_device {}() };
+    std::lock_guard lock(mutex);
+    return static_cast<uint32_t>(generator());
+}
+
+std::string textOf(const qx::Value& value)
+{
+    return value.isString() ? value.asString() : std::string();
+}
+
+// Hides the topmost HUD of the current screen without touching the queued shows.
+void hideTopHUD()
+{
+    auto view = currentScreenView();
+    if (!view)
+        return;
+    if (auto hud = QXProgressHUDView::HUDForView(*view))
+        hud->hide(true);
+}
+
+template<typename Show>
+void queueHUD(Show show)
+{
+    uint64_t ticket = ++s_lastQueuedShow;
+    qx::DispatchQueue::main()->async([ticket, show] {
+        hideTopHUD();
+        if (ticket <= s_cancelledThrough.load())
+            return;
+        show();
+    });
+}
+
+void addProgressStep()
+{
+    auto bar = QXThinProgressBar::shared();
+    float step = static_cast<float>(randomNumber() & 1) / 10.0f + 0.05f;
+    float next = std::min(static_cast<float>(bar->progress()) + step, 0.9f);
+    bar->setProgress(next);
+    if (next < 0.89f)
+        QXProgressHUD::simulateProgress();
+}
+
+} // namespace
+
+void QXProgressHUD::setCurrentViewControllerSource(CurrentViewControllerSource source)
+{
+    currentSource() = std::move(source);
+}
+
+void QXProgressHUD::hudExecutingWithTitle(const qx::Value& title, bool isDim)
+{
+    queueHUD([title, isDim] {
+        if (title.isNull())
+            return;
+        auto view = currentScreenView();
+        if (!view)
+            return;
+        auto hud = QXProgressHUDView::showHUDAddedTo(*view, true);
+        hud->setDimBackground(isDim);
+        hud->setLabelText(textOf(title));
+    });
+}
+
+void QXProgressHUD::hudCompleteWithTitle(const qx::Value& title)
+{
+    queueHUD([title] {
+        if (title.isNull())
+            return;
+        auto view = currentScreenView();
+        if (!view)
+            return;
+        auto hud = QXProgressHUDView::showHUDAddedTo(*view, true);
+        hud->setCustomView(std::make_shared<qx::ImageView>(qx::ImageCatalog::named("MB_Checkmark")));
+        hud->setMode(QXProgressHUDView::Mode::CustomView);
+        hud->setLabelText(textOf(title));
+        hud->hide(true, checkmarkDuration);
+    });
+}
+
+void QXProgressHUD::alertWithTitle(const qx::Value& title, const qx::Value& detailsMessage)
+{
+    // The alert is no HUD: a dismiss does not cancel it, so it takes no ticket.
+    qx::DispatchQueue::main()->async([title, detailsMessage] {
+        hideTopHUD();
+        if (title.isNull() || detailsMessage.isNull())
+            return;
+        auto alert = QXAlertView::initWithTitle(title, detailsMessage, qx::Value("确定"), qx::Value());
+        alert->show();
+    });
+}
+
+void QXProgressHUD::hudDismiss()
+{
+    s_cancelledThrough.store(s_lastQueuedShow.load());
+    hideTopHUD();
+}
+
+void QXProgressHUD::showProgressOnParent(qx::View& parent, unsigned position)
+{
+    auto bar = QXThinProgressBar::shared();
+    bar->showOnParent(parent, position == 1 ? QXThinProgressBar::Position::Top : QXThinProgressBar::Position::Bottom);
+    bar->setProgress(0);
+    simulateProgress();
+}
+
+void QXProgressHUD::hideProgress()
+{
+    auto bar = QXThinProgressBar::shared();
+    bar->hide();
+    bar->setProgress(0);
+}
+
+void QXProgressHUD::simulateProgress()
+{
+    auto bar = QXThinProgressBar::shared();
+    if (bar->progress() == 0) {
+        float jump = static_cast<float>(randomNumber() % 3) / 10.0f + 0.05f;
+        bar->setProgress(jump);
+    }
+    qx::DispatchQueue::main()->asyncAfter(progressStepInterval, addProgressStep);
+}

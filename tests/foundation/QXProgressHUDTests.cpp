@@ -1,0 +1,247 @@
+#include "tests/platform/ui/UITestSupport.h"
+
+#include "foundation/QXAlertView.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXProgressHUDView.h"
+#include "foundation/QXThinProgressBar.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+
+#include <thread>
+
+using namespace qx;
+
+namespace {
+
+class QXProgressHUDTest : public UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_screen = std::make_shared<ViewController>();
+        m_window->setRootViewController(m_screen);
+        m_window->layoutNow();
+        QXProgressHUD::setCurrentViewControllerSource([this] { return m_current; });
+        m_current = m_screen;
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::hideProgress();
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        m_current.reset();
+        m_screen.reset();
+        UITest::TearDown();
+    }
+
+    std::vector<std::shared_ptr<QXProgressHUDView>> huds() const
+    {
+        std::vector<std::shared_ptr<QXProgressHUDView>> found;
+        for (auto& subview : m_screen->view()->subviews()) {
+            if (auto hud = std::dynamic_pointer_cast<QXProgressHUDView>(subview))
+                found.push_back(hud);
+        }
+        return found;
+    }
+
+    std::shared_ptr<ViewController> m_screen;
+    std::shared_ptr<ViewController> m_current;
+};
+
+} // namespace
+
+TEST_F(QXProgressHUDTest, ShowsOnlyAfterTheCallerReturnsToTheRunLoopAndFadesIn)
+{
+    QXProgressHUD::hudExecutingWithTitle("正在加载...", true);
+    EXPECT_TRUE(huds().empty()) << "the show is queued on the main queue";
+    runUntilIdle();
+    ASSERT_EQ(huds().size(), 1u);
+    auto hud = huds()[0];
+    EXPECT_EQ(hud->labelText(), "正在加载...");
+    EXPECT_EQ(hud->mode(), QXProgressHUDView::Mode::Indeterminate);
+    EXPECT_TRUE(hud->dimBackground());
+    EXPECT_EQ(hud->frame(), m_screen->view()->bounds()) << "a HUD covers the screen";
+    advance(QXProgressHUDView::fadeDuration / 2);
+    EXPECT_GT(hud->alpha(), 0.1);
+    EXPECT_LT(hud->alpha(), 0.9);
+    advance(QXProgressHUDView::fadeDuration);
+    EXPECT_DOUBLE_EQ(hud->alpha(), 1);
+}
+
+TEST_F(QXProgressHUDTest, SecondActivityHUDReplacesTheFirst)
+{
+    QXProgressHUD::hudExecutingWithTitle("第一", false);
+    QXProgressHUD::hudExecutingWithTitle("第二", false);
+    runUntilIdle();
+    advance(1);
+    auto shown = huds();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->labelText(), "第二");
+}
+
+TEST_F(QXProgressHUDTest, CheckmarkHidesItselfAfterTwoSecondsUnlessAnAlertTakesItsPlace)
+{
+    QXProgressHUD::hudCompleteWithTitle("保存成功");
+    runUntilIdle();
+    ASSERT_EQ(huds().size(), 1u);
+    auto hud = huds()[0];
+    EXPECT_EQ(hud->mode(), QXProgressHUDView::Mode::CustomView);
+    ASSERT_TRUE(hud->customView());
+    advance(1.9);
+    EXPECT_EQ(huds().size(), 1u);
+    advance(0.1 + QXProgressHUDView::fadeDuration + 0.01);
+    EXPECT_TRUE(huds().empty());
+
+    QXProgressHUD::hudCompleteWithTitle("保存成功");
+    runUntilIdle();
+    advance(0.5);
+    QXProgressHUD::alertWithTitle("提交失败", "网络错误");
+    runUntilIdle();
+    ASSERT_EQ(huds().size(), 1u);
+    EXPECT_TRUE(huds()[0]->isHiding()) << "the alert removes the checkmark at once";
+    auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "提交失败");
+    EXPECT_EQ(alerts[0]->message(), "网络错误");
+    ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
+}
+
+TEST_F(QXProgressHUDTest, NullTitlesShowNothingButStillRemoveTheHUD)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        size_t alerts;
+    };
+    const Case cases[] = {
+        { "activity with null title", [] { QXProgressHUD::hudExecutingWithTitle(Value::null(), false); }, 0 },
+        { "checkmark with null title", [] { QXProgressHUD::hudCompleteWithTitle(Value::null()); }, 0 },
+        { "alert with null message", [] { QXProgressHUD::alertWithTitle("出错了", Value::null()); }, 0 },
+        { "alert with none message", [] { QXProgressHUD::alertWithTitle("出错了", Value()); }, 1 },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QXProgressHUD::hudExecutingWithTitle("加载中", false);
+        runUntilIdle();
+        advance(1);
+        ASSERT_EQ(huds().size(), 1u);
+        testCase.call();
+        runUntilIdle();
+        advance(1);
+        EXPECT_TRUE(huds().empty());
+        auto alerts = AlertView::visibleAlerts();
+        EXPECT_EQ(alerts.size(), testCase.alerts);
+        if (!alerts.empty()) {
+            EXPECT_EQ(alerts[0]->message(), "");
+            m_window->layoutNow();
+            m_window->tapView(*alerts[0]->buttonAtIndex(0));
+            advance(1);
+        }
+    }
+}
+
+TEST_F(QXProgressHUDTest, DismissRightAfterAShowLeavesNoHUD)
+{
+    QXProgressHUD::hudExecutingWithTitle("正在提交", true);
+    QXProgressHUD::hudDismiss();
+    runUntilIdle();
+    advance(1);
+    EXPECT_TRUE(huds().empty());
+
+    // A show queued after the dismiss is not affected by it.
+    QXProgressHUD::hudExecutingWithTitle("正在提交", true);
+    QXProgressHUD::hudDismiss();
+    QXProgressHUD::hudCompleteWithTitle("完成");
+    runUntilIdle();
+    ASSERT_EQ(huds().size(), 1u);
+    EXPECT_EQ(huds()[0]->labelText(), "完成");
+
+    // The same from another thread: the dismiss arrives on the main thread before the show runs.
+    std::thread([] { QXProgressHUD::hudExecutingWithTitle("后台", false); }).join();
+    QXProgressHUD::hudDismiss();
+    runUntilIdle();
+    advance(1);
+    EXPECT_TRUE(huds().empty());
+}
+
+TEST_F(QXProgressHUDTest, DismissRemovesOnlyTheTopmostHUDAfterItsFade)
+{
+    QXProgressHUD::hudDismiss();
+    EXPECT_TRUE(huds().empty()) << "nothing to dismiss is fine";
+
+    auto lower = QXProgressHUDView::showHUDAddedTo(*m_screen->view(), false);
+    auto upper = QXProgressHUDView::showHUDAddedTo(*m_screen->view(), false);
+    QXProgressHUD::hudDismiss();
+    advance(QXProgressHUDView::fadeDuration / 2);
+    EXPECT_EQ(huds().size(), 2u) << "the HUD fades before it goes";
+    EXPECT_LT(upper->alpha(), 1);
+    advance(QXProgressHUDView::fadeDuration);
+    ASSERT_EQ(huds().size(), 1u);
+    EXPECT_EQ(huds()[0], lower);
+}
+
+TEST_F(QXProgressHUDTest, HUDsGoToTheScreenCurrentWhenTheyRunAndNowhereWithoutOne)
+{
+    auto other = std::make_shared<ViewController>();
+    m_screen->view()->addSubview(other->view());
+    QXProgressHUD::hudExecutingWithTitle("加载中", false);
+    m_current = other;
+    runUntilIdle();
+    EXPECT_TRUE(huds().empty());
+    EXPECT_EQ(other->view()->subviews().size(), 1u);
+
+    m_current.reset();
+    QXProgressHUD::hudExecutingWithTitle("加载中", false);
+    QXProgressHUD::alertWithTitle("提示", "没有当前页面也能提示");
+    runUntilIdle();
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 1u) << "alerts do not need a current screen";
+}
+
+TEST_F(QXProgressHUDTest, ThinBarSitsOnTheChosenEdgeAndClimbsToNinetyPercent)
+{
+    auto parent = std::make_shared<View>(Rect(0, 64, 320, 400));
+    m_screen->view()->addSubview(parent);
+    QXProgressHUD::showProgressOnParent(*parent, 1);
+    auto bar = QXThinProgressBar::shared();
+    EXPECT_EQ(bar->superview(), parent);
+    EXPECT_EQ(bar->frame(), Rect(0, 0, 320, 2));
+    float first = static_cast<float>(bar->progress());
+    EXPECT_TRUE(first == 0.05f || first == 0.15f || first == 0.25f) << first;
+
+    double previous = bar->progress();
+    for (int step = 0; step < 40; ++step) {
+        advance(QXProgressHUD::progressStepInterval);
+        double rise = bar->progress() - previous;
+        if (previous < 0.89) {
+            EXPECT_TRUE(std::abs(rise - 0.05) < 1e-4 || std::abs(rise - 0.15) < 1e-4 || bar->progress() == 0.9f) << rise;
+        }
+        previous = bar->progress();
+    }
+    EXPECT_FLOAT_EQ(static_cast<float>(bar->progress()), 0.9f);
+    int phase = bar->colourPhase();
+    advance(0.3);
+    EXPECT_NE(bar->colourPhase(), phase) << "the colours drift while shown";
+
+    QXProgressHUD::showProgressOnParent(*parent, 0);
+    EXPECT_EQ(bar->frame(), Rect(0, 398, 320, 2));
+    QXProgressHUD::hideProgress();
+    EXPECT_FALSE(bar->superview());
+    EXPECT_EQ(bar->progress(), 0);
+    phase = bar->colourPhase();
+    advance(10);
+    EXPECT_EQ(bar->colourPhase(), phase) << "a hidden bar stops its colours";
+}
+
+TEST(QXThinProgressBarTest, ProgressIsClamped)
+{
+    QXThinProgressBar bar;
+    bar.setProgress(1.7);
+    EXPECT_EQ(bar.progress(), 1);
+    bar.setProgress(-3);
+    EXPECT_EQ(bar.progress(), 0);
+}
