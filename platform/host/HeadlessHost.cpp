@@ -1,0 +1,350 @@
+#include "platform/host/HeadlessHost.h"
+
+#include "platform/gfx/BitmapContext.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/KeyInput.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qx {
+
+namespace {
+
+// The text a person reads on a view, for the kinds of view that show one.
+std::optional<std::string> shownText(View& view)
+{
+    if (auto* label = dynamic_cast<Label*>(&view)) {
+        if (label->attributedText())
+            return label->attributedText()->string();
+        return label->text();
+    }
+    if (auto* button = dynamic_cast<Button*>(&view))
+        return button->currentTitle();
+    if (auto* field = dynamic_cast<TextField*>(&view))
+        return field->text().empty() ? field->placeholder() : field->displayText();
+    return std::nullopt;
+}
+
+// Every view of the tree in drawing order: a view before its subviews, earlier siblings first.
+void collectInDrawingOrder(View& view, std::vector<std::shared_ptr<View>>& out)
+{
+    out.push_back(view.shared_from_this());
+    for (auto& subview : view.subviews())
+        collectInDrawingOrder(*subview, out);
+}
+
+Rect screenRectOfWindow(const Window& window, const Rect& rectInWindow)
+{
+    Point origin = window.frame().origin;
+    return rectInWindow.offsetBy(origin.x, origin.y);
+}
+
+void appendEscaped(std::string& out, const std::string& text)
+{
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+}
+
+void appendTree(std::string& out, const View& view, int depth)
+{
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    appendEscaped(out, view.description());
+    out += '\n';
+    for (auto& subview : view.subviews())
+        appendTree(out, *subview, depth + 1);
+}
+
+} // namespace
+
+HeadlessHost::HeadlessHost(Options options)
+    : m_previousClock(Clock::currentShared())
+    , m_virtualClock(options.virtualClock)
+{
+    auto& screen = Screen::mainScreen();
+    if (!options.screenSize.isEmpty())
+        screen.setSize(options.screenSize);
+    if (options.screenScale > 0)
+        screen.setScale(options.screenScale);
+    if (options.virtualClock)
+        Clock::setCurrent(std::make_shared<VirtualClock>(options.startTime));
+    else
+        Clock::setCurrent(std::make_shared<SystemClock>());
+    RunLoop::main().adoptCurrentThread();
+    m_window = std::make_shared<Window>();
+    m_window->makeKeyAndVisible();
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    m_window.reset();
+    Clock::setCurrent(m_previousClock);
+}
+
+std::vector<Window*> HeadlessHost::visibleWindows()
+{
+    std::vector<Window*> windows;
+    for (auto* window : Window::windows()) {
+        if (!window->isHidden() && window->targetAlpha() >= 0.01)
+            windows.push_back(window);
+    }
+    std::stable_sort(windows.begin(), windows.end(), [](Window* a, Window* b) { return a->windowLevel() < b->windowLevel(); });
+    return windows;
+}
+
+Window* HeadlessHost::windowAt(const Point& point, Point& windowPoint) const
+{
+    auto windows = visibleWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        Point origin = (*it)->frame().origin;
+        Point local { point.x - origin.x, point.y - origin.y };
+        if ((*it)->hitTest(local)) {
+            windowPoint = local;
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+bool HeadlessHost::tap(const Point& point)
+{
+    Point local;
+    auto* window = windowAt(point, local);
+    if (!window)
+        return false;
+    window->tap(local);
+    return true;
+}
+
+bool HeadlessHost::longPress(const Point& point, double seconds)
+{
+    Point local;
+    auto* window = windowAt(point, local);
+    if (!window)
+        return false;
+    window->longPress(local, seconds);
+    return true;
+}
+
+bool HeadlessHost::drag(const Point& from, const Point& to, double seconds, int steps)
+{
+    Point local;
+    auto* window = windowAt(from, local);
+    if (!window)
+        return false;
+    // The whole stroke stays with the window it began in, in that window's coordinates.
+    Point offset { local.x - from.x, local.y - from.y };
+    window->drag(local, { to.x + offset.x, to.y + offset.y }, seconds, steps);
+    return true;
+}
+
+bool HeadlessHost::swipe(const Point& from, const Point& to)
+{
+    return drag(from, to, 0.1, 5);
+}
+
+static KeyInput* focusedInput()
+{
+    auto* window = Window::keyWindow();
+    return window ? dynamic_cast<KeyInput*>(window->firstResponder()) : nullptr;
+}
+
+bool HeadlessHost::typeText(const std::string& text)
+{
+    if (!focusedInput())
+        return false;
+    Window::keyWindow()->insertText(text);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool HeadlessHost::pressReturn()
+{
+    if (!focusedInput())
+        return false;
+    Window::keyWindow()->pressReturn();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool HeadlessHost::pressDelete()
+{
+    if (!focusedInput())
+        return false;
+    Window::keyWindow()->deleteBackward();
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+void HeadlessHost::showKeyboard(double height)
+{
+    auto& keyboard = Keyboard::shared();
+    keyboard.setHeight(height);
+    if (!keyboard.isVisible())
+        keyboard.requestShow();
+    RunLoop::main().runUntilIdle();
+}
+
+void HeadlessHost::hideKeyboard()
+{
+    Keyboard::shared().requestHide();
+    RunLoop::main().runUntilIdle();
+}
+
+void HeadlessHost::wait(double seconds)
+{
+    auto& loop = RunLoop::main();
+    if (Clock::current().isVirtual())
+        loop.advance(seconds);
+    else
+        loop.runFor(seconds);
+}
+
+void HeadlessHost::runUntilIdle()
+{
+    RunLoop::main().runUntilIdle();
+}
+
+Image HeadlessHost::snapshot() const
+{
+    Animator::shared().sample();
+    auto& screen = Screen::mainScreen();
+    // Where no window draws, the screen is black, as a phone's is.
+    BitmapContext bitmap(screen.size(), screen.scale(), true);
+    if (!bitmap.isValid())
+        return {};
+    for (auto* window : visibleWindows()) {
+        window->layoutIfNeeded();
+        Renderer::renderSubview(*window, bitmap.context());
+    }
+    return bitmap.makeImage();
+}
+
+bool HeadlessHost::writeSnapshot(const std::filesystem::path& path) const
+{
+    Image image = snapshot();
+    return image && image.writePNG(path);
+}
+
+std::string HeadlessHost::dumpTree(const View& view)
+{
+    std::string out;
+    appendTree(out, view, 0);
+    return out;
+}
+
+std::string HeadlessHost::dump() const
+{
+    std::string out;
+    for (auto* window : visibleWindows())
+        appendTree(out, *window, 0);
+    return out;
+}
+
+Rect HeadlessHost::visibleRect(const View& view)
+{
+    auto* window = view.window();
+    if (!window)
+        return Rect::null();
+    Rect visible = view.convertRectTo(view.bounds(), window);
+    for (const View* v = &view; v; v = v->superview().get()) {
+        if (v->isHidden() || v->targetAlpha() < 0.01)
+            return Rect::null();
+        if (v != &view && v->clipsToBounds())
+            visible = visible.intersection(v->convertRectTo(v->bounds(), window));
+    }
+    visible = visible.intersection(window->bounds());
+    if (visible.isNull() || visible.isEmpty())
+        return Rect::null();
+    return screenRectOfWindow(*window, visible);
+}
+
+std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& text) const
+{
+    auto windows = visibleWindows();
+    for (auto windowIt = windows.rbegin(); windowIt != windows.rend(); ++windowIt) {
+        Window& window = **windowIt;
+        window.layoutIfNeeded();
+        std::vector<std::shared_ptr<View>> views;
+        collectInDrawingOrder(window, views);
+        // Front to back: the reverse of the drawing order.
+        for (auto it = views.rbegin(); it != views.rend(); ++it) {
+            auto candidate = *it;
+            auto shown = shownText(*candidate);
+            if (!shown || *shown != text)
+                continue;
+            // A button's title is drawn by a label inside it; the button is what a person taps.
+            if (auto button = std::dynamic_pointer_cast<Button>(candidate->superview()); button && button->currentTitle() == text)
+                candidate = button;
+            View& view = *candidate;
+            Rect visible = visibleRect(view);
+            if (visible.isNull())
+                continue;
+            Point point = visible.center();
+            Point origin = window.frame().origin;
+            auto hit = window.hitTest({ point.x - origin.x, point.y - origin.y });
+            if (!hit)
+                continue;
+            bool reaches = hit.get() == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit.get());
+            if (reaches)
+                return Target { candidate, point };
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<HeadlessHost::Target> HeadlessHost::visibleTextFields() const
+{
+    std::vector<Target> fields;
+    for (auto* window : visibleWindows()) {
+        window->layoutIfNeeded();
+        std::vector<std::shared_ptr<View>> views;
+        collectInDrawingOrder(*window, views);
+        for (auto& view : views) {
+            if (!dynamic_cast<TextField*>(view.get()))
+                continue;
+            Rect visible = visibleRect(*view);
+            if (!visible.isNull())
+                fields.push_back({ view, visible.center() });
+        }
+    }
+    std::stable_sort(fields.begin(), fields.end(), [](const Target& a, const Target& b) {
+        Rect ra = visibleRect(*a.view);
+        Rect rb = visibleRect(*b.view);
+        // Fields whose tops are within a point of each other stand on one line.
+        if (std::abs(ra.minY() - rb.minY()) > 1)
+            return ra.minY() < rb.minY();
+        return ra.minX() < rb.minX();
+    });
+    return fields;
+}
+
+} // namespace qx

@@ -1,0 +1,395 @@
+#include "platform/host/ScriptRunner.h"
+
+#include "platform/base/TextEncoding.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextRange.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <variant>
+#include <vector>
+
+namespace qx {
+
+namespace {
+
+struct Token {
+    std::string text;
+    bool quoted { false };
+};
+
+struct Command {
+    size_t line { 0 };
+    std::string name;
+    std::vector<Token> arguments;
+    // Filled by validation, so that running never has to parse.
+    std::vector<double> numbers;
+    std::string text;
+};
+
+std::string quote(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string formatNumber(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+void appendUTF8(std::string& out, uint32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xc0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    }
+}
+
+// Splits a line into words and quoted texts; a '#' outside quotes ends it. Gives an error message
+// for an unterminated quote or an unknown escape.
+std::variant<std::vector<Token>, std::string> tokenize(std::string_view line)
+{
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c == '#')
+            break;
+        if (c != '"') {
+            size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#') {
+                if (line[i] == '"')
+                    return std::string("a quote inside a word; put the whole text in quotes");
+                ++i;
+            }
+            tokens.push_back({ std::string(line.substr(start, i - start)), false });
+            continue;
+        }
+        Token token { {}, true };
+        ++i;
+        bool closed = false;
+        while (i < line.size()) {
+            char d = line[i++];
+            if (d == '"') {
+                closed = true;
+                break;
+            }
+            if (d != '\\') {
+                token.text += d;
+                continue;
+            }
+            if (i >= line.size())
+                break;
+            char e = line[i++];
+            switch (e) {
+            case '"':
+            case '\\':
+                token.text += e;
+                break;
+            case 'n':
+                token.text += '\n';
+                break;
+            case 't':
+                token.text += '\t';
+                break;
+            case 'r':
+                token.text += '\r';
+                break;
+            case 'u': {
+                uint32_t codePoint = 0;
+                auto hex = line.substr(i, 4);
+                auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), codePoint, 16);
+                if (hex.size() != 4 || error != std::errc() || end != hex.data() + hex.size())
+                    return std::string("\\u needs four hexadecimal digits");
+                if (codePoint >= 0xd800 && codePoint <= 0xdfff)
+                    return std::string("\\u cannot name half of a surrogate pair");
+                appendUTF8(token.text, codePoint);
+                i += 4;
+                break;
+            }
+            default:
+                return "unknown escape \\" + std::string(1, e) + " (use \\\" \\\\ \\n \\t \\r or \\uXXXX)";
+            }
+        }
+        if (!closed)
+            return std::string("the quoted text is not closed");
+        if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
+            return std::string("a quoted text must be followed by a space");
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+std::optional<double> parseNumber(const Token& token)
+{
+    if (token.quoted || token.text.empty())
+        return std::nullopt;
+    const char* begin = token.text.data();
+    const char* end = begin + token.text.size();
+    if (*begin == '+')
+        ++begin;
+    double value = 0;
+    auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Checks a command's arguments and keeps their values; an error message when they are wrong.
+std::optional<std::string> validate(Command& command)
+{
+    auto& args = command.arguments;
+    auto numbers = [&](size_t from, size_t count, const char* what) -> std::optional<std::string> {
+        for (size_t i = from; i < from + count; ++i) {
+            auto value = parseNumber(args[i]);
+            if (!value)
+                return command.name + ": " + quote(args[i].text) + " is not a number (" + what + ")";
+            command.numbers.push_back(*value);
+        }
+        return std::nullopt;
+    };
+    auto usage = [&](const char* form) { return command.name + " takes " + form; };
+
+    if (command.name == "tap") {
+        if (args.size() == 1 && args[0].quoted) {
+            command.text = args[0].text;
+            return std::nullopt;
+        }
+        if (args.size() == 2)
+            return numbers(0, 2, "tap X Y");
+        return usage("a quoted text or X Y");
+    }
+    if (command.name == "longpress") {
+        if (args.size() != 2 && args.size() != 3)
+            return usage("X Y and optionally SECONDS");
+        if (auto error = numbers(0, args.size(), "longpress X Y [SECONDS]"))
+            return error;
+        if (args.size() == 3 && command.numbers[2] < 0)
+            return std::string("longpress: the time cannot be negative");
+        return std::nullopt;
+    }
+    if (command.name == "drag" || command.name == "swipe") {
+        if (args.size() != 4)
+            return usage("X1 Y1 X2 Y2");
+        return numbers(0, 4, "X1 Y1 X2 Y2");
+    }
+    if (command.name == "fill") {
+        if (args.size() != 2)
+            return usage("a field number and a text: fill N \"text\"");
+        auto index = parseNumber(args[0]);
+        if (!index || *index < 0 || *index != std::floor(*index) || *index > 1e6)
+            return "fill: " + quote(args[0].text) + " is not a field number (0, 1, 2, ...)";
+        command.numbers.push_back(*index);
+        command.text = args[1].text;
+        return std::nullopt;
+    }
+    if (command.name == "type") {
+        if (args.size() != 1)
+            return usage("one text; put a text with spaces in quotes");
+        command.text = args[0].text;
+        return std::nullopt;
+    }
+    if (command.name == "key") {
+        if (args.size() != 1 || args[0].quoted || (args[0].text != "return" && args[0].text != "delete"))
+            return usage("return or delete");
+        command.text = args[0].text;
+        return std::nullopt;
+    }
+    if (command.name == "keyboard") {
+        if (args.empty() || args[0].quoted || (args[0].text != "show" && args[0].text != "hide"))
+            return usage("show [HEIGHT] or hide");
+        command.text = args[0].text;
+        if (command.text == "hide") {
+            if (args.size() != 1)
+                return usage("show [HEIGHT] or hide");
+            return std::nullopt;
+        }
+        if (args.size() > 2)
+            return usage("show [HEIGHT] or hide");
+        if (args.size() == 2) {
+            if (auto error = numbers(1, 1, "keyboard show HEIGHT"))
+                return error;
+            if (command.numbers[0] <= 0)
+                return std::string("keyboard: the height must be more than 0");
+        }
+        return std::nullopt;
+    }
+    if (command.name == "wait") {
+        if (args.size() != 1)
+            return usage("SECONDS");
+        if (auto error = numbers(0, 1, "wait SECONDS"))
+            return error;
+        if (command.numbers[0] < 0)
+            return std::string("wait: the time cannot be negative");
+        return std::nullopt;
+    }
+    if (command.name == "snapshot") {
+        if (args.size() != 1 || args[0].text.empty())
+            return usage("a file name");
+        command.text = args[0].text;
+        return std::nullopt;
+    }
+    if (command.name == "dump") {
+        if (!args.empty())
+            return usage("nothing");
+        return std::nullopt;
+    }
+    return "unknown command " + quote(command.name)
+        + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump)";
+}
+
+// The script's lines as commands, or the first bad line's number and message.
+std::variant<std::vector<Command>, std::pair<size_t, std::string>> parse(std::string_view script)
+{
+    // A byte-order mark that some editors put first is not part of the first command.
+    if (script.starts_with("\xEF\xBB\xBF"))
+        script.remove_prefix(3);
+    std::vector<Command> commands;
+    size_t lineNumber = 0;
+    size_t position = 0;
+    while (position <= script.size()) {
+        size_t end = script.find('\n', position);
+        if (end == std::string_view::npos)
+            end = script.size();
+        std::string_view line = script.substr(position, end - position);
+        position = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!TextEncoding::isValidUTF8(line))
+            return std::make_pair(lineNumber, std::string("the line is not valid UTF-8 text"));
+        auto tokens = tokenize(line);
+        if (auto* error = std::get_if<std::string>(&tokens))
+            return std::make_pair(lineNumber, *error);
+        auto& words = std::get<std::vector<Token>>(tokens);
+        if (words.empty())
+            continue;
+        if (words[0].quoted)
+            return std::make_pair(lineNumber, std::string("a line starts with a command, not a quoted text"));
+        Command command;
+        command.line = lineNumber;
+        command.name = words[0].text;
+        command.arguments.assign(words.begin() + 1, words.end());
+        if (auto error = validate(command))
+            return std::make_pair(lineNumber, *error);
+        commands.push_back(std::move(command));
+    }
+    return commands;
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(HeadlessHost& host)
+    : m_host(host)
+{
+}
+
+ScriptRunner::Result ScriptRunner::runFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    if (file)
+        contents << file.rdbuf();
+    if (!file || file.bad()) {
+        Result result;
+        result.succeeded = false;
+        result.error = path.string() + ": the script cannot be read";
+        return result;
+    }
+    return run(contents.str(), path.filename().string());
+}
+
+ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::string& sourceName)
+{
+    Result result;
+    auto fail = [&](size_t line, const std::string& message) {
+        result.succeeded = false;
+        result.line = line;
+        result.error = (sourceName.empty() ? "line " + std::to_string(line) : sourceName + ":" + std::to_string(line)) + ": " + message;
+        return result;
+    };
+
+    auto parsed = parse(script);
+    if (auto* error = std::get_if<std::pair<size_t, std::string>>(&parsed))
+        return fail(error->first, error->second);
+
+    for (auto& command : std::get<std::vector<Command>>(parsed)) {
+        const auto& n = command.numbers;
+        const std::string& name = command.name;
+        if (name == "tap") {
+            if (n.empty()) {
+                auto target = m_host.findText(command.text);
+                if (!target)
+                    return fail(command.line, "tap: no visible view that takes touches shows " + quote(command.text));
+                m_host.tap(target->point);
+            } else if (!m_host.tap({ n[0], n[1] })) {
+                return fail(command.line, "tap: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
+            }
+        } else if (name == "longpress") {
+            if (!m_host.longPress({ n[0], n[1] }, n.size() > 2 ? n[2] : 1.0))
+                return fail(command.line, "longpress: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
+        } else if (name == "drag" || name == "swipe") {
+            bool taken = name == "drag" ? m_host.drag({ n[0], n[1] }, { n[2], n[3] }) : m_host.swipe({ n[0], n[1] }, { n[2], n[3] });
+            if (!taken)
+                return fail(command.line, name + ": nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));
+        } else if (name == "fill") {
+            size_t index = static_cast<size_t>(n[0]);
+            auto fields = m_host.visibleTextFields();
+            if (index >= fields.size())
+                return fail(command.line, "fill: there is no text field " + std::to_string(index) + "; "
+                        + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
+            auto field = std::static_pointer_cast<TextField>(fields[index].view);
+            m_host.tap(fields[index].point);
+            if (!field->isFirstResponder())
+                return fail(command.line, "fill: text field " + std::to_string(index) + " did not take the keyboard focus");
+            if (!field->replaceRange({ 0, TextEncoding::utf16Length(field->text()) }, command.text))
+                return fail(command.line, "fill: text field " + std::to_string(index) + " refused the text " + quote(command.text));
+            m_host.runUntilIdle();
+        } else if (name == "type") {
+            if (!m_host.typeText(command.text))
+                return fail(command.line, "type: no text field has the keyboard focus");
+        } else if (name == "key") {
+            bool taken = command.text == "return" ? m_host.pressReturn() : m_host.pressDelete();
+            if (!taken)
+                return fail(command.line, "key: no text field has the keyboard focus");
+        } else if (name == "keyboard") {
+            if (command.text == "hide")
+                m_host.hideKeyboard();
+            else
+                m_host.showKeyboard(n.empty() ? Keyboard::defaultHeight : n[0]);
+        } else if (name == "wait") {
+            m_host.wait(n[0]);
+        } else if (name == "snapshot") {
+            std::filesystem::path path(command.text);
+            if (path.is_relative() && !m_baseDirectory.empty())
+                path = m_baseDirectory / path;
+            if (!m_host.writeSnapshot(path))
+                return fail(command.line, "snapshot: cannot write " + quote(path.string()));
+        } else if (name == "dump") {
+            std::string tree = m_host.dump();
+            result.output += tree;
+            if (m_outputHandler)
+                m_outputHandler(tree);
+        }
+    }
+    return result;
+}
+
+} // namespace qx

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+class HeadlessHost;
+
+// Walks a screen as a person would, from a script of one command a line:
+//
+//   tap "登录"            the frontmost visible view showing that text, touched at its centre
+//   tap 160 300           a touch at a screen point
+//   longpress 160 300 [S] a press held for S seconds (1 when left out)
+//   drag 160 400 160 100  a finger moved from the first point to the second, with the moves between
+//   swipe 300 200 20 200  a quick drag
+//   fill 0 "text"         taps the first visible text field (counted from 0 in reading order) and
+//                         replaces its text as typing would
+//   type "text"           typed into the field that has the keyboard focus
+//   key return|delete     the keyboard's return or delete key
+//   keyboard show [H]     the keyboard raised (at H points high) or lowered
+//   keyboard hide
+//   wait 2.5              time passing on the host's clock
+//   snapshot out.png      the screen written as PNG
+//   dump                  the view tree written to the output
+//
+// Texts are written in double quotes, with \" \\ \n \t \r and \uXXXX escapes; a file name or a
+// text of one word may go without them. A '#' outside quotes starts a comment. The whole script is
+// read before anything runs, so a script with a bad line does nothing; a command that cannot be
+// carried out (a tap that finds nothing) stops the script there. Either way the error names the line.
+class ScriptRunner {
+public:
+    struct Result {
+        bool succeeded { true };
+        // The line of the error, from 1; 0 without an error.
+        size_t line { 0 };
+        std::string error;
+        // What dump commands wrote, in order.
+        std::string output;
+    };
+
+    explicit ScriptRunner(HeadlessHost&);
+
+    // Relative snapshot names are taken from this folder; the current folder when not set.
+    void setBaseDirectory(std::filesystem::path directory) { m_baseDirectory = std::move(directory); }
+    // Called with each dump's text as it is made, besides collecting it in the result.
+    void setOutputHandler(std::function<void(const std::string&)> handler) { m_outputHandler = std::move(handler); }
+
+    // Errors read "line N: what went wrong", or "NAME:N: what went wrong" when a source name is
+    // given (a script file's name).
+    Result run(std::string_view script, const std::string& sourceName = {});
+    // Reads the script from a file, whose name then heads the errors.
+    Result runFile(const std::filesystem::path&);
+
+private:
+    HeadlessHost& m_host;
+    std::filesystem::path m_baseDirectory;
+    std::function<void(const std::string&)> m_outputHandler;
+};
+
+} // namespace qx

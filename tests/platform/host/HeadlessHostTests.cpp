@@ -1,0 +1,213 @@
+#include "HostTestSupport.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace qx;
+
+namespace {
+
+using State = GestureRecognizer::State;
+
+class HeadlessHostGestureTest : public HeadlessHostTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessHostTest::SetUp();
+        m_pad = std::make_shared<View>(Rect(0, 100, 320, 300));
+        window().addSubview(m_pad);
+    }
+
+    void record(const std::shared_ptr<GestureRecognizer>& recognizer)
+    {
+        recognizer->addAction([this](GestureRecognizer& r) { m_states.push_back(r.state()); });
+        m_pad->addGestureRecognizer(recognizer);
+    }
+
+    std::shared_ptr<View> m_pad;
+    std::vector<State> m_states;
+};
+
+TEST_F(HeadlessHostGestureTest, DragDeliversTheMovesBetweenItsEnds)
+{
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    std::vector<double> ys;
+    pan->addAction([&](GestureRecognizer& r) { ys.push_back(static_cast<PanGestureRecognizer&>(r).translationInView(nullptr).y); });
+    record(pan);
+    double start = now();
+    ASSERT_TRUE(host().drag({ 160, 350 }, { 160, 150 }, 0.5, 10));
+    EXPECT_NEAR(now() - start, 0.5, 1e-6) << "the drag takes its time on the clock";
+    ASSERT_GE(m_states.size(), 5u);
+    EXPECT_EQ(m_states.front(), State::Began);
+    EXPECT_EQ(m_states.back(), State::Ended);
+    EXPECT_LT(ys.back(), -150);
+    // The translation grows step by step rather than jumping to the end.
+    for (size_t i = 1; i < ys.size(); ++i)
+        EXPECT_LE(ys[i], ys[i - 1]);
+}
+
+TEST_F(HeadlessHostGestureTest, SwipeAndLongPressAreRecognized)
+{
+    auto swipe = std::make_shared<SwipeGestureRecognizer>();
+    swipe->setDirection(SwipeGestureRecognizer::Left);
+    record(swipe);
+    ASSERT_TRUE(host().swipe({ 300, 200 }, { 100, 200 }));
+    EXPECT_EQ(m_states, std::vector<State>({ State::Ended }));
+
+    m_pad->removeGestureRecognizer(swipe.get());
+    m_states.clear();
+    auto press = std::make_shared<LongPressGestureRecognizer>();
+    record(press);
+    // A tap is too short to be a long press.
+    ASSERT_TRUE(host().tap({ 160, 200 }));
+    EXPECT_TRUE(m_states.empty());
+    ASSERT_TRUE(host().longPress({ 160, 200 }, 1.0));
+    ASSERT_FALSE(m_states.empty());
+    EXPECT_EQ(m_states.front(), State::Began);
+    EXPECT_EQ(m_states.back(), State::Ended);
+}
+
+TEST_F(HeadlessHostTest, TouchesGoToTheFrontmostWindowThatTakesThem)
+{
+    int backTaps = 0;
+    int frontTaps = 0;
+    auto back = std::make_shared<Button>(Rect(0, 0, 320, 568));
+    back->addAction(ControlEventTouchUpInside, [&](Control&) { ++backTaps; });
+    window().addSubview(back);
+
+    // A higher window, 100 points tall from y 400, whose button fills it.
+    auto front = std::make_shared<Window>(Rect(0, 400, 320, 100));
+    front->setWindowLevel(1);
+    auto button = std::make_shared<Button>(Rect(0, 0, 320, 100));
+    button->addAction(ControlEventTouchUpInside, [&](Control&) { ++frontTaps; });
+    front->addSubview(button);
+
+    ASSERT_TRUE(host().tap({ 160, 450 }));
+    ASSERT_TRUE(host().tap({ 160, 300 }));
+    EXPECT_EQ(frontTaps, 1);
+    EXPECT_EQ(backTaps, 1);
+
+    front->setHidden(true);
+    ASSERT_TRUE(host().tap({ 160, 450 }));
+    EXPECT_EQ(backTaps, 2);
+    EXPECT_FALSE(host().tap({ 400, 450 })) << "a point off the screen reaches no window";
+
+    // The dump lists both windows, the hidden one left out.
+    front->setHidden(false);
+    std::string dump = host().dump();
+    EXPECT_NE(dump.find("Window frame={{0, 400}, {320, 100}}"), std::string::npos) << dump;
+}
+
+TEST_F(HeadlessHostTest, KeyboardShowsAtTheGivenHeightAndAnnouncesIt)
+{
+    std::vector<std::string> names;
+    Value endFrame;
+    auto token = NotificationCenter::defaultCenter().addObserver({}, [&](const Notification& n) {
+        if (n.name.rfind("Keyboard", 0) == 0) {
+            names.push_back(n.name);
+            endFrame = n.userInfo[Keyboard::frameEndKey];
+        }
+    });
+    host().showKeyboard(250);
+    host().wait(Keyboard::animationDuration);
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    EXPECT_EQ(names, std::vector<std::string>({ Keyboard::willShowNotification, Keyboard::didShowNotification }));
+    EXPECT_DOUBLE_EQ(endFrame["height"].doubleValue(), 250);
+    EXPECT_DOUBLE_EQ(endFrame["y"].doubleValue(), 568 - 250);
+
+    host().hideKeyboard();
+    host().wait(Keyboard::animationDuration);
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_EQ(names.back(), Keyboard::didHideNotification);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(HeadlessHostTest, DumpWritesEachViewOnOneLine)
+{
+    auto label = std::make_shared<Label>(Rect(10, 20, 100, 40));
+    label->setText("第一行\n第二行\t\x01");
+    label->setTag(7);
+    window().addSubview(label);
+    std::string dump = host().dump();
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 2) << dump;
+    size_t start = dump.find("\n  Label frame={{10, 20}, {100, 40}} tag=7") + 1;
+    ASSERT_NE(start, 0u) << dump;
+    std::string line = dump.substr(start, dump.find('\n', start) - start);
+    EXPECT_TRUE(line.ends_with(" text=\"第一行\\n第二行\\t\\x01\"")) << line;
+}
+
+TEST_F(HeadlessHostTest, FindsTextOnlyWhereItCanBeSeen)
+{
+    auto scroll = std::make_shared<View>(Rect(0, 100, 320, 100));
+    scroll->setClipsToBounds(true);
+    auto inside = std::make_shared<Button>(Rect(0, 50, 100, 100));
+    inside->setTitle("半露");
+    auto outside = std::make_shared<Button>(Rect(0, 150, 100, 40));
+    outside->setTitle("看不见");
+    scroll->addSubview(inside);
+    scroll->addSubview(outside);
+    window().addSubview(scroll);
+
+    // Half of the button is clipped away: the touch goes to the middle of the half that shows.
+    auto found = host().findText("半露");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->view, inside) << "the button, not the label of its title";
+    EXPECT_DOUBLE_EQ(found->point.y, 175);
+    EXPECT_FALSE(host().findText("看不见"));
+
+    scroll->setAlpha(0);
+    EXPECT_FALSE(host().findText("半露"));
+}
+
+class LargeScreenHostTest : public HeadlessHostTest {
+protected:
+    HeadlessHost::Options options() override
+    {
+        HeadlessHost::Options options;
+        options.screenSize = { 375, 667 };
+        options.screenScale = 3;
+        return options;
+    }
+};
+
+TEST_F(LargeScreenHostTest, WindowAndSnapshotFollowTheScreen)
+{
+    EXPECT_EQ(window().bounds().size, Size(375, 667));
+    Image shot = host().snapshot();
+    EXPECT_EQ(shot.pixelWidth(), 1125);
+    EXPECT_EQ(shot.pixelHeight(), 2001);
+}
+
+TEST(HeadlessHostClockTest, VirtualClockIsInForceOnlyWhileTheHostLives)
+{
+    auto before = Clock::currentShared();
+    {
+        HeadlessHost host;
+        EXPECT_TRUE(Clock::current().isVirtual());
+        EXPECT_DOUBLE_EQ(Clock::current().now(), HeadlessHost::Options().startTime);
+    }
+    EXPECT_EQ(Clock::currentShared(), before);
+    {
+        HeadlessHost::Options options;
+        options.virtualClock = false;
+        HeadlessHost host(options);
+        EXPECT_FALSE(Clock::current().isVirtual());
+        // On the system clock a wait takes real time.
+        double start = Clock::current().now();
+        host.wait(0.05);
+        EXPECT_GE(Clock::current().now() - start, 0.045);
+    }
+    RunLoop::main().reset();
+    Screen::mainScreen().reset();
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "HostTestSupport.h"
+
+#include "platform/gfx/Image.h"
+#include "platform/host/ScriptRunner.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextFieldDelegate.h"
+
+#include <fstream>
+#include <vector>
+
+using namespace qx;
+
+namespace {
+
+// Refuses texts longer than a number of bytes, as a field with a length limit would.
+class LengthLimit : public TextFieldDelegate {
+public:
+    bool textFieldShouldChangeCharactersInRange(TextField& field, TextRange range, const std::string& replacement) override
+    {
+        return field.text().size() - range.length + replacement.size() <= limit;
+    }
+    size_t limit { 8 };
+};
+
+// A log-on screen: two fields, a button that greets the user by name, and a hidden notice.
+class ScriptRunnerTest : public HeadlessHostTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessHostTest::SetUp();
+        m_user = std::make_shared<TextField>(Rect(20, 100, 280, 40));
+        m_user->setPlaceholder("用户名");
+        m_password = std::make_shared<TextField>(Rect(20, 150, 280, 40));
+        m_password->setPlaceholder("密码");
+        m_password->setSecureTextEntry(true);
+        m_button = std::make_shared<Button>(Rect(20, 220, 280, 44));
+        m_button->setTitle("登录");
+        m_greeting = std::make_shared<Label>(Rect(20, 300, 280, 30));
+        m_notice = std::make_shared<Label>(Rect(20, 340, 280, 30));
+        m_notice->setText("密码错误");
+        m_notice->setHidden(true);
+        // Added out of reading order, so that the order of fields comes from where they stand.
+        window().addSubview(m_password);
+        window().addSubview(m_user);
+        window().addSubview(m_button);
+        window().addSubview(m_greeting);
+        window().addSubview(m_notice);
+        m_button->addAction(ControlEventTouchUpInside, [this](Control&) {
+            ++m_logOns;
+            m_greeting->setText("欢迎 " + m_user->text());
+            m_loggedPassword = m_password->text();
+        });
+    }
+
+    ScriptRunner::Result run(const std::string& script)
+    {
+        ScriptRunner runner(host());
+        runner.setBaseDirectory(m_folder);
+        return runner.run(script);
+    }
+
+    std::shared_ptr<TextField> m_user;
+    std::shared_ptr<TextField> m_password;
+    std::shared_ptr<Button> m_button;
+    std::shared_ptr<Label> m_greeting;
+    std::shared_ptr<Label> m_notice;
+    int m_logOns { 0 };
+    std::string m_loggedPassword;
+};
+
+TEST_F(ScriptRunnerTest, FillsFieldsTapsTheButtonByTitleAndDumpsTheTree)
+{
+    auto result = run(R"(# log on as 张三
+fill 0 "张三"
+fill 1 "pa ss"   # the password field is the second from the top
+tap "登录"
+dump
+)");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(m_logOns, 1);
+    EXPECT_EQ(m_user->text(), "张三");
+    EXPECT_EQ(m_loggedPassword, "pa ss");
+    EXPECT_EQ(m_greeting->text(), "欢迎 张三");
+
+    const std::string& dump = result.output;
+    EXPECT_EQ(dump.rfind("Window frame=", 0), 0u) << dump;
+    EXPECT_NE(dump.find("\n  Label frame="), std::string::npos) << "subviews are indented under the window:\n" << dump;
+    EXPECT_NE(dump.find("text=\"欢迎 张三\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("title=\"登录\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("text=\"张三\" placeholder=\"用户名\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("pa ss"), std::string::npos) << "a secure field's text must not be dumped:\n" << dump;
+    size_t notice = dump.find("text=\"密码错误\"");
+    ASSERT_NE(notice, std::string::npos) << dump;
+    EXPECT_NE(dump.rfind(" hidden ", notice), std::string::npos);
+    EXPECT_GT(dump.rfind(" hidden ", notice), dump.rfind('\n', notice)) << "the hidden label is marked on its own line:\n" << dump;
+}
+
+TEST_F(ScriptRunnerTest, FillReplacesTheWholeTextThroughTheDelegate)
+{
+    auto limit = std::make_shared<LengthLimit>();
+    m_user->setDelegate(limit);
+    m_user->setText("old name");
+    auto result = run("fill 0 \"lisi\"\nfill 0 \"a \\\"quoted\\\" \\u4e2d\"");
+    EXPECT_EQ(m_user->text(), "lisi");
+    ASSERT_FALSE(result.succeeded);
+    EXPECT_EQ(result.line, 2u);
+    EXPECT_EQ(result.error, "line 2: fill: text field 0 refused the text \"a \"quoted\" 中\"");
+
+    limit->limit = 100;
+    result = run("fill 0 \"a \\\"quoted\\\" \\u4e2d\"\r\ntype \"!\"\r\nkey delete\r\nkey delete\r\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(m_user->text(), "a \"quoted\" ");
+}
+
+TEST_F(ScriptRunnerTest, ReturnKeyAndTypingGoToTheFocusedField)
+{
+    int returns = 0;
+    m_password->addAction(ControlEventEditingDidEndOnExit, [&](Control&) { ++returns; });
+    auto result = run("tap \"密码\"\ntype \"abc\"\ntype 中文\nkey return");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(m_password->text(), "abc中文");
+    EXPECT_EQ(returns, 1);
+}
+
+TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
+{
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "tapp \"登录\"", "unknown command \"tapp\"" },
+        { "tap \"登录", "the quoted text is not closed" },
+        { "tap \"a\\qb\"", "unknown escape \\q" },
+        { "tap \"\\u12\"", "\\u needs four hexadecimal digits" },
+        { "tap \"\\ud800\"", "surrogate" },
+        { "tap 1 2 3", "tap takes a quoted text or X Y" },
+        { "tap 10 ten", "\"ten\" is not a number" },
+        { "tap nan 10", "\"nan\" is not a number" },
+        { "drag 1 2 3", "drag takes X1 Y1 X2 Y2" },
+        { "fill -1 \"x\"", "is not a field number" },
+        { "fill 1.5 \"x\"", "is not a field number" },
+        { "fill 0", "fill takes a field number and a text" },
+        { "type a b", "type takes one text" },
+        { "key enter", "key takes return or delete" },
+        { "wait -1", "wait: the time cannot be negative" },
+        { "wait", "wait takes SECONDS" },
+        { "snapshot", "snapshot takes a file name" },
+        { "dump all", "dump takes nothing" },
+        { "keyboard show 0", "the height must be more than 0" },
+        { "\"tap\" 1 2", "a line starts with a command" },
+        { "type ab\"c\"", "a quote inside a word" },
+        { "type \"ab\"c", "a quoted text must be followed by a space" },
+        { "type \"\xff\"", "not valid UTF-8" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A good line comes first: it must not run, as the script is checked whole first.
+        auto result = run(std::string("tap \"登录\"\n\n") + c.line + "\ndump\n");
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_EQ(result.line, 3u);
+        EXPECT_EQ(result.error.rfind("line 3: ", 0), 0u) << result.error;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        EXPECT_TRUE(result.output.empty());
+        EXPECT_EQ(m_logOns, 0);
+    }
+}
+
+TEST_F(ScriptRunnerTest, CommandsThatFindNothingStopTheScriptAtTheirLine)
+{
+    struct Case {
+        const char* script;
+        size_t line;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "tap \"注册\"", 1, "tap: no visible view that takes touches shows \"注册\"" },
+        // The notice is hidden, so its text cannot be tapped.
+        { "wait 1\ntap \"密码错误\"", 2, "shows \"密码错误\"" },
+        { "tap 400 100", 1, "tap: nothing takes touches at 400 100" },
+        { "fill 2 \"x\"", 1, "fill: there is no text field 2; 2 are visible" },
+        { "type \"x\"", 1, "type: no text field has the keyboard focus" },
+        { "key return", 1, "key: no text field has the keyboard focus" },
+        { "snapshot no/such/folder/shot.png", 1, "snapshot: cannot write" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto result = run(std::string(c.script) + "\ntap \"登录\"");
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        EXPECT_EQ(m_logOns, 0) << "the script must stop at the failing line";
+    }
+}
+
+TEST_F(ScriptRunnerTest, TapFindsTheFrontmostViewThatATouchReaches)
+{
+    // A sheet with its own 登录 button covers the screen's button, behind a dimming view that
+    // takes touches.
+    auto dim = std::make_shared<View>(window().bounds());
+    dim->setBackgroundColor(Color::blackColor().withAlpha(0.4));
+    auto sheetButton = std::make_shared<Button>(Rect(40, 400, 240, 44));
+    sheetButton->setTitle("登录");
+    int sheetTaps = 0;
+    sheetButton->addAction(ControlEventTouchUpInside, [&](Control&) { ++sheetTaps; });
+    dim->addSubview(sheetButton);
+    window().addSubview(dim);
+
+    auto result = run("tap \"登录\"");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(sheetTaps, 1);
+    EXPECT_EQ(m_logOns, 0);
+
+    // Without the sheet's button, the screen's button is covered and cannot be reached.
+    sheetButton->removeFromSuperview();
+    result = run("tap \"登录\"");
+    EXPECT_FALSE(result.succeeded);
+    dim->removeFromSuperview();
+    result = run("tap \"登录\"");
+    EXPECT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(m_logOns, 1);
+}
+
+TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
+{
+    double start = now();
+    bool fired = false;
+    RunLoop::main().postAfter(2, [&] { fired = true; });
+    auto result = run("wait 1.5");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_DOUBLE_EQ(now() - start, 1.5);
+    EXPECT_FALSE(fired);
+    run("wait 0.5");
+    EXPECT_TRUE(fired);
+}
+
+TEST_F(ScriptRunnerTest, SnapshotsAreWrittenAsPNGOfTheScreensPixelSize)
+{
+    m_button->setBackgroundColor(Color::fromRGB255(255, 0, 0));
+    auto result = run("snapshot shot.png\nsnapshot \"with space.png\"");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    for (const char* name : { "shot.png", "with space.png" }) {
+        std::ifstream file(m_folder / name, std::ios::binary);
+        char signature[8] = {};
+        file.read(signature, 8);
+        EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n") << name;
+    }
+    Image shot = Image::fromFile(m_folder / "shot.png");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelWidth(), 640);
+    EXPECT_EQ(shot.pixelHeight(), 1136);
+    // The button's middle, at scale 2.
+    Color middle = shot.pixelColor(2 * 160, 2 * 242);
+    EXPECT_NEAR(middle.red, 1.0, 0.01);
+    EXPECT_NEAR(middle.green, 0.0, 0.01);
+    // Where nothing draws the screen is black, not transparent.
+    Color corner = shot.pixelColor(1, 1);
+    EXPECT_NEAR(corner.alpha, 1.0, 0.01);
+    EXPECT_NEAR(corner.red, 0.0, 0.01);
+}
+
+TEST_F(ScriptRunnerTest, ScriptFilesNameThemselvesInErrors)
+{
+    std::ofstream(m_folder / "walk.txt") << "\xEF\xBB\xBF" "fill 0 \"王五\"\n"
+                                         << "tap \"没有\"\n";
+    ScriptRunner runner(host());
+    auto result = runner.runFile(m_folder / "walk.txt");
+    EXPECT_EQ(m_user->text(), "王五");
+    EXPECT_EQ(result.error, "walk.txt:2: tap: no visible view that takes touches shows \"没有\"");
+
+    result = runner.runFile(m_folder / "missing.txt");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("missing.txt: the script cannot be read"), std::string::npos) << result.error;
+}
+
+} // namespace
