@@ -91,6 +91,11 @@ TEST(QXCommonUtilDrawing, AddTextWritesTheWatermarkAtTheBottomLeft)
     EXPECT_EQ(marked.pixelColor(10, 10), Color::blueColor());
 
     EXPECT_TRUE(QXCommonUtil::addText(Image(), "x").isNull());
+    // A photo narrower than the margins still gets its text, on one line, without failing.
+    Image narrow = QXCommonUtil::addText(Image::solidColor(Color::blueColor(), { 60, 120 }), "窄图");
+    ASSERT_FALSE(narrow.isNull());
+    EXPECT_EQ(narrow.size(), Size(60, 120));
+    EXPECT_FALSE(find(narrow, [](Color c) { return c.red > 0.95 && c.blue > 0.95; }).empty());
 }
 
 TEST(QXCommonUtilDrawing, ColourAndOverlayImages)
@@ -100,6 +105,7 @@ TEST(QXCommonUtilDrawing, ColourAndOverlayImages)
     EXPECT_EQ(plain.pixelWidth(), 20);
     EXPECT_EQ(plain.pixelHeight(), 10);
     EXPECT_EQ(plain.pixelColor(19, 9), Color::orangeColor());
+    EXPECT_TRUE(QXCommonUtil::imageWithColor(Color::orangeColor(), { 0, 5 }).isNull());
 
     Image base = Image::solidColor(Color::whiteColor(), { 40, 30 });
     Image marked = QXCommonUtil::addImage(base, Image::solidColor(Color::redColor(), { 4, 4 }), { 10, 6 });
