@@ -64,6 +64,11 @@ namespace {
 struct TextLayout::Impl {
     TextStyle style;
     PangoLayout* layout { nullptr };
+    // When a truncated text goes on in a later paragraph, its last line shown is laid out alone
+    // so that it can end in the ellipsis: Pango limits lines per paragraph, not in the whole.
+    PangoLayout* lastLine { nullptr };
+    int mainLines { 1 };
+    double lastLineTop { 0 };
     int shownLines { 1 };
     bool truncated { false };
     Size size;
@@ -76,6 +81,8 @@ struct TextLayout::Impl {
     {
         if (layout)
             g_object_unref(layout);
+        if (lastLine)
+            g_object_unref(lastLine);
     }
 };
 
@@ -164,31 +171,60 @@ TextLayout::TextLayout(const AttributedString& attributed, const TextStyle& styl
     }
     impl.shownLines = std::max(1, limit);
     impl.truncated = limit < totalLines || pango_layout_is_ellipsized(layout);
+    impl.mainLines = impl.shownLines;
 
-    // The size of the lines shown.
+    if (truncating && boundedWidth && impl.shownLines < pango_layout_get_line_count(layout)) {
+        int lastIndex = impl.shownLines - 1;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, lastIndex);
+        auto start = static_cast<std::size_t>(line->start_index);
+        // The rest of the line's paragraph, and an ellipsis when later paragraphs are left out;
+        // Pango shortens it to the width when it is too long.
+        std::size_t paragraphEnd = text.find_first_of("\r\n", start);
+        std::string rest = text.substr(start, paragraphEnd == std::string::npos ? std::string::npos : paragraphEnd - start);
+        if (paragraphEnd != std::string::npos)
+            rest += "\u2026";
+        impl.lastLine = pango_layout_new(pangoContext());
+        pango_layout_set_text(impl.lastLine, rest.data(), static_cast<int>(rest.size()));
+        pango_layout_set_font_description(impl.lastLine, pango_layout_get_font_description(layout));
+        PangoAttrList* shifted = pango_attr_list_copy(pango_layout_get_attributes(layout));
+        pango_attr_list_update(shifted, 0, static_cast<int>(start), 0);
+        pango_layout_set_attributes(impl.lastLine, shifted);
+        pango_attr_list_unref(shifted);
+        pango_layout_set_width(impl.lastLine, toPango(bounds.width));
+        pango_layout_set_ellipsize(impl.lastLine, pango_layout_get_ellipsize(layout));
+        pango_layout_set_height(impl.lastLine, -1);
+        impl.mainLines = lastIndex;
+        impl.truncated = true;
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        for (int i = 0; i < lastIndex; ++i)
+            pango_layout_iter_next_line(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        impl.lastLineTop = toPoints(logical.y);
+        pango_layout_iter_free(iter);
+    }
+
+    // The size of the lines shown: the widest line, and the bottom of the last line without the
+    // spacing that would follow it.
     double width = 0, bottom = 0;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     impl.firstBaseline = toPoints(pango_layout_iter_get_baseline(iter));
-    int index = 0;
-    do {
+    for (int index = 0; index < impl.mainLines; ++index) {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        int y0, y1;
-        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
         width = std::max(width, toPoints(logical.width));
-        bottom = toPoints(y1);
-        ++index;
-    } while (index < impl.shownLines && pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
-    // The yrange of a line includes the spacing below it; the last line shown has none under it.
-    if (impl.shownLines > 1 || pango_layout_get_line_count(layout) > 1) {
-        PangoLayoutIter* last = pango_layout_get_iter(layout);
-        for (int i = 1; i < impl.shownLines; ++i)
-            pango_layout_iter_next_line(last);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(last, nullptr, &logical);
         bottom = toPoints(logical.y + logical.height);
-        pango_layout_iter_free(last);
+        if (!pango_layout_iter_next_line(iter))
+            break;
+    }
+    pango_layout_iter_free(iter);
+    if (impl.lastLine) {
+        PangoRectangle logical;
+        pango_layout_get_extents(impl.lastLine, nullptr, &logical);
+        width = std::max(width, toPoints(logical.width));
+        bottom = impl.lastLineTop + toPoints(logical.height);
+        if (impl.mainLines == 0)
+            impl.firstBaseline = toPoints(pango_layout_get_baseline(impl.lastLine));
     }
     impl.size = { width, bottom };
     // Pango gives an empty text a sliver of height; a label with no text is one line of its font.
@@ -239,13 +275,7 @@ void TextLayout::draw(GraphicsContext& context, const Rect& rect) const
     cairo_save(cr);
     if (alpha < 1)
         cairo_push_group(cr);
-    PangoLayoutIter* iter = pango_layout_get_iter(impl.layout);
-    int index = 0;
-    do {
-        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        double lineWidth = toPoints(logical.width);
+    auto showLine = [&](PangoLayoutLine* line, double lineWidth, double baseline) {
         double free = rect.width() - lineWidth;
         double offset = 0;
         switch (impl.style.alignment) {
@@ -260,12 +290,24 @@ void TextLayout::draw(GraphicsContext& context, const Rect& rect) const
         case TextAlignment::Natural:
             break;
         }
-        double baseline = toPoints(pango_layout_iter_get_baseline(iter));
         cairo_move_to(cr, rect.minX() + offset, rect.minY() + baseline);
         pango_cairo_show_layout_line(cr, line);
-        ++index;
-    } while (index < impl.shownLines && pango_layout_iter_next_line(iter));
+    };
+    PangoLayoutIter* iter = pango_layout_get_iter(impl.layout);
+    for (int index = 0; index < impl.mainLines; ++index) {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        showLine(pango_layout_iter_get_line_readonly(iter), toPoints(logical.width), toPoints(pango_layout_iter_get_baseline(iter)));
+        if (!pango_layout_iter_next_line(iter))
+            break;
+    }
     pango_layout_iter_free(iter);
+    if (impl.lastLine) {
+        PangoRectangle logical;
+        pango_layout_get_extents(impl.lastLine, nullptr, &logical);
+        showLine(pango_layout_get_line_readonly(impl.lastLine, 0), toPoints(logical.width),
+            impl.lastLineTop + toPoints(pango_layout_get_baseline(impl.lastLine)));
+    }
     if (alpha < 1) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);

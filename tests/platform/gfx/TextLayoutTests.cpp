@@ -162,6 +162,47 @@ TEST(TextLayout, LineLimitsHeightBoundsAndTruncation)
     EXPECT_FALSE(TextLayout("短", tail, { 100, TextLayout::unbounded }).isTruncated());
 }
 
+TEST(TextLayout, TruncationMarksParagraphsLeftOut)
+{
+    Font font = Font::systemFontOfSize(20);
+    TextStyle style;
+    style.font = font;
+    style.lineBreakMode = LineBreakMode::TruncatingTail;
+    style.numberOfLines = 2;
+    double ellipsis = TextLayout::measure("\u2026", font).width;
+    struct Case {
+        const char* text;
+        double width;
+        int lines;
+        double expectedWidth;
+        double tolerance;
+    } cases[] = {
+        // The second line is the whole second paragraph, and an ellipsis says the third is cut.
+        { "第一行\n第二行\n第三行", 200, 2, 60 + ellipsis, 0.01 },
+        // A long second paragraph is cut to the width, ending in the ellipsis.
+        { "第一\n第二行很长很长很长很长很长\n第三", 100, 2, 100, 20 },
+        // Everything fits: nothing is added.
+        { "第一行\n第二行", 200, 2, 60, 0.01 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLayout layout(c.text, style, { c.width, TextLayout::unbounded });
+        EXPECT_EQ(layout.lineCount(), c.lines);
+        EXPECT_NEAR(layout.size().height, 2 * font.lineHeight(), 0.01);
+        EXPECT_LE(layout.size().width, c.width);
+        EXPECT_NEAR(layout.size().width, c.expectedWidth, c.tolerance);
+        EXPECT_EQ(layout.isTruncated(), std::string_view(c.text).find("第三") != std::string_view::npos);
+    }
+
+    style.numberOfLines = 1;
+    TextLayout single("第一行\n第二行", style, { 200, TextLayout::unbounded });
+    EXPECT_EQ(single.lineCount(), 1);
+    EXPECT_TRUE(single.isTruncated());
+    EXPECT_NEAR(single.size().width, 60 + ellipsis, 0.01);
+    EXPECT_NEAR(single.size().height, font.lineHeight(), 0.01);
+    EXPECT_FALSE(inkBounds(drawText(single, { 200, 40 })).empty());
+}
+
 TEST(TextLayout, LineSpacingAndEmptyText)
 {
     Font font = Font::systemFontOfSize(14);
