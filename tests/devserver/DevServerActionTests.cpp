@@ -72,6 +72,7 @@ TEST_F(DevServerActionTest, EnvelopesOfTheSessionActions)
              EXPECT_FALSE(data.contains("File"));
          } },
         { "terminalRegister", { { "terminalType", "1" }, { "terminalToken", "token-1" }, { "userId", me } }, [](const Json& data) { EXPECT_TRUE(data.is_null()); } },
+        { "terminalUnRegister", { { "terminalToken", "token-1" }, { "userId", me } }, [](const Json& data) { EXPECT_TRUE(data.is_null()); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -96,6 +97,7 @@ TEST_F(DevServerActionTest, RefusedActionsAnswerAMessage)
     std::vector<Case> cases {
         { "noSuchAction", {}, "未知的操作：noSuchAction" },
         { "getRoleAction", {}, "缺少参数：tplId" },
+        { "terminalRegister", { { "terminalType", "1" } }, "缺少参数：terminalToken" },
         { "getUserBaseInfo", { { "userId", "nobody" } }, "用户不存在！" },
         { "getDetailToDoList", { { "start", "abc" } }, "参数 start 无效：abc" },
         { "getAllMyMessage", { { "limit", "-1" } }, "参数 limit 无效：-1" },
