@@ -62,6 +62,7 @@ public:
     const TextLayout& layoutForSize(const Size&) const;
     TextStyle textStyle() const;
 
+    std::string visibleText() const override { return m_text; }
     std::string description() const override;
 
 private:

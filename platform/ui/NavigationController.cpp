@@ -1,6 +1,8 @@
 #include "platform/ui/NavigationController.h"
 
 #include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationControllerDelegate.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -42,11 +44,12 @@ void NavigationController::loadView()
     view->addGestureRecognizer(interactivePopGestureRecognizer());
 }
 
-std::shared_ptr<View> NavigationController::navigationBar()
+std::shared_ptr<NavigationBar> NavigationController::navigationBar()
 {
     if (!m_navigationBar) {
-        m_navigationBar = std::make_shared<View>();
-        m_navigationBar->setBackgroundColor(Color::fromWhite(0.97));
+        m_navigationBar = std::make_shared<NavigationBar>();
+        if (auto top = topViewController())
+            m_navigationBar->setTitle(top->navigationItem()->title());
         m_navigationBar->setAutoresizingMask(AutoresizingFlexibleWidth);
         m_navigationBar->setHidden(m_navigationBarHidden);
         layoutBar();
@@ -216,6 +219,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     auto protect = std::static_pointer_cast<NavigationController>(shared_from_this());
     if (auto delegate = m_delegate.lock(); delegate && to)
         delegate->navigationControllerWillShowViewController(*this, *to, animated);
+    if (m_navigationBar && to)
+        m_navigationBar->setTitle(to->navigationItem()->title());
 
     auto finishRemoval = [removed] {
         for (auto& screen : removed) {

@@ -7,12 +7,13 @@
 
 namespace qx {
 
+class NavigationBar;
 class NavigationControllerDelegate;
 class PanGestureRecognizer;
 
 // A stack of screens. A push slides the new screen in from the right over transitionDuration
-// while the one below drifts left; a pop does the reverse. The bar along the top is a plain
-// strip here, which the system's screens hide and replace by their own.
+// while the one below drifts left; a pop does the reverse. The bar along the top shows the top
+// screen's title; the system's screens hide it and draw their own.
 //
 // Hook points: pushViewController and popViewControllerAnimated run their hooks (see ViewController);
 // subclasses that replace the animation call the base operation without it, which runs the hooks
@@ -45,7 +46,7 @@ public:
     virtual std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>&, bool animated);
     virtual std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
 
-    std::shared_ptr<View> navigationBar();
+    std::shared_ptr<NavigationBar> navigationBar();
     bool isNavigationBarHidden() const { return m_navigationBarHidden; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
     // The platform's edge swipe back: a pan that starts within 20 points of the left edge and pops
@@ -69,7 +70,7 @@ private:
         std::vector<std::shared_ptr<ViewController>> removed);
 
     std::vector<std::shared_ptr<ViewController>> m_stack;
-    std::shared_ptr<View> m_navigationBar;
+    std::shared_ptr<NavigationBar> m_navigationBar;
     std::shared_ptr<PanGestureRecognizer> m_interactivePop;
     std::weak_ptr<NavigationControllerDelegate> m_delegate;
     bool m_navigationBarHidden { false };

@@ -199,7 +199,13 @@ void View::layoutIfNeeded()
     auto protect = shared_from_this();
     if (m_needsLayout) {
         m_needsLayout = false;
+        // Held for the call: a controller may drop its own view's last owner while laying out.
+        auto controller = m_viewController ? m_viewController->weak_from_this().lock() : nullptr;
+        if (controller)
+            controller->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller)
+            controller->viewDidLayoutSubviews();
     }
     auto children = m_subviews;
     for (auto& subview : children)
@@ -612,6 +618,20 @@ void View::removeAllAnimations()
 {
     Animator::shared().removeAnimations(*this);
     m_targetAlpha = m_alpha;
+}
+
+std::vector<std::shared_ptr<View>> View::findViewsWithText(const std::string& text)
+{
+    std::vector<std::shared_ptr<View>> found;
+    if (m_hidden || m_targetAlpha < 0.01)
+        return found;
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
+        auto inner = (*it)->findViewsWithText(text);
+        found.insert(found.end(), inner.begin(), inner.end());
+    }
+    if (!text.empty() && visibleText() == text)
+        found.push_back(shared_from_this());
+    return found;
 }
 
 // Description.

@@ -223,6 +223,13 @@ public:
     void removeAllAnimations();
     bool hasAnimations() const { return m_animatedProperties != 0; }
 
+    // The text a person reads on the view: a label's text, a button's title, a field's text (or its
+    // placeholder while empty); empty for other views. Scripted runs find views by it.
+    virtual std::string visibleText() const { return {}; }
+    // The views of this tree that show the text and can be seen (no hidden or fully transparent
+    // view on the way), the front-most first.
+    std::vector<std::shared_ptr<View>> findViewsWithText(const std::string&);
+
     // The tree as indented text, one view a line, for scripted runs and failure messages.
     std::string treeDescription() const;
     virtual std::string description() const;

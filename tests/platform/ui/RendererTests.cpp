@@ -4,6 +4,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/VisualEffectView.h"
 
 #include <filesystem>
 
@@ -97,4 +98,20 @@ TEST_F(RendererTest, SnapshotOfAWindowMidAnimation)
     ASSERT_TRUE(Renderer::writeSnapshot(*m_window, path));
     EXPECT_GT(std::filesystem::file_size(path), 100u);
     std::filesystem::remove(path);
+}
+
+TEST_F(RendererTest, EffectViewBlursWhatLiesBehindIt)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 40, 20));
+    root->setBackgroundColor(Color::whiteColor());
+    auto black = std::make_shared<View>(Rect(0, 0, 20, 20));
+    black->setBackgroundColor(Color::blackColor());
+    root->addSubview(black);
+    auto effect = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, Rect(0, 0, 40, 20));
+    effect->setBlurRadius(4);
+    root->addSubview(effect);
+    Image image = Renderer::imageOfView(*root, 1);
+    Color nearEdge = image.pixelColor(18, 10);
+    EXPECT_GT(nearEdge.red, 0.2) << "the sharp edge is softened";
+    EXPECT_LT(image.pixelColor(2, 10).red, 0.6) << "far from the edge the black stays dark under the light tint";
 }

@@ -1,6 +1,7 @@
 #include "UITestSupport.h"
 
 #include "platform/runtime/HookRegistry.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
@@ -207,4 +208,71 @@ TEST_F(ViewControllerTest, TabBarShowsOneTabAtATime)
     tabs->setSelectedIndex(7);
     EXPECT_EQ(tabs->selectedIndex(), 1u);
     EXPECT_EQ(tabs->tabBar()->frame(), Rect(0, 519, 320, 49));
+}
+
+namespace {
+
+// A navigation controller that draws its own slide, as the system's slide-back controller does:
+// the base push and pop run without their animation, and the pop only once its own slide is over.
+class SlidingNavigation : public NavigationController {
+public:
+    std::string className() const override { return "QXNavigationController"; }
+    void pushViewController(std::shared_ptr<ViewController> controller, bool animated) override
+    {
+        NavigationController::pushViewController(controller, false);
+        if (!animated)
+            return;
+        auto view = controller->view();
+        View::performWithoutAnimation([&] { view->setFrame(view->frame().offsetBy(320, 0)); });
+        View::animate(0.4, [&] { view->setFrame(view->frame().offsetBy(-320, 0)); });
+    }
+    std::shared_ptr<ViewController> popViewControllerAnimated(bool animated) override
+    {
+        if (!animated)
+            return NavigationController::popViewControllerAnimated(false);
+        auto top = topViewController();
+        auto self = std::static_pointer_cast<SlidingNavigation>(shared_from_this());
+        View::animate(0.4, [&] { top->view()->setFrame(top->view()->frame().offsetBy(320, 0)); },
+            [self](bool) { self->NavigationController::popViewControllerAnimated(false); });
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(ViewControllerTest, SubclassesReplaceTheSlideAndTheHooksFollowTheBaseCall)
+{
+    std::vector<std::string> pops;
+    HookRegistry::shared().addBefore("NavigationController", "popViewControllerAnimated", [&](HookRegistry::Invocation& i) {
+        pops.push_back(static_cast<NavigationController*>(i.object)->topViewController()->className());
+    });
+    auto navigation = std::make_shared<SlidingNavigation>();
+    navigation->initWithRootViewController(screen("Root"));
+    m_window->setRootViewController(navigation);
+    auto detail = screen("Detail");
+    navigation->pushViewController(detail, true);
+    advance(0.2);
+    EXPECT_NEAR(detail->view()->frame().x(), 160, 1e-6);
+    advance(0.2);
+    EXPECT_EQ(detail->view()->frame().x(), 0);
+
+    navigation->popViewControllerAnimated(true);
+    EXPECT_TRUE(pops.empty()) << "the hook waits for the base operation";
+    advance(0.41);
+    EXPECT_EQ(pops, std::vector<std::string>({ "QXDetail" }));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_EQ(navigation->navigationBar()->backgroundView()->className(), "NavigationBarBackground");
+}
+
+TEST_F(ViewControllerTest, LayoutCallbacksSurroundTheViewsLayout)
+{
+    struct Laid : ViewController {
+        void viewWillLayoutSubviews() override { order += "will "; }
+        void viewDidLayoutSubviews() override { order += "did "; }
+        std::string order;
+    };
+    auto controller = std::make_shared<Laid>();
+    m_window->setRootViewController(controller);
+    runUntilIdle();
+    EXPECT_EQ(controller->order, "will did ");
 }

@@ -1,5 +1,6 @@
 #include "UITestSupport.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 #include <cmath>
@@ -291,4 +292,23 @@ TEST_F(ViewTest, AfterAddSubviewHookSeesEveryInsertion)
     screenView->addSubview(content);
     screenView->insertSubviewAt(std::make_shared<View>(), 2);
     EXPECT_EQ(screenView->subviews().back(), bar);
+}
+
+TEST_F(ViewTest, FindsVisibleViewsByTheirText)
+{
+    auto container = std::make_shared<View>(Rect(0, 0, 320, 200));
+    m_window->addSubview(container);
+    auto shown = std::make_shared<Label>(Rect(0, 0, 100, 20));
+    shown->setText("登录");
+    auto hiddenParent = std::make_shared<View>(Rect(0, 50, 100, 20));
+    hiddenParent->setHidden(true);
+    auto hidden = std::make_shared<Label>(Rect(0, 0, 100, 20));
+    hidden->setText("登录");
+    container->addSubview(shown);
+    container->addSubview(hiddenParent);
+    hiddenParent->addSubview(hidden);
+    auto found = m_window->findViewsWithText("登录");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], shown);
+    EXPECT_NE(m_window->treeDescription().find("    Label frame={{0, 0}, {100, 20}} noninteractive text=\"登录\""), std::string::npos) << m_window->treeDescription();
 }
