@@ -95,6 +95,7 @@ public:
     std::string toJSON() const;
     std::string toPrettyJSON() const;
     // Parses any JSON value (a fragment included). Failure gives none and, when asked, the reason.
+    // Arrays and dictionaries nested deeper than maximumJSONNesting are refused.
     static Value fromJSON(std::string_view, std::string* error = nullptr);
 
     // Arrays and dictionaries: the number of elements; 0 for anything else.
@@ -134,6 +135,7 @@ public:
     bool isSameObject(const Value&) const;
 
     static constexpr size_t npos = static_cast<size_t>(-1);
+    static constexpr size_t maximumJSONNesting = 512;
 
 private:
     struct ArrayStorage;

@@ -21,6 +21,8 @@ public:
 
     bool start_object(std::size_t) override
     {
+        if (!enterNesting())
+            return false;
         Value object = Value::dictionary();
         add(object);
         m_stack.push_back(std::move(object));
@@ -41,6 +43,8 @@ public:
 
     bool start_array(std::size_t) override
     {
+        if (!enterNesting())
+            return false;
         Value array = Value::array();
         add(array);
         m_stack.push_back(std::move(array));
@@ -61,6 +65,16 @@ public:
     }
 
 private:
+    // Printing, comparing, copying and freeing a Value recurse once per level, so input nested
+    // deeper than any real answer is refused here rather than exhausting the stack later.
+    bool enterNesting()
+    {
+        if (m_stack.size() < Value::maximumJSONNesting)
+            return true;
+        m_error = "JSON nested deeper than " + std::to_string(Value::maximumJSONNesting) + " levels";
+        return false;
+    }
+
     bool add(Value value)
     {
         if (m_stack.empty()) {

@@ -174,3 +174,19 @@ TEST(Value, DictionaryLookupsHoldAtEverySize)
         }
     }
 }
+
+TEST(Value, DeeplyNestedJSONIsRefusedInsteadOfExhaustingTheStack)
+{
+    std::string error;
+    std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    EXPECT_TRUE(Value::fromJSON(deep, &error).isNone());
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+
+    size_t limit = Value::maximumJSONNesting;
+    std::string atLimit = std::string(limit, '[') + std::string(limit, ']');
+    Value value = Value::fromJSON(atLimit);
+    ASSERT_TRUE(value.isArray());
+    EXPECT_EQ(value.toJSON(), atLimit);
+    std::string overLimit = "{\"a\":" + atLimit + "}";
+    EXPECT_TRUE(Value::fromJSON(overLimit).isNone());
+}
