@@ -1,0 +1,94 @@
+#include "foundation/QXLabel.h"
+
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+QXLabel::QXLabel()
+{
+    setNumberOfLines(0);
+}
+
+QXLabel::QXLabel(const qx::Rect& frame)
+    : qx::Label(frame)
+{
+    setNumberOfLines(0);
+}
+
+QXLabel::~QXLabel() = default;
+
+void QXLabel::setVerticalAlignment(int64_t alignment)
+{
+    m_verticalAlignment = alignment;
+    setNeedsDisplay();
+}
+
+qx::Rect QXLabel::textRectForBounds(const qx::Rect& bounds, int numberOfLines) const
+{
+    qx::Rect rect = qx::Label::textRectForBounds(bounds, numberOfLines);
+    switch (m_verticalAlignment) {
+    case QXVerticalAlignmentMiddle:
+        rect.origin.y = bounds.y() + (bounds.height() - rect.height()) * 0.5;
+        break;
+    case QXVerticalAlignmentTop:
+        rect.origin.y = bounds.y();
+        break;
+    case QXVerticalAlignmentBottom:
+        rect.origin.y = bounds.y() + bounds.height() - rect.height();
+        break;
+    default:
+        break;
+    }
+    return rect;
+}
+
+void QXLabel::drawTextInRect(qx::GraphicsContext& context, const qx::Rect& rect)
+{
+    qx::Rect textRect = textRectForBounds(rect, numberOfLines());
+    // The text keeps the whole width, so centred and right-aligned text stay where they belong;
+    // only its vertical place comes from the text rectangle.
+    qx::Label::drawTextInRect(context, { rect.x(), textRect.y(), rect.width(), textRect.height() });
+}
+
+void QXLabel::addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action action)
+{
+    setUserInteractionEnabled(true);
+    setEnabled(true);
+    m_target = std::move(target);
+    m_action = std::move(action);
+    auto recognizer = std::make_shared<qx::TapGestureRecognizer>();
+    std::weak_ptr<qx::View> weak = weak_from_this();
+    recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
+        if (gesture.state() != qx::GestureRecognizer::Recognized)
+            return;
+        if (auto self = std::static_pointer_cast<QXLabel>(weak.lock()))
+            self->send(false);
+    });
+    addGestureRecognizer(recognizer);
+}
+
+void QXLabel::addTargetActionForLongTap(std::weak_ptr<void> target, Action action)
+{
+    setUserInteractionEnabled(true);
+    setEnabled(true);
+    m_longTapTarget = std::move(target);
+    m_longTapAction = std::move(action);
+    auto recognizer = std::make_shared<qx::LongPressGestureRecognizer>();
+    std::weak_ptr<qx::View> weak = weak_from_this();
+    recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
+        // A long press is recognized when it begins; its later changes are not new presses.
+        if (gesture.state() != qx::GestureRecognizer::State::Began)
+            return;
+        if (auto self = std::static_pointer_cast<QXLabel>(weak.lock()))
+            self->send(true);
+    });
+    addGestureRecognizer(recognizer);
+}
+
+void QXLabel::send(bool longTap)
+{
+    auto target = (longTap ? m_longTapTarget : m_target).lock();
+    Action action = longTap ? m_longTapAction : m_action;
+    if (!target || !action)
+        return;
+    action(target, *this);
+}
