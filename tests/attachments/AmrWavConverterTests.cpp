@@ -116,6 +116,11 @@ TEST(AmrWavConverterTests, WholeBlocksEncodeToOneFrameEachAndDecodeBack)
         EXPECT_EQ(read32(*decoded, 28), 16000u);
         EXPECT_EQ(std::string(decoded->begin() + 40, decoded->begin() + 44), "data");
         EXPECT_EQ(read32(*decoded, 44), sampleBytes);
+
+        // The converter reads its own WAV files, with their 20-byte format chunk, back in.
+        auto again = AmrWavConverter::wavToAmr(*decoded, &error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(again->size(), amr->size());
     }
 }
 
