@@ -1,14 +1,13 @@
 #include "platform/host/HeadlessHost.h"
 
 #include "platform/gfx/BitmapContext.h"
+#include "platform/host/WindowStack.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -109,35 +108,10 @@ HeadlessHost::~HeadlessHost()
     Clock::setCurrent(m_previousClock);
 }
 
-std::vector<Window*> HeadlessHost::visibleWindows()
-{
-    std::vector<Window*> windows;
-    for (auto* window : Window::windows()) {
-        if (!window->isHidden() && window->targetAlpha() >= 0.01)
-            windows.push_back(window);
-    }
-    std::stable_sort(windows.begin(), windows.end(), [](Window* a, Window* b) { return a->windowLevel() < b->windowLevel(); });
-    return windows;
-}
-
-Window* HeadlessHost::windowAt(const Point& point, Point& windowPoint) const
-{
-    auto windows = visibleWindows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        Point origin = (*it)->frame().origin;
-        Point local { point.x - origin.x, point.y - origin.y };
-        if ((*it)->hitTest(local)) {
-            windowPoint = local;
-            return *it;
-        }
-    }
-    return nullptr;
-}
-
 bool HeadlessHost::tap(const Point& point)
 {
     Point local;
-    auto* window = windowAt(point, local);
+    auto* window = WindowStack::windowAt(point, local);
     if (!window)
         return false;
     window->tap(local);
@@ -147,7 +121,7 @@ bool HeadlessHost::tap(const Point& point)
 bool HeadlessHost::longPress(const Point& point, double seconds)
 {
     Point local;
-    auto* window = windowAt(point, local);
+    auto* window = WindowStack::windowAt(point, local);
     if (!window)
         return false;
     window->longPress(local, seconds);
@@ -157,7 +131,7 @@ bool HeadlessHost::longPress(const Point& point, double seconds)
 bool HeadlessHost::drag(const Point& from, const Point& to, double seconds, int steps)
 {
     Point local;
-    auto* window = windowAt(from, local);
+    auto* window = WindowStack::windowAt(from, local);
     if (!window)
         return false;
     // The whole stroke stays with the window it began in, in that window's coordinates.
@@ -235,16 +209,12 @@ void HeadlessHost::runUntilIdle()
 
 Image HeadlessHost::snapshot() const
 {
-    Animator::shared().sample();
     auto& screen = Screen::mainScreen();
     // Where no window draws, the screen is black, as a phone's is.
     BitmapContext bitmap(screen.size(), screen.scale(), true);
     if (!bitmap.isValid())
         return {};
-    for (auto* window : visibleWindows()) {
-        window->layoutIfNeeded();
-        Renderer::renderSubview(*window, bitmap.context());
-    }
+    WindowStack::render(bitmap.context());
     return bitmap.makeImage();
 }
 
@@ -264,7 +234,7 @@ std::string HeadlessHost::dumpTree(const View& view)
 std::string HeadlessHost::dump() const
 {
     std::string out;
-    for (auto* window : visibleWindows())
+    for (auto* window : WindowStack::visibleWindows())
         appendTree(out, *window, 0);
     return out;
 }
@@ -289,7 +259,7 @@ Rect HeadlessHost::visibleRect(const View& view)
 
 std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& text) const
 {
-    auto windows = visibleWindows();
+    auto windows = WindowStack::visibleWindows();
     for (auto windowIt = windows.rbegin(); windowIt != windows.rend(); ++windowIt) {
         Window& window = **windowIt;
         window.layoutIfNeeded();
@@ -324,7 +294,7 @@ std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& te
 std::vector<HeadlessHost::Target> HeadlessHost::visibleTextFields() const
 {
     std::vector<Target> fields;
-    for (auto* window : visibleWindows()) {
+    for (auto* window : WindowStack::visibleWindows()) {
         window->layoutIfNeeded();
         std::vector<std::shared_ptr<View>> views;
         collectInDrawingOrder(*window, views);

@@ -47,9 +47,6 @@ public:
     std::shared_ptr<Window> windowShared() const { return m_window; }
     bool usesVirtualClock() const { return m_virtualClock; }
 
-    // Visible windows, back to front (by window level, then by age).
-    static std::vector<Window*> visibleWindows();
-
     // Touches at screen points. Each goes to the frontmost window that has a view taking touches
     // there, and each gesture lets time pass as a finger would: a tap is held for 0.05 seconds, a
     // long press for the given time, a drag moves in even steps over its duration, and a swipe is a
@@ -101,8 +98,6 @@ public:
     static Rect visibleRect(const View&);
 
 private:
-    Window* windowAt(const Point&, Point& windowPoint) const;
-
     std::shared_ptr<Clock> m_previousClock;
     std::shared_ptr<Window> m_window;
     bool m_virtualClock;

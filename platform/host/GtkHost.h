@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/gfx/Geometry.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qx {
+
+class Window;
+
+// Shows the app in a desktop window. The window is the phone's screen in points, enlarged by the
+// screen's scale where the monitor has room for it; the view tree is drawn whenever it changes.
+// The mouse acts as a finger (press, move, lift), and the keyboard types through GTK's input
+// methods, so Chinese can be typed with the desktop's input method; return and backspace are the
+// phone keyboard's return and delete keys. Web views show their WebKitGTK pages at the place of the
+// web view in the tree, above the drawn views.
+//
+// The host drives the main run loop from GLib's main loop on the system clock: posts from any
+// thread wake GLib, and timers are waited for as GLib timeouts. Minimising the window sends the
+// application to the background and restoring it brings it back; closing it ends the application.
+class GtkHost {
+public:
+    struct Options {
+        Options() { }
+        std::string title { "QXBPM" };
+        // The screen in points and its scale; zero keeps what the screen has now.
+        Size screenSize;
+        double screenScale { 0 };
+        // Desktop pixels per point; zero picks the screen's scale, made smaller when the monitor
+        // has no room for it.
+        double zoom { 0 };
+    };
+
+    // Starts GTK once and makes WebKitGTK the engine of new web views; false when there is no
+    // display. Main thread only.
+    static bool initialize();
+
+    // GTK must have been started. Makes the app's first window and the desktop window, not shown yet.
+    explicit GtkHost(Options = Options());
+    // Puts back the clock that was in force before the host.
+    ~GtkHost();
+
+    GtkHost(const GtkHost&) = delete;
+    GtkHost& operator=(const GtkHost&) = delete;
+
+    Window& window() const;
+    std::shared_ptr<Window> windowShared() const;
+    double zoom() const;
+
+    void show();
+    // Runs GLib's main loop until the window is closed or quit() is called.
+    void run();
+    void quit();
+    bool isOpen() const;
+
+    // Turns GLib's main context until the predicate holds or the real time-out passes; answers
+    // whether it held. For tests and tools that wait for the window.
+    bool runUntil(const std::function<bool()>&, double timeoutSeconds);
+
+    // For tests and tools: a mouse click at a screen point, handed to GTK's event handling as the
+    // display server's events are; false when the window is not on the display.
+    bool simulateClick(const Point&);
+    // Writes what the window shows on the display, web pages included, as PNG.
+    bool writeScreenshot(const std::filesystem::path&) const;
+    // How many times the view tree has been drawn into the window.
+    int framesDrawn() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace qx

@@ -1,0 +1,191 @@
+#include "platform/gfx/Image.h"
+#include "platform/host/GtkHost.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebView.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+using namespace qx;
+
+namespace {
+
+class GtkHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!GtkHost::initialize())
+            GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+        RunLoop::main().reset();
+        Animator::shared().reset();
+        Keyboard::shared().reset();
+        Screen::mainScreen().reset();
+        m_host.emplace();
+        m_button = std::make_shared<Button>(Rect(60, 200, 200, 60));
+        m_button->setBackgroundColor(Color::fromRGB255(255, 0, 0));
+        m_button->setTitle("登录");
+        m_button->addAction(ControlEventTouchUpInside, [this](Control&) { ++m_taps; });
+        window().addSubview(m_button);
+        m_host->show();
+        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 10)) << "the window was never drawn";
+    }
+
+    void TearDown() override
+    {
+        m_host.reset();
+        Keyboard::shared().reset();
+        Animator::shared().reset();
+        RunLoop::main().reset();
+        Screen::mainScreen().reset();
+    }
+
+    Window& window() { return m_host->window(); }
+    // Lets GLib run for a while without waiting for anything in particular.
+    void settle(double seconds)
+    {
+        m_host->runUntil([] { return false; }, seconds);
+    }
+
+    std::optional<GtkHost> m_host;
+    std::shared_ptr<Button> m_button;
+    int m_taps { 0 };
+};
+
+TEST_F(GtkHostTest, ClickArrivesAsATapAndTheScreenshotShowsTheWindow)
+{
+    ASSERT_TRUE(m_host->simulateClick({ 160, 230 }));
+    EXPECT_TRUE(m_host->runUntil([&] { return m_taps == 1; }, 10)) << "the click never arrived as a tap";
+    // A click outside the button is not a tap on it.
+    ASSERT_TRUE(m_host->simulateClick({ 20, 20 }));
+    settle(0.3);
+    EXPECT_EQ(m_taps, 1);
+
+    auto path = std::filesystem::temp_directory_path() / ("qx_gtk_host_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(m_host->writeScreenshot(path));
+    Image shot = Image::fromFile(path);
+    std::filesystem::remove(path);
+    ASSERT_FALSE(shot.isNull());
+    double zoom = m_host->zoom();
+    EXPECT_EQ(shot.pixelWidth(), static_cast<int>(std::ceil(320 * zoom)));
+    EXPECT_EQ(shot.pixelHeight(), static_cast<int>(std::ceil(568 * zoom)));
+    Color inButton = shot.pixelColor(static_cast<int>(70 * zoom), static_cast<int>(210 * zoom));
+    EXPECT_NEAR(inButton.red, 1.0, 0.02);
+    EXPECT_NEAR(inButton.green, 0.0, 0.02);
+    Color outside = shot.pixelColor(static_cast<int>(20 * zoom), static_cast<int>(20 * zoom));
+    EXPECT_NEAR(outside.red, 0.0, 0.02);
+}
+
+TEST_F(GtkHostTest, RedrawsWhenTheTreeChangesAndOnlyThen)
+{
+    settle(0.3);
+    int frames = m_host->framesDrawn();
+    settle(0.3);
+    EXPECT_EQ(m_host->framesDrawn(), frames) << "an unchanged tree is not drawn again";
+
+    // A change made by a timer of the run loop, which GLib must fire on time.
+    auto label = std::make_shared<Label>(Rect(20, 20, 200, 30));
+    window().addSubview(label);
+    bool fired = false;
+    RunLoop::main().postAfter(0.05, [&] {
+        fired = true;
+        label->setText("你好");
+    });
+    EXPECT_TRUE(m_host->runUntil([&] { return fired && m_host->framesDrawn() > frames; }, 5));
+
+    // A post from another thread wakes GLib.
+    std::atomic<bool> ran { false };
+    std::thread poster([&] { RunLoop::main().post([&] { ran = true; }); });
+    poster.join();
+    EXPECT_TRUE(m_host->runUntil([&] { return ran.load(); }, 5));
+}
+
+TEST_F(GtkHostTest, KeysTypeIntoTheFocusedField)
+{
+    auto field = std::make_shared<TextField>(Rect(20, 100, 280, 40));
+    field->setBorderStyle(TextBorderStyle::Line);
+    int returns = 0;
+    field->addAction(ControlEventEditingDidEndOnExit, [&](Control&) { ++returns; });
+    window().addSubview(field);
+    settle(0.1);
+    ASSERT_TRUE(m_host->simulateClick({ 160, 120 }));
+    ASSERT_TRUE(m_host->runUntil([&] { return field->isFirstResponder(); }, 5));
+
+    auto key = [&](guint keyval) {
+        // Sent straight into GTK's event handling, as the display server would deliver it to the
+        // focused window.
+        GdkWindow* window = nullptr;
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* item = toplevels; item; item = item->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(item->data)))
+                window = gtk_widget_get_window(GTK_WIDGET(item->data));
+        }
+        g_list_free(toplevels);
+        ASSERT_NE(window, nullptr);
+        for (auto type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+            GdkEvent* event = gdk_event_new(type);
+            event->key.window = GDK_WINDOW(g_object_ref(window));
+            event->key.keyval = keyval;
+            event->key.time = GDK_CURRENT_TIME;
+            gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+            GdkKeymapKey* keys = nullptr;
+            gint count = 0;
+            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) && count > 0)
+                event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            g_free(keys);
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+    };
+    key(GDK_KEY_a);
+    key(GDK_KEY_b);
+    key(GDK_KEY_BackSpace);
+    key(GDK_KEY_c);
+    EXPECT_TRUE(m_host->runUntil([&] { return field->text() == "ac"; }, 5)) << field->text();
+    key(GDK_KEY_Return);
+    EXPECT_TRUE(m_host->runUntil([&] { return returns == 1; }, 5));
+}
+
+TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)
+{
+    auto webView = std::make_shared<WebView>(Rect(10, 300, 300, 200));
+    auto* page = static_cast<GtkWidget*>(webView->engine().nativeWidget());
+    ASSERT_NE(page, nullptr) << "the host makes web views show WebKit pages";
+    window().addSubview(webView);
+    double zoom = m_host->zoom();
+    auto placedAt = [&](int x, int y) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(page, &allocation);
+        return gtk_widget_get_parent(page) && gtk_widget_get_mapped(page)
+            && std::abs(allocation.x - x) <= 1 && std::abs(allocation.y - y) <= 1
+            && std::abs(allocation.width - std::lround(300 * zoom)) <= 1;
+    };
+    EXPECT_TRUE(m_host->runUntil([&] { return placedAt(std::lround(10 * zoom), std::lround(300 * zoom)); }, 10));
+
+    webView->setFrame(Rect(10, 100, 300, 200));
+    EXPECT_TRUE(m_host->runUntil([&] { return placedAt(std::lround(10 * zoom), std::lround(100 * zoom)); }, 10));
+
+    webView->setHidden(true);
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10)) << "a hidden web view's page leaves the window";
+    webView->setHidden(false);
+    EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(page) != nullptr; }, 10));
+    webView->removeFromSuperview();
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10));
+}
+
+} // namespace
