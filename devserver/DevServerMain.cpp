@@ -1,19 +1,13 @@
 // qxbpm-devserver: serves the demonstration tenant on 127.0.0.1 for trying the app by hand.
 //
 //   qxbpm-devserver [--port N] [--data DIR] [fault options]
-//   qxbpm-devserver --make-voice-sample OUT.amr
 //
 // While it runs, commands typed on standard input switch faults on and off (type "help").
 
-#include "attachments/AmrWavConverter.h"
 #include "devserver/DevServer.h"
 
-#include <cmath>
 #include <csignal>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <numbers>
 #include <sstream>
 #include <thread>
 
@@ -29,7 +23,6 @@ void printUsage()
                  "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
                  "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
-                 "       qxbpm-devserver --make-voice-sample OUT.amr\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n";
 }
 
@@ -42,80 +35,6 @@ void printCommands()
 std::string targetOf(const std::string& word)
 {
     return word == "all" ? std::string() : word;
-}
-
-// A few seconds of a voice-like sound: syllables of a harmonic tone whose pitch glides, with pauses,
-// so the demonstration message sounds like speech rather than a test tone.
-std::vector<uint8_t> voiceLikeWav()
-{
-    constexpr int rate = 8000;
-    constexpr int seconds = 3;
-    std::vector<int16_t> samples(rate * seconds);
-    const double syllables[][3] = { { 0.10, 0.45, 180 }, { 0.55, 0.85, 210 }, { 1.00, 1.50, 160 }, { 1.70, 2.00, 230 }, { 2.10, 2.70, 190 } };
-    for (auto& syllable : syllables) {
-        int begin = int(syllable[0] * rate);
-        int end = int(syllable[1] * rate);
-        double phase = 0;
-        for (int i = begin; i < end; ++i) {
-            double t = double(i - begin) / double(end - begin);
-            double pitch = syllable[2] * (1 + 0.15 * std::sin(std::numbers::pi * t));
-            phase += 2 * std::numbers::pi * pitch / rate;
-            double envelope = std::sin(std::numbers::pi * t);
-            double value = 0;
-            for (int harmonic = 1; harmonic <= 6; ++harmonic)
-                value += std::sin(phase * harmonic) / harmonic;
-            samples[i] = static_cast<int16_t>(6000 * envelope * value);
-        }
-    }
-
-    std::vector<uint8_t> wav;
-    auto put = [&](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    };
-    auto text = [&](const char* chars) { wav.insert(wav.end(), chars, chars + 4); };
-    uint32_t dataLength = uint32_t(samples.size() * 2);
-    text("RIFF");
-    put(36 + dataLength, 4);
-    text("WAVE");
-    text("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    text("data");
-    put(dataLength, 4);
-    for (int16_t sample : samples)
-        put(static_cast<uint16_t>(sample), 2);
-    return wav;
-}
-
-int makeVoiceSample(const std::string& path)
-{
-    std::string error;
-    auto amr = AmrWavConverter::wavToAmr(voiceLikeWav(), &error);
-    if (!amr) {
-        std::cerr << "qxbpm-devserver: " << error << "\n";
-        return 1;
-    }
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(amr->data()), std::streamsize(amr->size()));
-        if (!out) {
-            std::cerr << "qxbpm-devserver: cannot write " << temporary << "\n";
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str())) {
-        std::cerr << "qxbpm-devserver: cannot write " << path << "\n";
-        return 1;
-    }
-    std::cout << "wrote " << path << " (" << amr->size() << " bytes)\n";
-    return 0;
 }
 
 void runCommand(DevServer& server, const std::string& line)
@@ -192,8 +111,6 @@ int main(int argc, char** argv)
             port = static_cast<uint16_t>(std::atoi(arguments[++i].c_str()));
         } else if (argument == "--data" && hasValue) {
             data = arguments[++i];
-        } else if (argument == "--make-voice-sample" && hasValue) {
-            return makeVoiceSample(arguments[++i]);
         } else if (argument == "--server-error") {
             switches.faults.push_back({ FaultKind::ServerError, { optionalTarget(i) } });
         } else if (argument == "--drop-connection") {

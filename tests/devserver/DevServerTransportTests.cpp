@@ -1,7 +1,5 @@
 #include "DevServerTestSupport.h"
 
-#include "attachments/AmrWavConverter.h"
-
 #include <fstream>
 #include <sstream>
 
@@ -111,11 +109,13 @@ TEST_F(DevServerTransportTest, VoiceAttachmentIsAPlayableAmrFile)
     auto download = get(fileAddress(voice).substr(m_server.baseUrl().size()));
     ASSERT_TRUE(download);
     EXPECT_EQ(download->get_header_value("Content-Type"), "audio/amr");
-    std::string error;
-    auto wav = AmrWavConverter::amrToWav(std::span(reinterpret_cast<const uint8_t*>(download->body.data()), download->body.size()), &error);
-    ASSERT_TRUE(wav) << error;
-    // Whole frames, at least a second of sound.
-    EXPECT_GE(wav->size(), 48u + 8000 * 2);
+    // The magic, then whole 32-byte 12.2 kbit/s frames: at least a second of sound.
+    const std::string& amr = download->body;
+    ASSERT_EQ(amr.substr(0, 6), "#!AMR\n");
+    ASSERT_EQ((amr.size() - 6) % 32, 0u);
+    EXPECT_GE((amr.size() - 6) / 32, 50u);
+    for (size_t offset = 6; offset < amr.size(); offset += 32)
+        EXPECT_EQ(static_cast<uint8_t>(amr[offset]), 0x3C) << offset;
 }
 
 TEST_F(DevServerTransportTest, ServerErrorSwitchAnswersAnHtmlPage)
