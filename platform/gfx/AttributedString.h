@@ -11,9 +11,11 @@
 
 namespace qx {
 
-enum class UnderlineStyle { None,
+enum class UnderlineStyle {
+    None,
     Single,
-    Double };
+    Double,
+};
 
 // What a stretch of text may set; what it leaves unset comes from the text's base style.
 struct TextAttributes {

@@ -13,14 +13,20 @@ class Image;
 class Path;
 class TextLayout;
 
-enum class LineCap { Butt,
+enum class LineCap {
+    Butt,
     Round,
-    Square };
-enum class LineJoin { Miter,
+    Square,
+};
+enum class LineJoin {
+    Miter,
     Round,
-    Bevel };
-enum class FillRule { Winding,
-    EvenOdd };
+    Bevel,
+};
+enum class FillRule {
+    Winding,
+    EvenOdd,
+};
 // One colour of a gradient, at a location from 0 (start) to 1 (end).
 struct GradientStop {
     double location;
@@ -28,10 +34,12 @@ struct GradientStop {
 };
 
 // Normal draws over what is there; Copy replaces it (alpha included); Clear erases.
-enum class BlendMode { Normal,
+enum class BlendMode {
+    Normal,
     Copy,
     Clear,
-    Multiply };
+    Multiply,
+};
 
 // Drawing over a Cairo context, in points with the y axis pointing down. Colours, alpha and the
 // shadow belong to the graphics state, so save() and restore() bring them back along with the

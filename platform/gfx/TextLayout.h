@@ -10,11 +10,13 @@ namespace qx {
 
 class GraphicsContext;
 
-enum class TextAlignment { Left,
+enum class TextAlignment {
+    Left,
     Center,
     Right,
     Justified,
-    Natural };
+    Natural,
+};
 
 enum class LineBreakMode {
     WordWrap, // Breaks between words, and inside a word only when it is wider than a line.
