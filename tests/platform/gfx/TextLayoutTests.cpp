@@ -275,6 +275,24 @@ TEST(TextLayout, AttributedRunsChangeFontsAndColours)
     EXPECT_TRUE(sawBlack);
 }
 
+TEST(TextLayout, EmojiAreDrawnInColour)
+{
+    TextStyle style;
+    style.font = Font::systemFontOfSize(30);
+    TextLayout layout("笑\xf0\x9f\x98\x80", style); // U+1F600
+    EXPECT_GT(layout.size().width, 30 + 20);
+    Image image = drawText(layout, { 100, 50 });
+    int yellow = 0;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 30; x < image.pixelWidth(); ++x) {
+            Color c = image.pixelColor(x, y);
+            if (c.alpha > 0.5 && c.red > 0.8 && c.green > 0.6 && c.blue < 0.3)
+                ++yellow;
+        }
+    }
+    EXPECT_GT(yellow, 100);
+}
+
 TEST(TextLayout, IconFontDrawsItsGlyphsAsIcons)
 {
     TextStyle style;
