@@ -2,9 +2,11 @@
 
 #include "platform/base/TextEncoding.h"
 #include "platform/host/HeadlessHost.h"
+#include "platform/host/WindowStack.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextRange.h"
+#include "platform/ui/Window.h"
 
 #include <charconv>
 #include <cmath>
@@ -357,8 +359,16 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                         + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
             auto field = std::static_pointer_cast<TextField>(fields[index].view);
             m_host.tap(fields[index].point);
-            if (!field->isFirstResponder())
+            if (!field->isFirstResponder()) {
+                Point at = fields[index].point;
+                Point local;
+                auto* window = WindowStack::windowAt(at, local);
+                auto hit = window ? window->hitTest(local) : nullptr;
+                std::string where = formatNumber(at.x) + " " + formatNumber(at.y);
+                if (hit && hit.get() != field.get() && !hit->isDescendantOfView(field.get()))
+                    return fail(command.line, "fill: text field " + std::to_string(index) + " is covered at " + where + " by a " + hit->className());
                 return fail(command.line, "fill: text field " + std::to_string(index) + " did not take the keyboard focus");
+            }
             if (!field->replaceRange({ 0, TextEncoding::utf16Length(field->text()) }, command.text))
                 return fail(command.line, "fill: text field " + std::to_string(index) + " refused the text " + quote(command.text));
             m_host.runUntilIdle();

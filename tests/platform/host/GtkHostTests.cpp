@@ -2,6 +2,7 @@
 #include "platform/host/GtkHost.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/services/ApplicationState.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace qx;
 
@@ -156,9 +158,42 @@ TEST_F(GtkHostTest, KeysTypeIntoTheFocusedField)
     key(GDK_KEY_b);
     key(GDK_KEY_BackSpace);
     key(GDK_KEY_c);
-    EXPECT_TRUE(m_host->runUntil([&] { return field->text() == "ac"; }, 5)) << field->text();
+    // A key that gives a Chinese character goes through the input method like any other.
+    key(gdk_unicode_to_keyval(0x4e2d));
+    EXPECT_TRUE(m_host->runUntil([&] { return field->text() == "ac中"; }, 5)) << field->text();
     key(GDK_KEY_Return);
     EXPECT_TRUE(m_host->runUntil([&] { return returns == 1; }, 5));
+}
+
+TEST_F(GtkHostTest, ClosingTheWindowEndsTheRunAndTheApplication)
+{
+    std::vector<ApplicationState::Event> events;
+    auto observer = ApplicationState::shared().addObserver([&](ApplicationState::Event event) { events.push_back(event); });
+    // Asked from inside the run, as the desktop would ask.
+    RunLoop::main().postAfter(0.05, [&] {
+        GtkWidget* toplevel = nullptr;
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* item = toplevels; item; item = item->next) {
+            if (gtk_widget_get_visible(GTK_WIDGET(item->data)))
+                toplevel = GTK_WIDGET(item->data);
+        }
+        g_list_free(toplevels);
+        ASSERT_NE(toplevel, nullptr);
+        GdkEvent* event = gdk_event_new(GDK_DELETE);
+        event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    });
+    m_host->run();
+    EXPECT_FALSE(m_host->isOpen());
+    EXPECT_EQ(events, std::vector<ApplicationState::Event>({ ApplicationState::Event::WillTerminate }));
+    ApplicationState::shared().removeObserver(observer);
+
+    // quit() ends a run without closing the window.
+    m_host->show();
+    RunLoop::main().postAfter(0.05, [&] { m_host->quit(); });
+    m_host->run();
+    EXPECT_TRUE(m_host->isOpen());
 }
 
 TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)

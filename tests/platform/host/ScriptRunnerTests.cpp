@@ -184,6 +184,8 @@ TEST_F(ScriptRunnerTest, CommandsThatFindNothingStopTheScriptAtTheirLine)
         { "type \"x\"", 1, "type: no text field has the keyboard focus" },
         { "key return", 1, "key: no text field has the keyboard focus" },
         { "snapshot no/such/folder/shot.png", 1, "snapshot: cannot write" },
+        // The raised keyboard stands over the second field.
+        { "keyboard show 430\nfill 1 \"x\"", 2, "fill: text field 1 is covered at 160 170 by a View" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -192,6 +194,7 @@ TEST_F(ScriptRunnerTest, CommandsThatFindNothingStopTheScriptAtTheirLine)
         EXPECT_EQ(result.line, c.line);
         EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
         EXPECT_EQ(m_logOns, 0) << "the script must stop at the failing line";
+        host().hideKeyboard();
     }
 }
 
