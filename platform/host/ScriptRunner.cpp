@@ -20,6 +20,10 @@ namespace qx {
 
 namespace {
 
+// Longer waits are mistakes rather than walks through the app: on a virtual clock every repeating
+// timer would fire all the way through them.
+constexpr double maximumWait = 3600;
+
 struct Token {
     std::string text;
     bool quoted { false };
@@ -185,6 +189,8 @@ std::optional<std::string> validate(Command& command)
             return error;
         if (args.size() == 3 && command.numbers[2] < 0)
             return std::string("longpress: the time cannot be negative");
+        if (args.size() == 3 && command.numbers[2] > maximumWait)
+            return "longpress: at most " + formatNumber(maximumWait) + " seconds";
         return std::nullopt;
     }
     if (command.name == "drag" || command.name == "swipe") {
@@ -240,6 +246,8 @@ std::optional<std::string> validate(Command& command)
             return error;
         if (command.numbers[0] < 0)
             return std::string("wait: the time cannot be negative");
+        if (command.numbers[0] > maximumWait)
+            return "wait: at most " + formatNumber(maximumWait) + " seconds";
         return std::nullopt;
     }
     if (command.name == "snapshot") {

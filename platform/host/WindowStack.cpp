@@ -48,7 +48,10 @@ void WindowStack::render(GraphicsContext& context)
 static void appendFingerprint(std::string& out, View& view)
 {
     out += view.description();
+    // The bounds' origin moves when a scroll view scrolls, which the description leaves out.
+    Rect bounds = view.bounds();
     AffineTransform transform = view.transform();
+    out.append(reinterpret_cast<const char*>(&bounds), sizeof bounds);
     out.append(reinterpret_cast<const char*>(&transform), sizeof transform);
     out += view.needsDisplay() ? '!' : '.';
     out += '\n';

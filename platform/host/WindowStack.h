@@ -24,7 +24,7 @@ public:
     // Layout that is due runs first, so what is drawn is what the next turn of the loop would show.
     static void render(GraphicsContext&);
     // A fingerprint of everything the drawing depends on that the views record: the trees, their
-    // frames, transforms, alpha, texts and the views marked as needing display. Two equal
+    // frames, bounds, transforms, alpha, texts and the views marked as needing display. Two equal
     // fingerprints mean nothing visible changed in between, unless an animation is running.
     static uint64_t fingerprint();
 };

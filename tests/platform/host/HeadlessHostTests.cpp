@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/host/WindowStack.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace qx;
@@ -166,6 +168,40 @@ TEST_F(HeadlessHostTest, FindsTextOnlyWhereItCanBeSeen)
 
     scroll->setAlpha(0);
     EXPECT_FALSE(host().findText("半露"));
+}
+
+TEST_F(HeadlessHostTest, FingerprintChangesWithEverythingThatIsDrawn)
+{
+    auto label = std::make_shared<Label>(Rect(10, 20, 100, 40));
+    auto scroller = std::make_shared<View>(Rect(0, 100, 320, 200));
+    auto content = std::make_shared<View>(Rect(0, 0, 320, 400));
+    scroller->addSubview(content);
+    window().addSubview(label);
+    window().addSubview(scroller);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        { "text", [&] { label->setText("新的"); } },
+        { "frame", [&] { label->setFrame(Rect(10, 30, 100, 40)); } },
+        { "scrolled bounds", [&] { scroller->setBounds(Rect(0, 50, 320, 200)); } },
+        { "transform", [&] { label->setTransform(AffineTransform::scale(2, 2)); } },
+        { "alpha", [&] { label->setAlpha(0.5); } },
+        { "hidden", [&] { content->setHidden(true); } },
+        { "colour", [&] { content->setBackgroundColor(Color::fromRGB255(0, 0, 255)); } },
+        { "new view", [&] { content->addSubview(std::make_shared<View>(Rect(1, 1, 1, 1))); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        // Drawing clears the views' marks, as the window's drawing does.
+        host().snapshot();
+        uint64_t before = WindowStack::fingerprint();
+        EXPECT_EQ(WindowStack::fingerprint(), before) << "nothing changed";
+        c.apply();
+        EXPECT_NE(WindowStack::fingerprint(), before);
+    }
 }
 
 class LargeScreenHostTest : public HeadlessHostTest {

@@ -147,6 +147,8 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "key enter", "key takes return or delete" },
         { "wait -1", "wait: the time cannot be negative" },
         { "wait", "wait takes SECONDS" },
+        { "wait 1e12", "wait: at most 3600 seconds" },
+        { "longpress 10 10 -2", "longpress: the time cannot be negative" },
         { "snapshot", "snapshot takes a file name" },
         { "dump all", "dump takes nothing" },
         { "keyboard show 0", "the height must be more than 0" },
