@@ -32,6 +32,9 @@ View::~View()
     // Children outlive their parent only while someone else holds them; they must not point at it.
     for (auto& subview : m_subviews)
         subview->m_superview.reset();
+    // A recognizer that someone else still holds must not point at a view that is gone.
+    for (auto& recognizer : m_gestureRecognizers)
+        recognizer->setView(nullptr);
 }
 
 void View::willChange(AnimatedProperty property) const

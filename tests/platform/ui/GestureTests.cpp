@@ -213,3 +213,27 @@ TEST_F(GestureTest, RecognizersOfSuperviewsSeeTouchesOfSubviews)
     EXPECT_EQ(child->events.substr(0, 1), "b");
     EXPECT_EQ(child->events.back(), 'c');
 }
+
+TEST_F(GestureTest, ViewsAndRecognizersMayGoAwayInTheirOwnCallbacks)
+{
+    // A recognizer whose action drops the view it is on, mid-pan.
+    auto doomed = std::make_shared<View>(Rect(0, 0, 100, 100));
+    m_view->addSubview(doomed);
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    std::weak_ptr<View> weakDoomed = doomed;
+    pan->addAction([&](GestureRecognizer& r) {
+        if (r.state() == State::Changed) {
+            if (auto v = weakDoomed.lock())
+                v->removeFromSuperview();
+        }
+    });
+    doomed->addGestureRecognizer(pan);
+    doomed.reset();
+    m_window->drag({ 50, 150 }, { 150, 150 }, 0.2, 6);
+    EXPECT_TRUE(weakDoomed.expired());
+    EXPECT_EQ(pan->view(), nullptr) << "a recognizer that outlives its view lets go of it";
+
+    // A tap recognizer held elsewhere after its view is gone still lets taps through.
+    m_window->tap({ 50, 150 });
+    EXPECT_EQ(m_view->events.substr(m_view->events.size() - 2), "be");
+}
