@@ -1,0 +1,314 @@
+#include "app/QXBPMAppDelegate.h"
+
+#include "app/QXPushBannerView.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCoreDataStack.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXFilesManager.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXRememberedUsersFile.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXLogonViewController.h"
+#include "net/QXUserModel.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PropertyList.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushRegistration.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <charconv>
+
+using namespace qx;
+
+namespace {
+
+std::weak_ptr<QXBPMAppDelegate>& sharedDelegateSlot()
+{
+    static std::weak_ptr<QXBPMAppDelegate> delegate;
+    return delegate;
+}
+
+// A folder name part as "%@" prints it, so that a missing name yields the text that the folder
+// rules refuse.
+std::string printedName(const Value& name)
+{
+    return name.description();
+}
+
+Value readDictionary(const std::string& path)
+{
+    Value dictionary = PropertyList::readFile(path);
+    return dictionary.isDictionary() ? dictionary : Value::dictionary();
+}
+
+std::vector<uint64_t> versionParts(std::string_view version)
+{
+    std::vector<uint64_t> parts;
+    size_t start = 0;
+    while (start <= version.size()) {
+        size_t end = version.find('.', start);
+        if (end == std::string_view::npos)
+            end = version.size();
+        std::string_view part = version.substr(start, end - start);
+        uint64_t number = 0;
+        // A part reads its leading digits; anything else ("1.2b") counts as what the digits say.
+        std::from_chars(part.data(), part.data() + part.size(), number);
+        parts.push_back(number);
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+QXBPMAppDelegate::QXBPMAppDelegate()
+    : m_coreDataStack(std::make_unique<QXCoreDataStack>())
+{
+}
+
+QXBPMAppDelegate::~QXBPMAppDelegate()
+{
+    for (auto token : m_hooks)
+        HookRegistry::shared().remove(token);
+    for (auto token : m_observers)
+        NotificationCenter::defaultCenter().removeObserver(token);
+    if (m_lifecycleObserver)
+        ApplicationState::shared().removeObserver(m_lifecycleObserver);
+}
+
+std::shared_ptr<QXBPMAppDelegate> QXBPMAppDelegate::sharedDelegate()
+{
+    return sharedDelegateSlot().lock();
+}
+
+std::shared_ptr<QXBPMAppDelegate> QXBPMAppDelegate::launch(std::shared_ptr<QXBPMAppDelegate> delegate, const Value& launchOptions)
+{
+    if (!delegate)
+        delegate = std::make_shared<QXBPMAppDelegate>();
+    sharedDelegateSlot() = delegate;
+    QXSessionState::install(delegate);
+    PushRegistration::shared().setDelegate(delegate);
+    std::weak_ptr<QXBPMAppDelegate> weakDelegate = delegate;
+    delegate->m_lifecycleObserver = ApplicationState::shared().addObserver([weakDelegate](ApplicationState::Event event) {
+        auto self = weakDelegate.lock();
+        if (!self)
+            return;
+        switch (event) {
+        case ApplicationState::Event::WillResignActive:
+            self->applicationWillResignActive();
+            break;
+        case ApplicationState::Event::DidBecomeActive:
+            self->applicationDidBecomeActive();
+            break;
+        case ApplicationState::Event::WillTerminate:
+            self->applicationWillTerminate();
+            break;
+        default:
+            break;
+        }
+    });
+    delegate->applicationWillFinishLaunchingWithOptions(launchOptions);
+    delegate->applicationDidFinishLaunchingWithOptions(launchOptions);
+    return delegate;
+}
+
+std::string QXBPMAppDelegate::applicationVersion() const
+{
+    return Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleShortVersionString").description();
+}
+
+bool QXBPMAppDelegate::applicationWillFinishLaunchingWithOptions(const Value&)
+{
+    startNetWorkCheck();
+    return true;
+}
+
+bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& launchOptions)
+{
+    m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
+    m_window->setBackgroundColor(Color::whiteColor());
+    m_window->makeKeyAndVisible();
+
+    startPushForApp(launchOptions);
+    initUMSDK();
+    initUserData();
+    initAspectsMethods();
+    initAVFoundation();
+
+    auto logon = std::make_shared<QXLogonViewController>();
+    setIsHiddeNavigationBar(*logon, true);
+    m_rootViewController = logon;
+    m_window->setRootViewController(logon);
+    return true;
+}
+
+void QXBPMAppDelegate::initUMSDK()
+{
+    auto& analytics = Analytics::shared();
+    analytics.start(analyticsAppKey);
+    analytics.fetchOnlineParameters();
+    analytics.setAppVersion(applicationVersion());
+    analytics.setEncryptionEnabled(true);
+    analytics.setSendsInBackground(true);
+}
+
+std::string QXBPMAppDelegate::configurationFilePath() const
+{
+    auto& user = *currentUser();
+    std::string folder = printedName(user.tenantLoginName()) + "/" + printedName(user.userLoginName());
+    return FileSystem::join(QXFilesManager::getDirectoryForDocuments(folder), "Configuration");
+}
+
+bool QXBPMAppDelegate::writeUserConfiguration()
+{
+    Value configuration = userConfigurationDic();
+    if (!configuration.isDictionary())
+        configuration = Value::dictionary();
+    return PropertyList::writeFile(configurationFilePath(), configuration);
+}
+
+bool QXBPMAppDelegate::writePageFirstShow()
+{
+    Value flags = pageFirstShowDic();
+    if (!flags.isDictionary())
+        flags = Value::dictionary();
+    return PropertyList::writeFile(QXFilesManager::getPathForDocuments("PageFirstShow"), flags);
+}
+
+bool QXBPMAppDelegate::isVersionNewer(std::string_view version, std::string_view than)
+{
+    auto a = versionParts(version);
+    auto b = versionParts(than);
+    size_t count = std::max(a.size(), b.size());
+    a.resize(count, 0);
+    b.resize(count, 0);
+    return a > b;
+}
+
+void QXBPMAppDelegate::initUserData()
+{
+    setUserActive(false);
+
+    Value record = QXRememberedUsersFile::read();
+    if (!record.isDictionary())
+        record = Value::dictionary();
+
+    setCurrentUser(std::make_shared<QXUserModel>());
+    auto& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolValue("AutoLogon")) {
+        Value users = record.get("usersList");
+        if (users.isArray() && !users.empty()) {
+            Value last = users.at(users.count() - 1);
+            auto& user = *currentUser();
+            user.setTenantLoginName(last.get("tenantName"));
+            user.setUserLoginName(last.get("userName"));
+            user.setPassword(last.get("passWord"));
+            user.setIsRememberMe(last.get("isRememberMe").boolValue());
+            user.setIsAutoLogon(last.get("isAutoLogon").boolValue());
+            currentUserNamesChanged();
+        }
+    }
+
+    setBaseUrl(record.get("urlMap").get("currentUrlDic").get("url"));
+    setUserConfigurationDic(readDictionary(configurationFilePath()));
+
+    std::string version = applicationVersion();
+    Value stored = defaults.object("appVersion");
+    if (!stored.isString() || isVersionNewer(version, stored.asString()))
+        runUpgradeReset(version, record);
+
+    setRememberedUserDic(record);
+    setPageFirstShowDic(readDictionary(QXFilesManager::getPathForDocuments("PageFirstShow")));
+}
+
+void QXBPMAppDelegate::runUpgradeReset(const std::string& version, Value& record)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set("AutoLogon", Value(false));
+    defaults.synchronize();
+    defaults.set("appVersion", Value(version));
+    defaults.synchronize();
+
+    Value urlMap = record.get("urlMap");
+    Value current = urlMap.get("currentUrlDic");
+    if (current.get("url") == Value(formerDefaultServerAddress)) {
+        current.set("url", Value(builtInDefaultServerAddress));
+        setBaseUrl(Value(builtInDefaultServerAddress));
+    }
+    Value servers = urlMap.get("urlDicList");
+    if (servers.isArray()) {
+        // The entries are shared containers: changing a copy of the element changes the list's.
+        for (size_t i = 0; i < servers.count(); ++i) {
+            Value server = servers.at(i);
+            if (server.get("url") == Value(formerDefaultServerAddress))
+                server.set("url", Value(builtInDefaultServerAddress));
+        }
+    }
+
+    QXFilesManager::deleteAllForDocumentsDir(QXFilesManager::getDocumentPath());
+    writeUserConfiguration();
+    QXRememberedUsersFile::write(record);
+}
+
+void QXBPMAppDelegate::applicationWillResignActive()
+{
+    writePageFirstShow();
+    saveContext();
+}
+
+void QXBPMAppDelegate::applicationDidBecomeActive()
+{
+}
+
+void QXBPMAppDelegate::applicationWillTerminate()
+{
+    writePageFirstShow();
+    saveContext();
+}
+
+void QXBPMAppDelegate::touchesEnded()
+{
+    if (auto current = currentViewController()) {
+        if (auto view = current->viewIfLoaded())
+            view->endEditing(true);
+    }
+}
+
+std::shared_ptr<ManagedObjectContext> QXBPMAppDelegate::managedObjectContext()
+{
+    return m_coreDataStack->managedObjectContext();
+}
+
+std::shared_ptr<const ManagedObjectModel> QXBPMAppDelegate::managedObjectModel()
+{
+    return m_coreDataStack->managedObjectModel();
+}
+
+std::shared_ptr<PersistentStoreCoordinator> QXBPMAppDelegate::persistentStoreCoordinator()
+{
+    return m_coreDataStack->persistentStoreCoordinator();
+}
+
+bool QXBPMAppDelegate::saveContext()
+{
+    return m_coreDataStack->saveContext();
+}
+
+void QXBPMAppDelegate::dismissRootTabBar(std::function<void()> completion)
+{
+    auto tabs = m_rootViewController ? m_rootViewController->tabBarController() : nullptr;
+    if (!tabs || !tabs->presentingViewController()) {
+        if (completion)
+            completion();
+        return;
+    }
+    tabs->dismissViewControllerAnimated(true, std::move(completion));
+}

@@ -1,0 +1,71 @@
+#include "app/QXPushBannerView.h"
+
+#include "foundation/QXColorMaker.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Window.h"
+
+using namespace qx;
+
+QXPushBannerView::QXPushBannerView(const std::string& title, const std::string& detail, std::function<void()> tapAction)
+    : View(Rect(0, 0, Screen::mainScreen().size().width, height))
+    , m_tapAction(std::move(tapAction))
+{
+    double width = frame().width();
+    setBackgroundColor(QXColorMaker::yellowFFB909WithAlpha(1.0));
+    m_iconView = std::make_shared<ImageView>(Rect(10, 27, 30, 30));
+    m_iconView->setImage(ImageCatalog::named("icon_app_icon"));
+    addSubview(m_iconView);
+    m_titleLabel = std::make_shared<Label>(Rect(50, 22, width - 60, 18));
+    m_titleLabel->setFont(Font::boldSystemFontOfSize(15));
+    m_titleLabel->setTextColor(Color::whiteColor());
+    m_titleLabel->setText(title);
+    addSubview(m_titleLabel);
+    m_detailLabel = std::make_shared<Label>(Rect(50, 42, width - 60, 18));
+    m_detailLabel->setFont(Font::systemFontOfSize(13));
+    m_detailLabel->setTextColor(Color::whiteColor());
+    m_detailLabel->setText(detail);
+    addSubview(m_detailLabel);
+}
+
+void QXPushBannerView::showInKeyWindow(double duration)
+{
+    auto* window = Window::keyWindow();
+    if (!window)
+        return;
+    std::weak_ptr<View> weakSelf = shared_from_this();
+    if (gestureRecognizers().empty()) {
+        addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
+            if (recognizer.state() != GestureRecognizer::Recognized)
+                return;
+            auto self = std::static_pointer_cast<QXPushBannerView>(weakSelf.lock());
+            if (!self)
+                return;
+            auto action = self->m_tapAction;
+            self->dismiss();
+            if (action)
+                action();
+        }));
+    }
+    window->addSubview(shared_from_this());
+    m_hideTimer = RunLoop::main().postAfter(duration, [weakSelf] {
+        if (auto self = std::static_pointer_cast<QXPushBannerView>(weakSelf.lock())) {
+            self->m_hideTimer = 0;
+            self->dismiss();
+        }
+    });
+}
+
+void QXPushBannerView::dismiss()
+{
+    if (m_hideTimer) {
+        RunLoop::main().cancel(m_hideTimer);
+        m_hideTimer = 0;
+    }
+    removeFromSuperview();
+}

@@ -1,0 +1,175 @@
+#include "app/QXBPMAppDelegate.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/host/HeadlessHost.h"
+#include "platform/host/ScriptRunner.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushRegistration.h"
+
+#if QX_HAVE_GTK_HOST
+#include "platform/host/GtkHost.h"
+#endif
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+using namespace qx;
+
+namespace {
+
+volatile std::sig_atomic_t s_stopRequested = 0;
+
+void requestStop(int)
+{
+    s_stopRequested = 1;
+}
+
+struct Arguments {
+    std::string documents;
+    std::string script;
+    bool headless { false };
+};
+
+void printUsage(std::ostream& out)
+{
+    out << "usage: qxbpm [--documents DIR] [--headless] [--script FILE]\n"
+           "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
+           "                   defaults are kept in a folder Library beside it\n"
+           "  --headless       run without a display\n"
+           "  --script FILE    run headless, walk the screens as FILE says, and exit: 0 when every\n"
+           "                   line succeeded, 1 naming the first line that failed\n";
+}
+
+bool parseArguments(int argc, char** argv, Arguments& arguments)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                std::cerr << "qxbpm: " << argument << " needs a value\n";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        if (argument == "--documents") {
+            if (!value(arguments.documents))
+                return false;
+        } else if (argument == "--script") {
+            if (!value(arguments.script))
+                return false;
+            arguments.headless = true;
+        } else if (argument == "--headless")
+            arguments.headless = true;
+        else if (argument == "--help" || argument == "-h") {
+            printUsage(std::cout);
+            std::exit(0);
+        } else {
+            std::cerr << "qxbpm: unknown option " << argument << "\n";
+            printUsage(std::cerr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sandbox: Documents as given, or in the user's data folder, and Library beside it.
+bool prepareFolders(const Arguments& arguments)
+{
+    std::filesystem::path documents;
+    if (!arguments.documents.empty())
+        documents = std::filesystem::absolute(arguments.documents);
+    else {
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        std::filesystem::path base = dataHome && *dataHome ? std::filesystem::path(dataHome)
+                                                          : std::filesystem::path(home ? home : ".") / ".local" / "share";
+        documents = base / "qxbpm" / "Documents";
+    }
+    documents = documents.lexically_normal();
+    if (documents.has_filename() == false)
+        documents = documents.parent_path();
+    std::filesystem::path library = documents.parent_path() / "Library";
+    std::string error;
+    if (!FileSystem::createDirectories(documents.string(), &error) || !FileSystem::createDirectories(library.string(), &error)) {
+        std::cerr << "qxbpm: cannot create the folders: " << error << "\n";
+        return false;
+    }
+    FileSystem::setDocumentsDirectory(documents.string());
+    FileSystem::setLibraryDirectory(library.string());
+    UserDefaults::resetStandardUserDefaults();
+    return true;
+}
+
+Value launchOptions()
+{
+    Value options = Value::dictionary();
+    Value notification = PushRegistration::shared().launchNotification();
+    if (notification.isDictionary())
+        options.set(QXBPMAppDelegate::launchOptionsRemoteNotificationKey, notification);
+    return options;
+}
+
+int runHeadless(const Arguments& arguments)
+{
+    HeadlessHost::Options options;
+    // A script walks the screens on a virtual clock, so its waits take no real time; a headless
+    // run without one lives in real time.
+    options.virtualClock = !arguments.script.empty();
+    HeadlessHost host(options);
+    auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
+    host.runUntilIdle();
+
+    int status = 0;
+    if (!arguments.script.empty()) {
+        ScriptRunner runner(host);
+        runner.setOutputHandler([](const std::string& text) { std::cout << text << std::flush; });
+        auto result = runner.runFile(arguments.script);
+        if (!result.succeeded) {
+            std::cerr << "qxbpm: " << result.error << "\n";
+            status = 1;
+        }
+    } else {
+        std::signal(SIGINT, requestStop);
+        std::signal(SIGTERM, requestStop);
+        while (!s_stopRequested)
+            host.wait(0.05);
+    }
+    ApplicationState::shared().terminate();
+    host.runUntilIdle();
+    return status;
+}
+
+int runWindowed()
+{
+#if QX_HAVE_GTK_HOST
+    if (!GtkHost::initialize()) {
+        std::cerr << "qxbpm: no display to open a window on; run with --headless\n";
+        return 1;
+    }
+    GtkHost host;
+    auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
+    host.show();
+    host.run();
+    ApplicationState::shared().terminate();
+    return 0;
+#else
+    std::cerr << "qxbpm: built without the desktop window; run with --headless\n";
+    return 1;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments arguments;
+    if (!parseArguments(argc, argv, arguments))
+        return 2;
+    if (!prepareFolders(arguments))
+        return 1;
+    return arguments.headless ? runHeadless(arguments) : runWindowed();
+}
