@@ -154,6 +154,13 @@ void PopupView::layoutSubviews()
     }
     if (y > 0)
         y += 19;
+    for (auto& view : m_accessoryViews) {
+        if (view->superview() != m_panel)
+            m_panel->addSubview(view);
+        double height = view->bounds().height();
+        view->setFrame({ 16, y, textWidth, height });
+        y += height + 8;
+    }
 
     double rowHeight = m_sheet ? sheetButtonHeight : buttonHeight;
     bool sideBySide = !m_sheet && m_buttons.size() == 2;
@@ -183,6 +190,32 @@ void PopupView::layoutSubviews()
         m_panel->setFrame({ 8, b.height() - y - 8, width, y });
     else
         m_panel->setFrame({ std::round((b.width() - width) / 2), std::round((b.height() - y) / 2), width, y });
+}
+
+void PopupView::prepare(bool asSheet)
+{
+    m_sheet = asSheet;
+    build();
+    m_visible = true;
+    shownPopups().push_back(std::static_pointer_cast<PopupView>(shared_from_this()));
+}
+
+void PopupView::setAccessoryViews(std::vector<std::shared_ptr<View>> views)
+{
+    for (auto& view : m_accessoryViews)
+        view->removeFromSuperview();
+    m_accessoryViews = std::move(views);
+    if (m_panel) {
+        for (auto& view : m_accessoryViews)
+            m_panel->addSubview(view);
+    }
+    setNeedsLayout();
+}
+
+void PopupView::setButtonEnabled(long index, bool enabled)
+{
+    if (auto button = buttonAtIndex(index))
+        button->setEnabled(enabled);
 }
 
 bool PopupView::present(bool asSheet)

@@ -42,8 +42,14 @@ public:
 protected:
     long addButton(std::string title, ButtonRole);
     ButtonRole roleAtIndex(long index) const { return m_buttons[static_cast<size_t>(index)].role; }
+    void setButtonEnabled(long index, bool enabled);
+    // Views laid out under the message and above the buttons (text fields of an alert), each at
+    // the panel's text width and its own height.
+    void setAccessoryViews(std::vector<std::shared_ptr<View>>);
     // Shows the popup in the key window; false when there is none.
     bool present(bool asSheet);
+    // Builds the panel without showing it, for a popup that a screen presents.
+    void prepare(bool asSheet);
     void removeAnimated(bool animated);
     virtual void buttonTapped(long index) = 0;
     void layoutSubviews() override;
@@ -59,6 +65,7 @@ private:
     std::string m_title;
     std::string m_message;
     std::vector<Entry> m_buttons;
+    std::vector<std::shared_ptr<View>> m_accessoryViews;
     std::shared_ptr<View> m_panel;
     std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<Label> m_messageLabel;

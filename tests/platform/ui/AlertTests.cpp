@@ -1,6 +1,9 @@
 #include "UITestSupport.h"
 
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
@@ -73,4 +76,35 @@ TEST_F(AlertTest, ActionSheetPutsCancelLastAndTheCoverCancels)
     auto destructive = std::make_shared<ActionSheet>("要删除这张图片吗？", m_recorder, "取消", "删除");
     EXPECT_EQ(destructive->destructiveButtonIndex(), 0);
     EXPECT_EQ(destructive->cancelButtonIndex(), 1);
+}
+
+TEST_F(AlertTest, AlertControllerDismissesBeforeRunningTheHandler)
+{
+    auto root = std::make_shared<ViewController>();
+    m_window->setRootViewController(root);
+    auto sheet = AlertController::create("", "", AlertControllerStyle::ActionSheet);
+    std::string log;
+    sheet->addAction(AlertAction::create("取消", AlertActionStyle::Cancel, [&](AlertAction&) { log += "cancel "; }));
+    sheet->addAction(AlertAction::create("拍照", AlertActionStyle::Default, [&](AlertAction&) {
+        log += root->presentedViewController() ? "camera-while-shown " : "camera ";
+    }));
+    root->presentViewController(sheet, true);
+    advance(1);
+    auto popup = sheet->popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->buttonTitleAtIndex(1), "取消") << "an action sheet shows cancel last";
+    m_window->tapView(*popup->buttonAtIndex(0));
+    EXPECT_EQ(log, "");
+    advance(1);
+    EXPECT_EQ(log, "camera ");
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    auto alert = AlertController::create("验证", "请输入密码", AlertControllerStyle::Alert);
+    alert->addTextField([](TextField& field) { field.setSecureTextEntry(true); });
+    alert->addAction(AlertAction::create("确定", AlertActionStyle::Default));
+    root->presentViewController(alert, false);
+    m_window->layoutNow();
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    EXPECT_GT(alert->textFields()[0]->frame().y(), 0);
+    EXPECT_LT(alert->textFields()[0]->frame().maxY(), alert->popup()->buttonAtIndex(0)->frame().y());
 }
