@@ -16,6 +16,7 @@ class Font;
 class Image;
 struct Color;
 struct Size;
+class View;
 }
 
 // The system's toolbox: class operations on values, texts, sizes, dates, images, permissions,
@@ -96,6 +97,17 @@ public:
     // The image drawn into a surface of the size at scale 1.
     static qx::Image imageWithImage(const qx::Image& image, qx::Size scaledToSize);
     // END drawing operations.
+
+    // BEGIN view-based image operations (foundation/QXCommonUtilViews.cpp).
+
+    // The view drawn into an image of its bounds' size at the screen's scale, over black when the
+    // view is opaque; none gives the null image.
+    static qx::Image imageWithViewPrintScreen(qx::View*);
+    // The image widened to the length by stretching the parts left and right of its middle, so
+    // the middle 20 points keep their shape and stay centred. A length not beyond the image's
+    // width gives the image itself.
+    static qx::Image image(const qx::Image& image, double doubleSideStretchToLength);
+    // END view-based image operations.
 
     // Permissions. The platform's permission states and the alert hook are set through
     // QXDevicePermissions.
