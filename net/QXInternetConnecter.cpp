@@ -1,0 +1,531 @@
+#include "net/QXInternetConnecter.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/UUID.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/net/HTTPFormRequest.h"
+#include "platform/net/Reachability.h"
+#include "platform/runtime/DispatchQueue.h"
+
+using qx::Value;
+using Request = QXInternetConnecter::Request;
+
+namespace {
+
+// What a request that is given up calls: its caller's failure path.
+using GiveUpBlock = std::function<void(const Request&)>;
+
+struct Callbacks {
+    QXInternetConnecter::RequestBlock started;
+    QXInternetConnecter::HeaderReceivedBlock headerReceived;
+    QXInternetConnecter::DataReceivedBlock dataReceived;
+    QXInternetConnecter::BytesSentBlock bytesSent;
+    QXInternetConnecter::RequestBlock completion;
+    QXInternetConnecter::RequestBlock failed;
+    QXInternetConnecter::RequestBlock redirected;
+    GiveUpBlock giveUp;
+};
+
+struct SenderState {
+    bool mobileDataConsent { false };
+    std::vector<Request> pendingRequestQueue;
+    std::vector<Request> relogonRequestQueue;
+    bool relogonInProgress { false };
+    // The status of the answer being judged, kept for the failure handling that follows.
+    int statusCode { 0 };
+    // Counts resets, so that a replay scheduled before a reset does nothing after it.
+    uint64_t generation { 0 };
+    std::string objectStorageDomain { "oss.qxbpm-storage.cn" };
+};
+
+SenderState& state()
+{
+    static SenderState s;
+    return s;
+}
+
+constexpr const char* relogonFlagKey = "isRelogon";
+constexpr const char* giveUpKey = "giveUpBlock";
+
+std::string fillFormat(std::string_view format, std::string_view value)
+{
+    std::string text(format);
+    auto at = text.find("%@");
+    if (at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+bool isSessionUserActive()
+{
+    return QXSessionState::shared().userActive();
+}
+
+bool isPasswordErrorMessage(const Value& message)
+{
+    return QXCommonUtil::checkNotNull(message)
+        && message.stringValue() == QXCommonUtil::getLocalizedStringWithKey("passwordError");
+}
+
+template<typename T> T userInfoCopy(const Request& request, std::string_view key)
+{
+    if (auto* value = request->userInfoValue<T>(key))
+        return *value;
+    return T();
+}
+
+Callbacks storedCallbacks(const Request& request)
+{
+    Callbacks callbacks;
+    callbacks.started = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "startBlock");
+    callbacks.headerReceived = userInfoCopy<QXInternetConnecter::HeaderReceivedBlock>(request, "headerReceivedBlock");
+    callbacks.dataReceived = userInfoCopy<QXInternetConnecter::DataReceivedBlock>(request, "dataReceivedBlock");
+    callbacks.bytesSent = userInfoCopy<QXInternetConnecter::BytesSentBlock>(request, "bytesSentBlock");
+    callbacks.completion = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "completionBlock");
+    callbacks.failed = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "failedBlock");
+    callbacks.redirected = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "redirectedBlock");
+    callbacks.giveUp = userInfoCopy<GiveUpBlock>(request, giveUpKey);
+    return callbacks;
+}
+
+// Tells the caller of a request that the sender gave it up. The record goes with it, so that a
+// request is given up at most once.
+void giveUp(const Request& request)
+{
+    GiveUpBlock block = userInfoCopy<GiveUpBlock>(request, giveUpKey);
+    request->setUserInfo({});
+    if (block)
+        block(request);
+}
+
+void startRequest(const Request& request)
+{
+    request->startAsynchronous();
+}
+
+Request build(const std::string& baseUrl, const Value& params, const QXInternetConnecter::DataParams& dataParams,
+    Callbacks callbacks)
+{
+    auto& s = state();
+    if (qx::Reachability::isInternetReachableViaWiFi())
+        s.mobileDataConsent = false;
+
+    Value fields = params.isDictionary() ? params.copy() : Value::dictionary();
+    std::string address = baseUrl;
+    if (fields.contains("action")) {
+        address += "?action=" + fields.get("action").stringValue();
+        fields.remove("action");
+    }
+
+    auto request = qx::HTTPFormRequest::create(QXInternetConnecter::escapedAddress(address));
+    qx::HTTPRequest::UserInfo record;
+    record["baseUrl"] = baseUrl;
+    if (params.isDictionary())
+        record["params"] = params;
+    if (!dataParams.empty())
+        record["dataParams"] = dataParams;
+    if (callbacks.started)
+        record["startBlock"] = callbacks.started;
+    if (callbacks.headerReceived)
+        record["headerReceivedBlock"] = callbacks.headerReceived;
+    if (callbacks.dataReceived)
+        record["dataReceivedBlock"] = callbacks.dataReceived;
+    if (callbacks.bytesSent)
+        record["bytesSentBlock"] = callbacks.bytesSent;
+    if (callbacks.completion)
+        record["completionBlock"] = callbacks.completion;
+    if (callbacks.failed)
+        record["failedBlock"] = callbacks.failed;
+    if (callbacks.redirected)
+        record["redirectedBlock"] = callbacks.redirected;
+    if (callbacks.giveUp)
+        record[giveUpKey] = callbacks.giveUp;
+    request->setUserInfo(std::move(record));
+
+    for (auto& [key, value] : fields.entries())
+        request->addPostValue(key, value.stringValue());
+    // One file part at most: a later bytes value replaces an earlier one.
+    if (!dataParams.empty())
+        request->setData(dataParams.back().second, dataParams.back().first);
+    if (!s.objectStorageDomain.empty() && baseUrl.find(s.objectStorageDomain) != std::string::npos)
+        request->setPostContentType("multipart/form-data; boundary=0xKhTmLbOuNdArY-" + qx::UUID::createString());
+
+    request->setTimeOutSeconds(QXInternetConnecter::postTimeOutSeconds);
+    request->setNumberOfTimesToRetryOnTimeout(QXInternetConnecter::retriesOnTimeout);
+    request->setShouldContinueWhenAppEntersBackground(true);
+
+    if (callbacks.started)
+        request->setStartedBlock(callbacks.started);
+    if (auto block = callbacks.headerReceived)
+        request->setHeadersReceivedBlock([block](const Request&, const qx::HTTPHeaders& headers) { block(headers); });
+    if (auto block = callbacks.dataReceived)
+        request->setDataReceivedBlock([block](const Request&, std::string_view chunk) { block(chunk); });
+    if (auto block = callbacks.bytesSent)
+        request->setBytesSentBlock([block](const Request&, uint64_t sent, uint64_t total) { block(sent, total); });
+    if (callbacks.completion)
+        request->setCompletionBlock(callbacks.completion);
+    if (callbacks.failed)
+        request->setFailedBlock(callbacks.failed);
+    if (callbacks.redirected)
+        request->setRedirectedBlock(callbacks.redirected);
+
+    QXInternetConnecter::startAsynchronousForRequest(request);
+    return request;
+}
+
+// Ends a re-logon that did not succeed: the requests held for it are given up.
+void endRelogonWithoutSuccess()
+{
+    auto& s = state();
+    s.relogonInProgress = false;
+    auto held = std::move(s.relogonRequestQueue);
+    s.relogonRequestQueue.clear();
+    for (auto& request : held)
+        giveUp(request);
+}
+
+void replayHeldRequests()
+{
+    auto& s = state();
+    // New requests are built from the records; the list is emptied first, so that a replayed
+    // request answered "请登录" again joins a fresh list and starts a new re-logon.
+    auto held = std::move(s.relogonRequestQueue);
+    s.relogonRequestQueue.clear();
+    s.relogonInProgress = false;
+    for (auto& request : held) {
+        std::string baseUrl = userInfoCopy<std::string>(request, "baseUrl");
+        Value params = userInfoCopy<Value>(request, "params");
+        auto dataParams = userInfoCopy<QXInternetConnecter::DataParams>(request, "dataParams");
+        Callbacks callbacks = storedCallbacks(request);
+        request->setUserInfo({});
+        build(baseUrl, params, dataParams, std::move(callbacks));
+    }
+}
+
+Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock success,
+    QXInternetConnecter::RequestErrorBlock requestError, QXInternetConnecter::FaildBlock asiRequestFaild)
+{
+    Callbacks callbacks;
+    callbacks.completion = [success, requestError](const Request& request) {
+        QXInternetConnecter::request(request, success, requestError);
+    };
+    callbacks.failed = [asiRequestFaild](const Request& request) { QXInternetConnecter::request(request, asiRequestFaild); };
+    callbacks.giveUp = [asiRequestFaild](const Request&) {
+        if (asiRequestFaild)
+            asiRequestFaild();
+    };
+    return build(baseUrl, params, {}, std::move(callbacks));
+}
+
+std::string statusTitle(int statusCode)
+{
+    switch (statusCode / 100) {
+    case 1:
+        return "临时响应，HTTP状态码：" + std::to_string(statusCode);
+    case 2:
+        // A 2xx answer that is neither a success nor a message: the server's answer is unusable.
+        return QXInternetConnecter::unreadableAnswerTitle;
+    case 3:
+        return "重定向，HTTP状态码：" + std::to_string(statusCode);
+    case 4:
+        return "请求错误，HTTP状态码：" + std::to_string(statusCode);
+    case 5:
+        return "服务器错误，HTTP状态码：" + std::to_string(statusCode);
+    default:
+        return {};
+    }
+}
+
+bool isAddressCharacter(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    static constexpr std::string_view allowed = "-._~:/?#[]@!$&'()*+,;=";
+    return allowed.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+std::string QXInternetConnecter::dataEndpoint(std::string_view baseUrl)
+{
+    return fillFormat(dataEndpointFormat, baseUrl);
+}
+
+std::string QXInternetConnecter::logonEndpoint(std::string_view baseUrl)
+{
+    return fillFormat(logonEndpointFormat, baseUrl);
+}
+
+std::string QXInternetConnecter::sessionDataEndpoint()
+{
+    return dataEndpoint(QXSessionState::shared().baseUrl().stringValue());
+}
+
+std::string QXInternetConnecter::escapedAddress(std::string_view address)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(address.size());
+    for (size_t i = 0; i < address.size(); ++i) {
+        auto c = static_cast<unsigned char>(address[i]);
+        bool keepsEscape = c == '%' && i + 2 < address.size() && isHexDigit(address[i + 1]) && isHexDigit(address[i + 2]);
+        if (isAddressCharacter(c) || keepsEscape) {
+            escaped += static_cast<char>(c);
+            continue;
+        }
+        escaped += '%';
+        escaped += hex[c >> 4];
+        escaped += hex[c & 15];
+    }
+    return escaped;
+}
+
+void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
+    RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock)
+{
+    sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(asiRequestFaildBlock));
+}
+
+void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl, const Value& params,
+    HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock)
+{
+    requestWithBaseUrl(baseUrl, params, {}, {}, std::move(headerReceivedBlock), {}, {}, {}, std::move(failedBlock), {});
+}
+
+void QXInternetConnecter::uploadFileWithBaseUrl(const std::string& baseUrl, const Value& params,
+    const DataParams& dataParams, RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestBlock completionBlock,
+    RequestBlock faildBlock)
+{
+    requestWithBaseUrl(baseUrl, params, dataParams, std::move(startedBlock), {}, {}, std::move(bytesSentBlock),
+        std::move(completionBlock), std::move(faildBlock), {});
+}
+
+Request QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params,
+    const DataParams& dataParams, RequestBlock startedBlock, HeaderReceivedBlock headerReceivedBlock,
+    DataReceivedBlock dataReceivedBlock, BytesSentBlock bytesSentBlock, RequestBlock completionBlock,
+    RequestBlock failedBlock, RequestBlock requestRedirectedBlock)
+{
+    Callbacks callbacks { std::move(startedBlock), std::move(headerReceivedBlock), std::move(dataReceivedBlock),
+        std::move(bytesSentBlock), std::move(completionBlock), failedBlock, std::move(requestRedirectedBlock), {} };
+    if (failedBlock)
+        callbacks.giveUp = [failedBlock](const Request& request) { failedBlock(request); };
+    return build(baseUrl, params, dataParams, std::move(callbacks));
+}
+
+Request QXInternetConnecter::downloadFileWithUrl(const std::string& url, HeaderReceivedBlock headerReceivedBlock,
+    DataReceivedBlock dataReceivedBlock, RequestBlock completionBlock, RequestBlock failedBlock)
+{
+    std::string address;
+    address.reserve(url.size());
+    for (char c : url) {
+        if (c == ' ')
+            address += "%20";
+        else if (c == '+')
+            address += "%2b";
+        else
+            address += c;
+    }
+    auto request = qx::HTTPRequest::create(std::move(address));
+    request->setTimeOutSeconds(downloadTimeOutSeconds);
+    request->setNumberOfTimesToRetryOnTimeout(retriesOnTimeout);
+    request->setShouldContinueWhenAppEntersBackground(true);
+    if (headerReceivedBlock)
+        request->setHeadersReceivedBlock(
+            [block = std::move(headerReceivedBlock)](const Request&, const qx::HTTPHeaders& headers) { block(headers); });
+    if (dataReceivedBlock)
+        request->setDataReceivedBlock([block = std::move(dataReceivedBlock)](const Request&, std::string_view chunk) { block(chunk); });
+    if (completionBlock)
+        request->setCompletionBlock(std::move(completionBlock));
+    if (failedBlock)
+        request->setFailedBlock(std::move(failedBlock));
+    startRequest(request);
+    return request;
+}
+
+void QXInternetConnecter::startAsynchronousForRequest(const Request& request)
+{
+    auto& s = state();
+    if (s.mobileDataConsent || !qx::Reachability::isInternetReachableViaWWAN()) {
+        startRequest(request);
+        return;
+    }
+    s.pendingRequestQueue.push_back(request);
+    if (s.pendingRequestQueue.size() != 1)
+        return;
+    uint64_t generation = s.generation;
+    QXServerNotices::ask("温馨提示", "您当前没有连接WiFi，继续访问会产生手机流量，是否继续？", "取消", "继续",
+        [generation](int64_t index) {
+            auto& s = state();
+            if (generation != s.generation)
+                return;
+            auto waiting = std::move(s.pendingRequestQueue);
+            s.pendingRequestQueue.clear();
+            if (index == 1) {
+                s.mobileDataConsent = true;
+                for (auto& request : waiting)
+                    startRequest(request);
+                return;
+            }
+            QXServerNotices::hudDismiss();
+            // The refused requests still end: each caller hears of it through its failure path.
+            for (auto& request : waiting) {
+                request->cancel();
+                giveUp(request);
+            }
+        });
+}
+
+void QXInternetConnecter::request(const Request& request, const SuccessBlock& successBlock,
+    const RequestErrorBlock& faildBlock)
+{
+    auto& s = state();
+    s.statusCode = request->responseStatusCode();
+    Value answer = QXCommonUtil::jsonWithData(request->responseData());
+    auto envelope = std::make_shared<QXNetDataModel>();
+    envelope->initWithDicData(answer);
+
+    if (envelope->success().boolValue() || answer.get("success").boolValue()) {
+        request->setUserInfo({});
+        if (successBlock) {
+            // A caller's fault must not stop the sender or the requests after this one.
+            try {
+                successBlock(envelope, request->responseData());
+            } catch (...) {
+            }
+        }
+        return;
+    }
+
+    Value message = envelope->message();
+    bool passwordChanged = isSessionUserActive() && isPasswordErrorMessage(message);
+    if (faildBlock && QXCommonUtil::checkNotNull(message) && message.stringValue() != sessionExpiredMessage && !passwordChanged)
+        faildBlock(message, answer);
+    getNetDataFaildWithErrorMessage(message, request);
+}
+
+void QXInternetConnecter::request(const Request& request, const FaildBlock& faildWithBlock)
+{
+    request->setUserInfo({});
+    if (request->isCancelled()) {
+        // Cancelled with every other request: the caller's failure path runs, nothing is shown.
+        if (faildWithBlock)
+            faildWithBlock();
+        return;
+    }
+    if (faildWithBlock)
+        faildWithBlock();
+    qx::HTTPClient::shared().cancelAllRequests();
+    QXServerNotices::alertWithTitle(networkFailureTitle);
+}
+
+void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, const Request& faildRequest)
+{
+    auto& s = state();
+    bool isRelogon = userInfoCopy<bool>(faildRequest, relogonFlagKey);
+
+    if (QXCommonUtil::checkNotNull(message)) {
+        if (message.stringValue() == sessionExpiredMessage && !isRelogon) {
+            s.relogonRequestQueue.push_back(faildRequest);
+            if (!s.relogonInProgress) {
+                s.relogonInProgress = true;
+                relogon();
+            }
+            return;
+        }
+        if (isSessionUserActive() && isPasswordErrorMessage(message)) {
+            QXSessionState::shared().dismissRootTabBar([] { QXServerNotices::alertWithTitle("登录密码已被修改"); });
+        }
+        if (isRelogon)
+            endRelogonWithoutSuccess();
+        return;
+    }
+
+    GiveUpBlock block = userInfoCopy<GiveUpBlock>(faildRequest, giveUpKey);
+    faildRequest->setUserInfo({});
+    std::string title = statusTitle(s.statusCode);
+    if (!title.empty())
+        QXServerNotices::alertWithTitle(title);
+    // The caller hears that its request ended without an answer it can use.
+    if (block)
+        block(faildRequest);
+    if (isRelogon)
+        endRelogonWithoutSuccess();
+}
+
+void QXInternetConnecter::relogon()
+{
+    auto& session = QXSessionState::shared();
+    auto user = session.currentUser();
+    Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", user->tenantLoginName() },
+        { "userName", user->userLoginName() } });
+    if (QXCommonUtil::checkNotNull(user->password()))
+        params.set("password", user->password());
+
+    uint64_t generation = state().generation;
+    auto request = sendOnEnvelopeRoad(
+        logonEndpoint(session.baseUrl().stringValue()), params,
+        [generation](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            // The new session cookie is what counts; the server needs a moment before it honours it.
+            qx::DispatchQueue::main()->asyncAfter(relogonReplayDelay, [generation] {
+                if (generation == state().generation)
+                    replayHeldRequests();
+            });
+        },
+        {}, [] { endRelogonWithoutSuccess(); });
+    request->setUserInfoValue(relogonFlagKey, true);
+}
+
+bool QXInternetConnecter::allowedHTTPRequest()
+{
+    return qx::Reachability::isInternetReachableViaWiFi()
+        || (qx::Reachability::isInternetReachableViaWWAN() && state().mobileDataConsent);
+}
+
+const std::string& QXInternetConnecter::objectStorageDomain()
+{
+    return state().objectStorageDomain;
+}
+
+void QXInternetConnecter::setObjectStorageDomain(std::string domain)
+{
+    state().objectStorageDomain = std::move(domain);
+}
+
+bool QXInternetConnecter::mobileDataConsent()
+{
+    return state().mobileDataConsent;
+}
+
+size_t QXInternetConnecter::pendingRequestCount()
+{
+    return state().pendingRequestQueue.size();
+}
+
+size_t QXInternetConnecter::relogonRequestCount()
+{
+    return state().relogonRequestQueue.size();
+}
+
+bool QXInternetConnecter::relogonInProgress()
+{
+    return state().relogonInProgress;
+}
+
+void QXInternetConnecter::resetState()
+{
+    auto& s = state();
+    uint64_t generation = s.generation + 1;
+    std::string domain = s.objectStorageDomain;
+    s = SenderState();
+    s.generation = generation;
+    s.objectStorageDomain = std::move(domain);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/base/Value.h"
+#include "platform/net/HTTPRequest.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class QXNetDataModel;
+
+// The one HTTP sender of the system. Every server call goes through it on one of four roads:
+//
+// - the envelope road posts a parameter dictionary and judges the JSON answer by its envelope: the
+//   caller hears success, the server's message, or a transport failure; the sender shows the
+//   generic failures itself, logs on again and replays when the session has expired;
+// - the redirect road posts and hands the unfollowed redirect's headers to the caller;
+// - the upload road posts a file with progress and hands the finished request back unjudged;
+// - the download road fetches a full address chunk by chunk.
+//
+// Every POST passes the mobile-data gate: on mobile data the user is asked once whether to go on,
+// and the requests wait for the answer. Every request that is given up (the question refused, all
+// requests cancelled, the re-logon failed) reaches its caller's failure path, so that no screen
+// waits for an answer that will never come.
+//
+// Class operations only, all on the main thread; the class-wide state lasts for the process.
+class QXInternetConnecter {
+public:
+    using Request = qx::HTTPRequest::Pointer;
+    using SuccessBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes)>;
+    using RequestErrorBlock = std::function<void(const qx::Value& message, const qx::Value& answer)>;
+    using FaildBlock = std::function<void()>;
+    using RequestBlock = std::function<void(const Request&)>;
+    using HeaderReceivedBlock = std::function<void(const qx::HTTPHeaders&)>;
+    using DataReceivedBlock = std::function<void(std::string_view chunk)>;
+    using BytesSentBlock = std::function<void(uint64_t sent, uint64_t total)>;
+    using FocusDoneBlock = std::function<void(bool)>;
+    // Parameters whose values are raw bytes: each becomes the file part, named by its key.
+    using DataParams = std::vector<std::pair<std::string, std::string>>;
+
+    // The endpoints, filled with the base address.
+    static constexpr const char* dataEndpointFormat = "%@/BPMService/BPMAsyncServiceHandler.ashx";
+    static constexpr const char* logonEndpointFormat = "%@/BPMService/BPMServiceHandler.ashx";
+    static std::string dataEndpoint(std::string_view baseUrl);
+    static std::string logonEndpoint(std::string_view baseUrl);
+    // The data endpoint of the session's server.
+    static std::string sessionDataEndpoint();
+
+    static constexpr const char* sessionExpiredMessage = "请登录";
+    static constexpr const char* networkFailureTitle = "网络访问好像出了点问题！\n请稍候再试...";
+    static constexpr const char* unreadableAnswerTitle = "服务器返回的数据无法识别";
+    static constexpr double relogonReplayDelay = 5.0;
+    static constexpr double postTimeOutSeconds = 120;
+    static constexpr double downloadTimeOutSeconds = 60;
+    static constexpr int retriesOnTimeout = 2;
+
+    QXInternetConnecter() = delete;
+
+    // The envelope road.
+    static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
+        RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock);
+    // The redirect road.
+    static void redirectRequestWithBaseUrl(const std::string& baseUrl, const qx::Value& params,
+        HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock);
+    // The upload road: the bytes of dataParams travel as the file part.
+    static void uploadFileWithBaseUrl(const std::string& baseUrl, const qx::Value& params, const DataParams& dataParams,
+        RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestBlock completionBlock, RequestBlock faildBlock);
+    // The download road: a GET started at once, outside the mobile-data gate.
+    static Request downloadFileWithUrl(const std::string& url, HeaderReceivedBlock headerReceivedBlock,
+        DataReceivedBlock dataReceivedBlock, RequestBlock completionBlock, RequestBlock failedBlock);
+
+    // The builder under the three POST roads and the replay. Answers the request it built and
+    // handed to the gate.
+    static Request requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, const DataParams& dataParams,
+        RequestBlock startedBlock, HeaderReceivedBlock headerReceivedBlock, DataReceivedBlock dataReceivedBlock,
+        BytesSentBlock bytesSentBlock, RequestBlock completionBlock, RequestBlock failedBlock,
+        RequestBlock requestRedirectedBlock);
+
+    // The mobile-data gate.
+    static void startAsynchronousForRequest(const Request&);
+    // Judges a finished answer of the envelope road.
+    static void request(const Request&, const SuccessBlock& successBlock, const RequestErrorBlock& faildBlock);
+    // A transport failure of the envelope road.
+    static void request(const Request&, const FaildBlock& faildWithBlock);
+    // The sender's own handling of a failed answer: re-logon, password change, status alerts.
+    static void getNetDataFaildWithErrorMessage(const qx::Value& message, const Request& faildRequest);
+    static void relogon();
+    // YES on Wi-Fi, or on mobile data once the user has agreed to use it.
+    static bool allowedHTTPRequest();
+
+    // Follow operations: whether a thing is followed, following it and giving it up.
+    static void checkIsFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId, const qx::Value& instanceId,
+        const qx::Value& graphId, FocusDoneBlock checkDoneBlokc);
+    static void addPositionFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId, const qx::Value& instanceId,
+        const qx::Value& graphId, FocusDoneBlock addDoneBlock);
+    static void removePositionFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId,
+        const qx::Value& instanceId, const qx::Value& graphId, FocusDoneBlock addDoneBlock);
+
+    // The domain name of the object-storage service, whose uploads carry their own multipart type.
+    static const std::string& objectStorageDomain();
+    static void setObjectStorageDomain(std::string);
+
+    // State for diagnostics and tests.
+    static bool mobileDataConsent();
+    static size_t pendingRequestCount();
+    static size_t relogonRequestCount();
+    static bool relogonInProgress();
+    // Forgets the class-wide state (between tests).
+    static void resetState();
+
+    // The address text percent-escaped as an address: characters that may not stand in an
+    // address become %XX; reserved characters and existing escapes stay.
+    static std::string escapedAddress(std::string_view);
+};

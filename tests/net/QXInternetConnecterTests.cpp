@@ -1,0 +1,371 @@
+#include "ServerTestFixture.h"
+
+#include "foundation/QXCommonUtil.h"
+
+#include <algorithm>
+
+#include <stdexcept>
+
+using qx::Value;
+using Request = QXInternetConnecter::Request;
+
+namespace {
+
+// What one envelope-road caller heard.
+struct Heard {
+    int successes { 0 };
+    std::vector<std::string> messages;
+    int transportFailures { 0 };
+    Value data;
+
+    QXInternetConnecter::SuccessBlock success()
+    {
+        return [this](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            ++successes;
+            data = envelope->data();
+        };
+    }
+    QXInternetConnecter::RequestErrorBlock requestError()
+    {
+        return [this](const Value& message, const Value&) { messages.push_back(message.stringValue()); };
+    }
+    QXInternetConnecter::FaildBlock failed()
+    {
+        return [this] { ++transportFailures; };
+    }
+    bool ended() const { return successes + transportFailures + static_cast<int>(messages.size()) > 0; }
+};
+
+void send(const std::string& endpoint, const Value& params, Heard& heard)
+{
+    QXInternetConnecter::requestWithBaseUrl(endpoint, params, heard.success(), heard.requestError(), heard.failed());
+}
+
+// The actions of the logged requests, sorted: requests that run side by side arrive in any order.
+std::vector<std::string> actionsOf(const std::vector<devserver::LoggedRequest>& requests)
+{
+    std::vector<std::string> actions;
+    for (auto& request : requests)
+        actions.push_back(request.action);
+    std::sort(actions.begin(), actions.end());
+    return actions;
+}
+
+} // namespace
+
+class SenderTest : public ServerTest { };
+
+TEST_F(SenderTest, BuildsTheAddressAndBodyAsTheServerReadsThem)
+{
+    logOn();
+    Heard heard[4];
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[0]);
+    send(dataEndpoint(), Value::dictionary({ { "action", "get Data&x=中" }, { "limit", 15 }, { "名称", "a b&c" } }), heard[1]);
+    QXInternetConnecter::uploadFileWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "uploadFile" }, { "formTplId", "F" } }),
+        { { "first.bin", "one" }, { "second.bin", "two" } }, {}, {}, {}, {});
+    ASSERT_TRUE(waitForServer(3));
+    settle();
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    // The three run side by side; put them in the order they were sent.
+    std::sort(requests.begin(), requests.end(), [](auto& a, auto& b) {
+        auto rank = [](const devserver::LoggedRequest& r) { return r.query == "action=getServerTime" ? 0 : r.files.empty() ? 1 : 2; };
+        return rank(a) < rank(b);
+    });
+    EXPECT_EQ(requests[0].path, "/BPMService/BPMAsyncServiceHandler.ashx");
+    EXPECT_EQ(requests[0].query, "action=getServerTime");
+    EXPECT_TRUE(requests[0].fields.empty());
+    EXPECT_EQ(heard[0].successes, 1);
+
+    // The action keeps "&" and "=" but has its space and its Chinese letter escaped.
+    EXPECT_EQ(requests[1].query, "action=get%20Data&x=%E4%B8%AD");
+    EXPECT_EQ(requests[1].field("limit"), "15");
+    EXPECT_EQ(requests[1].field("名称"), "a b&c");
+
+    ASSERT_EQ(requests[2].files.size(), 1u);
+    EXPECT_EQ(requests[2].files[0].fieldName, "file");
+    EXPECT_EQ(requests[2].files[0].fileName, "second.bin");
+    EXPECT_EQ(requests[2].files[0].content, "two");
+    EXPECT_EQ(requests[2].field("formTplId"), "F");
+}
+
+TEST_F(SenderTest, MobileDataAsksOnceAndTheAnswerCoversEveryWaitingRequest)
+{
+    logOn();
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    Heard heard[5];
+    const char* actions[] = { "getProductFields", "getIntegrateReportTplList", "getSystemMenus" };
+    for (int i = 0; i < 3; ++i)
+        send(dataEndpoint(), Value::dictionary({ { "action", actions[i] } }), heard[i]);
+    EXPECT_EQ(shown.questions, std::vector<std::string> { "温馨提示" });
+    EXPECT_EQ(QXInternetConnecter::pendingRequestCount(), 3u);
+    EXPECT_FALSE(QXInternetConnecter::allowedHTTPRequest());
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+
+    answerQuestion(1);
+    ASSERT_TRUE(waitForServer(3));
+    settle();
+    EXPECT_EQ(actionsOf(server.requests()), (std::vector<std::string> { "getIntegrateReportTplList", "getProductFields", "getSystemMenus" }));
+    EXPECT_TRUE(QXInternetConnecter::allowedHTTPRequest());
+
+    // Consent lasts while mobile data does.
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[3]);
+    EXPECT_EQ(shown.questions.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return heard[3].ended(); }));
+
+    // A request built on Wi-Fi ends the consent; the next one on mobile data asks again.
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWiFi);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[4]);
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    Heard later;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), later);
+    EXPECT_EQ(shown.questions.size(), 2u);
+    settle();
+}
+
+TEST_F(SenderTest, RefusingMobileDataEndsEveryWaitingRequestThroughItsFailurePath)
+{
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    Heard heard[2];
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[0]);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), heard[1]);
+    bool redirectFailed = false;
+    QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "downloadFileAttachments" } }),
+        {}, [&](const Request& request) { redirectFailed = request->isCancelled(); });
+    answerQuestion(0);
+
+    EXPECT_EQ(heard[0].transportFailures, 1);
+    EXPECT_EQ(heard[1].transportFailures, 1);
+    EXPECT_TRUE(redirectFailed);
+    EXPECT_EQ(shown.hudDismissals, 1);
+    EXPECT_TRUE(shown.alerts.empty());
+    EXPECT_EQ(QXInternetConnecter::pendingRequestCount(), 0u);
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SenderTest, ExpiredSessionLogsOnOnceAndReplaysHeldRequestsInOrderAfterTheWait)
+{
+    logOn();
+    server.expireSessions();
+    Heard first, second;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getIntegrateReportTplList" } }), first);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), second);
+
+    ASSERT_TRUE(waitForServer(3));
+    settle();
+    EXPECT_EQ(server.requestsForAction("logOn").size(), 1u);
+    EXPECT_TRUE(QXInternetConnecter::relogonInProgress());
+    EXPECT_EQ(QXInternetConnecter::relogonRequestCount(), 2u);
+    EXPECT_FALSE(first.ended());
+    EXPECT_FALSE(second.ended());
+
+    auto logon = server.requestsForAction("logOn")[0];
+    EXPECT_EQ(logon.path, "/BPMService/BPMServiceHandler.ashx");
+    EXPECT_EQ(logon.field("tenantName"), devserver::DevServer::demoTenant);
+    EXPECT_EQ(logon.field("userName"), devserver::DevServer::demoUser);
+    EXPECT_EQ(logon.field("password"), devserver::DevServer::demoPassword);
+    EXPECT_FALSE(logon.hasField("checkCode"));
+
+    // Nothing is replayed before the five seconds are over.
+    qx::RunLoop::main().advance(4.9);
+    settle();
+    EXPECT_EQ(server.requests().size(), 3u);
+    qx::RunLoop::main().advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return first.ended() && second.ended(); }));
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(actionsOf({ requests.begin() + 3, requests.end() }), (std::vector<std::string> { "getIntegrateReportTplList", "getProductFields" }));
+    EXPECT_EQ(first.successes, 1);
+    EXPECT_EQ(second.successes, 1);
+    EXPECT_FALSE(QXInternetConnecter::relogonInProgress());
+    EXPECT_TRUE(shown.alerts.empty());
+}
+
+TEST_F(SenderTest, RefusedRelogonEndsTheHeldRequestsAndTheNextExpiryTriesAgain)
+{
+    logOn();
+    server.expireSessions();
+    server.setRefusePassword(true);
+    Heard held;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), held);
+    ASSERT_TRUE(waitFor([&] { return held.ended(); }));
+    EXPECT_EQ(held.transportFailures, 1);
+    EXPECT_TRUE(held.messages.empty());
+    EXPECT_FALSE(QXInternetConnecter::relogonInProgress());
+    EXPECT_EQ(QXInternetConnecter::relogonRequestCount(), 0u);
+
+    server.setRefusePassword(false);
+    Heard again;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), again);
+    settle();
+    EXPECT_EQ(server.requestsForAction("logOn").size(), 2u);
+    qx::RunLoop::main().advance(5);
+    ASSERT_TRUE(waitFor([&] { return again.ended(); }));
+    EXPECT_EQ(again.successes, 1);
+}
+
+TEST_F(SenderTest, RelogonAfterATryOutLogOnSendsNoPassword)
+{
+    logOn();
+    // A try-out log-on follows a real one: its names come without a password.
+    logOn("tiyan_xiaoshou", "");
+    server.expireSessions();
+    Heard held;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), held);
+    ASSERT_TRUE(waitForServer(2));
+    settle();
+    auto logon = server.requestsForAction("logOn");
+    ASSERT_EQ(logon.size(), 1u);
+    EXPECT_EQ(logon[0].field("userName"), "tiyan_xiaoshou");
+    EXPECT_FALSE(logon[0].hasField("password"));
+    qx::RunLoop::main().advance(5);
+    ASSERT_TRUE(waitFor([&] { return held.ended(); }));
+    EXPECT_EQ(held.successes, 1);
+}
+
+TEST_F(SenderTest, ServerMessagesReachTheCallerAndPasswordChangeDismissesTheTabBar)
+{
+    std::string passwordError = QXCommonUtil::getLocalizedStringWithKey("passwordError");
+    struct Case {
+        const char* name;
+        std::string message;
+        bool sessionActive;
+        bool callerHearsMessage;
+        int tabBarDismissals;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        { "other message", "表单不存在", true, true, 0, {} },
+        { "password changed while logged on", passwordError, true, false, 1, { "登录密码已被修改" } },
+        { "wrong password on the log-on screen", passwordError, false, true, 0, {} },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown = {};
+        session->tabBarDismissals = 0;
+        session->setUserActive(c.sessionActive);
+        devserver::CannedAnswer answer;
+        answer.target = "getProductFields";
+        answer.count = 1;
+        answer.body = Value::dictionary({ { "dto", Value::dictionary({ { "success", false }, { "message", c.message } }) } }).toJSON();
+        server.setCannedAnswer(answer);
+        Heard heard;
+        send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), heard);
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getProductFields").size() == 1 && qx::HTTPClient::shared().operationCount() == 0; }));
+        qx::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(heard.messages.size(), c.callerHearsMessage ? 1u : 0u);
+        EXPECT_EQ(session->tabBarDismissals, c.tabBarDismissals);
+        EXPECT_EQ(shown.alerts, c.alerts);
+        server.clearRequests();
+    }
+}
+
+TEST_F(SenderTest, AnswersWithoutMessageAlertByStatusClassAndEndTheCaller)
+{
+    struct Case {
+        int status;
+        std::string body;
+        std::string alert;
+    } cases[] = {
+        { 500, "<html><body>Server Error</body></html>", "服务器错误，HTTP状态码：500" },
+        { 404, "", "请求错误，HTTP状态码：404" },
+        { 302, "", "重定向，HTTP状态码：302" },
+        { 200, "not json", QXInternetConnecter::unreadableAnswerTitle },
+        { 200, "{\"dto\":{\"success\":false}}", QXInternetConnecter::unreadableAnswerTitle },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        shown = {};
+        devserver::CannedAnswer answer;
+        answer.target = "getProductFields";
+        answer.count = 1;
+        answer.status = c.status;
+        answer.body = c.body;
+        if (c.status == 302)
+            answer.headers.emplace_back("Location", server.baseUrl() + "/elsewhere");
+        server.setCannedAnswer(answer);
+        Heard heard;
+        send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), heard);
+        ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { c.alert });
+        EXPECT_EQ(heard.transportFailures, 1);
+        EXPECT_TRUE(heard.messages.empty());
+        EXPECT_EQ(heard.successes, 0);
+    }
+}
+
+TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsContained)
+{
+    devserver::CannedAnswer answer;
+    answer.target = "getProductFields";
+    answer.body = R"({"success":true,"data":[1,2]})";
+    server.setCannedAnswer(answer);
+    std::string bytes;
+    QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
+        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& raw) {
+            bytes = raw;
+            EXPECT_TRUE(envelope->data().isNone());
+            throw std::runtime_error("caller fault");
+        },
+        {}, {});
+    ASSERT_TRUE(waitFor([&] { return !bytes.empty(); }));
+    EXPECT_EQ(bytes, answer.body);
+
+    Heard after;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), after);
+    ASSERT_TRUE(waitFor([&] { return after.ended(); }));
+    EXPECT_EQ(after.successes, 1);
+    EXPECT_TRUE(shown.alerts.empty());
+}
+
+TEST_F(SenderTest, TransportFailureCancelsEveryRequestWithOneAlertAndEveryCallerHears)
+{
+    logOn();
+    server.setFault(devserver::FaultKind::Delay, { "getSystemMenus", -1, std::chrono::milliseconds(3000) });
+    server.setFault(devserver::FaultKind::DropConnection, { "getProductFields", 1 });
+    Heard slow[2], dropped;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), slow[0]);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), slow[1]);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), dropped);
+    ASSERT_TRUE(waitFor([&] { return dropped.ended() && slow[0].ended() && slow[1].ended(); }));
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+    EXPECT_EQ(dropped.transportFailures, 1);
+    EXPECT_EQ(slow[0].transportFailures, 1);
+    EXPECT_EQ(slow[1].transportFailures, 1);
+    EXPECT_EQ(qx::HTTPClient::shared().operationCount(), 0u);
+}
+
+TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
+{
+    logOn();
+    std::string location;
+    QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(),
+        Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", "no-such-form" }, { "fileId", "x" } }),
+        [&](const qx::HTTPHeaders& headers) { location = headers.get("Location") + "|"; }, {});
+    devserver::CannedAnswer redirect;
+    redirect.target = "getProductFields";
+    redirect.status = 302;
+    redirect.headers.emplace_back("Location", server.baseUrl() + "/BPMService/Files/none/a b+c.txt");
+    server.setCannedAnswer(redirect);
+    QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
+        [&](const qx::HTTPHeaders& headers) { location = headers.get("Location"); }, {});
+    ASSERT_TRUE(waitFor([&] { return location.find("/Files/") != std::string::npos; }));
+    EXPECT_TRUE(shown.alerts.empty());
+
+    server.clearRequests();
+    std::string received;
+    bool completed = false;
+    auto download = QXInternetConnecter::downloadFileWithUrl(location + "?q=%41", {}, [&](std::string_view chunk) { received += chunk; },
+        [&](const Request&) { completed = true; }, [&](const Request&) { completed = true; });
+    ASSERT_TRUE(waitFor([&] { return completed; }));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(download->url(), server.baseUrl() + "/BPMService/Files/none/a%20b%2bc.txt?q=%41");
+    // The server reads the plus sign back as a plus sign, not as a space.
+    EXPECT_EQ(requests[0].path, "/BPMService/Files/none/a b+c.txt");
+    EXPECT_EQ(requests[0].query, "q=%41");
+}
