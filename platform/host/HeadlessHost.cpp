@@ -9,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -19,19 +20,25 @@ namespace qx {
 
 namespace {
 
-// The text a person reads on a view, for the kinds of view that show one.
-std::optional<std::string> shownText(View& view)
+// The parts of a view, in its bounds coordinates, that show the text: the whole view for a label,
+// a button or a field showing it, and the segment that bears it as a title in a segmented control.
+std::vector<Rect> partsShowingText(const View& view, const std::string& text)
 {
-    if (auto* label = dynamic_cast<Label*>(&view)) {
-        if (label->attributedText())
-            return label->attributedText()->string();
-        return label->text();
+    std::string shown = view.visibleText();
+    if (shown.empty()) {
+        if (auto* label = dynamic_cast<const Label*>(&view); label && label->attributedText())
+            shown = label->attributedText()->string();
     }
-    if (auto* button = dynamic_cast<Button*>(&view))
-        return button->currentTitle();
-    if (auto* field = dynamic_cast<TextField*>(&view))
-        return field->text().empty() ? field->placeholder() : field->displayText();
-    return std::nullopt;
+    if (shown == text)
+        return { view.bounds() };
+    std::vector<Rect> parts;
+    if (auto* segments = dynamic_cast<const SegmentedControl*>(&view)) {
+        for (long i = 0; i < segments->numberOfSegments(); ++i) {
+            if (segments->titleForSegmentAtIndex(i) == text)
+                parts.push_back(segments->rectForSegmentAtIndex(i));
+        }
+    }
+    return parts;
 }
 
 // Every view of the tree in drawing order: a view before its subviews, earlier siblings first.
@@ -241,10 +248,15 @@ std::string HeadlessHost::dump() const
 
 Rect HeadlessHost::visibleRect(const View& view)
 {
+    return visiblePart(view, view.bounds());
+}
+
+Rect HeadlessHost::visiblePart(const View& view, const Rect& part)
+{
     auto* window = view.window();
     if (!window)
         return Rect::null();
-    Rect visible = view.convertRectTo(view.bounds(), window);
+    Rect visible = view.convertRectTo(part, window);
     for (const View* v = &view; v; v = v->superview().get()) {
         if (v->isHidden() || v->targetAlpha() < 0.01)
             return Rect::null();
@@ -268,24 +280,28 @@ std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& te
         // Front to back: the reverse of the drawing order.
         for (auto it = views.rbegin(); it != views.rend(); ++it) {
             auto candidate = *it;
-            auto shown = shownText(*candidate);
-            if (!shown || *shown != text)
+            auto parts = partsShowingText(*candidate, text);
+            if (parts.empty())
                 continue;
             // A button's title is drawn by a label inside it; the button is what a person taps.
-            if (auto button = std::dynamic_pointer_cast<Button>(candidate->superview()); button && button->currentTitle() == text)
+            if (auto button = std::dynamic_pointer_cast<Button>(candidate->superview()); button && button->currentTitle() == text) {
                 candidate = button;
+                parts = { button->bounds() };
+            }
             View& view = *candidate;
-            Rect visible = visibleRect(view);
-            if (visible.isNull())
-                continue;
-            Point point = visible.center();
-            Point origin = window.frame().origin;
-            auto hit = window.hitTest({ point.x - origin.x, point.y - origin.y });
-            if (!hit)
-                continue;
-            bool reaches = hit.get() == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit.get());
-            if (reaches)
-                return Target { candidate, point };
+            for (auto& part : parts) {
+                Rect visible = visiblePart(view, part);
+                if (visible.isNull())
+                    continue;
+                Point point = visible.center();
+                Point origin = window.frame().origin;
+                auto hit = window.hitTest({ point.x - origin.x, point.y - origin.y });
+                if (!hit)
+                    continue;
+                bool reaches = hit.get() == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit.get());
+                if (reaches)
+                    return Target { candidate, point };
+            }
         }
     }
     return std::nullopt;

@@ -87,7 +87,8 @@ public:
         Point point;
     };
     // The frontmost visible view showing exactly this text (a label's text, a button's title, a
-    // field's text, or its placeholder while it is empty) that a touch at its centre would reach:
+    // field's text or its placeholder while it is empty, a segment's title) that a touch at the
+    // centre of the text's part would reach:
     // the hit view is the view itself, inside it, or a view it sits in that takes its touches.
     // Views covered by others are passed over. None when nothing matches.
     std::optional<Target> findText(const std::string&) const;
@@ -96,6 +97,8 @@ public:
     // The part of a view inside its window and the views that clip it, in screen points; the null
     // rectangle when the view is hidden, transparent or out of sight.
     static Rect visibleRect(const View&);
+    // The same for a part of the view, given in its bounds coordinates.
+    static Rect visiblePart(const View&, const Rect& part);
 
 private:
     std::shared_ptr<Clock> m_previousClock;

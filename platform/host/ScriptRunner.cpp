@@ -261,8 +261,28 @@ std::optional<std::string> validate(Command& command)
             return usage("nothing");
         return std::nullopt;
     }
+    if (command.name == "expect") {
+        if (args.size() != 1 || args[0].text.empty())
+            return usage("one text; put a text with spaces in quotes");
+        command.text = args[0].text;
+        return std::nullopt;
+    }
     return "unknown command " + quote(command.name)
-        + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump)";
+        + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, expect)";
+}
+
+// Whether a view in the tree that is in sight shows a text containing the wanted one.
+bool showsTextInSight(const View& view, const std::string& text)
+{
+    if (view.isHidden() || view.alpha() < 0.01)
+        return false;
+    if (view.visibleText().find(text) != std::string::npos && !HeadlessHost::visibleRect(view).isEmpty())
+        return true;
+    for (auto& subview : view.subviews()) {
+        if (showsTextInSight(*subview, text))
+            return true;
+    }
+    return false;
 }
 
 // The script's lines as commands, or the first bad line's number and message.
@@ -400,6 +420,12 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                 path = m_baseDirectory / path;
             if (!m_host.writeSnapshot(path))
                 return fail(command.line, "snapshot: cannot write " + quote(path.string()));
+        } else if (name == "expect") {
+            bool shown = false;
+            for (auto* window : WindowStack::visibleWindows())
+                shown = shown || showsTextInSight(*window, command.text);
+            if (!shown)
+                return fail(command.line, "expect: no visible view shows " + quote(command.text));
         } else if (name == "dump") {
             std::string tree = m_host.dump();
             result.output += tree;

@@ -26,6 +26,7 @@ class HeadlessHost;
 //   wait 2.5              time passing on the host's clock
 //   snapshot out.png      the screen written as PNG
 //   dump                  the view tree written to the output
+//   expect "已登录"        fails unless a view in sight shows a text containing this one
 //
 // Texts are written in double quotes, with \" \\ \n \t \r and \uXXXX escapes; a file name or a
 // text of one word may go without them. A '#' outside quotes starts a comment. The whole script is

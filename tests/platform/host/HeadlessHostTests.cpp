@@ -6,7 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 
@@ -168,6 +168,18 @@ TEST_F(HeadlessHostTest, FindsTextOnlyWhereItCanBeSeen)
 
     scroll->setAlpha(0);
     EXPECT_FALSE(host().findText("半露"));
+
+    // A segment is found by its title, at the segment's middle.
+    auto segments = std::make_shared<SegmentedControl>(std::vector<std::string> { "待办", "已办" });
+    segments->setFrame(Rect(20, 300, 200, 30));
+    window().addSubview(segments);
+    found = host().findText("已办");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->view, segments);
+    EXPECT_DOUBLE_EQ(found->point.x, 170);
+    EXPECT_DOUBLE_EQ(found->point.y, 315);
+    ASSERT_TRUE(host().tap(found->point));
+    EXPECT_EQ(segments->selectedSegmentIndex(), 1);
 }
 
 TEST_F(HeadlessHostTest, FingerprintChangesWithEverythingThatIsDrawn)
