@@ -81,6 +81,7 @@ protected:
 
     void setState(State);
     Point startLocationInWindow() const { return m_startLocation; }
+    const TouchList& activeTouches() const { return m_touches; }
     Point currentLocationInWindow() const;
     double startTime() const { return m_startTime; }
     RunLoop::TimerId scheduleTimer(double seconds, std::function<void()>);

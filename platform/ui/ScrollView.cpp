@@ -1,6 +1,8 @@
 #include "platform/ui/ScrollView.h"
 
+#include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
@@ -33,6 +35,9 @@ ScrollView::ScrollView(const Rect& frame)
     // The recognizer is attached once the view is owned by a shared pointer (addGestureRecognizer
     // needs nothing of the kind, so it is safe here).
     addGestureRecognizer(m_pan);
+    m_pinch = std::make_shared<PinchGestureRecognizer>();
+    m_pinch->addAction([this](GestureRecognizer& recognizer) { handlePinch(static_cast<PinchGestureRecognizer&>(recognizer)); });
+    addGestureRecognizer(m_pinch);
 }
 
 ScrollView::~ScrollView()
@@ -132,6 +137,10 @@ Point ScrollView::rubberBanded(const Point& offset) const
 
 bool ScrollView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
+    if (&recognizer == m_pinch.get()) {
+        auto delegate = m_delegate.lock();
+        return m_maximumZoomScale > m_minimumZoomScale && delegate && delegate->viewForZoomingInScrollView(*this);
+    }
     if (&recognizer != m_pan.get())
         return View::gestureRecognizerShouldBegin(recognizer);
     if (!m_scrollEnabled)
@@ -264,6 +273,21 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
         }
         break;
     }
+    default:
+        break;
+    }
+}
+
+void ScrollView::handlePinch(PinchGestureRecognizer& pinch)
+{
+    switch (pinch.state()) {
+    case GestureRecognizer::State::Began:
+        stopScrolling();
+        m_pinchStartScale = m_zoomScale;
+        [[fallthrough]];
+    case GestureRecognizer::State::Changed:
+        setZoomScale(m_pinchStartScale * pinch.scale());
+        break;
     default:
         break;
     }

@@ -8,6 +8,7 @@
 namespace qx {
 
 class PanGestureRecognizer;
+class PinchGestureRecognizer;
 class RefreshControl;
 class ScrollViewDelegate;
 
@@ -80,6 +81,8 @@ public:
     std::shared_ptr<ScrollViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<PanGestureRecognizer> panGestureRecognizer() const { return m_pan; }
+    // Two fingers zoom between the minimum and maximum scale when the delegate names a view to zoom.
+    std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const { return m_pinch; }
 
     // The pull-down control above the content and the pull-up control below it; null removes.
     std::shared_ptr<RefreshControl> refreshHeader() const { return m_refreshHeader; }
@@ -96,6 +99,7 @@ protected:
 
 private:
     void handlePan(PanGestureRecognizer&);
+    void handlePinch(PinchGestureRecognizer&);
     void stopScrolling();
     void scrollTo(const Point& target, double duration, unsigned options, bool decelerating);
     Point clamped(const Point&) const;
@@ -107,6 +111,8 @@ private:
     EdgeInsets m_indicatorInsets;
     std::weak_ptr<ScrollViewDelegate> m_delegate;
     std::shared_ptr<PanGestureRecognizer> m_pan;
+    std::shared_ptr<PinchGestureRecognizer> m_pinch;
+    double m_pinchStartScale { 1 };
     std::shared_ptr<RefreshControl> m_refreshHeader;
     std::shared_ptr<RefreshControl> m_refreshFooter;
     Point m_dragStart;

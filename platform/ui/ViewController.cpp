@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qx {
 
@@ -66,6 +67,30 @@ void ViewController::performHooked(ViewControllerOperation operation, const std:
     m_instanceHooks.run(operation, HookPosition::Before, *this);
     HookRegistry::shared().invoke(classChain(), operationName(operation), this, body ? body : [] {});
     m_instanceHooks.run(operation, HookPosition::After, *this);
+}
+
+void ViewController::scrollViewWillBeginDragging(ScrollView& scrollView)
+{
+    HookRegistry::Invocation invocation { this, className(), "scrollViewWillBeginDragging", &scrollView, {} };
+    HookRegistry::shared().invoke(classChain(), invocation, [] { });
+}
+
+void ViewController::scrollViewDidScroll(ScrollView& scrollView)
+{
+    HookRegistry::Invocation invocation { this, className(), "scrollViewDidScroll", &scrollView, {} };
+    HookRegistry::shared().invoke(classChain(), invocation, [] { });
+}
+
+void ViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate)
+{
+    HookRegistry::Invocation invocation { this, className(), "scrollViewDidEndDragging", std::make_pair(&scrollView, willDecelerate), {} };
+    HookRegistry::shared().invoke(classChain(), invocation, [] { });
+}
+
+void ViewController::scrollViewDidEndDecelerating(ScrollView& scrollView)
+{
+    HookRegistry::Invocation invocation { this, className(), "scrollViewDidEndDecelerating", &scrollView, {} };
+    HookRegistry::shared().invoke(classChain(), invocation, [] { });
 }
 
 void ViewController::viewDidLoad()

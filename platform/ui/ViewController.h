@@ -119,6 +119,15 @@ public:
     // The children whose appearance follows this screen's: by default those whose views are shown.
     virtual std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const;
 
+    // The scroll operations every screen answers for the scroll views it is the delegate of. They
+    // run the registry's hooks under the screen's class chain, with the scroll view (ScrollView*)
+    // as the arguments, and for the end of a drag the pair of the scroll view and whether it will
+    // glide on (std::pair<ScrollView*, bool>). A screen that overrides one replaces it, hooks and all.
+    void scrollViewWillBeginDragging(ScrollView&) override;
+    void scrollViewDidScroll(ScrollView&) override;
+    void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(ScrollView&) override;
+
     ViewControllerHooks& instanceHooks() { return m_instanceHooks; }
     // Runs the operation's body between the hooks.
     void performHooked(ViewControllerOperation, const std::function<void()>& body);

@@ -166,3 +166,37 @@ TEST_F(ScrollViewTest, PullDownAndPullUpRefresh)
     m_scroll->setRefreshFooter(nullptr);
     EXPECT_EQ(footer->superview(), nullptr);
 }
+
+TEST_F(ScrollViewTest, TwoFingersZoomTheDelegatesViewWithinTheLimits)
+{
+    struct Zooming : RecordingDelegate {
+        std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override { return content; }
+        std::shared_ptr<View> content;
+    };
+    auto zooming = std::make_shared<Zooming>();
+    zooming->content = std::make_shared<View>(Rect(0, 0, 320, 480));
+    m_scroll->addSubview(zooming->content);
+    m_scroll->setContentSize({ 320, 480 });
+    m_scroll->setDelegate(zooming);
+
+    m_window->touchDown({ 110, 200 }, 1);
+    m_window->touchDown({ 210, 200 }, 2);
+    m_window->touchMove({ 90, 200 }, 1);
+    EXPECT_EQ(m_scroll->zoomScale(), 1) << "zoom is off while the maximum is the minimum";
+    m_window->touchUp({ 90, 200 }, 1);
+    m_window->touchUp({ 210, 200 }, 2);
+
+    m_scroll->setMaximumZoomScale(3);
+    m_window->touchDown({ 110, 200 }, 1);
+    m_window->touchDown({ 210, 200 }, 2);
+    m_window->touchMove({ 60, 200 }, 1);
+    m_window->touchMove({ 260, 200 }, 2);
+    EXPECT_DOUBLE_EQ(m_scroll->zoomScale(), 2);
+    EXPECT_EQ(m_scroll->contentSize(), Size(640, 960));
+    EXPECT_EQ(zooming->content->frame(), Rect(0, 0, 640, 960));
+    m_window->touchMove({ 0, 200 }, 1);
+    m_window->touchMove({ 400, 200 }, 2);
+    EXPECT_DOUBLE_EQ(m_scroll->zoomScale(), 3) << "no further than the maximum";
+    m_window->touchUp({ 0, 200 }, 1);
+    m_window->touchUp({ 400, 200 }, 2);
+}
