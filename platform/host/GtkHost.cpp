@@ -10,7 +10,9 @@
 #include "platform/services/ApplicationState.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/KeyInput.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebKitWebEngine.h"
@@ -60,6 +62,12 @@ struct GtkHost::Impl {
     // The touch that the mouse button holds down, with the window it began in.
     std::weak_ptr<View> touchWindow;
     Point touchOffset;
+    // The finger that the mouse wheel moves: it goes down at the pointer with the first turn of the
+    // wheel, moves with each turn, and lifts once the wheel rests.
+    std::weak_ptr<View> wheelWindow;
+    Point wheelOffset;
+    Point wheelPosition;
+    RunLoop::TimerId wheelLift { 0 };
     bool inputMethodFocused { false };
     const void* inputMethodResponder { nullptr };
 
@@ -86,6 +94,8 @@ struct GtkHost::Impl {
     void touchMove(const Point&);
     void touchUp(const Point&);
     void touchCancel();
+    void wheel(const Point&, double dx, double dy);
+    void liftWheel();
 
     // Called every frame: draws when something changed, places the web pages, and keeps the input
     // method on the field being edited.
@@ -102,6 +112,7 @@ struct GtkHost::Impl {
     static gboolean buttonRelease(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean motion(GtkWidget*, GdkEventMotion*, gpointer);
     static gboolean grabBroken(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean scroll(GtkWidget*, GdkEventScroll*, gpointer);
     static gboolean keyPress(GtkWidget*, GdkEventKey*, gpointer);
     static gboolean keyRelease(GtkWidget*, GdkEventKey*, gpointer);
     static gboolean focusIn(GtkWidget*, GdkEvent*, gpointer);
@@ -111,6 +122,9 @@ struct GtkHost::Impl {
     static gboolean windowState(GtkWidget*, GdkEventWindowState*, gpointer);
     static gboolean deleteEvent(GtkWidget*, GdkEvent*, gpointer);
 };
+
+// The wheel's finger is a second finger, apart from the mouse button's.
+static constexpr int wheelTouch = 1;
 
 static GSourceFuncs runLoopSourceFuncs = { GtkHost::Impl::prepare, GtkHost::Impl::check, GtkHost::Impl::dispatch, nullptr, nullptr, nullptr };
 
@@ -203,7 +217,7 @@ GtkHost::GtkHost(Options options)
     gtk_widget_set_size_request(impl.area, static_cast<int>(std::ceil(impl.screenSize.width * impl.zoom)),
         static_cast<int>(std::ceil(impl.screenSize.height * impl.zoom)));
     gtk_widget_set_can_focus(impl.area, TRUE);
-    gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK
+    gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK
             | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_fixed_put(GTK_FIXED(impl.layer), impl.area, 0, 0);
 
@@ -212,6 +226,7 @@ GtkHost::GtkHost(Options options)
     g_signal_connect(impl.area, "button-release-event", G_CALLBACK(Impl::buttonRelease), &impl);
     g_signal_connect(impl.area, "motion-notify-event", G_CALLBACK(Impl::motion), &impl);
     g_signal_connect(impl.area, "grab-broken-event", G_CALLBACK(Impl::grabBroken), &impl);
+    g_signal_connect(impl.area, "scroll-event", G_CALLBACK(Impl::scroll), &impl);
     g_signal_connect(impl.area, "key-press-event", G_CALLBACK(Impl::keyPress), &impl);
     g_signal_connect(impl.area, "key-release-event", G_CALLBACK(Impl::keyRelease), &impl);
     g_signal_connect(impl.area, "focus-in-event", G_CALLBACK(Impl::focusIn), &impl);
@@ -239,6 +254,8 @@ GtkHost::GtkHost(Options options)
 GtkHost::~GtkHost()
 {
     auto& impl = *m_impl;
+    if (impl.wheelLift)
+        RunLoop::main().cancel(impl.wheelLift);
     RunLoop::main().setWakeUpHandler(nullptr);
     g_source_destroy(impl.runLoopSource);
     g_source_unref(impl.runLoopSource);
@@ -538,6 +555,7 @@ gboolean GtkHost::Impl::buttonPress(GtkWidget* widget, GdkEventButton* event, gp
         return FALSE;
     gtk_widget_grab_focus(widget);
     impl.touchCancel();
+    impl.liftWheel();
     impl.touchDown(impl.screenPoint(event->x, event->y));
     return TRUE;
 }
@@ -557,6 +575,94 @@ gboolean GtkHost::Impl::motion(GtkWidget*, GdkEventMotion* event, gpointer data)
     if (!(event->state & GDK_BUTTON1_MASK) || impl.touchWindow.expired())
         return FALSE;
     impl.touchMove(impl.screenPoint(event->x, event->y));
+    return TRUE;
+}
+
+// How far one step of the wheel moves the finger, in points.
+static constexpr double wheelStep = 40;
+
+void GtkHost::Impl::wheel(const Point& point, double dx, double dy)
+{
+    auto target = std::static_pointer_cast<Window>(wheelWindow.lock());
+    if (!target) {
+        Point local;
+        Window* under = WindowStack::windowAt(point, local);
+        if (!under)
+            return;
+        // Only what scrolls follows the wheel; a button under the pointer must not be pressed.
+        bool scrolls = false;
+        for (auto view = under->hitTest(local); view && !scrolls; view = view->superview())
+            scrolls = dynamic_cast<ScrollView*>(view.get());
+        if (!scrolls)
+            return;
+        target = std::static_pointer_cast<Window>(under->shared_from_this());
+        wheelWindow = target;
+        wheelOffset = { local.x - point.x, local.y - point.y };
+        wheelPosition = point;
+        target->touchDown(local, wheelTouch);
+        // The drag starts counting once the finger has moved past the pan's dead zone, so the
+        // finger first crosses it and every step then moves the content by its full length.
+        double length = std::hypot(dx, dy);
+        double slack = PanGestureRecognizer::hysteresis + 1;
+        wheelPosition = { wheelPosition.x - dx / length * slack, wheelPosition.y - dy / length * slack };
+        target->touchMove({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
+    }
+    if (wheelLift)
+        RunLoop::main().cancel(wheelLift);
+    // Turning the wheel down shows what is further down: the finger pushes the content up.
+    wheelPosition = { wheelPosition.x - dx * wheelStep, wheelPosition.y - dy * wheelStep };
+    target->touchMove({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
+    // The finger rests before it lifts, so the content stops where the wheel left it rather than
+    // gliding on.
+    wheelLift = RunLoop::main().postAfter(0.15, [this] {
+        wheelLift = 0;
+        liftWheel();
+    });
+    afterInput();
+}
+
+void GtkHost::Impl::liftWheel()
+{
+    if (wheelLift) {
+        RunLoop::main().cancel(wheelLift);
+        wheelLift = 0;
+    }
+    auto target = std::static_pointer_cast<Window>(wheelWindow.lock());
+    wheelWindow.reset();
+    if (!target)
+        return;
+    target->touchUp({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
+    afterInput();
+}
+
+gboolean GtkHost::Impl::scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
+{
+    auto& impl = *static_cast<Impl*>(data);
+    // While the button holds a finger down, the wheel does nothing.
+    if (!impl.touchWindow.expired())
+        return FALSE;
+    double dx = 0;
+    double dy = 0;
+    switch (event->direction) {
+    case GDK_SCROLL_UP:
+        dy = -1;
+        break;
+    case GDK_SCROLL_DOWN:
+        dy = 1;
+        break;
+    case GDK_SCROLL_LEFT:
+        dx = -1;
+        break;
+    case GDK_SCROLL_RIGHT:
+        dx = 1;
+        break;
+    case GDK_SCROLL_SMOOTH:
+        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+        break;
+    }
+    if (dx == 0 && dy == 0)
+        return FALSE;
+    impl.wheel(impl.screenPoint(event->x, event->y), dx, dy);
     return TRUE;
 }
 

@@ -13,10 +13,10 @@ class Window;
 
 // Shows the app in a desktop window. The window is the phone's screen in points, enlarged by the
 // screen's scale where the monitor has room for it; the view tree is drawn whenever it changes.
-// The mouse acts as a finger (press, move, lift), and the keyboard types through GTK's input
-// methods, so Chinese can be typed with the desktop's input method; return and backspace are the
-// phone keyboard's return and delete keys. Web views show their WebKitGTK pages at the place of the
-// web view in the tree, above the drawn views.
+// The mouse acts as a finger (press, move, lift; the wheel drags what is under the pointer), and
+// the keyboard types through GTK's input methods, so Chinese can be typed with the desktop's input
+// method; return and backspace are the phone keyboard's return and delete keys. Web views show
+// their WebKitGTK pages at the place of the web view in the tree, above the drawn views.
 //
 // The host drives the main run loop from GLib's main loop on the system clock: posts from any
 // thread wake GLib, and timers are waited for as GLib timeouts. Minimising the window sends the

@@ -8,6 +8,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
@@ -163,6 +164,56 @@ TEST_F(GtkHostTest, KeysTypeIntoTheFocusedField)
     EXPECT_TRUE(m_host->runUntil([&] { return field->text() == "ac中"; }, 5)) << field->text();
     key(GDK_KEY_Return);
     EXPECT_TRUE(m_host->runUntil([&] { return returns == 1; }, 5));
+}
+
+TEST_F(GtkHostTest, WheelScrollsWhatIsUnderThePointer)
+{
+    auto scroller = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
+    scroller->setContentSize({ 320, 2000 });
+    window().addSubview(scroller);
+    settle(0.1);
+    GtkWidget* area = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        if (gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            area = gtk_bin_get_child(GTK_BIN(item->data));
+    }
+    g_list_free(toplevels);
+    ASSERT_NE(area, nullptr);
+    // The drawing area is the first child of the layer that fills the window.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget* drawing = GTK_WIDGET(children->data);
+    g_list_free(children);
+
+    auto turn = [&](GdkScrollDirection direction) {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(drawing)));
+        event->scroll.direction = direction;
+        event->scroll.x = 160 * m_host->zoom();
+        event->scroll.y = 230 * m_host->zoom();
+        event->scroll.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    };
+    turn(GDK_SCROLL_DOWN);
+    turn(GDK_SCROLL_DOWN);
+    turn(GDK_SCROLL_DOWN);
+    // The finger lifts once the wheel rests; the content stays scrolled down.
+    EXPECT_TRUE(m_host->runUntil([&] { return !window().hasActiveTouches(); }, 5));
+    settle(0.5);
+    EXPECT_NEAR(scroller->contentOffset().y, 120, 1) << "three steps of 40 points";
+    turn(GDK_SCROLL_UP);
+    EXPECT_TRUE(m_host->runUntil([&] { return !window().hasActiveTouches(); }, 5));
+    settle(0.5);
+    EXPECT_NEAR(scroller->contentOffset().y, 80, 1);
+
+    // Over a button the wheel does nothing: the button must not be pressed.
+    scroller->removeFromSuperview();
+    turn(GDK_SCROLL_DOWN);
+    settle(0.3);
+    EXPECT_FALSE(window().hasActiveTouches());
+    EXPECT_EQ(m_taps, 0);
 }
 
 TEST_F(GtkHostTest, ClosingTheWindowEndsTheRunAndTheApplication)
