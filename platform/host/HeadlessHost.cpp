@@ -115,12 +115,15 @@ HeadlessHost::~HeadlessHost()
     Clock::setCurrent(m_previousClock);
 }
 
+// Gestures hold a reference to their window while they run: time passes between the touches, and
+// what runs meanwhile may close the window (an alert dismissed by the very tap).
 bool HeadlessHost::tap(const Point& point)
 {
     Point local;
     auto* window = WindowStack::windowAt(point, local);
     if (!window)
         return false;
+    auto protect = window->weak_from_this().lock();
     window->tap(local);
     return true;
 }
@@ -131,6 +134,7 @@ bool HeadlessHost::longPress(const Point& point, double seconds)
     auto* window = WindowStack::windowAt(point, local);
     if (!window)
         return false;
+    auto protect = window->weak_from_this().lock();
     window->longPress(local, seconds);
     return true;
 }
@@ -141,6 +145,7 @@ bool HeadlessHost::drag(const Point& from, const Point& to, double seconds, int 
     auto* window = WindowStack::windowAt(from, local);
     if (!window)
         return false;
+    auto protect = window->weak_from_this().lock();
     // The whole stroke stays with the window it began in, in that window's coordinates.
     Point offset { local.x - from.x, local.y - from.y };
     window->drag(local, { to.x + offset.x, to.y + offset.y }, seconds, steps);

@@ -109,6 +109,18 @@ TEST_F(HeadlessHostTest, TouchesGoToTheFrontmostWindowThatTakesThem)
     EXPECT_NE(dump.find("Window frame={{0, 400}, {320, 100}}"), std::string::npos) << dump;
 }
 
+TEST_F(HeadlessHostTest, AWindowClosedDuringAGestureLivesUntilItEnds)
+{
+    auto front = std::make_shared<Window>();
+    front->setWindowLevel(1);
+    // The touch holds the view it landed on, which does not hold its window.
+    front->addSubview(std::make_shared<View>(front->bounds()));
+    std::weak_ptr<Window> watch = front;
+    RunLoop::main().postAfter(0.5, [&] { front.reset(); });
+    ASSERT_TRUE(host().longPress({ 100, 100 }, 1.0));
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(HeadlessHostTest, KeyboardShowsAtTheGivenHeightAndAnnouncesIt)
 {
     std::vector<std::string> names;
