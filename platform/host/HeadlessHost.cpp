@@ -299,8 +299,11 @@ std::optional<HeadlessHost::Target> HeadlessHost::findText(const std::string& te
                 if (visible.isNull())
                     continue;
                 Point point = visible.center();
-                Point origin = window.frame().origin;
-                auto hit = window.hitTest({ point.x - origin.x, point.y - origin.y });
+                // A window in front may cover the point, as a view in front may.
+                Point local;
+                if (WindowStack::windowAt(point, local) != &window)
+                    continue;
+                auto hit = window.hitTest(local);
                 if (!hit)
                     continue;
                 bool reaches = hit.get() == &view || hit->isDescendantOfView(&view) || view.isDescendantOfView(hit.get());

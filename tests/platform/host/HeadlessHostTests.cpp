@@ -103,8 +103,16 @@ TEST_F(HeadlessHostTest, TouchesGoToTheFrontmostWindowThatTakesThem)
     EXPECT_EQ(backTaps, 2);
     EXPECT_FALSE(host().tap({ 400, 450 })) << "a point off the screen reaches no window";
 
-    // The dump lists both windows, the hidden one left out.
+    // Text in the window behind cannot be tapped where the front window covers it.
     front->setHidden(false);
+    auto behind = std::make_shared<Label>(Rect(0, 430, 320, 40));
+    behind->setText("后面");
+    back->addSubview(behind);
+    EXPECT_FALSE(host().findText("后面"));
+    behind->setFrame(Rect(0, 300, 320, 40));
+    EXPECT_TRUE(host().findText("后面"));
+
+    // The dump lists both windows.
     std::string dump = host().dump();
     EXPECT_NE(dump.find("Window frame={{0, 400}, {320, 100}}"), std::string::npos) << dump;
 }
