@@ -1,0 +1,557 @@
+#include "form/model/QXFormFieldCellModel.h"
+
+#include "form/model/QXProductDetailModel.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "net/QXSessionState.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UUID.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/Screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+using qx::Value;
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The value of a number field as the cells show it: no grouping, exactly `digits` fraction digits,
+// rounded half to even as the formatter of the C library does.
+std::string numberText(const Value& value, int digits)
+{
+    double number = value.doubleValue();
+    if (!std::isfinite(number))
+        number = 0;
+    digits = std::clamp(digits, 0, 15);
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer), "%.*f", digits, number);
+    return buffer;
+}
+
+} // namespace
+
+QXFormFieldCellModel::QXFormFieldCellModel() = default;
+
+QXFormFieldCellModel::~QXFormFieldCellModel()
+{
+    // A list field's column models refer to each other through the sub-form maps; a field that goes
+    // takes its column models out of them, so the sub-form record does not keep them alive.
+    if (m_subEntityFormDic && m_subEntityFormDic.use_count() == 1) {
+        for (auto& [id, column] : *m_subEntityFormDic->subFormFieldsDic) {
+            if (auto map = column->formDicWithFieldId())
+                map->erase(id);
+        }
+        m_subEntityFormDic->sameLineFieldsDic->clear();
+        m_subEntityFormDic->subFormFieldsDic->clear();
+    }
+}
+
+std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::create(const Value& definition, int64_t lineNumber, bool isUsePassiveRules)
+{
+    auto field = std::make_shared<QXFormFieldCellModel>();
+    field->initWithDicData(definition, lineNumber, isUsePassiveRules);
+    return field;
+}
+
+void QXFormFieldCellModel::initWithDicData(const Value& definition, int64_t lineNumber, bool isUsePassiveRules)
+{
+    QXBaseModel::initWithDicData(definition);
+    m_isUsePassiveRules = isUsePassiveRules;
+    m_lineNumber = lineNumber;
+    initBools();
+    if (isUsePassiveRules) {
+        checkProductIdentify();
+        passiveRuleCheckToAddObserver();
+    }
+    reSetRealCaption();
+    countHeight(false);
+}
+
+void QXFormFieldCellModel::initBools()
+{
+    m_isModify = false;
+    m_isHidde = false;
+    m_isEnable = true;
+    m_myC = m_myD = m_myR = m_myU = true;
+    m_mySU = false;
+    m_isHaveSetValue = false;
+    m_errorValue = false;
+    m_isReceiver = false;
+    m_subFormLines.clear();
+}
+
+double QXFormFieldCellModel::screenWidth()
+{
+    return qx::Screen::mainScreen().size().width;
+}
+
+double QXFormFieldCellModel::textHeight(const Value& text, double width)
+{
+    static const double unbounded = 100000;
+    return QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, qx::Font::systemFontOfSize(13)).height;
+}
+
+void QXFormFieldCellModel::postReloadTableView()
+{
+    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+}
+
+void QXFormFieldCellModel::setValue(const Value& newValue)
+{
+    try {
+        int type = controlType();
+        if (type == 10)
+            setListFieldValueInBackThread(newValue);
+        else if (type == 7 || type == 11)
+            setAttachmentsValue(newValue);
+        else {
+            Value value = newValue;
+            if (QXCommonUtil::checkNotNull(value) && isNumberField())
+                value = Value(numberText(value, m_tailDigits.intValue()));
+            if (m_isUsePassiveRules) {
+                if (m_isHaveSetValue) {
+                    if (m_value.description() != value.description()) {
+                        m_value = value;
+                        countHeight(true);
+                        if (m_fieldValueChangeBlock) {
+                            m_fieldValueChangeBlock();
+                            postReloadTableView();
+                        }
+                    }
+                    setIsModify(true);
+                    sendPassiveMessage();
+                } else {
+                    m_isHaveSetValue = true;
+                    m_value = value;
+                    countHeight(false);
+                    checkAutoFillTitel();
+                }
+            } else {
+                m_value = value;
+                setIsModify(true);
+                countHeight(true);
+            }
+        }
+        if (isNumberField())
+            postReloadTableView();
+    } catch (...) {
+        // A value of an unexpected shape ends the setter quietly; what was stored stays.
+    }
+}
+
+void QXFormFieldCellModel::setListFieldValueInBackThread(const Value& value)
+{
+    // Lines are built on the caller's queue: every model change stays on the one queue that owns the
+    // form, and value, lines and height change together before the reload is posted.
+    setListFieldValue(value);
+}
+
+void QXFormFieldCellModel::setListFieldValue(const Value& value)
+{
+    buildLines(value, Value(), false);
+}
+
+void QXFormFieldCellModel::setListFieldCellValue(const Value& lines, const Value& roleAction)
+{
+    buildLines(lines, roleAction, true);
+}
+
+void QXFormFieldCellModel::appendLineRecord(const Value& record)
+{
+    if (!m_value.isArray())
+        m_value = Value::array();
+    if (!record.isNone())
+        m_value.append(record);
+}
+
+void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleAction, bool isCell)
+{
+    try {
+        double accumulated = 60;
+        m_height = 60;
+        m_totalSubFormLines = 0;
+        Value newValue = Value::array();
+        std::vector<std::shared_ptr<QXSubFormCellModel>> newLines;
+        bool isCopy = false;
+        auto self = shared_from_this();
+
+        auto countLine = [&](const std::shared_ptr<QXSubFormCellModel>& line) {
+            ++m_totalSubFormLines;
+            if (m_totalSubFormLines <= 20)
+                accumulated += line->height() + 10;
+            newLines.push_back(line);
+        };
+        auto createLines = [&](const Value& list) {
+            for (size_t i = 0; i < list.count(); ++i) {
+                Value line = list.at(i).isDictionary() ? list.at(i).copy() : Value::dictionary();
+                line.set("Id", qx::UUID::createString());
+                line.set("OrderIndex", static_cast<int64_t>(i));
+                line.set("Action", "create");
+                newValue.append(line);
+                countLine(QXSubFormCellModel::create(line, Value(), self, true, false));
+                postReloadTableView();
+            }
+            isCopy = true;
+        };
+
+        if (m_isHaveSetValue) {
+            // Each line's own delete action moves or removes it, so the lines to delete come from a
+            // copy taken before the first deletion.
+            auto oldLines = subFormLines();
+            for (auto& line : oldLines)
+                line->changeSubFormAction(1);
+            m_totalSubFormLines = 0;
+            m_height = 60;
+            createLines(lines.isArray() ? lines : Value::array());
+            setIsModify(true);
+        } else {
+            m_isHaveSetValue = true;
+            if (isCell && lines.isArray()) {
+                Value rights = Value::dictionary();
+                for (auto& entry : roleAction.items()) {
+                    if (entry.isDictionary() && QXCommonUtil::checkNotNull(entry.get("Id")))
+                        rights.set(entry.get("Id").stringValue(), entry);
+                }
+                for (size_t i = 0; i < lines.count(); ++i) {
+                    Value line = lines.at(i).isDictionary() ? lines.at(i).copy() : Value::dictionary();
+                    line.set("Action", "ignore");
+                    line.set("OrderIndex", static_cast<int64_t>(i));
+                    newValue.append(line);
+                    countLine(QXSubFormCellModel::create(line, rights, self, false, false));
+                    postReloadTableView();
+                }
+            } else if (lines.isArray() && !isCell) {
+                createLines(lines);
+                setIsModify(true);
+            }
+        }
+        if (m_totalSubFormLines >= 1 && m_totalSubFormLines <= 20)
+            accumulated += 20;
+        else if (m_totalSubFormLines > 20)
+            accumulated += 80;
+        m_height = accumulated;
+        m_value = newValue;
+        setSubFormLines(std::move(newLines));
+        countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : Value(), isCopy);
+        postReloadTableView();
+        m_passiveMessageModel = Value();
+        m_isReceiver = false;
+    } catch (...) {
+        // An unexpected line shape ends the build quietly; the earlier lines and value stay.
+    }
+}
+
+void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
+{
+    Value list = Value::array();
+    if (QXCommonUtil::checkNotNull(given) && given.isArray()) {
+        for (auto& item : given.items()) {
+            if (!item.isDictionary())
+                continue;
+            Value attachment = item.copy();
+            attachment.set("caption", m_caption);
+            list.append(attachment);
+        }
+    }
+    m_value = list;
+    if (controlType() == 7) {
+        if (!list.empty()) {
+            std::string caption = m_realCaption.stringValue();
+            auto marker = caption.rfind("\n(共");
+            if (marker != std::string::npos && endsWith(caption, "张)")) {
+                std::string count = caption.substr(marker + 4, caption.size() - marker - 4 - std::string("张)").size());
+                if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos)
+                    m_realCaption = Value(caption.substr(0, marker) + "\n(共" + std::to_string(given.count()) + "张)");
+            }
+        } else {
+            m_realCaption = Value(m_caption.stringValue() + "\n(共0张)");
+        }
+    }
+    postReloadTableView();
+}
+
+void QXFormFieldCellModel::setCaption(const Value& caption)
+{
+    m_caption = caption;
+    setRealCaption(caption);
+}
+
+void QXFormFieldCellModel::setRealCaption(const Value& caption)
+{
+    m_realCaption = caption;
+    m_captionHeight = textHeight(caption, screenWidth() * 2.5 / 10) + 25;
+    if (m_height < m_captionHeight)
+        m_height = m_captionHeight;
+}
+
+void QXFormFieldCellModel::reSetRealCaption()
+{
+    std::string caption = m_realCaption.isNoneOrNull() ? std::string() : m_realCaption.stringValue();
+    // The unit is compared as text: a unit such as "m(2)" or "$" must not be read as a pattern.
+    if (QXCommonUtil::checkNotNull(m_unit)) {
+        std::string suffix = "(" + m_unit.stringValue() + ")";
+        if (!endsWith(caption, suffix))
+            setRealCaption(Value(m_realCaption.description() + suffix));
+    } else if (isNumberField() && QXCommonUtil::checkNotNull(m_numType) && m_numType.intValue() == 3) {
+        if (!endsWith(caption, "(%)"))
+            setRealCaption(Value(m_realCaption.description() + "(%)"));
+    }
+}
+
+void QXFormFieldCellModel::setMySU(bool value)
+{
+    m_mySU = value;
+    if (value)
+        m_myR = m_myU = m_myC = m_myD = true;
+}
+
+void QXFormFieldCellModel::setMyR(bool value)
+{
+    if (!m_mySU)
+        m_myR = value;
+}
+
+void QXFormFieldCellModel::setMyU(bool value)
+{
+    if (!m_mySU)
+        m_myU = value;
+}
+
+void QXFormFieldCellModel::setMyC(bool value)
+{
+    if (!m_mySU)
+        m_myC = value;
+}
+
+void QXFormFieldCellModel::setMyD(bool value)
+{
+    if (!m_mySU)
+        m_myD = value;
+}
+
+void QXFormFieldCellModel::setIsEnable(bool value)
+{
+    if (m_isEnable == value)
+        return;
+    m_isEnable = value;
+    postReloadTableView();
+}
+
+void QXFormFieldCellModel::setIsHidde(bool value)
+{
+    if (m_isHidde == value)
+        return;
+    m_isHidde = value;
+    postReloadTableView();
+}
+
+void QXFormFieldCellModel::setIsModify(bool value)
+{
+    m_isModify = value;
+    auto observers = m_isModifyObservers;
+    for (auto& observer : observers)
+        observer(value);
+}
+
+void QXFormFieldCellModel::addIsModifyObserver(IsModifyObserver observer)
+{
+    m_isModifyObservers.push_back(std::move(observer));
+}
+
+void QXFormFieldCellModel::setExpression(Value value)
+{
+    m_expression = value;
+    Value parts = Value::array();
+    if (value.isString()) {
+        std::string text = value.asString();
+        size_t start = 0;
+        while (true) {
+            auto comma = text.find(',', start);
+            parts.append(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    m_expressionArray = parts;
+}
+
+void QXFormFieldCellModel::checkProductIdentify()
+{
+    m_isProductNumberField = false;
+    m_isProductPropertyField = false;
+    auto split = [](const Value& text) {
+        std::vector<std::string> parts;
+        if (!QXCommonUtil::checkNotNull(text))
+            return parts;
+        std::string s = text.stringValue();
+        size_t start = 0;
+        while (true) {
+            auto dot = s.find('.', start);
+            parts.push_back(s.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+            if (dot == std::string::npos)
+                break;
+            start = dot + 1;
+        }
+        return parts;
+    };
+    auto& products = QXSessionState::shared().productsArray();
+    auto source = split(m_dataSource);
+    if (source.size() >= 2) {
+        for (auto& record : products) {
+            auto product = std::dynamic_pointer_cast<QXProductDetailModel>(record);
+            if (!product || product->productFormId().stringValue() != source[0] || product->productNumberFieldId().stringValue() != source[1])
+                continue;
+            m_isProductNumberField = true;
+            m_productNumberFieldId = product->productNumberFieldId();
+            m_productFormId = product->productFormId();
+            m_productPropertiesDic = Value::dictionary();
+            break;
+        }
+    }
+    auto rule = split(m_passiveValueRule);
+    if (rule.size() >= 2) {
+        for (auto& record : products) {
+            auto product = std::dynamic_pointer_cast<QXProductDetailModel>(record);
+            if (!product || product->productFormId().stringValue() != rule[0] || product->isProductPropertieField(Value(rule[1])).isNone())
+                continue;
+            m_isProductPropertyField = true;
+            m_productFormId = product->productFormId();
+            break;
+        }
+    }
+}
+
+Value QXFormFieldCellModel::realDataSource() const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return m_realDataSource;
+}
+
+void QXFormFieldCellModel::setRealDataSource(Value value)
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    m_realDataSource = std::move(value);
+}
+
+std::vector<std::shared_ptr<QXSubFormCellModel>> QXFormFieldCellModel::subFormLines() const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return m_subFormLines;
+}
+
+void QXFormFieldCellModel::setSubFormLines(std::vector<std::shared_ptr<QXSubFormCellModel>> lines)
+{
+    std::vector<std::shared_ptr<QXSubFormCellModel>> previous;
+    {
+        std::lock_guard lock(m_realDataSourceLock);
+        previous.swap(m_subFormLines);
+        m_subFormLines = std::move(lines);
+    }
+    // The previous lines are released here, outside the lock, as their teardown reads this field.
+}
+
+void QXFormFieldCellModel::unlinkFromForm()
+{
+    if (auto map = formDicWithFieldId()) {
+        auto found = map->find(m_Id.stringValue());
+        if (found != map->end() && found->second.get() == this)
+            map->erase(found);
+    }
+    if (auto map = sameLineFieldsDic()) {
+        auto found = map->find(m_Id.stringValue());
+        if (found != map->end() && found->second.get() == this)
+            map->erase(found);
+    }
+    m_productPropertiesDic = Value::dictionary();
+    m_listFieldCountResultDic = Value::dictionary();
+    if (controlType() == 10) {
+        auto lines = subFormLines();
+        setSubFormLines({});
+        for (auto& line : lines)
+            line->unlinkFromForm();
+        m_value = Value();
+    }
+    m_formDicWithFieldId.reset();
+    m_isModifyObservers.clear();
+}
+
+std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::findControllerField(const std::string& id) const
+{
+    if (auto map = sameLineFieldsDic()) {
+        auto found = map->find(id);
+        if (found != map->end())
+            return found->second;
+    }
+    if (auto map = formDicWithFieldId()) {
+        auto found = map->find(id);
+        if (found != map->end())
+            return found->second;
+    }
+    return nullptr;
+}
+
+const QXModelFieldTable& QXFormFieldCellModel::fieldTable() const
+{
+    using T = QXFormFieldCellModel;
+    static const QXModelFieldTable table = [] {
+        QXModelFieldTable t("QXFormFieldCellModel");
+        t.flag<T>("isProductNumberField", &T::m_isProductNumberField)
+            .flag<T>("isProductPropertyField", &T::m_isProductPropertyField)
+            .flag<T>("isModify", &T::m_isModify)
+            .flag<T>("isHidde", &T::m_isHidde)
+            .flag<T>("isEnable", &T::m_isEnable)
+            .flag<T>("isHaveSetValue", &T::m_isHaveSetValue)
+            .object<T>("Id", &T::m_Id)
+            .object<T>("entityFormId", &T::m_entityFormId)
+            .object<T>("controlTypes", &T::m_controlTypes)
+            .custom<T>("caption", [](const T& r) { return r.m_caption; }, [](T& r, const Value& v) { r.setCaption(v); })
+            .custom<T>("realCaption", [](const T& r) { return r.m_realCaption; }, [](T& r, const Value& v) { r.setRealCaption(v); })
+            .object<T>("groupName", &T::m_groupName)
+            .object<T>("fieldName", &T::m_fieldName)
+            .object<T>("dataType", &T::m_dataType)
+            .object<T>("dataLength", &T::m_dataLength)
+            .custom<T>("expression", [](const T& r) { return r.m_expression; }, [](T& r, const Value& v) { r.setExpression(v); })
+            .object<T>("emptyText", &T::m_emptyText)
+            .object<T>("defaultValue", &T::m_defaultValue)
+            .object<T>("passiveAppearanceMode", &T::m_passiveAppearanceMode)
+            .object<T>("passiveAppearanceController", &T::m_passiveAppearanceController)
+            .object<T>("passiveAppearanceRule", &T::m_passiveAppearanceRule)
+            .object<T>("passiveValueType", &T::m_passiveValueType)
+            .object<T>("passiveValueController", &T::m_passiveValueController)
+            .object<T>("passiveValueRule", &T::m_passiveValueRule)
+            .object<T>("formulation", &T::m_formulation)
+            .object<T>("passiveDataSourceController", &T::m_passiveDataSourceController)
+            .object<T>("dataSourceType", &T::m_dataSourceType)
+            .object<T>("dataSource", &T::m_dataSource)
+            .object<T>("numType", &T::m_numType)
+            .object<T>("unit", &T::m_unit)
+            .object<T>("tailDigits", &T::m_tailDigits)
+            .object<T>("summary", &T::m_summary)
+            .custom<T>("validateString", [](const T& r) { return r.m_validateString; }, [](T& r, const Value& v) { r.setValidateString(v); })
+            .object<T>("validateExpression", &T::m_validateExpression)
+            .object<T>("Nullable", &T::m_Nullable)
+            .object<T>("timeZone", &T::m_timeZone)
+            .object<T>("cameraOnly", &T::m_cameraOnly)
+            .object<T>("addWaterMark", &T::m_addWaterMark)
+            .object<T>("enableCodeScan", &T::m_enableCodeScan)
+            .object<T>("remotePaging", &T::m_remotePaging)
+            .object<T>("formInstanceId", &T::m_formInstanceId)
+            .object<T>("appearanceHash", &T::m_appearanceHash)
+            .object<T>("autoFillHash", &T::m_autoFillHash)
+            .object<T>("dataSourceHash", &T::m_dataSourceHash)
+            .object<T>("controlNameHash", &T::m_controlNameHash)
+            .object<T>("tempValue", &T::m_tempValue)
+            .object<T>("formTplId", &T::m_formTplId)
+            .object<T>("reportPickDic", &T::m_reportPickDic)
+            .object<T>("listFieldId", &T::m_listFieldId);
+        return t;
+    }();
+    return table;
+}

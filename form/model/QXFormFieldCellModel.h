@@ -1,0 +1,311 @@
+#pragma once
+
+#include "form/model/QXFormFieldMap.h"
+#include "form/model/QXSubFormRecord.h"
+#include "foundation/QXBaseModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QXSubFormCellModel;
+
+// One field of a form, or one column of one sub-form line: its definition from the template, its
+// value and the text and height a cell shows it with, the user's rights on it, its validation state
+// and its option list.
+//
+// A field model is changed only on the main queue: the processor, the lines and the option-list
+// answers all run there, so no model is ever changed from two threads at once.
+class QXFormFieldCellModel : public QXBaseModel, public std::enable_shared_from_this<QXFormFieldCellModel> {
+public:
+    using DoneBlock = std::function<void(bool)>;
+    using IsModifyObserver = std::function<void(bool)>;
+
+    QXFormFieldCellModel();
+    ~QXFormFieldCellModel() override;
+
+    // Builds a field from its definition for line `lineNumber` (0 for the main form), with the rule
+    // machinery on or off.
+    static std::shared_ptr<QXFormFieldCellModel> create(const qx::Value& definition, int64_t lineNumber, bool isUsePassiveRules);
+    void initWithDicData(const qx::Value& definition, int64_t lineNumber, bool isUsePassiveRules);
+    using QXBaseModel::initWithDicData;
+
+    // The one value setter for every control type: loaded values, rule results and user edits.
+    const qx::Value& value() const { return m_value; }
+    void setValue(const qx::Value&);
+    void setListFieldValueInBackThread(const qx::Value&);
+    void setListFieldValue(const qx::Value&);
+    void setAttachmentsValue(const qx::Value&);
+    // Appends a line record to a list field's value, making the value a list first when it is none.
+    void appendLineRecord(const qx::Value& record);
+    // A loaded instance cell of a list field: its lines and its per-column rights.
+    void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction);
+
+    // Puts the state back as it is before the first value: editable, shown, every right but the
+    // super-user right, not modified, no value stored yet, no error, no lines.
+    void initBools();
+
+    // Captions.
+    const qx::Value& caption() const { return m_caption; }
+    void setCaption(const qx::Value&);
+    const qx::Value& realCaption() const { return m_realCaption; }
+    void setRealCaption(const qx::Value&);
+    void reSetRealCaption();
+
+    // Rights. The super-user right implies and locks the four others.
+    bool mySU() const { return m_mySU; }
+    void setMySU(bool);
+    bool myR() const { return m_myR; }
+    void setMyR(bool);
+    bool myU() const { return m_myU; }
+    void setMyU(bool);
+    bool myC() const { return m_myC; }
+    void setMyC(bool);
+    bool myD() const { return m_myD; }
+    void setMyD(bool);
+
+    bool isEnable() const { return m_isEnable; }
+    void setIsEnable(bool);
+    bool isHidde() const { return m_isHidde; }
+    void setIsHidde(bool);
+    bool isModify() const { return m_isModify; }
+    // Observers run after the flag is stored: the processor and the lines learn of every edit here.
+    void setIsModify(bool);
+    void addIsModifyObserver(IsModifyObserver);
+    bool isHaveSetValue() const { return m_isHaveSetValue; }
+    void setIsHaveSetValue(bool value) { m_isHaveSetValue = value; }
+    bool isUsePassiveRules() const { return m_isUsePassiveRules; }
+    bool isReceiver() const { return m_isReceiver; }
+    void setIsReceiver(bool value) { m_isReceiver = value; }
+    bool isProductNumberField() const { return m_isProductNumberField; }
+    bool isProductPropertyField() const { return m_isProductPropertyField; }
+    void checkProductIdentify();
+
+    // Validation.
+    void setValidateString(const qx::Value&);
+    const qx::Value& validateString() const { return m_validateString; }
+    const qx::Value& regexString() const { return m_regexString; }
+    const qx::Value& alertString() const { return m_alertString; }
+    bool errorValue() const { return m_errorValue; }
+    void checkNotLegalValue(bool alert);
+    static bool validateIdentityCard(const std::string&);
+    // (longitude, latitude) texts, or none; shows its own alerts.
+    static qx::Value checkLagalLongitudeAndLatitude(const std::string&);
+
+    // Heights.
+    double height() const { return m_height; }
+    void setHeight(double value) { m_height = value; }
+    double captionHeight() const { return m_captionHeight; }
+    void countHeight(bool alert);
+    void countValueHeight();
+    void countSelectFieldHeight();
+    void countDateFieldHeight();
+    void countDefaultValueHeight();
+    void countAddressFieldHeight();
+    void countChooseFieldHeight();
+
+    // Option lists.
+    void loadDataSourceWithQueryKey(const qx::Value& queryKey, DoneBlock whileComplete);
+    void countSimpleDataSource();
+    qx::Value packageRealDataSourceWithDataSource(const qx::Value&);
+    // The option list (or the address rows, or a watermark place text). Read and written under a lock,
+    // because cells read it while a load is under way.
+    qx::Value realDataSource() const;
+    void setRealDataSource(qx::Value);
+    // The lines of a list field.
+    std::vector<std::shared_ptr<QXSubFormCellModel>> subFormLines() const;
+    void setSubFormLines(std::vector<std::shared_ptr<QXSubFormCellModel>>);
+
+    // Rule hooks. The field rules fill these in; until then a field keeps its own value.
+    void passiveRuleCheckToAddObserver();
+    void sendPassiveMessage();
+    void checkAutoFillTitel();
+    void autoFillDefaultValue();
+    void checkAppearance();
+    void countSubFormFieldsUsePassiveRule(bool isLoad, const qx::Value& passiveMessageModel, bool isCopy);
+
+    // The shared maps.
+    QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
+    void setFormDicWithFieldId(const QXFormFieldMapPointer& map) { m_formDicWithFieldId = map; }
+    QXFormFieldMapPointer sameLineFieldsDic() const { return m_sameLineFieldsDic.lock(); }
+    void setSameLineFieldsDic(const QXFormFieldMapPointer& map) { m_sameLineFieldsDic = map; }
+    const std::shared_ptr<QXSubFormRecord>& subEntityFormDic() const { return m_subEntityFormDic; }
+    void setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> record) { m_subEntityFormDic = std::move(record); }
+    const qx::Value& productPropertiesDic() const { return m_productPropertiesDic; }
+    const qx::Value& listFieldCountResultDic() const { return m_listFieldCountResultDic; }
+    // Breaks this field's links to the shared maps and its lines, so that nothing it held waits on it.
+    void unlinkFromForm();
+
+    // Definition and context, as plain properties.
+#define QX_FIELD_PROPERTY(getter, setter)                  \
+    const qx::Value& getter() const { return m_##getter; } \
+    void setter(qx::Value value) { m_##getter = std::move(value); }
+    QX_FIELD_PROPERTY(Id, setId)
+    QX_FIELD_PROPERTY(entityFormId, setEntityFormId)
+    QX_FIELD_PROPERTY(controlTypes, setControlTypes)
+    QX_FIELD_PROPERTY(groupName, setGroupName)
+    QX_FIELD_PROPERTY(fieldName, setFieldName)
+    QX_FIELD_PROPERTY(dataType, setDataType)
+    QX_FIELD_PROPERTY(dataLength, setDataLength)
+    QX_FIELD_PROPERTY(emptyText, setEmptyText)
+    QX_FIELD_PROPERTY(defaultValue, setDefaultValue)
+    QX_FIELD_PROPERTY(passiveAppearanceMode, setPassiveAppearanceMode)
+    QX_FIELD_PROPERTY(passiveAppearanceController, setPassiveAppearanceController)
+    QX_FIELD_PROPERTY(passiveAppearanceRule, setPassiveAppearanceRule)
+    QX_FIELD_PROPERTY(passiveValueType, setPassiveValueType)
+    QX_FIELD_PROPERTY(passiveValueController, setPassiveValueController)
+    QX_FIELD_PROPERTY(passiveValueRule, setPassiveValueRule)
+    QX_FIELD_PROPERTY(formulation, setFormulation)
+    QX_FIELD_PROPERTY(passiveDataSourceController, setPassiveDataSourceController)
+    QX_FIELD_PROPERTY(dataSourceType, setDataSourceType)
+    QX_FIELD_PROPERTY(dataSource, setDataSource)
+    QX_FIELD_PROPERTY(numType, setNumType)
+    QX_FIELD_PROPERTY(unit, setUnit)
+    QX_FIELD_PROPERTY(tailDigits, setTailDigits)
+    QX_FIELD_PROPERTY(summary, setSummary)
+    QX_FIELD_PROPERTY(validateExpression, setValidateExpression)
+    QX_FIELD_PROPERTY(Nullable, setNullable)
+    QX_FIELD_PROPERTY(timeZone, setTimeZone)
+    QX_FIELD_PROPERTY(cameraOnly, setCameraOnly)
+    QX_FIELD_PROPERTY(addWaterMark, setAddWaterMark)
+    QX_FIELD_PROPERTY(enableCodeScan, setEnableCodeScan)
+    QX_FIELD_PROPERTY(remotePaging, setRemotePaging)
+    QX_FIELD_PROPERTY(formInstanceId, setFormInstanceId)
+    QX_FIELD_PROPERTY(appearanceHash, setAppearanceHash)
+    QX_FIELD_PROPERTY(autoFillHash, setAutoFillHash)
+    QX_FIELD_PROPERTY(dataSourceHash, setDataSourceHash)
+    QX_FIELD_PROPERTY(controlNameHash, setControlNameHash)
+    QX_FIELD_PROPERTY(tempValue, setTempValue)
+    QX_FIELD_PROPERTY(formTplId, setFormTplId)
+    QX_FIELD_PROPERTY(reportPickDic, setReportPickDic)
+    QX_FIELD_PROPERTY(listFieldId, setListFieldId)
+    QX_FIELD_PROPERTY(dataSourceControllersArray, setDataSourceControllersArray)
+    QX_FIELD_PROPERTY(productNumberFieldId, setProductNumberFieldId)
+    QX_FIELD_PROPERTY(productFormId, setProductFormId)
+    QX_FIELD_PROPERTY(passiveMessageModel, setPassiveMessageModel)
+#undef QX_FIELD_PROPERTY
+    const qx::Value& expression() const { return m_expression; }
+    void setExpression(qx::Value);
+    const qx::Value& expressionArray() const { return m_expressionArray; }
+
+    int controlType() const { return m_controlTypes.intValue(); }
+    bool isNumberField() const { return m_dataType.intValue() == 1; }
+    int64_t lineNumber() const { return m_lineNumber; }
+    void setLineNumber(int64_t value) { m_lineNumber = value; }
+    double subFormLineHeight() const { return m_subFormLineHeight; }
+    void setSubFormLineHeight(double value) { m_subFormLineHeight = value; }
+    int64_t totalSubFormLines() const { return m_totalSubFormLines; }
+    void setTotalSubFormLines(int64_t value) { m_totalSubFormLines = value; }
+    const std::function<void()>& fieldValueChangeBlock() const { return m_fieldValueChangeBlock; }
+    void setFieldValueChangeBlock(std::function<void()> block) { m_fieldValueChangeBlock = std::move(block); }
+
+    // The display width of the screen, the caption column and the measuring font, in one place.
+    static double screenWidth();
+    static double textHeight(const qx::Value& text, double width);
+    static void postReloadTableView();
+
+    const QXModelFieldTable& fieldTable() const override;
+
+private:
+    void storeHeightIfChanged(double);
+    void storeValueAndCountHeight(const qx::Value&, bool alert);
+    void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell);
+    void setErrorValue(bool);
+    std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
+    void sendDataSourceRequest(const qx::Value& params);
+
+    // Rule roles and bindings, kept for the field rules.
+    qx::Value m_dataSourceFields { qx::Value::array() };
+    qx::Value m_passiveMessageModel;
+    qx::Value m_dataSourceControllersArray;
+    qx::Value m_productNumberFieldId;
+    qx::Value m_productFormId;
+    qx::Value m_regexString;
+
+    bool m_isProductNumberField { false };
+    bool m_isProductPropertyField { false };
+    bool m_isModify { false };
+    bool m_isHidde { false };
+    bool m_isEnable { true };
+    bool m_isHaveSetValue { false };
+    bool m_errorValue { false };
+    bool m_myC { true };
+    bool m_myD { true };
+    bool m_myR { true };
+    bool m_myU { true };
+    bool m_mySU { false };
+    bool m_isUsePassiveRules { false };
+    bool m_isReceiver { false };
+
+    qx::Value m_Id;
+    qx::Value m_entityFormId;
+    qx::Value m_controlTypes;
+    qx::Value m_caption;
+    qx::Value m_realCaption;
+    qx::Value m_groupName;
+    qx::Value m_fieldName;
+    qx::Value m_dataType;
+    qx::Value m_dataLength;
+    qx::Value m_expression;
+    qx::Value m_emptyText;
+    qx::Value m_defaultValue;
+    qx::Value m_passiveAppearanceMode;
+    qx::Value m_passiveAppearanceController;
+    qx::Value m_passiveAppearanceRule;
+    qx::Value m_passiveValueType;
+    qx::Value m_passiveValueController;
+    qx::Value m_passiveValueRule;
+    qx::Value m_formulation;
+    qx::Value m_passiveDataSourceController;
+    qx::Value m_dataSourceType;
+    qx::Value m_dataSource;
+    qx::Value m_numType;
+    qx::Value m_unit;
+    qx::Value m_tailDigits;
+    qx::Value m_summary;
+    qx::Value m_validateString;
+    qx::Value m_validateExpression;
+    qx::Value m_Nullable;
+    qx::Value m_timeZone;
+    qx::Value m_cameraOnly;
+    qx::Value m_addWaterMark;
+    qx::Value m_enableCodeScan;
+    qx::Value m_remotePaging;
+
+    qx::Value m_formInstanceId;
+    qx::Value m_appearanceHash;
+    qx::Value m_autoFillHash;
+    qx::Value m_dataSourceHash;
+    qx::Value m_controlNameHash;
+
+    qx::Value m_value;
+    qx::Value m_tempValue;
+    mutable std::mutex m_realDataSourceLock;
+    qx::Value m_realDataSource;
+    std::vector<std::shared_ptr<QXSubFormCellModel>> m_subFormLines;
+    std::weak_ptr<QXFormFieldMap> m_sameLineFieldsDic;
+    qx::Value m_productPropertiesDic { qx::Value::dictionary() };
+    double m_height { 0 };
+    double m_captionHeight { 0 };
+    std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
+
+    int64_t m_lineNumber { 0 };
+    std::shared_ptr<QXSubFormRecord> m_subEntityFormDic;
+    qx::Value m_listFieldCountResultDic { qx::Value::dictionary() };
+    qx::Value m_expressionArray;
+    double m_subFormLineHeight { 0 };
+    int64_t m_totalSubFormLines { 0 };
+    std::function<void()> m_fieldValueChangeBlock;
+    qx::Value m_formTplId;
+    qx::Value m_reportPickDic;
+    qx::Value m_alertString;
+    qx::Value m_listFieldId;
+
+    std::vector<IsModifyObserver> m_isModifyObservers;
+    // Each option-list load gets a number; an answer that is not for the latest load is dropped, so a
+    // slow earlier answer never overwrites a newer search.
+    uint64_t m_dataSourceLoadSerial { 0 };
+};

@@ -1,0 +1,188 @@
+#include "form/model/QXFormFieldCellModel.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXServerNotices.h"
+#include "platform/base/Regex.h"
+
+using qx::Value;
+
+namespace {
+
+// The record id at the end of an option name written with "withId": "报表A{42}" gives "42".
+Value idFromBraces(const Value& value)
+{
+    std::string text = value.description();
+    auto match = qx::Regex("\\{(.*?)\\}$").firstMatch(text);
+    if (!match)
+        return Value();
+    return Value(qx::Regex("[{}]").replaceAll(match->text(), ""));
+}
+
+} // namespace
+
+void QXFormFieldCellModel::countSimpleDataSource()
+{
+    if (!QXCommonUtil::checkNotNull(m_dataSource))
+        return;
+    std::string text = m_dataSource.stringValue();
+    Value options = Value::array();
+    size_t start = 0;
+    while (true) {
+        auto bar = text.find('|', start);
+        options.append(Value::dictionary({ { "text", text.substr(start, bar == std::string::npos ? std::string::npos : bar - start) } }));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    setRealDataSource(options);
+}
+
+Value QXFormFieldCellModel::packageRealDataSourceWithDataSource(const Value& rows)
+{
+    if (!rows.isArray() || rows.empty())
+        return Value();
+    bool isWarehouse = m_dataSourceType.intValue() == 5;
+    bool isChoice = controlType() == 8 || controlType() == 12;
+    double width = screenWidth() - screenWidth() * 2.5 / 10 - 55.5;
+    double total = 5;
+    Value options = Value::array();
+    for (auto& row : rows.items()) {
+        if (!row.isDictionary())
+            continue;
+        Value option = row.copy();
+        Value name = row.get(isWarehouse ? "WareHouseName" : "Name");
+        if (name.isNoneOrNull() || name.stringValue().empty())
+            continue;
+        option.set("text", name);
+        if (isChoice) {
+            double height = textHeight(name, width);
+            if (height > 20) {
+                option.set("height", static_cast<double>(static_cast<float>(height + 6)));
+                total += height + 11;
+            } else {
+                option.set("height", 22.0);
+                total += 27;
+            }
+        }
+        options.append(option);
+    }
+    if (isChoice)
+        storeHeightIfChanged(std::max(total, m_captionHeight));
+    return options;
+}
+
+void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, DoneBlock whileComplete)
+{
+    auto complete = [whileComplete](bool done) {
+        if (whileComplete)
+            whileComplete(done);
+    };
+    int kind = m_dataSourceType.intValue();
+    Value params = Value::dictionary();
+    switch (kind) {
+    case 1:
+        countSimpleDataSource();
+        complete(true);
+        return;
+    case 2:
+        params = Value::dictionary({ { "action", "getDictionaryDatas" }, { "typeId", m_dataSource } });
+        break;
+    case 3: {
+        std::string condition;
+        bool first = true;
+        for (auto& id : m_dataSourceControllersArray.items()) {
+            if (!first)
+                condition += ";";
+            first = false;
+            auto controller = findControllerField(id.stringValue());
+            if (controller && !controller->value().isNone())
+                condition += controller->value().description();
+        }
+        params = Value::dictionary({ { "action", "getListDataSource" }, { "data", m_dataSource }, { "conditionValue", condition },
+            { "query", queryKey.isNoneOrNull() ? std::string() : queryKey.stringValue() } });
+        break;
+    }
+    case 4:
+        params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "false" }, { "type", "user" } });
+        break;
+    case 5:
+        params = Value::dictionary({ { "action", "getWareHouses" } });
+        break;
+    case 6:
+        params = Value::dictionary({ { "action", "getActiveFormTpls" }, { "withId", "true" } });
+        break;
+    case 7:
+        params = Value::dictionary({ { "action", "getReportActiveTemplates" }, { "withId", "true" } });
+        break;
+    case 41:
+        params = Value::dictionary({ { "action", "getRoles" }, { "withId", "true" } });
+        break;
+    case 42:
+        params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "true" }, { "type", "user" } });
+        break;
+    case 43:
+        params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "false" } });
+        break;
+    case 44:
+        params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "true" } });
+        break;
+    case 8:
+    case 61:
+    case 62:
+    case 71: {
+        auto controller = findControllerField(m_passiveDataSourceController.stringValue());
+        if (!controller || !QXCommonUtil::checkNotNull(controller->value())) {
+            complete(true);
+            return;
+        }
+        // A controlling value without an id in braces names no record: there is nothing to ask for.
+        Value id = idFromBraces(controller->value());
+        if (!QXCommonUtil::checkNotNull(id)) {
+            complete(true);
+            return;
+        }
+        if (kind == 8)
+            params = Value::dictionary({ { "action", "getGraphConfigurationsByReportTemplateId" }, { "reportTplId", id }, { "withId", "true" } });
+        else if (kind == 61)
+            params = Value::dictionary({ { "action", "getListEntityField" }, { "range", "all" }, { "entityId", id }, { "withId", "true" } });
+        else if (kind == 62)
+            params = Value::dictionary({ { "action", "getListSubEntityForm" }, { "entityId", id }, { "withId", "true" } });
+        else
+            params = Value::dictionary({ { "action", "getListReportData" }, { "reportTplId", id }, { "withId", "true" } });
+        break;
+    }
+    default:
+        QXServerNotices::alertWithTitle("未指定数据源，请检查您的设置");
+        complete(false);
+        return;
+    }
+
+    uint64_t serial = ++m_dataSourceLoadSerial;
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    auto isCurrent = [weakSelf, serial] {
+        auto self = weakSelf.lock();
+        return self && self->m_dataSourceLoadSerial == serial;
+    };
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, isCurrent, complete, kind](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = weakSelf.lock();
+            if (!self || !isCurrent()) {
+                complete(true);
+                return;
+            }
+            Value options = self->packageRealDataSourceWithDataSource(envelope->data());
+            self->setRealDataSource(options);
+            if (kind == 5 && options.empty())
+                QXServerNotices::alertWithTitle("还没有仓库，请到仓库管理中添加");
+            complete(true);
+        },
+        [complete, kind](const Value& message, const Value&) {
+            if (kind == 5)
+                QXServerNotices::alertWithTitle(message.stringValue());
+            complete(true);
+        },
+        [complete] { complete(true); });
+}

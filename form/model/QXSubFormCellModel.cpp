@@ -1,0 +1,385 @@
+#include "form/model/QXSubFormCellModel.h"
+
+#include "form/model/QXFormAttachmentList.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "net/QXServerNotices.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <algorithm>
+
+using qx::Value;
+
+namespace {
+
+bool isKeptColumn(const Value& definition)
+{
+    return definition.get("Caption").stringValue().find("备用字段") == std::string::npos && !definition.get("Hidden").boolValue();
+}
+
+bool isFileColumn(const QXFormFieldCellModel& field)
+{
+    return field.controlType() == 7 || field.controlType() == 11;
+}
+
+} // namespace
+
+QXSubFormCellModel::QXSubFormCellModel() = default;
+
+QXSubFormCellModel::~QXSubFormCellModel()
+{
+    stopObservingSaveDone();
+}
+
+std::shared_ptr<QXSubFormCellModel> QXSubFormCellModel::create(const Value& dataDic, const Value& subRoleActionDic,
+    const std::shared_ptr<QXFormFieldCellModel>& fatherField, bool isCreatedByReferenced, bool isShowing)
+{
+    auto line = std::make_shared<QXSubFormCellModel>();
+    line->initWithDataDic(dataDic, subRoleActionDic, fatherField, isCreatedByReferenced, isShowing);
+    return line;
+}
+
+void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subRoleActionDic,
+    const std::shared_ptr<QXFormFieldCellModel>& father, bool isCreatedByReferenced, bool isShowing)
+{
+    m_fatherFieldModel = father;
+    m_dataDic = dataDic;
+    m_Id = dataDic.get("Id");
+    m_lineHeight = father->subFormLineHeight();
+    m_isShowing = isShowing;
+    m_haveRefreshData = false;
+    bool isCreated = dataDic.get("Action").stringValue() == "create";
+    int64_t lineNumber = dataDic.get("OrderIndex").integerValue() + 1;
+    auto formMap = father->formDicWithFieldId();
+    std::string lineId = m_Id.stringValue();
+    std::weak_ptr<QXSubFormCellModel> weakSelf = weak_from_this();
+
+    Value columns;
+    if (auto& record = father->subEntityFormDic(); record && record->subFormTemplate)
+        columns = record->subFormTemplate->fields();
+    for (auto& definition : columns.items()) {
+        if (!isKeptColumn(definition))
+            continue;
+        auto field = QXFormFieldCellModel::create(definition, lineNumber, true);
+        std::string fieldId = field->Id().stringValue();
+        field->setFormDicWithFieldId(formMap);
+        if (formMap)
+            (*formMap)[lineId + fieldId] = field;
+        field->setFormInstanceId(isCreated ? Value() : m_Id);
+        field->setListFieldId(father->Id());
+        field->setSameLineFieldsDic(m_sameLineFieldsDic);
+        (*m_sameLineFieldsDic)[fieldId] = field;
+        field->setFormTplId(father->entityFormId());
+        field->setControlNameHash(father->controlNameHash());
+        if (subRoleActionDic.isDictionary()) {
+            Value entry = subRoleActionDic.get(fieldId);
+            field->setMyR(entry.get("R").boolValue());
+            field->setMyU((entry.get("U").boolValue() && father->myU()) || father->mySU());
+        }
+        m_fieldsArray.push_back(field);
+        field->addIsModifyObserver([weakSelf](bool modified) {
+            if (!modified)
+                return;
+            if (auto self = weakSelf.lock())
+                self->setIsModify(true);
+        });
+    }
+
+    if (isCreated) {
+        if (isShowing) {
+            for (auto& field : m_fieldsArray) {
+                field->autoFillDefaultValue();
+                if (QXCommonUtil::checkNotNull(field->value()))
+                    m_dataDic.set(field->fieldName().stringValue(), field->value());
+            }
+        } else if (isCreatedByReferenced) {
+            for (auto& field : m_fieldsArray) {
+                Value value = m_dataDic.get(field->fieldName().stringValue());
+                if (!QXCommonUtil::checkNotNull(value)) {
+                    if (QXCommonUtil::checkNotNull(field->groupName()))
+                        value = m_dataDic.get(field->groupName().stringValue() + "-" + field->caption().stringValue());
+                    else
+                        value = m_dataDic.get(field->caption().stringValue());
+                }
+                if (QXCommonUtil::checkNotNull(value)) {
+                    field->setValue(value);
+                    field->setIsModify(true);
+                }
+            }
+            setIsModify(true);
+        }
+        m_haveRefreshData = true;
+    } else {
+        fillFieldsData();
+    }
+    refreshDataDic();
+
+    m_saveDoneObserver = qx::NotificationCenter::defaultCenter().addObserver(
+        "saveSubFormDone" + father->Id().stringValue(), [weakSelf](const qx::Notification& notification) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            Value number = notification.value.isDictionary() ? notification.value.get("lastSenderlineNumber") : notification.value;
+            self->saveSubForm(number.integerValue());
+        });
+}
+
+void QXSubFormCellModel::stopObservingSaveDone()
+{
+    if (m_saveDoneObserver) {
+        qx::NotificationCenter::defaultCenter().removeObserver(m_saveDoneObserver);
+        m_saveDoneObserver = 0;
+    }
+}
+
+void QXSubFormCellModel::fillFieldsData()
+{
+    m_isShowing = true;
+    auto father = fatherFieldModel();
+    std::weak_ptr<QXSubFormCellModel> weakSelf = weak_from_this();
+    for (auto& field : m_fieldsArray) {
+        if (!isFileColumn(*field)) {
+            field->setIsHaveSetValue(false);
+            field->setValue(m_dataDic.get(field->fieldName().stringValue()));
+            if (!m_haveRefreshData)
+                field->setIsModify(false);
+            if (auto map = field->formDicWithFieldId())
+                (*map)[field->Id().stringValue()] = field;
+        } else if (QXCommonUtil::checkNotNull(field->formInstanceId()) && !field->isModify()) {
+            std::weak_ptr<QXFormFieldCellModel> weakField = field;
+            Value listInstanceId = father ? father->formInstanceId() : Value();
+            requestFormAttachmentList(field->entityFormId(), field->formInstanceId(), field->fieldName(),
+                [weakSelf, weakField, listInstanceId](const Value& list, bool success) {
+                    auto self = weakSelf.lock();
+                    auto field = weakField.lock();
+                    if (!self || !field || !success)
+                        return;
+                    Value files = list;
+                    if (field->controlType() == 11 && files.isArray()) {
+                        for (Value file : files.items())
+                            file.set("instanceId", listInstanceId);
+                    }
+                    field->setValue(files);
+                    self->refreshDataDic();
+                });
+        }
+    }
+}
+
+void QXSubFormCellModel::refreshDataDic()
+{
+    m_orderIndex = m_dataDic.get("OrderIndex").integerValue() + 1;
+    m_allImages = Value::array();
+    for (auto& field : m_fieldsArray) {
+        std::string key = field->fieldName().stringValue();
+        const Value& value = field->value();
+        if (QXCommonUtil::checkNotNull(value)) {
+            if (isFileColumn(*field) && QXCommonUtil::checkNotNull(field->formInstanceId()) && value.count() > 0)
+                m_dataDic.set(key, field->formInstanceId());
+            else
+                m_dataDic.set(key, value);
+            if (field->controlType() == 7 && value.count() > 0) {
+                m_firstImage = value.at(0);
+                if (field->isModify())
+                    setIsModify(true);
+                for (auto& image : value.items())
+                    m_allImages.append(image);
+            }
+        } else {
+            m_dataDic.set(key, "");
+        }
+    }
+    m_expressions.clear();
+    auto father = fatherFieldModel();
+    Value expressionIds = father ? father->expressionArray() : Value();
+    bool hasExpression = father && QXCommonUtil::checkNotNull(father->expression());
+    if (hasExpression) {
+        for (auto& id : expressionIds.items()) {
+            auto found = m_sameLineFieldsDic->find(id.stringValue());
+            if (found != m_sameLineFieldsDic->end())
+                m_expressions.push_back(found->second);
+        }
+    } else {
+        m_expressions = m_fieldsArray;
+    }
+    checkAppearance();
+}
+
+void QXSubFormCellModel::checkAppearance()
+{
+    m_visibleLineNum = 0;
+    for (auto& field : m_fieldsArray) {
+        field->checkAppearance();
+        if (!field->isHidde() && std::find(m_expressions.begin(), m_expressions.end(), field) != m_expressions.end())
+            ++m_visibleLineNum;
+    }
+    int64_t rows = m_visibleLineNum;
+    double padding = 30;
+    if (rows <= 3) {
+        rows = 3;
+        padding = 20;
+    }
+    m_height = (m_lineHeight + 0.5) * static_cast<double>(rows) + padding - 0.5;
+}
+
+void QXSubFormCellModel::reSetOrderIndex(int64_t position)
+{
+    m_dataDic.set("OrderIndex", position);
+    if (m_dataDic.get("Action").stringValue() != "create")
+        m_dataDic.set("Action", "update");
+    setIsModify(true);
+    for (auto& field : m_fieldsArray)
+        field->setLineNumber(position + 1);
+    refreshDataDic();
+}
+
+void QXSubFormCellModel::changeSubFormAction(int action)
+{
+    auto father = fatherFieldModel();
+    if (!father) {
+        setIsModify(true);
+        return;
+    }
+    auto self = shared_from_this();
+    bool isCreated = m_dataDic.get("Action").stringValue() == "create";
+    if (action == 0) {
+        father->appendLineRecord(Value());
+        m_haveRefreshData = true;
+        refreshDataDic();
+        auto lines = father->subFormLines();
+        if (isCreated && std::find(lines.begin(), lines.end(), self) == lines.end()) {
+            // Deleted stored lines stay among the lines until the form is saved; they are not counted.
+            auto n = static_cast<int64_t>(std::count_if(lines.begin(), lines.end(), [](auto& line) { return !line->isDeleted(); }));
+            lines.push_back(self);
+            father->setSubFormLines(lines);
+            father->appendLineRecord(m_dataDic);
+            if (n <= 19)
+                father->setHeight(father->height() + m_height + 10 + (n == 0 ? 20 : 0));
+            else if (n == 20)
+                father->setHeight(father->height() + 60);
+            father->setTotalSubFormLines(n + 1);
+        } else if (!isCreated) {
+            m_dataDic.set("Action", "update");
+        }
+    } else {
+        int64_t m = father->totalSubFormLines() - 1;
+        father->setTotalSubFormLines(m);
+        if (m == 20)
+            father->setHeight(father->height() - 60);
+        else if (m >= 0 && m <= 19)
+            father->setHeight(father->height() - (m_height + 10) - (m == 0 ? 20 : 0));
+        auto lines = father->subFormLines();
+        lines.erase(std::remove(lines.begin(), lines.end(), self), lines.end());
+        if (!isCreated) {
+            auto formMap = father->formDicWithFieldId();
+            for (auto& field : m_fieldsArray) {
+                std::string fieldId = field->Id().stringValue();
+                if (formMap) {
+                    auto found = formMap->find(m_Id.stringValue() + fieldId);
+                    if (found != formMap->end() && found->second == field)
+                        formMap->erase(found);
+                }
+                m_sameLineFieldsDic->erase(fieldId);
+                m_dataDic.remove(field->fieldName().stringValue());
+            }
+            m_fieldsArray.clear();
+            m_expressions.clear();
+            Value value = father->value();
+            size_t index = value.isArray() ? value.items().size() : 0;
+            for (size_t i = 0; i < index; ++i) {
+                if (value.at(i).isSameObject(m_dataDic)) {
+                    value.removeAt(i);
+                    break;
+                }
+            }
+            lines.push_back(self);
+            m_dataDic.set("Action", "delete");
+            stopObservingSaveDone();
+        } else {
+            Value value = father->value();
+            for (size_t i = 0; i < value.count(); ++i) {
+                if (value.at(i).isSameObject(m_dataDic)) {
+                    value.removeAt(i);
+                    break;
+                }
+            }
+        }
+        father->setSubFormLines(lines);
+    }
+    setIsModify(true);
+}
+
+void QXSubFormCellModel::saveSubForm(int64_t lastSenderlineNumber)
+{
+    if (m_dataDic.get("OrderIndex").integerValue() + 1 == lastSenderlineNumber && !m_isShowing)
+        changeSubFormAction(0);
+}
+
+bool QXSubFormCellModel::checkNoNullableField()
+{
+    std::string missing;
+    for (auto& field : m_fieldsArray) {
+        if (!field->Nullable().boolValue() && !QXCommonUtil::checkNotNull(field->value()))
+            missing += "[" + field->caption().stringValue() + "]\n";
+    }
+    if (missing.empty())
+        return true;
+    QXServerNotices::alertWithTitle("添加失败", "必填项\n" + missing + "未填写");
+    return false;
+}
+
+void QXSubFormCellModel::setIsModify(bool value)
+{
+    m_isModify = value;
+    if (value) {
+        if (auto father = fatherFieldModel())
+            father->setIsModify(true);
+    }
+}
+
+void QXSubFormCellModel::unlinkFromForm()
+{
+    if (m_unlinked)
+        return;
+    m_unlinked = true;
+    stopObservingSaveDone();
+    m_sameLineFieldsDic->clear();
+    auto father = fatherFieldModel();
+    auto formMap = father ? father->formDicWithFieldId() : nullptr;
+    for (auto& field : m_fieldsArray) {
+        if (formMap) {
+            auto found = formMap->find(m_Id.stringValue() + field->Id().stringValue());
+            if (found != formMap->end() && found->second == field)
+                formMap->erase(found);
+            auto bare = formMap->find(field->Id().stringValue());
+            if (bare != formMap->end() && bare->second == field)
+                formMap->erase(bare);
+        }
+        m_dataDic.remove(field->fieldName().stringValue());
+    }
+    m_fieldsArray.clear();
+    m_expressions.clear();
+    m_fatherFieldModel.reset();
+}
+
+const QXModelFieldTable& QXSubFormCellModel::fieldTable() const
+{
+    using T = QXSubFormCellModel;
+    static const QXModelFieldTable table = [] {
+        QXModelFieldTable t("QXSubFormCellModel");
+        t.flag<T>("haveRefreshData", &T::m_haveRefreshData)
+            .flag<T>("isModify", &T::m_isModify)
+            .flag<T>("isShowing", &T::m_isShowing)
+            .object<T>("Id", &T::m_Id)
+            .object<T>("dataDic", &T::m_dataDic)
+            .number<T>("height", &T::m_height)
+            .number<T>("lineHeight", &T::m_lineHeight)
+            .number<T>("visibleLineNum", &T::m_visibleLineNum)
+            .number<T>("orderIndex", &T::m_orderIndex)
+            .object<T>("firstImage", &T::m_firstImage)
+            .object<T>("allImages", &T::m_allImages);
+        return t;
+    }();
+    return table;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "form/model/QXFormFieldMap.h"
+#include "foundation/QXBaseModel.h"
+
+#include <memory>
+#include <vector>
+
+class QXFormFieldCellModel;
+
+// One line of a sub-form in a list field: its stored record, one field model per column, its action
+// toward the server ("create", "update", "delete", "ignore"), its card on the screen and its share of
+// the list field's line count and height.
+class QXSubFormCellModel : public QXBaseModel, public std::enable_shared_from_this<QXSubFormCellModel> {
+public:
+    QXSubFormCellModel();
+    ~QXSubFormCellModel() override;
+
+    // The record is held, not copied: it is the dictionary the list field keeps in its value.
+    static std::shared_ptr<QXSubFormCellModel> create(const qx::Value& dataDic, const qx::Value& subRoleActionDic,
+        const std::shared_ptr<QXFormFieldCellModel>& fatherField, bool isCreatedByReferenced, bool isShowing);
+    void initWithDataDic(const qx::Value& dataDic, const qx::Value& subRoleActionDic,
+        const std::shared_ptr<QXFormFieldCellModel>& fatherField, bool isCreatedByReferenced, bool isShowing);
+
+    void fillFieldsData();
+    void refreshDataDic();
+    void checkAppearance();
+    // Renumbers the line to the 0-based position.
+    void reSetOrderIndex(int64_t position);
+    // 0 stores the line in its list field, 1 deletes it.
+    void changeSubFormAction(int action);
+    // Answers whether every required column has a value; alerts the missing ones otherwise.
+    bool checkNoNullableField();
+    // Handler of "saveSubFormDone" followed by the list field's id: a rule result for this line.
+    void saveSubForm(int64_t lastSenderlineNumber);
+
+    std::shared_ptr<QXFormFieldCellModel> fatherFieldModel() const { return m_fatherFieldModel.lock(); }
+    bool haveRefreshData() const { return m_haveRefreshData; }
+    void setHaveRefreshData(bool value) { m_haveRefreshData = value; }
+    const QXFormFieldMapPointer& sameLineFieldsDic() const { return m_sameLineFieldsDic; }
+    bool isModify() const { return m_isModify; }
+    void setIsModify(bool);
+    bool isShowing() const { return m_isShowing; }
+    void setIsShowing(bool value) { m_isShowing = value; }
+    const qx::Value& Id() const { return m_Id; }
+    void setId(qx::Value value) { m_Id = std::move(value); }
+    const qx::Value& dataDic() const { return m_dataDic; }
+    const std::vector<std::shared_ptr<QXFormFieldCellModel>>& fieldsArray() const { return m_fieldsArray; }
+    const std::vector<std::shared_ptr<QXFormFieldCellModel>>& expressions() const { return m_expressions; }
+    double height() const { return m_height; }
+    void setHeight(double value) { m_height = value; }
+    double lineHeight() const { return m_lineHeight; }
+    int64_t visibleLineNum() const { return m_visibleLineNum; }
+    int64_t orderIndex() const { return m_orderIndex; }
+    void setOrderIndex(int64_t value) { m_orderIndex = value; }
+    const qx::Value& firstImage() const { return m_firstImage; }
+    const qx::Value& allImages() const { return m_allImages; }
+    bool isDeleted() const { return m_dataDic.get("Action").stringValue() == "delete"; }
+
+    // Takes the line's fields out of the form's maps and the line out of its list field.
+    void unlinkFromForm();
+
+    const QXModelFieldTable& fieldTable() const override;
+
+private:
+    void stopObservingSaveDone();
+
+    std::weak_ptr<QXFormFieldCellModel> m_fatherFieldModel;
+    bool m_haveRefreshData { false };
+    QXFormFieldMapPointer m_sameLineFieldsDic { std::make_shared<QXFormFieldMap>() };
+    bool m_isModify { false };
+    bool m_isShowing { false };
+    qx::Value m_Id;
+    qx::Value m_dataDic;
+    std::vector<std::shared_ptr<QXFormFieldCellModel>> m_fieldsArray;
+    std::vector<std::shared_ptr<QXFormFieldCellModel>> m_expressions;
+    double m_height { 0 };
+    double m_lineHeight { 0 };
+    int64_t m_visibleLineNum { 0 };
+    int64_t m_orderIndex { 0 };
+    qx::Value m_firstImage;
+    qx::Value m_allImages { qx::Value::array() };
+    uint64_t m_saveDoneObserver { 0 };
+    bool m_unlinked { false };
+};
