@@ -28,12 +28,12 @@ namespace qx {
 
 namespace {
 
-// A GLib source that runs the main run loop: ready when a task is posted or a timer is due, and
-// otherwise asking GLib to wake it when the next timer falls due.
-struct RunLoopSource {
-    GSource source;
-    GtkHost::Impl* impl;
-};
+    // A GLib source that runs the main run loop: ready when a task is posted or a timer is due, and
+    // otherwise asking GLib to wake it when the next timer falls due.
+    struct RunLoopSource {
+        GSource source;
+        GtkHost::Impl* impl;
+    };
 
 } // namespace
 
@@ -217,8 +217,7 @@ GtkHost::GtkHost(Options options)
     gtk_widget_set_size_request(impl.area, static_cast<int>(std::ceil(impl.screenSize.width * impl.zoom)),
         static_cast<int>(std::ceil(impl.screenSize.height * impl.zoom)));
     gtk_widget_set_can_focus(impl.area, TRUE);
-    gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK
-            | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_fixed_put(GTK_FIXED(impl.layer), impl.area, 0, 0);
 
     g_signal_connect(impl.area, "draw", G_CALLBACK(Impl::draw), &impl);

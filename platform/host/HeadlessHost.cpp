@@ -20,74 +20,74 @@ namespace qx {
 
 namespace {
 
-// The parts of a view, in its bounds coordinates, that show the text: the whole view for a label,
-// a button or a field showing it, and the segment that bears it as a title in a segmented control.
-std::vector<Rect> partsShowingText(const View& view, const std::string& text)
-{
-    std::string shown = view.visibleText();
-    if (shown.empty()) {
-        if (auto* label = dynamic_cast<const Label*>(&view); label && label->attributedText())
-            shown = label->attributedText()->string();
-    }
-    if (shown == text)
-        return { view.bounds() };
-    std::vector<Rect> parts;
-    if (auto* segments = dynamic_cast<const SegmentedControl*>(&view)) {
-        for (long i = 0; i < segments->numberOfSegments(); ++i) {
-            if (segments->titleForSegmentAtIndex(i) == text)
-                parts.push_back(segments->rectForSegmentAtIndex(i));
+    // The parts of a view, in its bounds coordinates, that show the text: the whole view for a label,
+    // a button or a field showing it, and the segment that bears it as a title in a segmented control.
+    std::vector<Rect> partsShowingText(const View& view, const std::string& text)
+    {
+        std::string shown = view.visibleText();
+        if (shown.empty()) {
+            if (auto* label = dynamic_cast<const Label*>(&view); label && label->attributedText())
+                shown = label->attributedText()->string();
         }
+        if (shown == text)
+            return { view.bounds() };
+        std::vector<Rect> parts;
+        if (auto* segments = dynamic_cast<const SegmentedControl*>(&view)) {
+            for (long i = 0; i < segments->numberOfSegments(); ++i) {
+                if (segments->titleForSegmentAtIndex(i) == text)
+                    parts.push_back(segments->rectForSegmentAtIndex(i));
+            }
+        }
+        return parts;
     }
-    return parts;
-}
 
-// Every view of the tree in drawing order: a view before its subviews, earlier siblings first.
-void collectInDrawingOrder(View& view, std::vector<std::shared_ptr<View>>& out)
-{
-    out.push_back(view.shared_from_this());
-    for (auto& subview : view.subviews())
-        collectInDrawingOrder(*subview, out);
-}
+    // Every view of the tree in drawing order: a view before its subviews, earlier siblings first.
+    void collectInDrawingOrder(View& view, std::vector<std::shared_ptr<View>>& out)
+    {
+        out.push_back(view.shared_from_this());
+        for (auto& subview : view.subviews())
+            collectInDrawingOrder(*subview, out);
+    }
 
-Rect screenRectOfWindow(const Window& window, const Rect& rectInWindow)
-{
-    Point origin = window.frame().origin;
-    return rectInWindow.offsetBy(origin.x, origin.y);
-}
+    Rect screenRectOfWindow(const Window& window, const Rect& rectInWindow)
+    {
+        Point origin = window.frame().origin;
+        return rectInWindow.offsetBy(origin.x, origin.y);
+    }
 
-void appendEscaped(std::string& out, const std::string& text)
-{
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
+    void appendEscaped(std::string& out, const std::string& text)
+    {
+        for (unsigned char c : text) {
+            switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+                    out += escaped;
+                } else {
+                    out += static_cast<char>(c);
+                }
             }
         }
     }
-}
 
-void appendTree(std::string& out, const View& view, int depth)
-{
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-    appendEscaped(out, view.description());
-    out += '\n';
-    for (auto& subview : view.subviews())
-        appendTree(out, *subview, depth + 1);
-}
+    void appendTree(std::string& out, const View& view, int depth)
+    {
+        out.append(static_cast<size_t>(depth) * 2, ' ');
+        appendEscaped(out, view.description());
+        out += '\n';
+        for (auto& subview : view.subviews())
+            appendTree(out, *subview, depth + 1);
+    }
 
 } // namespace
 

@@ -20,309 +20,309 @@ namespace qx {
 
 namespace {
 
-// Longer waits are mistakes rather than walks through the app: on a virtual clock every repeating
-// timer would fire all the way through them.
-constexpr double maximumWait = 3600;
+    // Longer waits are mistakes rather than walks through the app: on a virtual clock every repeating
+    // timer would fire all the way through them.
+    constexpr double maximumWait = 3600;
 
-struct Token {
-    std::string text;
-    bool quoted { false };
-};
+    struct Token {
+        std::string text;
+        bool quoted { false };
+    };
 
-struct Command {
-    size_t line { 0 };
-    std::string name;
-    std::vector<Token> arguments;
-    // Filled by validation, so that running never has to parse.
-    std::vector<double> numbers;
-    std::string text;
-};
+    struct Command {
+        size_t line { 0 };
+        std::string name;
+        std::vector<Token> arguments;
+        // Filled by validation, so that running never has to parse.
+        std::vector<double> numbers;
+        std::string text;
+    };
 
-std::string quote(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
-std::string formatNumber(double value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-void appendUTF8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xc0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
+    std::string quote(std::string_view text)
+    {
+        return "\"" + std::string(text) + "\"";
     }
-}
 
-// Splits a line into words and quoted texts; a '#' outside quotes ends it. Gives an error message
-// for an unterminated quote or an unknown escape.
-std::variant<std::vector<Token>, std::string> tokenize(std::string_view line)
-{
-    std::vector<Token> tokens;
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (c == ' ' || c == '\t') {
-            ++i;
-            continue;
+    std::string formatNumber(double value)
+    {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+
+    void appendUTF8(std::string& out, uint32_t codePoint)
+    {
+        if (codePoint < 0x80) {
+            out += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            out += static_cast<char>(0xc0 | (codePoint >> 6));
+            out += static_cast<char>(0x80 | (codePoint & 0x3f));
+        } else {
+            out += static_cast<char>(0xe0 | (codePoint >> 12));
+            out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (codePoint & 0x3f));
         }
-        if (c == '#')
-            break;
-        if (c != '"') {
-            size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#') {
-                if (line[i] == '"')
-                    return std::string("a quote inside a word; put the whole text in quotes");
-                ++i;
-            }
-            tokens.push_back({ std::string(line.substr(start, i - start)), false });
-            continue;
-        }
-        Token token { {}, true };
-        ++i;
-        bool closed = false;
+    }
+
+    // Splits a line into words and quoted texts; a '#' outside quotes ends it. Gives an error message
+    // for an unterminated quote or an unknown escape.
+    std::variant<std::vector<Token>, std::string> tokenize(std::string_view line)
+    {
+        std::vector<Token> tokens;
+        size_t i = 0;
         while (i < line.size()) {
-            char d = line[i++];
-            if (d == '"') {
-                closed = true;
-                break;
-            }
-            if (d != '\\') {
-                token.text += d;
+            char c = line[i];
+            if (c == ' ' || c == '\t') {
+                ++i;
                 continue;
             }
-            if (i >= line.size())
+            if (c == '#')
                 break;
-            char e = line[i++];
-            switch (e) {
-            case '"':
-            case '\\':
-                token.text += e;
-                break;
-            case 'n':
-                token.text += '\n';
-                break;
-            case 't':
-                token.text += '\t';
-                break;
-            case 'r':
-                token.text += '\r';
-                break;
-            case 'u': {
-                uint32_t codePoint = 0;
-                auto hex = line.substr(i, 4);
-                auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), codePoint, 16);
-                if (hex.size() != 4 || error != std::errc() || end != hex.data() + hex.size())
-                    return std::string("\\u needs four hexadecimal digits");
-                if (codePoint >= 0xd800 && codePoint <= 0xdfff)
-                    return std::string("\\u cannot name half of a surrogate pair");
-                appendUTF8(token.text, codePoint);
-                i += 4;
-                break;
+            if (c != '"') {
+                size_t start = i;
+                while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#') {
+                    if (line[i] == '"')
+                        return std::string("a quote inside a word; put the whole text in quotes");
+                    ++i;
+                }
+                tokens.push_back({ std::string(line.substr(start, i - start)), false });
+                continue;
             }
-            default:
-                return "unknown escape \\" + std::string(1, e) + " (use \\\" \\\\ \\n \\t \\r or \\uXXXX)";
+            Token token { {}, true };
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d != '\\') {
+                    token.text += d;
+                    continue;
+                }
+                if (i >= line.size())
+                    break;
+                char e = line[i++];
+                switch (e) {
+                case '"':
+                case '\\':
+                    token.text += e;
+                    break;
+                case 'n':
+                    token.text += '\n';
+                    break;
+                case 't':
+                    token.text += '\t';
+                    break;
+                case 'r':
+                    token.text += '\r';
+                    break;
+                case 'u': {
+                    uint32_t codePoint = 0;
+                    auto hex = line.substr(i, 4);
+                    auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), codePoint, 16);
+                    if (hex.size() != 4 || error != std::errc() || end != hex.data() + hex.size())
+                        return std::string("\\u needs four hexadecimal digits");
+                    if (codePoint >= 0xd800 && codePoint <= 0xdfff)
+                        return std::string("\\u cannot name half of a surrogate pair");
+                    appendUTF8(token.text, codePoint);
+                    i += 4;
+                    break;
+                }
+                default:
+                    return "unknown escape \\" + std::string(1, e) + " (use \\\" \\\\ \\n \\t \\r or \\uXXXX)";
+                }
             }
+            if (!closed)
+                return std::string("the quoted text is not closed");
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
+                return std::string("a quoted text must be followed by a space");
+            tokens.push_back(std::move(token));
         }
-        if (!closed)
-            return std::string("the quoted text is not closed");
-        if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#')
-            return std::string("a quoted text must be followed by a space");
-        tokens.push_back(std::move(token));
+        return tokens;
     }
-    return tokens;
-}
 
-std::optional<double> parseNumber(const Token& token)
-{
-    if (token.quoted || token.text.empty())
-        return std::nullopt;
-    const char* begin = token.text.data();
-    const char* end = begin + token.text.size();
-    if (*begin == '+')
-        ++begin;
-    double value = 0;
-    auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+    std::optional<double> parseNumber(const Token& token)
+    {
+        if (token.quoted || token.text.empty())
+            return std::nullopt;
+        const char* begin = token.text.data();
+        const char* end = begin + token.text.size();
+        if (*begin == '+')
+            ++begin;
+        double value = 0;
+        auto [stop, error] = std::from_chars(begin, end, value);
+        if (error != std::errc() || stop != end || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
 
-// Checks a command's arguments and keeps their values; an error message when they are wrong.
-std::optional<std::string> validate(Command& command)
-{
-    auto& args = command.arguments;
-    auto numbers = [&](size_t from, size_t count, const char* what) -> std::optional<std::string> {
-        for (size_t i = from; i < from + count; ++i) {
-            auto value = parseNumber(args[i]);
-            if (!value)
-                return command.name + ": " + quote(args[i].text) + " is not a number (" + what + ")";
-            command.numbers.push_back(*value);
+    // Checks a command's arguments and keeps their values; an error message when they are wrong.
+    std::optional<std::string> validate(Command& command)
+    {
+        auto& args = command.arguments;
+        auto numbers = [&](size_t from, size_t count, const char* what) -> std::optional<std::string> {
+            for (size_t i = from; i < from + count; ++i) {
+                auto value = parseNumber(args[i]);
+                if (!value)
+                    return command.name + ": " + quote(args[i].text) + " is not a number (" + what + ")";
+                command.numbers.push_back(*value);
+            }
+            return std::nullopt;
+        };
+        auto usage = [&](const char* form) { return command.name + " takes " + form; };
+
+        if (command.name == "tap") {
+            if (args.size() == 1 && args[0].quoted) {
+                command.text = args[0].text;
+                return std::nullopt;
+            }
+            if (args.size() == 2)
+                return numbers(0, 2, "tap X Y");
+            return usage("a quoted text or X Y");
         }
-        return std::nullopt;
-    };
-    auto usage = [&](const char* form) { return command.name + " takes " + form; };
-
-    if (command.name == "tap") {
-        if (args.size() == 1 && args[0].quoted) {
+        if (command.name == "longpress") {
+            if (args.size() != 2 && args.size() != 3)
+                return usage("X Y and optionally SECONDS");
+            if (auto error = numbers(0, args.size(), "longpress X Y [SECONDS]"))
+                return error;
+            if (args.size() == 3 && command.numbers[2] < 0)
+                return std::string("longpress: the time cannot be negative");
+            if (args.size() == 3 && command.numbers[2] > maximumWait)
+                return "longpress: at most " + formatNumber(maximumWait) + " seconds";
+            return std::nullopt;
+        }
+        if (command.name == "drag" || command.name == "swipe") {
+            if (args.size() != 4)
+                return usage("X1 Y1 X2 Y2");
+            return numbers(0, 4, "X1 Y1 X2 Y2");
+        }
+        if (command.name == "fill") {
+            if (args.size() != 2)
+                return usage("a field number and a text: fill N \"text\"");
+            auto index = parseNumber(args[0]);
+            if (!index || *index < 0 || *index != std::floor(*index) || *index > 1e6)
+                return "fill: " + quote(args[0].text) + " is not a field number (0, 1, 2, ...)";
+            command.numbers.push_back(*index);
+            command.text = args[1].text;
+            return std::nullopt;
+        }
+        if (command.name == "type") {
+            if (args.size() != 1)
+                return usage("one text; put a text with spaces in quotes");
             command.text = args[0].text;
             return std::nullopt;
         }
-        if (args.size() == 2)
-            return numbers(0, 2, "tap X Y");
-        return usage("a quoted text or X Y");
-    }
-    if (command.name == "longpress") {
-        if (args.size() != 2 && args.size() != 3)
-            return usage("X Y and optionally SECONDS");
-        if (auto error = numbers(0, args.size(), "longpress X Y [SECONDS]"))
-            return error;
-        if (args.size() == 3 && command.numbers[2] < 0)
-            return std::string("longpress: the time cannot be negative");
-        if (args.size() == 3 && command.numbers[2] > maximumWait)
-            return "longpress: at most " + formatNumber(maximumWait) + " seconds";
-        return std::nullopt;
-    }
-    if (command.name == "drag" || command.name == "swipe") {
-        if (args.size() != 4)
-            return usage("X1 Y1 X2 Y2");
-        return numbers(0, 4, "X1 Y1 X2 Y2");
-    }
-    if (command.name == "fill") {
-        if (args.size() != 2)
-            return usage("a field number and a text: fill N \"text\"");
-        auto index = parseNumber(args[0]);
-        if (!index || *index < 0 || *index != std::floor(*index) || *index > 1e6)
-            return "fill: " + quote(args[0].text) + " is not a field number (0, 1, 2, ...)";
-        command.numbers.push_back(*index);
-        command.text = args[1].text;
-        return std::nullopt;
-    }
-    if (command.name == "type") {
-        if (args.size() != 1)
-            return usage("one text; put a text with spaces in quotes");
-        command.text = args[0].text;
-        return std::nullopt;
-    }
-    if (command.name == "key") {
-        if (args.size() != 1 || args[0].quoted || (args[0].text != "return" && args[0].text != "delete"))
-            return usage("return or delete");
-        command.text = args[0].text;
-        return std::nullopt;
-    }
-    if (command.name == "keyboard") {
-        if (args.empty() || args[0].quoted || (args[0].text != "show" && args[0].text != "hide"))
-            return usage("show [HEIGHT] or hide");
-        command.text = args[0].text;
-        if (command.text == "hide") {
-            if (args.size() != 1)
-                return usage("show [HEIGHT] or hide");
+        if (command.name == "key") {
+            if (args.size() != 1 || args[0].quoted || (args[0].text != "return" && args[0].text != "delete"))
+                return usage("return or delete");
+            command.text = args[0].text;
             return std::nullopt;
         }
-        if (args.size() > 2)
-            return usage("show [HEIGHT] or hide");
-        if (args.size() == 2) {
-            if (auto error = numbers(1, 1, "keyboard show HEIGHT"))
-                return error;
-            if (command.numbers[0] <= 0)
-                return std::string("keyboard: the height must be more than 0");
+        if (command.name == "keyboard") {
+            if (args.empty() || args[0].quoted || (args[0].text != "show" && args[0].text != "hide"))
+                return usage("show [HEIGHT] or hide");
+            command.text = args[0].text;
+            if (command.text == "hide") {
+                if (args.size() != 1)
+                    return usage("show [HEIGHT] or hide");
+                return std::nullopt;
+            }
+            if (args.size() > 2)
+                return usage("show [HEIGHT] or hide");
+            if (args.size() == 2) {
+                if (auto error = numbers(1, 1, "keyboard show HEIGHT"))
+                    return error;
+                if (command.numbers[0] <= 0)
+                    return std::string("keyboard: the height must be more than 0");
+            }
+            return std::nullopt;
         }
-        return std::nullopt;
+        if (command.name == "wait") {
+            if (args.size() != 1)
+                return usage("SECONDS");
+            if (auto error = numbers(0, 1, "wait SECONDS"))
+                return error;
+            if (command.numbers[0] < 0)
+                return std::string("wait: the time cannot be negative");
+            if (command.numbers[0] > maximumWait)
+                return "wait: at most " + formatNumber(maximumWait) + " seconds";
+            return std::nullopt;
+        }
+        if (command.name == "snapshot") {
+            if (args.size() != 1 || args[0].text.empty())
+                return usage("a file name");
+            command.text = args[0].text;
+            return std::nullopt;
+        }
+        if (command.name == "dump") {
+            if (!args.empty())
+                return usage("nothing");
+            return std::nullopt;
+        }
+        if (command.name == "expect") {
+            if (args.size() != 1 || args[0].text.empty())
+                return usage("one text; put a text with spaces in quotes");
+            command.text = args[0].text;
+            return std::nullopt;
+        }
+        return "unknown command " + quote(command.name)
+            + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, expect)";
     }
-    if (command.name == "wait") {
-        if (args.size() != 1)
-            return usage("SECONDS");
-        if (auto error = numbers(0, 1, "wait SECONDS"))
-            return error;
-        if (command.numbers[0] < 0)
-            return std::string("wait: the time cannot be negative");
-        if (command.numbers[0] > maximumWait)
-            return "wait: at most " + formatNumber(maximumWait) + " seconds";
-        return std::nullopt;
-    }
-    if (command.name == "snapshot") {
-        if (args.size() != 1 || args[0].text.empty())
-            return usage("a file name");
-        command.text = args[0].text;
-        return std::nullopt;
-    }
-    if (command.name == "dump") {
-        if (!args.empty())
-            return usage("nothing");
-        return std::nullopt;
-    }
-    if (command.name == "expect") {
-        if (args.size() != 1 || args[0].text.empty())
-            return usage("one text; put a text with spaces in quotes");
-        command.text = args[0].text;
-        return std::nullopt;
-    }
-    return "unknown command " + quote(command.name)
-        + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, expect)";
-}
 
-// Whether a view in the tree that is in sight shows a text containing the wanted one.
-bool showsTextInSight(const View& view, const std::string& text)
-{
-    if (view.isHidden() || view.alpha() < 0.01)
-        return false;
-    if (view.visibleText().find(text) != std::string::npos && !HeadlessHost::visibleRect(view).isEmpty())
-        return true;
-    for (auto& subview : view.subviews()) {
-        if (showsTextInSight(*subview, text))
+    // Whether a view in the tree that is in sight shows a text containing the wanted one.
+    bool showsTextInSight(const View& view, const std::string& text)
+    {
+        if (view.isHidden() || view.alpha() < 0.01)
+            return false;
+        if (view.visibleText().find(text) != std::string::npos && !HeadlessHost::visibleRect(view).isEmpty())
             return true;
+        for (auto& subview : view.subviews()) {
+            if (showsTextInSight(*subview, text))
+                return true;
+        }
+        return false;
     }
-    return false;
-}
 
-// The script's lines as commands, or the first bad line's number and message.
-std::variant<std::vector<Command>, std::pair<size_t, std::string>> parse(std::string_view script)
-{
-    // A byte-order mark that some editors put first is not part of the first command.
-    if (script.starts_with("\xEF\xBB\xBF"))
-        script.remove_prefix(3);
-    std::vector<Command> commands;
-    size_t lineNumber = 0;
-    size_t position = 0;
-    while (position <= script.size()) {
-        size_t end = script.find('\n', position);
-        if (end == std::string_view::npos)
-            end = script.size();
-        std::string_view line = script.substr(position, end - position);
-        position = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!TextEncoding::isValidUTF8(line))
-            return std::make_pair(lineNumber, std::string("the line is not valid UTF-8 text"));
-        auto tokens = tokenize(line);
-        if (auto* error = std::get_if<std::string>(&tokens))
-            return std::make_pair(lineNumber, *error);
-        auto& words = std::get<std::vector<Token>>(tokens);
-        if (words.empty())
-            continue;
-        if (words[0].quoted)
-            return std::make_pair(lineNumber, std::string("a line starts with a command, not a quoted text"));
-        Command command;
-        command.line = lineNumber;
-        command.name = words[0].text;
-        command.arguments.assign(words.begin() + 1, words.end());
-        if (auto error = validate(command))
-            return std::make_pair(lineNumber, *error);
-        commands.push_back(std::move(command));
+    // The script's lines as commands, or the first bad line's number and message.
+    std::variant<std::vector<Command>, std::pair<size_t, std::string>> parse(std::string_view script)
+    {
+        // A byte-order mark that some editors put first is not part of the first command.
+        if (script.starts_with("\xEF\xBB\xBF"))
+            script.remove_prefix(3);
+        std::vector<Command> commands;
+        size_t lineNumber = 0;
+        size_t position = 0;
+        while (position <= script.size()) {
+            size_t end = script.find('\n', position);
+            if (end == std::string_view::npos)
+                end = script.size();
+            std::string_view line = script.substr(position, end - position);
+            position = end + 1;
+            ++lineNumber;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!TextEncoding::isValidUTF8(line))
+                return std::make_pair(lineNumber, std::string("the line is not valid UTF-8 text"));
+            auto tokens = tokenize(line);
+            if (auto* error = std::get_if<std::string>(&tokens))
+                return std::make_pair(lineNumber, *error);
+            auto& words = std::get<std::vector<Token>>(tokens);
+            if (words.empty())
+                continue;
+            if (words[0].quoted)
+                return std::make_pair(lineNumber, std::string("a line starts with a command, not a quoted text"));
+            Command command;
+            command.line = lineNumber;
+            command.name = words[0].text;
+            command.arguments.assign(words.begin() + 1, words.end());
+            if (auto error = validate(command))
+                return std::make_pair(lineNumber, *error);
+            commands.push_back(std::move(command));
+        }
+        return commands;
     }
-    return commands;
-}
 
 } // namespace
 
@@ -383,8 +383,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             size_t index = static_cast<size_t>(n[0]);
             auto fields = m_host.visibleTextFields();
             if (index >= fields.size())
-                return fail(command.line, "fill: there is no text field " + std::to_string(index) + "; "
-                        + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
+                return fail(command.line, "fill: there is no text field " + std::to_string(index) + "; " + std::to_string(fields.size()) + (fields.size() == 1 ? " is" : " are") + " visible");
             auto field = std::static_pointer_cast<TextField>(fields[index].view);
             m_host.tap(fields[index].point);
             if (!field->isFirstResponder()) {

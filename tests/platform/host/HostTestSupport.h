@@ -28,8 +28,7 @@ protected:
         qx::Keyboard::shared().reset();
         qx::Screen::mainScreen().reset();
         m_host.emplace(options());
-        m_folder = std::filesystem::temp_directory_path() / ("qx_host_tests_" + std::to_string(::getpid()) + "_"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder = std::filesystem::temp_directory_path() / ("qx_host_tests_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
     }

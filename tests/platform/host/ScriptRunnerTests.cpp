@@ -86,15 +86,18 @@ dump
 
     const std::string& dump = result.output;
     EXPECT_EQ(dump.rfind("Window frame=", 0), 0u) << dump;
-    EXPECT_NE(dump.find("\n  Label frame="), std::string::npos) << "subviews are indented under the window:\n" << dump;
+    EXPECT_NE(dump.find("\n  Label frame="), std::string::npos) << "subviews are indented under the window:\n"
+                                                                << dump;
     EXPECT_NE(dump.find("text=\"欢迎 张三\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("title=\"登录\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("text=\"张三\" placeholder=\"用户名\""), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("pa ss"), std::string::npos) << "a secure field's text must not be dumped:\n" << dump;
+    EXPECT_EQ(dump.find("pa ss"), std::string::npos) << "a secure field's text must not be dumped:\n"
+                                                     << dump;
     size_t notice = dump.find("text=\"密码错误\"");
     ASSERT_NE(notice, std::string::npos) << dump;
     EXPECT_NE(dump.rfind(" hidden ", notice), std::string::npos);
-    EXPECT_GT(dump.rfind(" hidden ", notice), dump.rfind('\n', notice)) << "the hidden label is marked on its own line:\n" << dump;
+    EXPECT_GT(dump.rfind(" hidden ", notice), dump.rfind('\n', notice)) << "the hidden label is marked on its own line:\n"
+                                                                        << dump;
 }
 
 TEST_F(ScriptRunnerTest, FillReplacesTheWholeTextThroughTheDelegate)
@@ -268,7 +271,8 @@ TEST_F(ScriptRunnerTest, SnapshotsAreWrittenAsPNGOfTheScreensPixelSize)
 
 TEST_F(ScriptRunnerTest, ScriptFilesNameThemselvesInErrors)
 {
-    std::ofstream(m_folder / "walk.txt") << "\xEF\xBB\xBF" "fill 0 \"王五\"\n"
+    std::ofstream(m_folder / "walk.txt") << "\xEF\xBB\xBF"
+                                            "fill 0 \"王五\"\n"
                                          << "tap \"没有\"\n";
     ScriptRunner runner(host());
     auto result = runner.runFile(m_folder / "walk.txt");
