@@ -5,6 +5,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "net/QXSessionState.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Regex.h"
 #include "platform/base/UUID.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
@@ -262,13 +263,8 @@ void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
     m_value = list;
     if (controlType() == 7) {
         if (!list.empty()) {
-            std::string caption = m_realCaption.stringValue();
-            auto marker = caption.rfind("\n(共");
-            if (marker != std::string::npos && endsWith(caption, "张)")) {
-                std::string count = caption.substr(marker + 4, caption.size() - marker - 4 - std::string("张)").size());
-                if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos)
-                    m_realCaption = Value(caption.substr(0, marker) + "\n(共" + std::to_string(given.count()) + "张)");
-            }
+            std::string count = "\n(共" + std::to_string(given.count()) + "张)";
+            m_realCaption = Value(qx::Regex("\\n\\(共\\d+张\\)$").replaceAll(m_realCaption.stringValue(), qx::Regex::escapedTemplate(count)));
         } else {
             m_realCaption = Value(m_caption.stringValue() + "\n(共0张)");
         }

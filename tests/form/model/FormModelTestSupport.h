@@ -5,6 +5,7 @@
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,7 @@ public:
 
     std::vector<std::string> alerts;
 };
+
+namespace qx {
+inline void PrintTo(const Value& value, std::ostream* out) { *out << value.toJSON(); }
+}
