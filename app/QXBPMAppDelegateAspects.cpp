@@ -3,6 +3,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXLogonViewController.h"
 #include "platform/net/HTTPClient.h"
@@ -41,13 +42,6 @@ ScrollView* scrollViewOf(const HookRegistry::Invocation& invocation)
     return nullptr;
 }
 
-std::shared_ptr<QXCustomNavigationBar> addCustomNavigationBar(ViewController& screen)
-{
-    auto bar = QXCustomNavigationBar::create();
-    bar->fitForViewController(screen);
-    return bar;
-}
-
 } // namespace
 
 void QXBPMAppDelegate::setInputPanelBusyReset(std::function<void()> reset)
@@ -79,7 +73,7 @@ void QXBPMAppDelegate::initAspectsMethods()
             return;
         screen.setAutomaticallyAdjustsScrollViewInsets(false);
         screen.view()->setBackgroundColor(Color::whiteColor());
-        setCustomNavigationBar(screen, addCustomNavigationBar(screen));
+        setCustomNavigationBar(screen, QXUIFactory::addCustomNavigationBarFormViewController(screen));
     }));
 
     m_hooks.push_back(hooks.addAfter("ViewController", "viewDidAppear", [weakSelf](HookRegistry::Invocation& invocation) {

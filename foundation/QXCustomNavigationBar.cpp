@@ -2,6 +2,7 @@
 
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -132,10 +133,9 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
 
     bool tabRoot = isTabRootClassName(screen.className());
     if (!tabRoot) {
-        auto back = std::make_shared<Button>(Rect(0, Screen::statusBarHeight, 70, rowHeight), ButtonType::Custom);
-        back->setBackgroundColor(Color::clearColor());
-        back->setImage(ImageCatalog::named("icon_back"), ControlStateNormal);
-        back->setContentEdgeInsets(EdgeInsets(0, 10, 0, 0));
+        auto back = QXUIFactory::buttonWithFrame(Rect(0, Screen::statusBarHeight, 70, rowHeight), std::string("icon_back"),
+            std::nullopt, std::nullopt, std::nullopt, EdgeInsets(0, 10, 0, 0), this, nullptr);
+        // The action is registered under its name, so that the interceptor below can take it away.
         back->addTarget(this, "backAction:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
             if (auto bar = weakSelf.lock())
                 bar->backAction(static_cast<Button&>(sender));

@@ -1,6 +1,7 @@
 #include "foundation/QXUIFactory.h"
 
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -143,3 +144,12 @@ std::shared_ptr<qx::TableView> QXUIFactory::tableView()
     table->setBackgroundColor(qx::Color::clearColor());
     return table;
 }
+
+// Own navigation bar (added with the screen shell).
+std::shared_ptr<QXCustomNavigationBar> QXUIFactory::addCustomNavigationBarFormViewController(qx::ViewController& viewController)
+{
+    auto bar = QXCustomNavigationBar::create();
+    bar->fitForViewController(viewController);
+    return bar;
+}
+// End of the own navigation bar.

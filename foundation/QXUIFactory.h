@@ -15,7 +15,9 @@ class Button;
 class Label;
 class TableView;
 class TextField;
+class ViewController;
 }
+class QXCustomNavigationBar;
 
 // The standard controls of the application with their fixed settings, so every screen gets the
 // same text fields, search fields, buttons, labels and tables. It keeps nothing: each call makes a
@@ -52,4 +54,9 @@ public:
     // A plain table with no frame yet, light grey separators, no separators below the last row and
     // a clear background.
     static std::shared_ptr<qx::TableView> tableView();
+
+    // Own navigation bar (added with the screen shell): a new bar fitted to the screen, which it
+    // attaches itself to. The shared screen behaviour calls this once as each own screen loads.
+    static std::shared_ptr<QXCustomNavigationBar> addCustomNavigationBarFormViewController(qx::ViewController&);
+    // End of the own navigation bar.
 };
