@@ -325,7 +325,7 @@ TEST_F(SenderTest, TransportFailureCancelsEveryRequestWithOneAlertAndEveryCaller
 {
     logOn();
     server.setFault(devserver::FaultKind::Delay, { "getSystemMenus", -1, std::chrono::milliseconds(3000) });
-    server.setFault(devserver::FaultKind::DropConnection, { "getProductFields", 1 });
+    server.setFault(devserver::FaultKind::DropConnection, { "getProductFields", -1 });
     Heard slow[2], dropped;
     send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), slow[0]);
     send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), slow[1]);

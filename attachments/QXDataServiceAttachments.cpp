@@ -1,0 +1,195 @@
+// The attachment operations of the data service: attachment files through their cache in the
+// position folder, and users' portraits.
+
+#include "net/QXDataService.h"
+
+#include "attachments/AmrWavConverter.h"
+#include "attachments/QXAttachmentsModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXFilesManager.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCatalog.h"
+
+#include <span>
+
+using qx::Value;
+
+namespace {
+
+bool endsWithAmr(std::string_view name)
+{
+    return name.size() >= 4 && name.substr(name.size() - 4) == ".amr";
+}
+
+std::string textOf(const Value& value)
+{
+    return value.isNoneOrNull() ? value.description() : value.stringValue();
+}
+
+// One download: the body as it arrives, the expected total, and whether the caller has heard.
+struct DownloadState {
+    std::string buffer;
+    uint64_t total { 0 };
+    bool redirected { false };
+    bool finished { false };
+};
+
+std::span<const uint8_t> bytesOf(const std::string& data)
+{
+    return { reinterpret_cast<const uint8_t*>(data.data()), data.size() };
+}
+
+} // namespace
+
+std::optional<std::string> QXDataService::attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth)
+{
+    std::string positionFolder = QXSessionState::shared().positionFolder();
+    if (positionFolder.empty())
+        return std::nullopt;
+    auto attachmentsFolder = QXFilesManager::createDirectory(qx::FileSystem::join(positionFolder, "Attachments"));
+    if (!attachmentsFolder)
+        return std::nullopt;
+
+    std::string fileName = textOf(attachment.fileName());
+    if (imageWidth)
+        fileName = "@" + std::to_string(2 * imageWidth) + "w" + fileName;
+    // Voice files are kept as the WAV audio they are converted to.
+    if (endsWithAmr(fileName))
+        fileName.replace(fileName.size() - 4, 4, ".wav");
+    // Each server text stays one folder or file name, so no id or name can lead out of the cache.
+    std::string name = QXFilesManager::safePathComponent(textOf(attachment.formId())) + "/"
+        + QXFilesManager::safePathComponent(textOf(attachment.instanceId())) + "/" + QXFilesManager::safePathComponent(fileName);
+    return QXFilesManager::getPathForDocuments(name, attachmentsFolder);
+}
+
+void QXDataService::downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment,
+    int64_t imageWidth, DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock)
+{
+    if (!attachment) {
+        if (finishedBlock)
+            finishedBlock(std::nullopt, false, nullptr);
+        return;
+    }
+    auto path = attachmentCachePath(*attachment, imageWidth);
+    CleanupBlock cleanup = [path](bool keep) {
+        if (!keep && path)
+            QXFilesManager::deleteFile(*path);
+    };
+
+    if (path && qx::FileSystem::exists(*path)) {
+        if (auto contents = qx::FileSystem::read(*path)) {
+            if (finishedBlock)
+                finishedBlock(contents, true, cleanup);
+            return;
+        }
+    }
+
+    Value params = Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", attachment->formId() },
+        { "fileId", attachment->remoteFileName() } });
+    if (imageWidth)
+        params.set("p", "@" + std::to_string(2 * imageWidth) + "w");
+
+    auto state = std::make_shared<DownloadState>();
+    bool convertsVoice = endsWithAmr(textOf(attachment->fileName()));
+    auto fail = [state, finishedBlock] {
+        if (state->finished)
+            return;
+        state->finished = true;
+        state->buffer.clear();
+        if (finishedBlock)
+            finishedBlock(std::nullopt, false, nullptr);
+    };
+
+    QXInternetConnecter::redirectRequestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [=](const qx::HTTPHeaders& headers) {
+            // A retried redirect request may report its headers again; the file is fetched once.
+            if (state->redirected)
+                return;
+            state->redirected = true;
+            std::string location = headers.get("Location");
+            if (location.empty()) {
+                fail();
+                return;
+            }
+            QXInternetConnecter::downloadFileWithUrl(
+                location,
+                [state](const qx::HTTPHeaders& fileHeaders) {
+                    std::string length = fileHeaders.get("Content-Length");
+                    state->total = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+                },
+                [state, downLoadProgressBlock](std::string_view chunk) {
+                    state->buffer.append(chunk);
+                    if (downLoadProgressBlock)
+                        downLoadProgressBlock(state->buffer.size(), state->total, state->buffer);
+                },
+                [=](const QXInternetConnecter::Request& request) {
+                    // An error page is no file: it is neither stored nor handed out as one.
+                    int status = request->responseStatusCode();
+                    if (status < 200 || status >= 300) {
+                        fail();
+                        return;
+                    }
+                    if (state->finished)
+                        return;
+                    state->finished = true;
+                    std::string data = std::move(state->buffer);
+                    if (convertsVoice) {
+                        auto wav = AmrWavConverter::amrToWav(bytesOf(data));
+                        data = wav ? std::string(wav->begin(), wav->end()) : std::string();
+                    }
+                    if (path)
+                        qx::FileSystem::writeAtomically(*path, data);
+                    if (finishedBlock)
+                        finishedBlock(data, true, cleanup);
+                },
+                [fail](const QXInternetConnecter::Request&) { fail(); });
+        },
+        [fail](const QXInternetConnecter::Request&) { fail(); });
+}
+
+void QXDataService::getUserPortraitImageWithUserName(const Value& userName, const Value& userId, double imageWidth,
+    ImageDoneBlock finishedBlock)
+{
+    if (!QXCommonUtil::checkNotNull(userId) || userId.stringValue() == noneId) {
+        if (finishedBlock)
+            finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
+        return;
+    }
+    // Without a portrait the user gets a text avatar of the name, reported with NO.
+    auto avatar = [userName, userId, imageWidth, finishedBlock] {
+        getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXTextImageTypeAvatar,
+            [finishedBlock](const qx::Image& image, bool) {
+                if (finishedBlock)
+                    finishedBlock(image, false);
+            });
+    };
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getUserHeadImage" }, { "userId", userId } }),
+        [avatar, imageWidth, finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (!QXCommonUtil::checkNotNull(envelope->data())) {
+                avatar();
+                return;
+            }
+            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
+            downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
+                [finishedBlock](const std::optional<std::string>& data, bool, CleanupBlock cleanup) {
+                    qx::Image image = data ? qx::Image::decode(bytesOf(*data)) : qx::Image();
+                    if (!image.isNull()) {
+                        if (finishedBlock)
+                            finishedBlock(image, true);
+                        return;
+                    }
+                    if (finishedBlock)
+                        finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
+                    if (cleanup)
+                        cleanup(false);
+                });
+        },
+        [avatar](const Value&, const Value&) { avatar(); }, avatar);
+}

@@ -1,0 +1,241 @@
+#include "net/QXDataService.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Date.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/services/Analytics.h"
+
+#include <charconv>
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* updateAlertShowingKey = "AppUploadMessageShowing";
+constexpr const char* serverTimeFormat = "yyyy/MM/dd HH:mm:ss";
+
+QXDataService::RecordFactory& productDetailFactory()
+{
+    static QXDataService::RecordFactory factory;
+    return factory;
+}
+
+void send(const Value& params, QXInternetConnecter::SuccessBlock success, QXInternetConnecter::RequestErrorBlock requestError = {},
+    QXInternetConnecter::FaildBlock failed = {})
+{
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, std::move(success),
+        std::move(requestError), std::move(failed));
+}
+
+// The numbers of a dotted version text; a part that is no number counts as 0.
+std::vector<long> versionParts(std::string_view version)
+{
+    std::vector<long> parts;
+    size_t start = 0;
+    while (start <= version.size()) {
+        size_t end = version.find('.', start);
+        if (end == std::string_view::npos)
+            end = version.size();
+        long number = 0;
+        auto part = version.substr(start, end - start);
+        std::from_chars(part.data(), part.data() + part.size(), number);
+        parts.push_back(number);
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+void QXDataService::setProductDetailFactory(RecordFactory factory)
+{
+    productDetailFactory() = std::move(factory);
+}
+
+
+void QXDataService::getInstanceRoleActionWithTplId(const Value& tplId, int64_t tplType, RoleActionDoneBlock getDoneBlock)
+{
+    send(
+        Value::dictionary({ { "action", "getRoleAction" }, { "tplType", tplType }, { "tplId", tplId } }),
+        [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (getDoneBlock)
+                getDoneBlock(QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope->data()), true);
+        },
+        [getDoneBlock](const Value& message, const Value&) {
+            QXServerNotices::alertWithTitle("获取权限信息失败", message.stringValue());
+            if (getDoneBlock)
+                getDoneBlock(nullptr, false);
+        },
+        [getDoneBlock] {
+            if (getDoneBlock)
+                getDoneBlock(nullptr, false);
+        });
+}
+
+void QXDataService::getUserBaseInfoWithUserId(const Value& userId, ValueDoneBlock getDoneBlock)
+{
+    send(Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", userId } }),
+        [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (getDoneBlock)
+                getDoneBlock(envelope->data(), true);
+        });
+}
+
+void QXDataService::getFormAttachmentsWithFormTplId(const Value& formTplId, const Value& formInstanceId,
+    const Value& formFieldName, ValueDoneBlock getDoneBlock)
+{
+    send(
+        Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", formTplId }, { "instanceId", formInstanceId },
+            { "conditionField", formFieldName } }),
+        [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (getDoneBlock)
+                getDoneBlock(envelope->data(), true);
+        },
+        [getDoneBlock](const Value& message, const Value&) {
+            QXServerNotices::alertWithTitle("获取附件列表失败", message.stringValue());
+            if (getDoneBlock)
+                getDoneBlock(Value(), false);
+        },
+        [getDoneBlock] {
+            if (getDoneBlock)
+                getDoneBlock(Value(), false);
+        });
+}
+
+void QXDataService::deleteFormAttachmentsWithFormTplId(const Value& formTplId, const Value& attachmentsIds,
+    EnvelopeDoneBlock finishedBlock)
+{
+    send(
+        Value::dictionary({ { "action", "deleteFileAttatchments" }, { "formTplId", formTplId }, { "ids", attachmentsIds } }),
+        [finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (finishedBlock)
+                finishedBlock(envelope, true);
+        },
+        [finishedBlock](const Value& message, const Value&) {
+            QXServerNotices::alertWithTitle("删除附件失败", message.stringValue());
+            if (finishedBlock)
+                finishedBlock(nullptr, false);
+        },
+        [finishedBlock] {
+            if (finishedBlock)
+                finishedBlock(nullptr, false);
+        });
+}
+
+void QXDataService::freshGlobalBaseMessages()
+{
+    createClientConfigCache();
+    checkAppVersion();
+    getProductsInfo();
+    getIntegrateReportTplList();
+    for (const char* name : { attendanceConfigName, "地图轨迹功能配置", "平面图展示功能配置", "评论功能配置" })
+        getClientConfigWithFunctionName(name);
+}
+
+bool QXDataService::isNewerVersion(std::string_view onlineVersion, std::string_view localVersion)
+{
+    auto online = versionParts(onlineVersion);
+    auto local = versionParts(localVersion);
+    size_t count = std::max(online.size(), local.size());
+    online.resize(count, 0);
+    local.resize(count, 0);
+    return local < online;
+}
+
+void QXDataService::checkAppVersion()
+{
+    auto& defaults = qx::UserDefaults::standardUserDefaults();
+    if (defaults.boolValue(updateAlertShowingKey))
+        return;
+    auto& analytics = qx::Analytics::shared();
+    if (!analytics.onlineParameter("AppSubmited").boolValue())
+        return;
+    std::string onlineVersion = analytics.onlineParameter("AppVersion").stringValue();
+    std::string localVersion = qx::Bundle::mainBundle().version();
+    // Versions compare part by part, so that 2.0 is newer than 1.10.
+    if (!isNewerVersion(onlineVersion, localVersion))
+        return;
+
+    std::string message = "版本" + onlineVersion + "提供更新啦！\n" + analytics.onlineParameter("NewVersionMessage").stringValue();
+    // Marked before it shows: a presenter without a window answers at once, and the answer clears it.
+    defaults.set(updateAlertShowingKey, Value(true));
+    QXServerNotices::ask("更新提示", message, "暂时忽略", "去更新", [](int64_t index) {
+        qx::UserDefaults::standardUserDefaults().set(updateAlertShowingKey, Value(false));
+        if (index == 1)
+            QXSessionState::shared().presentWebPage("版本更新", qx::Analytics::shared().onlineParameter("AppDownloadUrl"));
+    });
+}
+
+void QXDataService::getProductsInfo()
+{
+    send(Value::dictionary({ { "action", "getProductFields" } }), [](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        std::vector<std::shared_ptr<QXBaseModel>> products;
+        if (auto& factory = productDetailFactory()) {
+            for (auto& item : envelope->data().items()) {
+                if (auto product = factory(item))
+                    products.push_back(std::move(product));
+            }
+        }
+        QXSessionState::shared().setProductsArray(std::move(products));
+    });
+}
+
+void QXDataService::getIntegrateReportTplList()
+{
+    send(Value::dictionary({ { "action", "getIntegrateReportTplList" } }), [](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        QXSessionState::shared().setIntegrateReportDic(envelope->data());
+    });
+}
+
+void QXDataService::terminalRegister()
+{
+    Value token = qx::UserDefaults::standardUserDefaults().object("deviceToken");
+    if (!QXCommonUtil::checkNotNull(token))
+        return;
+    auto user = QXSessionState::shared().currentUser();
+    send(Value::dictionary({ { "action", "terminalRegister" }, { "terminalType", "1" }, { "terminalToken", token },
+             { "tenantId", user->tenantId() }, { "tenantName", user->tenantLoginName() }, { "userId", user->userId() },
+             { "userName", user->userLoginName() } }),
+        {});
+}
+
+void QXDataService::terminalUnRegister()
+{
+    Value token = qx::UserDefaults::standardUserDefaults().object("deviceToken");
+    if (!QXCommonUtil::checkNotNull(token))
+        return;
+    auto user = QXSessionState::shared().currentUser();
+    send(Value::dictionary({ { "action", "terminalUnRegister" }, { "terminalToken", token }, { "tenantId", user->tenantId() },
+             { "userId", user->userId() } }),
+        {});
+}
+
+void QXDataService::getServerTimeWithFinishedBlock(ServerTimeDoneBlock done)
+{
+    auto deviceTime = [done] {
+        if (done)
+            done(qx::Date::now(), false);
+    };
+    send(
+        Value::dictionary({ { "action", "getServerTime" } }),
+        [done](const std::shared_ptr<QXNetDataModel>&, const std::string& bytes) {
+            Value answer = QXCommonUtil::jsonWithData(bytes);
+            Value text = answer.get("data");
+            auto time = text.isString() ? qx::Date::parse(text.asString(), serverTimeFormat) : std::nullopt;
+            if (!done)
+                return;
+            // A time that cannot be read is no time at all: the caller gets the device's, and NO.
+            if (time)
+                done(*time, true);
+            else
+                done(qx::Date::now(), false);
+        },
+        [deviceTime](const Value&, const Value&) { deviceTime(); }, deviceTime);
+}

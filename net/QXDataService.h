@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QXAttachmentsModel;
+class QXBaseModel;
+class QXClientConfigDataModel;
+class QXMenuCellModel;
+class QXNetDataModel;
+class QXRoleActionModel;
+
+namespace qx {
+class Date;
+class Image;
+struct Size;
+}
+
+// The server operations that several features share, each turning one server action into a typed
+// result: the menu tree, client configurations, rights, users, attachment lists, the global data
+// loaded after log-on, the version check, the server time, the push terminal, text pictures and
+// portraits, and attachment files with their cache.
+//
+// Class operations only, called on the main thread; every completion block runs on the main
+// thread, as (result, success flag).
+//
+// The attachment operations (downloadFileWithAttachmentModel, getUserPortraitImageWithUserName) are
+// defined in the attachments library, which their callers link.
+class QXDataService {
+public:
+    using MenuList = std::vector<std::shared_ptr<QXMenuCellModel>>;
+    using MenuDoneBlock = std::function<void(const std::optional<MenuList>& menus, bool success)>;
+    using ValueDoneBlock = std::function<void(const qx::Value& result, bool success)>;
+    using EnvelopeDoneBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, bool success)>;
+    using RoleActionDoneBlock = std::function<void(const std::shared_ptr<QXRoleActionModel>& roleAction, bool success)>;
+    using ServerTimeDoneBlock = std::function<void(const qx::Date& time, bool success)>;
+    // A picture, or the null image when the named one is missing among the resources.
+    using ImageDoneBlock = std::function<void(const qx::Image& image, bool success)>;
+    // Called with NO, deletes the cached file of the call that handed it out; with YES it does nothing.
+    using CleanupBlock = std::function<void(bool keep)>;
+    using DownloadProgressBlock = std::function<void(uint64_t received, uint64_t expected, const std::string& data)>;
+    using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, bool success, CleanupBlock cleanup)>;
+    // Builds a record of the form model from a server map. The form model sits above this layer and
+    // installs its builders at start-up.
+    using RecordFactory = std::function<std::shared_ptr<QXBaseModel>(const qx::Value& dic)>;
+
+    // What a text picture is for.
+    enum QXTextImageType : int64_t {
+        QXTextImageTypeIcon = 0,
+        QXTextImageTypeAvatar = 1,
+        QXTextImageTypeMainMenuIcon = 2,
+    };
+
+    // The answer of a configuration look-up: nothing (not loaded, or no such item), the null object
+    // (loaded, and nothing for the question), an item, one record, or a list of records.
+    struct ClientConfigLookup {
+        std::shared_ptr<QXClientConfigDataModel> item;
+        qx::Value value;
+
+        bool isNothing() const { return !item && value.isNone(); }
+        bool isNullObject() const { return !item && value.isNull(); }
+    };
+
+    static constexpr const char* noneId = "00000000-0000-0000-0000-000000000000";
+    static constexpr const char* attendanceConfigName = "签到功能配置v2";
+
+    QXDataService() = delete;
+
+    // Menus.
+    static void getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetDone);
+    static std::optional<MenuList> getMenuListDataWithArray(const qx::Value& array);
+
+    // Client configuration.
+    static void getClientConfigWithFunctionName(const std::string& functionName);
+    static ClientConfigLookup getClientConfigInstancesWithFunctionName(const std::string& functionName,
+        const qx::Value& configItemName, const qx::Value& configFormTplId, const qx::Value& configInstanceId,
+        const qx::Value& options);
+    // The item's attendance records for the scene that options name ("应用场景"), by their order
+    // number, or the null object.
+    static qx::Value getRegisterConfigDatasWithClientConfigModel(const std::shared_ptr<QXClientConfigDataModel>& item,
+        const qx::Value& options);
+    // Creates the configuration cache when there is none yet; an existing one is kept.
+    static void createClientConfigCache();
+    // Forgets every loaded configuration (tests).
+    static void resetClientConfigCache();
+
+    // Typed look-ups.
+    static void getInstanceRoleActionWithTplId(const qx::Value& tplId, int64_t tplType, RoleActionDoneBlock getDoneBlock);
+    // Calls the block on success only.
+    static void getUserBaseInfoWithUserId(const qx::Value& userId, ValueDoneBlock getDoneBlock);
+    static void getFormAttachmentsWithFormTplId(const qx::Value& formTplId, const qx::Value& formInstanceId,
+        const qx::Value& formFieldName, ValueDoneBlock getDoneBlock);
+    static void deleteFormAttachmentsWithFormTplId(const qx::Value& formTplId, const qx::Value& attachmentsIds,
+        EnvelopeDoneBlock finishedBlock);
+
+    // Session operations.
+    static void freshGlobalBaseMessages();
+    static void checkAppVersion();
+    static void getProductsInfo();
+    static void getIntegrateReportTplList();
+    static void terminalRegister();
+    static void terminalUnRegister();
+    // The server's time, or the device's time with NO when the server's cannot be had.
+    static void getServerTimeWithFinishedBlock(ServerTimeDoneBlock done);
+    // Whether the online version is newer than the local one, comparing their dotted parts as numbers.
+    static bool isNewerVersion(std::string_view onlineVersion, std::string_view localVersion);
+
+    // Builders of the form model's records.
+    static void setFormTemplateFactory(RecordFactory);
+    static void setProductDetailFactory(RecordFactory);
+
+    // Pictures.
+    static void getImageWithText(const qx::Value& text, const qx::Value& colorId, const qx::Size& size, int64_t imageType,
+        ImageDoneBlock whenGetDone);
+    static std::string getImageNameWithFilePostfix(std::string_view postfix);
+    static void getUserPortraitImageWithUserName(const qx::Value& userName, const qx::Value& userId, double imageWidth,
+        ImageDoneBlock finishedBlock);
+    // The text that a picture for the text shows, and the colour index (0 to 3) an id picks.
+    static std::string textImageLetters(std::string_view text, int64_t imageType);
+    static int colorIndexForId(const qx::Value& colorId);
+    // Waits until every picture asked for so far has been made (tests and tools).
+    static void waitForTextImages();
+
+    // Attachment files.
+    static void downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,
+        DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock);
+    // The cache path of an attachment at a width, or none when there is no position folder.
+    static std::optional<std::string> attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth);
+};

@@ -1,0 +1,494 @@
+#include "ServerTestFixture.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "net/QXClientConfigDataModel.h"
+#include "net/QXDataService.h"
+#include "net/QXMenuCellModel.h"
+#include "net/QXRoleActionModel.h"
+#include "platform/base/Date.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/services/Analytics.h"
+
+#include <thread>
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* customerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+constexpr const char* customerInstanceId = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
+constexpr const char* expenseFormId = "0766c766-54a1-55dc-96a2-31e624a6ac6f";
+constexpr const char* salesReportId = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+constexpr const char* monthlyGraphId = "7dd8559a-b427-5502-8f09-b5f8514d018e";
+
+// A record built by the stand-in template factory.
+class BuiltTemplate : public QXBaseModel {
+public:
+    const QXModelFieldTable& fieldTable() const override
+    {
+        static const QXModelFieldTable table("BuiltTemplate");
+        return table;
+    }
+};
+
+std::vector<std::string> textsOf(const std::optional<QXDataService::MenuList>& menus)
+{
+    std::vector<std::string> texts;
+    for (auto& menu : menus.value_or(QXDataService::MenuList {}))
+        texts.push_back(menu->text().stringValue());
+    return texts;
+}
+
+} // namespace
+
+class DataServiceTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        QXDataService::resetClientConfigCache();
+        qx::UserDefaults::standardUserDefaults().remove("AppUploadMessageShowing");
+        qx::UserDefaults::standardUserDefaults().remove("deviceToken");
+    }
+    void TearDown() override
+    {
+        QXDataService::setFormTemplateFactory({});
+        QXDataService::setProductDetailFactory({});
+        qx::Analytics::shared().setOnlineParameters(Value::dictionary());
+        qx::UserDefaults::standardUserDefaults().remove("AppUploadMessageShowing");
+        qx::UserDefaults::standardUserDefaults().remove("deviceToken");
+        ServerTest::TearDown();
+    }
+
+    std::optional<QXDataService::MenuList> loadMenu(bool refresh, bool* success = nullptr, bool* calledAtOnce = nullptr)
+    {
+        bool done = false;
+        std::optional<QXDataService::MenuList> result;
+        QXDataService::getSystemMenuForRefresh(refresh, [&](const std::optional<QXDataService::MenuList>& menus, bool ok) {
+            result = menus;
+            if (success)
+                *success = ok;
+            done = true;
+        });
+        if (calledAtOnce)
+            *calledAtOnce = done;
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return result;
+    }
+
+    std::string menuCachePath() { return qx::FileSystem::join(session->positionFolder(), "SystemMenuData"); }
+};
+
+TEST_F(DataServiceTest, MenuLevelDropsTheSystemFolderAndTypesThePhoneDoesNotOffer)
+{
+    Value items = Value::fromJSON(R"([
+        {"Id":"1","text":"系统","objType":1},
+        {"Id":"2","text":"客户","objType":1,"leaf":true,"url":"F"},
+        {"Id":"3","text":"五型","objType":5},
+        {"Id":"4","text":"无类型"},
+        {"Id":"5","text":"空类型","objType":null},
+        {"Id":"6","text":"配置","objType":"99"},
+        {"Id":"7","text":"文件夹","leaf":false,"children":[{"text":"系统"}]}
+    ])");
+    auto menus = QXDataService::getMenuListDataWithArray(items);
+    EXPECT_EQ(textsOf(menus), (std::vector<std::string> { "客户", "无类型", "空类型", "配置", "文件夹" }));
+    // A folder's children stay maps until their level is opened.
+    EXPECT_TRUE(menus->back()->children().isArray());
+    EXPECT_EQ(menus->front()->cellHeight().height, 60);
+
+    EXPECT_TRUE(QXDataService::getMenuListDataWithArray(Value::array())->empty());
+    EXPECT_FALSE(QXDataService::getMenuListDataWithArray(Value()).has_value());
+    EXPECT_FALSE(QXDataService::getMenuListDataWithArray(Value::null()).has_value());
+}
+
+TEST_F(DataServiceTest, MenuIsCachedOnlyForARememberedUserAndServedFromTheCacheAtOnce)
+{
+    logOn();
+    // Not remembered: the answer is not written.
+    auto menus = loadMenu(false);
+    ASSERT_TRUE(menus.has_value());
+    EXPECT_FALSE(menus->empty());
+    auto texts = textsOf(menus);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "系统"), texts.end());
+    EXPECT_FALSE(qx::FileSystem::exists(menuCachePath()));
+
+    session->currentUser()->setIsRememberMe(true);
+    loadMenu(true);
+    ASSERT_TRUE(qx::FileSystem::exists(menuCachePath()));
+    EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), 2u);
+
+    // A plain load answers from the file before it returns, without a request.
+    bool atOnce = false;
+    auto cached = loadMenu(false, nullptr, &atOnce);
+    EXPECT_TRUE(atOnce);
+    EXPECT_EQ(textsOf(cached), textsOf(menus));
+    EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), 2u);
+
+    // A failed refresh leaves the file alone and reports failure after the server's alert.
+    auto before = qx::FileSystem::read(menuCachePath());
+    server.setFault(devserver::FaultKind::ServerError, { "getSystemMenus", 1 });
+    bool success = true;
+    EXPECT_FALSE(loadMenu(true, &success).has_value());
+    EXPECT_FALSE(success);
+    EXPECT_EQ(qx::FileSystem::read(menuCachePath()), before);
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { "服务器错误，HTTP状态码：500" });
+
+    // A cache that yields no item sends the load to the server.
+    qx::FileSystem::writeAtomically(menuCachePath(), "{\"dto\":{\"success\":true,\"data\":[]}}");
+    loadMenu(false);
+    EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), 4u);
+}
+
+TEST_F(DataServiceTest, GlobalDataFillsTheSessionAndTheConfigurationCache)
+{
+    logOn();
+    int productsBuilt = 0;
+    QXDataService::setProductDetailFactory([&](const Value&) {
+        ++productsBuilt;
+        return std::make_shared<BuiltTemplate>();
+    });
+    QXDataService::setFormTemplateFactory([](const Value& dic) { return dic.isDictionary() ? std::make_shared<BuiltTemplate>() : nullptr; });
+    QXDataService::freshGlobalBaseMessages();
+    ASSERT_TRUE(waitForServer(6));
+    settle();
+
+    EXPECT_EQ(QXSessionState::shared().productsArray().size(), static_cast<size_t>(productsBuilt));
+    EXPECT_GT(productsBuilt, 0);
+    EXPECT_TRUE(QXSessionState::shared().integrateReportDic().isDictionary());
+    auto configs = server.requestsForAction("getFullClientConfigByNameInCaptionValue");
+    ASSERT_EQ(configs.size(), 4u);
+
+    // The floor plan is empty on the server: every question about it gets the null object.
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("平面图展示功能配置", "x", {}, {}, {}).isNullObject());
+
+    // An item is found by its name, or else by its template id.
+    auto byName = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "评论信息查询报表", {}, {}, {});
+    ASSERT_TRUE(byName.item);
+    auto byTemplate = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "missing", byName.item->formTplId(), {}, {});
+    EXPECT_EQ(byTemplate.item, byName.item);
+    EXPECT_TRUE(byName.item->formTplData().isDictionary());
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "nothing", "nothing", {}, {}).isNothing());
+
+    // An item whose name holds "#" carries a template record.
+    auto store = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "#评论信息存储单模板", {}, {}, {});
+    ASSERT_TRUE(store.item);
+    EXPECT_TRUE(store.item->formTplRecord());
+
+    // A record by its id; a missing record is the null object.
+    auto track = QXDataService::getClientConfigInstancesWithFunctionName("地图轨迹功能配置", "轨迹回放配置", {}, {}, {});
+    ASSERT_TRUE(track.item);
+    Value trackRecordId = track.item->formDatas().at(0).get("Id");
+    auto record = QXDataService::getClientConfigInstancesWithFunctionName("地图轨迹功能配置", "轨迹回放配置", {}, trackRecordId, {});
+    EXPECT_EQ(record.value.get("Id"), trackRecordId);
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("地图轨迹功能配置", "轨迹回放配置", {}, "none", {}).isNullObject());
+}
+
+TEST_F(DataServiceTest, AttendanceRecordsComeForTheSceneByOrderNumber)
+{
+    auto item = QXBaseModel::modelWithDicData<QXClientConfigDataModel>(Value::fromJSON(R"({
+        "ConfigItemName":"签到功能配置v2","FormTplId":"T","FormDatas":[
+            {"Id":"a","应用场景":"首页","序号":"2"},
+            {"Id":"b","应用场景":"功能菜单","序号":"3"},
+            {"Id":"c","应用场景":"首页","序号":"1"}]})"));
+    EXPECT_EQ(item->formDatasWithInstanceId().get("b").get("序号"), Value("3"));
+
+    Value sorted = QXDataService::getRegisterConfigDatasWithClientConfigModel(item, Value::dictionary({ { "应用场景", "首页" } }));
+    ASSERT_EQ(sorted.count(), 2u);
+    EXPECT_EQ(sorted.at(0).get("Id"), Value("c"));
+    EXPECT_EQ(sorted.at(1).get("Id"), Value("a"));
+    EXPECT_TRUE(QXDataService::getRegisterConfigDatasWithClientConfigModel(item, Value::dictionary({ { "应用场景", "别处" } })).isNull());
+    EXPECT_TRUE(QXDataService::getRegisterConfigDatasWithClientConfigModel(nullptr, {}).isNull());
+    // Before the configuration is loaded, the attendance look-up is the null object.
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("签到功能配置v2", "签到功能配置v2", {}, {}, {}).isNullObject());
+}
+
+TEST_F(DataServiceTest, ConfigurationItemsWithoutNameOrTemplateAreSkippedAndReadersRaceNoWriter)
+{
+    logOn();
+    devserver::CannedAnswer answer;
+    answer.target = "getFullClientConfigByNameInCaptionValue";
+    answer.body = R"({"dto":{"success":true,"data":{"ConfigData":[
+        {"ConfigItemName":"","FormTplId":"T1"},
+        {"ConfigItemName":"无模板"},
+        {"ConfigItemName":"正常","FormTplId":"T3","FormDatas":[{"Id":"r"}]}]}}})";
+    server.setCannedAnswer(answer);
+
+    // A background reader asks again and again while the main queue replaces the entry.
+    std::atomic<bool> stop { false };
+    std::atomic<int> found { 0 };
+    std::thread reader([&] {
+        while (!stop) {
+            if (QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "正常", {}, {}, {}).item)
+                ++found;
+        }
+    });
+    for (int i = 0; i < 5; ++i)
+        QXDataService::getClientConfigWithFunctionName("测试配置");
+    settle();
+    stop = true;
+    reader.join();
+    EXPECT_GT(found.load(), 0);
+
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "", "T1", {}, {}).isNothing());
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "无模板", {}, {}, {}).isNothing());
+    EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "", "T3", {}, {}).item);
+}
+
+TEST_F(DataServiceTest, TypedLookupsSendTheirParametersAndReportFailuresWithTheirTitles)
+{
+    logOn();
+    std::shared_ptr<QXRoleActionModel> rights;
+    QXDataService::getInstanceRoleActionWithTplId(expenseFormId, 1, [&](const std::shared_ptr<QXRoleActionModel>& r, bool ok) {
+        EXPECT_TRUE(ok);
+        rights = r;
+    });
+    Value attachments;
+    QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [&](const Value& list, bool) { attachments = list; });
+    ASSERT_TRUE(waitFor([&] { return rights && attachments.isArray(); }));
+    EXPECT_TRUE(rights->myC());
+    EXPECT_FALSE(rights->myD());
+    auto sent = server.requestsForAction("getRoleAction");
+    EXPECT_EQ(sent[0].field("tplType"), "1");
+    EXPECT_EQ(sent[0].field("tplId"), expenseFormId);
+    EXPECT_EQ(server.requestsForAction("getFileAttachments")[0].field("conditionField"), "附件");
+
+    // A refusal shows the operation's own title with the server's message, then reports failure.
+    devserver::CannedAnswer refusal;
+    refusal.target = "deleteFileAttatchments";
+    refusal.count = 1;
+    refusal.body = R"({"dto":{"success":false,"message":"无权删除"}})";
+    server.setCannedAnswer(refusal);
+    bool ended = false;
+    QXDataService::deleteFormAttachmentsWithFormTplId(customerFormId, "a|b", [&](const std::shared_ptr<QXNetDataModel>& envelope, bool ok) {
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(envelope);
+        ended = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { "删除附件失败|无权删除" });
+    EXPECT_EQ(server.requestsForAction("deleteFileAttatchments")[0].field("ids"), "a|b");
+}
+
+TEST_F(DataServiceTest, ServerTimeIsReadInTheDeviceZoneAndAnUnreadableOneIsAFailure)
+{
+    logOn();
+    struct Case {
+        std::optional<std::string> pinned;
+        bool fault;
+        bool success;
+    } cases[] = {
+        { "2026/12/05 08:30:15", false, true },
+        { "5 December", false, false },
+        { std::nullopt, true, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.pinned.value_or("network failure"));
+        shown = {};
+        server.setServerTime(c.pinned);
+        if (c.fault)
+            server.setFault(devserver::FaultKind::DropConnection, { "getServerTime", -1 });
+        std::optional<qx::Date> time;
+        bool success = !c.success;
+        QXDataService::getServerTimeWithFinishedBlock([&](const qx::Date& t, bool ok) {
+            time = t;
+            success = ok;
+        });
+        ASSERT_TRUE(waitFor([&] { return time.has_value(); }));
+        EXPECT_EQ(success, c.success);
+        if (c.success)
+            EXPECT_EQ(time->format("yyyy/MM/dd HH:mm:ss"), *c.pinned);
+        else
+            EXPECT_NEAR(time->timeIntervalSince1970(), qx::Date::now().timeIntervalSince1970(), 5);
+        // Only the sender's own network alert shows, never one of this operation.
+        EXPECT_EQ(shown.alerts.size(), c.fault ? 1u : 0u);
+        server.clearFaults();
+    }
+}
+
+TEST_F(DataServiceTest, VersionsCompareByTheirDottedParts)
+{
+    struct Case {
+        const char* online;
+        const char* local;
+        bool newer;
+    } cases[] = {
+        { "1.2.1", "1.2.0", true },
+        { "1.9", "1.10", false },
+        { "1.10", "2.0", false },
+        { "2.0", "1.10", true },
+        { "1.2", "1.2.0", false },
+        { "1.2.0.1", "1.2", true },
+        { "", "1.0", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(QXDataService::isNewerVersion(c.online, c.local), c.newer) << c.online << " vs " << c.local;
+}
+
+TEST_F(DataServiceTest, UpdateQuestionShowsOnceForANewerSubmittedVersion)
+{
+    auto& analytics = qx::Analytics::shared();
+    analytics.setOnlineParameters(Value::dictionary({ { "AppSubmited", "false" }, { "AppVersion", "999.0" } }));
+    QXDataService::checkAppVersion();
+    EXPECT_TRUE(shown.questions.empty());
+
+    analytics.setOnlineParameters(Value::dictionary({ { "AppSubmited", "true" }, { "AppVersion", "999.0" },
+        { "NewVersionMessage", "修复问题" }, { "AppDownloadUrl", "http://127.0.0.1/app" } }));
+    QXDataService::checkAppVersion();
+    QXDataService::checkAppVersion();
+    EXPECT_EQ(shown.questions, std::vector<std::string> { "更新提示" });
+    EXPECT_TRUE(qx::UserDefaults::standardUserDefaults().boolValue("AppUploadMessageShowing"));
+
+    answerQuestion(1);
+    EXPECT_FALSE(qx::UserDefaults::standardUserDefaults().boolValue("AppUploadMessageShowing"));
+    EXPECT_EQ(session->presentedPages, std::vector<std::string> { "版本更新 http://127.0.0.1/app" });
+}
+
+TEST_F(DataServiceTest, TerminalRegistrationNeedsAStoredToken)
+{
+    logOn();
+    QXDataService::terminalRegister();
+    QXDataService::terminalUnRegister();
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+
+    qx::UserDefaults::standardUserDefaults().set("deviceToken", Value("token-1"));
+    QXDataService::terminalRegister();
+    ASSERT_TRUE(waitForServer(1));
+    QXDataService::terminalUnRegister();
+    ASSERT_TRUE(waitForServer(2));
+    settle();
+    auto registered = server.requestsForAction("terminalRegister")[0];
+    EXPECT_EQ(registered.field("terminalType"), "1");
+    EXPECT_EQ(registered.field("terminalToken"), "token-1");
+    EXPECT_EQ(registered.field("tenantName"), devserver::DevServer::demoTenant);
+    EXPECT_EQ(registered.field("userName"), devserver::DevServer::demoUser);
+    EXPECT_EQ(registered.field("userId"), session->currentUser()->userId().stringValue());
+    EXPECT_FALSE(registered.field("tenantId").empty());
+    auto withdrawn = server.requestsForAction("terminalUnRegister")[0];
+    EXPECT_FALSE(withdrawn.hasField("userName"));
+    EXPECT_EQ(withdrawn.field("terminalToken"), "token-1");
+}
+
+class FollowTest : public DataServiceTest {
+protected:
+    void SetUp() override
+    {
+        DataServiceTest::SetUp();
+        m_observer = qx::NotificationCenter::defaultCenter().addObserver("positionFocusChange",
+            [this](const qx::Notification&) { ++notifications; });
+    }
+    void TearDown() override
+    {
+        qx::NotificationCenter::defaultCenter().removeObserver(m_observer);
+        DataServiceTest::TearDown();
+    }
+
+    enum class Op { Check, Add, Remove };
+    // Runs one operation and gives what its block said, or none when it was not called.
+    std::optional<bool> run(Op op, Value tplType, Value tplId, Value instanceId = {}, Value graphId = {})
+    {
+        std::optional<bool> result;
+        auto done = [&](bool value) { result = value; };
+        if (op == Op::Check)
+            QXInternetConnecter::checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, done);
+        else if (op == Op::Add)
+            QXInternetConnecter::addPositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
+        else
+            QXInternetConnecter::removePositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
+        waitFor([&] { return result.has_value(); }, 3);
+        settle();
+        return result;
+    }
+
+    // The check comes before the change it decides, so the log's order is the order sent.
+    std::vector<std::string> actionsInOrder() const
+    {
+        std::vector<std::string> actions;
+        for (auto& request : server.requests())
+            actions.push_back(request.action);
+        return actions;
+    }
+
+    int notifications { 0 };
+
+private:
+    qx::NotificationCenter::ObserverToken m_observer {};
+};
+
+TEST_F(FollowTest, AddAndRemoveCheckFirstAndChangeOnlyWhenNeeded)
+{
+    logOn();
+    // A form template that is not followed yet: check, then add.
+    EXPECT_EQ(run(Op::Add, 1, customerFormId), true);
+    EXPECT_EQ(actionsInOrder(), (std::vector<std::string> { "checkIsFocus", "addPositionFocus" }));
+    EXPECT_EQ(shown.checkmarks, std::vector<std::string> { "已关注！" });
+    EXPECT_EQ(notifications, 1);
+
+    // Already followed: only the check, no notice.
+    server.clearRequests();
+    shown = {};
+    EXPECT_EQ(run(Op::Add, 1, customerFormId), true);
+    EXPECT_EQ(actionsInOrder(), std::vector<std::string> { "checkIsFocus" });
+    EXPECT_TRUE(shown.checkmarks.empty());
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(run(Op::Check, 1, customerFormId), true);
+
+    server.clearRequests();
+    EXPECT_EQ(run(Op::Remove, 1, customerFormId), true);
+    EXPECT_EQ(actionsInOrder(), (std::vector<std::string> { "checkIsFocus", "cancelPositionFocus" }));
+    EXPECT_EQ(shown.checkmarks, std::vector<std::string> { "已取消关注！" });
+    server.clearRequests();
+    EXPECT_EQ(run(Op::Remove, 1, customerFormId), true);
+    EXPECT_EQ(actionsInOrder(), std::vector<std::string> { "checkIsFocus" });
+    EXPECT_EQ(run(Op::Check, 1, customerFormId), false);
+    EXPECT_EQ(notifications, 4);
+}
+
+TEST_F(FollowTest, OptionalIdsAreSentAsEachActionWantsThem)
+{
+    logOn();
+    // An empty instance id goes with the add but not with the check or the removal.
+    EXPECT_EQ(run(Op::Add, 2, "0af182eb-5fc9-5753-b019-5d6cb3107e33", ""), true);
+    EXPECT_EQ(run(Op::Remove, 2, "0af182eb-5fc9-5753-b019-5d6cb3107e33", ""), true);
+    for (auto& request : server.requests()) {
+        SCOPED_TRACE(request.action);
+        EXPECT_EQ(request.hasField("instanceId"), request.action == "addPositionFocus");
+    }
+
+    // A report graph travels with its graph id.
+    server.clearRequests();
+    EXPECT_EQ(run(Op::Check, 4, salesReportId, {}, monthlyGraphId), true);
+    EXPECT_EQ(server.requests()[0].field("graphId"), monthlyGraphId);
+
+    // Without a template id nothing is sent and nobody is told.
+    server.clearRequests();
+    int before = notifications;
+    for (Op op : { Op::Check, Op::Add, Op::Remove }) {
+        EXPECT_FALSE(run(op, 1, "").has_value());
+        EXPECT_FALSE(run(op, 1, Value::null()).has_value());
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(FollowTest, RefusedCheckStopsTheChangeWithItsOwnAlert)
+{
+    logOn();
+    devserver::CannedAnswer refusal;
+    refusal.target = "checkIsFocus";
+    refusal.count = 1;
+    refusal.body = R"({"dto":{"success":false,"message":"暂不可用"}})";
+    server.setCannedAnswer(refusal);
+    EXPECT_FALSE(run(Op::Add, 1, expenseFormId).has_value());
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { "检查关注状态失败|暂不可用" });
+    EXPECT_TRUE(server.requestsForAction("addPositionFocus").empty());
+    EXPECT_EQ(notifications, 0);
+
+    // The check reads "false" and 0 as not followed.
+    for (const char* body : { R"({"dto":{"success":true,"data":"false"}})", R"({"dto":{"success":true,"data":0}})" }) {
+        refusal.body = body;
+        server.setCannedAnswer(refusal);
+        EXPECT_EQ(run(Op::Check, 1, expenseFormId), false) << body;
+    }
+}
