@@ -1,4 +1,5 @@
 #include "platform/base/Bundle.h"
+#include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageCatalog.h"
 
@@ -391,5 +392,26 @@ TEST_F(ImageResourcesTest, EveryPictureTheCodeAsksForExists)
                 ++members;
         }
         EXPECT_GT(members, 0) << "no picture of this family is listed";
+    }
+}
+
+// The menu-icon map names pictures by their bare name for list rows and inside "Navigation(...)"
+// for main-menu tiles; both forms must be there for every entry.
+TEST_F(ImageResourcesTest, EveryPictureOfTheMenuIconMapExistsInBothForms)
+{
+    std::filesystem::path mapFile = sourceDirectory() / "resources" / "MenuImageMap.json";
+    if (!std::filesystem::exists(mapFile))
+        GTEST_SKIP() << "no menu-icon map in the resources";
+    std::ifstream stream(mapFile);
+    std::stringstream text;
+    text << stream.rdbuf();
+    std::string error;
+    Value map = Value::fromJSON(text.str(), &error);
+    ASSERT_TRUE(map.isDictionary()) << error;
+    for (const std::string& key : map.keys()) {
+        std::string name = map[key].stringValue();
+        SCOPED_TRACE(key + " -> " + name);
+        EXPECT_FALSE(ImageCatalog::named(name).isNull());
+        EXPECT_FALSE(ImageCatalog::named("Navigation(" + name + ")").isNull());
     }
 }
