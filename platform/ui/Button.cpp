@@ -240,7 +240,7 @@ Rect Button::imageRectForContentRect(const Rect& content) const
     double x = content.x() + alignOffset(contentHorizontalAlignment(), content.width(), std::min(total, content.width()));
     double y = content.y() + alignOffset(contentVerticalAlignment(), content.height(), imageSize.height);
     Rect r { x, y, imageSize.width, imageSize.height };
-    return r.inset(m_imageInsets).offsetBy(0, 0);
+    return r.inset(m_imageInsets);
 }
 
 Rect Button::titleRectForContentRect(const Rect& content) const

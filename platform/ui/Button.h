@@ -70,6 +70,7 @@ public:
 
     Size sizeThatFits(const Size&) const override;
     void layoutSubviews() override;
+    void subviewContentDidChange(View&) override { setNeedsLayout(); }
     void draw(GraphicsContext&, const Rect&) override;
     std::string visibleText() const override { return currentTitle(); }
     std::string description() const override;

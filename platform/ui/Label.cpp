@@ -27,6 +27,8 @@ void Label::invalidateText()
 {
     m_cachedLayout.reset();
     setNeedsDisplay();
+    if (auto parent = superview())
+        parent->subviewContentDidChange(*this);
 }
 
 void Label::setText(std::string text)

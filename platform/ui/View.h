@@ -174,6 +174,8 @@ public:
     virtual void didMoveToSuperview() { }
     virtual void willMoveToWindow(Window*) { }
     virtual void didMoveToWindow() { }
+    // A subview's own content (a label's text or font) changed its natural size.
+    virtual void subviewContentDidChange(View&) { }
 
     // Hook point for method interception: runs after every addSubview of this view (insertions
     // included), with the view and the added subview. Returns an id for removeAddSubviewHook.

@@ -148,6 +148,11 @@ TEST_F(ControlTest, ButtonLaysOutImageAndTitleInsideItsInsets)
     EXPECT_NEAR(title.midX(), 150, 0.5);
     EXPECT_NEAR(title.midY(), 25, 0.5);
     EXPECT_GT(title.width(), 30);
+
+    // A bigger font on the title label lays the button out again.
+    titled->titleLabel()->setFont(Font::systemFontOfSize(30));
+    titled->layoutIfNeeded();
+    EXPECT_GT(titled->titleLabel()->frame().width(), title.width() * 1.5);
 }
 
 TEST_F(ControlTest, LabelMeasuresWrapsAndPlacesItsText)
