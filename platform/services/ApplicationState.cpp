@@ -85,7 +85,7 @@ void ApplicationState::announce(Event event)
         bool stillObserving;
         {
             std::lock_guard lock(m_mutex);
-            stillObserving = std::any_of(m_observers.begin(), m_observers.end(), [id](auto& entry) { return entry.first == id; });
+            stillObserving = std::any_of(m_observers.begin(), m_observers.end(), [id = id](auto& entry) { return entry.first == id; });
         }
         if (stillObserving)
             observer(event);
