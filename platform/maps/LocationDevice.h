@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/maps/AuthorizationStatus.h"
+#include "platform/maps/Location.h"
+#include "platform/maps/LocationError.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+class LocationManager;
+
+// The phone's location hardware and its permission, standing in for the real device: tests and
+// the application's development run set the switches and feed positions (one at a time, or a
+// track played on the clock), and every updating LocationManager hears them.
+class LocationDevice {
+public:
+    static LocationDevice& shared();
+
+    // Back to services on, permission not yet asked (answered "when in use" once asked), no
+    // position and no track.
+    void reset();
+
+    bool locationServicesEnabled() const { return m_servicesEnabled; }
+    void setLocationServicesEnabled(bool);
+    AuthorizationStatus authorizationStatus() const { return m_status; }
+    void setAuthorizationStatus(AuthorizationStatus);
+    // What the person answers when the application asks for permission.
+    AuthorizationStatus authorizationAnswer() const { return m_answer; }
+    void setAuthorizationAnswer(AuthorizationStatus answer) { m_answer = answer; }
+    int authorizationRequestCount() const { return m_requestCount; }
+
+    // A new position in GPS coordinates, stamped with the clock's time unless it has a timestamp.
+    void setLocation(Location);
+    void setCoordinate(const LocationCoordinate2D&, double horizontalAccuracy = 5);
+    std::optional<Location> currentLocation() const { return m_current; }
+    // Tells every updating manager that no position can be had.
+    void failWithError(const LocationError&);
+
+    // A track: positions that follow each other after the given delays on the clock.
+    struct TrackPoint {
+        LocationCoordinate2D coordinate;
+        double horizontalAccuracy { 5 };
+        double delay { 1 };
+    };
+    void playTrack(std::vector<TrackPoint>);
+    void stopTrack();
+    bool isPlayingTrack() const { return m_trackTimer != 0; }
+    // Reads a track from text: one point a line as "latitude,longitude[,accuracy[,delay]]"; blank
+    // lines and lines starting with "#" are skipped. A bad line gives an error naming it.
+    static std::optional<std::vector<TrackPoint>> parseTrack(const std::string& text, std::string* error = nullptr);
+    static std::optional<std::vector<TrackPoint>> loadTrack(const std::filesystem::path&, std::string* error = nullptr);
+
+    // Managers register while they update.
+    void addManager(const std::shared_ptr<LocationManager>&);
+    void removeManager(const LocationManager*);
+    void requestAuthorization();
+
+private:
+    LocationDevice() = default;
+    std::vector<std::shared_ptr<LocationManager>> liveManagers();
+    void playNextTrackPoint();
+
+    bool m_servicesEnabled { true };
+    AuthorizationStatus m_status { AuthorizationStatus::NotDetermined };
+    AuthorizationStatus m_answer { AuthorizationStatus::AuthorizedWhenInUse };
+    int m_requestCount { 0 };
+    std::optional<Location> m_current;
+    std::vector<std::weak_ptr<LocationManager>> m_managers;
+    std::vector<TrackPoint> m_track;
+    size_t m_trackIndex { 0 };
+    RunLoop::TimerId m_trackTimer { 0 };
+};
+
+} // namespace qx
