@@ -55,6 +55,7 @@ void Renderer::renderContents(View& view, GraphicsContext& context)
             continue;
         renderSubview(*subview, context);
     }
+    view.drawOverlay(context, bounds);
     context.restore();
 
     double border = view.borderWidth();

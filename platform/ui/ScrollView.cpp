@@ -1,5 +1,7 @@
 #include "platform/ui/ScrollView.h"
 
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/runtime/Clock.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
@@ -56,6 +58,7 @@ void ScrollView::setContentOffset(const Point& offset)
     if (b.origin == offset)
         return;
     View::performWithoutAnimation([&] { setBounds({ offset, b.size }); });
+    m_lastScrollTime = Clock::current().now();
     contentOffsetDidChange();
     if (m_refreshHeader)
         m_refreshHeader->scrollViewDidScroll();
@@ -381,6 +384,45 @@ void ScrollView::placeRefreshControls()
         m_refreshHeader->layoutInScrollView();
     if (m_refreshFooter)
         m_refreshFooter->layoutInScrollView();
+}
+
+bool ScrollView::areIndicatorsShown() const
+{
+    return m_dragging || m_decelerating || Clock::current().now() - m_lastScrollTime < indicatorLingerTime;
+}
+
+void ScrollView::drawOverlay(GraphicsContext& context, const Rect& rect)
+{
+    if (!areIndicatorsShown())
+        return;
+    constexpr double thickness = 2.5;
+    constexpr double margin = 2.5;
+    Color color = Color::fromWhite(0, 0.35);
+    EdgeInsets insets = m_indicatorInsets;
+    if (m_showsVerticalIndicator && canScrollVertically() && m_contentSize.height > 0) {
+        double track = rect.height() - insets.top - insets.bottom - 2 * margin;
+        double total = m_contentSize.height + m_contentInset.top + m_contentInset.bottom;
+        double length = std::max(7.0, track * std::min(1.0, rect.height() / total));
+        double range = maximumContentOffset().y - minimumContentOffset().y;
+        double fraction = range > 0 ? std::clamp((rect.y() - minimumContentOffset().y) / range, 0.0, 1.0) : 0;
+        double y = rect.y() + insets.top + margin + (track - length) * fraction;
+        context.beginPath();
+        context.addRoundedRect({ rect.maxX() - insets.right - margin - thickness, y, thickness, length }, thickness / 2);
+        context.setFillColor(color);
+        context.fillPath();
+    }
+    if (m_showsHorizontalIndicator && canScrollHorizontally() && m_contentSize.width > 0) {
+        double track = rect.width() - insets.left - insets.right - 2 * margin;
+        double total = m_contentSize.width + m_contentInset.left + m_contentInset.right;
+        double length = std::max(7.0, track * std::min(1.0, rect.width() / total));
+        double range = maximumContentOffset().x - minimumContentOffset().x;
+        double fraction = range > 0 ? std::clamp((rect.x() - minimumContentOffset().x) / range, 0.0, 1.0) : 0;
+        double x = rect.x() + insets.left + margin + (track - length) * fraction;
+        context.beginPath();
+        context.addRoundedRect({ x, rect.maxY() - insets.bottom - margin - thickness, length, thickness }, thickness / 2);
+        context.setFillColor(color);
+        context.fillPath();
+    }
 }
 
 void ScrollView::layoutSubviews()

@@ -92,6 +92,10 @@ public:
 
     bool gestureRecognizerShouldBegin(GestureRecognizer&) override;
     void layoutSubviews() override;
+    // The indicators show while the content moves and for indicatorLingerTime after.
+    static constexpr double indicatorLingerTime = 0.5;
+    bool areIndicatorsShown() const;
+    void drawOverlay(GraphicsContext&, const Rect&) override;
 
 protected:
     // Subclasses react to the offset here (a table places its rows); the delegate is told after.
@@ -113,6 +117,7 @@ private:
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::shared_ptr<PinchGestureRecognizer> m_pinch;
     double m_pinchStartScale { 1 };
+    double m_lastScrollTime { -1e9 };
     std::shared_ptr<RefreshControl> m_refreshHeader;
     std::shared_ptr<RefreshControl> m_refreshFooter;
     Point m_dragStart;

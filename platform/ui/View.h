@@ -150,6 +150,8 @@ public:
     bool needsDisplay() const { return m_needsDisplay; }
     void clearNeedsDisplay() { m_needsDisplay = false; }
     virtual void draw(GraphicsContext&, const Rect& bounds);
+    // Drawing above the subviews (a scroll view's indicators), clipped like them.
+    virtual void drawOverlay(GraphicsContext&, const Rect& bounds) { }
 
     // The tree.
     std::shared_ptr<View> superview() const { return m_superview.lock(); }

@@ -108,6 +108,15 @@ TEST_F(ScrollViewTest, PagingSettlesOnPageBoundaries)
     }
 }
 
+TEST_F(ScrollViewTest, IndicatorsShowWhileTheContentMovesAndShortlyAfter)
+{
+    EXPECT_FALSE(m_scroll->areIndicatorsShown());
+    m_scroll->setContentOffset({ 0, 100 });
+    EXPECT_TRUE(m_scroll->areIndicatorsShown());
+    advance(ScrollView::indicatorLingerTime);
+    EXPECT_FALSE(m_scroll->areIndicatorsShown());
+}
+
 TEST_F(ScrollViewTest, AnimatedOffsetReportsEachStep)
 {
     m_scroll->setContentOffset({ 0, 300 }, true);
