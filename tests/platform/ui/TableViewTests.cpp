@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -205,4 +206,32 @@ TEST_F(TableViewTest, ScrollToRowPositions)
     EXPECT_EQ(m_table->contentOffset().y, -64);
     m_table->scrollToRow({ 19, 1 }, TableViewScrollPosition::Bottom, false);
     EXPECT_EQ(m_table->contentOffset().y, m_table->contentSize().height + 49 - 480);
+}
+
+TEST_F(TableViewTest, HorizontalDragsGoToTheRecognizerAroundTheTable)
+{
+    // A pan on the table's superview, as a slide-back navigation controller has on its view.
+    auto container = std::make_shared<View>(Rect(0, 0, 320, 568));
+    m_window->addSubview(container);
+    container->addSubview(m_table);
+    std::vector<GestureRecognizer::State> states;
+    Point last;
+    auto back = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& r) {
+        states.push_back(r.state());
+        last = r.locationInView(nullptr);
+    });
+    container->addGestureRecognizer(back);
+
+    m_window->drag({ 100, 200 }, { 200, 205 }, 0.3, 6);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), GestureRecognizer::State::Began);
+    EXPECT_EQ(states.back(), GestureRecognizer::State::Ended);
+    EXPECT_EQ(last, Point(200, 205));
+    EXPECT_EQ(m_table->contentOffset().y, 0) << "the table stays put";
+    EXPECT_EQ(m_rows->log, "") << "and selects nothing";
+
+    states.clear();
+    m_window->drag({ 100, 300 }, { 105, 150 }, 0.3, 6);
+    EXPECT_TRUE(states.empty()) << "a vertical drag is the table's";
+    EXPECT_GT(m_table->contentOffset().y, 100);
 }
