@@ -1,8 +1,10 @@
 #include "platform/host/WindowStack.h"
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/host/StatusBarPainter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -43,6 +45,8 @@ void WindowStack::render(GraphicsContext& context)
         window->layoutIfNeeded();
         Renderer::renderSubview(*window, context);
     }
+    // The status bar belongs to the phone, above every window of the app.
+    StatusBarPainter::paint(context, Screen::mainScreen().size().width);
 }
 
 static void appendFingerprint(std::string& out, View& view)
@@ -61,7 +65,7 @@ static void appendFingerprint(std::string& out, View& view)
 
 uint64_t WindowStack::fingerprint()
 {
-    std::string text;
+    std::string text = StatusBarPainter::stateKey() + '\n';
     for (auto* window : visibleWindows())
         appendFingerprint(text, *window);
     return std::hash<std::string> {}(text);

@@ -20,12 +20,14 @@ public:
     // The frontmost window with a view that takes touches at the screen point, and the point in
     // that window's coordinates; null when no window takes it.
     static Window* windowAt(const Point& screenPoint, Point& windowPoint);
-    // Draws the visible windows, back to front, into a context whose user space is screen points.
-    // Layout that is due runs first, so what is drawn is what the next turn of the loop would show.
+    // Draws the visible windows, back to front, and the status bar over them into a context whose
+    // user space is screen points. Layout that is due runs first, so what is drawn is what the next
+    // turn of the loop would show.
     static void render(GraphicsContext&);
     // A fingerprint of everything the drawing depends on that the views record: the trees, their
-    // frames, bounds, transforms, alpha, texts and the views marked as needing display. Two equal
-    // fingerprints mean nothing visible changed in between, unless an animation is running.
+    // frames, bounds, transforms, alpha, texts, the views marked as needing display and the status
+    // bar. Two equal fingerprints mean nothing visible changed in between, unless an animation is
+    // running.
     static uint64_t fingerprint();
 };
 

@@ -230,10 +230,39 @@ TEST_F(HeadlessHostTest, FingerprintChangesWithEverythingThatIsDrawn)
         // Drawing clears the views' marks, as the window's drawing does.
         host().snapshot();
         uint64_t before = WindowStack::fingerprint();
+        // The clock stands still, so the status bar's time does too.
         EXPECT_EQ(WindowStack::fingerprint(), before) << "nothing changed";
         c.apply();
         EXPECT_NE(WindowStack::fingerprint(), before);
     }
+}
+
+TEST_F(HeadlessHostTest, SnapshotShowsTheStatusBarAsTheAppSetsIt)
+{
+    // Light text over the black screen: the time lights pixels in the middle of the top strip.
+    auto litPixels = [&](int fromX, int toX) {
+        Image shot = host().snapshot();
+        int lit = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = fromX; x < toX; ++x)
+                lit += shot.pixelColor(x, y).red > 0.5;
+        }
+        return lit;
+    };
+    StatusBar::shared().setStyle(StatusBarStyle::LightContent);
+    EXPECT_GT(litPixels(280, 360), 20) << "the time";
+    EXPECT_EQ(litPixels(0, 60), 0) << "no activity indicator while the network is idle";
+    uint64_t idle = WindowStack::fingerprint();
+    StatusBar::shared().setNetworkActivityIndicatorVisible(true);
+    EXPECT_GT(litPixels(0, 60), 10) << "the activity indicator";
+    EXPECT_NE(WindowStack::fingerprint(), idle);
+
+    StatusBar::shared().setHidden(true);
+    EXPECT_EQ(litPixels(0, 640), 0);
+    StatusBar::shared().setHidden(false);
+    // Dark text on the black screen shows nothing.
+    StatusBar::shared().setStyle(StatusBarStyle::Default);
+    EXPECT_EQ(litPixels(0, 640), 0);
 }
 
 class LargeScreenHostTest : public HeadlessHostTest {

@@ -4,6 +4,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/HookRegistry.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -27,6 +28,7 @@ protected:
         qx::Animator::shared().reset();
         qx::Keyboard::shared().reset();
         qx::Screen::mainScreen().reset();
+        qx::StatusBar::shared().reset();
         m_host.emplace(options());
         m_folder = std::filesystem::temp_directory_path() / ("qx_host_tests_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);

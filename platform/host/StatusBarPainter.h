@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+class GraphicsContext;
+
+// Draws the status bar over the top of the screen as the phone shows it: the time in the middle and,
+// while the app says the network is busy, the activity indicator on the left, dark or light by the
+// bar's style, nothing while it is hidden.
+class StatusBarPainter {
+public:
+    // The context's user space is screen points.
+    static void paint(GraphicsContext&, double screenWidth);
+    // Everything the drawing depends on, so a host can tell when to draw again.
+    static std::string stateKey();
+};
+
+} // namespace qx
