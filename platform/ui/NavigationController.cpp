@@ -263,7 +263,10 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
 
     auto complete = [this, protect, from, to, fromView, content, visible, animated, finishRemoval](bool) {
         m_transitioning = false;
-        if (fromView && (!to || fromView != to->viewIfLoaded())) {
+        // A later transition may have made the old screen the top again (a pop while a push was
+        // sliding): its view stays.
+        bool fromIsTopAgain = from && from == topViewController();
+        if (fromView && !fromIsTopAgain && (!to || fromView != to->viewIfLoaded())) {
             fromView->removeFromSuperview();
             View::performWithoutAnimation([&] { fromView->setFrame(content); });
         }
@@ -272,7 +275,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         if (to && visible)
             to->endAppearanceTransition();
         finishRemoval();
-        if (to) {
+        if (to && to->parentViewController() == this) {
             to->setMovingToParent(false);
             to->didMoveToParentViewController(this);
             if (auto delegate = m_delegate.lock())

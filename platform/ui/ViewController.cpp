@@ -278,6 +278,8 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
     });
     window->addSubview(view);
     auto covered = covers ? presenter->m_view : nullptr;
+    // Known from the start, so that a dismissal before the slide is over brings the right view back.
+    presenter->m_coveredView = covered;
     if (!animated) {
         finishPresentation(presented, covered, std::move(completion));
     } else {
@@ -305,11 +307,13 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
 void ViewController::finishPresentation(std::shared_ptr<ViewController> presented, std::shared_ptr<View> covered, std::function<void()> completion)
 {
     presented->m_beingPresented = false;
+    // A screen dismissed while it was still sliding in has been taken care of by the dismissal.
+    if (m_presented != presented || presented->m_beingDismissed)
+        return;
     presented->endAppearanceTransition();
     if (covered) {
         endAppearanceTransition();
         // The covered screen leaves the window, as on the device; dismissal brings it back.
-        m_coveredView = covered;
         covered->removeFromSuperview();
     }
     if (completion)

@@ -129,6 +129,20 @@ TEST_F(ViewControllerTest, PushSlidesInAndPopSlidesOutWithAppearanceCalls)
     EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr) << "the root stays";
 }
 
+TEST_F(ViewControllerTest, PopWhilePushIsSlidingKeepsTheRootShown)
+{
+    auto root = screen("Root");
+    auto navigation = NavigationController::create(root);
+    m_window->setRootViewController(navigation);
+    navigation->pushViewController(screen("Detail"), true);
+    advance(NavigationController::transitionDuration / 2);
+    navigation->popViewControllerAnimated(false);
+    advance(1);
+    EXPECT_EQ(root->view()->superview(), navigation->view());
+    EXPECT_EQ(root->view()->frame(), Rect(0, 0, 320, 568));
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+}
+
 TEST_F(ViewControllerTest, PopToScreensReturnsWhatWasTakenOff)
 {
     auto a = screen("A"), b = screen("B"), c = screen("C"), d = screen("D");
@@ -178,6 +192,25 @@ TEST_F(ViewControllerTest, PresentCoversTheWindowAndDismissBringsTheScreenBack)
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(modal->view()->superview(), nullptr);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(takeLog(), Log({ "Modal:willDisappear", "Root:willAppear", "Modal:didDisappear", "Root:didAppear" }));
+}
+
+TEST_F(ViewControllerTest, DismissingWhileStillSlidingInLeavesTheScreenBehindShown)
+{
+    auto root = screen("Root");
+    m_window->setRootViewController(root);
+    auto modal = screen("Modal");
+    bool presentedCompletion = false;
+    root->presentViewController(modal, true, [&] { presentedCompletion = true; });
+    advance(ViewController::transitionDuration / 2);
+    takeLog();
+    modal->dismissViewControllerAnimated(false);
+    advance(1);
+    EXPECT_EQ(root->view()->superview().get(), m_window.get());
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+    EXPECT_EQ(root->appearance(), ViewController::Appearance::Appeared);
+    EXPECT_EQ(modal->appearance(), ViewController::Appearance::Disappeared);
+    EXPECT_FALSE(presentedCompletion) << "a presentation cut short does not complete";
     EXPECT_EQ(takeLog(), Log({ "Modal:willDisappear", "Root:willAppear", "Modal:didDisappear", "Root:didAppear" }));
 }
 
