@@ -78,6 +78,15 @@ void Label::setLineBreakMode(LineBreakMode mode)
 TextStyle Label::textStyle() const
 {
     TextStyle style = m_style;
+    // A one-line label that shrinks its text to fit gets the font size that fits the width, down
+    // to the minimum scale.
+    if (m_adjustsFontSize && m_style.numberOfLines == 1 && !m_text.empty() && bounds().width() > 0) {
+        double natural = TextLayout::measure(m_text, m_style.font).width;
+        if (natural > bounds().width()) {
+            double factor = std::max(m_minimumScaleFactor, bounds().width() / natural);
+            style.font = m_style.font.withSize(m_style.font.pointSize() * factor);
+        }
+    }
     if (m_highlighted && !m_highlightedTextColor.isClear())
         style.color = m_highlightedTextColor;
     if (!m_enabled)
@@ -87,7 +96,8 @@ TextStyle Label::textStyle() const
 
 const TextLayout& Label::layoutForSize(const Size& size) const
 {
-    if (!m_cachedLayout || m_cachedSize != size) {
+    if (!m_cachedLayout || m_cachedSize != size || m_cachedWidth != bounds().width()) {
+        m_cachedWidth = bounds().width();
         TextStyle style = textStyle();
         if (m_attributedText)
             m_cachedLayout = std::make_unique<TextLayout>(*m_attributedText, style, size);

@@ -44,9 +44,17 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
     bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSize; }
-    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSize = adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts)
+    {
+        m_adjustsFontSize = adjusts;
+        invalidateText();
+    }
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
-    void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
+    void setMinimumScaleFactor(double factor)
+    {
+        m_minimumScaleFactor = factor;
+        invalidateText();
+    }
     double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
     void setPreferredMaxLayoutWidth(double width) { m_preferredMaxLayoutWidth = width; }
 
@@ -79,6 +87,7 @@ private:
     bool m_adjustsFontSize { false };
     mutable std::unique_ptr<TextLayout> m_cachedLayout;
     mutable Size m_cachedSize;
+    mutable double m_cachedWidth { 0 };
 };
 
 } // namespace qx

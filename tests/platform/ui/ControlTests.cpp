@@ -178,6 +178,21 @@ TEST_F(ControlTest, LabelMeasuresWrapsAndPlacesItsText)
     EXPECT_FALSE(label->isUserInteractionEnabled()) << "labels take no touches unless told";
 }
 
+TEST_F(ControlTest, LabelShrinksItsFontToFitWhenAsked)
+{
+    auto label = std::make_shared<Label>(Rect(0, 0, 60, 20));
+    label->setText("一二三四五六七八");
+    label->setFont(Font::systemFontOfSize(17));
+    EXPECT_EQ(label->textStyle().font.pointSize(), 17);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
+    EXPECT_EQ(label->textStyle().font.pointSize(), 17 * 0.5) << "no smaller than the minimum scale";
+    label->setFrame({ 0, 0, 120, 20 });
+    EXPECT_LT(label->textStyle().font.pointSize(), 17);
+    EXPECT_GT(label->textStyle().font.pointSize(), 17 * 0.5);
+    EXPECT_LE(label->layoutForSize({ 120, 20 }).size().width, 120.5);
+}
+
 TEST_F(ControlTest, ImageViewPlacesImagesByContentMode)
 {
     struct Case {
