@@ -1,6 +1,7 @@
 #include "devserver/DemoTenant.h"
 
 #include "devserver/DevServer.h"
+#include "devserver/FormStore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -209,6 +210,7 @@ struct DemoTenant::State {
     std::map<std::string, std::string> generatedFiles;
     std::optional<std::string> serverTime;
     int nextId { 1 };
+    std::unique_ptr<FormStore> forms;
 
     Json* user(const std::string& userName)
     {
@@ -310,6 +312,9 @@ std::unique_ptr<DemoTenant> DemoTenant::load(const std::string& directory, std::
         if (!readJSONFile(folder / name, *target, error))
             return nullptr;
     }
+    state.forms = FormStore::load(directory, error);
+    if (!state.forms)
+        return nullptr;
     if (!state.tenant.is_object() || !state.users.is_array() || !state.menus.is_array() || !state.attachments.is_array()
         || !state.focus.is_object() || !state.todos.is_object() || !state.messages.is_object()) {
         if (error)
@@ -658,6 +663,9 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
         messages["reminders"] = Json::array();
         return success();
     }
+
+    if (auto answer = state.forms->perform(action, fields))
+        return *answer;
 
     return failure("未知的操作：" + action);
 }

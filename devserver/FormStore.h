@@ -1,0 +1,31 @@
+#pragma once
+
+#include "devserver/Answer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+// The forms of the demonstration tenant: templates with their versions, stored instances with their
+// values, sub-form lines and rights, the instance lists with paging, search and delete, and the
+// option lists that select fields ask for. Read from data/forms and changed in memory only.
+// Not thread-safe: the server calls it under its lock.
+class FormStore {
+public:
+    static std::unique_ptr<FormStore> load(const std::string& directory, std::string* error);
+    ~FormStore();
+
+    // Answers a form action, or nothing when the action is not one of the forms'.
+    std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
+
+private:
+    FormStore();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace devserver
