@@ -64,6 +64,17 @@ void fitButtonInsets(View& view, double buttonHeight, bool marginOnLeft)
 QXCustomNavigationBar::QXCustomNavigationBar()
     : View(Rect(0, 0, screenWidth(), barHeight))
 {
+}
+
+std::shared_ptr<QXCustomNavigationBar> QXCustomNavigationBar::create()
+{
+    auto bar = std::make_shared<QXCustomNavigationBar>();
+    bar->build();
+    return bar;
+}
+
+void QXCustomNavigationBar::build()
+{
     setClipsToBounds(true);
     // A dark veil stands for the platform's dark blur; it follows the bar's size.
     m_background = std::make_shared<View>(bounds());

@@ -32,10 +32,11 @@ class QXCustomNavigationBar : public qx::View {
 public:
     static constexpr double barHeight = 64;
 
+    // An empty strip; create() builds the bar, which needs the strip to be held already.
     QXCustomNavigationBar();
     ~QXCustomNavigationBar() override;
 
-    static std::shared_ptr<QXCustomNavigationBar> create() { return std::make_shared<QXCustomNavigationBar>(); }
+    static std::shared_ptr<QXCustomNavigationBar> create();
 
     std::string className() const override { return "QXCustomNavigationBar"; }
 
@@ -87,6 +88,7 @@ public:
     static constexpr double slideDuration = 0.4;
 
 private:
+    void build();
     void placeRightButtons(const std::vector<std::shared_ptr<qx::View>>&, bool stopAtNonButton, bool& stopped, double& offset);
     void narrowTopViewBeside(double width);
 

@@ -1,0 +1,319 @@
+#include "tests/platform/ui/UITestSupport.h"
+
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+
+using namespace qx;
+
+namespace {
+
+// An own screen that gets its bar as the shared screen behaviour gives it, under a chosen class name.
+class BarScreen : public ViewController {
+public:
+    explicit BarScreen(std::string name = "QXBarScreen")
+        : m_name(std::move(name))
+    {
+    }
+    std::string className() const override { return m_name; }
+    void viewDidLoad() override
+    {
+        ViewController::viewDidLoad();
+        setCustomNavigationBar(*this, QXUIFactory::addCustomNavigationBarFormViewController(*this));
+    }
+    QXCustomNavigationBar& bar() { return *customNavigationBar(*this); }
+
+private:
+    std::string m_name;
+};
+
+std::shared_ptr<Button> buttonOfSize(double width, double height)
+{
+    return std::make_shared<Button>(Rect(0, 0, width, height));
+}
+
+class QXCustomNavigationBarTest : public UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_flags = Value::dictionary();
+        QXCustomNavigationBar::setFirstShowFlagsSource([this] { return m_flags; });
+    }
+    void TearDown() override
+    {
+        QXCustomNavigationBar::setFirstShowFlagsSource(nullptr);
+        m_navigation.reset();
+        UITest::TearDown();
+    }
+
+    // A root screen and a pushed screen in a navigation stack shown in the window.
+    std::shared_ptr<BarScreen> pushedScreen(std::string name = "QXBarScreen")
+    {
+        m_navigation = NavigationController::create(std::make_shared<BarScreen>("QXRootScreen"));
+        // The platform's own bar would lie over the screen's bar, as it does for every stack that
+        // is not the system's.
+        m_navigation->setNavigationBarHidden(true);
+        m_window->setRootViewController(m_navigation);
+        auto screen = std::make_shared<BarScreen>(std::move(name));
+        m_navigation->pushViewController(screen, false);
+        runUntilIdle();
+        return screen;
+    }
+
+    std::shared_ptr<BarScreen> shownScreen(std::string name)
+    {
+        auto screen = std::make_shared<BarScreen>(std::move(name));
+        m_window->setRootViewController(screen);
+        runUntilIdle();
+        return screen;
+    }
+
+    Value m_flags;
+    std::shared_ptr<NavigationController> m_navigation;
+};
+
+TEST_F(QXCustomNavigationBarTest, PushedScreenHasABackButtonThatPops)
+{
+    auto screen = pushedScreen();
+    auto& bar = screen->bar();
+    EXPECT_EQ(bar.frame(), Rect(0, 0, 320, 64));
+    EXPECT_EQ(bar.superview(), screen->view());
+    auto back = bar.leftButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->frame(), Rect(0, 20, 70, 44));
+    EXPECT_DOUBLE_EQ(back->contentEdgeInsets().left, 10);
+    EXPECT_EQ(bar.titleLabel()->frame(), Rect(60, 20, 200, 44));
+
+    m_window->tap({ 35, 42 });
+    advance(1);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(QXCustomNavigationBarTest, BackButtonOfAScreenOutsideAStackDismissesIt)
+{
+    auto presenter = shownScreen("QXPresenter");
+    auto presented = std::make_shared<BarScreen>();
+    presenter->presentViewController(presented, false);
+    runUntilIdle();
+    ASSERT_EQ(presenter->presentedViewController(), presented);
+    presented->bar().leftButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    advance(1);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+}
+
+TEST_F(QXCustomNavigationBarTest, ScreensOwnBackActionReplacesThePop)
+{
+    auto screen = pushedScreen();
+    int ownTaps = 0;
+    screen->bar().leftButton()->addAction(ControlEventTouchUpInside, [&](Control&) { ++ownTaps; });
+    m_window->tap({ 35, 42 });
+    advance(1);
+    EXPECT_EQ(ownTaps, 1);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 2u);
+}
+
+TEST_F(QXCustomNavigationBarTest, TabRootsHaveNoBackButtonAndAFullWidthTitle)
+{
+    for (const char* name : { "QXMyJobsViewController", "QXMyFocusViewController", "QXMainMenuViewController", "QXMeViewController" }) {
+        SCOPED_TRACE(name);
+        auto screen = shownScreen(name);
+        auto& bar = screen->bar();
+        EXPECT_FALSE(bar.leftButtonView());
+        EXPECT_EQ(bar.titleLabel()->frame(), Rect(0, 20, 320, 44));
+        EXPECT_EQ(tableView(*screen)->contentInset(), EdgeInsets(64, 0, 49, 0));
+        EXPECT_EQ(tableView(*screen)->scrollIndicatorInsets(), EdgeInsets(64, 0, 49, -3));
+
+        auto right = buttonOfSize(50, 44);
+        bar.setRightButton(right);
+        EXPECT_EQ(right->frame(), Rect(260, 20, 60, 44));
+        EXPECT_EQ(bar.titleLabel()->frame(), Rect(60, 20, 200, 44));
+    }
+}
+
+TEST_F(QXCustomNavigationBarTest, StandardTableServesTheScreenUnderTheBar)
+{
+    auto screen = pushedScreen();
+    auto table = tableView(*screen);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->frame(), Rect(0, 0, 320, 568));
+    EXPECT_EQ(table->contentInset(), EdgeInsets(64, 0, 0, 0));
+    EXPECT_EQ(table->scrollIndicatorInsets(), EdgeInsets(64, 0, 0, -3));
+    EXPECT_EQ(table->dataSource().get(), static_cast<TableViewDataSource*>(screen.get()));
+    EXPECT_EQ(table->tableDelegate().get(), static_cast<TableViewDelegate*>(screen.get()));
+    EXPECT_EQ(screen->view()->subviews().back().get(), &screen->bar());
+}
+
+TEST_F(QXCustomNavigationBarTest, ScreenWithoutTableGetsNone)
+{
+    auto screen = std::make_shared<BarScreen>();
+    setIsNeedTableView(*screen, false);
+    m_window->setRootViewController(screen);
+    runUntilIdle();
+    EXPECT_FALSE(tableView(*screen));
+}
+
+TEST_F(QXCustomNavigationBarTest, RightButtonsAreLaidOutFromTheRightEdge)
+{
+    auto screen = pushedScreen();
+    auto first = buttonOfSize(40, 30);
+    auto second = buttonOfSize(50, 44);
+    screen->bar().setRightButtons({ first, second });
+    EXPECT_EQ(first->frame(), Rect(270, 20, 50, 44));
+    EXPECT_EQ(second->frame(), Rect(220, 20, 60, 44));
+    EXPECT_EQ(first->contentEdgeInsets(), EdgeInsets(7, 0, 7, 10));
+    EXPECT_EQ(screen->bar().titleLabel()->frame(), Rect(100, 20, 120, 44));
+
+    // Replacing them takes the old ones off the bar.
+    screen->bar().setRightButtons({ buttonOfSize(30, 44) });
+    EXPECT_FALSE(first->superview());
+    EXPECT_FALSE(second->superview());
+}
+
+TEST_F(QXCustomNavigationBarTest, LeftButtonNarrowsAFullWidthTitle)
+{
+    auto screen = shownScreen("QXMeViewController");
+    auto left = buttonOfSize(50, 24);
+    screen->bar().setLeftButton(left);
+    EXPECT_EQ(left->frame(), Rect(0, 20, 60, 44));
+    EXPECT_EQ(left->contentEdgeInsets(), EdgeInsets(10, 10, 10, 0));
+    EXPECT_EQ(screen->bar().titleLabel()->frame(), Rect(60, 20, 200, 44));
+}
+
+TEST_F(QXCustomNavigationBarTest, TitleTitleViewAndBarButtonItemsGoToTheBar)
+{
+    auto screen = pushedScreen();
+    auto& bar = screen->bar();
+    screen->setTitle("新标题");
+    EXPECT_EQ(bar.titleLabel()->text(), "新标题");
+
+    auto titleView = std::make_shared<View>(Rect(0, 0, 10, 10));
+    Rect titleFrame = bar.topView()->frame();
+    screen->navigationItem()->setTitleView(titleView);
+    EXPECT_EQ(bar.topView(), titleView);
+    EXPECT_EQ(titleView->frame(), titleFrame);
+    EXPECT_FALSE(screen->navigationItem()->titleView());
+
+    auto custom = buttonOfSize(44, 44);
+    screen->navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>(custom));
+    EXPECT_EQ(bar.rightButtonView(), custom);
+    EXPECT_FALSE(screen->navigationItem()->rightBarButtonItem());
+
+    // Content added after the bar stays under it.
+    screen->view()->addSubview(std::make_shared<View>(Rect(0, 0, 320, 100)));
+    EXPECT_EQ(screen->view()->subviews().back().get(), &bar);
+}
+
+TEST_F(QXCustomNavigationBarTest, KeyboardLocksTheBarAndGivesEachSubviewItsFlagBack)
+{
+    auto screen = pushedScreen();
+    auto& bar = screen->bar();
+    // More subviews than a fixed table of flags would hold, every third one switched off.
+    std::vector<std::shared_ptr<View>> extra;
+    for (int i = 0; i < 150; ++i) {
+        auto view = std::make_shared<View>(Rect(0, 0, 1, 1));
+        view->setUserInteractionEnabled(i % 3 != 0);
+        bar.addSubview(view);
+        extra.push_back(view);
+    }
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(Keyboard::didShowNotification);
+    center.post(Keyboard::didShowNotification);
+    EXPECT_TRUE(bar.keyboarShow());
+    for (auto& subview : bar.subviews())
+        EXPECT_FALSE(subview->isUserInteractionEnabled());
+    m_window->tap({ 35, 42 });
+    advance(1);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 2u);
+
+    center.post(Keyboard::didHideNotification);
+    center.post(Keyboard::didHideNotification);
+    EXPECT_FALSE(bar.keyboarShow());
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(extra[static_cast<size_t>(i)]->isUserInteractionEnabled(), i % 3 != 0) << i;
+    EXPECT_TRUE(bar.leftButtonView()->isUserInteractionEnabled());
+}
+
+TEST_F(QXCustomNavigationBarTest, HidingSlidesTheBarUpAndIgnoresRepeats)
+{
+    auto screen = pushedScreen();
+    auto& bar = screen->bar();
+    bar.setHidden(true, true);
+    advance(0.2);
+    EXPECT_LT(bar.frame().y(), 0);
+    EXPECT_GT(bar.frame().y(), -64);
+    EXPECT_FALSE(bar.isHidden());
+    advance(0.25);
+    EXPECT_DOUBLE_EQ(bar.frame().y(), -64);
+    EXPECT_TRUE(bar.isHidden());
+    bar.setHidden(true, true);
+    EXPECT_FALSE(bar.hasAnimations());
+
+    bar.setHidden(false, false);
+    EXPECT_DOUBLE_EQ(bar.frame().y(), 0);
+    EXPECT_FALSE(bar.isHidden());
+}
+
+TEST_F(QXCustomNavigationBarTest, GuideShowsOnceAndNeverOnScreensWithTheirOwn)
+{
+    auto guideShown = [&] {
+        auto& subviews = m_window->subviews();
+        return std::any_of(subviews.begin(), subviews.end(), [](auto& view) { return dynamic_cast<ImageView*>(view.get()) != nullptr; });
+    };
+    for (const char* name : { "QXRemindViewController", "QXBDLocationAmendViewController" }) {
+        shownScreen(name)->bar().setRightButton(buttonOfSize(40, 40));
+        EXPECT_FALSE(guideShown()) << name;
+    }
+    auto ownGuide = std::make_shared<BarScreen>();
+    setNeedFirstShowGuide(*ownGuide, true);
+    m_window->setRootViewController(ownGuide);
+    runUntilIdle();
+    ownGuide->bar().setRightButton(buttonOfSize(40, 40));
+    EXPECT_FALSE(guideShown());
+    EXPECT_FALSE(m_flags.contains("HaveShowMoreButtonGuide"));
+
+    auto screen = shownScreen("QXBarScreen");
+    screen->bar().setRightButton(buttonOfSize(40, 40));
+    EXPECT_TRUE(guideShown());
+    EXPECT_EQ(m_flags.get("HaveShowMoreButtonGuide"), Value(1));
+    EXPECT_EQ(screen->bar().guidePage()->frame(), m_window->bounds());
+    m_window->tap({ 160, 300 });
+    runUntilIdle();
+    EXPECT_FALSE(guideShown());
+
+    shownScreen("QXOtherScreen")->bar().setRightButton(buttonOfSize(40, 40));
+    EXPECT_FALSE(guideShown());
+}
+
+TEST_F(QXCustomNavigationBarTest, EmptyPictureLiesBehindTheContentOnceAndComesAway)
+{
+    auto screen = pushedScreen();
+    auto& bar = screen->bar();
+    Image picture = Image::solidColor(Color::blackColor(), Size(100, 50));
+    bar.showDataEmpty(true, picture);
+    bar.showDataEmpty(true, picture);
+    runUntilIdle();
+    auto empty = bar.emptyView();
+    ASSERT_TRUE(empty);
+    auto& subviews = screen->view()->subviews();
+    EXPECT_EQ(subviews.front(), empty);
+    EXPECT_EQ(std::count(subviews.begin(), subviews.end(), empty), 1);
+    EXPECT_EQ(empty->frame().size, Size(320, 160));
+    EXPECT_EQ(empty->center(), Point(160, 64 + (568 - 64 - 49) / 2.0));
+
+    bar.showDataEmpty(false, picture);
+    runUntilIdle();
+    EXPECT_FALSE(empty->superview());
+}
+
+} // namespace
