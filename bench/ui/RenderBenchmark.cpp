@@ -106,7 +106,20 @@ void snapshotWindowWithTable(benchmark::State& state)
     }
 }
 
+// What a snapshot costs before anything is drawn: a window-sized bitmap made into an image.
+void emptyBitmapToImage(benchmark::State& state)
+{
+    Size size = Screen::mainScreen().size();
+    double scale = Screen::mainScreen().scale();
+    for (auto _ : state) {
+        BitmapContext bitmap(size, scale);
+        Image image = bitmap.makeImage();
+        benchmark::DoNotOptimize(image);
+    }
+}
+
 } // namespace
 
+BENCHMARK(emptyBitmapToImage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(renderWindowWithTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(snapshotWindowWithTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
