@@ -8,6 +8,7 @@
 #include "platform/ui/TextRange.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -305,6 +306,8 @@ namespace {
                 line.remove_suffix(1);
             if (!TextEncoding::isValidUTF8(line))
                 return std::make_pair(lineNumber, std::string("the line is not valid UTF-8 text"));
+            if (std::any_of(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f; }))
+                return std::make_pair(lineNumber, std::string("the line holds a control character; write it as an escape in a quoted text"));
             auto tokens = tokenize(line);
             if (auto* error = std::get_if<std::string>(&tokens))
                 return std::make_pair(lineNumber, *error);
@@ -366,8 +369,14 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         if (name == "tap") {
             if (n.empty()) {
                 auto target = m_host.findText(command.text);
-                if (!target)
-                    return fail(command.line, "tap: no visible view that takes touches shows " + quote(command.text));
+                if (!target) {
+                    bool shown = false;
+                    for (auto* window : WindowStack::visibleWindows())
+                        shown = shown || !window->findViewsWithText(command.text).empty();
+                    if (shown)
+                        return fail(command.line, "tap: " + quote(command.text) + " is shown, but other views cover it or it takes no touches");
+                    return fail(command.line, "tap: no visible view shows " + quote(command.text));
+                }
                 m_host.tap(target->point);
             } else if (!m_host.tap({ n[0], n[1] })) {
                 return fail(command.line, "tap: nothing takes touches at " + formatNumber(n[0]) + " " + formatNumber(n[1]));

@@ -159,6 +159,7 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "type ab\"c\"", "a quote inside a word" },
         { "type \"ab\"c", "a quoted text must be followed by a space" },
         { "type \"\xff\"", "not valid UTF-8" },
+        { "type \"a\x01b\"", "control character" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -181,7 +182,7 @@ TEST_F(ScriptRunnerTest, CommandsThatFindNothingStopTheScriptAtTheirLine)
         const char* error;
     };
     const Case cases[] = {
-        { "tap \"注册\"", 1, "tap: no visible view that takes touches shows \"注册\"" },
+        { "tap \"注册\"", 1, "tap: no visible view shows \"注册\"" },
         // The notice is hidden, so its text cannot be tapped.
         { "wait 1\ntap \"密码错误\"", 2, "shows \"密码错误\"" },
         { "tap 400 100", 1, "tap: nothing takes touches at 400 100" },
@@ -225,6 +226,7 @@ TEST_F(ScriptRunnerTest, TapFindsTheFrontmostViewThatATouchReaches)
     sheetButton->removeFromSuperview();
     result = run("tap \"登录\"");
     EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.error, "line 1: tap: \"登录\" is shown, but other views cover it or it takes no touches");
     dim->removeFromSuperview();
     result = run("tap \"登录\"");
     EXPECT_TRUE(result.succeeded) << result.error;
@@ -277,7 +279,7 @@ TEST_F(ScriptRunnerTest, ScriptFilesNameThemselvesInErrors)
     ScriptRunner runner(host());
     auto result = runner.runFile(m_folder / "walk.txt");
     EXPECT_EQ(m_user->text(), "王五");
-    EXPECT_EQ(result.error, "walk.txt:2: tap: no visible view that takes touches shows \"没有\"");
+    EXPECT_EQ(result.error, "walk.txt:2: tap: no visible view shows \"没有\"");
 
     result = runner.runFile(m_folder / "missing.txt");
     EXPECT_FALSE(result.succeeded);
