@@ -1,0 +1,108 @@
+#pragma once
+
+#include "tests/platform/ui/UITestSupport.h"
+
+#include "app/QXBPMAppDelegate.h"
+#include "attachments/QXFilesDownloadManage.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/ProximitySensor.h"
+#include "platform/media/Vibration.h"
+#include "platform/net/Reachability.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushRegistration.h"
+
+#include <filesystem>
+#include <string>
+
+// A delegate that plays a chosen application version.
+class VersionedDelegate : public QXBPMAppDelegate {
+public:
+    explicit VersionedDelegate(std::string version)
+        : m_version(std::move(version))
+    {
+    }
+
+protected:
+    std::string applicationVersion() const override { return m_version; }
+
+private:
+    std::string m_version;
+};
+
+// Every test gets fresh Documents and Library folders, a virtual clock and the platform services
+// of a new process; launch() then starts the application as the entry point does.
+class AppTest : public UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_sandbox = std::filesystem::temp_directory_path() / ("qx-app-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
+        std::filesystem::remove_all(m_sandbox);
+        std::filesystem::create_directories(m_sandbox / "Documents");
+        std::filesystem::create_directories(m_sandbox / "Library");
+        qx::FileSystem::setDocumentsDirectory((m_sandbox / "Documents").string());
+        qx::FileSystem::setLibraryDirectory((m_sandbox / "Library").string());
+        qx::UserDefaults::resetStandardUserDefaults();
+        resetServices();
+    }
+
+    void TearDown() override
+    {
+        m_delegate.reset();
+        QXSessionState::install(nullptr);
+        resetServices();
+        qx::UserDefaults::resetStandardUserDefaults();
+        std::filesystem::remove_all(m_sandbox);
+        UITest::TearDown();
+    }
+
+    static void resetServices()
+    {
+        qx::PushRegistration::shared().reset();
+        qx::ApplicationState::shared().reset();
+        qx::Analytics::shared().reset();
+        qx::AudioSession::sharedInstance().reset();
+        qx::ProximitySensor::shared().reset();
+        qx::Vibration::shared().reset();
+        qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWiFi);
+        qx::RunLoop::main().runUntilIdle();
+    }
+
+    std::shared_ptr<QXBPMAppDelegate> launch(std::string version = "1.0.0", qx::Value options = qx::Value())
+    {
+        m_delegate.reset();
+        m_delegate = QXBPMAppDelegate::launch(std::make_shared<VersionedDelegate>(std::move(version)), options);
+        runUntilIdle();
+        return m_delegate;
+    }
+
+    std::string documentsPath(const std::string& name) const { return (m_sandbox / "Documents" / name).string(); }
+
+    // Whether a view in sight in any window shows a text containing the given one.
+    static bool screenShows(const std::string& text)
+    {
+        std::function<bool(const qx::View&)> search = [&](const qx::View& view) {
+            if (view.isHidden() || view.alpha() < 0.01)
+                return false;
+            if (view.visibleText().find(text) != std::string::npos)
+                return true;
+            for (auto& subview : view.subviews()) {
+                if (search(*subview))
+                    return true;
+            }
+            return false;
+        };
+        for (auto* window : qx::Window::windows()) {
+            if (search(*window))
+                return true;
+        }
+        return false;
+    }
+
+    std::filesystem::path m_sandbox;
+    std::shared_ptr<QXBPMAppDelegate> m_delegate;
+    static inline int s_counter = 0;
+};

@@ -1,0 +1,150 @@
+#include "tests/app/AppTestSupport.h"
+
+#include "foundation/QXRememberedUsersFile.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXLogonViewController.h"
+#include "net/QXUserModel.h"
+#include "platform/base/PropertyList.h"
+#include "platform/ui/Window.h"
+
+using namespace qx;
+
+namespace {
+
+using QXBPMAppDelegateStartupTest = AppTest;
+
+TEST(QXBPMAppDelegateVersionTest, ComparesDottedNumericParts)
+{
+    struct Case {
+        const char* version;
+        const char* than;
+        bool newer;
+    };
+    for (auto [version, than, newer] : { Case { "1.10", "1.9", true }, Case { "1.9", "1.10", false }, Case { "1.2.1", "1.2", true },
+             Case { "1.2", "1.2", false }, Case { "1.2", "1.2.0", false }, Case { "2", "1.99", true }, Case { "1.0.0", "1.0.1", false },
+             Case { "10.0", "9.9.9", true } }) {
+        EXPECT_EQ(QXBPMAppDelegate::isVersionNewer(version, than), newer) << version << " over " << than;
+    }
+}
+
+TEST_F(QXBPMAppDelegateStartupTest, FirstStartResetsAnEmptySandboxAndShowsTheLogonScreen)
+{
+    FileSystem::writeAtomically(documentsPath("left-over"), "x");
+    auto delegate = launch("1.0.0");
+
+    auto& defaults = UserDefaults::standardUserDefaults();
+    EXPECT_FALSE(defaults.boolValue("AutoLogon"));
+    EXPECT_EQ(defaults.string("appVersion"), "1.0.0");
+    EXPECT_FALSE(FileSystem::exists(documentsPath("left-over")));
+    EXPECT_EQ(PropertyList::readFile(documentsPath("Configuration")), Value::dictionary());
+    EXPECT_EQ(QXRememberedUsersFile::decode(*FileSystem::read(documentsPath("rememberedUsers"))), Value::dictionary());
+    EXPECT_TRUE(delegate->baseUrl().isNone());
+    EXPECT_FALSE(delegate->userActive());
+
+    auto window = delegate->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(window->frame(), Rect(0, 0, 320, 568));
+    auto logon = delegate->rootViewController();
+    ASSERT_TRUE(logon);
+    EXPECT_EQ(window->rootViewController(), logon);
+    EXPECT_TRUE(isHiddeNavigationBar(*logon));
+    EXPECT_FALSE(customNavigationBar(*logon));
+    EXPECT_EQ(&QXSessionState::shared(), delegate.get());
+    EXPECT_TRUE(Analytics::shared().isStarted());
+    EXPECT_EQ(Analytics::shared().appVersion(), "1.0.0");
+}
+
+// The leading number read as a float once made 1.9 to 1.10 no upgrade; the dotted parts compare.
+TEST_F(QXBPMAppDelegateStartupTest, UpgradeResetRunsOnlyWhenTheVersionRises)
+{
+    struct Case {
+        const char* stored;
+        const char* current;
+        bool resets;
+    };
+    for (auto [stored, current, resets] : { Case { "1.9", "1.10", true }, Case { "1.2", "1.2.1", true }, Case { "1.2.1", "1.2", false },
+             Case { "1.2", "1.2", false } }) {
+        SCOPED_TRACE(std::string(stored) + " to " + current);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.set("appVersion", Value(stored));
+        defaults.set("AutoLogon", Value(true));
+        FileSystem::writeAtomically(documentsPath("marker"), "x");
+        launch(current);
+        EXPECT_EQ(!FileSystem::exists(documentsPath("marker")), resets);
+        EXPECT_EQ(defaults.string("appVersion"), resets ? current : stored);
+        EXPECT_EQ(defaults.boolValue("AutoLogon"), !resets);
+    }
+}
+
+TEST_F(QXBPMAppDelegateStartupTest, UpgradeKeepsRememberedUsersAndMovesTheFormerDefaultServer)
+{
+    const char* former = QXBPMAppDelegate::formerDefaultServerAddress;
+    const char* builtIn = QXBPMAppDelegate::builtInDefaultServerAddress;
+    Value record = Value::fromJSON(std::string(R"({"usersList":[)")
+        + R"({"tenantName":"t1","userName":"u1","isRememberMe":true,"passWord":"","isAutoLogon":false},)"
+        + R"({"tenantName":"acme","userName":"li","isRememberMe":true,"passWord":"secret","isAutoLogon":true}],)"
+        + R"("usersMap":{"acme":{"li":"secret"}},"urlMap":{"currentUrlDic":{"name":"默认","url":")" + former + R"("},)"
+        + R"("urlDicList":[{"name":"默认","url":")" + former + R"("},{"name":"other","url":"http://10.0.0.2"}]}})");
+    ASSERT_TRUE(QXRememberedUsersFile::write(record));
+    std::filesystem::create_directories(m_sandbox / "Documents" / "acme" / "li");
+    Value settings = Value::dictionary({ { "maxDownloadingCount", Value(2) } });
+    PropertyList::writeFile(documentsPath("acme/li/Configuration"), settings);
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set("AutoLogon", Value(true));
+    defaults.set("appVersion", Value("1.0"));
+
+    auto delegate = launch("1.1");
+
+    auto& user = *delegate->currentUser();
+    EXPECT_EQ(user.tenantLoginName(), Value("acme"));
+    EXPECT_EQ(user.userLoginName(), Value("li"));
+    EXPECT_EQ(user.password(), Value("secret"));
+    EXPECT_TRUE(user.isRememberMe());
+    EXPECT_TRUE(user.isAutoLogon());
+    EXPECT_FALSE(defaults.boolValue("AutoLogon"));
+    EXPECT_EQ(delegate->baseUrl(), Value(builtIn));
+
+    Value stored = QXRememberedUsersFile::read();
+    EXPECT_EQ(stored, delegate->rememberedUserDic());
+    EXPECT_EQ(stored.get("urlMap").get("currentUrlDic").get("url"), Value(builtIn));
+    EXPECT_EQ(stored.get("urlMap").get("urlDicList").at(0).get("url"), Value(builtIn));
+    EXPECT_EQ(stored.get("urlMap").get("urlDicList").at(1).get("url"), Value("http://10.0.0.2"));
+    EXPECT_EQ(stored.get("usersList").count(), 2u);
+    EXPECT_EQ(stored.get("usersMap"), record.get("usersMap"));
+    EXPECT_EQ(PropertyList::readFile(documentsPath("acme/li/Configuration")), settings);
+    EXPECT_EQ(delegate->userConfigurationDic(), settings);
+}
+
+TEST_F(QXBPMAppDelegateStartupTest, WithoutAutomaticLogonTheSettingsComeFromDocuments)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set("appVersion", Value("1.0.0"));
+    Value shared = Value::dictionary({ { "stillDownloadIn3G", Value(true) } });
+    PropertyList::writeFile(documentsPath("Configuration"), shared);
+    PropertyList::writeFile(documentsPath("PageFirstShow"), Value::dictionary({ { "HaveShowFirstPageGuide", Value(1) } }));
+    FileSystem::writeAtomically(documentsPath("rememberedUsers"), "not base64 at all");
+
+    auto delegate = launch("1.0.0");
+    EXPECT_EQ(delegate->userConfigurationDic(), shared);
+    EXPECT_EQ(delegate->pageFirstShowDic().get("HaveShowFirstPageGuide"), Value(1));
+    EXPECT_EQ(delegate->rememberedUserDic(), Value::dictionary());
+    EXPECT_TRUE(delegate->currentUser()->tenantLoginName().isNoneOrNull());
+}
+
+TEST_F(QXBPMAppDelegateStartupTest, LeavingTheForegroundAndTerminatingWriteTheFirstShowFlags)
+{
+    auto delegate = launch();
+    Value flags = delegate->pageFirstShowDic();
+    flags.set("HaveShowMoreButtonGuide", Value(1));
+    EXPECT_FALSE(FileSystem::exists(documentsPath("PageFirstShow")));
+
+    ApplicationState::shared().resignActive();
+    EXPECT_EQ(PropertyList::readFile(documentsPath("PageFirstShow")).get("HaveShowMoreButtonGuide"), Value(1));
+
+    flags.set("HaveShowReportGuide", Value(1));
+    ApplicationState::shared().terminate();
+    EXPECT_EQ(PropertyList::readFile(documentsPath("PageFirstShow")).get("HaveShowReportGuide"), Value(1));
+}
+
+} // namespace
