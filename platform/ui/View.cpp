@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -605,6 +606,25 @@ void View::performWithoutAnimation(const std::function<void()>& actions)
     if (actions)
         actions();
     animator.endBlock(nullptr);
+}
+
+void View::transition(View& view, double duration, unsigned, const std::function<void()>& animations, Completion completion)
+{
+    auto protect = view.shared_from_this();
+    performWithoutAnimation(animations);
+    if (completion)
+        RunLoop::main().postAfter(std::max(0.0, duration), [completion, protect] { completion(true); });
+}
+
+void View::transitionFromView(View& from, const std::shared_ptr<View>& to, double duration, unsigned options, Completion completion)
+{
+    auto parent = from.superview();
+    if (parent && to && to.get() != &from) {
+        parent->insertSubviewAbove(to, &from);
+        from.removeFromSuperview();
+    }
+    auto target = parent ? parent : from.shared_from_this();
+    transition(*target, duration, options, nullptr, std::move(completion));
 }
 
 bool View::areAnimationsEnabled()

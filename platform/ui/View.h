@@ -53,6 +53,14 @@ enum AnimationOptions : unsigned {
     AnimationOptionCurveEaseIn = 1 << 16,
     AnimationOptionCurveEaseOut = 2 << 16,
     AnimationOptionCurveLinear = 3 << 16,
+    AnimationOptionTransitionNone = 0 << 20,
+    AnimationOptionTransitionFlipFromLeft = 1 << 20,
+    AnimationOptionTransitionFlipFromRight = 2 << 20,
+    AnimationOptionTransitionCurlUp = 3 << 20,
+    AnimationOptionTransitionCurlDown = 4 << 20,
+    AnimationOptionTransitionCrossDissolve = 5 << 20,
+    AnimationOptionTransitionFlipFromTop = 6 << 20,
+    AnimationOptionTransitionFlipFromBottom = 7 << 20,
 };
 
 // A rectangle of the screen in a tree of views. The parent owns its children (shared pointers down,
@@ -221,6 +229,11 @@ public:
     static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity, unsigned options,
         const std::function<void()>& animations, Completion = nullptr);
     static void performWithoutAnimation(const std::function<void()>&);
+    // Changes of a view's content shown as one picture turning into the next (a flip, a curl, a
+    // dissolve): the changes apply at once, and the completion follows after the duration.
+    static void transition(View&, double duration, unsigned options, const std::function<void()>& animations, Completion = nullptr);
+    // Puts the second view in the first one's place in its superview, the same way.
+    static void transitionFromView(View& from, const std::shared_ptr<View>& to, double duration, unsigned options, Completion = nullptr);
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool);
     // Stops this view's running animations where they are; their completions hear false.

@@ -105,10 +105,6 @@ void Window::setFirstResponder(Responder* responder)
     m_firstResponder = responder;
 }
 
-void Window::boundsSizeDidChange(const Size&)
-{
-}
-
 // Layout.
 
 void Window::scheduleLayout()

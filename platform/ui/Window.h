@@ -72,9 +72,6 @@ public:
 
     Responder* nextResponder() const override { return nullptr; }
 
-protected:
-    void boundsSizeDidChange(const Size&) override;
-
 private:
     struct ActiveTouch {
         std::shared_ptr<Touch> touch;

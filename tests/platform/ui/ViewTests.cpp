@@ -312,3 +312,22 @@ TEST_F(ViewTest, FindsVisibleViewsByTheirText)
     EXPECT_EQ(found[0], shown);
     EXPECT_NE(m_window->treeDescription().find("    Label frame={{0, 0}, {100, 20}} noninteractive text=\"登录\""), std::string::npos) << m_window->treeDescription();
 }
+
+TEST_F(ViewTest, TransitionsSwapViewsAtOnceAndCompleteAfterTheDuration)
+{
+    auto parent = std::make_shared<View>(Rect(0, 0, 100, 100));
+    auto front = std::make_shared<View>(Rect(0, 0, 100, 100));
+    auto back = std::make_shared<View>(Rect(0, 0, 100, 100));
+    auto above = std::make_shared<View>();
+    parent->addSubview(front);
+    parent->addSubview(above);
+    bool done = false;
+    View::transitionFromView(*front, back, 0.5, AnimationOptionTransitionFlipFromLeft, [&](bool) { done = true; });
+    ASSERT_EQ(parent->subviews().size(), 2u);
+    EXPECT_EQ(parent->subviews()[0], back) << "in the old view's place";
+    EXPECT_EQ(front->superview(), nullptr);
+    advance(0.49);
+    EXPECT_FALSE(done);
+    advance(0.02);
+    EXPECT_TRUE(done);
+}
