@@ -294,6 +294,11 @@ double GtkHost::zoom() const
     return m_impl->zoom;
 }
 
+double GtkHost::pixelsPerPoint() const
+{
+    return m_impl->zoom * gtk_widget_get_scale_factor(m_impl->area);
+}
+
 void GtkHost::show()
 {
     auto& impl = *m_impl;

@@ -48,7 +48,10 @@ public:
 
     Window& window() const;
     std::shared_ptr<Window> windowShared() const;
+    // Desktop points (GTK's logical pixels) per screen point.
     double zoom() const;
+    // Device pixels per screen point: the zoom times the desktop's own scale, as screenshots have it.
+    double pixelsPerPoint() const;
 
     void show();
     // Runs GLib's main loop until the window is closed or quit() is called.

@@ -84,9 +84,13 @@ TEST_F(GtkHostTest, ClickArrivesAsATapAndTheScreenshotShowsTheWindow)
     Image shot = Image::fromFile(path);
     std::filesystem::remove(path);
     ASSERT_FALSE(shot.isNull());
+    // The window is as large as the screen at the zoom; a desktop that doubles its pixels doubles
+    // the screenshot's.
     double zoom = m_host->zoom();
-    EXPECT_EQ(shot.pixelWidth(), static_cast<int>(std::ceil(320 * zoom)));
-    EXPECT_EQ(shot.pixelHeight(), static_cast<int>(std::ceil(568 * zoom)));
+    int deviceScale = static_cast<int>(std::lround(m_host->pixelsPerPoint() / zoom));
+    EXPECT_EQ(shot.pixelWidth(), static_cast<int>(std::ceil(320 * zoom)) * deviceScale);
+    EXPECT_EQ(shot.pixelHeight(), static_cast<int>(std::ceil(568 * zoom)) * deviceScale);
+    zoom = m_host->pixelsPerPoint();
     Color inButton = shot.pixelColor(static_cast<int>(70 * zoom), static_cast<int>(210 * zoom));
     EXPECT_NEAR(inButton.red, 1.0, 0.02);
     EXPECT_NEAR(inButton.green, 0.0, 0.02);
