@@ -238,7 +238,7 @@ void QXProgressHUDView::draw(qx::GraphicsContext& context, const qx::Rect& bound
     // indicator and the black label read against.
     qx::Rect box = boxRect();
     context.save();
-    context.setFillColor(qx::Color::fromWhite(0.72, 0.92));
+    context.setFillColor(qx::Color::fromWhite(0.72, 0.97));
     context.beginPath();
     context.addRoundedRect(box, cornerRadius);
     context.fillPath();
