@@ -1,14 +1,18 @@
 #include "platform/host/ScriptRunner.h"
 
 #include "platform/base/TextEncoding.h"
+#include "platform/base/Value.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/WindowStack.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushRegistration.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextRange.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -42,13 +46,6 @@ namespace {
     std::string quote(std::string_view text)
     {
         return "\"" + std::string(text) + "\"";
-    }
-
-    std::string formatNumber(double value)
-    {
-        std::ostringstream out;
-        out << value;
-        return out.str();
     }
 
     void appendUTF8(std::string& out, uint32_t codePoint)
@@ -257,6 +254,27 @@ namespace {
             command.text = args[0].text;
             return std::nullopt;
         }
+        if (command.name == "app") {
+            static const char* states[] = { "active", "inactive", "background", "terminate" };
+            if (args.size() != 1 || args[0].quoted || std::find_if(std::begin(states), std::end(states), [&](const char* state) { return args[0].text == state; }) == std::end(states))
+                return usage("active, inactive, background or terminate");
+            command.text = args[0].text;
+            return std::nullopt;
+        }
+        if (command.name == "push") {
+            if (args.size() != 1 || !args[0].quoted)
+                return usage("the notification's payload as JSON in quotes");
+            command.text = args[0].text;
+            return std::nullopt;
+        }
+        if (command.name == "token") {
+            const std::string& hex = args.size() == 1 ? args[0].text : std::string();
+            bool valid = !hex.empty() && hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+            if (args.size() != 1 || args[0].quoted || !valid)
+                return usage("the device token in hexadecimal digits, two a byte");
+            command.text = hex;
+            return std::nullopt;
+        }
         if (command.name == "dump") {
             if (!args.empty())
                 return usage("nothing");
@@ -434,6 +452,28 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                 shown = shown || showsTextInSight(*window, command.text);
             if (!shown)
                 return fail(command.line, "expect: no visible view shows " + quote(command.text));
+        } else if (name == "app") {
+            auto& application = ApplicationState::shared();
+            if (command.text == "terminate")
+                application.terminate();
+            else
+                application.moveTo(command.text == "active" ? ApplicationState::State::Active : command.text == "inactive" ? ApplicationState::State::Inactive
+                                                                                                                           : ApplicationState::State::Background);
+            m_host.runUntilIdle();
+        } else if (name == "push") {
+            std::string error;
+            if (!PushRegistration::shared().deliverRemoteNotificationJSON(command.text, &error))
+                return fail(command.line, "push: " + error);
+            m_host.runUntilIdle();
+        } else if (name == "token") {
+            std::vector<uint8_t> token;
+            for (size_t i = 0; i + 1 < command.text.size(); i += 2) {
+                uint8_t byte = 0;
+                std::from_chars(command.text.data() + i, command.text.data() + i + 2, byte, 16);
+                token.push_back(byte);
+            }
+            PushRegistration::shared().deliverDeviceToken(token);
+            m_host.runUntilIdle();
         } else if (name == "dump") {
             std::string tree = m_host.dump();
             result.output += tree;

@@ -26,6 +26,9 @@ class HeadlessHost;
 //   wait 2.5              time passing on the host's clock
 //   snapshot out.png      the screen written as PNG
 //   dump                  the view tree written to the output
+//   app background        the application moved to active, inactive or background, or terminated
+//   push "{...}"          a remote notification arriving with the JSON payload
+//   token 0aff0102        the push service's device token arriving, in hexadecimal
 //   expect "已登录"        fails unless a view in sight shows a text containing this one
 //
 // Texts are written in double quotes, with \" \\ \n \t \r and \uXXXX escapes; a file name or a

@@ -4,6 +4,8 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/HookRegistry.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushRegistration.h"
 #include "platform/services/StatusBar.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
@@ -29,6 +31,8 @@ protected:
         qx::Keyboard::shared().reset();
         qx::Screen::mainScreen().reset();
         qx::StatusBar::shared().reset();
+        qx::ApplicationState::shared().reset();
+        qx::PushRegistration::shared().reset();
         m_host.emplace(options());
         m_folder = std::filesystem::temp_directory_path() / ("qx_host_tests_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);
@@ -38,6 +42,8 @@ protected:
     void TearDown() override
     {
         m_host.reset();
+        qx::ApplicationState::shared().reset();
+        qx::PushRegistration::shared().reset();
         qx::Keyboard::shared().reset();
         qx::HookRegistry::shared().removeAll();
         qx::Animator::shared().reset();

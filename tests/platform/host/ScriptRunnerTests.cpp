@@ -2,6 +2,9 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/services/PushRegistration.h"
+#include "platform/services/PushRegistrationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -160,6 +163,10 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "type \"ab\"c", "a quoted text must be followed by a space" },
         { "type \"\xff\"", "not valid UTF-8" },
         { "type \"a\x01b\"", "control character" },
+        { "app sleep", "app takes active, inactive, background or terminate" },
+        { "push {}", "push takes the notification's payload as JSON in quotes" },
+        { "token 0af", "token takes the device token in hexadecimal digits" },
+        { "token 0x0a", "token takes the device token in hexadecimal digits" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -190,6 +197,8 @@ TEST_F(ScriptRunnerTest, CommandsThatFindNothingStopTheScriptAtTheirLine)
         { "type \"x\"", 1, "type: no text field has the keyboard focus" },
         { "key return", 1, "key: no text field has the keyboard focus" },
         { "snapshot no/such/folder/shot.png", 1, "snapshot: cannot write" },
+        { "push \"{\\\"aps\\\": \"", 1, "push: the remote notification payload is not JSON" },
+        { "push \"[1, 2]\"", 1, "push: a remote notification payload must be a dictionary" },
         // The raised keyboard stands over the second field.
         { "keyboard show 430\nfill 1 \"x\"", 2, "fill: text field 1 is covered at 160 170 by a View" },
     };
@@ -231,6 +240,36 @@ TEST_F(ScriptRunnerTest, TapFindsTheFrontmostViewThatATouchReaches)
     result = run("tap \"登录\"");
     EXPECT_TRUE(result.succeeded) << result.error;
     EXPECT_EQ(m_logOns, 1);
+}
+
+// Hears what the push service delivers.
+class PushRecorder : public PushRegistrationDelegate {
+public:
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token) override { tokens.push_back(token); }
+    void didReceiveRemoteNotification(const Value& userInfo) override { payloads.push_back(userInfo); }
+    std::vector<std::vector<uint8_t>> tokens;
+    std::vector<Value> payloads;
+};
+
+TEST_F(ScriptRunnerTest, PlaysTheApplicationsLifeAndThePushService)
+{
+    using Event = ApplicationState::Event;
+    std::vector<Event> events;
+    ApplicationState::shared().addObserver([&](Event event) { events.push_back(event); });
+    auto recorder = std::make_shared<PushRecorder>();
+    PushRegistration::shared().setDelegate(recorder);
+
+    auto result = run(R"(app background
+app active
+token 0aFF0102
+push "{\"aps\": {\"alert\": \"新消息\"}, \"id\": 7}"
+app terminate
+)");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(events, std::vector<Event>({ Event::WillResignActive, Event::DidEnterBackground, Event::WillEnterForeground, Event::DidBecomeActive, Event::WillTerminate }));
+    EXPECT_EQ(recorder->tokens, std::vector<std::vector<uint8_t>>({ { 0x0a, 0xff, 0x01, 0x02 } }));
+    ASSERT_EQ(recorder->payloads.size(), 1u);
+    EXPECT_EQ(recorder->payloads[0]["aps"]["alert"].asString(), "新消息");
 }
 
 TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
