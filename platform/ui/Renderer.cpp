@@ -46,8 +46,11 @@ void Renderer::renderContents(View& view, GraphicsContext& context)
         addShape(context, bounds, radius);
         context.clip();
     }
+    if (view.needsDisplay()) {
+        view.clearNeedsDisplay();
+        view.viewWillDraw();
+    }
     view.draw(context, bounds);
-    view.clearNeedsDisplay();
     Rect clip = context.clipBounds();
     for (auto& subview : view.subviews()) {
         // A clipping subview entirely outside what can be seen draws nothing.

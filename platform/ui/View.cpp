@@ -232,6 +232,29 @@ void View::draw(GraphicsContext&, const Rect&)
 {
 }
 
+void View::setNeedsDisplay()
+{
+    if (m_needsDisplay)
+        return;
+    m_needsDisplay = true;
+    if (auto* w = window())
+        w->scheduleLayout();
+}
+
+void View::displayIfNeeded()
+{
+    if (m_hidden || m_targetAlpha <= 0)
+        return;
+    auto protect = shared_from_this();
+    if (m_needsDisplay) {
+        m_needsDisplay = false;
+        viewWillDraw();
+    }
+    auto children = m_subviews;
+    for (auto& subview : children)
+        subview->displayIfNeeded();
+}
+
 void View::resizeSubviews(const Size& oldSize)
 {
     if (!m_autoresizesSubviews)
@@ -357,7 +380,7 @@ void View::moveToWindow(Window* oldWindow, Window* newWindow)
 {
     if (oldWindow == newWindow)
         return;
-    if (newWindow && m_needsLayout)
+    if (newWindow && (m_needsLayout || m_needsDisplay))
         newWindow->scheduleLayout();
 }
 

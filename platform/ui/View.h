@@ -154,9 +154,16 @@ public:
 
     // Drawing. The renderer calls draw() with the context set to the view's bounds, after the
     // background and before the subviews; custom views override it.
-    void setNeedsDisplay() { m_needsDisplay = true; }
+    //
+    // A view marked for display hears viewWillDraw once before its next drawing: when the window
+    // draws, or, where nothing draws (a headless run), in the window's next pass, as the device
+    // would draw it at its next frame. Views that build their content on first display do it there.
+    void setNeedsDisplay();
     bool needsDisplay() const { return m_needsDisplay; }
     void clearNeedsDisplay() { m_needsDisplay = false; }
+    virtual void viewWillDraw() { }
+    // Runs viewWillDraw for this view and the shown views under it that are marked for display.
+    void displayIfNeeded();
     virtual void draw(GraphicsContext&, const Rect& bounds);
     // Drawing above the subviews (a scroll view's indicators), clipped like them.
     virtual void drawOverlay(GraphicsContext&, const Rect& bounds) { }

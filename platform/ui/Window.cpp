@@ -124,6 +124,7 @@ void Window::layoutNow()
 {
     m_layoutScheduled = false;
     layoutIfNeeded();
+    displayIfNeeded();
 }
 
 // Touches.

@@ -39,7 +39,8 @@ public:
     // Called by responders as they become or resign first responder.
     void setFirstResponder(Responder*);
 
-    // Layout passes: scheduled once per run-loop turn, they lay out every view that asked for it.
+    // Passes: scheduled once per run-loop turn, they lay out every view that asked for it, then
+    // tell the views marked for display that they are about to draw.
     void scheduleLayout();
     void layoutNow();
 

@@ -331,3 +331,27 @@ TEST_F(ViewTest, TransitionsSwapViewsAtOnceAndCompleteAfterTheDuration)
     advance(0.02);
     EXPECT_TRUE(done);
 }
+
+TEST_F(ViewTest, ViewsHearOnceThatTheyAreAboutToDrawEvenWhenNothingDraws)
+{
+    struct Built : View {
+        using View::View;
+        void viewWillDraw() override { ++builds; }
+        int builds { 0 };
+    };
+    auto view = std::make_shared<Built>(Rect(0, 0, 10, 10));
+    auto hidden = std::make_shared<Built>(Rect(0, 0, 10, 10));
+    hidden->setHidden(true);
+    runUntilIdle();
+    EXPECT_EQ(view->builds, 0) << "outside a window nothing is displayed";
+    m_window->addSubview(view);
+    m_window->addSubview(hidden);
+    runUntilIdle();
+    EXPECT_EQ(view->builds, 1);
+    EXPECT_EQ(hidden->builds, 0) << "a hidden view is not drawn";
+    runUntilIdle();
+    EXPECT_EQ(view->builds, 1);
+    view->setNeedsDisplay();
+    runUntilIdle();
+    EXPECT_EQ(view->builds, 2);
+}
