@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/maps/AMapGeocodeSearchRequest.h"
+#include "platform/maps/AMapPOIAroundSearchRequest.h"
+#include "platform/maps/AMapReGeocodeSearchRequest.h"
+
+#include <memory>
+
+class AMapSearchDelegate;
+
+// The AMap search kit, in its datum (GCJ-02), answering from the shared Geocoder after its
+// latency. A request without a usable position or address, or sent while the service fails,
+// ends in AMapSearchRequest:didFailWithError:. Answers reach the delegate set when they arrive,
+// and never after the search object is gone.
+class AMapSearchAPI {
+public:
+    static constexpr int invalidParameterError = 1;
+    static constexpr int networkError = 2;
+
+    AMapSearchAPI();
+    virtual ~AMapSearchAPI() = default;
+    AMapSearchAPI(const AMapSearchAPI&) = delete;
+    AMapSearchAPI& operator=(const AMapSearchAPI&) = delete;
+
+    std::shared_ptr<AMapSearchDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<AMapSearchDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // AMapReGoecodeSearch: (the kit's own spelling).
+    void AMapReGoecodeSearch(std::shared_ptr<AMapReGeocodeSearchRequest>);
+    // AMapGeocodeSearch:
+    void AMapGeocodeSearch(std::shared_ptr<AMapGeocodeSearchRequest>);
+    // AMapPOIAroundSearch:
+    void AMapPOIAroundSearch(std::shared_ptr<AMapPOIAroundSearchRequest>);
+
+private:
+    void fail(std::shared_ptr<AMapSearchObject>, int code, const std::string& message);
+
+    std::weak_ptr<AMapSearchDelegate> m_delegate;
+    std::shared_ptr<bool> m_alive;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+struct BMKGeoCodeSearchOption {
+    std::string city;
+    std::string address;
+};

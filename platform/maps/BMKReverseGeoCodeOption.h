@@ -1,0 +1,7 @@
+#pragma once
+
+#include "platform/maps/LocationCoordinate2D.h"
+
+struct BMKReverseGeoCodeOption {
+    qx::LocationCoordinate2D reverseGeoPoint;
+};

@@ -1,0 +1,637 @@
+#include "platform/maps/MapView.h"
+
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/maps/MapAnnotation.h"
+#include "platform/maps/MapAnnotationView.h"
+#include "platform/maps/MapCalloutView.h"
+#include "platform/maps/MapOverlay.h"
+#include "platform/maps/MapOverlayRenderer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ranges>
+
+namespace qx {
+
+namespace {
+
+const Color mapBackgroundColor = Color::fromRGB255(242, 239, 233);
+const Color tileLineColor = Color::fromRGB255(222, 216, 205);
+const Color accuracyColor = Color::fromRGB255(30, 130, 240, 0.15);
+// Views are kept for annotations a little outside the bounds, so a short drag does not make and
+// drop them over and over.
+constexpr double viewMarginFraction = 0.25;
+
+} // namespace
+
+MapView::MapView(const Rect& frame)
+    : View(frame)
+{
+    setClipsToBounds(true);
+    setBackgroundColor(mapBackgroundColor);
+    // The gesture actions run while the map is alive: the recognizers belong to it.
+    m_doubleTap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
+        if (recognizer.state() == GestureRecognizer::State::Ended)
+            handleDoubleTap(recognizer.locationInView(this));
+    });
+    m_doubleTap->setNumberOfTapsRequired(2);
+    m_singleTap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
+        if (recognizer.state() == GestureRecognizer::State::Ended)
+            handleSingleTap(recognizer.locationInView(this));
+    });
+    m_singleTap->requireGestureRecognizerToFail(m_doubleTap);
+    // Buttons inside callouts keep their own touches.
+    m_singleTap->setCancelsTouchesInView(false);
+    m_pan = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer& recognizer) { handlePan(static_cast<PanGestureRecognizer&>(recognizer)); });
+    addGestureRecognizer(m_doubleTap);
+    addGestureRecognizer(m_singleTap);
+    addGestureRecognizer(m_pan);
+}
+
+MapView::~MapView()
+{
+    for (auto id : m_pendingRegionChanges)
+        RunLoop::main().cancel(id);
+}
+
+// MARK: Region
+
+void MapView::setCenterCoordinate(const LocationCoordinate2D& center, bool animated)
+{
+    changeRegion(center, m_zoomLevel, animated);
+}
+
+void MapView::setZoomLevel(double zoomLevel, bool animated)
+{
+    changeRegion(m_center, zoomLevel, animated);
+}
+
+void MapView::setZoomLevelRange(double minimum, double maximum)
+{
+    m_minZoomLevel = minimum;
+    m_maxZoomLevel = std::max(minimum, maximum);
+    m_zoomLevel = std::clamp(m_zoomLevel, m_minZoomLevel, m_maxZoomLevel);
+}
+
+double MapView::mapPointsPerPoint() const
+{
+    return std::exp2(20 - m_zoomLevel);
+}
+
+MapRect MapView::visibleMapRect() const
+{
+    MapPoint center = MapGeometry::mapPointForCoordinate(m_center);
+    double scale = mapPointsPerPoint();
+    Size size = bounds().size;
+    return { { center.x - size.width * scale / 2, center.y - size.height * scale / 2 }, { size.width * scale, size.height * scale } };
+}
+
+void MapView::setVisibleMapRect(const MapRect& rect, bool animated)
+{
+    MapRect standard = rect.standardized();
+    if (!std::isfinite(standard.origin.x) || !std::isfinite(standard.origin.y) || !std::isfinite(standard.size.width) || !std::isfinite(standard.size.height))
+        return;
+    LocationCoordinate2D center = MapGeometry::coordinateForMapPoint(standard.center());
+    Size size = bounds().size;
+    double zoomLevel = m_zoomLevel;
+    if (standard.size.width <= 0 && standard.size.height <= 0)
+        zoomLevel = m_maxZoomLevel;
+    else if (size.width > 0 && size.height > 0)
+        zoomLevel = 20 - std::log2(std::max(standard.size.width / size.width, standard.size.height / size.height));
+    changeRegion(center, zoomLevel, animated);
+}
+
+CoordinateRegion MapView::region() const
+{
+    return MapGeometry::regionForMapRect(visibleMapRect());
+}
+
+void MapView::setRegion(const CoordinateRegion& region, bool animated)
+{
+    setVisibleMapRect(MapGeometry::mapRectForRegion(region), animated);
+}
+
+void MapView::changeRegion(const LocationCoordinate2D& center, double zoomLevel, bool animated)
+{
+    if (!center.isValid() || !std::isfinite(zoomLevel))
+        return;
+    regionWillChange(animated);
+    m_center = center;
+    m_zoomLevel = std::clamp(zoomLevel, m_minZoomLevel, m_maxZoomLevel);
+    setNeedsDisplay();
+    setNeedsLayout();
+    scheduleAnnotationViewUpdate();
+    if (!animated) {
+        finishRegionChange(false);
+        return;
+    }
+    std::weak_ptr<View> weakThis = weak_from_this();
+    auto id = std::make_shared<RunLoop::TimerId>(0);
+    *id = RunLoop::main().postAfter(animationDuration, [weakThis, id] {
+        if (auto view = std::static_pointer_cast<MapView>(weakThis.lock())) {
+            std::erase(view->m_pendingRegionChanges, *id);
+            view->finishRegionChange(true);
+        }
+    });
+    m_pendingRegionChanges.push_back(*id);
+}
+
+void MapView::finishRegionChange(bool animated)
+{
+    layoutIfNeeded();
+    regionDidChange(animated);
+}
+
+// MARK: Conversions
+
+Point MapView::pointForMapPoint(const MapPoint& mapPoint) const
+{
+    MapPoint center = MapGeometry::mapPointForCoordinate(m_center);
+    double scale = mapPointsPerPoint();
+    Rect bounds = this->bounds();
+    return { bounds.midX() + (mapPoint.x - center.x) / scale, bounds.midY() + (mapPoint.y - center.y) / scale };
+}
+
+MapPoint MapView::mapPointForPoint(const Point& point) const
+{
+    MapPoint center = MapGeometry::mapPointForCoordinate(m_center);
+    double scale = mapPointsPerPoint();
+    Rect bounds = this->bounds();
+    return { center.x + (point.x - bounds.midX()) * scale, center.y + (point.y - bounds.midY()) * scale };
+}
+
+Point MapView::pointForCoordinate(const LocationCoordinate2D& coordinate) const
+{
+    return pointForMapPoint(MapGeometry::mapPointForCoordinate(coordinate));
+}
+
+LocationCoordinate2D MapView::coordinateForPoint(const Point& point) const
+{
+    return MapGeometry::coordinateForMapPoint(mapPointForPoint(point));
+}
+
+// MARK: Annotations
+
+void MapView::addAnnotation(std::shared_ptr<MapAnnotation> annotation)
+{
+    if (!annotation || std::ranges::find(m_annotations, annotation) != m_annotations.end())
+        return;
+    m_annotations.push_back(std::move(annotation));
+    scheduleAnnotationViewUpdate();
+}
+
+void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations)
+{
+    for (auto& annotation : annotations)
+        addAnnotation(annotation);
+}
+
+void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& annotationToRemove)
+{
+    // Keeps the annotation alive while it is taken out, whoever else held it.
+    auto annotation = annotationToRemove;
+    auto found = std::ranges::find(m_annotations, annotation);
+    if (found == m_annotations.end())
+        return;
+    if (m_selected == annotation) {
+        hideCallout();
+        if (auto view = viewForAnnotation(annotation.get()))
+            view->setSelected(false, false);
+        m_selected = nullptr;
+    }
+    m_annotations.erase(found);
+    recycleView(annotation.get());
+}
+
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations)
+{
+    // The list may be annotations() itself.
+    auto copy = annotations;
+    for (auto& annotation : copy)
+        removeAnnotation(annotation);
+}
+
+std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(const MapAnnotation* annotation) const
+{
+    auto found = m_annotationViews.find(annotation);
+    return found == m_annotationViews.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<MapAnnotationView> MapView::dequeueReusableAnnotationView(const std::string& identifier)
+{
+    auto found = m_reuseQueues.find(identifier);
+    if (found == m_reuseQueues.end() || found->second.empty())
+        return nullptr;
+    auto view = found->second.back();
+    found->second.pop_back();
+    view->prepareForReuse();
+    return view;
+}
+
+size_t MapView::reusableAnnotationViewCount(const std::string& identifier) const
+{
+    auto found = m_reuseQueues.find(identifier);
+    return found == m_reuseQueues.end() ? 0 : found->second.size();
+}
+
+std::shared_ptr<MapAnnotationView> MapView::makeViewForAnnotation(const std::shared_ptr<MapAnnotation>& annotation)
+{
+    if (annotation == m_userLocation)
+        return std::make_shared<MapAnnotationView>(annotation, std::string(), MapAnnotationView::Style::UserLocation);
+    auto view = std::static_pointer_cast<MapAnnotationView>(dequeueReusableAnnotationView("MapViewDefaultPin"));
+    if (!view)
+        view = std::make_shared<MapAnnotationView>(annotation, "MapViewDefaultPin", MapAnnotationView::Style::Pin);
+    view->setAnnotation(annotation);
+    view->setCanShowCallout(true);
+    return view;
+}
+
+void MapView::scheduleAnnotationViewUpdate()
+{
+    std::weak_ptr<View> weakThis = weak_from_this();
+    // While the map is being made nobody owns it yet; its first owner's changes schedule the update.
+    if (m_annotationUpdateScheduled || weakThis.expired())
+        return;
+    m_annotationUpdateScheduled = true;
+    RunLoop::main().post([weakThis] {
+        if (auto view = std::static_pointer_cast<MapView>(weakThis.lock())) {
+            if (view->m_annotationUpdateScheduled)
+                view->updateAnnotationViews();
+        }
+    });
+}
+
+bool MapView::isShown(const MapAnnotation* annotation) const
+{
+    if (annotation == m_userLocation.get())
+        return isUserLocationVisible();
+    Size size = bounds().size;
+    if (size.width <= 0 || size.height <= 0)
+        return false;
+    MapRect visible = visibleMapRect();
+    MapRect area = visible.insetBy(-visible.size.width * viewMarginFraction, -visible.size.height * viewMarginFraction);
+    return area.contains(MapGeometry::mapPointForCoordinate(annotation->coordinate()));
+}
+
+std::shared_ptr<MapAnnotationView> MapView::ensureView(const std::shared_ptr<MapAnnotation>& annotation, std::vector<std::shared_ptr<MapAnnotationView>>* added)
+{
+    if (auto view = viewForAnnotation(annotation.get()))
+        return view;
+    auto view = makeViewForAnnotation(annotation);
+    if (!view)
+        return nullptr;
+    // The delegate may have changed the map while making the view (removed the annotation, or
+    // made its view through another path); the map keeps to what it holds now.
+    if (auto existing = viewForAnnotation(annotation.get()))
+        return existing;
+    bool stillOnMap = annotation == m_userLocation || std::ranges::find(m_annotations, annotation) != m_annotations.end();
+    if (!stillOnMap)
+        return nullptr;
+    view->setAnnotation(annotation);
+    m_annotationViews[annotation.get()] = view;
+    if (annotation == m_userLocation)
+        addSubview(view);
+    else if (m_userLocation && viewForAnnotation(m_userLocation.get()))
+        insertSubviewBelow(view, viewForAnnotation(m_userLocation.get()).get());
+    else
+        addSubview(view);
+    positionAnnotationView(*view);
+    if (added)
+        added->push_back(view);
+    return view;
+}
+
+void MapView::recycleView(const MapAnnotation* annotation)
+{
+    auto found = m_annotationViews.find(annotation);
+    if (found == m_annotationViews.end())
+        return;
+    auto view = found->second;
+    m_annotationViews.erase(found);
+    if (m_callout && m_callout->superview().get() == view.get())
+        hideCallout();
+    view->removeFromSuperview();
+    view->setSelected(false, false);
+    if (!view->reuseIdentifier().empty())
+        m_reuseQueues[view->reuseIdentifier()].push_back(view);
+}
+
+void MapView::updateAnnotationViews()
+{
+    m_annotationUpdateScheduled = false;
+    // Views of annotations that went out of view go back to the queues first, so the new ones can
+    // take them. The selected annotation keeps its view wherever it is.
+    std::vector<const MapAnnotation*> leaving;
+    for (auto& [annotation, view] : m_annotationViews) {
+        if (annotation != m_selected.get() && !isShown(annotation))
+            leaving.push_back(annotation);
+    }
+    for (auto* annotation : leaving)
+        recycleView(annotation);
+
+    std::vector<std::shared_ptr<MapAnnotationView>> added;
+    auto annotations = m_annotations;
+    for (auto& annotation : annotations) {
+        if (isShown(annotation.get()))
+            ensureView(annotation, &added);
+    }
+    if (m_userLocation && isUserLocationVisible())
+        ensureView(m_userLocation, &added);
+    for (auto& [annotation, view] : m_annotationViews)
+        positionAnnotationView(*view);
+    if (!added.empty())
+        didAddAnnotationViews(added);
+}
+
+void MapView::positionAnnotationView(MapAnnotationView& view) const
+{
+    auto annotation = view.annotation();
+    if (!annotation)
+        return;
+    Point point = pointForCoordinate(annotation->coordinate());
+    view.setCenter({ point.x + view.centerOffset().x, point.y + view.centerOffset().y });
+}
+
+void MapView::layoutSubviews()
+{
+    for (auto& [annotation, view] : m_annotationViews)
+        positionAnnotationView(*view);
+}
+
+void MapView::boundsSizeDidChange(const Size&)
+{
+    setNeedsDisplay();
+    scheduleAnnotationViewUpdate();
+}
+
+// MARK: Selection
+
+std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const
+{
+    if (!m_selected)
+        return {};
+    return { m_selected };
+}
+
+void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation>& annotationToSelect, bool animated)
+{
+    auto annotation = annotationToSelect;
+    if (!annotation || annotation == m_selected)
+        return;
+    bool onMap = annotation == m_userLocation ? isUserLocationVisible() : std::ranges::find(m_annotations, annotation) != m_annotations.end();
+    if (!onMap)
+        return;
+    if (m_selected)
+        deselectAnnotation(m_selected, animated);
+    std::vector<std::shared_ptr<MapAnnotationView>> added;
+    auto view = ensureView(annotation, &added);
+    if (!added.empty())
+        didAddAnnotationViews(added);
+    if (!view || !view->isEnabled())
+        return;
+    m_selected = annotation;
+    view->setSelected(true, animated);
+    if (view->canShowCallout())
+        showCallout(*view);
+    didSelectAnnotationView(*view);
+}
+
+void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation>& annotationToDeselect, bool animated)
+{
+    // The caller may pass m_selected itself, which is cleared below.
+    auto annotation = annotationToDeselect;
+    if (!annotation || annotation != m_selected)
+        return;
+    m_selected = nullptr;
+    hideCallout();
+    if (auto view = viewForAnnotation(annotation.get())) {
+        view->setSelected(false, animated);
+        didDeselectAnnotationView(*view);
+    }
+    scheduleAnnotationViewUpdate();
+}
+
+void MapView::showCallout(MapAnnotationView& view)
+{
+    hideCallout();
+    std::shared_ptr<View> callout = view.customCalloutView();
+    if (!callout) {
+        auto annotation = view.annotation();
+        if (!annotation || annotation->title().empty())
+            return;
+        callout = MapCalloutView::create(annotation->title(), annotation->subtitle());
+    }
+    Size size = callout->bounds().size;
+    Rect bounds = view.bounds();
+    callout->setFrame({ bounds.midX() - size.width / 2 + view.calloutOffset().x, bounds.minY() - size.height + view.calloutOffset().y, size.width, size.height });
+    view.addSubview(callout);
+    m_callout = callout;
+}
+
+void MapView::hideCallout()
+{
+    if (m_callout)
+        m_callout->removeFromSuperview();
+    m_callout = nullptr;
+}
+
+// MARK: Overlays
+
+void MapView::addOverlay(std::shared_ptr<MapOverlay> overlay)
+{
+    if (!overlay || std::ranges::find(m_overlays, overlay) != m_overlays.end())
+        return;
+    m_overlays.push_back(overlay);
+    if (auto renderer = makeRendererForOverlay(overlay))
+        m_renderers[overlay.get()] = renderer;
+    setNeedsDisplay();
+}
+
+void MapView::addOverlays(const std::vector<std::shared_ptr<MapOverlay>>& overlays)
+{
+    for (auto& overlay : overlays)
+        addOverlay(overlay);
+}
+
+void MapView::removeOverlay(const std::shared_ptr<MapOverlay>& overlayToRemove)
+{
+    auto overlay = overlayToRemove;
+    auto found = std::ranges::find(m_overlays, overlay);
+    if (found == m_overlays.end())
+        return;
+    m_overlays.erase(found);
+    m_renderers.erase(overlay.get());
+    setNeedsDisplay();
+}
+
+void MapView::removeOverlays(const std::vector<std::shared_ptr<MapOverlay>>& overlays)
+{
+    auto copy = overlays;
+    for (auto& overlay : copy)
+        removeOverlay(overlay);
+}
+
+std::shared_ptr<MapOverlayRenderer> MapView::rendererForOverlay(const MapOverlay* overlay) const
+{
+    auto found = m_renderers.find(overlay);
+    return found == m_renderers.end() ? nullptr : found->second;
+}
+
+// MARK: User location
+
+void MapView::setShowsUserLocation(bool shows)
+{
+    m_showsUserLocation = shows;
+    if (!shows && m_userLocation) {
+        if (m_selected == m_userLocation)
+            deselectAnnotation(m_userLocation, false);
+        recycleView(m_userLocation.get());
+    }
+    setNeedsDisplay();
+    scheduleAnnotationViewUpdate();
+}
+
+void MapView::setUserLocationAnnotation(std::shared_ptr<MapAnnotation> annotation)
+{
+    if (m_userLocation && annotation != m_userLocation)
+        recycleView(m_userLocation.get());
+    m_userLocation = std::move(annotation);
+    scheduleAnnotationViewUpdate();
+}
+
+void MapView::setUserLocationKnown(bool known, double horizontalAccuracy)
+{
+    m_userLocationKnown = known;
+    m_userLocationAccuracy = horizontalAccuracy;
+    setNeedsDisplay();
+    setNeedsLayout();
+    scheduleAnnotationViewUpdate();
+}
+
+bool MapView::isUserLocationVisible() const
+{
+    return m_showsUserLocation && m_userLocationKnown && m_userLocation;
+}
+
+// MARK: Drawing
+
+void MapView::draw(GraphicsContext& context, const Rect& bounds)
+{
+    // The tile grid: 256 points a tile at whole zoom levels, growing until the next level.
+    double tileSize = 256 * std::exp2(m_zoomLevel - std::floor(m_zoomLevel));
+    MapPoint topLeft = mapPointForPoint(bounds.origin);
+    double scale = mapPointsPerPoint();
+    double offsetX = std::fmod(topLeft.x / scale, tileSize);
+    double offsetY = std::fmod(topLeft.y / scale, tileSize);
+    context.save();
+    context.setStrokeColor(tileLineColor);
+    context.setLineWidth(1);
+    context.beginPath();
+    for (double x = bounds.minX() - offsetX; x <= bounds.maxX(); x += tileSize) {
+        context.moveTo({ x, bounds.minY() });
+        context.addLineTo({ x, bounds.maxY() });
+    }
+    for (double y = bounds.minY() - offsetY; y <= bounds.maxY(); y += tileSize) {
+        context.moveTo({ bounds.minX(), y });
+        context.addLineTo({ bounds.maxX(), y });
+    }
+    context.strokePath();
+    context.restore();
+
+    for (auto& overlay : m_overlays) {
+        if (auto renderer = rendererForOverlay(overlay.get()))
+            renderer->draw(context, *this);
+    }
+
+    if (isUserLocationVisible() && m_userLocationAccuracy > 0) {
+        LocationCoordinate2D coordinate = m_userLocation->coordinate();
+        double radius = m_userLocationAccuracy / MapGeometry::metersPerMapPointAtLatitude(coordinate.latitude) / scale;
+        Point center = pointForCoordinate(coordinate);
+        context.setFillColor(accuracyColor);
+        context.fillEllipse({ center.x - radius, center.y - radius, 2 * radius, 2 * radius });
+    }
+    // Annotations may have moved since the last layout; their views follow before they are drawn.
+    layoutSubviews();
+}
+
+// MARK: Gestures
+
+void MapView::handleSingleTap(const Point& point)
+{
+    for (auto& subview : std::views::reverse(subviews())) {
+        auto hit = subview->hitTest(subview->convertPointFrom(point, this));
+        if (!hit)
+            continue;
+        if (m_callout && (hit == m_callout || hit->isDescendantOfView(m_callout.get())))
+            return;
+        if (auto view = std::dynamic_pointer_cast<MapAnnotationView>(subview)) {
+            if (auto annotation = view->annotation())
+                selectAnnotation(annotation, true);
+            return;
+        }
+    }
+    if (m_selected)
+        deselectAnnotation(m_selected, true);
+    for (auto& overlay : std::views::reverse(m_overlays)) {
+        auto renderer = rendererForOverlay(overlay.get());
+        if (renderer && renderer->containsPoint(point, *this)) {
+            didTapOverlay(*renderer, coordinateForPoint(point));
+            return;
+        }
+    }
+    didTapBlank(coordinateForPoint(point));
+}
+
+void MapView::handleDoubleTap(const Point& point)
+{
+    if (!m_zoomEnabled)
+        return;
+    // The point under the finger stays where it is while the map doubles in scale.
+    double zoomLevel = std::min(m_maxZoomLevel, m_zoomLevel + 1);
+    double factor = std::exp2(m_zoomLevel - zoomLevel);
+    MapPoint target = mapPointForPoint(point);
+    MapPoint center = MapGeometry::mapPointForCoordinate(m_center);
+    MapPoint newCenter { target.x + (center.x - target.x) * factor, target.y + (center.y - target.y) * factor };
+    changeRegion(MapGeometry::coordinateForMapPoint(newCenter), zoomLevel, true);
+}
+
+void MapView::handlePan(PanGestureRecognizer& pan)
+{
+    if (!m_scrollEnabled)
+        return;
+    switch (pan.state()) {
+    case GestureRecognizer::State::Began: {
+        // The finger has already moved a little before the gesture began; the map catches up so
+        // that the point grabbed at touch-down stays under the finger.
+        Point moved = pan.movementInWindow();
+        Point translation = pan.translationInView(this);
+        m_panSlack = { moved.x - translation.x, moved.y - translation.y };
+        m_panStartCenter = MapGeometry::mapPointForCoordinate(m_center);
+        regionWillChange(false);
+        [[fallthrough]];
+    }
+    case GestureRecognizer::State::Changed: {
+        Point translation = pan.translationInView(this);
+        translation = { translation.x + m_panSlack.x, translation.y + m_panSlack.y };
+        double scale = mapPointsPerPoint();
+        MapPoint center { m_panStartCenter.x - translation.x * scale, m_panStartCenter.y - translation.y * scale };
+        center.y = std::clamp(center.y, 0.0, MapGeometry::worldSize);
+        center.x = std::fmod(std::fmod(center.x, MapGeometry::worldSize) + MapGeometry::worldSize, MapGeometry::worldSize);
+        m_center = MapGeometry::coordinateForMapPoint(center);
+        setNeedsDisplay();
+        layoutSubviews();
+        break;
+    }
+    case GestureRecognizer::State::Ended:
+    case GestureRecognizer::State::Cancelled:
+        scheduleAnnotationViewUpdate();
+        finishRegionChange(false);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace qx

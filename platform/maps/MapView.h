@@ -1,0 +1,161 @@
+#pragma once
+
+#include "platform/maps/MapGeometry.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/View.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+class MapAnnotation;
+class MapAnnotationView;
+class MapOverlay;
+class MapOverlayRenderer;
+class PanGestureRecognizer;
+class TapGestureRecognizer;
+
+// A map of the world in one kit's datum, shown around a centre coordinate at a zoom level: at
+// level z one screen point spans 2^(20 − z) map points. No map tiles are at hand, so the map draws
+// a plain background with the tile grid, then its overlays through their renderers; annotation
+// views are its subviews, made lazily for the annotations in view and recycled by reuse
+// identifier. A drag moves the map, a double tap zooms in one level around the finger, and a single
+// tap selects an annotation, taps an overlay or taps the empty map.
+//
+// The two kits' map views derive from it and turn the protected hooks into their delegates' calls.
+class MapView : public View {
+public:
+    explicit MapView(const Rect& frame = {});
+    ~MapView() override;
+    std::string className() const override { return "MapView"; }
+
+    // Where and how near.
+    LocationCoordinate2D centerCoordinate() const { return m_center; }
+    void setCenterCoordinate(const LocationCoordinate2D&, bool animated = false);
+    double zoomLevel() const { return m_zoomLevel; }
+    void setZoomLevel(double, bool animated = false);
+    double minZoomLevel() const { return m_minZoomLevel; }
+    double maxZoomLevel() const { return m_maxZoomLevel; }
+    void setZoomLevelRange(double minimum, double maximum);
+    // The map points the bounds show. Setting one centres the map on it and picks the zoom that
+    // shows all of it (the largest zoom for a rectangle of no size); a negative size counts as
+    // extending the other way.
+    MapRect visibleMapRect() const;
+    void setVisibleMapRect(const MapRect&, bool animated = false);
+    CoordinateRegion region() const;
+    void setRegion(const CoordinateRegion&, bool animated = false);
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+    bool isZoomEnabled() const { return m_zoomEnabled; }
+    void setZoomEnabled(bool enabled) { m_zoomEnabled = enabled; }
+    // How long animated changes take before the region is reported changed.
+    static constexpr double animationDuration = 0.3;
+
+    // Between the view's points and the map.
+    double mapPointsPerPoint() const;
+    Point pointForMapPoint(const MapPoint&) const;
+    MapPoint mapPointForPoint(const Point&) const;
+    Point pointForCoordinate(const LocationCoordinate2D&) const;
+    LocationCoordinate2D coordinateForPoint(const Point&) const;
+
+    // Annotations, in the order added.
+    const std::vector<std::shared_ptr<MapAnnotation>>& annotations() const { return m_annotations; }
+    void addAnnotation(std::shared_ptr<MapAnnotation>);
+    void addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>&);
+    void removeAnnotation(const std::shared_ptr<MapAnnotation>&);
+    void removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>&);
+    // The view showing the annotation, if it has one now.
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(const MapAnnotation*) const;
+    std::shared_ptr<MapAnnotationView> dequeueReusableAnnotationView(const std::string& identifier);
+    size_t reusableAnnotationViewCount(const std::string& identifier) const;
+    // Makes the views of the annotations in view now instead of on the next turn of the run loop.
+    void updateAnnotationViews();
+
+    std::vector<std::shared_ptr<MapAnnotation>> selectedAnnotations() const;
+    void selectAnnotation(const std::shared_ptr<MapAnnotation>&, bool animated);
+    void deselectAnnotation(const std::shared_ptr<MapAnnotation>&, bool animated);
+    // The callout shown above the selected annotation's view, if any.
+    std::shared_ptr<View> calloutView() const { return m_callout; }
+
+    // Overlays, drawn in the order added.
+    const std::vector<std::shared_ptr<MapOverlay>>& overlays() const { return m_overlays; }
+    void addOverlay(std::shared_ptr<MapOverlay>);
+    void addOverlays(const std::vector<std::shared_ptr<MapOverlay>>&);
+    void removeOverlay(const std::shared_ptr<MapOverlay>&);
+    void removeOverlays(const std::vector<std::shared_ptr<MapOverlay>>&);
+    std::shared_ptr<MapOverlayRenderer> rendererForOverlay(const MapOverlay*) const;
+
+    // The user's own position, shown as an annotation of its own that annotations() leaves out.
+    bool showsUserLocation() const { return m_showsUserLocation; }
+    virtual void setShowsUserLocation(bool);
+    std::shared_ptr<MapAnnotation> userLocationAnnotation() const { return m_userLocation; }
+    bool isUserLocationVisible() const;
+
+    void draw(GraphicsContext&, const Rect&) override;
+    void layoutSubviews() override;
+
+protected:
+    // The hooks the kits turn into their delegates' calls.
+    virtual std::shared_ptr<MapAnnotationView> makeViewForAnnotation(const std::shared_ptr<MapAnnotation>&);
+    virtual std::shared_ptr<MapOverlayRenderer> makeRendererForOverlay(const std::shared_ptr<MapOverlay>&) { return nullptr; }
+    virtual void regionWillChange(bool animated) { }
+    virtual void regionDidChange(bool animated) { }
+    virtual void didAddAnnotationViews(const std::vector<std::shared_ptr<MapAnnotationView>>&) { }
+    virtual void didSelectAnnotationView(MapAnnotationView&) { }
+    virtual void didDeselectAnnotationView(MapAnnotationView&) { }
+    virtual void didTapOverlay(MapOverlayRenderer&, const LocationCoordinate2D&) { }
+    virtual void didTapBlank(const LocationCoordinate2D&) { }
+
+    // The kit's annotation for the user's position; it is shown once a fix is known.
+    void setUserLocationAnnotation(std::shared_ptr<MapAnnotation>);
+    void setUserLocationKnown(bool known, double horizontalAccuracy = 0);
+
+    void boundsSizeDidChange(const Size& oldSize) override;
+
+private:
+    void changeRegion(const LocationCoordinate2D& center, double zoomLevel, bool animated);
+    void finishRegionChange(bool animated);
+    void scheduleAnnotationViewUpdate();
+    void positionAnnotationView(MapAnnotationView&) const;
+    std::shared_ptr<MapAnnotationView> ensureView(const std::shared_ptr<MapAnnotation>&, std::vector<std::shared_ptr<MapAnnotationView>>* added);
+    void recycleView(const MapAnnotation*);
+    void showCallout(MapAnnotationView&);
+    void hideCallout();
+    bool isShown(const MapAnnotation*) const;
+    void handleSingleTap(const Point&);
+    void handleDoubleTap(const Point&);
+    void handlePan(PanGestureRecognizer&);
+
+    LocationCoordinate2D m_center { 39.915, 116.404 };
+    double m_zoomLevel { 12 };
+    double m_minZoomLevel { 3 };
+    double m_maxZoomLevel { 21 };
+    bool m_scrollEnabled { true };
+    bool m_zoomEnabled { true };
+
+    std::vector<std::shared_ptr<MapAnnotation>> m_annotations;
+    std::map<const MapAnnotation*, std::shared_ptr<MapAnnotationView>> m_annotationViews;
+    std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> m_reuseQueues;
+    std::shared_ptr<MapAnnotation> m_selected;
+    std::shared_ptr<View> m_callout;
+    std::vector<std::shared_ptr<MapOverlay>> m_overlays;
+    std::map<const MapOverlay*, std::shared_ptr<MapOverlayRenderer>> m_renderers;
+
+    bool m_showsUserLocation { false };
+    bool m_userLocationKnown { false };
+    double m_userLocationAccuracy { 0 };
+    std::shared_ptr<MapAnnotation> m_userLocation;
+
+    bool m_annotationUpdateScheduled { false };
+    std::vector<RunLoop::TimerId> m_pendingRegionChanges;
+    MapPoint m_panStartCenter;
+    Point m_panSlack;
+    std::shared_ptr<TapGestureRecognizer> m_singleTap;
+    std::shared_ptr<TapGestureRecognizer> m_doubleTap;
+    std::shared_ptr<PanGestureRecognizer> m_pan;
+};
+
+} // namespace qx
