@@ -50,12 +50,18 @@ struct GtkHost::Impl {
     GSource* runLoopSource { nullptr };
     guint tickCallback { 0 };
 
+    std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
     bool open { false };
     bool shown { false };
     bool quitRequested { false };
     int mainLoops { 0 };
     // Set by input and by run loop turns that ran something; cleared by drawing.
     bool dirty { true };
+    // While the run loop runs a task, the tree may be half changed: frames show the last drawing.
+    bool dispatching { false };
+    cairo_surface_t* lastFrame { nullptr };
+    // Whether the mouse button is down, as GTK reports it; the touch itself starts in a task.
+    bool buttonHeld { false };
     int framesDrawn { 0 };
     uint64_t drawnFingerprint { 0 };
 
@@ -83,11 +89,17 @@ struct GtkHost::Impl {
     }
     Point screenPoint(double x, double y) const { return { x / zoom, y / zoom }; }
 
-    void afterInput()
+    // Input runs as a task of the run loop, never in the middle of one: a task that waits for a
+    // page's script turns GLib's main context, which delivers the desktop's events meanwhile.
+    void deliverInput(std::function<void(Impl&)> work)
     {
-        RunLoop::main().runUntilIdle();
-        dirty = true;
-        update();
+        std::weak_ptr<bool> living = alive;
+        RunLoop::main().post([this, living, work = std::move(work)] {
+            if (living.expired())
+                return;
+            work(*this);
+            dirty = true;
+        });
     }
 
     void touchDown(const Point&);
@@ -154,8 +166,10 @@ gboolean GtkHost::Impl::check(GSource*)
 gboolean GtkHost::Impl::dispatch(GSource* source, GSourceFunc, gpointer)
 {
     auto* impl = reinterpret_cast<RunLoopSource*>(source)->impl;
+    impl->dispatching = true;
     if (RunLoop::main().runUntilIdle())
         impl->dirty = true;
+    impl->dispatching = false;
     return G_SOURCE_CONTINUE;
 }
 
@@ -253,6 +267,7 @@ GtkHost::GtkHost(Options options)
 GtkHost::~GtkHost()
 {
     auto& impl = *m_impl;
+    impl.alive.reset();
     if (impl.wheelLift)
         RunLoop::main().cancel(impl.wheelLift);
     RunLoop::main().setWakeUpHandler(nullptr);
@@ -275,6 +290,8 @@ GtkHost::~GtkHost()
     g_signal_handlers_disconnect_by_data(impl.toplevel, &impl);
     gtk_widget_destroy(impl.toplevel);
     g_object_unref(impl.toplevel);
+    if (impl.lastFrame)
+        cairo_surface_destroy(impl.lastFrame);
     impl.window.reset();
     Clock::setCurrent(impl.previousClock);
 }
@@ -405,22 +422,39 @@ bool GtkHost::writeScreenshot(const std::filesystem::path& path) const
 
 // Drawing.
 
-gboolean GtkHost::Impl::draw(GtkWidget*, cairo_t* cr, gpointer data)
+gboolean GtkHost::Impl::draw(GtkWidget* widget, cairo_t* cr, gpointer data)
 {
     auto& impl = *static_cast<Impl*>(data);
-    cairo_save(cr);
-    // Where no window draws, the screen is black, as a phone's is.
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_scale(cr, impl.zoom, impl.zoom);
-    {
-        GraphicsContext context(cr);
-        WindowStack::render(context);
+    if (!impl.dispatching) {
+        int scale = gtk_widget_get_scale_factor(widget);
+        int width = gtk_widget_get_allocated_width(widget);
+        int height = gtk_widget_get_allocated_height(widget);
+        if (impl.lastFrame && (cairo_image_surface_get_width(impl.lastFrame) != width * scale || cairo_image_surface_get_height(impl.lastFrame) != height * scale)) {
+            cairo_surface_destroy(impl.lastFrame);
+            impl.lastFrame = nullptr;
+        }
+        if (!impl.lastFrame) {
+            impl.lastFrame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale);
+            cairo_surface_set_device_scale(impl.lastFrame, scale, scale);
+        }
+        cairo_t* frame = cairo_create(impl.lastFrame);
+        // Where no window draws, the screen is black, as a phone's is.
+        cairo_set_source_rgb(frame, 0, 0, 0);
+        cairo_paint(frame);
+        cairo_scale(frame, impl.zoom, impl.zoom);
+        {
+            GraphicsContext context(frame);
+            WindowStack::render(context);
+        }
+        cairo_destroy(frame);
+        impl.drawnFingerprint = WindowStack::fingerprint();
+        impl.dirty = false;
+        ++impl.framesDrawn;
     }
-    cairo_restore(cr);
-    impl.drawnFingerprint = WindowStack::fingerprint();
-    impl.dirty = false;
-    ++impl.framesDrawn;
+    if (impl.lastFrame) {
+        cairo_set_source_surface(cr, impl.lastFrame, 0, 0);
+        cairo_paint(cr);
+    }
     return TRUE;
 }
 
@@ -432,7 +466,7 @@ gboolean GtkHost::Impl::tick(GtkWidget*, GdkFrameClock*, gpointer data)
 
 void GtkHost::Impl::update()
 {
-    if (!open)
+    if (!open || dispatching)
         return;
     Animator::shared().sample();
     for (auto* shownWindow : WindowStack::visibleWindows())
@@ -518,7 +552,6 @@ void GtkHost::Impl::touchDown(const Point& point)
     touchWindow = target->shared_from_this();
     touchOffset = { local.x - point.x, local.y - point.y };
     target->touchDown(local);
-    afterInput();
 }
 
 void GtkHost::Impl::touchMove(const Point& point)
@@ -527,7 +560,6 @@ void GtkHost::Impl::touchMove(const Point& point)
     if (!target)
         return;
     target->touchMove({ point.x + touchOffset.x, point.y + touchOffset.y });
-    afterInput();
 }
 
 void GtkHost::Impl::touchUp(const Point& point)
@@ -537,7 +569,6 @@ void GtkHost::Impl::touchUp(const Point& point)
     if (!target)
         return;
     target->touchUp({ point.x + touchOffset.x, point.y + touchOffset.y });
-    afterInput();
 }
 
 void GtkHost::Impl::touchCancel()
@@ -547,7 +578,6 @@ void GtkHost::Impl::touchCancel()
     if (!target)
         return;
     target->touchCancel();
-    afterInput();
 }
 
 gboolean GtkHost::Impl::buttonPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
@@ -558,9 +588,13 @@ gboolean GtkHost::Impl::buttonPress(GtkWidget* widget, GdkEventButton* event, gp
     if (event->type != GDK_BUTTON_PRESS || event->button != 1)
         return FALSE;
     gtk_widget_grab_focus(widget);
-    impl.touchCancel();
-    impl.liftWheel();
-    impl.touchDown(impl.screenPoint(event->x, event->y));
+    impl.buttonHeld = true;
+    Point point = impl.screenPoint(event->x, event->y);
+    impl.deliverInput([point](Impl& impl) {
+        impl.touchCancel();
+        impl.liftWheel();
+        impl.touchDown(point);
+    });
     return TRUE;
 }
 
@@ -569,16 +603,19 @@ gboolean GtkHost::Impl::buttonRelease(GtkWidget*, GdkEventButton* event, gpointe
     auto& impl = *static_cast<Impl*>(data);
     if (event->button != 1)
         return FALSE;
-    impl.touchUp(impl.screenPoint(event->x, event->y));
+    impl.buttonHeld = false;
+    Point point = impl.screenPoint(event->x, event->y);
+    impl.deliverInput([point](Impl& impl) { impl.touchUp(point); });
     return TRUE;
 }
 
 gboolean GtkHost::Impl::motion(GtkWidget*, GdkEventMotion* event, gpointer data)
 {
     auto& impl = *static_cast<Impl*>(data);
-    if (!(event->state & GDK_BUTTON1_MASK) || impl.touchWindow.expired())
+    if (!(event->state & GDK_BUTTON1_MASK) || !impl.buttonHeld)
         return FALSE;
-    impl.touchMove(impl.screenPoint(event->x, event->y));
+    Point point = impl.screenPoint(event->x, event->y);
+    impl.deliverInput([point](Impl& impl) { impl.touchMove(point); });
     return TRUE;
 }
 
@@ -622,7 +659,6 @@ void GtkHost::Impl::wheel(const Point& point, double dx, double dy)
         wheelLift = 0;
         liftWheel();
     });
-    afterInput();
 }
 
 void GtkHost::Impl::liftWheel()
@@ -636,14 +672,13 @@ void GtkHost::Impl::liftWheel()
     if (!target)
         return;
     target->touchUp({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
-    afterInput();
 }
 
 gboolean GtkHost::Impl::scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
 {
     auto& impl = *static_cast<Impl*>(data);
     // While the button holds a finger down, the wheel does nothing.
-    if (!impl.touchWindow.expired())
+    if (impl.buttonHeld)
         return FALSE;
     double dx = 0;
     double dy = 0;
@@ -666,13 +701,16 @@ gboolean GtkHost::Impl::scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
     }
     if (dx == 0 && dy == 0)
         return FALSE;
-    impl.wheel(impl.screenPoint(event->x, event->y), dx, dy);
+    Point point = impl.screenPoint(event->x, event->y);
+    impl.deliverInput([point, dx, dy](Impl& impl) { impl.wheel(point, dx, dy); });
     return TRUE;
 }
 
 gboolean GtkHost::Impl::grabBroken(GtkWidget*, GdkEvent*, gpointer data)
 {
-    static_cast<Impl*>(data)->touchCancel();
+    auto& impl = *static_cast<Impl*>(data);
+    impl.buttonHeld = false;
+    impl.deliverInput([](Impl& impl) { impl.touchCancel(); });
     return FALSE;
 }
 
@@ -686,21 +724,24 @@ gboolean GtkHost::Impl::keyPress(GtkWidget*, GdkEventKey* event, gpointer data)
     impl.updateInputMethod();
     if (gtk_im_context_filter_keypress(impl.inputMethod, event))
         return TRUE;
-    Window* key = impl.keyWindow();
     switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter:
-        key->pressReturn();
-        break;
+        impl.deliverInput([](Impl& impl) {
+            if (impl.focusedInput())
+                impl.keyWindow()->pressReturn();
+        });
+        return TRUE;
     case GDK_KEY_BackSpace:
-        key->deleteBackward();
-        break;
+        impl.deliverInput([](Impl& impl) {
+            if (impl.focusedInput())
+                impl.keyWindow()->deleteBackward();
+        });
+        return TRUE;
     default:
         return FALSE;
     }
-    impl.afterInput();
-    return TRUE;
 }
 
 gboolean GtkHost::Impl::keyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
@@ -714,8 +755,10 @@ void GtkHost::Impl::commit(GtkIMContext*, gchar* text, gpointer data)
     auto& impl = *static_cast<Impl*>(data);
     if (!impl.focusedInput() || !text)
         return;
-    impl.keyWindow()->insertText(text);
-    impl.afterInput();
+    impl.deliverInput([committed = std::string(text)](Impl& impl) {
+        if (impl.focusedInput())
+            impl.keyWindow()->insertText(committed);
+    });
 }
 
 gboolean GtkHost::Impl::focusIn(GtkWidget*, GdkEvent*, gpointer data)
@@ -727,7 +770,8 @@ gboolean GtkHost::Impl::focusIn(GtkWidget*, GdkEvent*, gpointer data)
 gboolean GtkHost::Impl::focusOut(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto& impl = *static_cast<Impl*>(data);
-    impl.touchCancel();
+    impl.buttonHeld = false;
+    impl.deliverInput([](Impl& impl) { impl.touchCancel(); });
     impl.updateInputMethod();
     return FALSE;
 }

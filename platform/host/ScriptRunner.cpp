@@ -45,7 +45,13 @@ namespace {
 
     std::string quote(std::string_view text)
     {
-        return "\"" + std::string(text) + "\"";
+        // Appended piece by piece: g++ 12 at -O3 warns falsely about the overlap of a concatenation.
+        std::string quoted;
+        quoted.reserve(text.size() + 2);
+        quoted += '"';
+        quoted += text;
+        quoted += '"';
+        return quoted;
     }
 
     void appendUTF8(std::string& out, uint32_t codePoint)

@@ -98,6 +98,27 @@ TEST_F(GtkHostTest, ClickArrivesAsATapAndTheScreenshotShowsTheWindow)
     EXPECT_NEAR(outside.red, 0.0, 0.02);
 }
 
+TEST_F(GtkHostTest, InputWaitsForTheRunningTaskToEnd)
+{
+    // A task that turns GLib's main context while it runs, as waiting for a page's script does;
+    // a click that arrives meanwhile must not reach the views until the task is over.
+    bool inTask = false;
+    bool tappedDuringTask = false;
+    m_button->addAction(ControlEventTouchUpInside, [&](Control&) { tappedDuringTask = tappedDuringTask || inTask; });
+    RunLoop::main().post([&] {
+        inTask = true;
+        m_host->simulateClick({ 160, 230 });
+        gint64 end = g_get_monotonic_time() + G_USEC_PER_SEC / 5;
+        while (g_get_monotonic_time() < end) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(1000);
+        }
+        inTask = false;
+    });
+    EXPECT_TRUE(m_host->runUntil([&] { return m_taps == 1; }, 10));
+    EXPECT_FALSE(tappedDuringTask);
+}
+
 TEST_F(GtkHostTest, RedrawsWhenTheTreeChangesAndOnlyThen)
 {
     settle(0.3);
