@@ -76,7 +76,7 @@ Point GestureRecognizer::locationInView(const View* view) const
 
 void GestureRecognizer::deliverTouchesBegan(const TouchList& touches)
 {
-    if (!m_enabled || isPending() || isTerminal())
+    if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
     if (!m_tracking) {
         m_tracking = true;
@@ -92,14 +92,14 @@ void GestureRecognizer::deliverTouchesBegan(const TouchList& touches)
 
 void GestureRecognizer::deliverTouchesMoved(const TouchList& touches)
 {
-    if (!m_enabled || isPending() || isTerminal())
+    if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
     touchesMoved(touches);
 }
 
 void GestureRecognizer::deliverTouchesEnded(const TouchList& touches)
 {
-    if (!m_enabled || isPending() || isTerminal())
+    if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
     touchesEnded(touches);
     // The location stays readable in the action of a recognizer that ends now, and afterwards.
@@ -112,7 +112,7 @@ void GestureRecognizer::deliverTouchesEnded(const TouchList& touches)
 
 void GestureRecognizer::deliverTouchesCancelled(const TouchList& touches)
 {
-    if (!m_enabled || isPending() || isTerminal())
+    if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
     touchesCancelled(touches);
     for (auto& touch : touches)
@@ -230,6 +230,9 @@ void GestureRecognizer::requirementDidSucceed()
 
 void GestureRecognizer::performActions()
 {
+    // A recognizer whose view has gone (its actions may point into the view) stays silent.
+    if (!m_view)
+        return;
     auto actions = m_actions;
     for (auto& [target, action] : actions)
         action(*this);

@@ -3,6 +3,7 @@
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -236,4 +237,23 @@ TEST_F(GestureTest, ViewsAndRecognizersMayGoAwayInTheirOwnCallbacks)
     // A tap recognizer held elsewhere after its view is gone still lets taps through.
     m_window->tap({ 50, 150 });
     EXPECT_EQ(m_view->events.substr(m_view->events.size() - 2), "be");
+}
+
+TEST_F(GestureTest, AScrollViewDroppedMidDragHearsNothingMore)
+{
+    auto scroll = std::make_shared<ScrollView>(Rect(0, 100, 320, 300));
+    scroll->setContentSize({ 320, 1000 });
+    // The finger lands on content, which the touch keeps alive; the scroll view around it is not.
+    scroll->addSubview(std::make_shared<View>(Rect(0, 0, 320, 1000)));
+    m_window->addSubview(scroll);
+    m_window->touchDown({ 100, 300 });
+    advance(0.05);
+    m_window->touchMove({ 100, 250 });
+    EXPECT_TRUE(scroll->isDragging());
+    scroll->removeFromSuperview();
+    scroll.reset();
+    advance(0.05);
+    m_window->touchMove({ 100, 200 });
+    m_window->touchUp({ 100, 200 });
+    advance(1);
 }
