@@ -3,6 +3,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/services/ApplicationState.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -52,6 +53,7 @@ protected:
     void TearDown() override
     {
         m_host.reset();
+        StatusBar::shared().reset();
         Keyboard::shared().reset();
         Animator::shared().reset();
         RunLoop::main().reset();
@@ -121,6 +123,8 @@ TEST_F(GtkHostTest, InputWaitsForTheRunningTaskToEnd)
 
 TEST_F(GtkHostTest, RedrawsWhenTheTreeChangesAndOnlyThen)
 {
+    // The status bar's clock would redraw the window when the minute turns.
+    StatusBar::shared().setHidden(true);
     settle(0.3);
     int frames = m_host->framesDrawn();
     settle(0.3);
