@@ -1,6 +1,6 @@
 #include "form/model/QXSubFormCellModel.h"
 
-#include "form/model/QXFormAttachmentList.h"
+#include "net/QXDataService.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "foundation/QXCommonUtil.h"
@@ -149,7 +149,7 @@ void QXSubFormCellModel::fillFieldsData()
         } else if (QXCommonUtil::checkNotNull(field->formInstanceId()) && !field->isModify()) {
             std::weak_ptr<QXFormFieldCellModel> weakField = field;
             Value listInstanceId = father ? father->formInstanceId() : Value();
-            requestFormAttachmentList(field->entityFormId(), field->formInstanceId(), field->fieldName(),
+            QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
                 [weakSelf, weakField, listInstanceId](const Value& list, bool success) {
                     auto self = weakSelf.lock();
                     auto field = weakField.lock();

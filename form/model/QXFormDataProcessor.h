@@ -1,0 +1,147 @@
+#pragma once
+
+#include "form/model/QXFormFieldMap.h"
+#include "form/model/QXSubFormRecord.h"
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QXFormDataGroupModel;
+class QXFormFieldCellModel;
+class QXFormTemplateModel;
+class QXRoleActionModel;
+
+// The model and controller of one form template and its instances: it gets the template from the
+// device cache or the server, packages its field definitions into field models grouped for display,
+// loads, saves and submits instances, and pages, searches and deletes the template's instances.
+//
+// Everything a processor does to its models runs on the main queue, the one executor of the form:
+// packaging and value filling are queued there as tasks of their own, and the server's answers arrive
+// there. The completions take (success flag, extra value) and run on the main queue; every load and
+// save reaches its completion, with NO when it fails.
+class QXFormDataProcessor : public std::enable_shared_from_this<QXFormDataProcessor> {
+public:
+    using FinishedBlock = std::function<void(bool success, const qx::Value& extra)>;
+    using TemplateBlock = std::function<void(const std::shared_ptr<QXFormTemplateModel>&)>;
+    using Groups = std::vector<std::shared_ptr<QXFormDataGroupModel>>;
+
+    static constexpr int64_t listPageSize = 15;
+
+    QXFormDataProcessor();
+    ~QXFormDataProcessor();
+    static std::shared_ptr<QXFormDataProcessor> create() { return std::make_shared<QXFormDataProcessor>(); }
+
+    // Template download, cache and packaging.
+    void getFormTemplateWithDoneBlock(TemplateBlock);
+    void downloadFormTemplateWithFinishedBlock(FinishedBlock);
+    void packageFormTemplateWithFinishedBlock(FinishedBlock);
+    Groups packageFields();
+    // The cache file of the template: Documents/<tenant>/FormTemplate/<template id>, each outside text
+    // made one safe path component. Empty while no user is logged on or there is no template id.
+    std::string templateCachePath() const;
+
+    // Instance load.
+    void loadFormDataWithFinishedBlock(FinishedBlock);
+    void refreshDataWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
+    void refreshDataWithFormInstanceId(const qx::Value& instanceId, const qx::Value& status, FinishedBlock);
+    void fillValueToFieldsWithData(const qx::Value& data, bool isMarkModify, const qx::Value& status, FinishedBlock);
+    void checkDefautAutoFill();
+    void checkApperance();
+    qx::Value formTitle() const;
+
+    // Save and submit.
+    // The form data of the edited fields, or none when the submit check fails (after its alert).
+    qx::Value getModifiedDataForStatus(const qx::Value& status);
+    void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, FinishedBlock);
+    // Fills the list field of the sub-form from picked report lines: anything with Id() and
+    // valueForCaptionDic().
+    template<typename Line>
+    void fillReportDataToListFiled(const qx::Value& listFieldDataSource, const std::vector<std::shared_ptr<Line>>& pickedReportData,
+        const qx::Value& reportTplId)
+    {
+        std::vector<std::pair<qx::Value, qx::Value>> lines;
+        for (auto& line : pickedReportData)
+            lines.emplace_back(line->Id(), line->valueForCaptionDic());
+        fillReportLines(listFieldDataSource, lines, reportTplId);
+    }
+    // The picked lines as (line id, values by column caption).
+    void fillReportLines(const qx::Value& listFieldDataSource, const std::vector<std::pair<qx::Value, qx::Value>>& lines,
+        const qx::Value& reportTplId);
+    void deleteReportTempFolderItems();
+
+    // Instance list.
+    void loadFormInstanceListDataWithFinishedBlock(FinishedBlock);
+    void reloadFormInstanceListDataWithFinishedBlock(FinishedBlock);
+    void appendFormInstanceListDataWithFinishedBlock(FinishedBlock);
+    void searchFormInstanceListDataWithQueryKeys(const qx::Value& queryKeys, FinishedBlock);
+    void deleteFormInstanceListDataWithIds(const qx::Value& ids, FinishedBlock);
+    void loadFormListDataWithQuerykey(const qx::Value& queryKeys, FinishedBlock);
+    void deleteListFormDataWithIds(const qx::Value& ids, FinishedBlock);
+    qx::Value getFormListDataWithArry(const qx::Value& rows) const;
+
+    // State.
+    bool isModify() const { return m_isModify; }
+    void setIsModify(bool value) { m_isModify = value; }
+    bool haveLoadList() const { return m_haveLoadList; }
+    void setHaveLoadList(bool value) { m_haveLoadList = value; }
+    const qx::Value& formTplId() const { return m_formTplId; }
+    void setFormTplId(qx::Value value) { m_formTplId = std::move(value); }
+    const qx::Value& defaultQueryKey() const { return m_defaultQueryKey; }
+    void setDefaultQueryKey(qx::Value value) { m_defaultQueryKey = std::move(value); }
+    const std::shared_ptr<QXRoleActionModel>& tplRoleActionModel() const { return m_tplRoleActionModel; }
+    int64_t listTotalNum() const { return m_listTotalNum; }
+    int64_t listDataCount() const { return m_listDataCount; }
+    // The rows of the list and of the last search, each the dictionary the server sent; the list
+    // screens make their row records from them.
+    const qx::Value& listModelArray() const { return m_listModelArray; }
+    const qx::Value& listSearchResultArray() const { return m_listSearchResultArray; }
+    const qx::Value& conditionFieldsDic() const { return m_conditionFieldsDic; }
+    const qx::Value& formInstanceId() const { return m_formInstanceId; }
+    void setFormInstanceId(qx::Value value) { m_formInstanceId = std::move(value); }
+    const std::shared_ptr<QXRoleActionModel>& objRoleActionModel() const { return m_objRoleActionModel; }
+    void setObjRoleActionModel(std::shared_ptr<QXRoleActionModel> value) { m_objRoleActionModel = std::move(value); }
+    const std::shared_ptr<QXFormTemplateModel>& templateModel() const { return m_templateModel; }
+    void setTemplateModel(std::shared_ptr<QXFormTemplateModel> value) { m_templateModel = std::move(value); }
+    const Groups& packagedFields() const { return m_packagedFields; }
+    const QXFormFieldMapPointer& formDicWithFieldId() const { return m_formDicWithFieldId; }
+    const QXFormFieldMapPointer& formDicWithFieldName() const { return m_formDicWithFieldName; }
+    const QXFormFieldMapPointer& formDicWithFieldCaption() const { return m_formDicWithFieldCaption; }
+    const std::vector<std::shared_ptr<QXFormFieldCellModel>>& reportDataPickerFields() const { return m_reportDataPickerFields; }
+    const QXFormFieldMap& listFields() const { return m_listFields; }
+    // The field registered under the id, or none.
+    std::shared_ptr<QXFormFieldCellModel> fieldWithId(const std::string&) const;
+
+private:
+    void continueAfterPackaging(const FinishedBlock&);
+    void storeFieldValue(const std::shared_ptr<QXFormFieldCellModel>&, const qx::Value& cell, bool isMarkModify);
+    void wireMainField(const std::shared_ptr<QXFormFieldCellModel>&);
+    void startListRequest(const qx::Value& queryKeys, FinishedBlock);
+    bool formU() const;
+
+    bool m_isModify { false };
+    bool m_haveLoadList { false };
+    qx::Value m_formTplId;
+    qx::Value m_defaultQueryKey;
+    std::shared_ptr<QXRoleActionModel> m_tplRoleActionModel;
+    int64_t m_listTotalNum { 0 };
+    int64_t m_listDataCount { 0 };
+    qx::Value m_listModelArray { qx::Value::array() };
+    qx::Value m_listSearchResultArray { qx::Value::array() };
+    qx::Value m_conditionFieldsDic { qx::Value::dictionary() };
+    qx::Value m_formInstanceId;
+    std::shared_ptr<QXRoleActionModel> m_objRoleActionModel;
+    std::shared_ptr<QXFormTemplateModel> m_templateModel;
+    Groups m_packagedFields;
+    QXFormFieldMapPointer m_formDicWithFieldId { std::make_shared<QXFormFieldMap>() };
+    QXFormFieldMapPointer m_formDicWithFieldName { std::make_shared<QXFormFieldMap>() };
+    QXFormFieldMapPointer m_formDicWithFieldCaption { std::make_shared<QXFormFieldMap>() };
+    std::vector<std::shared_ptr<QXFormFieldCellModel>> m_reportDataPickerFields;
+    QXFormFieldMap m_listFields;
+    std::map<std::string, std::shared_ptr<QXSubFormRecord>> m_subForms;
+};

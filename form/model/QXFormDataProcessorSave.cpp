@@ -1,0 +1,153 @@
+#include "form/model/QXFormDataProcessor.h"
+
+#include "form/model/QXFormDataGroupModel.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXServerNotices.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <algorithm>
+
+using qx::Value;
+
+Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
+{
+    bool isSubmit = status.boolValue();
+    Value formData = Value::dictionary();
+    for (auto& group : m_packagedFields) {
+        for (auto& field : group->fieldsArray()) {
+            if (isSubmit) {
+                bool isTitle = field->fieldName().stringValue() == "Title";
+                bool isServerMade = QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 3;
+                if (!isTitle && QXCommonUtil::checkNotNull(field->Nullable()) && !field->Nullable().boolValue()
+                    && !QXCommonUtil::checkNotNull(field->value()) && !isServerMade) {
+                    QXServerNotices::alertWithTitle("温馨提示",
+                        "必填项[" + field->caption().description() + "]未填写，字段名称前包含红色[*]为必填字段");
+                    return Value();
+                }
+                if (field->errorValue()) {
+                    QXServerNotices::alertWithTitle("温馨提示",
+                        "字段[" + field->caption().description() + "]数据输入不合法，" + field->alertString().description());
+                }
+            }
+            if (!field->isModify())
+                continue;
+            int type = field->controlType();
+            if (type == 7 || type == 11) {
+                formData.set(field->fieldName().stringValue(), field->formInstanceId());
+            } else if (type == 10) {
+                Value lines = Value::array();
+                for (auto& line : field->subFormLines()) {
+                    if (line->isModify())
+                        lines.append(line->dataDic());
+                }
+                formData.set(field->dataSource().stringValue(), lines);
+            } else {
+                formData.set(field->fieldName().stringValue(), QXCommonUtil::checkNotNull(field->value()) ? field->value() : Value(""));
+            }
+        }
+    }
+    return formData;
+}
+
+void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refreshWhenSaveDone, FinishedBlock finished)
+{
+    Value formData = getModifiedDataForStatus(status);
+    if (formData.isNone())
+        return;
+    Value params = Value::dictionary({
+        { "action", "saveFormData" },
+        { "formTplId", m_formTplId },
+        { "isSubmit", status },
+        { "forceFill", "forceempty" },
+        { "formInstanceId", QXCommonUtil::checkNotNull(m_formInstanceId) ? m_formInstanceId : Value("") },
+        { "JsonFormData", formData.empty() ? std::string("{}") : formData.toJSON() },
+    });
+    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, status, refreshWhenSaveDone, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            auto& center = qx::NotificationCenter::defaultCenter();
+            center.post("formDataSaveDone");
+            if (status.stringValue() == "true") {
+                center.post("formDataSubmitDone");
+                if (!self->m_objRoleActionModel)
+                    self->m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
+                self->m_objRoleActionModel->setIsValid(true);
+            }
+            self->deleteReportTempFolderItems();
+            if (self->m_haveLoadList)
+                self->reloadFormInstanceListDataWithFinishedBlock(nullptr);
+            if (refreshWhenSaveDone) {
+                self->m_formInstanceId = envelope->data();
+                self->refreshDataWithFormInstanceId(self->m_formInstanceId, status, finished);
+                return;
+            }
+            if (finished)
+                finished(true, envelope->data());
+        },
+        [finished](const Value& message, const Value&) {
+            if (finished)
+                finished(false, message);
+        },
+        [finished] {
+            // A save that never reached the server is a failed save: the caller must not wait on it.
+            if (finished)
+                finished(false, Value());
+        });
+}
+
+void QXFormDataProcessor::fillReportLines(const Value& listFieldDataSource, const std::vector<std::pair<Value, Value>>& lines,
+    const Value& reportTplId)
+{
+    auto found = m_listFields.find(listFieldDataSource.stringValue());
+    if (found == m_listFields.end())
+        return;
+    auto field = found->second;
+    Value values = Value::array();
+    std::string ids;
+    for (auto& [id, valueForCaptionDic] : lines) {
+        values.append(valueForCaptionDic);
+        if (!ids.empty())
+            ids += ",";
+        ids += id.stringValue();
+    }
+    field->setValue(values);
+    Value pick = field->reportPickDic();
+    if (!pick.isDictionary()) {
+        pick = Value::dictionary({ { "reportTplId", reportTplId } });
+        field->setReportPickDic(pick);
+    }
+    pick.set("dataIds", ids);
+    // Picks are kept per list field, so a form that picks into two list fields clears both.
+    if (std::find(m_reportDataPickerFields.begin(), m_reportDataPickerFields.end(), field) == m_reportDataPickerFields.end())
+        m_reportDataPickerFields.push_back(field);
+}
+
+void QXFormDataProcessor::deleteReportTempFolderItems()
+{
+    for (auto& field : m_reportDataPickerFields) {
+        Value pick = field->reportPickDic();
+        if (!pick.isDictionary() || !QXCommonUtil::checkNotNull(pick.get("dataIds")))
+            continue;
+        Value ids = pick.get("dataIds");
+        Value params = Value::dictionary({ { "action", "deleteReportTempFolderItems" }, { "reportTplId", pick.get("reportTplId") }, { "ids", ids } });
+        QXInternetConnecter::requestWithBaseUrl(
+            QXInternetConnecter::sessionDataEndpoint(), params,
+            [pick, ids](const std::shared_ptr<QXNetDataModel>&, const std::string&) mutable {
+                // The cleared lines are gone from the folder: a later save must not ask again, unless
+                // a new pick has replaced them meanwhile.
+                if (pick.get("dataIds") == ids)
+                    pick.remove("dataIds");
+                qx::NotificationCenter::defaultCenter().post("reportTempFolderCleared");
+            },
+            nullptr, nullptr);
+    }
+}

@@ -1,0 +1,516 @@
+#include "FormModelTestSupport.h"
+#include "form/model/QXFormDataGroupModel.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "net/QXRoleActionModel.h"
+#include "platform/base/NotificationCenter.h"
+#include "tests/net/ServerTestFixture.h"
+
+#include <set>
+
+using qx::Value;
+
+namespace {
+
+std::shared_ptr<QXRoleActionModel> rights(bool formU, bool isValid = false)
+{
+    auto model = std::make_shared<QXRoleActionModel>();
+    model->setFormU(formU);
+    model->setIsValid(isValid);
+    return model;
+}
+
+struct Completion {
+    bool called { false };
+    bool success { false };
+    Value extra;
+
+    QXFormDataProcessor::FinishedBlock block()
+    {
+        return [this](bool ok, const Value& value) {
+            called = true;
+            success = ok;
+            extra = value;
+        };
+    }
+};
+
+} // namespace
+
+class QXFormDataProcessorServerTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        logOn();
+    }
+
+    std::shared_ptr<QXFormDataProcessor> load(const char* tplId, Value instanceId = Value(), bool formU = true)
+    {
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId(tplId);
+        processor->setFormInstanceId(instanceId);
+        processor->setObjRoleActionModel(rights(formU));
+        Completion done;
+        processor->loadFormDataWithFinishedBlock(done.block());
+        EXPECT_TRUE(waitFor([&] { return done.called; }));
+        EXPECT_TRUE(done.success) << done.extra.description();
+        settle();
+        return processor;
+    }
+
+    std::shared_ptr<QXFormFieldCellModel> field(const std::shared_ptr<QXFormDataProcessor>& processor, const char* id)
+    {
+        auto found = processor->fieldWithId(id);
+        EXPECT_TRUE(found) << id;
+        return found;
+    }
+
+    Value sentFormData()
+    {
+        auto saves = server.requestsForAction("saveFormData");
+        EXPECT_FALSE(saves.empty());
+        return saves.empty() ? Value() : Value::fromJSON(saves.back().field("JsonFormData"));
+    }
+
+    bool save(const std::shared_ptr<QXFormDataProcessor>& processor, const char* status, bool refresh = false, Value* extra = nullptr)
+    {
+        Completion done;
+        processor->saveFormDataWithStatus(status, refresh, done.block());
+        EXPECT_TRUE(waitFor([&] { return done.called; }));
+        settle();
+        if (extra)
+            *extra = done.extra;
+        return done.success;
+    }
+};
+
+TEST_F(QXFormDataProcessorServerTest, TemplateIsCachedOnlyForARememberedUserAndUsedOffline)
+{
+    auto first = load("tpl-controls");
+    std::string path = first->templateCachePath();
+    EXPECT_FALSE(qx::FileSystem::exists(path)) << "written for a user without remember-me";
+    auto requests = server.requestsForAction("getFormTemplate");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].field("version"), "-1");
+
+    session->currentUser()->setIsRememberMe(true);
+    server.clearRequests();
+    load("tpl-controls");
+    ASSERT_TRUE(qx::FileSystem::exists(path));
+    EXPECT_NE(qx::FileSystem::read(path)->find("\"tpl-controls\""), std::string::npos);
+
+    // A current cache is answered with null data and left as it is.
+    server.clearRequests();
+    auto before = qx::FileSystem::modificationDate(path);
+    auto cached = load("tpl-controls");
+    requests = server.requestsForAction("getFormTemplate");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].field("version"), "2");
+    EXPECT_EQ(qx::FileSystem::modificationDate(path), before);
+    EXPECT_FALSE(cached->packagedFields().empty());
+
+    server.clearRequests();
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::NotReachable);
+    auto offline = load("tpl-controls");
+    EXPECT_TRUE(server.requestsForAction("getFormTemplate").empty());
+    EXPECT_EQ(offline->packagedFields().size(), cached->packagedFields().size());
+
+    // Offline without a cache there is no template: the load fails instead of waiting forever.
+    auto missing = QXFormDataProcessor::create();
+    missing->setFormTplId("tpl-visits");
+    Completion done;
+    missing->loadFormDataWithFinishedBlock(done.block());
+    ASSERT_TRUE(waitFor([&] { return done.called; }));
+    EXPECT_FALSE(done.success);
+}
+
+TEST_F(QXFormDataProcessorServerTest, TemplateIdCannotLeadTheCacheOutOfItsFolder)
+{
+    session->currentUser()->setIsRememberMe(true);
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("../../escape");
+    std::string path = processor->templateCachePath();
+    std::string folder = qx::FileSystem::join(qx::FileSystem::join(qx::FileSystem::documentsDirectory(), "qxdemo"), "FormTemplate");
+    EXPECT_EQ(qx::FileSystem::deletingLastPathComponent(path), folder);
+    Completion done;
+    processor->loadFormDataWithFinishedBlock(done.block());
+    ASSERT_TRUE(waitFor([&] { return done.called; }));
+    EXPECT_FALSE(done.success);
+}
+
+TEST_F(QXFormDataProcessorServerTest, PackagingGroupsFieldsAndLeavesOutSpareHiddenAndTypeFive)
+{
+    auto processor = load("tpl-controls");
+    std::vector<std::pair<std::string, size_t>> groups;
+    for (auto& group : processor->packagedFields())
+        groups.emplace_back(group->groupName().stringValue(), group->fieldsArray().size());
+    std::vector<std::pair<std::string, size_t>> expected { { "基本信息", 8 }, { "现场", 3 }, { "明细信息", 2 }, { "", 3 }, { "", 2 } };
+    EXPECT_EQ(groups, expected);
+    for (const char* absent : { "f-never", "f-spare", "f-secret" })
+        EXPECT_FALSE(processor->fieldWithId(absent)) << absent;
+    // Column models exist for plain columns only; the picture column is still in the line template.
+    EXPECT_TRUE(processor->fieldWithId("c-name"));
+    EXPECT_FALSE(processor->fieldWithId("c-photo"));
+    auto items = field(processor, "f-items");
+    ASSERT_TRUE(items->subEntityFormDic());
+    EXPECT_EQ(items->subEntityFormDic()->subFormTemplate->fields().count(), 4u);
+    EXPECT_EQ(processor->listFields().count("sub-items"), 1u);
+    EXPECT_EQ(processor->formTitle(), Value("新建全部控件演示"));
+    EXPECT_FALSE(processor->isModify());
+}
+
+TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
+{
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-controls");
+    processor->setFormInstanceId("inst-1001");
+    auto instanceRights = rights(true, true);
+    instanceRights->setMyR(false);
+    processor->setObjRoleActionModel(instanceRights);
+    Completion done;
+    processor->loadFormDataWithFinishedBlock(done.block());
+    ASSERT_TRUE(waitFor([&] { return done.called; }));
+    ASSERT_TRUE(done.success);
+    settle();
+
+    EXPECT_EQ(processor->formTitle(), Value("华南贸易季度拜访"));
+    EXPECT_EQ(field(processor, "f-date")->value(), Value("2026-11-20"));
+    EXPECT_EQ(field(processor, "f-amount")->value(), Value("5000.00"));
+    EXPECT_FALSE(field(processor, "f-amount")->myU());
+    EXPECT_TRUE(field(processor, "f-title")->myU());
+    EXPECT_EQ(field(processor, "f-phone")->value(), Value("13800138000"));
+    EXPECT_FALSE(field(processor, "f-code")->errorValue());
+    auto address = field(processor, "f-address");
+    EXPECT_EQ(address->realDataSource().at(6).get("text"), Value("22.54"));
+
+    auto items = field(processor, "f-items");
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(items->totalSubFormLines(), 3);
+    EXPECT_EQ(lines[1]->dataDic().get("Action"), Value("ignore"));
+    EXPECT_EQ(lines[1]->dataDic().get("Quantity"), Value("2"));
+    auto price = lines[0]->sameLineFieldsDic()->at("c-price");
+    EXPECT_FALSE(price->myU());
+    EXPECT_TRUE(lines[0]->sameLineFieldsDic()->at("c-name")->myU());
+    double lineSum = 60 + 20;
+    for (auto& line : lines)
+        lineSum += line->height() + 10;
+    EXPECT_DOUBLE_EQ(items->height(), lineSum);
+
+    for (auto& group : processor->packagedFields()) {
+        for (auto& each : group->fieldsArray())
+            EXPECT_FALSE(each->isModify()) << each->Id().stringValue();
+    }
+    EXPECT_FALSE(processor->isModify());
+    std::set<std::string> asked;
+    for (auto& request : server.requestsForAction("getFileAttachments")) {
+        if (request.field("instanceId") == "inst-1001")
+            asked.insert(request.field("conditionField"));
+    }
+    EXPECT_EQ(asked, (std::set<std::string> { "Photos", "Files" }));
+}
+
+TEST_F(QXFormDataProcessorServerTest, CopyingAnotherInstanceMarksValuesAndDropsFiles)
+{
+    auto processor = load("tpl-controls");
+    Completion done;
+    processor->refreshDataWithFormInstanceId("inst-1001", done.block());
+    ASSERT_TRUE(waitFor([&] { return done.called; }));
+    settle();
+    EXPECT_TRUE(processor->isModify());
+    EXPECT_TRUE(field(processor, "f-title")->isModify());
+    EXPECT_EQ(field(processor, "f-title")->value(), Value("华南贸易季度拜访"));
+    EXPECT_FALSE(field(processor, "f-photo")->isModify());
+    EXPECT_EQ(field(processor, "f-photo")->value().count(), 0u);
+    auto lines = field(processor, "f-items")->subFormLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->dataDic().get("Action"), Value("create"));
+    EXPECT_NE(lines[0]->dataDic().get("Id"), Value("line-1"));
+
+    ASSERT_TRUE(save(processor, "false"));
+    Value sent = sentFormData();
+    EXPECT_EQ(sent.get("Title"), Value("华南贸易季度拜访"));
+    EXPECT_EQ(sent.get("sub-items").count(), 3u);
+    EXPECT_FALSE(sent.contains("Items"));
+}
+
+TEST_F(QXFormDataProcessorServerTest, SaveSendsExactlyTheEditedFields)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    ASSERT_TRUE(save(processor, "false"));
+    EXPECT_EQ(server.requestsForAction("saveFormData").back().field("JsonFormData"), "{}");
+
+    server.clearRequests();
+    field(processor, "f-remark")->setValue("");
+    field(processor, "f-amount")->setValue("1234.5");
+    auto lines = field(processor, "f-items")->subFormLines();
+    lines[1]->sameLineFieldsDic()->at("c-qty")->setValue("5");
+    lines[1]->changeSubFormAction(0);
+    Value extra;
+    ASSERT_TRUE(save(processor, "false", false, &extra));
+    auto request = server.requestsForAction("saveFormData").back();
+    EXPECT_EQ(request.field("isSubmit"), "false");
+    EXPECT_EQ(request.field("forceFill"), "forceempty");
+    EXPECT_EQ(request.field("formInstanceId"), "inst-1001");
+    EXPECT_EQ(extra, Value("inst-1001"));
+    Value sent = sentFormData();
+    EXPECT_EQ(sent.keys(), (std::vector<std::string> { "Remark", "sub-items", "Amount" }));
+    EXPECT_EQ(sent.get("Remark"), Value(""));
+    EXPECT_EQ(sent.get("Amount"), Value("1234.50"));
+    ASSERT_EQ(sent.get("sub-items").count(), 1u);
+    EXPECT_EQ(sent.get("sub-items").at(0).get("Action"), Value("update"));
+    EXPECT_EQ(sent.get("sub-items").at(0).get("Quantity"), Value("5"));
+    EXPECT_EQ(sent.get("sub-items").at(0).get("ItemName"), Value("办公桌"));
+}
+
+TEST_F(QXFormDataProcessorServerTest, SubmitStopsAtAnEmptyRequiredFieldAndReportsInvalidValues)
+{
+    auto processor = load("tpl-controls");
+    Completion done;
+    processor->saveFormDataWithStatus("true", false, done.block());
+    settle();
+    EXPECT_FALSE(done.called);
+    EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
+    ASSERT_EQ(shown.alerts.size(), 1u);
+    EXPECT_EQ(shown.alerts[0], "温馨提示|必填项[编号]未填写，字段名称前包含红色[*]为必填字段");
+
+    shown.alerts.clear();
+    field(processor, "f-code")->setValue("bad");
+    field(processor, "f-idcard")->setValue("110105194912310021");
+    shown.alerts.clear();
+    int submits = 0;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("formDataSubmitDone", [&](const qx::Notification&) { ++submits; });
+    Value newId;
+    ASSERT_TRUE(save(processor, "true", true, &newId));
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(shown.alerts, (std::vector<std::string> { "温馨提示|字段[编号]数据输入不合法，编号为两个大写字母加四位数字",
+                                "温馨提示|字段[身份证号]数据输入不合法，身份证号码不正确" }));
+    EXPECT_EQ(submits, 1);
+    EXPECT_TRUE(processor->objRoleActionModel()->isValid());
+    // Saved with reloading: the processor now holds the new instance, loaded as its own.
+    EXPECT_EQ(processor->formInstanceId().stringValue().rfind("inst-new-", 0), 0u);
+    EXPECT_EQ(field(processor, "f-code")->value(), Value("bad"));
+    EXPECT_FALSE(field(processor, "f-code")->isModify());
+    EXPECT_FALSE(processor->isModify());
+}
+
+TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirCompletions)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    field(processor, "f-title")->setValue("新标题");
+    server.setFault(devserver::FaultKind::DropConnection, { "saveFormData", -1 });
+    Completion saved;
+    processor->saveFormDataWithStatus("false", false, saved.block());
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 30));
+    EXPECT_FALSE(saved.success);
+    server.clearFaults();
+
+    Completion loaded;
+    processor->refreshDataWithFormInstanceId("no-such-instance", loaded.block());
+    ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+    EXPECT_FALSE(loaded.success);
+    EXPECT_EQ(loaded.extra, Value("表单实例不存在"));
+    EXPECT_EQ(field(processor, "f-title")->value(), Value("新标题"));
+}
+
+TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
+{
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-visits");
+    Completion page;
+    processor->loadFormInstanceListDataWithFinishedBlock(page.block());
+    ASSERT_TRUE(waitFor([&] { return page.called; }));
+    EXPECT_EQ(processor->listModelArray().count(), 15u);
+    EXPECT_EQ(processor->listTotalNum(), 40);
+    EXPECT_EQ(processor->listDataCount(), 15);
+    ASSERT_TRUE(processor->tplRoleActionModel());
+    EXPECT_TRUE(processor->tplRoleActionModel()->myD());
+    auto first = server.requestsForAction("getListFormData").back();
+    EXPECT_EQ(first.field("queryKey"), "");
+    EXPECT_EQ(first.field("start"), "0");
+    EXPECT_EQ(first.field("limit"), "15");
+    EXPECT_EQ(first.field("sort"), "CreateTime");
+    EXPECT_EQ(first.field("dir"), "DESC");
+
+    for (size_t expected : { 30u, 40u }) {
+        Completion more;
+        processor->appendFormInstanceListDataWithFinishedBlock(more.block());
+        ASSERT_TRUE(waitFor([&] { return more.called; }));
+        EXPECT_EQ(processor->listModelArray().count(), expected);
+    }
+
+    // A failed append keeps what was loaded.
+    server.setFault(devserver::FaultKind::DropConnection, { "getListFormData", -1 });
+    Completion failed;
+    processor->appendFormInstanceListDataWithFinishedBlock(failed.block());
+    ASSERT_TRUE(waitFor([&] { return failed.called; }, 30));
+    EXPECT_FALSE(failed.success);
+    EXPECT_EQ(processor->listDataCount(), 40);
+    server.clearFaults();
+
+    server.clearRequests();
+    Completion search;
+    processor->searchFormInstanceListDataWithQueryKeys(Value::array({ Value::dictionary({ { "id", "Customer" }, { "value1", "华南" } }) }), search.block());
+    ASSERT_TRUE(waitFor([&] { return search.called; }));
+    EXPECT_EQ(processor->listSearchResultArray().count(), 13u);
+    EXPECT_EQ(processor->listDataCount(), 40);
+    auto searchRequest = server.requestsForAction("getListFormData").back();
+    EXPECT_FALSE(searchRequest.hasField("start"));
+    EXPECT_FALSE(searchRequest.hasField("limit"));
+
+    Completion none;
+    processor->searchFormInstanceListDataWithQueryKeys(Value::array(), none.block());
+    EXPECT_TRUE(none.called && none.success);
+
+    int deletions = 0;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("deleteFormInstance", [&](const qx::Notification&) { ++deletions; });
+    Completion deleted;
+    processor->deleteFormInstanceListDataWithIds("visit-1|visit-2", deleted.block());
+    ASSERT_TRUE(waitFor([&] { return deleted.called; }));
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(processor->listTotalNum(), 38);
+    EXPECT_EQ(processor->listDataCount(), 15);
+}
+
+TEST_F(QXFormDataProcessorServerTest, LinesAreCreatedChangedDeletedRenumberedAndChecked)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    auto items = field(processor, "f-items");
+    double loadedHeight = items->height();
+    auto lines = items->subFormLines();
+
+    // A new line stored and deleted before saving leaves no trace.
+    Value record = Value::dictionary({ { "Id", "new-line" }, { "OrderIndex", 3 }, { "Action", "create" } });
+    auto created = QXSubFormCellModel::create(record, Value(), items, false, true);
+    EXPECT_FALSE(created->checkNoNullableField());
+    EXPECT_EQ(shown.alerts.back(), "添加失败|必填项\n[品名]\n未填写");
+    created->sameLineFieldsDic()->at("c-name")->setValue("台灯");
+    EXPECT_TRUE(created->checkNoNullableField());
+    created->changeSubFormAction(0);
+    EXPECT_EQ(items->totalSubFormLines(), 4);
+    EXPECT_EQ(items->subFormLines().size(), 4u);
+    created->changeSubFormAction(1);
+    EXPECT_EQ(items->totalSubFormLines(), 3);
+    EXPECT_DOUBLE_EQ(items->height(), loadedHeight);
+
+    // Deleting the first stored line and renumbering the rest.
+    lines[0]->changeSubFormAction(1);
+    auto remaining = items->subFormLines();
+    int position = 0;
+    for (auto& line : remaining) {
+        if (!line->isDeleted())
+            line->reSetOrderIndex(position++);
+    }
+    settle();
+    EXPECT_EQ(items->totalSubFormLines(), 2);
+    ASSERT_TRUE(save(processor, "false"));
+    Value sent = sentFormData().get("sub-items");
+    ASSERT_EQ(sent.count(), 3u);
+    EXPECT_EQ(sent.at(0).get("OrderIndex"), Value(0));
+    EXPECT_EQ(sent.at(0).get("Action"), Value("update"));
+    EXPECT_EQ(sent.at(1).get("OrderIndex"), Value(1));
+    EXPECT_EQ(sent.at(2).get("Action"), Value("delete"));
+    EXPECT_EQ(sent.at(2).get("Id"), Value("line-1"));
+    EXPECT_FALSE(sent.at(2).contains("ItemName"));
+
+    auto reloaded = load("tpl-controls", "inst-1001");
+    auto reloadedLines = field(reloaded, "f-items")->subFormLines();
+    ASSERT_EQ(reloadedLines.size(), 2u);
+    EXPECT_EQ(reloadedLines[0]->dataDic().get("ItemName"), Value("办公桌"));
+}
+
+TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASave)
+{
+    auto processor = load("tpl-controls");
+    struct Line {
+        Value m_id;
+        Value m_values;
+        const Value& Id() const { return m_id; }
+        const Value& valueForCaptionDic() const { return m_values; }
+    };
+    std::vector<std::shared_ptr<Line>> picked;
+    for (const char* id : { "r1", "r2", "r3" })
+        picked.push_back(std::make_shared<Line>(Line { id, Value::dictionary({ { "品名", std::string("货品") + id }, { "数量", 1 } }) }));
+    processor->fillReportDataToListFiled(Value("sub-items"), picked, Value("rpt-sales"));
+    auto items = field(processor, "f-items");
+    ASSERT_EQ(items->subFormLines().size(), 3u);
+    EXPECT_EQ(items->value().at(1).get("ItemName"), Value("货品r2"));
+
+    field(processor, "f-code")->setValue("AB1234");
+    field(processor, "f-title")->setValue("报表选取");
+    int cleared = 0;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("reportTempFolderCleared", [&](const qx::Notification&) { ++cleared; });
+    ASSERT_TRUE(save(processor, "false"));
+    auto clears = server.requestsForAction("deleteReportTempFolderItems");
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].field("ids"), "r1,r2,r3");
+    EXPECT_EQ(clears[0].field("reportTplId"), "rpt-sales");
+    EXPECT_EQ(cleared, 1);
+    Value sent = sentFormData().get("sub-items");
+    ASSERT_EQ(sent.count(), 3u);
+    EXPECT_EQ(sent.at(0).get("Action"), Value("create"));
+
+    server.clearRequests();
+    ASSERT_TRUE(save(processor, "false"));
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_TRUE(server.requestsForAction("deleteReportTempFolderItems").empty());
+}
+
+TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleAnswers)
+{
+    auto processor = load("tpl-options");
+    struct Case {
+        const char* fieldId;
+        const char* action;
+        size_t options;
+    } cases[] = {
+        { "o-user", "getPositionsByRoleId", 2 },
+        { "o-warehouse", "getWareHouses", 2 },
+        { "o-form", "getActiveFormTpls", 2 },
+        { "o-report", "getReportActiveTemplates", 1 },
+        { "o-role", "getRoles", 2 },
+        { "o-position", "getPositionsByRoleId", 2 },
+        { "o-position-id", "getPositionsByRoleId", 2 },
+    };
+    for (auto& c : cases) {
+        server.clearRequests();
+        bool done = false;
+        field(processor, c.fieldId)->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; })) << c.fieldId;
+        EXPECT_EQ(field(processor, c.fieldId)->realDataSource().count(), c.options) << c.fieldId;
+        EXPECT_EQ(server.requests().back().action, c.action) << c.fieldId;
+    }
+    EXPECT_EQ(field(processor, "o-warehouse")->realDataSource().at(0).get("text"), Value("深圳一号仓"));
+
+    // Dependent kinds send nothing until their controlling field has a value with an id.
+    server.clearRequests();
+    bool done = false;
+    field(processor, "o-graph")->loadDataSourceWithQueryKey(Value(), [&](bool ok) { done = ok; });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(server.requests().empty());
+    field(processor, "o-report")->setValue("销售业绩统计{rpt-sales}");
+    done = false;
+    field(processor, "o-graph")->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(server.requests().back().field("reportTplId"), "rpt-sales");
+    EXPECT_EQ(field(processor, "o-graph")->realDataSource().count(), 2u);
+
+    // Two searches in flight: the earlier answer, arriving last, must not replace the newer one.
+    auto customers = load("tpl-controls");
+    auto customer = field(customers, "f-customer");
+    field(customers, "f-level")->setValue("重要客户");
+    customer->setDataSourceControllersArray(Value::array({ "f-level" }));
+    server.setFault(devserver::FaultKind::Delay, { "getListDataSource", 1, std::chrono::milliseconds(500) });
+    int answers = 0;
+    customer->loadDataSourceWithQueryKey(Value(""), [&](bool) { ++answers; });
+    customer->loadDataSourceWithQueryKey(Value("东方"), [&](bool) { ++answers; });
+    ASSERT_TRUE(waitFor([&] { return answers == 2; }));
+    ASSERT_EQ(customer->realDataSource().count(), 1u);
+    EXPECT_EQ(customer->realDataSource().at(0).get("text"), Value("东方科技"));
+    auto searches = server.requestsForAction("getListDataSource");
+    EXPECT_EQ(searches.back().field("conditionValue"), "重要客户");
+}

@@ -1,0 +1,231 @@
+// Loads a form from a BPM server and prints its groups and fields as text; with --set and --save or
+// --submit it also stores edited values and prints the server's answer.
+//
+//   qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]
+//              [--set FIELD=VALUE ...] [--save | --submit]
+//
+// FIELD is a field id or a field name. Alerts the form model raises are printed to standard error.
+
+#include "form/model/QXFormDataGroupModel.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using qx::Value;
+
+namespace {
+
+struct Options {
+    std::string server;
+    std::string tenant;
+    std::string user;
+    std::string password;
+    std::string tpl;
+    std::string instance;
+    std::vector<std::pair<std::string, std::string>> assignments;
+    bool save { false };
+    bool submit { false };
+};
+
+int usage()
+{
+    std::cerr << "usage: qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]\n"
+                 "                  [--set FIELD=VALUE ...] [--save | --submit]\n";
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto next = [&](std::string& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (argument == "--server")
+            ok = next(options.server);
+        else if (argument == "--tenant")
+            ok = next(options.tenant);
+        else if (argument == "--user")
+            ok = next(options.user);
+        else if (argument == "--password")
+            ok = next(options.password);
+        else if (argument == "--tpl")
+            ok = next(options.tpl);
+        else if (argument == "--instance")
+            ok = next(options.instance);
+        else if (argument == "--set") {
+            std::string assignment;
+            ok = next(assignment);
+            auto equals = assignment.find('=');
+            if (!ok || equals == std::string::npos || equals == 0)
+                return false;
+            options.assignments.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+        } else if (argument == "--save")
+            options.save = true;
+        else if (argument == "--submit")
+            options.submit = true;
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.tpl.empty()
+        && !(options.save && options.submit);
+}
+
+// One line per value: line breaks shown as "\n" so every field stays on one line.
+std::string oneLine(const Value& value)
+{
+    std::string text = value.isNone() ? std::string() : (value.isContainer() ? value.toJSON() : value.description());
+    std::string result;
+    for (char c : text)
+        result += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return result;
+}
+
+void printForm(const QXFormDataProcessor& processor)
+{
+    std::cout << "form: " << oneLine(processor.formTitle()) << "\n";
+    for (auto& group : processor.packagedFields()) {
+        std::cout << "group: " << (group->groupName().stringValue().empty() ? "(untitled)" : group->groupName().stringValue())
+                  << (group->isHidde() ? " hidden" : "") << "\n";
+        for (auto& field : group->fieldsArray()) {
+            bool required = !field->Nullable().isNoneOrNull() && !field->Nullable().boolValue();
+            std::printf("  %s | %s | type %d | value %s | height %.1f | hidden %d | enabled %d | required %d | error %d\n",
+                field->Id().stringValue().c_str(), oneLine(field->realCaption()).c_str(), field->controlType(), oneLine(field->value()).c_str(),
+                field->height(), field->isHidde(), field->isEnable(), required, field->errorValue());
+        }
+    }
+    std::fflush(stdout);
+}
+
+std::shared_ptr<QXFormFieldCellModel> findField(const QXFormDataProcessor& processor, const std::string& key)
+{
+    if (auto field = processor.fieldWithId(key))
+        return field;
+    auto byName = processor.formDicWithFieldName()->find(key);
+    return byName == processor.formDicWithFieldName()->end() ? nullptr : byName->second;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+
+    auto documents = std::filesystem::temp_directory_path() / ("qxbpm-form-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(documents);
+    qx::FileSystem::setDocumentsDirectory(documents.string());
+    qx::RunLoop::main().adoptCurrentThread();
+
+    QXServerNotices::Presenter presenter;
+    presenter.alert = [](const std::string& title, const std::string& details) {
+        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+    };
+    presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
+    presenter.hudDismiss = [] { };
+    presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
+        std::cerr << "question: " << title << " (answered yes)\n";
+        clicked(1);
+    };
+    QXServerNotices::setPresenter(presenter);
+
+    auto session = std::make_shared<QXSessionState>();
+    QXSessionState::install(session);
+    session->setBaseUrl(options.server);
+
+    int status = 1;
+    bool finished = false;
+    auto finish = [&](int code) {
+        status = code;
+        finished = true;
+    };
+
+    auto processor = QXFormDataProcessor::create();
+    auto storeAndSave = [&] {
+        for (auto& [key, text] : options.assignments) {
+            auto field = findField(*processor, key);
+            if (!field) {
+                std::cerr << "no field " << key << "\n";
+                finish(1);
+                return;
+            }
+            field->setValue(Value(text));
+        }
+        if (!options.save && !options.submit) {
+            printForm(*processor);
+            finish(0);
+            return;
+        }
+        processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](bool success, const Value& extra) {
+            std::cout << (success ? "saved: " : "save failed: ") << oneLine(extra) << "\n";
+            finish(success ? 0 : 1);
+        });
+        // A submit stopped by the required check sends nothing and calls nothing back.
+        if (!finished && !processor->getModifiedDataForStatus(options.submit ? "true" : "false").isDictionary())
+            finish(1);
+    };
+
+    Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
+        { "password", options.password } });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::logonEndpoint(options.server), logOn,
+        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? Value() : Value(options.password));
+            session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
+            session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
+            session->currentUserNamesChanged();
+            session->setUserActive(true);
+            processor->setFormTplId(options.tpl);
+            if (!options.instance.empty())
+                processor->setFormInstanceId(options.instance);
+            processor->setObjRoleActionModel(std::make_shared<QXRoleActionModel>());
+            processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
+                if (!success) {
+                    std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
+                    finish(1);
+                    return;
+                }
+                if (options.assignments.empty() && !options.save && !options.submit) {
+                    printForm(*processor);
+                    finish(0);
+                    return;
+                }
+                storeAndSave();
+            });
+        },
+        [&](const Value& message, const Value&) {
+            std::cerr << "log-on refused: " << message.stringValue() << "\n";
+            finish(1);
+        },
+        [&] {
+            std::cerr << "the server could not be reached\n";
+            finish(1);
+        });
+
+    qx::RunLoop::main().runUntil([&] { return finished; }, 120);
+    // Let the attachment lists and the folder clearing that follow a load or save arrive.
+    qx::RunLoop::main().runUntilIdle();
+    std::filesystem::remove_all(documents);
+    return finished ? status : 1;
+}
