@@ -8,47 +8,47 @@ namespace qx {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-// The ellipsoid of the GCJ-02 offset: semi-major axis and first eccentricity squared.
-constexpr double krasovskyA = 6378245.0;
-constexpr double krasovskyEE = 0.00669342162296594323;
-constexpr double baiduXPi = pi * 3000.0 / 180.0;
+    constexpr double pi = std::numbers::pi;
+    // The ellipsoid of the GCJ-02 offset: semi-major axis and first eccentricity squared.
+    constexpr double krasovskyA = 6378245.0;
+    constexpr double krasovskyEE = 0.00669342162296594323;
+    constexpr double baiduXPi = pi * 3000.0 / 180.0;
 
-double offsetLatitude(double x, double y)
-{
-    double result = -100.0 + 2.0 * x + 3.0 * y + 0.2 * y * y + 0.1 * x * y + 0.2 * std::sqrt(std::abs(x));
-    result += (20.0 * std::sin(6.0 * x * pi) + 20.0 * std::sin(2.0 * x * pi)) * 2.0 / 3.0;
-    result += (20.0 * std::sin(y * pi) + 40.0 * std::sin(y / 3.0 * pi)) * 2.0 / 3.0;
-    result += (160.0 * std::sin(y / 12.0 * pi) + 320.0 * std::sin(y * pi / 30.0)) * 2.0 / 3.0;
-    return result;
-}
-
-double offsetLongitude(double x, double y)
-{
-    double result = 300.0 + x + 2.0 * y + 0.1 * x * x + 0.1 * x * y + 0.1 * std::sqrt(std::abs(x));
-    result += (20.0 * std::sin(6.0 * x * pi) + 20.0 * std::sin(2.0 * x * pi)) * 2.0 / 3.0;
-    result += (20.0 * std::sin(x * pi) + 40.0 * std::sin(x / 3.0 * pi)) * 2.0 / 3.0;
-    result += (150.0 * std::sin(x / 12.0 * pi) + 300.0 * std::sin(x / 30.0 * pi)) * 2.0 / 3.0;
-    return result;
-}
-
-// Inverts a forward transform near the identity by fixed-point refinement: each step moves the
-// guess by how far its image missed the target. The offsets vary slowly, so a few steps reach
-// well below a millimetre.
-LocationCoordinate2D invert(const LocationCoordinate2D& target, LocationCoordinate2D guess,
-    const std::function<LocationCoordinate2D(const LocationCoordinate2D&)>& forward)
-{
-    for (int step = 0; step < 30; ++step) {
-        LocationCoordinate2D image = forward(guess);
-        double dLatitude = image.latitude - target.latitude;
-        double dLongitude = image.longitude - target.longitude;
-        guess.latitude -= dLatitude;
-        guess.longitude -= dLongitude;
-        if (std::abs(dLatitude) < 1e-10 && std::abs(dLongitude) < 1e-10)
-            break;
+    double offsetLatitude(double x, double y)
+    {
+        double result = -100.0 + 2.0 * x + 3.0 * y + 0.2 * y * y + 0.1 * x * y + 0.2 * std::sqrt(std::abs(x));
+        result += (20.0 * std::sin(6.0 * x * pi) + 20.0 * std::sin(2.0 * x * pi)) * 2.0 / 3.0;
+        result += (20.0 * std::sin(y * pi) + 40.0 * std::sin(y / 3.0 * pi)) * 2.0 / 3.0;
+        result += (160.0 * std::sin(y / 12.0 * pi) + 320.0 * std::sin(y * pi / 30.0)) * 2.0 / 3.0;
+        return result;
     }
-    return guess;
-}
+
+    double offsetLongitude(double x, double y)
+    {
+        double result = 300.0 + x + 2.0 * y + 0.1 * x * x + 0.1 * x * y + 0.1 * std::sqrt(std::abs(x));
+        result += (20.0 * std::sin(6.0 * x * pi) + 20.0 * std::sin(2.0 * x * pi)) * 2.0 / 3.0;
+        result += (20.0 * std::sin(x * pi) + 40.0 * std::sin(x / 3.0 * pi)) * 2.0 / 3.0;
+        result += (150.0 * std::sin(x / 12.0 * pi) + 300.0 * std::sin(x / 30.0 * pi)) * 2.0 / 3.0;
+        return result;
+    }
+
+    // Inverts a forward transform near the identity by fixed-point refinement: each step moves the
+    // guess by how far its image missed the target. The offsets vary slowly, so a few steps reach
+    // well below a millimetre.
+    LocationCoordinate2D invert(const LocationCoordinate2D& target, LocationCoordinate2D guess,
+        const std::function<LocationCoordinate2D(const LocationCoordinate2D&)>& forward)
+    {
+        for (int step = 0; step < 30; ++step) {
+            LocationCoordinate2D image = forward(guess);
+            double dLatitude = image.latitude - target.latitude;
+            double dLongitude = image.longitude - target.longitude;
+            guess.latitude -= dLatitude;
+            guess.longitude -= dLongitude;
+            if (std::abs(dLatitude) < 1e-10 && std::abs(dLongitude) < 1e-10)
+                break;
+        }
+        return guess;
+    }
 
 } // namespace
 

@@ -8,18 +8,18 @@ namespace qx {
 
 namespace {
 
-Size sizeForStyle(MapAnnotationView::Style style)
-{
-    switch (style) {
-    case MapAnnotationView::Style::Plain:
-        return { 0, 0 };
-    case MapAnnotationView::Style::Pin:
-        return { 16, 32 };
-    case MapAnnotationView::Style::UserLocation:
-        return { 22, 22 };
+    Size sizeForStyle(MapAnnotationView::Style style)
+    {
+        switch (style) {
+        case MapAnnotationView::Style::Plain:
+            return { 0, 0 };
+        case MapAnnotationView::Style::Pin:
+            return { 16, 32 };
+        case MapAnnotationView::Style::UserLocation:
+            return { 22, 22 };
+        }
+        return {};
     }
-    return {};
-}
 
 } // namespace
 

@@ -8,8 +8,8 @@ namespace qx {
 
 namespace {
 
-constexpr double padding = 8;
-constexpr double maximumTextWidth = 220;
+    constexpr double padding = 8;
+    constexpr double maximumTextWidth = 220;
 
 } // namespace
 

@@ -9,8 +9,8 @@ namespace qx {
 
 namespace {
 
-constexpr double radians(double degrees) { return degrees * std::numbers::pi / 180; }
-constexpr double degrees(double radians) { return radians * 180 / std::numbers::pi; }
+    constexpr double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+    constexpr double degrees(double radians) { return radians * 180 / std::numbers::pi; }
 
 } // namespace
 

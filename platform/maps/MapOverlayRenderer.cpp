@@ -12,16 +12,16 @@ namespace qx {
 
 namespace {
 
-// How close to a line a tap must come to count as a tap on it, in points.
-constexpr double lineTapTolerance = 8;
+    // How close to a line a tap must come to count as a tap on it, in points.
+    constexpr double lineTapTolerance = 8;
 
-double distanceToSegment(const Point& p, const Point& a, const Point& b)
-{
-    double dx = b.x - a.x, dy = b.y - a.y;
-    double lengthSquared = dx * dx + dy * dy;
-    double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0;
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
+    double distanceToSegment(const Point& p, const Point& a, const Point& b)
+    {
+        double dx = b.x - a.x, dy = b.y - a.y;
+        double lengthSquared = dx * dx + dy * dy;
+        double t = lengthSquared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0) : 0;
+        return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    }
 
 } // namespace
 

@@ -17,12 +17,12 @@ namespace qx {
 
 namespace {
 
-const Color mapBackgroundColor = Color::fromRGB255(242, 239, 233);
-const Color tileLineColor = Color::fromRGB255(222, 216, 205);
-const Color accuracyColor = Color::fromRGB255(30, 130, 240, 0.15);
-// Views are kept for annotations a little outside the bounds, so a short drag does not make and
-// drop them over and over.
-constexpr double viewMarginFraction = 0.25;
+    const Color mapBackgroundColor = Color::fromRGB255(242, 239, 233);
+    const Color tileLineColor = Color::fromRGB255(222, 216, 205);
+    const Color accuracyColor = Color::fromRGB255(30, 130, 240, 0.15);
+    // Views are kept for annotations a little outside the bounds, so a short drag does not make and
+    // drop them over and over.
+    constexpr double viewMarginFraction = 0.25;
 
 } // namespace
 

@@ -133,8 +133,7 @@ TEST_F(BaiduKitTest, ManagerAndActiveStateAreRecorded)
     EXPECT_TRUE(BMKMapView::isInBackground());
     BMKMapView::didForeGround();
     EXPECT_FALSE(BMKMapView::isInBackground());
-    EXPECT_EQ(MapKitCallLog::shared().entries(), (std::vector<std::string> { "BMKMapManager start key=" + key + " delegate=yes", "BMKMapManager start key= delegate=yes",
-        "BMKMapManager start key=short-key delegate=yes", "BMKMapView willBackGround", "BMKMapView didForeGround" }));
+    EXPECT_EQ(MapKitCallLog::shared().entries(), (std::vector<std::string> { "BMKMapManager start key=" + key + " delegate=yes", "BMKMapManager start key= delegate=yes", "BMKMapManager start key=short-key delegate=yes", "BMKMapView willBackGround", "BMKMapView didForeGround" }));
 }
 
 TEST_F(BaiduKitTest, LocationServiceGivesFixesInTheKitsDatum)

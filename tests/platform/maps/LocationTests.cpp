@@ -3,6 +3,11 @@
 #include "platform/maps/LocationManager.h"
 #include "platform/maps/LocationManagerDelegate.h"
 #include "platform/maps/MapGeometry.h"
+#include "platform/maps/MapsDevelopmentEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -177,4 +182,28 @@ TEST(LocationTrackTest, BadLinesAreNamed)
     std::string error;
     EXPECT_FALSE(LocationDevice::loadTrack("/nonexistent/track.txt", &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+TEST_F(LocationTest, DevelopmentRunFeedsTrackAndGazetteerFromTheEnvironment)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("qx-maps-env-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "track.txt") << "30.28,120.13,5,0\n";
+    std::ofstream(folder / "places.json") << "[{\"name\":\"公司\",\"city\":\"杭州市\",\"latitude\":30.28,\"longitude\":120.13}]";
+    ::setenv(MapsDevelopmentEnvironment::trackVariable, (folder / "track.txt").c_str(), 1);
+    ::setenv(MapsDevelopmentEnvironment::gazetteerVariable, (folder / "places.json").c_str(), 1);
+    EXPECT_TRUE(MapsDevelopmentEnvironment::apply().empty());
+    m_manager->startUpdatingLocation();
+    advance(0.1);
+    ASSERT_EQ(m_delegate->fixes.size(), 1u);
+    EXPECT_EQ(m_delegate->fixes[0].coordinate, (LocationCoordinate2D { 30.28, 120.13 }));
+    EXPECT_EQ(Geocoder::shared().places().size(), 1u);
+
+    ::setenv(MapsDevelopmentEnvironment::trackVariable, (folder / "missing.txt").c_str(), 1);
+    ::unsetenv(MapsDevelopmentEnvironment::gazetteerVariable);
+    auto problems = MapsDevelopmentEnvironment::apply();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with(MapsDevelopmentEnvironment::trackVariable));
+    ::unsetenv(MapsDevelopmentEnvironment::trackVariable);
+    std::filesystem::remove_all(folder);
 }

@@ -282,6 +282,7 @@ TEST_F(MapViewBehaviourTest, UserLocationFollowsTheDeviceInTheKitsDatum)
     EXPECT_EQ(dot->style(), MapAnnotationView::Style::UserLocation);
     EXPECT_LT(distance(dot->center(), m_map->pointForCoordinate(m_delegate->fixes[0])), 0.5);
     EXPECT_TRUE(m_map->annotations().empty()) << "the user's position is not among the application's annotations";
+    EXPECT_EQ(m_delegate->addedBatches, std::vector<size_t> { 1 }) << "its view is announced, so a screen can turn its callout off";
 
     device.failWithError({ LocationError::Code::LocationUnknown, "lost" });
     runUntilIdle();
