@@ -1,13 +1,20 @@
 #include "foundation/QXProgressHUDView.h"
 
+#include "platform/gfx/Blur.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
+
+// Set while a HUD draws what lies under it, so that the HUDs in that picture draw no backdrop of
+// their own.
+bool s_drawingBackdrop = false;
 
 // The platform's large white activity indicator: twelve spokes fading round the circle.
 class ActivityIndicator : public qx::View {
@@ -226,6 +233,8 @@ void QXProgressHUDView::layoutSubviews()
 
 void QXProgressHUDView::draw(qx::GraphicsContext& context, const qx::Rect& bounds)
 {
+    if (s_drawingBackdrop)
+        return;
     if (m_dimBackground) {
         qx::Point centre = bounds.center();
         double radius = std::hypot(bounds.width(), bounds.height()) / 2;
@@ -234,15 +243,36 @@ void QXProgressHUDView::draw(qx::GraphicsContext& context, const qx::Rect& bound
         context.drawRadialGradient({ { 0, qx::Color::clearColor() }, { 1, qx::Color::fromWhite(0, 0.75) } }, centre, 0, centre, radius);
         context.restore();
     }
-    // The box stands for the platform's frosted backdrop: a light grey that both the white
-    // indicator and the black label read against.
     qx::Rect box = boxRect();
     context.save();
-    context.setFillColor(qx::Color::fromWhite(0.72, 0.97));
     context.beginPath();
     context.addRoundedRect(box, cornerRadius);
-    context.fillPath();
+    context.clip();
+    // The box is frosted glass: what lies under it, blurred, under a grey veil that both the white
+    // indicator and the black label read against.
+    qx::Image backdrop = backdropImage(box);
+    if (!backdrop.isNull())
+        context.drawImage(backdrop, box);
+    context.fillRect(box, qx::Color::fromWhite(0.72, backdrop.isNull() ? 0.97 : 0.75));
     context.restore();
+}
+
+qx::Image QXProgressHUDView::backdropImage(const qx::Rect& box) const
+{
+    auto parent = superview();
+    if (!parent || s_drawingBackdrop)
+        return {};
+    s_drawingBackdrop = true;
+    double scale = qx::Screen::mainScreen().scale();
+    qx::Image under = qx::Renderer::imageOfView(*parent, scale);
+    s_drawingBackdrop = false;
+    qx::Rect inParent = convertRectTo(box, parent.get());
+    inParent.origin.x -= parent->bounds().x();
+    inParent.origin.y -= parent->bounds().y();
+    qx::Image piece = under.cropped(inParent);
+    if (piece.isNull())
+        return {};
+    return qx::Blur::blurredImage(piece, 10, 3);
 }
 
 std::string QXProgressHUDView::description() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gfx/Image.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/View.h"
 
@@ -62,6 +63,7 @@ public:
 
 private:
     void installSubviews();
+    qx::Image backdropImage(const qx::Rect& box) const;
     void done();
     void cancelDelayedHide();
     qx::Size contentSize() const;
