@@ -16,6 +16,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 
 #include <cstdio>
@@ -182,8 +183,10 @@ int main(int argc, char** argv)
             finish(success ? 0 : 1);
         });
         // A submit stopped by the required check sends nothing and calls nothing back.
-        if (!finished && !processor->getModifiedDataForStatus(options.submit ? "true" : "false").isDictionary())
+        if (!finished && qx::HTTPClient::shared().operationCount() == 0) {
+            std::cout << "not saved: a required field is empty\n";
             finish(1);
+        }
     };
 
     Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
@@ -226,6 +229,8 @@ int main(int argc, char** argv)
     qx::RunLoop::main().runUntil([&] { return finished; }, 120);
     // Let the attachment lists and the folder clearing that follow a load or save arrive.
     qx::RunLoop::main().runUntilIdle();
-    std::filesystem::remove_all(documents);
+    std::cout.flush();
+    std::error_code ignored;
+    std::filesystem::remove_all(documents, ignored);
     return finished ? status : 1;
 }
