@@ -53,12 +53,12 @@ public:
     // that does not answer it: nothing is sent.
     void addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action);
     void addTargetActionForLongTap(std::weak_ptr<void> target, Action);
-    template<typename T>
+    template <typename T>
     void addTargetActionForTouchUpInside(const std::shared_ptr<T>& target, void (T::*method)(QXImageView&))
     {
         addTargetActionForTouchUpInside(std::weak_ptr<void>(target), bind(method));
     }
-    template<typename T>
+    template <typename T>
     void addTargetActionForLongTap(const std::shared_ptr<T>& target, void (T::*method)(QXImageView&))
     {
         addTargetActionForLongTap(std::weak_ptr<void>(target), bind(method));
@@ -68,7 +68,7 @@ protected:
     void boundsSizeDidChange(const qx::Size&) override;
 
 private:
-    template<typename T>
+    template <typename T>
     static Action bind(void (T::*method)(QXImageView&))
     {
         if (!method)

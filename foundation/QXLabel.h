@@ -39,12 +39,12 @@ public:
     // stands for a target that does not answer it: nothing is sent.
     void addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action);
     void addTargetActionForLongTap(std::weak_ptr<void> target, Action);
-    template<typename T>
+    template <typename T>
     void addTargetActionForTouchUpInside(const std::shared_ptr<T>& target, void (T::*method)(QXLabel&))
     {
         addTargetActionForTouchUpInside(std::weak_ptr<void>(target), bind(method));
     }
-    template<typename T>
+    template <typename T>
     void addTargetActionForLongTap(const std::shared_ptr<T>& target, void (T::*method)(QXLabel&))
     {
         addTargetActionForLongTap(std::weak_ptr<void>(target), bind(method));
@@ -54,7 +54,7 @@ public:
     void drawTextInRect(qx::GraphicsContext&, const qx::Rect&) override;
 
 private:
-    template<typename T>
+    template <typename T>
     static Action bind(void (T::*method)(QXLabel&))
     {
         if (!method)

@@ -61,7 +61,7 @@ void hideTopHUD()
         hud->hide(true);
 }
 
-template<typename Show>
+template <typename Show>
 void queueHUD(Show show)
 {
     uint64_t ticket = ++s_lastQueuedShow;

@@ -146,10 +146,10 @@ void QXProgressHUDView::hide(bool animated)
         return;
     }
     std::weak_ptr<qx::View> weak = weak_from_this();
-    qx::View::animate(fadeDuration, [this] { setAlpha(0); }, [weak](bool) {
+    qx::View::animate(
+        fadeDuration, [this] { setAlpha(0); }, [weak](bool) {
         if (auto self = std::static_pointer_cast<QXProgressHUDView>(weak.lock()))
-            self->done();
-    });
+            self->done(); });
 }
 
 void QXProgressHUDView::hide(bool animated, double afterDelay)

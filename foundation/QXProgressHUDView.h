@@ -17,7 +17,8 @@ class Label;
 // leaves its superview once hidden.
 class QXProgressHUDView : public qx::View {
 public:
-    enum class Mode { Indeterminate, CustomView };
+    enum class Mode { Indeterminate,
+        CustomView };
 
     static constexpr double fadeDuration = 0.3;
     static constexpr double cornerRadius = 10;

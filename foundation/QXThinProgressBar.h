@@ -10,7 +10,8 @@
 // left the fraction of its width that the progress gives.
 class QXThinProgressBar : public qx::View {
 public:
-    enum class Position : unsigned { Bottom = 0, Top = 1 };
+    enum class Position : unsigned { Bottom = 0,
+        Top = 1 };
 
     static constexpr double height = 2;
     static constexpr double colourShiftInterval = 0.03;

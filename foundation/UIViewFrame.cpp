@@ -4,7 +4,7 @@
 
 namespace {
 
-template<typename Change>
+template <typename Change>
 void changeFrame(qx::View& view, Change change)
 {
     qx::Rect frame = view.frame();

@@ -63,9 +63,13 @@ TEST_F(QXCommonUtilViewsTest, DoubleSideStretchKeepsTheMiddleCentredAndItsShape)
         Color colour;
     };
     const Probe probes[] = {
-        { 5, Color::redColor() }, { 38, Color::redColor() }, // the left part grew by 20 points
-        { 42, Color::greenColor() }, { 50, Color::greenColor() }, { 58, Color::greenColor() },
-        { 82, Color::blueColor() }, { 98, Color::blueColor() },
+        { 5, Color::redColor() },
+        { 38, Color::redColor() }, // the left part grew by 20 points
+        { 42, Color::greenColor() },
+        { 50, Color::greenColor() },
+        { 58, Color::greenColor() },
+        { 82, Color::blueColor() },
+        { 98, Color::blueColor() },
     };
     for (const auto& probe : probes) {
         SCOPED_TRACE(probe.x);

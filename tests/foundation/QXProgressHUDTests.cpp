@@ -7,6 +7,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ViewController.h"
 
 #include <thread>
@@ -244,4 +245,22 @@ TEST(QXThinProgressBarTest, ProgressIsClamped)
     EXPECT_EQ(bar.progress(), 1);
     bar.setProgress(-3);
     EXPECT_EQ(bar.progress(), 0);
+}
+
+TEST_F(QXProgressHUDTest, HUDBoxIsFrostedGlassOverWhatLiesBeneath)
+{
+    auto stripe = std::make_shared<View>(Rect(0, 0, 320, 568));
+    stripe->setBackgroundColor(Color::blackColor());
+    m_screen->view()->addSubview(stripe);
+    m_screen->view()->setBackgroundColor(Color::whiteColor());
+    QXProgressHUD::hudExecutingWithTitle("加载中", false);
+    runUntilIdle();
+    advance(1);
+    ASSERT_EQ(huds().size(), 1u);
+    Rect box = huds()[0]->boxRect();
+    Image picture = Renderer::imageOfView(*m_window, 1);
+    Color corner = picture.pixelColor(static_cast<int>(box.x() + 12), static_cast<int>(box.y() + 12));
+    EXPECT_GT(corner.red, 0.4) << "the veil lightens the black under the box";
+    EXPECT_LT(corner.red, 0.8);
+    EXPECT_EQ(picture.pixelColor(5, 5), Color::blackColor()) << "outside the box the screen shows as it is";
 }
