@@ -1,7 +1,9 @@
 #include "platform/maps/BMKMapView.h"
 
+#include "platform/maps/BMKMapPoi.h"
 #include "platform/maps/BMKMapViewDelegate.h"
 #include "platform/maps/BMKPinAnnotationView.h"
+#include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/MapKitCallLog.h"
 
 bool BMKMapView::s_inBackground = false;
@@ -132,4 +134,15 @@ void BMKMapView::didTapBlank(const qx::LocationCoordinate2D& coordinate)
 {
     if (auto delegate = m_delegate.lock())
         delegate->mapView(*this, coordinate);
+}
+
+void BMKMapView::didTapPlace(const std::string& name, const qx::LocationCoordinate2D& coordinate)
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->mapView(*this, BMKMapPoi { name, coordinate, {} });
+}
+
+qx::LocationCoordinate2D BMKMapView::coordinateFromGPS(const qx::LocationCoordinate2D& gps) const
+{
+    return qx::CoordinateTransform::wgs84ToBd09(gps);
 }

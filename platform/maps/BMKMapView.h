@@ -57,6 +57,8 @@ protected:
     void didDeselectAnnotationView(qx::MapAnnotationView&) override;
     void didTapOverlay(qx::MapOverlayRenderer&, const qx::LocationCoordinate2D&) override;
     void didTapBlank(const qx::LocationCoordinate2D&) override;
+    void didTapPlace(const std::string& name, const qx::LocationCoordinate2D&) override;
+    qx::LocationCoordinate2D coordinateFromGPS(const qx::LocationCoordinate2D&) const override;
 
 private:
     std::weak_ptr<BMKMapViewDelegate> m_delegate;

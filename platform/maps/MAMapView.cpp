@@ -198,3 +198,8 @@ void MAMapView::draw(qx::GraphicsContext& context, const qx::Rect& bounds)
     context.addRoundedRect({ center.x - size.width / 2, center.y - size.height / 2, size.width, size.height }, 4);
     context.fillPath();
 }
+
+qx::LocationCoordinate2D MAMapView::coordinateFromGPS(const qx::LocationCoordinate2D& gps) const
+{
+    return qx::CoordinateTransform::wgs84ToGcj02(gps);
+}

@@ -56,6 +56,7 @@ protected:
     void didDeselectAnnotationView(qx::MapAnnotationView&) override;
     void didTapOverlay(qx::MapOverlayRenderer&, const qx::LocationCoordinate2D&) override;
     void didTapBlank(const qx::LocationCoordinate2D&) override;
+    qx::LocationCoordinate2D coordinateFromGPS(const qx::LocationCoordinate2D&) const override;
 
 private:
     class Listener;

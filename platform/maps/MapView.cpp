@@ -1,6 +1,8 @@
 #include "platform/maps/MapView.h"
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/maps/Geocoder.h"
 #include "platform/maps/MapAnnotation.h"
 #include "platform/maps/MapAnnotationView.h"
 #include "platform/maps/MapCalloutView.h"
@@ -20,6 +22,10 @@ namespace {
     const Color mapBackgroundColor = Color::fromRGB255(242, 239, 233);
     const Color tileLineColor = Color::fromRGB255(222, 216, 205);
     const Color accuracyColor = Color::fromRGB255(30, 130, 240, 0.15);
+    const Color placeDotColor = Color::fromRGB255(150, 140, 125);
+    const Color placeTextColor = Color::fromRGB255(110, 100, 90);
+    // How near a place's dot a tap must land to count as a tap on the place, in points.
+    constexpr double placeTapTolerance = 12;
     // Views are kept for annotations a little outside the bounds, so a short drag does not make and
     // drop them over and over.
     constexpr double viewMarginFraction = 0.25;
@@ -479,6 +485,28 @@ std::shared_ptr<MapOverlayRenderer> MapView::rendererForOverlay(const MapOverlay
     return found == m_renderers.end() ? nullptr : found->second;
 }
 
+// MARK: Place labels
+
+void MapView::setShowsPlaceLabels(bool shows)
+{
+    m_showsPlaceLabels = shows;
+    setNeedsDisplay();
+}
+
+std::vector<MapView::PlaceLabel> MapView::visiblePlaceLabels() const
+{
+    std::vector<PlaceLabel> labels;
+    if (!m_showsPlaceLabels || m_zoomLevel < placeLabelMinimumZoom)
+        return labels;
+    MapRect visible = visibleMapRect();
+    for (auto& place : Geocoder::shared().places()) {
+        LocationCoordinate2D coordinate = coordinateFromGPS(place.coordinate);
+        if (visible.contains(MapGeometry::mapPointForCoordinate(coordinate)))
+            labels.push_back({ place.name, coordinate });
+    }
+    return labels;
+}
+
 // MARK: User location
 
 void MapView::setShowsUserLocation(bool shows)
@@ -540,6 +568,18 @@ void MapView::draw(GraphicsContext& context, const Rect& bounds)
     context.strokePath();
     context.restore();
 
+    TextStyle labelStyle;
+    labelStyle.font = Font::systemFontOfSize(11);
+    labelStyle.color = placeTextColor;
+    for (auto& label : visiblePlaceLabels()) {
+        Point point = pointForCoordinate(label.coordinate);
+        context.setFillColor(placeDotColor);
+        context.fillEllipse({ point.x - 3, point.y - 3, 6, 6 });
+        TextLayout text(label.name, labelStyle);
+        Size size = text.size();
+        context.drawText(text, { point.x + 5, point.y - size.height / 2, size.width, size.height });
+    }
+
     for (auto& overlay : m_overlays) {
         if (auto renderer = rendererForOverlay(overlay.get()))
             renderer->draw(context, *this);
@@ -574,6 +614,13 @@ void MapView::handleSingleTap(const Point& point)
     }
     if (m_selected)
         deselectAnnotation(m_selected, true);
+    for (auto& label : visiblePlaceLabels()) {
+        Point place = pointForCoordinate(label.coordinate);
+        if (std::hypot(place.x - point.x, place.y - point.y) <= placeTapTolerance) {
+            didTapPlace(label.name, label.coordinate);
+            return;
+        }
+    }
     for (auto& overlay : std::views::reverse(m_overlays)) {
         auto renderer = rendererForOverlay(overlay.get());
         if (renderer && renderer->containsPoint(point, *this)) {

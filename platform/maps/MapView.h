@@ -88,6 +88,12 @@ public:
     void removeOverlays(const std::vector<std::shared_ptr<MapOverlay>>&);
     std::shared_ptr<MapOverlayRenderer> rendererForOverlay(const MapOverlay*) const;
 
+    // The gazetteer's places, drawn as labelled dots from placeLabelMinimumZoom in, as a base map
+    // shows its points of interest; a tap on one is reported as a tap on that place.
+    static constexpr double placeLabelMinimumZoom = 14;
+    bool showsPlaceLabels() const { return m_showsPlaceLabels; }
+    void setShowsPlaceLabels(bool);
+
     // The user's own position, shown as an annotation of its own that annotations() leaves out.
     bool showsUserLocation() const { return m_showsUserLocation; }
     virtual void setShowsUserLocation(bool);
@@ -108,6 +114,11 @@ protected:
     virtual void didDeselectAnnotationView(MapAnnotationView&) { }
     virtual void didTapOverlay(MapOverlayRenderer&, const LocationCoordinate2D&) { }
     virtual void didTapBlank(const LocationCoordinate2D&) { }
+    // A tap on a labelled place, at the place's coordinate in the map's datum; by default a tap
+    // on the map there.
+    virtual void didTapPlace(const std::string& name, const LocationCoordinate2D& coordinate) { didTapBlank(coordinate); }
+    // The map's datum: the gazetteer's GPS coordinates are moved into it before they are drawn.
+    virtual LocationCoordinate2D coordinateFromGPS(const LocationCoordinate2D& gps) const { return gps; }
 
     // The kit's annotation for the user's position; it is shown once a fix is known.
     void setUserLocationAnnotation(std::shared_ptr<MapAnnotation>);
@@ -144,6 +155,13 @@ private:
     std::vector<std::shared_ptr<MapOverlay>> m_overlays;
     std::map<const MapOverlay*, std::shared_ptr<MapOverlayRenderer>> m_renderers;
 
+    struct PlaceLabel {
+        std::string name;
+        LocationCoordinate2D coordinate;
+    };
+    std::vector<PlaceLabel> visiblePlaceLabels() const;
+
+    bool m_showsPlaceLabels { true };
     bool m_showsUserLocation { false };
     bool m_userLocationKnown { false };
     double m_userLocationAccuracy { 0 };

@@ -9,6 +9,7 @@
 #include "platform/maps/BMKLocationService.h"
 #include "platform/maps/BMKLocationServiceDelegate.h"
 #include "platform/maps/BMKMapManager.h"
+#include "platform/maps/BMKMapPoi.h"
 #include "platform/maps/BMKMapView.h"
 #include "platform/maps/BMKMapViewDelegate.h"
 #include "platform/maps/BMKPinAnnotationView.h"
@@ -102,6 +103,7 @@ public:
     void mapView(BMKMapView&, BMKAnnotationView&) override { events.push_back("select"); }
     void mapView(BMKMapView&, const LocationCoordinate2D&) override { events.push_back("blank"); }
     void mapView(BMKMapView&, BMKOverlayView&) override { events.push_back("overlay"); }
+    void mapView(BMKMapView&, const BMKMapPoi& poi) override { events.push_back("poi " + poi.text); }
     std::vector<std::string> events;
 };
 
@@ -314,5 +316,7 @@ TEST_F(BaiduKitTest, MapViewTapsReachTheKitsCallbacks)
     EXPECT_EQ(view->paopaoView()->customView()->superview(), view->paopaoView());
     tapAt(MapGeometry::coordinateAtDistance(centre, 150, 180));
     tapAt(MapGeometry::coordinateAtDistance(centre, 120, 270));
-    EXPECT_EQ(delegate->events, (std::vector<std::string> { "select", "overlay", "blank" }));
+    // The gazetteer's places show as labels of the base map and answer taps as places.
+    tapAt(CoordinateTransform::wgs84ToBd09({ 31.2283, 121.4703 }), 3);
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "select", "overlay", "blank", "poi 上海博物馆" }));
 }
