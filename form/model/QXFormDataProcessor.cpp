@@ -295,7 +295,8 @@ void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellMod
             m_reportDataPickerFields.push_back(field);
             std::string mapping = replaceAll(replaceAll(parts[2], "@#@", ","), "#", ",");
             Value reportMap = Value::dictionary();
-            for (auto& pair : Value::fromJSON(mapping).items()) {
+            Value pairs = Value::fromJSON(mapping);
+            for (auto& pair : pairs.items()) {
                 if (pair.isDictionary())
                     reportMap.set(pair.get("ReportColumn").stringValue(), pair.get("FormField"));
             }
