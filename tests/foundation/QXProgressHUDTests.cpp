@@ -264,3 +264,17 @@ TEST_F(QXProgressHUDTest, HUDBoxIsFrostedGlassOverWhatLiesBeneath)
     EXPECT_LT(corner.red, 0.8);
     EXPECT_EQ(picture.pixelColor(5, 5), Color::blackColor()) << "outside the box the screen shows as it is";
 }
+
+TEST(QXThinProgressBarTest, DrawsARainbowOverTheFractionFromTheLeft)
+{
+    auto bar = std::make_shared<QXThinProgressBar>();
+    bar->setFrame({ 0, 0, 100, 2 });
+    bar->setProgress(0.5);
+    Image picture = Renderer::imageOfView(*bar, 1);
+    Color start = picture.pixelColor(0, 1);
+    EXPECT_GT(start.red, 0.99) << "the rainbow starts at hue 0";
+    EXPECT_LT(start.green, 0.1);
+    EXPECT_GT(picture.pixelColor(25, 1).alpha, 0.99);
+    EXPECT_NE(picture.pixelColor(25, 1), start);
+    EXPECT_EQ(picture.pixelColor(75, 1).alpha, 0) << "the rest of the width stays empty";
+}
