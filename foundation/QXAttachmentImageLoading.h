@@ -13,7 +13,7 @@ class ImageView;
 }
 
 // How image views load pictures from attachment records and addresses. The attachments
-// subsystem owns the cached download and registers its loader at start-up; foundation views
+// layer owns the cached download and registers its loader at start-up; foundation views
 // forward to whichever loader is registered, so they need nothing of the layers above them.
 class QXAttachmentImageLoading {
 public:

@@ -269,10 +269,10 @@ qx::Image QXProgressHUDView::backdropImage(const qx::Rect& box) const
     qx::Rect inParent = convertRectTo(box, parent.get());
     inParent.origin.x -= parent->bounds().x();
     inParent.origin.y -= parent->bounds().y();
-    qx::Image piece = under.cropped(inParent);
-    if (piece.isNull())
+    qx::Image region = under.cropped(inParent);
+    if (region.isNull())
         return {};
-    return qx::Blur::blurredImage(piece, 10, 3);
+    return qx::Blur::blurredImage(region, 10, 3);
 }
 
 std::string QXProgressHUDView::description() const
