@@ -135,3 +135,42 @@ TEST_F(QXFormPackagingTest, CardsAreAtLeastThreeRowsHigh)
     EXPECT_EQ(oneColumn->visibleLineNum(), 1);
     EXPECT_DOUBLE_EQ(oneColumn->height(), (u + 0.5) * 3 + 19.5);
 }
+
+TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
+{
+    Value list = field("items", "明细", Value(), 10);
+    list.set("DataSource", "sub");
+    Value sub = Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", Value::array({ field("name", "品名") }) } }) });
+    auto processor = package(Value::array({ list }), sub);
+    auto items = processor->fieldWithId("items");
+    items->setIsHaveSetValue(false);
+    items->setIsModify(false);
+
+    Value stored = Value::array();
+    for (int i = 0; i < 25; ++i)
+        stored.append(Value::dictionary({ { "Id", "s" + std::to_string(i) }, { "name", "货品" + std::to_string(i) } }));
+    items->setListFieldCellValue(stored, Value::array());
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 25u);
+    double expected = 60 + 80;
+    for (size_t i = 0; i < 20; ++i)
+        expected += lines[i]->height() + 10;
+    EXPECT_DOUBLE_EQ(items->height(), expected);
+    EXPECT_EQ(lines[24]->dataDic().get("OrderIndex"), Value(24));
+    EXPECT_EQ(lines[24]->dataDic().get("Id"), Value("s24"));
+    EXPECT_EQ(lines[24]->dataDic().get("Action"), Value("ignore"));
+    EXPECT_FALSE(items->isModify());
+
+    Value three = Value::array({ Value::dictionary({ { "name", "甲" } }), Value::dictionary({ { "name", "乙" } }), Value::dictionary({ { "name", "丙" } }) });
+    items->setValue(three);
+    lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(items->totalSubFormLines(), 3);
+    EXPECT_EQ(lines[1]->dataDic().get("Action"), Value("create"));
+    EXPECT_NE(lines[1]->dataDic().get("Id"), Value("s1"));
+    EXPECT_EQ(lines[1]->sameLineFieldsDic()->at("name")->value(), Value("乙"));
+    EXPECT_DOUBLE_EQ(items->height(), 60 + lines[0]->height() * 3 + 30 + 20);
+    EXPECT_TRUE(items->isModify());
+    EXPECT_TRUE(processor->isModify());
+    EXPECT_EQ(items->value().count(), 3u);
+}
