@@ -513,4 +513,16 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     EXPECT_EQ(customer->realDataSource().at(0).get("text"), Value("东方科技"));
     auto searches = server.requestsForAction("getListDataSource");
     EXPECT_EQ(searches.back().field("conditionValue"), "重要客户");
+    EXPECT_EQ(searches.back().field("query"), "东方");
+
+    // Every controller has its place in the condition, also one without a value.
+    server.clearRequests();
+    customer->setDataSourceControllersArray(Value::array({ "f-level", "f-remark" }));
+    done = false;
+    customer->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    auto request = server.requestsForAction("getListDataSource").back();
+    EXPECT_EQ(request.field("conditionValue"), "重要客户;");
+    EXPECT_TRUE(request.hasField("query"));
+    EXPECT_EQ(request.field("query"), "");
 }
