@@ -1,6 +1,7 @@
 #include "net/QXServerNotices.h"
 
-#include "platform/base/Log.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXProgressHUD.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void QXServerNotices::alertWithTitle(const std::string& title, const std::string
         alert(title, details);
         return;
     }
-    qx::Log::info("alert: " + title + (details.empty() ? std::string() : " (" + details + ")"));
+    QXProgressHUD::alertWithTitle(qx::Value(title), details.empty() ? qx::Value() : qx::Value(details));
 }
 
 void QXServerNotices::hudCompleteWithTitle(const std::string& title)
@@ -32,13 +33,16 @@ void QXServerNotices::hudCompleteWithTitle(const std::string& title)
         complete(title);
         return;
     }
-    qx::Log::info("notice: " + title);
+    QXProgressHUD::hudCompleteWithTitle(qx::Value(title));
 }
 
 void QXServerNotices::hudDismiss()
 {
-    if (auto& dismiss = installedPresenter().hudDismiss)
+    if (auto& dismiss = installedPresenter().hudDismiss) {
         dismiss();
+        return;
+    }
+    QXProgressHUD::hudDismiss();
 }
 
 void QXServerNotices::ask(const std::string& title, const std::string& message, const std::string& cancelTitle,
@@ -48,8 +52,7 @@ void QXServerNotices::ask(const std::string& title, const std::string& message, 
         ask(title, message, cancelTitle, otherTitle, std::move(clicked));
         return;
     }
-    // Without anybody to answer, the question counts as refused, so no request waits for ever.
-    qx::Log::info("question: " + title + " " + message);
-    if (clicked)
-        clicked(0);
+    auto alert = QXAlertView::initWithTitle(qx::Value(title), qx::Value(message), qx::Value(cancelTitle), qx::Value(otherTitle));
+    alert->setClickedButtonAtIndexBlock(std::move(clicked));
+    alert->show();
 }

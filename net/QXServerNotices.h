@@ -5,8 +5,9 @@
 #include <string>
 
 // What the server layer shows the user: one-button alerts, the checkmark notice, the end of the
-// activity HUD and the two-way question. It goes to the HUD and alert facade; a presenter can be
-// installed in its place (tools without a window, and tests that count what was shown).
+// activity HUD and the two-way question. It goes to the HUD and alert facade (QXProgressHUD and
+// QXAlertView); a presenter can be installed in its place (tools without a window, and tests that
+// count what was shown).
 class QXServerNotices {
 public:
     struct Presenter {

@@ -1,11 +1,14 @@
 #include "ServerTestFixture.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/UIImageViewAttachmentCache.h"
 #include "net/QXDataService.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/PropertyList.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/ImageView.h"
 
 using qx::Value;
 
@@ -22,6 +25,13 @@ std::shared_ptr<QXAttachmentsModel> attachment(const char* id, const char* fileN
 {
     return QXBaseModel::modelWithDicData<QXAttachmentsModel>(
         Value::dictionary({ { "Id", id }, { "FileName", fileName }, { "FormId", formId }, { "InstanceId", customerInstanceId } }));
+}
+
+// The bytes of a file of the development server's data set.
+std::vector<uint8_t> bytesOfFile(const char* name)
+{
+    auto data = qx::FileSystem::read(devserver::DevServer::defaultDataDirectory() + "/files/" + name).value_or(std::string());
+    return { data.begin(), data.end() };
 }
 
 struct Download {
@@ -316,4 +326,25 @@ TEST_F(TextPictureTest, MatchedIconsAreRememberedAndOtherTextsAreDrawn)
     EXPECT_FALSE(picture("张三", 1).isNull());
 
     qx::Bundle::mainBundle().setResourcePath(previous);
+}
+
+TEST_F(AttachmentFileTest, ImageViewsShowThePictureOrTheFailureImageAndDropUndecodableFiles)
+{
+    logOn();
+    auto photoView = std::make_shared<qx::ImageView>();
+    auto notesView = std::make_shared<qx::ImageView>();
+    qx::Image placeholder = qx::ImageCatalog::named("icon_image_add");
+    setImageWithAttachmentModel(photoView, attachment(sitePhotoId, "现场照片.png"), {}, 0, placeholder, qx::Image());
+    EXPECT_TRUE(photoView->image().isIdenticalTo(placeholder));
+    auto notes = attachment("3b3087f5-3029-5480-9a05-65963efd5212", "会议纪要.txt");
+    setImageWithAttachmentModel(notesView, notes, {}, 0, qx::Image(), qx::Image());
+    ASSERT_TRUE(waitFor([&] { return fileFetches() == 2 && qx::HTTPClient::shared().operationCount() == 0; }));
+    settle();
+
+    EXPECT_FALSE(photoView->image().isNull());
+    EXPECT_FALSE(photoView->image().isIdenticalTo(placeholder));
+    EXPECT_EQ(photoView->image().size().width, qx::Image::decode(bytesOfFile("site-photo.png")).size().width);
+    // A text file is no picture: the failure image shows and the cached copy goes.
+    EXPECT_FALSE(notesView->image().isNull());
+    EXPECT_FALSE(qx::FileSystem::exists(*QXDataService::attachmentCachePath(*notes, 0)));
 }

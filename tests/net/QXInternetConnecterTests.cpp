@@ -1,6 +1,9 @@
 #include "ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertViewDelegate.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -368,4 +371,34 @@ TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
     // The server reads the plus sign back as a plus sign, not as a space.
     EXPECT_EQ(requests[0].path, "/BPMService/Files/none/a b+c.txt");
     EXPECT_EQ(requests[0].query, "q=%41");
+}
+
+TEST_F(SenderTest, TheApplicationsAlertsCarryTheQuestionAndTheNetworkFailure)
+{
+    QXServerNotices::setPresenter({});
+    // Alerts go over the key window.
+    auto window = std::make_shared<qx::Window>();
+    window->makeKeyAndVisible();
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    Heard heard[2];
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[0]);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[1]);
+    qx::RunLoop::main().runUntilIdle();
+    auto alerts = qx::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "温馨提示");
+    EXPECT_EQ(alerts[0]->message(), "您当前没有连接WiFi，继续访问会产生手机流量，是否继续？");
+    ASSERT_EQ(alerts[0]->numberOfButtons(), 2);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "继续");
+
+    // Going on sends both; a dropped connection then brings the one network alert.
+    server.setFault(devserver::FaultKind::DropConnection, { "getServerTime", -1 });
+    alerts[0]->delegate()->alertViewClickedButtonAtIndex(*alerts[0], 1);
+    alerts[0]->dismissWithClickedButtonIndex(1, false);
+    ASSERT_TRUE(waitFor([&] { return heard[0].ended() && heard[1].ended(); }));
+    qx::RunLoop::main().runUntilIdle();
+    alerts = qx::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), QXInternetConnecter::networkFailureTitle);
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
 }

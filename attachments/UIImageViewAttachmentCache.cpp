@@ -1,0 +1,70 @@
+#include "attachments/UIImageViewAttachmentCache.h"
+
+#include "attachments/QXAttachmentsModel.h"
+#include "net/QXInternetConnecter.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/ImageView.h"
+
+#include <span>
+
+namespace {
+
+qx::Image orNamed(const qx::Image& image, const char* name)
+{
+    return image.isNull() ? qx::ImageCatalog::named(name) : image;
+}
+
+qx::Image decoded(const std::string& data)
+{
+    return qx::Image::decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+}
+
+} // namespace
+
+void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, const std::shared_ptr<QXAttachmentsModel>& attachment,
+    QXDataService::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
+    const qx::Image& getFaildImage)
+{
+    if (!view)
+        return;
+    view->setImage(orNamed(placeholderImage, "icon_image_default"));
+    std::weak_ptr<qx::ImageView> weakView = view;
+    qx::Image failedImage = getFaildImage;
+    QXDataService::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
+        [weakView, failedImage](const std::optional<std::string>& data, bool, QXDataService::CleanupBlock cleanup) {
+            qx::Image image = data ? decoded(*data) : qx::Image();
+            auto view = weakView.lock();
+            if (!image.isNull()) {
+                if (view)
+                    view->setImage(std::move(image));
+                return;
+            }
+            if (view)
+                view->setImage(orNamed(failedImage, "icon_image_failed"));
+            if (cleanup)
+                cleanup(false);
+        });
+}
+
+void setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::string& url, const qx::Image& placeholderImage,
+    const qx::Image& getFaildImage)
+{
+    if (!view)
+        return;
+    view->setImage(orNamed(placeholderImage, "icon_image_default"));
+    std::weak_ptr<qx::ImageView> weakView = view;
+    auto buffer = std::make_shared<std::string>();
+    qx::Image failedImage = getFaildImage;
+    QXInternetConnecter::downloadFileWithUrl(
+        url, {}, [buffer](std::string_view chunk) { buffer->append(chunk); },
+        [weakView, buffer](const QXInternetConnecter::Request&) {
+            // An answer that is no picture leaves the view without one.
+            if (auto view = weakView.lock())
+                view->setImage(decoded(*buffer));
+        },
+        [weakView, failedImage](const QXInternetConnecter::Request&) {
+            if (auto view = weakView.lock())
+                view->setImage(orNamed(failedImage, "icon_image_failed"));
+        });
+}
