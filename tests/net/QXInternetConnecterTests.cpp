@@ -402,3 +402,22 @@ TEST_F(SenderTest, TheApplicationsAlertsCarryTheQuestionAndTheNetworkFailure)
     EXPECT_EQ(alerts[0]->title(), QXInternetConnecter::networkFailureTitle);
     alerts[0]->dismissWithClickedButtonIndex(0, false);
 }
+
+TEST_F(SenderTest, UploadsToTheObjectStorageServiceCarryTheirOwnMultipartType)
+{
+    std::string previous = QXInternetConnecter::objectStorageDomain();
+    QXInternetConnecter::setObjectStorageDomain("127.0.0.1");
+    QXInternetConnecter::uploadFileWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "uploadFile" }, { "key", "k" } }),
+        { { "photo.jpg", "jpeg bytes" } }, {}, {}, {}, {});
+    ASSERT_TRUE(waitForServer(1));
+    settle();
+    QXInternetConnecter::setObjectStorageDomain(previous);
+
+    auto upload = server.requests()[0];
+    EXPECT_EQ(upload.contentType.rfind("multipart/form-data; boundary=0xKhTmLbOuNdArY-", 0), 0u) << upload.contentType;
+    EXPECT_EQ(upload.contentType.find("charset"), std::string::npos);
+    ASSERT_EQ(upload.files.size(), 1u);
+    EXPECT_EQ(upload.files[0].content, "jpeg bytes");
+    EXPECT_EQ(upload.files[0].contentType, "application/octet-stream");
+    EXPECT_EQ(upload.field("key"), "k");
+}
