@@ -12,9 +12,10 @@ namespace qx {
 
 namespace {
 
-    // Emoji are not in the CJK font; Pango falls back along this list for characters the first
-    // family lacks.
-    constexpr const char* familyList = "Noto Sans CJK SC,Noto Color Emoji";
+    // Characters the CJK font lacks, emoji among them, come from fontconfig's fallback. Naming the
+    // emoji font here as well would make Pango take digits and punctuation from it, which has
+    // glyphs for them too, and draws them wide and grey.
+    constexpr const char* familyList = "Noto Sans CJK SC";
 
     struct PangoContextHolder {
         PangoFontMap* fontMap { nullptr };

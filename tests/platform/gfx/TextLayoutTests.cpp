@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -291,6 +293,17 @@ TEST(TextLayout, EmojiAreDrawnInColour)
         }
     }
     EXPECT_GT(yellow, 100);
+}
+
+TEST(TextLayout, DigitsAndPunctuationComeFromTheTextFontNotTheEmojiFont)
+{
+    // Digits have glyphs in the emoji font too, a full em wide; in the text font they are narrow.
+    TextStyle style;
+    style.font = Font::systemFontOfSize(20);
+    for (const char* text : { "0123456789", "09:30 12.5", "#*0" }) {
+        TextLayout layout(text, style);
+        EXPECT_LT(layout.size().width, std::strlen(text) * 20 * 0.7) << text;
+    }
 }
 
 TEST(TextLayout, IconFontDrawsItsGlyphsAsIcons)
