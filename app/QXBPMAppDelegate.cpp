@@ -8,6 +8,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "app/QXLogonServices.h"
 #include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Bundle.h"
@@ -143,6 +144,7 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     initAspectsMethods();
     initAVFoundation();
 
+    installLogonServices();
     auto logon = std::make_shared<QXLogonViewController>();
     setIsHiddeNavigationBar(*logon, true);
     m_rootViewController = logon;

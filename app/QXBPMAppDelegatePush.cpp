@@ -109,7 +109,7 @@ void QXBPMAppDelegate::showPushBanner(const std::string& alertText)
         m_pushBanner->dismiss();
     auto [title, detail] = bannerTextsForAlert(alertText);
     std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
-    m_pushBanner = std::make_shared<QXPushBannerView>(title, detail, [weakSelf] {
+    m_pushBanner = QXPushBannerView::create(title, detail, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->gotoPushObjPage();
     });

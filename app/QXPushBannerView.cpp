@@ -12,9 +12,20 @@
 
 using namespace qx;
 
-QXPushBannerView::QXPushBannerView(const std::string& title, const std::string& detail, std::function<void()> tapAction)
+QXPushBannerView::QXPushBannerView(std::function<void()> tapAction)
     : View(Rect(0, 0, Screen::mainScreen().size().width, height))
     , m_tapAction(std::move(tapAction))
+{
+}
+
+std::shared_ptr<QXPushBannerView> QXPushBannerView::create(const std::string& title, const std::string& detail, std::function<void()> tapAction)
+{
+    auto banner = std::make_shared<QXPushBannerView>(std::move(tapAction));
+    banner->build(title, detail);
+    return banner;
+}
+
+void QXPushBannerView::build(const std::string& title, const std::string& detail)
 {
     double width = frame().width();
     setBackgroundColor(QXColorMaker::yellowFFB909WithAlpha(1.0));

@@ -18,7 +18,9 @@ class QXPushBannerView : public qx::View {
 public:
     static constexpr double height = 64;
 
-    QXPushBannerView(const std::string& title, const std::string& detail, std::function<void()> tapAction);
+    // An empty strip; create() builds the banner, which needs the strip to be held already.
+    explicit QXPushBannerView(std::function<void()> tapAction);
+    static std::shared_ptr<QXPushBannerView> create(const std::string& title, const std::string& detail, std::function<void()> tapAction);
 
     std::string className() const override { return "QXPushBannerView"; }
 
@@ -30,6 +32,8 @@ public:
     std::shared_ptr<qx::Label> detailLabel() const { return m_detailLabel; }
 
 private:
+    void build(const std::string& title, const std::string& detail);
+
     std::shared_ptr<qx::ImageView> m_iconView;
     std::shared_ptr<qx::Label> m_titleLabel;
     std::shared_ptr<qx::Label> m_detailLabel;

@@ -1,4 +1,5 @@
 #include "app/QXBPMAppDelegate.h"
+#include "net/QXLogonViewController.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
@@ -30,14 +31,19 @@ void requestStop(int)
 struct Arguments {
     std::string documents;
     std::string script;
+    std::string server;
     bool headless { false };
+    bool realClock { false };
 };
 
 void printUsage(std::ostream& out)
 {
-    out << "usage: qxbpm [--documents DIR] [--headless] [--script FILE]\n"
+    out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
+           "  --server URL     the built-in default server a new user logs on to\n"
+           "  --real-clock     a script's waits take real time, so that a real server's answers\n"
+           "                   arrive while it waits (the default clock is virtual)\n"
            "  --headless       run without a display\n"
            "  --script FILE    run headless, walk the screens as FILE says, and exit: 0 when every\n"
            "                   line succeeded, 1 naming the first line that failed\n";
@@ -58,11 +64,17 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
         if (argument == "--documents") {
             if (!value(arguments.documents))
                 return false;
+        } else if (argument == "--server") {
+            if (!value(arguments.server))
+                return false;
+            QXLogonViewController::setBuiltInDefaultServerAddress(arguments.server);
         } else if (argument == "--script") {
             if (!value(arguments.script))
                 return false;
             arguments.headless = true;
-        } else if (argument == "--headless")
+        } else if (argument == "--real-clock")
+            arguments.realClock = true;
+        else if (argument == "--headless")
             arguments.headless = true;
         else if (argument == "--help" || argument == "-h") {
             printUsage(std::cout);
@@ -118,7 +130,7 @@ int runHeadless(const Arguments& arguments)
     HeadlessHost::Options options;
     // A script walks the screens on a virtual clock, so its waits take no real time; a headless
     // run without one lives in real time.
-    options.virtualClock = !arguments.script.empty();
+    options.virtualClock = !arguments.script.empty() && !arguments.realClock;
     HeadlessHost host(options);
     auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
     host.runUntilIdle();

@@ -38,7 +38,6 @@ TEST_F(QXBPMAppDelegateStartupTest, FirstStartResetsAnEmptySandboxAndShowsTheLog
     EXPECT_FALSE(FileSystem::exists(documentsPath("left-over")));
     EXPECT_EQ(PropertyList::readFile(documentsPath("Configuration")), Value::dictionary());
     EXPECT_EQ(QXRememberedUsersFile::decode(*FileSystem::read(documentsPath("rememberedUsers"))), Value::dictionary());
-    EXPECT_TRUE(delegate->baseUrl().isNone());
     EXPECT_FALSE(delegate->userActive());
 
     auto window = delegate->window();
@@ -128,7 +127,7 @@ TEST_F(QXBPMAppDelegateStartupTest, WithoutAutomaticLogonTheSettingsComeFromDocu
     auto delegate = launch("1.0.0");
     EXPECT_EQ(delegate->userConfigurationDic(), shared);
     EXPECT_EQ(delegate->pageFirstShowDic().get("HaveShowFirstPageGuide"), Value(1));
-    EXPECT_EQ(delegate->rememberedUserDic(), Value::dictionary());
+    EXPECT_TRUE(delegate->rememberedUserDic().get("usersList").empty());
     EXPECT_TRUE(delegate->currentUser()->tenantLoginName().isNoneOrNull());
 }
 

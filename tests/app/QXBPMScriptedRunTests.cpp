@@ -1,0 +1,73 @@
+#include "platform/base/FileSystem.h"
+#include "platform/gfx/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+    int status { -1 };
+    std::string output;
+};
+
+// Runs the program in a fresh sandbox with a script and collects what it writes.
+class QXBPMScriptedRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::temp_directory_path() / ("qxbpm-run-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    RunResult run(const std::string& script)
+    {
+        auto scriptPath = m_folder / "walk.txt";
+        qx::FileSystem::writeAtomically(scriptPath.string(), script);
+        std::string command = std::string("cd '") + m_folder.string() + "' && '" + QXBPM_PROGRAM + "' --documents '"
+            + (m_folder / "Documents").string() + "' --script walk.txt 2>&1";
+        RunResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return result;
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.output.append(buffer, count);
+        int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(QXBPMScriptedRunTest, StartsOnTheLogonScreenAndWritesASnapshot)
+{
+    // The log-on screen's launch picture goes after a few seconds.
+    auto result = run("wait 4\nsnapshot logon.png\ndump\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    auto snapshot = qx::Image::fromFile(m_folder / "logon.png");
+    ASSERT_FALSE(snapshot.isNull()) << result.output;
+    // The screen of 320 points is drawn at scale 2.
+    EXPECT_EQ(snapshot.size().width * snapshot.scale(), 640);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "Documents" / "rememberedUsers"));
+    EXPECT_NE(result.output.find("登录"), std::string::npos) << result.output;
+}
+
+TEST_F(QXBPMScriptedRunTest, FailsNamingTheFirstLineThatFailed)
+{
+    auto result = run("wait 1\nexpect \"不在屏幕上的字\"\nsnapshot never.png\n");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("walk.txt:2"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "never.png"));
+}
+
+} // namespace
