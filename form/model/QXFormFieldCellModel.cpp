@@ -291,7 +291,8 @@ void QXFormFieldCellModel::reSetRealCaption()
     std::string caption = m_realCaption.isNoneOrNull() ? std::string() : m_realCaption.stringValue();
     // The unit is compared as text: a unit such as "m(2)" or "$" must not be read as a pattern.
     if (QXCommonUtil::checkNotNull(m_unit)) {
-        std::string suffix = "(" + m_unit.stringValue() + ")";
+        std::string suffix(1, '(');
+        suffix.append(m_unit.stringValue()).push_back(')');
         if (!endsWith(caption, suffix))
             setRealCaption(Value(m_realCaption.description() + suffix));
     } else if (isNumberField() && QXCommonUtil::checkNotNull(m_numType) && m_numType.intValue() == 3) {

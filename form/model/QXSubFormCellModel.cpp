@@ -321,7 +321,7 @@ bool QXSubFormCellModel::checkNoNullableField()
     std::string missing;
     for (auto& field : m_fieldsArray) {
         if (!field->Nullable().boolValue() && !QXCommonUtil::checkNotNull(field->value()))
-            missing += "[" + field->caption().stringValue() + "]\n";
+            missing.append("[").append(field->caption().stringValue()).append("]\n");
     }
     if (missing.empty())
         return true;
