@@ -200,6 +200,24 @@ void View::setNeedsLayout()
 
 void View::layoutIfNeeded()
 {
+    // As on the device, a superview that waits for layout goes first: its layout may place this
+    // view.
+    for (auto parent = superview(); parent; parent = parent->superview()) {
+        if (parent->m_needsLayout) {
+            auto top = parent;
+            for (auto above = parent->superview(); above; above = above->superview()) {
+                if (above->m_needsLayout)
+                    top = above;
+            }
+            top->layoutIfNeeded();
+            return;
+        }
+    }
+    layoutSubtree();
+}
+
+void View::layoutSubtree()
+{
     auto protect = shared_from_this();
     if (m_needsLayout) {
         m_needsLayout = false;
@@ -213,7 +231,7 @@ void View::layoutIfNeeded()
     }
     auto children = m_subviews;
     for (auto& subview : children)
-        subview->layoutIfNeeded();
+        subview->layoutSubtree();
 }
 
 Size View::sizeThatFits(const Size&) const

@@ -285,6 +285,7 @@ protected:
     virtual void boundsSizeDidChange(const Size& oldSize) { }
 
 private:
+    void layoutSubtree();
     void resizeSubviews(const Size& oldSize);
     void autoresize(const Size& oldSuperSize, const Size& newSuperSize);
     void attachSubview(std::shared_ptr<View>, size_t index);

@@ -191,6 +191,24 @@ TEST_F(ViewTest, LayoutIsInvalidatedNowAndRunOnTheNextTurn)
     EXPECT_EQ(view->layouts, 3) << "moving a view without resizing it needs no layout";
 }
 
+TEST_F(ViewTest, LayoutOfAChildRunsThePendingLayoutOfItsSuperviewFirst)
+{
+    struct Placing : View {
+        using View::View;
+        void layoutSubviews() override
+        {
+            if (!subviews().empty())
+                subviews().front()->setFrame({ 0, 0, bounds().width(), 10 });
+        }
+    };
+    auto parent = std::make_shared<Placing>(Rect(0, 0, 100, 100));
+    auto child = std::make_shared<CountingView>();
+    parent->addSubview(child);
+    child->layoutIfNeeded();
+    EXPECT_EQ(child->frame(), Rect(0, 0, 100, 10));
+    EXPECT_EQ(child->layouts, 1);
+}
+
 TEST_F(ViewTest, AnimatesFrameAndAlphaOnTheClock)
 {
     auto view = std::make_shared<View>(Rect(0, 0, 100, 100));
