@@ -2,8 +2,11 @@
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormModelRecordFactories.h"
 #include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "tests/net/ServerTestFixture.h"
@@ -525,4 +528,13 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     EXPECT_EQ(request.field("conditionValue"), "重要客户;");
     EXPECT_TRUE(request.hasField("query"));
     EXPECT_EQ(request.field("query"), "");
+}
+
+TEST_F(QXFormDataProcessorServerTest, ProductDefinitionsFromTheServerAreProductRecords)
+{
+    installFormModelRecordFactories();
+    QXDataService::getProductsInfo();
+    ASSERT_TRUE(waitFor([&] { return !session->productsArray().empty(); }));
+    for (auto& record : session->productsArray())
+        EXPECT_TRUE(std::dynamic_pointer_cast<QXProductDetailModel>(record));
 }
