@@ -239,11 +239,12 @@ void QXBPMAppDelegate::runUpgradeReset(const std::string& version, Value& record
     defaults.set("appVersion", Value(version));
     defaults.synchronize();
 
+    Value builtInDefaultServerAddress(QXLogonViewController::builtInDefaultServerAddress());
     Value urlMap = record.get("urlMap");
     Value current = urlMap.get("currentUrlDic");
     if (current.get("url") == Value(formerDefaultServerAddress)) {
-        current.set("url", Value(builtInDefaultServerAddress));
-        setBaseUrl(Value(builtInDefaultServerAddress));
+        current.set("url", builtInDefaultServerAddress);
+        setBaseUrl(builtInDefaultServerAddress);
     }
     Value servers = urlMap.get("urlDicList");
     if (servers.isArray()) {
@@ -251,7 +252,7 @@ void QXBPMAppDelegate::runUpgradeReset(const std::string& version, Value& record
         for (size_t i = 0; i < servers.count(); ++i) {
             Value server = servers.at(i);
             if (server.get("url") == Value(formerDefaultServerAddress))
-                server.set("url", Value(builtInDefaultServerAddress));
+                server.set("url", builtInDefaultServerAddress);
         }
     }
 

@@ -34,10 +34,9 @@ class QXPushBannerView;
 // Everything here runs on the main thread.
 class QXBPMAppDelegate : public QXSessionState, public qx::PushRegistrationDelegate, public std::enable_shared_from_this<QXBPMAppDelegate> {
 public:
-    // The server address that earlier versions used by default, and the address of the built-in
-    // default server that replaces it (the log-on screen's default server as well).
+    // The server address that earlier versions used by default; the upgrade reset replaces it by
+    // the log-on screen's built-in default server.
     static constexpr const char* formerDefaultServerAddress = "http://www.qxbpm.com";
-    static constexpr const char* builtInDefaultServerAddress = "http://121.40.153.172";
     static constexpr const char* analyticsAppKey = "5a1c3f0b8e7d24a69c0f1e2d";
     // The public host whose reachability stands for the internet's.
     static constexpr const char* reachabilityHostName = "www.baidu.com";

@@ -79,7 +79,7 @@ TEST_F(QXBPMAppDelegateStartupTest, UpgradeResetRunsOnlyWhenTheVersionRises)
 TEST_F(QXBPMAppDelegateStartupTest, UpgradeKeepsRememberedUsersAndMovesTheFormerDefaultServer)
 {
     const char* former = QXBPMAppDelegate::formerDefaultServerAddress;
-    const char* builtIn = QXBPMAppDelegate::builtInDefaultServerAddress;
+    std::string builtIn = QXLogonViewController::builtInDefaultServerAddress();
     Value record = Value::fromJSON(std::string(R"({"usersList":[)")
         + R"({"tenantName":"t1","userName":"u1","isRememberMe":true,"passWord":"","isAutoLogon":false},)"
         + R"({"tenantName":"acme","userName":"li","isRememberMe":true,"passWord":"secret","isAutoLogon":true}],)"
