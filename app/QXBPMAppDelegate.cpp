@@ -15,6 +15,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/maps/BMKMapView.h"
 #include "platform/net/Reachability.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
@@ -263,12 +264,14 @@ void QXBPMAppDelegate::runUpgradeReset(const std::string& version, Value& record
 
 void QXBPMAppDelegate::applicationWillResignActive()
 {
+    BMKMapView::willBackGround();
     writePageFirstShow();
     saveContext();
 }
 
 void QXBPMAppDelegate::applicationDidBecomeActive()
 {
+    BMKMapView::didForeGround();
 }
 
 void QXBPMAppDelegate::applicationWillTerminate()

@@ -5,6 +5,7 @@
 #include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/PropertyList.h"
+#include "platform/maps/BMKMapView.h"
 #include "platform/ui/Window.h"
 
 using namespace qx;
@@ -140,6 +141,9 @@ TEST_F(QXBPMAppDelegateStartupTest, LeavingTheForegroundAndTerminatingWriteTheFi
 
     ApplicationState::shared().resignActive();
     EXPECT_EQ(PropertyList::readFile(documentsPath("PageFirstShow")).get("HaveShowMoreButtonGuide"), Value(1));
+    EXPECT_TRUE(BMKMapView::isInBackground());
+    ApplicationState::shared().becomeActive();
+    EXPECT_FALSE(BMKMapView::isInBackground());
 
     flags.set("HaveShowReportGuide", Value(1));
     ApplicationState::shared().terminate();
