@@ -514,9 +514,15 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     ASSERT_TRUE(waitFor([&] { return answers == 2; }));
     ASSERT_EQ(customer->realDataSource().count(), 1u);
     EXPECT_EQ(customer->realDataSource().at(0).get("text"), Value("东方科技"));
+    // The two requests travel on separate connections, so the log may hold them in either order.
     auto searches = server.requestsForAction("getListDataSource");
-    EXPECT_EQ(searches.back().field("conditionValue"), "重要客户");
-    EXPECT_EQ(searches.back().field("query"), "东方");
+    ASSERT_EQ(searches.size(), 2u);
+    std::set<std::string> queries;
+    for (auto& search : searches) {
+        EXPECT_EQ(search.field("conditionValue"), "重要客户");
+        queries.insert(search.field("query"));
+    }
+    EXPECT_EQ(queries, (std::set<std::string> { "", "东方" }));
 
     // Every controller has its place in the condition, also one without a value.
     server.clearRequests();
