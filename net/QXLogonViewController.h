@@ -1,50 +1,207 @@
 #pragma once
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
+#include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qx {
 class Button;
+class ImageView;
+class ScrollView;
 class TabBarController;
+class TableView;
+class TableViewCell;
 class TextField;
+class View;
 }
+class QXCheckBox;
+class QXLabel;
 
 // The log-on screen: the window's root for the life of the process. It asks for the tenant, the
-// user and the password, and after a log-on it owns the root tab bar with its four tabs and the own
-// tab bar shown beneath the tab roots.
-class QXLogonViewController : public qx::ViewController {
+// user and the password, logs on (by hand, automatically at start or with a try-out account),
+// remembers users and servers, and after a log-on presents and owns the root tab bar with its four
+// tabs and the own tab bar laid over them.
+class QXLogonViewController : public qx::ViewController, public qx::TextFieldDelegate {
 public:
+    static constexpr double launchDuration = 3.0;
+    static constexpr const char* logonHUDTitle = "正在登录";
+    static constexpr const char* logonFailedText = "登录失败！";
+    static constexpr const char* passwordChangedText = "登录密码已被修改";
+    static constexpr const char* baiduMapKey = "Qx7Hn2Lw9Bv4Kd8Tr3Mz6Yp1";
+    static constexpr const char* amapKey = "3f9a1c7e5b2d4068a1e9c3b7d5f20486";
+
     QXLogonViewController();
     ~QXLogonViewController() override;
 
     std::string className() const override { return "QXLogonViewController"; }
 
+    // What the layers above this one provide: the four tab roots, the reload of the download
+    // lists after a log-on, and the starts of the two map kits. The application registers them at
+    // start-up; without them the tabs are plain titled screens and the rest does nothing.
+    struct Services {
+        std::function<std::shared_ptr<qx::ViewController>(long index)> makeTabRoot;
+        std::function<void()> reloadDownloadLists;
+        // Starts the Baidu kit with the key; answers the kit's manager object, kept for the process.
+        std::function<std::shared_ptr<void>(const std::string& key)> startBaiduMapKit;
+        std::function<void(const std::string& key)> setAMapKey;
+    };
+    static void setServices(Services);
+    static const Services& services();
+
+    // The server a new user logs on to when none is remembered; the program may point it elsewhere.
+    static std::string builtInDefaultServerAddress();
+    static void setBuiltInDefaultServerAddress(std::string);
+
+    // Lifecycle.
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
-    // The own tab bar under the four tab roots; screens pushed above a root hide it.
-    virtual void showCustomTabbar();
-    virtual void hideCustomTabbar();
-    bool isCustomTabbarShown() const { return m_customTabbarShown; }
-    // Selects a tab as a tap on the own tab bar does.
+    // Log-on flow.
+    void initDatas();
+    static qx::Value findUserInArray(const qx::Value& array, const std::string& tenantName, const std::string& userName);
+    void enterAppWithDoneBlock(std::function<void()> doneBlock);
+    void logonForFreeAccount(bool freeAccount);
+    void rememberMeCheckBoxChange(QXCheckBox&);
+    void autoLogonCheckBoxChange(QXCheckBox&);
+    void onLogOnClicked();
+    void logonWithResult(bool result, const std::optional<std::string>& faildMessage);
+    bool textFieldShouldChangeCharactersInRange(qx::TextField&, qx::TextRange, const std::string& replacement) override;
+    bool textFieldShouldReturn(qx::TextField&) override;
+    void initBMKMapSDK();
+    void initMAMapSDK();
+    // Try-out accounts: opens the list of the server's try-out products.
+    void showExperienceViewController();
+
+    // Views, launch and guide pages.
+    void launchAnimation();
+    void endLaunchAnimation();
+    void showLaunchGuidePage();
+    void hideLaunchGuidePage();
+    void launchPageTaped();
+    void logoAnimation();
+    void onKeyBoardShow(const qx::Notification&);
+    void hiddenKeyboard();
+    void touchesEnded(const qx::TouchList&) override;
+
+    std::shared_ptr<qx::ImageView> launchPage();
+    std::shared_ptr<qx::ScrollView> guidePage();
+    std::shared_ptr<qx::ImageView> launchPageIfShown() const { return m_launchPage; }
+    std::shared_ptr<qx::ScrollView> guidePageIfShown() const { return m_guidePage; }
+    std::shared_ptr<qx::View> logonContentView();
+    std::shared_ptr<qx::ImageView> logoImageView1();
+    std::shared_ptr<qx::ImageView> logoImageView2();
+    std::shared_ptr<qx::View> inputContentView();
+    std::shared_ptr<qx::TextField> tenantNameTextField();
+    std::shared_ptr<qx::TextField> userNameTextField();
+    std::shared_ptr<qx::TextField> passwordTextField();
+    std::shared_ptr<QXCheckBox> rememberMeCheckBox();
+    std::shared_ptr<QXCheckBox> autoLogonCheckBox();
+    std::shared_ptr<qx::Button> logOnButton();
+    std::shared_ptr<qx::Button> experienceButton() const { return m_experienceButton; }
+    std::shared_ptr<qx::Button> serversButton() const { return m_serversButton; }
+    std::shared_ptr<QXLabel> serversLabel();
+    std::shared_ptr<qx::TableView> selectTableView();
+    std::shared_ptr<qx::View> coverView();
+    // The names the application shell used for the fields and the log-on button.
+    std::shared_ptr<qx::TextField> tenantField() { return tenantNameTextField(); }
+    std::shared_ptr<qx::TextField> userField() { return userNameTextField(); }
+    std::shared_ptr<qx::TextField> passwordField() { return passwordTextField(); }
+    std::shared_ptr<qx::Button> logonButton() { return logOnButton(); }
+
+    // Pickers of remembered tenants, users and servers.
+    void showSelectTableView(qx::View& button);
+    void dismissCoverView();
+    void onDeleteUserButtonClicked(qx::View& button);
+    long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
+    std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
+    std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
+    void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
+
+    // Root tab bar and badge.
+    void setSystemViewControllers();
+    void customTabBar();
+    void tabBarButtonClicked(qx::View& button);
     virtual void customTabBarSelectedAtIndex(long index);
-
-    // The root tab bar presented after a log-on; none before. It stands in for the platform's
-    // tabBarController, which a screen that is not inside a tab bar never has.
+    virtual void hideCustomTabbar();
+    virtual void showCustomTabbar();
+    bool isCustomTabbarShown() const { return !m_haveHideCustomTabBar; }
+    void changeFocusIconWithPushNum(long count);
     std::shared_ptr<qx::TabBarController> tabBarController() const { return m_tabBarController; }
     void setTabBarController(std::shared_ptr<qx::TabBarController> controller) { m_tabBarController = std::move(controller); }
+    std::shared_ptr<qx::View> customTabbarView();
+    std::shared_ptr<QXLabel> allMessageNumLabel();
+    const std::vector<std::shared_ptr<qx::Button>>& tabBarButtons() const { return m_tabBarButtons; }
+    bool haveHideCustomTabBar() const { return m_haveHideCustomTabBar; }
+    void setHaveHideCustomTabBar(bool value) { m_haveHideCustomTabBar = value; }
 
-    std::shared_ptr<qx::TextField> tenantField() const { return m_tenantField; }
-    std::shared_ptr<qx::TextField> userField() const { return m_userField; }
-    std::shared_ptr<qx::TextField> passwordField() const { return m_passwordField; }
-    std::shared_ptr<qx::Button> logonButton() const { return m_logonButton; }
+    // State.
+    int64_t logonFailTimes() const { return m_logonFailTimes; }
+    void setLogonFailTimes(int64_t value) { m_logonFailTimes = value; }
+    const std::optional<std::string>& authCode() const { return m_authCode; }
+    void setAuthCode(std::optional<std::string> value) { m_authCode = std::move(value); }
+    bool baseUrlChanged() const { return m_baseUrlChanged; }
+    void setBaseUrlChanged(bool value) { m_baseUrlChanged = value; }
+    const std::optional<std::string>& logonFailedMessage() const { return m_logonFailedMessage; }
+    bool launchAnimationDone() const { return m_launchAnimationDone; }
+    void setLaunchAnimationDone(bool value) { m_launchAnimationDone = value; }
+    const qx::Value& dataSourceArray() const { return m_dataSourceArray; }
+    const std::shared_ptr<void>& mapManager() const { return m_mapManager; }
 
 private:
+    struct Layout;
+    Layout layout() const;
+    void buildLogonContent();
+    void handleLogonAnswer(const qx::Value& data, bool freeAccount);
+    void handleLogonError(const qx::Value& message);
+    void updateRememberedUsers();
+    void writeRememberedUsers();
+    void launchTimeIsUp();
+    void presentAuthCodeViewController();
+    void updateServersLabel(const qx::Value& server);
+    qx::Value rememberedMember(const char* key, bool isArray);
+    std::shared_ptr<QXLogonViewController> protectedThis();
+
+    int64_t m_logonFailTimes { 0 };
+    std::optional<std::string> m_authCode;
+    bool m_baseUrlChanged { false };
+    std::optional<std::string> m_logonFailedMessage;
+    bool m_launchAnimationDone { false };
+    qx::Value m_dataSourceArray { qx::Value::array() };
+    std::shared_ptr<void> m_mapManager;
+    bool m_haveHideCustomTabBar { false };
+    bool m_initialized { false };
     std::shared_ptr<qx::TabBarController> m_tabBarController;
-    std::shared_ptr<qx::TextField> m_tenantField;
-    std::shared_ptr<qx::TextField> m_userField;
-    std::shared_ptr<qx::TextField> m_passwordField;
-    std::shared_ptr<qx::Button> m_logonButton;
-    bool m_customTabbarShown { false };
+
+    std::shared_ptr<qx::ImageView> m_launchPage;
+    std::shared_ptr<qx::ScrollView> m_guidePage;
+    std::shared_ptr<qx::View> m_logonContentView;
+    std::shared_ptr<qx::ImageView> m_logoImageView1;
+    std::shared_ptr<qx::ImageView> m_logoImageView2;
+    std::shared_ptr<qx::View> m_inputContentView;
+    std::shared_ptr<qx::TextField> m_tenantNameTextField;
+    std::shared_ptr<qx::TextField> m_userNameTextField;
+    std::shared_ptr<qx::TextField> m_passwordTextField;
+    std::shared_ptr<QXCheckBox> m_rememberMeCheckBox;
+    std::shared_ptr<QXCheckBox> m_autoLogonCheckBox;
+    std::shared_ptr<qx::Button> m_logOnButton;
+    std::shared_ptr<qx::Button> m_experienceButton;
+    std::shared_ptr<qx::Button> m_serversButton;
+    std::shared_ptr<QXLabel> m_serversLabel;
+    std::shared_ptr<qx::TableView> m_selectTableView;
+    std::shared_ptr<qx::View> m_coverView;
+
+    std::shared_ptr<qx::View> m_customTabbarView;
+    std::vector<std::shared_ptr<qx::Button>> m_tabBarButtons;
+    std::shared_ptr<QXLabel> m_allMessageNumLabel;
+
+    std::vector<qx::NotificationCenter::ObserverToken> m_keyboardObservers;
 };

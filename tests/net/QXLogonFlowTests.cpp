@@ -1,0 +1,215 @@
+// The log-on screen against the development server: log-on from the fields with the remembered
+// users written back, the failure count that brings up the captcha page, and try-out log-ons.
+
+#include "ServerTestFixture.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXFilesManager.h"
+#include "foundation/QXRememberedUsersFile.h"
+#include "net/QXAuthCodeViewController.h"
+#include "net/QXCheckBox.h"
+#include "net/QXLogonViewController.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+#include <array>
+#include <fstream>
+
+using namespace qx;
+
+namespace {
+
+class LogonFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        auto library = std::filesystem::path(FileSystem::documentsDirectory()).parent_path() / "Library";
+        std::filesystem::create_directories(library);
+        m_previousLibrary = FileSystem::libraryDirectory();
+        FileSystem::setLibraryDirectory(library.string());
+        UserDefaults::resetStandardUserDefaults();
+        session->setCurrentUser(std::make_shared<QXUserModel>());
+        m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        m_window->makeKeyAndVisible();
+        m_logon = std::make_shared<QXLogonViewController>();
+        m_window->setRootViewController(m_logon);
+        RunLoop::main().runUntilIdle();
+        // The launch page and guide are over: log-ons enter the application at once.
+        m_logon->setLaunchAnimationDone(true);
+    }
+
+    void TearDown() override
+    {
+        m_window->setRootViewController(nullptr);
+        m_window.reset();
+        m_logon.reset();
+        ServerTest::TearDown();
+        FileSystem::setLibraryDirectory(m_previousLibrary);
+        UserDefaults::resetStandardUserDefaults();
+    }
+
+    void logOnWith(const std::string& tenant, const std::string& user, const std::string& password, bool remember, bool autoLogon)
+    {
+        m_logon->tenantNameTextField()->setText(tenant);
+        m_logon->userNameTextField()->setText(user);
+        m_logon->passwordTextField()->setText(password);
+        m_logon->rememberMeCheckBox()->setChecked(remember);
+        m_logon->autoLogonCheckBox()->setChecked(autoLogon);
+        size_t before = server.requestsForAction("logOn").size();
+        m_logon->onLogOnClicked();
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() > before; }));
+        settle();
+        RunLoop::main().advance(2);
+    }
+
+    Value storedRecord() const { return QXRememberedUsersFile::read(); }
+
+    bool windowShows(const std::string& text) const { return !m_window->findViewsWithText(text).empty(); }
+
+    std::shared_ptr<Window> m_window;
+    std::shared_ptr<QXLogonViewController> m_logon;
+    std::string m_previousLibrary;
+};
+
+TEST_F(LogonFlowTest, RememberedLogonFillsTheSessionWritesTheRecordAndEntersTheTabs)
+{
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+
+    auto sent = server.requestsForAction("logOn");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("password"), "qx2026");
+    EXPECT_FALSE(sent[0].hasField("checkCode"));
+    EXPECT_TRUE(session->userActive());
+    EXPECT_TRUE(QXCommonUtil::checkNotNull(session->currentUser()->userRealName()));
+
+    auto tabs = m_logon->tabBarController();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->presentingViewController(), m_logon.get());
+    ASSERT_EQ(tabs->viewControllers().size(), 4u);
+    std::vector<std::string> titles;
+    for (auto& navigation : tabs->viewControllers())
+        titles.push_back(navigation->childViewControllers().front()->title());
+    EXPECT_EQ(titles, (std::vector<std::string> { "工作", "关注", "功能导航", "我" }));
+    EXPECT_EQ(m_logon->tabBarButtons().size(), 4u);
+
+    Value record = storedRecord();
+    EXPECT_EQ(record["usersList"].toJSON(),
+        R"([{"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"","isAutoLogon":false}])");
+    EXPECT_EQ(record["usersMap"].toJSON(), R"({"qxdemo":{"zhangwei":""}})");
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolValue("AutoLogon"));
+
+    // Coming back to the log-on screen and logging on again with automatic log-on moves the entry
+    // to the end without a second copy, and keeps the password.
+    tabs->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(m_logon->tabBarController());
+    EXPECT_EQ(m_logon->tenantNameTextField()->text(), "");
+    record = storedRecord();
+    logOnWith("qxdemo", "lina", "qx2026", true, false);
+    m_logon->tabBarController()->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, true);
+    record = storedRecord();
+    ASSERT_EQ(record["usersList"].count(), 2u);
+    EXPECT_EQ(record["usersList"].at(0)["userName"].stringValue(), "lina");
+    EXPECT_EQ(record["usersList"].at(1).toJSON(),
+        R"({"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"qx2026","isAutoLogon":true})");
+    EXPECT_EQ(record["usersMap"]["qxdemo"].toJSON(), R"({"zhangwei":"qx2026","lina":""})");
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolValue("AutoLogon"));
+    // A second tab bar reuses the own tab bar's buttons.
+    EXPECT_EQ(m_logon->tabBarButtons().size(), 4u);
+}
+
+TEST_F(LogonFlowTest, LogonWithoutRememberMeForgetsTheUserAndEmptiesItsFolder)
+{
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    m_logon->tabBarController()->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+    std::string folder = QXFilesManager::getDirectoryForDocuments("qxdemo/zhangwei");
+    std::ofstream(folder + "/cached") << "menus";
+
+    logOnWith("qxdemo", "zhangwei", "qx2026", false, false);
+    Value record = storedRecord();
+    EXPECT_EQ(record["usersList"].toJSON(), "[]");
+    EXPECT_EQ(record["usersMap"].toJSON(), "{}");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/cached"));
+    EXPECT_TRUE(std::filesystem::exists(folder));
+}
+
+TEST_F(LogonFlowTest, EmptyFieldsAreRefusedWithoutARequest)
+{
+    for (auto fields : std::vector<std::array<const char*, 3>> { { "", "zhangwei", "qx2026" }, { "qxdemo", "", "qx2026" }, { "qxdemo", "zhangwei", "" } }) {
+        m_logon->tenantNameTextField()->setText(fields[0]);
+        m_logon->userNameTextField()->setText(fields[1]);
+        m_logon->passwordTextField()->setText(fields[2]);
+        m_logon->onLogOnClicked();
+    }
+    RunLoop::main().advance(0.5);
+    EXPECT_TRUE(server.requestsForAction("logOn").empty());
+    EXPECT_TRUE(windowShows("请输入完整的企业名、用户名和密码"));
+}
+
+TEST_F(LogonFlowTest, ThirdPasswordFailureBringsUpTheCaptchaAndItsTextGoesWithTheNextLogon)
+{
+    server.setRefusePassword(true);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        logOnWith("qxdemo", "zhangwei", "wrong", true, false);
+        EXPECT_EQ(m_logon->logonFailTimes(), attempt);
+        EXPECT_EQ(static_cast<bool>(m_logon->presentedViewController()), attempt == 3);
+    }
+    EXPECT_TRUE(windowShows(devserver::DevServer::passwordErrorMessage));
+    auto captcha = std::dynamic_pointer_cast<QXAuthCodeViewController>(m_logon->presentedViewController());
+    ASSERT_TRUE(captcha);
+    EXPECT_EQ(captcha->lastImageAddress().rfind(server.baseUrl() + "/checkCode.ashx?", 0), 0u);
+
+    // The image view's loader belongs to the attachments layer; the test fetches the image itself,
+    // with the session's cookies as the loader would.
+    bool fetched = false;
+    QXInternetConnecter::downloadFileWithUrl(captcha->lastImageAddress(), nullptr, nullptr,
+        [&](const QXInternetConnecter::Request&) { fetched = true; }, [&](const QXInternetConnecter::Request&) { fetched = true; });
+    ASSERT_TRUE(waitFor([&] { return fetched; }));
+    std::string shown = server.lastCaptchaText();
+    ASSERT_FALSE(shown.empty());
+    captcha->authCodeTextField()->setText(shown);
+    captcha->textFieldShouldReturn(*captcha->authCodeTextField());
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(m_logon->presentedViewController());
+    EXPECT_EQ(m_logon->authCode(), std::optional<std::string>(shown));
+
+    server.setRefusePassword(false);
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    EXPECT_EQ(server.requestsForAction("logOn").back().field("checkCode"), shown);
+    EXPECT_EQ(m_logon->logonFailTimes(), 0);
+}
+
+TEST_F(LogonFlowTest, CheckCodeFailureBringsUpTheCaptchaAtOnce)
+{
+    server.setRequireCaptcha(true);
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    EXPECT_EQ(m_logon->logonFailTimes(), 3);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXAuthCodeViewController>(m_logon->presentedViewController()));
+}
+
+TEST_F(LogonFlowTest, TryOutLogonSendsNoPasswordAndLeavesTheRecordAlone)
+{
+    session->setLogonCredentials(Value("qxdemo"), Value("tiyan_xiaoshou"), Value());
+    m_logon->setAuthCode(std::string("c0de"));
+    m_logon->logonForFreeAccount(true);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("logOn").empty(); }));
+    settle();
+    RunLoop::main().advance(2);
+    auto sent = server.requestsForAction("logOn").front();
+    EXPECT_FALSE(sent.hasField("password"));
+    EXPECT_EQ(sent.field("checkCode"), "c0de");
+    EXPECT_EQ(sent.field("userName"), "tiyan_xiaoshou");
+    EXPECT_TRUE(session->userActive());
+    EXPECT_TRUE(m_logon->tabBarController());
+    EXPECT_FALSE(std::filesystem::exists(QXRememberedUsersFile::path()));
+}
+
+} // namespace
