@@ -18,6 +18,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
 #include <cstdio>
@@ -76,9 +77,8 @@ std::shared_ptr<QXCustomNavigationBar> QXCustomNavigationBar::create()
 void QXCustomNavigationBar::build()
 {
     setClipsToBounds(true);
-    // A dark veil stands for the platform's dark blur; it follows the bar's size.
-    m_background = std::make_shared<View>(bounds());
-    m_background->setBackgroundColor(Color(0, 0, 0, 0.7f));
+    // The platform's dark blur of what lies behind the bar, following the bar's size.
+    m_background = std::make_shared<VisualEffectView>(BlurEffectStyle::Dark, bounds());
     m_background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     addSubview(m_background);
     m_topView = titleLabel();
