@@ -20,6 +20,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
@@ -51,6 +52,23 @@ Value readDictionary(const std::string& path)
     return dictionary.isDictionary() ? dictionary : Value::dictionary();
 }
 
+class ApplicationTouchResponder final : public Responder {
+public:
+    explicit ApplicationTouchResponder(std::weak_ptr<QXBPMAppDelegate> delegate)
+        : m_delegate(std::move(delegate))
+    {
+    }
+    void touchesEnded(const TouchList& touches) override
+    {
+        Responder::touchesEnded(touches);
+        if (auto delegate = m_delegate.lock())
+            delegate->touchesEnded();
+    }
+
+private:
+    std::weak_ptr<QXBPMAppDelegate> m_delegate;
+};
+
 std::vector<uint64_t> versionParts(std::string_view version)
 {
     std::vector<uint64_t> parts;
@@ -78,6 +96,8 @@ QXBPMAppDelegate::QXBPMAppDelegate()
 
 QXBPMAppDelegate::~QXBPMAppDelegate()
 {
+    if (m_touchResponder)
+        Window::setApplicationResponder(nullptr);
     for (auto token : m_hooks)
         HookRegistry::shared().remove(token);
     for (auto token : m_observers)
@@ -135,6 +155,8 @@ bool QXBPMAppDelegate::applicationWillFinishLaunchingWithOptions(const Value&)
 
 bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& launchOptions)
 {
+    m_touchResponder = std::make_unique<ApplicationTouchResponder>(weak_from_this());
+    Window::setApplicationResponder(m_touchResponder.get());
     m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
     m_window->setBackgroundColor(Color::whiteColor());
     m_window->makeKeyAndVisible();

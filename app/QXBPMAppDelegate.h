@@ -18,6 +18,7 @@ class ManagedObjectContext;
 class ManagedObjectModel;
 class PersistentStoreCoordinator;
 class Reachability;
+class Responder;
 class ScrollView;
 class ViewController;
 class Window;
@@ -144,6 +145,8 @@ private:
     unsigned m_netstatus { 0 };
     std::shared_ptr<QXPushBannerView> m_pushBanner;
     PushPageOpener m_pushPageOpener;
+    // Hears the touches at the end of the responder chain, after every window.
+    std::unique_ptr<qx::Responder> m_touchResponder;
     std::vector<qx::HookRegistry::Token> m_hooks;
     std::vector<qx::NotificationCenter::ObserverToken> m_observers;
     uint64_t m_lifecycleObserver { 0 };

@@ -71,7 +71,10 @@ public:
     void gestureRecognizerDidFinish(GestureRecognizer&);
     void viewWillLeaveWindow(View&);
 
-    Responder* nextResponder() const override { return nullptr; }
+    // The end of the responder chain: the application's responder, which hears the touches that no
+    // view took (none until the application sets one).
+    Responder* nextResponder() const override { return s_applicationResponder; }
+    static void setApplicationResponder(Responder* responder) { s_applicationResponder = responder; }
 
 private:
     struct ActiveTouch {
@@ -93,6 +96,7 @@ private:
     Point m_lastTapLocation;
     int m_lastTapCount { 0 };
     std::shared_ptr<bool> m_alive;
+    static inline Responder* s_applicationResponder { nullptr };
 };
 
 } // namespace qx

@@ -7,6 +7,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPRequest.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 #include <netinet/in.h>
@@ -240,6 +241,18 @@ TEST_F(QXScreenHooksTest, SlideBackFollowsTheVisibleScreensFlag)
     EXPECT_TRUE(m_navigation->slideStatus());
     popTop();
     EXPECT_FALSE(m_navigation->slideStatus());
+}
+
+TEST_F(QXScreenHooksTest, TouchOnAnEmptyPartOfTheScreenClosesTheKeyboard)
+{
+    auto root = showStack("QXFormViewController");
+    auto field = std::make_shared<TextField>(Rect(20, 100, 200, 40));
+    root->view()->addSubview(field);
+    runUntilIdle();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    m_delegate->window()->tap({ 160, 400 });
+    runUntilIdle();
+    EXPECT_FALSE(field->isFirstResponder());
 }
 
 TEST_F(QXScreenHooksTest, DraggingTheTableHidesTheTabBarGoingDownTheListAndShowsItGoingBack)
