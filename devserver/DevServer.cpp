@@ -240,6 +240,9 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
     m_server->set_keep_alive_timeout(1);
     m_server->set_read_timeout(5);
     m_server->set_payload_max_length(64 * 1024 * 1024);
+    // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
+    // delayed acknowledgement, some 40 ms a request on loopback.
+    m_server->set_tcp_nodelay(true);
     route();
 
     int bound = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
