@@ -48,13 +48,16 @@ void QXExperienceViewController::viewDidLoad()
     bar->showProgress();
 
     if (auto table = tableView(*this)) {
+        // The list starts under the 64-point bar, so its first row is never behind it.
+        Size screen = Screen::mainScreen().size();
+        table->setFrame(Rect(0, 64, screen.width, screen.height - 64));
         table->setSeparatorInset(EdgeInsets { 0, 80, 0, 0 });
         table->setSeparatorColor(QXColorMaker::grayD9D9D9WithAlpha(0.2));
         table->setBackgroundColor(Color::clearColor());
         table->setTableFooterView(nullptr);
     }
 
-    auto close = std::make_shared<Button>(ButtonType::Custom);
+    auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
     close->setImage(ImageCatalog::named("icon_close_filter"));
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     close->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
