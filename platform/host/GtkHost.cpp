@@ -327,6 +327,11 @@ void GtkHost::show()
     impl.update();
 }
 
+void GtkHost::setTitle(const std::string& title)
+{
+    gtk_window_set_title(GTK_WINDOW(m_impl->toplevel), title.c_str());
+}
+
 void GtkHost::run()
 {
     auto& impl = *m_impl;

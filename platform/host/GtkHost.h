@@ -54,6 +54,8 @@ public:
     double pixelsPerPoint() const;
 
     void show();
+    // The desktop window's title, first taken from the options.
+    void setTitle(const std::string&);
     // Runs GLib's main loop until the window is closed or quit() is called.
     void run();
     void quit();

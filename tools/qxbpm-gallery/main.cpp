@@ -2,6 +2,12 @@
 // Chinese text, on a virtual clock so that mid-animation pictures are exact:
 //
 //     qxbpm-gallery OUT_DIR
+//     qxbpm-gallery --window [--screenshots SHOT_DIR] [OUT_DIR]
+//
+// With --window the same scenes are shown one after another in a desktop window; a click moves on
+// to the next scene, and the program ends after the last one or when the window is closed. With
+// --screenshots as well, what the window shows of each scene is written to SHOT_DIR and the scenes
+// follow one another by themselves, which checks the window under a virtual display.
 
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
@@ -40,11 +46,17 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#if QX_GALLERY_WINDOW
+#include "platform/host/GtkHost.h"
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qx;
@@ -55,22 +67,46 @@ namespace {
 Color pageBackground() { return QXColorMaker::grayEFEFF4WithAlpha(1); }
 Color brandColor() { return QXColorMaker::green009c63WithAlpha(1); }
 
-// One scene: a window whose root screen shows a title bar, built by the scene and then drawn.
+class Gallery;
+
+struct Scene {
+    const char* name;
+    const char* title;
+    std::function<void(Gallery&, View& content)> build;
+};
+
+// One scene at a time: a window whose root screen shows a title bar, built by the scene and then
+// drawn.
 class Gallery {
 public:
-    explicit Gallery(std::filesystem::path folder)
+    // Shows a finished scene (its name, its place from 0 and the number of scenes) until the viewer
+    // moves on; answers false once the viewer has closed the display.
+    using Presenter = std::function<bool(const std::string& name, size_t index, size_t count)>;
+
+    // Without a folder no pictures are written.
+    explicit Gallery(std::optional<std::filesystem::path> folder)
         : m_folder(std::move(folder))
     {
     }
 
     int failures() const { return m_failures; }
+    void addFailure() { ++m_failures; }
+    void setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
 
-    void scene(const std::string& name, const std::string& title, const std::function<void(Gallery&, View& content)>& build)
+    void showAll(const std::vector<Scene>& scenes)
     {
-        begin(title);
-        build(*this, *m_content);
-        snapshot(name);
-        end();
+        for (size_t index = 0; index < scenes.size(); ++index) {
+            // Once the display is closed, scenes are only worth building for their pictures.
+            if (!m_presenter && !m_folder)
+                return;
+            const Scene& scene = scenes[index];
+            begin(scene.title);
+            scene.build(*this, *m_content);
+            snapshot(scene.name);
+            if (m_presenter && !m_presenter(scene.name, index, scenes.size()))
+                m_presenter = nullptr;
+            end();
+        }
     }
 
     void advance(double seconds) { RunLoop::main().advance(seconds); }
@@ -84,7 +120,9 @@ public:
     void snapshot(const std::string& name)
     {
         settle();
-        auto path = m_folder / (name + ".png");
+        if (!m_folder)
+            return;
+        auto path = *m_folder / (name + ".png");
         if (!Renderer::writeSnapshot(*m_window, path, 2)) {
             std::fprintf(stderr, "could not write %s\n", path.c_str());
             ++m_failures;
@@ -134,7 +172,8 @@ private:
         RunLoop::main().reset();
     }
 
-    std::filesystem::path m_folder;
+    std::optional<std::filesystem::path> m_folder;
+    Presenter m_presenter;
     std::shared_ptr<Window> m_window;
     std::shared_ptr<ViewController> m_screen;
     std::shared_ptr<View> m_content;
@@ -536,45 +575,154 @@ void blurredSnapshot(Gallery& gallery, View& content)
     panel->addSubview(code);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+const std::vector<Scene>& scenes()
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
-        return 2;
+    static const std::vector<Scene> list = {
+        { "buttons", "按钮", buttons },
+        { "labels-markup", "标签", labels },
+        { "image-views", "图片视图", imageViews },
+        { "table-swipe-delete", "待办事项", table },
+        { "picker", "地区", picker },
+        { "date-picker", "日期", datePicker },
+        { "alert", "两键提示", alert },
+        { "alert-one-button", "单键提示", oneButtonAlert },
+        { "action-sheet", "操作表", actionSheet },
+        { "hud-activity", "加载中", [](Gallery& g, View& c) { hudActivity(g, c, false); } },
+        { "hud-activity-dim", "提交中", [](Gallery& g, View& c) { hudActivity(g, c, true); } },
+        { "hud-checkmark", "完成", hudCheckmark },
+        { "progress-bar", "细进度条", progressBar },
+        { "tab-strip-block", "标签栏", [](Gallery& g, View& c) { tabStrip(g, c, QXHeadSelectedStyleBlock); } },
+        { "tab-strip-dot", "标签栏", [](Gallery& g, View& c) { tabStrip(g, c, QXHeadSelectedStyleDot); } },
+        { "tab-strip-mid-slide", "标签栏", tabStripTapped },
+        { "tab-strip-after-drag", "标签栏", tabStripDragged },
+        { "text-field-keyboard", "登录", textField },
+        { "blurred-snapshot", "验证码", blurredSnapshot },
+    };
+    return list;
+}
+
+#if QX_GALLERY_WINDOW
+
+// A clear window in front of every scene that takes each tap on the screen, so that a click moves
+// on rather than pressing whatever control the scene shows.
+class NextSceneWindow : public Window {
+public:
+    explicit NextSceneWindow(std::function<void()> next)
+        : m_next(std::move(next))
+    {
+        setBackgroundColor(Color::clearColor());
+        setWindowLevel(1000);
     }
-    std::filesystem::path folder = argv[1];
+    std::string className() const override { return "NextSceneWindow"; }
+    // The touches stop here rather than travel up the responder chain.
+    void touchesBegan(const TouchList&) override { }
+    void touchesMoved(const TouchList&) override { }
+    void touchesEnded(const TouchList&) override { m_next(); }
+    void touchesCancelled(const TouchList&) override { }
+
+private:
+    std::function<void()> m_next;
+};
+
+int showInWindow(const std::optional<std::filesystem::path>& folder, const std::optional<std::filesystem::path>& screenshots)
+{
+    if (!GtkHost::initialize()) {
+        std::fprintf(stderr, "qxbpm-gallery: --window needs a display, and none could be opened (is DISPLAY set?)\n");
+        return 1;
+    }
+    GtkHost::Options options;
+    options.title = "qxbpm-gallery";
+    GtkHost host(options);
+    // The host turns the run loop on the system clock; the scenes are built on a virtual one, which
+    // stays in force while they are shown, so each scene stays still at the moment of its picture.
+    Clock::setCurrent(std::make_shared<VirtualClock>());
+    auto next = std::make_shared<NextSceneWindow>([&host] { host.quit(); });
+
+    Gallery gallery(folder);
+    gallery.setPresenter([&](const std::string& name, size_t index, size_t count) {
+        host.setTitle("qxbpm-gallery " + std::to_string(index + 1) + "/" + std::to_string(count) + ": " + name);
+        if (!screenshots) {
+            host.run();
+            return host.isOpen();
+        }
+        int framesBefore = host.framesDrawn();
+        host.show();
+        auto path = *screenshots / (name + ".png");
+        // The window draws the new scene on the display's next frame.
+        if (host.runUntil([&] { return host.framesDrawn() > framesBefore && host.writeScreenshot(path); }, 10)) {
+            std::printf("%s\n", path.c_str());
+        } else {
+            std::fprintf(stderr, "could not write %s\n", path.c_str());
+            gallery.addFailure();
+        }
+        return host.isOpen();
+    });
+    gallery.showAll(scenes());
+    return gallery.failures() ? 1 : 0;
+}
+
+#endif
+
+std::optional<std::filesystem::path> makeFolder(const char* name)
+{
+    std::filesystem::path folder = name;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
         std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
-        return 1;
+        return std::nullopt;
     }
+    return folder;
+}
 
-    Clock::setCurrent(std::make_shared<VirtualClock>());
+int usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s OUT_DIR\n       %s --window [--screenshots SHOT_DIR] [OUT_DIR]\n", program, program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool window = false;
+    const char* screenshots = nullptr;
+    const char* out = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--window")
+            window = true;
+        else if (argument == "--screenshots" && i + 1 < argc)
+            screenshots = argv[++i];
+        else if (!argument.starts_with("-") && !out)
+            out = argv[i];
+        else
+            return usage(argv[0]);
+    }
+    if (!window && (!out || screenshots))
+        return usage(argv[0]);
+
+    std::optional<std::filesystem::path> folder;
+    std::optional<std::filesystem::path> screenshotFolder;
+    if (out && !(folder = makeFolder(out)))
+        return 1;
+    if (screenshots && !(screenshotFolder = makeFolder(screenshots)))
+        return 1;
+
     RunLoop::main().adoptCurrentThread();
     Screen::mainScreen().reset();
 
+    if (window) {
+#if QX_GALLERY_WINDOW
+        return showInWindow(folder, screenshotFolder);
+#else
+        std::fprintf(stderr, "qxbpm-gallery: this build has no desktop window (GTK was not found)\n");
+        return 1;
+#endif
+    }
+
+    Clock::setCurrent(std::make_shared<VirtualClock>());
     Gallery gallery(folder);
-    gallery.scene("buttons", "按钮", buttons);
-    gallery.scene("labels-markup", "标签", labels);
-    gallery.scene("image-views", "图片视图", imageViews);
-    gallery.scene("table-swipe-delete", "待办事项", table);
-    gallery.scene("picker", "地区", picker);
-    gallery.scene("date-picker", "日期", datePicker);
-    gallery.scene("alert", "两键提示", alert);
-    gallery.scene("alert-one-button", "单键提示", oneButtonAlert);
-    gallery.scene("action-sheet", "操作表", actionSheet);
-    gallery.scene("hud-activity", "加载中", [](Gallery& g, View& c) { hudActivity(g, c, false); });
-    gallery.scene("hud-activity-dim", "提交中", [](Gallery& g, View& c) { hudActivity(g, c, true); });
-    gallery.scene("hud-checkmark", "完成", hudCheckmark);
-    gallery.scene("progress-bar", "细进度条", progressBar);
-    gallery.scene("tab-strip-block", "标签栏", [](Gallery& g, View& c) { tabStrip(g, c, QXHeadSelectedStyleBlock); });
-    gallery.scene("tab-strip-dot", "标签栏", [](Gallery& g, View& c) { tabStrip(g, c, QXHeadSelectedStyleDot); });
-    gallery.scene("tab-strip-mid-slide", "标签栏", tabStripTapped);
-    gallery.scene("tab-strip-after-drag", "标签栏", tabStripDragged);
-    gallery.scene("text-field-keyboard", "登录", textField);
-    gallery.scene("blurred-snapshot", "验证码", blurredSnapshot);
+    gallery.showAll(scenes());
     return gallery.failures() ? 1 : 0;
 }
