@@ -22,7 +22,6 @@ namespace {
 BitmapContext::BitmapContext(Size size, double scale, bool opaque)
     : m_size(size)
     , m_scale(scale > 0 && std::isfinite(scale) ? scale : 1.0)
-    , m_opaque(opaque)
 {
     long long width = 0, height = 0;
     if (!size.isEmpty() && std::isfinite(size.width) && std::isfinite(size.height)

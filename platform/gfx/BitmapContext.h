@@ -31,7 +31,6 @@ public:
 private:
     Size m_size;
     double m_scale;
-    bool m_opaque;
     cairo_surface_t* m_surface { nullptr };
     std::unique_ptr<GraphicsContext> m_context;
 };
