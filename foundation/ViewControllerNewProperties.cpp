@@ -56,7 +56,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         auto it = m_fields.find(&screen);
-        static const ScreenFields empty;
+        static const ScreenFields empty {};
         if (it == m_fields.end() || it->second.isStale(screen))
             return read(empty);
         return read(it->second);
