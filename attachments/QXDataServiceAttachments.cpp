@@ -137,12 +137,18 @@ void QXDataService::downloadFileWithAttachmentModel(const std::shared_ptr<QXAtta
                     }
                     if (state->finished)
                         return;
-                    state->finished = true;
                     std::string data = std::move(state->buffer);
                     if (convertsVoice) {
+                        // A voice file that does not convert is no message to play: it goes the way
+                        // of any other failed download instead of being kept as an empty recording.
                         auto wav = AmrWavConverter::amrToWav(bytesOf(data));
-                        data = wav ? std::string(wav->begin(), wav->end()) : std::string();
+                        if (!wav) {
+                            fail();
+                            return;
+                        }
+                        data.assign(wav->begin(), wav->end());
                     }
+                    state->finished = true;
                     if (path)
                         qx::FileSystem::writeAtomically(*path, data);
                     if (finishedBlock)

@@ -18,6 +18,7 @@ constexpr const char* customerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
 constexpr const char* customerInstanceId = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
 constexpr const char* sitePhotoId = "10001069-5a21-5c0a-81e5-4112832de813";
 constexpr const char* voiceId = "e830e586-50ed-5f87-847d-fb67f1b24495";
+constexpr const char* meetingNotesId = "3b3087f5-3029-5480-9a05-65963efd5212";
 constexpr const char* demoUserId = "626e5d46-04ea-5c63-a530-2b98e96739fd";
 constexpr const char* userWithoutPortraitId = "e8b80df8-fd8f-53ab-8e8f-51e42b400dfb";
 
@@ -129,6 +130,15 @@ TEST_F(AttachmentFileTest, VoiceFilesAreStoredAsWavAndOnlyALowerCaseExtensionCon
     ASSERT_TRUE(upper.data);
     EXPECT_EQ(upper.data->substr(0, 6), "#!AMR\n");
     EXPECT_TRUE(qx::FileSystem::exists(cached(std::string(customerFormId) + "/" + customerInstanceId + "/V.AMR")));
+
+    // A file named as a voice message that holds no AMR audio is a failed download, not an empty
+    // recording kept in the cache.
+    auto notVoice = download(attachment(meetingNotesId, "n.amr"), 0);
+    EXPECT_TRUE(notVoice.ended);
+    EXPECT_FALSE(notVoice.success);
+    EXPECT_FALSE(notVoice.data.has_value());
+    EXPECT_FALSE(notVoice.cleanup);
+    EXPECT_FALSE(qx::FileSystem::exists(cached(std::string(customerFormId) + "/" + customerInstanceId + "/n.wav")));
 }
 
 TEST_F(AttachmentFileTest, FailedDownloadsAreNeitherCachedNorReportedAsFiles)
@@ -336,7 +346,7 @@ TEST_F(AttachmentFileTest, ImageViewsShowThePictureOrTheFailureImageAndDropUndec
     qx::Image placeholder = qx::ImageCatalog::named("icon_image_add");
     setImageWithAttachmentModel(photoView, attachment(sitePhotoId, "现场照片.png"), {}, 0, placeholder, qx::Image());
     EXPECT_TRUE(photoView->image().isIdenticalTo(placeholder));
-    auto notes = attachment("3b3087f5-3029-5480-9a05-65963efd5212", "会议纪要.txt");
+    auto notes = attachment(meetingNotesId, "会议纪要.txt");
     setImageWithAttachmentModel(notesView, notes, {}, 0, qx::Image(), qx::Image());
     ASSERT_TRUE(waitFor([&] { return fileFetches() == 2 && qx::HTTPClient::shared().operationCount() == 0; }));
     settle();

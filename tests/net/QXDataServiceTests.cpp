@@ -214,20 +214,26 @@ TEST_F(DataServiceTest, ConfigurationItemsWithoutNameOrTemplateAreSkippedAndRead
         {"ConfigItemName":"正常","FormTplId":"T3","FormDatas":[{"Id":"r"}]}]}}})";
     server.setCannedAnswer(answer);
 
-    // A background reader asks again and again while the main queue replaces the entry.
+    // Background readers ask again and again, as the attendance screens do, while answers replace
+    // the entry on the main queue; an unguarded cache frees entries under the readers' feet.
     std::atomic<bool> stop { false };
     std::atomic<int> found { 0 };
-    std::thread reader([&] {
+    auto read = [&] {
         while (!stop) {
-            if (QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "正常", {}, {}, {}).item)
+            auto lookup = QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "正常", {}, {}, {});
+            if (lookup.item && lookup.item->formDatas().count() == 1)
                 ++found;
         }
-    });
-    for (int i = 0; i < 5; ++i)
-        QXDataService::getClientConfigWithFunctionName("测试配置");
-    settle();
+    };
+    std::thread readers[] = { std::thread(read), std::thread(read) };
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 10; ++i)
+            QXDataService::getClientConfigWithFunctionName("测试配置");
+        settle();
+    }
     stop = true;
-    reader.join();
+    for (auto& reader : readers)
+        reader.join();
     EXPECT_GT(found.load(), 0);
 
     EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("测试配置", "", "T1", {}, {}).isNothing());

@@ -153,6 +153,8 @@ TEST_F(SenderTest, ExpiredSessionLogsOnOnceAndReplaysHeldRequestsInOrderAfterThe
 {
     logOn();
     server.expireSessions();
+    // The second answer comes later, so the two are held in the order they were sent.
+    server.setFault(devserver::FaultKind::Delay, { "getProductFields", 1, std::chrono::milliseconds(300) });
     Heard first, second;
     send(dataEndpoint(), Value::dictionary({ { "action", "getIntegrateReportTplList" } }), first);
     send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), second);
@@ -176,7 +178,13 @@ TEST_F(SenderTest, ExpiredSessionLogsOnOnceAndReplaysHeldRequestsInOrderAfterThe
     qx::RunLoop::main().advance(4.9);
     settle();
     EXPECT_EQ(server.requests().size(), 3u);
+    // The server holds the replays back, so the client's queue still shows them in the order sent.
+    server.setFault(devserver::FaultKind::Delay, { "", 2, std::chrono::milliseconds(300) });
     qx::RunLoop::main().advance(0.1);
+    auto replays = qx::HTTPClient::shared().operations();
+    ASSERT_EQ(replays.size(), 2u);
+    EXPECT_NE(replays[0]->url().find("action=getIntegrateReportTplList"), std::string::npos);
+    EXPECT_NE(replays[1]->url().find("action=getProductFields"), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return first.ended() && second.ended(); }));
 
     auto requests = server.requests();
@@ -339,6 +347,66 @@ TEST_F(SenderTest, TransportFailureCancelsEveryRequestWithOneAlertAndEveryCaller
     EXPECT_EQ(slow[0].transportFailures, 1);
     EXPECT_EQ(slow[1].transportFailures, 1);
     EXPECT_EQ(qx::HTTPClient::shared().operationCount(), 0u);
+}
+
+TEST_F(SenderTest, CancellingEveryRequestEndsEachCallerWithoutAnAlert)
+{
+    // What leaving a screen does: every running request is cancelled, and each caller stops waiting.
+    logOn();
+    server.setFault(devserver::FaultKind::Delay, { "getSystemMenus", -1, std::chrono::milliseconds(3000) });
+    Heard heard[2];
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), heard[0]);
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), heard[1]);
+    ASSERT_TRUE(waitForServer(2));
+    qx::HTTPClient::shared().cancelAllRequests();
+    ASSERT_TRUE(waitFor([&] { return heard[0].ended() && heard[1].ended(); }));
+    EXPECT_EQ(heard[0].transportFailures, 1);
+    EXPECT_EQ(heard[1].transportFailures, 1);
+    EXPECT_EQ(heard[0].successes + heard[1].successes, 0);
+    EXPECT_TRUE(shown.alerts.empty());
+}
+
+TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
+{
+    logOn();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int successes;
+        int failures;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        { "server error", [&] { server.setFault(devserver::FaultKind::ServerError, { "getProductFields", 1 }); }, 0, 1,
+            { "服务器错误，HTTP状态码：500" } },
+        { "dropped connection", [&] { server.setFault(devserver::FaultKind::DropConnection, { "getProductFields", -1 }); }, 0, 1,
+            { QXInternetConnecter::networkFailureTitle } },
+        { "delayed answer", [&] { server.setFault(devserver::FaultKind::Delay, { "getProductFields", 1, std::chrono::milliseconds(500) }); },
+            1, 0, {} },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown = {};
+        c.arrange();
+        Heard heard;
+        send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), heard);
+        ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
+        settle();
+        server.clearFaults();
+        EXPECT_EQ(heard.successes, c.successes);
+        EXPECT_EQ(heard.transportFailures, c.failures);
+        EXPECT_EQ(shown.alerts, c.alerts);
+    }
+
+    // A password changed elsewhere ends the open session: the tab bar goes, then the alert shows.
+    shown = {};
+    ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
+    Heard heard;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), heard);
+    ASSERT_TRUE(waitFor([&] { return session->tabBarDismissals == 1 && !shown.alerts.empty(); }));
+    settle();
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { "登录密码已被修改" });
+    EXPECT_TRUE(heard.messages.empty());
+    EXPECT_EQ(server.requestsForAction("logOn").size(), 0u);
 }
 
 TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
