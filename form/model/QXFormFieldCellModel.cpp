@@ -239,9 +239,9 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
         m_height = accumulated;
         m_value = newValue;
         setSubFormLines(std::move(newLines));
-        countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : Value(), isCopy);
+        countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : nullptr, isCopy);
         postReloadTableView();
-        m_passiveMessageModel = Value();
+        m_passiveMessageModel = nullptr;
         m_isReceiver = false;
     } catch (...) {
         // An unexpected line shape ends the build quietly; the earlier lines and value stay.
@@ -467,7 +467,7 @@ void QXFormFieldCellModel::unlinkFromForm()
             map->erase(found);
     }
     m_productPropertiesDic = Value::dictionary();
-    m_listFieldCountResultDic = Value::dictionary();
+    m_rules.reset();
     if (controlType() == 10) {
         auto lines = subFormLines();
         setSubFormLines({});
@@ -540,10 +540,10 @@ const QXModelFieldTable& QXFormFieldCellModel::fieldTable() const
             .object<T>("enableCodeScan", &T::m_enableCodeScan)
             .object<T>("remotePaging", &T::m_remotePaging)
             .object<T>("formInstanceId", &T::m_formInstanceId)
-            .object<T>("appearanceHash", &T::m_appearanceHash)
-            .object<T>("autoFillHash", &T::m_autoFillHash)
-            .object<T>("dataSourceHash", &T::m_dataSourceHash)
-            .object<T>("controlNameHash", &T::m_controlNameHash)
+            .custom<T>("appearanceHash", [](const T& r) { return r.m_appearanceHash; }, [](T& r, const Value& v) { r.setAppearanceHash(v); })
+            .custom<T>("autoFillHash", [](const T& r) { return r.m_autoFillHash; }, [](T& r, const Value& v) { r.setAutoFillHash(v); })
+            .custom<T>("dataSourceHash", [](const T& r) { return r.m_dataSourceHash; }, [](T& r, const Value& v) { r.setDataSourceHash(v); })
+            .custom<T>("controlNameHash", [](const T& r) { return r.m_controlNameHash; }, [](T& r, const Value& v) { r.setControlNameHash(v); })
             .object<T>("tempValue", &T::m_tempValue)
             .object<T>("formTplId", &T::m_formTplId)
             .object<T>("reportPickDic", &T::m_reportPickDic)

@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+class QXPassiveMessageModel;
 class QXSubFormCellModel;
+class QXSummaryModel;
+struct QXFieldRules;
+namespace qx {
+class Notification;
+}
 
 // One field of a form, or one column of one sub-form line: its definition from the template, its
 // value and the text and height a cell shows it with, the user's rights on it, its validation state
@@ -119,23 +125,53 @@ public:
     std::vector<std::shared_ptr<QXSubFormCellModel>> subFormLines() const;
     void setSubFormLines(std::vector<std::shared_ptr<QXSubFormCellModel>>);
 
-    // Rule hooks. The field rules fill these in; until then a field keeps its own value.
+    // Field rules: the bindings, the rule messages and the rule works live in
+    // QXFormFieldCellModelRules.cpp and the files beside it; their state in QXFieldRules.
+    using PassiveMessage = std::shared_ptr<QXPassiveMessageModel>;
     void passiveRuleCheckToAddObserver();
     void sendPassiveMessage();
     void checkAutoFillTitel();
     void autoFillDefaultValue();
     void checkAppearance();
-    void countSubFormFieldsUsePassiveRule(bool isLoad, const qx::Value& passiveMessageModel, bool isCopy);
+    bool passiveAppearance();
+    // Recounts every summary of a list field; `usePassiveRule` lets the summaries send to the
+    // formulas that read them, within the chain of the message when one is given.
+    void countSubFormFieldsUsePassiveRule(bool usePassiveRule, const PassiveMessage& passiveMessageModel, bool isCopy);
+    const PassiveMessage& passiveMessageModel() const { return m_passiveMessageModel; }
+    void setPassiveMessageModel(PassiveMessage);
+    QXFieldRules& rules();
+    const QXFieldRules* rulesIfAny() const { return m_rules.get(); }
+    void addDataSourceField(const qx::Value& entry);
+    void removePassiveDataSourceField();
+    bool checkFieldInList(const std::string& fieldId);
+    void onReceivePassiveAppearanceNotification(const qx::Notification&);
+    void onReceivePassiveDataSourceNotification(const qx::Notification&);
+    void onReceivePassiveAutoFillNotifiction(const qx::Notification&);
+    void onReceiveProductPropertyChangeNotification(const qx::Notification&);
+    void getDataSourceChangeWithMessage(const PassiveMessage&);
+    void getAutoFillValueResultWithMessage(const PassiveMessage&);
+    void getAutoFillFormulationResultWithMessage(const PassiveMessage&);
+    // Formulas (QXFormFieldCellModelFormula.cpp).
+    static std::string decodeFormulation(const std::string&);
+    std::string getRealFormulationForField(const std::shared_ptr<QXFormFieldCellModel>& field);
+    bool checkFormulationCondition(const qx::Value& condition, const std::shared_ptr<QXFormFieldCellModel>& controllerField,
+        const std::shared_ptr<QXFormFieldCellModel>& beAffectedField);
+    qx::Value countListFieldWithFieldId(const std::string& columnId, const std::shared_ptr<QXFormFieldCellModel>& beAffectedField);
+    qx::Value countFormulation(const std::string& text);
+    // The summaries of a list field, in column order.
+    const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const;
+    std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const;
+    std::shared_ptr<QXFormFieldCellModel> productNumberFieldModel() const;
 
     // The shared maps.
     QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
-    void setFormDicWithFieldId(const QXFormFieldMapPointer& map) { m_formDicWithFieldId = map; }
+    void setFormDicWithFieldId(const QXFormFieldMapPointer& map);
     QXFormFieldMapPointer sameLineFieldsDic() const { return m_sameLineFieldsDic.lock(); }
-    void setSameLineFieldsDic(const QXFormFieldMapPointer& map) { m_sameLineFieldsDic = map; }
+    void setSameLineFieldsDic(const QXFormFieldMapPointer& map);
     const std::shared_ptr<QXSubFormRecord>& subEntityFormDic() const { return m_subEntityFormDic; }
-    void setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> record) { m_subEntityFormDic = std::move(record); }
+    void setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> record);
     const qx::Value& productPropertiesDic() const { return m_productPropertiesDic; }
-    const qx::Value& listFieldCountResultDic() const { return m_listFieldCountResultDic; }
+    qx::Value& mutableProductPropertiesDic() { return m_productPropertiesDic; }
     // Breaks this field's links to the shared maps and its lines, so that nothing it held waits on it.
     void unlinkFromForm();
 
@@ -174,10 +210,6 @@ public:
     QX_FIELD_PROPERTY(enableCodeScan, setEnableCodeScan)
     QX_FIELD_PROPERTY(remotePaging, setRemotePaging)
     QX_FIELD_PROPERTY(formInstanceId, setFormInstanceId)
-    QX_FIELD_PROPERTY(appearanceHash, setAppearanceHash)
-    QX_FIELD_PROPERTY(autoFillHash, setAutoFillHash)
-    QX_FIELD_PROPERTY(dataSourceHash, setDataSourceHash)
-    QX_FIELD_PROPERTY(controlNameHash, setControlNameHash)
     QX_FIELD_PROPERTY(tempValue, setTempValue)
     QX_FIELD_PROPERTY(formTplId, setFormTplId)
     QX_FIELD_PROPERTY(reportPickDic, setReportPickDic)
@@ -185,8 +217,15 @@ public:
     QX_FIELD_PROPERTY(dataSourceControllersArray, setDataSourceControllersArray)
     QX_FIELD_PROPERTY(productNumberFieldId, setProductNumberFieldId)
     QX_FIELD_PROPERTY(productFormId, setProductFormId)
-    QX_FIELD_PROPERTY(passiveMessageModel, setPassiveMessageModel)
 #undef QX_FIELD_PROPERTY
+    const qx::Value& appearanceHash() const { return m_appearanceHash; }
+    void setAppearanceHash(qx::Value);
+    const qx::Value& autoFillHash() const { return m_autoFillHash; }
+    void setAutoFillHash(qx::Value);
+    const qx::Value& dataSourceHash() const { return m_dataSourceHash; }
+    void setDataSourceHash(qx::Value);
+    const qx::Value& controlNameHash() const { return m_controlNameHash; }
+    void setControlNameHash(qx::Value);
     const qx::Value& expression() const { return m_expression; }
     void setExpression(qx::Value);
     const qx::Value& expressionArray() const { return m_expressionArray; }
@@ -209,7 +248,28 @@ public:
 
     const QXModelFieldTable& fieldTable() const override;
 
+    // The receiving slots of the rule messages, one per kind of work.
+    enum class RuleSlot { dataSource, autoFillValue, autoFillFormulation, productProperty };
+
 private:
+    using RuleWork = void (QXFormFieldCellModel::*)(const PassiveMessage&);
+    bool acceptsRuleMessage(const PassiveMessage&) const;
+    void receiveRuleMessage(RuleSlot, const PassiveMessage&, double delay, bool isController, RuleWork);
+    void clearRuleSlot(RuleSlot);
+    void endReceiving();
+    void runAppearanceWork(const PassiveMessage&);
+    void applyDataSourceChange(const PassiveMessage&);
+    void applyAutoFillValue(const PassiveMessage&);
+    void requestServerFormulation();
+    void requestProductProperties();
+    void applyProductProperties(const PassiveMessage&);
+    void sendProductProperty();
+    void lookUpProductNumberWithMessage(const PassiveMessage&);
+    void setDateItem(int code, double time);
+    void setDefaultLines();
+    std::shared_ptr<QXFormFieldCellModel> listFieldOfColumn() const;
+    bool setComputedValue(const qx::Value& result, int depth);
+    void adjustListDisplayForColumn(bool hidden);
     void storeHeightIfChanged(double);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
     void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell);
@@ -219,7 +279,8 @@ private:
 
     // Rule roles and bindings, kept for the field rules.
     qx::Value m_dataSourceFields { qx::Value::array() };
-    qx::Value m_passiveMessageModel;
+    PassiveMessage m_passiveMessageModel;
+    std::shared_ptr<QXFieldRules> m_rules;
     qx::Value m_dataSourceControllersArray;
     qx::Value m_productNumberFieldId;
     qx::Value m_productFormId;
@@ -294,7 +355,6 @@ private:
 
     int64_t m_lineNumber { 0 };
     std::shared_ptr<QXSubFormRecord> m_subEntityFormDic;
-    qx::Value m_listFieldCountResultDic { qx::Value::dictionary() };
     qx::Value m_expressionArray;
     double m_subFormLineHeight { 0 };
     int64_t m_totalSubFormLines { 0 };

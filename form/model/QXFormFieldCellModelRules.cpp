@@ -1,17 +1,601 @@
 #include "form/model/QXFormFieldCellModel.h"
 
-// The points where the field rules (appearance, automatic values, option-list dependencies, formulas
-// and sub-form summaries) join a field. Until the rules are built a field has no rules: it registers
-// no observers, sends no messages and keeps the value it was given.
+#include "form/model/QXFieldRuleSupport.h"
+#include "form/model/QXFieldRules.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXPassiveMessageModel.h"
+#include "form/model/QXRuleQueue.h"
+#include "form/model/QXSummaryModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Regex.h"
 
-void QXFormFieldCellModel::passiveRuleCheckToAddObserver() { }
+#include <algorithm>
 
-void QXFormFieldCellModel::sendPassiveMessage() { }
+// The network of rule messages between the field models of one form. A controlling field whose value
+// changes posts one notification per dependent field, named by the kind, its own id and the
+// dependant's id; the dependant takes the message, coalesces bursts per sender, and applies its rule.
+// Everything here runs on the main queue; the works hand their computations to the rule queue.
 
-void QXFormFieldCellModel::checkAutoFillTitel() { }
+using qx::Value;
+using namespace QXFieldRuleSupport;
+using Message = QXFormFieldCellModel::PassiveMessage;
 
-void QXFormFieldCellModel::autoFillDefaultValue() { }
+namespace {
 
-void QXFormFieldCellModel::checkAppearance() { }
+using Handler = void (QXFormFieldCellModel::*)(const qx::Notification&);
 
-void QXFormFieldCellModel::countSubFormFieldsUsePassiveRule(bool, const qx::Value&, bool) { }
+void observe(QXFormFieldCellModel& field, const std::string& name, Handler handler)
+{
+    std::weak_ptr<QXFormFieldCellModel> weakField = field.weak_from_this();
+    field.rules().observe(name, [weakField, handler](const qx::Notification& notification) {
+        if (auto field = weakField.lock())
+            ((*field).*handler)(notification);
+    });
+}
+
+// Names the formulas use: "[name]", "{name}" and "{name#filter#}".
+const qx::Regex& localReferencePattern()
+{
+    static const qx::Regex pattern("\\[[^\\[\\]\\{\\}]+\\]|\\{[^\\[\\]\\{\\}]+\\}|\\{[^\\[\\]\\{\\}]+#(.*?)#\\}");
+    return pattern;
+}
+
+const qx::Regex& serverReferencePattern()
+{
+    static const qx::Regex pattern("\\[当前录入单据.(.*?)\\]");
+    return pattern;
+}
+
+// The normal form of a formula or filter: quotes restored, blanks and underscores gone, the
+// connectives as operators.
+std::string normaliseFormula(const std::string& text)
+{
+    static const qx::Regex blanks("[\\s_]+");
+    std::string result = replaceAll(text, "/'", "\"");
+    result = blanks.replaceAll(result, "");
+    result = replaceAll(result, "并且", "&&");
+    result = replaceAll(result, "或者", "||");
+    return replaceAll(result, "否则", "else");
+}
+
+} // namespace
+
+QXFieldRules::~QXFieldRules()
+{
+    for (auto& [name, token] : observers)
+        qx::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void QXFieldRules::observe(const std::string& name, qx::NotificationCenter::Handler handler)
+{
+    observers.emplace(name, qx::NotificationCenter::defaultCenter().addObserver(name, std::move(handler)));
+}
+
+void QXFieldRules::stopObserving(const std::string& name)
+{
+    auto [first, last] = observers.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        qx::NotificationCenter::defaultCenter().removeObserver(it->second);
+    observers.erase(first, last);
+}
+
+QXFieldRules& QXFormFieldCellModel::rules()
+{
+    if (!m_rules)
+        m_rules = std::make_shared<QXFieldRules>();
+    return *m_rules;
+}
+
+void QXFormFieldCellModel::setPassiveMessageModel(PassiveMessage message)
+{
+    m_passiveMessageModel = std::move(message);
+}
+
+const std::vector<std::shared_ptr<QXSummaryModel>>& QXFormFieldCellModel::countResultArray() const
+{
+    static const std::vector<std::shared_ptr<QXSummaryModel>> none;
+    return m_rules ? m_rules->countResultArray : none;
+}
+
+std::shared_ptr<QXSummaryModel> QXFormFieldCellModel::summaryForColumn(const std::string& columnId) const
+{
+    if (!m_rules)
+        return nullptr;
+    auto found = m_rules->listFieldCountResultDic.find(columnId);
+    return found == m_rules->listFieldCountResultDic.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::productNumberFieldModel() const
+{
+    return m_rules ? m_rules->productNumberFieldModel.lock() : nullptr;
+}
+
+// MARK: - Observers of the field's own definition
+
+void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
+{
+    auto& r = rules();
+    std::string id = m_Id.stringValue();
+    int appearanceMode = codeOf(m_passiveAppearanceMode);
+    if (appearanceMode >= 1 && appearanceMode <= 3)
+        observe(*this, "PassiveAppearance" + m_passiveAppearanceController.stringValue() + id, &QXFormFieldCellModel::onReceivePassiveAppearanceNotification);
+
+    int sourceType = codeOf(m_dataSourceType);
+    if ((sourceType == 3 || sourceType == 61 || sourceType == 71 || sourceType == 8) && QXCommonUtil::checkNotNull(m_passiveDataSourceController)) {
+        m_dataSourceControllersArray = Value::array();
+        for (auto& controller : split(m_passiveDataSourceController.stringValue(), ';')) {
+            m_dataSourceControllersArray.append(controller);
+            observe(*this, "PassiveDataSource" + controller + id, &QXFormFieldCellModel::onReceivePassiveDataSourceNotification);
+        }
+    }
+
+    if (m_isProductNumberField)
+        observe(*this, "ProductPropertyChange" + m_productFormId.stringValue(), &QXFormFieldCellModel::onReceiveProductPropertyChangeNotification);
+
+    if (m_passiveValueType.isNull())
+        return;
+    int valueType = codeOf(m_passiveValueType);
+    if (valueType == 1 || valueType == 14) {
+        r.formulationAutoFillFromValueControllersArray = Value::array();
+        if (QXCommonUtil::checkNotNull(m_passiveValueController)) {
+            for (auto& controller : split(m_passiveValueController.stringValue(), ';')) {
+                r.formulationAutoFillFromValueControllersArray.append(controller);
+                observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+            }
+        }
+    } else if (valueType == 2 || valueType == 13) {
+        m_isEnable = false;
+        if (QXCommonUtil::checkNotNull(m_formulation)) {
+            std::string decoded = decodeFormulation(m_formulation.stringValue());
+            r.formulationWithFieldGroupNameAndCaption = Value(decoded);
+            Value names = Value::array();
+            for (auto& match : (valueType == 2 ? localReferencePattern() : serverReferencePattern()).allMatches(decoded)) {
+                if (!names.containsItem(Value(match.text())))
+                    names.append(match.text());
+            }
+            r.formulationAutoFillContrllersNameArray = names;
+        }
+        std::lock_guard lock(r.resultCacheLock);
+        r.reuseFormulationResult.clear();
+    }
+
+    if (QXCommonUtil::checkNotNull(m_emptyText))
+        return;
+    if (m_fieldName.stringValue() == "Title")
+        m_emptyText = Value("自动生成用于单据标识及搜索的标题，也可以手动输入");
+    else if (valueType == 1)
+        m_emptyText = Value("此项受其他项影响，将自动填写，也可以手动填写修改");
+    else if (valueType == 2 || valueType == 13)
+        m_emptyText = Value("此项受其他项影响，将自动填写");
+    else if (valueType == 3)
+        m_emptyText = Value("提交时自动生成编码");
+    else if (valueType != 14 && !m_Nullable.isNoneOrNull() && !m_Nullable.boolValue())
+        m_emptyText = Value("此项必填");
+}
+
+// MARK: - Bindings from the template's rule tables
+
+void QXFormFieldCellModel::setAppearanceHash(Value hash)
+{
+    m_appearanceHash = std::move(hash);
+    auto& r = rules();
+    r.appearanceFields = entriesFor(m_appearanceHash, m_Id.stringValue());
+    r.isPassiveAppearanceControllerField = !r.appearanceFields.empty();
+}
+
+void QXFormFieldCellModel::setDataSourceHash(Value hash)
+{
+    m_dataSourceHash = std::move(hash);
+    auto& r = rules();
+    Value entries = entriesFor(m_dataSourceHash, m_Id.stringValue());
+    if (!entries.empty()) {
+        if (!m_dataSourceFields.isArray())
+            m_dataSourceFields = Value::array();
+        for (auto& entry : entries.items())
+            m_dataSourceFields.append(entry);
+        r.isPassiveDataSourceControllerField = true;
+    } else {
+        r.isPassiveDataSourceControllerField = false;
+    }
+    removePassiveDataSourceField();
+}
+
+void QXFormFieldCellModel::setAutoFillHash(Value hash)
+{
+    m_autoFillHash = std::move(hash);
+    auto& r = rules();
+    r.autoFillFields = entriesFor(m_autoFillHash, m_Id.stringValue());
+    r.isPassiveAutoFillControllerField = !r.autoFillFields.empty();
+    removePassiveDataSourceField();
+}
+
+void QXFormFieldCellModel::addDataSourceField(const Value& entry)
+{
+    if (!m_dataSourceFields.isArray())
+        m_dataSourceFields = Value::array();
+    m_dataSourceFields.append(entry);
+    rules().isPassiveDataSourceControllerField = true;
+}
+
+void QXFormFieldCellModel::removePassiveDataSourceField()
+{
+    // A field that a controller fills is not also reset by it.
+    auto& r = rules();
+    if (!m_dataSourceFields.isArray() || m_dataSourceFields.empty() || r.autoFillFields.empty())
+        return;
+    Value kept = Value::array();
+    for (auto& entry : m_dataSourceFields.items()) {
+        bool filled = std::any_of(r.autoFillFields.items().begin(), r.autoFillFields.items().end(),
+            [&](const Value& autoFill) { return autoFill.get("Id").stringValue() == entry.get("Id").stringValue(); });
+        if (!filled)
+            kept.append(entry);
+    }
+    m_dataSourceFields = kept;
+}
+
+void QXFormFieldCellModel::setControlNameHash(Value hash)
+{
+    m_controlNameHash = std::move(hash);
+    if (!m_isUsePassiveRules || !m_controlNameHash.isDictionary())
+        return;
+    auto& r = rules();
+    if (!r.formulationAutoFillContrllersNameArray.isArray() || r.formulationAutoFillContrllersNameArray.empty())
+        return;
+    int valueType = codeOf(m_passiveValueType);
+    std::string id = m_Id.stringValue();
+    if (valueType == 13)
+        r.complexFormulationControllers = Value::array();
+    r.formulationAutoFillFromValueControllersArray = Value::array();
+    r.formulationAutoFillFromSummaryControllersArray = Value::array();
+    std::string formula = r.formulationWithFieldGroupNameAndCaption.stringValue();
+
+    static const qx::Regex filtered("#(.*?)#\\}");
+    static const qx::Regex filterPart("#(.*?)#");
+    static const qx::Regex namePart("[^\\[\\]\\{\\}]+");
+    static const qx::Regex innerReference("(\\[(.*?)\\])|(\\{(.*?)\\})");
+
+    // Filtered aggregates are bound first: a plain reference that also stands inside a filter would
+    // otherwise be replaced there and the filtered reference no longer found.
+    std::vector<std::string> references;
+    for (auto& name : r.formulationAutoFillContrllersNameArray.items())
+        references.push_back(name.stringValue());
+    std::stable_partition(references.begin(), references.end(), [](const std::string& reference) { return filtered.matchesAnywhere(reference); });
+
+    for (auto& reference : references) {
+        std::string text = reference;
+        std::string controller;
+        if (filtered.matchesAnywhere(reference)) {
+            auto filters = filterPart.allMatches(reference);
+            std::string filter = filters.back().text();
+            text = replaceAll(reference, filter, "");
+            auto name = namePart.firstMatch(text);
+            Value controllerId = name ? m_controlNameHash.get(name->text()) : Value();
+            if (!QXCommonUtil::checkNotNull(controllerId))
+                continue;
+            controller = controllerId.stringValue();
+            if (!r.formulationConditionDic.isDictionary())
+                r.formulationConditionDic = Value::dictionary();
+            std::string condition = filter.substr(1, filter.size() - 2);
+            Value conditionControllers = Value::array();
+            for (auto& inner : innerReference.allMatches(condition)) {
+                std::string innerName = inner.range(2).found ? inner.text(2) : inner.text(4);
+                Value innerId = m_controlNameHash.get(innerName);
+                if (!QXCommonUtil::checkNotNull(innerId))
+                    continue;
+                condition = replaceAll(condition, inner.text(), innerId.stringValue());
+                conditionControllers.append(innerId);
+            }
+            r.formulationConditionDic.set(controller,
+                Value::dictionary({ { "conditionControllers", conditionControllers }, { "condition", normaliseFormula(condition) } }));
+            // The filter is kept in the condition record; the formula keeps the plain aggregate.
+            formula = replaceAll(formula, reference, text);
+        } else {
+            auto name = namePart.firstMatch(reference);
+            std::string plainName = name ? replaceAll(name->text(), "当前录入单据.", "") : std::string();
+            Value controllerId = m_controlNameHash.get(plainName);
+            if (!QXCommonUtil::checkNotNull(controllerId))
+                continue;
+            controller = controllerId.stringValue();
+        }
+        if (text.find('{') != std::string::npos) {
+            // A line's formula reads its own line; sub-form summaries are bound on the main form only.
+            if (m_lineNumber != 0)
+                continue;
+            r.formulationAutoFillFromSummaryControllersArray.append(controller);
+            formula = replaceAll(formula, text, controller);
+            observe(*this, "PassiveAutoFillSummary" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+        } else {
+            r.formulationAutoFillFromValueControllersArray.append(controller);
+            formula = replaceAll(formula, text, controller);
+            if (m_lineNumber == 0 || checkFieldInList(controller) || valueType == 13)
+                observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+        }
+        if (valueType == 13)
+            r.complexFormulationControllers.append(controller);
+    }
+
+    if (valueType == 2) {
+        r.formulationWithFieldId = Value(normaliseFormula(formula));
+    } else {
+        r.formulationWithFieldId = Value();
+        r.formulationWithFieldGroupNameAndCaption = Value();
+        r.formulationAutoFillContrllersNameArray = Value();
+        r.formulationAutoFillFromValueControllersArray = Value::array();
+        r.formulationAutoFillFromSummaryControllersArray = Value::array();
+    }
+}
+
+bool QXFormFieldCellModel::checkFieldInList(const std::string& fieldId)
+{
+    auto map = formDicWithFieldId();
+    if (!map)
+        return false;
+    auto list = map->find(m_controlNameHash.get(m_groupName.stringValue()).stringValue());
+    if (list == map->end() || !list->second->subEntityFormDic())
+        return false;
+    return list->second->subEntityFormDic()->subFormFieldsDic->count(fieldId) > 0;
+}
+
+void QXFormFieldCellModel::setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> record)
+{
+    m_subEntityFormDic = std::move(record);
+    if (!m_subEntityFormDic || !m_subEntityFormDic->subFormTemplate)
+        return;
+    auto& r = rules();
+    r.countResultArray.clear();
+    r.listFieldCountResultDic.clear();
+    for (auto& definition : m_subEntityFormDic->subFormTemplate->fields().items()) {
+        if (!QXCommonUtil::checkNotNull(definition.get("Summary")))
+            continue;
+        auto summary = std::make_shared<QXSummaryModel>();
+        summary->setFiledName(definition.get("FieldName"));
+        summary->setCaption(definition.get("Caption"));
+        summary->setId(definition.get("Id"));
+        summary->setDataType(definition.get("DataType"));
+        summary->setTailDigits(definition.get("TailDigits"));
+        summary->setCountType(definition.get("Summary"));
+        Value autoFill = definition.get("autoFillHash");
+        if (!autoFill.isNull())
+            summary->setAutoFillFields(entriesFor(autoFill, definition.get("Id").stringValue()));
+        r.listFieldCountResultDic[definition.get("Id").stringValue()] = summary;
+        r.countResultArray.push_back(summary);
+    }
+}
+
+void QXFormFieldCellModel::setSameLineFieldsDic(const QXFormFieldMapPointer& map)
+{
+    m_sameLineFieldsDic = map;
+    if (m_lineNumber != 0 || !m_isUsePassiveRules)
+        return;
+    // A column model applies only the rules that concern the whole column; the lines take the rest.
+    auto& r = rules();
+    std::string id = m_Id.stringValue();
+    for (auto& controller : m_dataSourceControllersArray.items())
+        r.stopObserving("PassiveDataSource" + controller.stringValue() + id);
+    if (m_isProductNumberField)
+        r.stopObserving("ProductPropertyChange" + m_productFormId.stringValue());
+    for (auto& controller : r.complexFormulationControllers.items())
+        r.stopObserving("PassiveAutoFill" + controller.stringValue() + id);
+}
+
+void QXFormFieldCellModel::setFormDicWithFieldId(const QXFormFieldMapPointer& map)
+{
+    m_formDicWithFieldId = map;
+    int sourceType = codeOf(m_dataSourceType);
+    if ((sourceType != 8 && sourceType != 61 && sourceType != 71) || !QXCommonUtil::checkNotNull(m_passiveDataSourceController))
+        return;
+    std::string controllerId = m_passiveDataSourceController.stringValue();
+    Value entry = Value::dictionary({ { "Id", m_Id } });
+    if (auto controller = findControllerField(controllerId)) {
+        controller->addDataSourceField(entry);
+        return;
+    }
+    // The controller is built later: it finds this field in the shared table.
+    if (!m_dataSourceHash.isDictionary())
+        return;
+    Value entries = entriesFor(m_dataSourceHash, controllerId);
+    for (auto& existing : entries.items()) {
+        if (existing.get("Id").stringValue() == m_Id.stringValue())
+            return;
+    }
+    entries.append(entry);
+    m_dataSourceHash.set(controllerId, entries);
+}
+
+// MARK: - Sending
+
+namespace {
+
+void postMessage(const std::string& name, const Message& message)
+{
+    qx::NotificationCenter::defaultCenter().post(name, message);
+}
+
+} // namespace
+
+void QXFormFieldCellModel::sendPassiveMessage()
+{
+    auto& r = rules();
+    std::string id = m_Id.stringValue();
+    std::string ownKey = QXPassiveMessageModel::senderKey(id, m_lineNumber);
+    int depth = r.sendDepth;
+    auto newMessage = [&](const char* kind) {
+        auto message = QXPassiveMessageModel::createWithSender(id, m_lineNumber, kind);
+        message->setChainDepth(depth);
+        return message;
+    };
+    auto passOn = [&](const char* kind, const Value& dependants) {
+        auto received = m_passiveMessageModel;
+        if (!received)
+            return;
+        for (auto& entry : dependants.items()) {
+            std::string target = entry.get("Id").stringValue();
+            if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_lineNumber)))
+                continue;
+            auto copy = received->passedOnCopy();
+            if (!copy->hasSender(ownKey))
+                copy->addSender(ownKey);
+            copy->setLastSenderId(Value(id));
+            copy->setLastSenderlineNumber(m_lineNumber);
+            postMessage(kind + id + target, copy);
+        }
+    };
+
+    if (r.isPassiveAppearanceControllerField) {
+        for (auto& entry : r.appearanceFields.items()) {
+            auto message = QXPassiveMessageModel::createWithSender(id, m_lineNumber, "PassiveAppearance", false);
+            message->setChainDepth(depth);
+            postMessage("PassiveAppearance" + id + entry.get("Id").stringValue(), message);
+        }
+    }
+
+    if (r.isPassiveDataSourceControllerField) {
+        if (m_isReceiver) {
+            if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != "PassiveAutoFill")
+                passOn("PassiveDataSource", m_dataSourceFields);
+        } else {
+            for (auto& entry : m_dataSourceFields.items())
+                postMessage("PassiveDataSource" + id + entry.get("Id").stringValue(), newMessage("PassiveDataSource"));
+        }
+    }
+
+    if (!m_isProductNumberField) {
+        if (r.isPassiveAutoFillControllerField) {
+            if (m_isReceiver) {
+                passOn("PassiveAutoFill", r.autoFillFields);
+            } else {
+                for (auto& entry : r.autoFillFields.items())
+                    postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), newMessage("PassiveAutoFill"));
+            }
+        }
+    } else if (QXCommonUtil::checkNotNull(m_value)) {
+        requestProductProperties();
+    } else if (!m_isReceiver) {
+        for (auto& entry : r.autoFillFields.items()) {
+            auto message = newMessage("PassiveAutoFill");
+            message->setAddition(shared_from_this(), Value());
+            postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), message);
+        }
+    }
+
+    if (m_isProductPropertyField)
+        sendProductProperty();
+
+    if (m_isReceiver) {
+        m_isReceiver = false;
+        m_passiveMessageModel = nullptr;
+        postReloadTableView();
+    }
+}
+
+// MARK: - Receiving
+
+QXFieldRules::Slot& QXFieldRules::slot(QXFormFieldCellModel::RuleSlot which)
+{
+    switch (which) {
+    case QXFormFieldCellModel::RuleSlot::dataSource:
+        return dataSource;
+    case QXFormFieldCellModel::RuleSlot::autoFillValue:
+        return autoFillValue;
+    case QXFormFieldCellModel::RuleSlot::autoFillFormulation:
+        return autoFillFormulation;
+    case QXFormFieldCellModel::RuleSlot::productProperty:
+        break;
+    }
+    return productProperty;
+}
+
+void QXFormFieldCellModel::clearRuleSlot(RuleSlot which)
+{
+    auto& slot = rules().slot(which);
+    slot.messageId.reset();
+    slot.pending.clear();
+}
+
+bool QXFormFieldCellModel::acceptsRuleMessage(const Message& message) const
+{
+    if (!message || !m_isUsePassiveRules)
+        return false;
+    int64_t line = message->lastSenderlineNumber();
+    if (line != 0 && line != m_lineNumber)
+        return false;
+    // The depth guard: a cascade of formula results that keeps feeding itself stops here.
+    return message->chainDepth() <= QXPassiveMessageModel::maximumChainDepth;
+}
+
+void QXFormFieldCellModel::receiveRuleMessage(RuleSlot which, const Message& message, double delay, bool isController, RuleWork work)
+{
+    auto& slot = rules().slot(which);
+    std::string sender = message->lastSenderId().stringValue();
+    if (slot.messageId && *slot.messageId == sender)
+        return;
+    slot.messageId = sender;
+    if (isController) {
+        (this->*work)(message);
+        return;
+    }
+    if (slot.pending.count(sender))
+        return;
+    slot.pending[sender] = message;
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    auto fire = [weakSelf, which, message, sender, work] {
+        auto self = weakSelf.lock();
+        if (!self || !self->m_rules)
+            return;
+        auto& slot = self->rules().slot(which);
+        if (slot.messageId && *slot.messageId == sender) {
+            ((*self).*work)(message);
+            return;
+        }
+        // Another sender took over: this entry is stale. Removing it lets the next message from
+        // this sender schedule a run of its own instead of waiting behind an entry nobody runs.
+        auto found = slot.pending.find(sender);
+        if (found != slot.pending.end() && found->second == message)
+            slot.pending.erase(found);
+    };
+    QXRuleQueue::shared().runOnMainAfter(delay, std::move(fire));
+}
+
+void QXFormFieldCellModel::onReceivePassiveAppearanceNotification(const qx::Notification& notification)
+{
+    auto message = notification.objectAs<QXPassiveMessageModel>();
+    if (!acceptsRuleMessage(message))
+        return;
+    runAppearanceWork(message);
+}
+
+void QXFormFieldCellModel::onReceivePassiveDataSourceNotification(const qx::Notification& notification)
+{
+    auto message = notification.objectAs<QXPassiveMessageModel>();
+    if (!acceptsRuleMessage(message))
+        return;
+    receiveRuleMessage(RuleSlot::dataSource, message, 0.01, rules().isPassiveDataSourceControllerField,
+        &QXFormFieldCellModel::getDataSourceChangeWithMessage);
+}
+
+void QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction(const qx::Notification& notification)
+{
+    auto message = notification.objectAs<QXPassiveMessageModel>();
+    if (!acceptsRuleMessage(message))
+        return;
+    bool isController = rules().isPassiveAutoFillControllerField;
+    if (codeOf(m_passiveValueType) == 2)
+        receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController, &QXFormFieldCellModel::getAutoFillFormulationResultWithMessage);
+    else
+        receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController, &QXFormFieldCellModel::getAutoFillValueResultWithMessage);
+}
+
+void QXFormFieldCellModel::onReceiveProductPropertyChangeNotification(const qx::Notification& notification)
+{
+    auto message = notification.objectAs<QXPassiveMessageModel>();
+    if (!acceptsRuleMessage(message))
+        return;
+    receiveRuleMessage(RuleSlot::productProperty, message, 0.2, false, &QXFormFieldCellModel::lookUpProductNumberWithMessage);
+}
+
+void QXFormFieldCellModel::endReceiving()
+{
+    m_isReceiver = false;
+    m_passiveMessageModel = nullptr;
+}

@@ -51,6 +51,7 @@ public:
     void setHeight(double value) { m_height = value; }
     double lineHeight() const { return m_lineHeight; }
     int64_t visibleLineNum() const { return m_visibleLineNum; }
+    void setVisibleLineNum(int64_t value) { m_visibleLineNum = value; }
     int64_t orderIndex() const { return m_orderIndex; }
     void setOrderIndex(int64_t value) { m_orderIndex = value; }
     const qx::Value& firstImage() const { return m_firstImage; }

@@ -1,0 +1,52 @@
+#pragma once
+
+// Small text helpers shared by the files of the field rules.
+
+#include "foundation/QXCommonUtil.h"
+#include "platform/base/Value.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace QXFieldRuleSupport {
+
+inline std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        auto found = text.find(separator, start);
+        parts.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
+        if (found == std::string::npos)
+            return parts;
+        start = found + 1;
+    }
+}
+
+inline std::string replaceAll(std::string text, std::string_view what, std::string_view with)
+{
+    if (what.empty())
+        return text;
+    size_t position = 0;
+    while ((position = text.find(what, position)) != std::string::npos) {
+        text.replace(position, what.size(), with);
+        position += with.size();
+    }
+    return text;
+}
+
+// The entries a rule table lists under a field id, or an empty list.
+inline qx::Value entriesFor(const qx::Value& table, const std::string& id)
+{
+    qx::Value list = table.isDictionary() ? table.get(id) : qx::Value();
+    return list.isArray() ? list : qx::Value::array();
+}
+
+// A code of the definition: its integer value, or `absent` when it is missing or null.
+inline int codeOf(const qx::Value& value, int absent = -1)
+{
+    return QXCommonUtil::checkNotNull(value) ? value.intValue() : absent;
+}
+
+} // namespace QXFieldRuleSupport

@@ -1,0 +1,164 @@
+#include "form/model/QXFormFieldCellModel.h"
+
+#include "form/expression/FormulaEngine.h"
+#include "form/model/QXFieldRuleSupport.h"
+#include "form/model/QXFieldRules.h"
+#include "form/model/QXRuleQueue.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <algorithm>
+
+// Appearance rules: a field is shown, hidden, locked or unlocked, or shows and hides its whole group,
+// by a condition on another field's value, always within the user's rights on the field.
+
+using qx::Value;
+using namespace QXFieldRuleSupport;
+
+namespace {
+
+// The condition with the controlling value in place: at each "?", or in front of the rule.
+std::string conditionText(const QXFormFieldCellModel& controller, const std::string& rule)
+{
+    const Value& value = controller.value();
+    std::string inserted = controller.isNumberField()
+        ? value.description()
+        : "\"" + QXCommonUtil::encodeFieldValueWithValue(value).description() + "\"";
+    if (rule.find('?') != std::string::npos)
+        return replaceAll(rule, "?", inserted);
+    return inserted + rule;
+}
+
+bool evaluateCondition(const std::string& condition)
+{
+    return FormulaEngine::truthOf(FormulaEngine::eval(condition));
+}
+
+void postHideFieldGroup(const Value& groupName, bool hidden)
+{
+    qx::NotificationCenter::defaultCenter().postValue("HideFieldGroup", Value::dictionary({ { "groupName", groupName }, { "isHidde", hidden } }));
+}
+
+} // namespace
+
+bool QXFormFieldCellModel::passiveAppearance()
+{
+    auto controller = findControllerField(m_passiveAppearanceController.stringValue());
+    if (!controller || !QXCommonUtil::checkNotNull(controller->value()))
+        return false;
+    try {
+        return evaluateCondition(conditionText(*controller, m_passiveAppearanceRule.stringValue()));
+    } catch (...) {
+        return false;
+    }
+}
+
+void QXFormFieldCellModel::checkAppearance()
+{
+    if (QXCommonUtil::checkNotNull(m_passiveAppearanceMode)) {
+        switch (m_passiveAppearanceMode.intValue()) {
+        case 0:
+            setIsHidde(false);
+            break;
+        case 1:
+            setIsEnable(passiveAppearance());
+            break;
+        case 2:
+            setIsHidde(!passiveAppearance());
+            break;
+        case 3:
+            postHideFieldGroup(m_groupName, !passiveAppearance());
+            break;
+        case 4:
+            setIsHidde(true);
+            break;
+        default:
+            break;
+        }
+    }
+    m_isEnable = m_isEnable && m_myU;
+    m_isHidde = m_isHidde || !m_myR;
+    int code = codeOf(m_passiveValueType);
+    if (code == 2 || code == 3 || code == 13 || code == 14) {
+        m_myU = false;
+        m_isEnable = false;
+    }
+}
+
+void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
+{
+    auto map = formDicWithFieldId();
+    std::string controllerId = m_passiveAppearanceController.stringValue();
+    std::shared_ptr<QXFormFieldCellModel> controller;
+    if (map) {
+        auto found = map->find(controllerId);
+        if (found != map->end())
+            controller = found->second;
+    }
+    if (controller) {
+        auto controllerLine = controller->sameLineFieldsDic();
+        if (controllerLine && !controllerLine->empty()) {
+            auto ownLine = sameLineFieldsDic();
+            auto found = ownLine ? ownLine->find(controllerId) : QXFormFieldMap::iterator();
+            controller = ownLine && found != ownLine->end() ? found->second : nullptr;
+        }
+    }
+    if (!controller)
+        return;
+    if (controller->isNumberField() && !QXCommonUtil::checkNotNull(controller->value()))
+        return;
+    std::string condition = conditionText(*controller, m_passiveAppearanceRule.stringValue());
+    int mode = codeOf(m_passiveAppearanceMode);
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    QXRuleQueue::shared().run([condition, mode, weakSelf]() -> qx::Task {
+        bool holds = evaluateCondition(condition);
+        return [weakSelf, holds, mode] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (mode == 1) {
+                self->setIsEnable(holds && self->m_myU);
+            } else if (mode == 2) {
+                bool hidden = !(holds && self->m_myR);
+                auto line = self->sameLineFieldsDic();
+                if (hidden != self->m_isHidde && self->m_lineNumber == 0 && line && !line->empty())
+                    self->adjustListDisplayForColumn(hidden);
+                self->setIsHidde(hidden);
+            } else if (mode == 3) {
+                postHideFieldGroup(self->m_groupName, !holds);
+                self->setIsHidde(!(holds && self->m_myR));
+            }
+        };
+    });
+}
+
+void QXFormFieldCellModel::adjustListDisplayForColumn(bool hidden)
+{
+    auto list = listFieldOfColumn();
+    if (!list)
+        return;
+    int64_t count = std::min<int64_t>(list->totalSubFormLines(), 20);
+    if (count == 0)
+        return;
+    double unit = list->subFormLineHeight() + 0.5;
+    double height = list->totalSubFormLines() > 20 ? 140 : 80;
+    auto lines = list->subFormLines();
+    for (int64_t i = 0; i < count && i < static_cast<int64_t>(lines.size()); ++i) {
+        auto& line = lines[static_cast<size_t>(i)];
+        double lineHeight = line->height();
+        int64_t visible = line->visibleLineNum();
+        if (!hidden) {
+            lineHeight += unit;
+            if (visible == 3)
+                lineHeight += 10;
+            line->setVisibleLineNum(visible + 1);
+        } else {
+            lineHeight = visible > 4 ? lineHeight - unit : 3 * unit + 20 - 0.5;
+            line->setVisibleLineNum(visible - 1);
+        }
+        line->setHeight(lineHeight);
+        height += lineHeight + 10;
+    }
+    list->setHeight(height);
+}

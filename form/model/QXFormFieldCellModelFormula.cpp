@@ -1,0 +1,472 @@
+#include "form/model/QXFormFieldCellModel.h"
+
+#include "form/expression/FormulaEngine.h"
+#include "form/expression/FormulaError.h"
+#include "form/model/QXFieldRuleSupport.h"
+#include "form/model/QXFieldRules.h"
+#include "form/model/QXPassiveMessageModel.h"
+#include "form/model/QXRuleQueue.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "form/model/QXSummaryModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+// Formulas of computed fields. A computation has two halves: reading the values the formula needs
+// into a snapshot, which happens on the main queue where the field models live, and putting them in
+// place and evaluating, which the formula work does on the rule queue. The operations that callers
+// use directly run both halves on the calling thread.
+
+using qx::Value;
+using namespace QXFieldRuleSupport;
+using Message = QXFormFieldCellModel::PassiveMessage;
+using FieldPointer = std::shared_ptr<QXFormFieldCellModel>;
+
+namespace {
+
+std::string printed(double number)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer), "%f", number);
+    return buffer;
+}
+
+// How a field's value stands in a formula.
+std::string valueForm(const FieldPointer& field)
+{
+    if (!field || !QXCommonUtil::checkNotNull(field->value()))
+        return "0";
+    if (field->isNumberField()) {
+        if (codeOf(field->numType()) == 3)
+            return printed(field->value().doubleValue() / 100);
+        return field->value().description();
+    }
+    return "\"" + QXCommonUtil::encodeFieldValueWithValue(field->value()).description() + "\"";
+}
+
+FieldPointer lookUp(const QXFormFieldMapPointer& map, const std::string& id)
+{
+    if (!map)
+        return nullptr;
+    auto found = map->find(id);
+    return found == map->end() ? nullptr : found->second;
+}
+
+// What a formula reads, taken on the main queue.
+struct FormulaSnapshot {
+    struct Reference {
+        std::string id;
+        std::string text;
+        // A filter that must hold for the value to count, with its values in place; empty when none.
+        std::string filter;
+    };
+    struct AggregateLine {
+        Value value;
+        std::string filter;
+    };
+    struct Aggregate {
+        std::string id;
+        bool computed { false };
+        Value summaryText;
+        std::string kind;
+        bool filtered { false };
+        size_t lineCount { 0 };
+        std::vector<AggregateLine> lines;
+    };
+    std::string formula;
+    std::vector<Reference> values;
+    std::vector<Aggregate> aggregates;
+};
+
+bool isLiveLine(const std::shared_ptr<QXSubFormCellModel>& line)
+{
+    return !line->isDeleted();
+}
+
+Value evaluateChain(QXFieldRules&, const std::string& text);
+
+bool filterHolds(QXFieldRules& rules, const std::string& filter)
+{
+    return FormulaEngine::truthOf(evaluateChain(rules, filter));
+}
+
+Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggregate)
+{
+    const auto& kind = aggregate.kind;
+    if (kind == "count")
+        return Value(std::to_string(aggregate.lineCount));
+    if (kind == "vand" || kind == "vor") {
+        bool anyPassing = false;
+        for (auto& line : aggregate.lines) {
+            if (aggregate.filtered && !filterHolds(rules, line.filter))
+                continue;
+            anyPassing = true;
+            bool truth = QXCommonUtil::checkNotNull(line.value) && line.value.boolValue();
+            if (kind == "vand" && !truth)
+                return Value("0");
+            if (kind == "vor" && truth)
+                return Value("1");
+        }
+        return Value(kind == "vand" && anyPassing ? "1" : "0");
+    }
+    // Counted in double precision; a column without a counted value gives 0 for every kind.
+    double sum = 0;
+    double largest = -std::numeric_limits<double>::infinity();
+    double smallest = std::numeric_limits<double>::infinity();
+    size_t counted = 0;
+    for (auto& line : aggregate.lines) {
+        if (!QXCommonUtil::checkNotNull(line.value))
+            continue;
+        if (aggregate.filtered && !filterHolds(rules, line.filter))
+            continue;
+        double number = line.value.doubleValue();
+        sum += number;
+        largest = std::max(largest, number);
+        smallest = std::min(smallest, number);
+        ++counted;
+    }
+    if (kind == "sum")
+        return Value(printed(sum));
+    if (kind == "average")
+        return Value(printed(aggregate.lineCount ? sum / static_cast<double>(aggregate.lineCount) : 0));
+    if (kind == "max")
+        return Value(printed(counted ? largest : 0));
+    if (kind == "min")
+        return Value(printed(counted ? smallest : 0));
+    return Value();
+}
+
+std::string render(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+{
+    std::string text = snapshot.formula;
+    for (auto& reference : snapshot.values) {
+        bool holds = reference.filter.empty() || filterHolds(rules, reference.filter);
+        text = replaceAll(text, reference.id, holds ? reference.text : "0");
+    }
+    for (auto& aggregate : snapshot.aggregates) {
+        Value result = aggregate.computed ? aggregateOf(rules, aggregate) : aggregate.summaryText;
+        text = replaceAll(text, aggregate.id, QXCommonUtil::checkNotNull(result) ? result.description() : "0");
+    }
+    return text;
+}
+
+Value evaluateChain(QXFieldRules& rules, const std::string& text)
+{
+    {
+        std::lock_guard lock(rules.resultCacheLock);
+        auto found = rules.reuseFormulationResult.find(text);
+        if (found != rules.reuseFormulationResult.end())
+            return found->second;
+    }
+    Value result;
+    auto colons = std::count(text.begin(), text.end(), ':');
+    bool hasSemicolon = text.find(';') != std::string::npos;
+    if ((colons && hasSemicolon) || colons == 1) {
+        auto colon = text.find(':');
+        std::string head = text.substr(0, colon);
+        std::string rest = text.substr(colon + 1);
+        auto semicolon = rest.find(';');
+        if (head == "else")
+            result = FormulaEngine::eval(rest);
+        else if (FormulaEngine::truthOf(FormulaEngine::eval(head)))
+            result = FormulaEngine::eval(rest.substr(0, semicolon));
+        else
+            result = semicolon == std::string::npos ? Value("0") : evaluateChain(rules, rest.substr(semicolon + 1));
+    } else {
+        result = FormulaEngine::eval(text);
+    }
+    if (QXCommonUtil::checkNotNull(result)) {
+        std::lock_guard lock(rules.resultCacheLock);
+        if (rules.reuseFormulationResult.size() >= QXFieldRules::resultCacheLimit)
+            rules.reuseFormulationResult.clear();
+        rules.reuseFormulationResult.emplace(text, result);
+    }
+    return result;
+}
+
+// The value a computed result is written as.
+Value resultValue(const FieldPointer& field, const Value& result)
+{
+    if (field->isNumberField() && codeOf(field->numType()) == 3)
+        return Value(printed(result.doubleValue() * 100));
+    return QXCommonUtil::decodeFieldValueWithValue(result);
+}
+
+} // namespace
+
+// MARK: - Reading the values
+
+namespace {
+
+class SnapshotBuilder {
+public:
+    SnapshotBuilder(QXFormFieldCellModel& owner, QXFieldRules& rules)
+        : m_owner(owner)
+        , m_rules(rules)
+        , m_map(owner.formDicWithFieldId())
+    {
+    }
+
+    // The filter record with the values in place, reading the counted line, then the affected
+    // field's line, then the form.
+    std::string filterText(const Value& record, const FieldPointer& controller, const FieldPointer& affected)
+    {
+        std::string text = record.get("condition").stringValue();
+        for (auto& idValue : record.get("conditionControllers").items()) {
+            std::string id = idValue.stringValue();
+            FieldPointer field = controller ? lookUp(controller->sameLineFieldsDic(), id) : nullptr;
+            if (!field && affected)
+                field = lookUp(affected->sameLineFieldsDic(), id);
+            if (!field)
+                field = lookUp(m_map, id);
+            text = replaceAll(text, id, valueForm(field));
+        }
+        return text;
+    }
+
+    FieldPointer listOfColumn(const std::string& columnId)
+    {
+        auto column = lookUp(m_map, columnId);
+        if (!column)
+            return nullptr;
+        return lookUp(m_map, m_owner.controlNameHash().get(column->groupName().stringValue()).stringValue());
+    }
+
+    FormulaSnapshot::Aggregate aggregate(const std::string& columnId, const FieldPointer& affected)
+    {
+        FormulaSnapshot::Aggregate result;
+        result.id = columnId;
+        result.computed = true;
+        Value record = m_rules.formulationConditionDic.get(columnId);
+        result.filtered = record.isDictionary();
+        auto column = lookUp(m_map, columnId);
+        auto list = listOfColumn(columnId);
+        if (!column || !list)
+            return result;
+        result.kind = column->summary().stringValue();
+        for (auto& line : list->subFormLines()) {
+            if (!isLiveLine(line))
+                continue;
+            ++result.lineCount;
+            if (line->fieldsArray().empty())
+                continue;
+            auto cell = lookUp(m_map, line->Id().stringValue() + columnId);
+            FormulaSnapshot::AggregateLine entry;
+            entry.value = cell ? cell->value() : Value();
+            if (result.filtered)
+                entry.filter = filterText(record, cell, affected);
+            result.lines.push_back(std::move(entry));
+        }
+        return result;
+    }
+
+    FormulaSnapshot build(const FieldPointer& affected)
+    {
+        FormulaSnapshot snapshot;
+        snapshot.formula = m_rules.formulationWithFieldId.stringValue();
+        for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
+            std::string id = idValue.stringValue();
+            FieldPointer field = affected ? lookUp(affected->sameLineFieldsDic(), id) : nullptr;
+            if (!field)
+                field = lookUp(m_map, id);
+            FormulaSnapshot::Reference reference { id, valueForm(field), {} };
+            Value record = m_rules.formulationConditionDic.get(id);
+            if (record.isDictionary() && field && QXCommonUtil::checkNotNull(field->value()))
+                reference.filter = filterText(record, field, affected);
+            snapshot.values.push_back(std::move(reference));
+        }
+        for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items()) {
+            std::string id = idValue.stringValue();
+            if (m_rules.formulationConditionDic.get(id).isDictionary()) {
+                snapshot.aggregates.push_back(aggregate(id, affected));
+                continue;
+            }
+            FormulaSnapshot::Aggregate summary;
+            summary.id = id;
+            if (auto list = listOfColumn(id)) {
+                if (auto model = list->summaryForColumn(id))
+                    summary.summaryText = model->countResult();
+            }
+            snapshot.aggregates.push_back(std::move(summary));
+        }
+        return snapshot;
+    }
+
+private:
+    QXFormFieldCellModel& m_owner;
+    QXFieldRules& m_rules;
+    QXFormFieldMapPointer m_map;
+};
+
+} // namespace
+
+std::string QXFormFieldCellModel::decodeFormulation(const std::string& text)
+{
+    std::string decoded = QXCommonUtil::unicode2Ansi(text);
+    decoded = QXCommonUtil::htmlDecode(decoded);
+    decoded = QXCommonUtil::htmlQxDecode(decoded);
+    return QXCommonUtil::qxReductionFomulation(decoded);
+}
+
+std::string QXFormFieldCellModel::getRealFormulationForField(const FieldPointer& field)
+{
+    auto& r = rules();
+    return render(r, SnapshotBuilder(*this, r).build(field));
+}
+
+bool QXFormFieldCellModel::checkFormulationCondition(const Value& condition, const FieldPointer& controllerField, const FieldPointer& beAffectedField)
+{
+    auto& r = rules();
+    return filterHolds(r, SnapshotBuilder(*this, r).filterText(condition, controllerField, beAffectedField));
+}
+
+Value QXFormFieldCellModel::countListFieldWithFieldId(const std::string& columnId, const FieldPointer& beAffectedField)
+{
+    auto& r = rules();
+    return aggregateOf(r, SnapshotBuilder(*this, r).aggregate(columnId, beAffectedField));
+}
+
+Value QXFormFieldCellModel::countFormulation(const std::string& text)
+{
+    return evaluateChain(rules(), text);
+}
+
+// MARK: - The formula work
+
+std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::listFieldOfColumn() const
+{
+    return lookUp(formDicWithFieldId(), m_controlNameHash.get(m_groupName.stringValue()).stringValue());
+}
+
+bool QXFormFieldCellModel::setComputedValue(const Value& result, int depth)
+{
+    // A computed value equal to the one the field holds is not set again, so it sends nothing: two
+    // formulas that read each other settle as soon as their results stop changing.
+    Value stored = result;
+    if (QXCommonUtil::checkNotNull(stored) && isNumberField()) {
+        char buffer[512];
+        double number = stored.doubleValue();
+        std::snprintf(buffer, sizeof(buffer), "%.*f", std::clamp(m_tailDigits.intValue(), 0, 15), std::isfinite(number) ? number : 0.0);
+        stored = Value(std::string(buffer));
+    }
+    if (m_isHaveSetValue && stored.description() == m_value.description())
+        return false;
+    auto& r = rules();
+    r.sendDepth = depth;
+    setValue(result);
+    r.sendDepth = 0;
+    return true;
+}
+
+void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message& message)
+{
+    auto self = shared_from_this();
+    auto rulesState = m_rules;
+    if (!rulesState) {
+        clearRuleSlot(RuleSlot::autoFillFormulation);
+        return;
+    }
+    struct Job {
+        std::weak_ptr<QXFormFieldCellModel> target;
+        std::weak_ptr<QXSubFormCellModel> line;
+        FormulaSnapshot snapshot;
+    };
+    // The values are read now, so the slot is free again now: a message that arrives while the
+    // computation is under way schedules a run of its own with the newer values instead of being lost.
+    clearRuleSlot(RuleSlot::autoFillFormulation);
+    auto jobs = std::make_shared<std::vector<Job>>();
+    SnapshotBuilder builder(*this, *rulesState);
+    auto sameLine = sameLineFieldsDic();
+    bool isColumnModel = m_lineNumber == 0 && sameLine && !sameLine->empty();
+    std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
+    if (isColumnModel) {
+        if (list) {
+            auto map = formDicWithFieldId();
+            for (auto& line : list->subFormLines()) {
+                if (line->fieldsArray().empty() || !isLiveLine(line))
+                    continue;
+                auto cell = lookUp(map, line->Id().stringValue() + m_Id.stringValue());
+                if (cell)
+                    jobs->push_back({ cell, line, builder.build(cell) });
+            }
+        }
+    } else {
+        jobs->push_back({ self, {}, builder.build(self) });
+    }
+
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
+    std::weak_ptr<QXFormFieldCellModel> weakList = list;
+    int depth = message ? message->chainDepth() + 1 : 1;
+    QXRuleQueue::shared().run([rulesState, jobs, weakSelf, weakList, message, isColumnModel, depth]() -> qx::Task {
+        auto results = std::make_shared<std::vector<Value>>();
+        for (auto& job : *jobs) {
+            try {
+                results->push_back(evaluateChain(*rulesState, render(*rulesState, job.snapshot)));
+            } catch (...) {
+                // A formula that fails leaves its field as it was.
+                results->push_back(Value());
+            }
+        }
+        return [jobs, results, weakSelf, weakList, message, isColumnModel, depth] {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            bool changedAny = false;
+            for (size_t i = 0; i < jobs->size(); ++i) {
+                auto target = (*jobs)[i].target.lock();
+                const Value& result = (*results)[i];
+                if (!target || !QXCommonUtil::checkNotNull(result))
+                    continue;
+                if (!target->setComputedValue(resultValue(target, result), depth))
+                    continue;
+                changedAny = true;
+                if (auto line = (*jobs)[i].line.lock())
+                    line->changeSubFormAction(0);
+            }
+            auto list = weakList.lock();
+            if (changedAny && list) {
+                if (!isColumnModel) {
+                    auto notice = QXPassiveMessageModel::create();
+                    notice->setLastSenderlineNumber(self->lineNumber());
+                    notice->setMessageName(Value("saveSubFormDone"));
+                    qx::NotificationCenter::defaultCenter().postValue("saveSubFormDone" + list->Id().stringValue(), notice->dictionary());
+                    auto sameLine = self->sameLineFieldsDic();
+                    for (auto& line : list->subFormLines()) {
+                        if (line->sameLineFieldsDic() == sameLine)
+                            line->refreshDataDic();
+                    }
+                }
+                // The lines' sums, averages and the formulas reading them follow the new results.
+                list->countSubFormFieldsUsePassiveRule(true, message, false);
+            }
+        };
+    });
+}
+
+// MARK: - Sub-form summaries
+
+void QXFormFieldCellModel::countSubFormFieldsUsePassiveRule(bool usePassiveRule, const Message& message, bool isCopy)
+{
+    if (!m_rules || m_rules->countResultArray.empty())
+        return;
+    auto map = formDicWithFieldId();
+    auto lines = subFormLines();
+    for (auto& summary : m_rules->countResultArray) {
+        summary->setFormDicWithFieldId(map);
+        std::string key = summary->filedName().stringValue();
+        std::vector<Value> values;
+        values.reserve(lines.size());
+        for (auto& line : lines) {
+            if (isLiveLine(line))
+                values.push_back(line->dataDic().get(key));
+        }
+        Value result = QXSummaryModel::countValues(summary->countType().stringValue(), values);
+        if (result.isNone())
+            continue;
+        summary->setCountResult(result, usePassiveRule, message, isCopy);
+    }
+}

@@ -1,0 +1,110 @@
+#include "form/model/QXRuleQueue.h"
+
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "platform/base/Value.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
+
+#include <chrono>
+#include <thread>
+
+using qx::Value;
+
+QXRuleQueue::QXRuleQueue()
+    : m_queue(qx::DispatchQueue::createSerial("form.rules"))
+{
+}
+
+QXRuleQueue& QXRuleQueue::shared()
+{
+    static QXRuleQueue* queue = new QXRuleQueue;
+    return *queue;
+}
+
+void QXRuleQueue::run(std::function<qx::Task()> compute)
+{
+    begin();
+    ++m_inFlight;
+    m_queue->async([this, compute = std::move(compute)] {
+        qx::Task publish;
+        try {
+            publish = compute();
+        } catch (...) {
+            // A rule never stops the form: a failed computation leaves every field as it was.
+            publish = nullptr;
+        }
+        qx::DispatchQueue::main()->async([this, publish = std::move(publish)] {
+            --m_inFlight;
+            if (publish)
+                publish();
+            end();
+        });
+    });
+}
+
+void QXRuleQueue::runOnMainAfter(double seconds, qx::Task task)
+{
+    begin();
+    qx::RunLoop::main().postAfter(seconds, [this, task = std::move(task)] {
+        task();
+        end();
+    });
+}
+
+void QXRuleQueue::request(const Value& params, std::function<void(const Value&)> success, std::function<void()> failure)
+{
+    begin();
+    ++m_inFlight;
+    auto finished = std::make_shared<bool>(false);
+    auto fail = [this, failure, finished] {
+        if (*finished)
+            return;
+        *finished = true;
+        --m_inFlight;
+        if (failure)
+            failure();
+        end();
+    };
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [this, success, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (*finished)
+                return;
+            *finished = true;
+            --m_inFlight;
+            success(envelope->data());
+            end();
+        },
+        [fail](const Value&, const Value&) { fail(); }, [fail] { fail(); });
+}
+
+bool QXRuleQueue::waitUntilIdle(double realTimeoutSeconds)
+{
+    auto& loop = qx::RunLoop::main();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeoutSeconds);
+    auto remaining = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
+    if (!qx::Clock::current().isVirtual()) {
+        bool settled = loop.runUntil([this] { return isIdle(); }, realTimeoutSeconds);
+        loop.runUntilIdle();
+        return settled;
+    }
+    // On a virtual clock time moves only when nothing else can happen first: no computation or
+    // request in flight and no task waiting, so the coalescing timers fire exactly as they would.
+    auto quiet = [this, &loop] { return m_inFlight.load() == 0 && !loop.hasPendingTasks(); };
+    while (!isIdle()) {
+        if (remaining() <= 0)
+            return false;
+        loop.runUntil([this, &quiet] { return isIdle() || quiet(); }, remaining());
+        if (isIdle())
+            break;
+        if (quiet()) {
+            double next = loop.secondsUntilNextTimer();
+            if (next < 0)
+                return false;
+            loop.advance(next);
+        }
+    }
+    loop.runUntilIdle();
+    return true;
+}
