@@ -162,6 +162,9 @@ public:
     const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const;
     std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const;
     std::shared_ptr<QXFormFieldCellModel> productNumberFieldModel() const;
+    // The text a date default of that code gives at the time (seconds since 1970), in the device's
+    // time zone; empty for a code that is not a date.
+    static std::string dateItemText(int code, double seconds);
 
     // The shared maps.
     QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
@@ -265,7 +268,6 @@ private:
     void applyProductProperties(const PassiveMessage&);
     void sendProductProperty();
     void lookUpProductNumberWithMessage(const PassiveMessage&);
-    void setDateItem(int code, double time);
     void setDefaultLines();
     std::shared_ptr<QXFormFieldCellModel> listFieldOfColumn() const;
     bool setComputedValue(const qx::Value& result, int depth);

@@ -72,7 +72,7 @@ void QXFormFieldCellModel::autoFillDefaultValue()
             std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
             QXDataService::getServerTimeWithFinishedBlock([weakSelf, code](const qx::Date& time, bool) {
                 if (auto self = weakSelf.lock())
-                    self->setDateItem(code, time.timeIntervalSince1970());
+                    self->setValue(Value(dateItemText(code, time.timeIntervalSince1970())));
             });
         }
     } catch (...) {
@@ -80,7 +80,7 @@ void QXFormFieldCellModel::autoFillDefaultValue()
     }
 }
 
-void QXFormFieldCellModel::setDateItem(int code, double seconds)
+std::string QXFormFieldCellModel::dateItemText(int code, double seconds)
 {
     qx::Date time(seconds);
     auto format = [](const qx::Date& date, const char* pattern) { return QXCommonUtil::stringFromDate(date, pattern).value_or(""); };
@@ -119,9 +119,9 @@ void QXFormFieldCellModel::setDateItem(int code, double seconds)
         break;
     }
     default:
-        return;
+        break;
     }
-    setValue(Value(text));
+    return text;
 }
 
 void QXFormFieldCellModel::setDefaultLines()

@@ -27,6 +27,9 @@ using Handler = void (QXFormFieldCellModel::*)(const qx::Notification&);
 
 void observe(QXFormFieldCellModel& field, const std::string& name, Handler handler)
 {
+    // A formula that names a field twice still hears it once.
+    if (field.rules().observers.count(name))
+        return;
     std::weak_ptr<QXFormFieldCellModel> weakField = field.weak_from_this();
     field.rules().observe(name, [weakField, handler](const qx::Notification& notification) {
         if (auto field = weakField.lock())

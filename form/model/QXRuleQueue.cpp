@@ -108,3 +108,10 @@ bool QXRuleQueue::waitUntilIdle(double realTimeoutSeconds)
     loop.runUntilIdle();
     return true;
 }
+
+void QXRuleQueue::resetForTesting()
+{
+    qx::DispatchQueue::waitForWorkers();
+    m_outstanding = 0;
+    m_inFlight = 0;
+}

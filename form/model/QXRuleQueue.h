@@ -41,6 +41,10 @@ public:
     // on the system clock by waiting. Answers whether they settled within the real time given.
     bool waitUntilIdle(double realTimeoutSeconds = 10);
 
+    // Forgets the work of an earlier test whose run loop was reset: waits for the queue's running
+    // computations, then counts nothing outstanding. For tests, between two runs of the loop.
+    void resetForTesting();
+
 private:
     QXRuleQueue();
     void begin() { ++m_outstanding; }

@@ -77,6 +77,7 @@ protected:
         qx::Clock::setCurrent(std::make_shared<qx::VirtualClock>());
         qx::RunLoop::main().reset();
         qx::RunLoop::main().adoptCurrentThread();
+        QXRuleQueue::shared().resetForTesting();
     }
 
     void TearDown() override

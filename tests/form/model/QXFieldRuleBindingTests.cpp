@@ -1,0 +1,225 @@
+#include "RuleTestForm.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXSummaryModel.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <cfloat>
+
+using qx::Value;
+
+// Bindings from the template's rule tables and formulas.
+
+class QXFieldRuleBindingTest : public RuleTest {
+protected:
+    RuleTestForm form;
+};
+
+TEST_F(QXFieldRuleBindingTest, LocalFormulaIsRewrittenWithIdsAndObservesItsFields)
+{
+    form.add("a-1", { { "DataType", 1 } });
+    form.add("b-1", { { "DataType", 1 } });
+    form.controlNameHash.set("单价", "a-1");
+    form.controlNameHash.set("数量", "b-1");
+    auto total = form.add("t", { { "DataType", 1 }, { "PassiveValueType", 2 }, { "Formulation", "[单价] * [数量] + [未知]" } });
+    form.wire();
+    auto& r = total->rules();
+    // The unknown name stays as written, so the formula fails rather than computing a wrong value.
+    EXPECT_EQ(r.formulationWithFieldId, Value("a-1*b-1+[未知]"));
+    EXPECT_EQ(r.observers.count("PassiveAutoFilla-1t"), 1u);
+    EXPECT_EQ(r.observers.count("PassiveAutoFillb-1t"), 1u);
+    EXPECT_EQ(r.observers.size(), 2u);
+    EXPECT_FALSE(total->isEnable());
+}
+
+TEST_F(QXFieldRuleBindingTest, FilteredAggregateKeepsItsConditionWithIds)
+{
+    form.controlNameHash.set("明细.金额", "col-amount");
+    form.controlNameHash.set("明细.类别", "col-kind");
+    auto total = form.add("t", { { "PassiveValueType", 2 }, { "Formulation", "{明细.金额#[明细.类别] == /'A_1/'#} + {明细.金额}" } });
+    form.wire();
+    auto& r = total->rules();
+    EXPECT_EQ(r.formulationConditionDic.get("col-amount"),
+        Value::dictionary({ { "conditionControllers", Value::array({ "col-kind" }) }, { "condition", "col-kind==\"A1\"" } }));
+    EXPECT_EQ(r.formulationWithFieldId, Value("col-amount+col-amount"));
+    EXPECT_EQ(r.observers.count("PassiveAutoFillSummarycol-amountt"), 1u);
+}
+
+TEST_F(QXFieldRuleBindingTest, ServerFormulaKeepsOnlyItsControllers)
+{
+    form.add("a");
+    form.controlNameHash.set("客户", "a");
+    auto server = form.add("s", { { "PassiveValueType", 13 }, { "Formulation", "select x from y where c = [当前录入单据.客户]" } });
+    form.wire();
+    auto& r = server->rules();
+    EXPECT_EQ(r.complexFormulationControllers, Value::array({ "a" }));
+    EXPECT_TRUE(r.formulationWithFieldId.isNone());
+    EXPECT_TRUE(r.formulationWithFieldGroupNameAndCaption.isNone());
+    EXPECT_EQ(r.observers.count("PassiveAutoFillas"), 1u);
+}
+
+TEST_F(QXFieldRuleBindingTest, DependentOptionListBuiltBeforeItsControllerRegistersOnce)
+{
+    form.dataSourceHash = Value::dictionary();
+    auto early = QXFormFieldCellModel::create(
+        RuleTestForm::definition("d", { { "DataSourceType", 71 }, { "PassiveDataSourceController", "c" } }), 0, true);
+    early->setDataSourceHash(form.dataSourceHash);
+    for (int i = 0; i < 3; ++i)
+        early->setFormDicWithFieldId(form.map);
+    EXPECT_EQ(form.dataSourceHash.get("c"), Value::array({ Value::dictionary({ { "Id", "d" } }) }));
+    auto controller = form.add("c");
+    controller->setDataSourceHash(form.dataSourceHash);
+    EXPECT_EQ(controller->rulesIfAny()->isPassiveDataSourceControllerField, true);
+}
+
+TEST_F(QXFieldRuleBindingTest, ControllerThatFillsAFieldDoesNotAlsoResetIt)
+{
+    RuleTestForm::link(form.dataSourceHash, "c", { "x", "y" });
+    RuleTestForm::link(form.autoFillHash, "c", { "y" });
+    auto controller = form.add("c");
+    form.wire();
+    std::vector<std::string> posted;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("", [&](const qx::Notification& notification) {
+        if (notification.name.rfind("Passive", 0) == 0)
+            posted.push_back(notification.name);
+    });
+    controller->setValue("1");
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posted, (std::vector<std::string> { "PassiveDataSourcecx", "PassiveAutoFillcy" }));
+}
+
+TEST_F(QXFieldRuleBindingTest, RuleHintsFillAnEmptyPlaceholder)
+{
+    struct Case {
+        std::initializer_list<Value::Entry> entries;
+        Value hint;
+    } cases[] = {
+        { { { "FieldName", "Title" }, { "PassiveValueType", 1 } }, "自动生成用于单据标识及搜索的标题，也可以手动输入" },
+        { { { "PassiveValueType", 1 } }, "此项受其他项影响，将自动填写，也可以手动填写修改" },
+        { { { "PassiveValueType", 13 } }, "此项受其他项影响，将自动填写" },
+        { { { "PassiveValueType", 3 } }, "提交时自动生成编码" },
+        { { { "PassiveValueType", 14 }, { "Nullable", false } }, Value() },
+        { { { "Nullable", false } }, "此项必填" },
+        { { { "PassiveValueType", Value::null() }, { "Nullable", false } }, Value() },
+        { { { "PassiveValueType", 1 }, { "EmptyText", "自己的" } }, "自己的" },
+    };
+    for (auto& testCase : cases) {
+        auto field = QXFormFieldCellModel::create(RuleTestForm::definition("h", testCase.entries), 0, true);
+        EXPECT_EQ(field->emptyText(), testCase.hint) << testCase.hint.description();
+    }
+}
+
+// Formulas with values in place.
+
+TEST_F(QXFieldRuleBindingTest, FormulaValuesChainsAndCache)
+{
+    auto a = form.add("A", { { "DataType", 1 }, { "TailDigits", 1 } });
+    auto b = form.add("B", { { "DataType", 1 } });
+    auto text = form.add("T");
+    auto percent = form.add("P", { { "DataType", 1 }, { "NumType", 3 } });
+    auto product = form.add("AB", { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", "[A]*[B]" } });
+    auto chain = form.add("C", { { "DataType", 1 }, { "PassiveValueType", 2 }, { "Formulation", "[A]>10:[A]*2;[A]>5:[A];否则:0" } });
+    auto bare = form.add("D", { { "DataType", 1 }, { "PassiveValueType", 2 }, { "Formulation", "[A]>10:[A]*2;[A]>5:[A]" } });
+    auto echo = form.add("E", { { "PassiveValueType", 2 }, { "Formulation", "[T]" } });
+    auto share = form.add("F", { { "DataType", 1 }, { "PassiveValueType", 2 }, { "Formulation", "[P]+[B]" } });
+    form.wire();
+    a->setValue("2.5");
+    b->setValue("4");
+    EXPECT_EQ(product->getRealFormulationForField(product), "2.5*4");
+    EXPECT_EQ(product->countFormulation("2.5*4").doubleValue(), 10);
+
+    struct Case {
+        const char* a;
+        double chained;
+        double bare;
+    } cases[] = { { "15", 30, 30 }, { "7", 7, 7 }, { "1", 0, 0 } };
+    // Number fields hold their values with their fraction digits.
+    for (auto& testCase : cases) {
+        a->setValue(testCase.a);
+        EXPECT_EQ(chain->countFormulation(chain->getRealFormulationForField(chain)).doubleValue(), testCase.chained) << testCase.a;
+        EXPECT_EQ(bare->countFormulation(bare->getRealFormulationForField(bare)).doubleValue(), testCase.bare) << testCase.a;
+    }
+
+    text->setValue("a:b\"c");
+    EXPECT_EQ(echo->getRealFormulationForField(echo), "\"a@col@b\\\"c\"");
+    percent->setValue("50");
+    b->setValue(Value());
+    EXPECT_EQ(share->getRealFormulationForField(share), "0.500000+0");
+
+    // A text computed once is answered from the cache, even when the engine would now fail on it.
+    auto& cache = chain->rules().reuseFormulationResult;
+    cache["1+1"] = Value(42);
+    EXPECT_EQ(chain->countFormulation("1+1"), Value(42));
+}
+
+TEST_F(QXFieldRuleBindingTest, FormulaWorkWritesBackDecodedAndPercentResults)
+{
+    auto a = form.add("A");
+    auto echo = form.add("E", { { "PassiveValueType", 2 }, { "Formulation", "[A]" } });
+    auto share = form.add("S", { { "DataType", 1 }, { "NumType", 3 }, { "TailDigits", 6 }, { "PassiveValueType", 2 }, { "Formulation", "1/4" } });
+    auto broken = form.add("X", { { "PassiveValueType", 2 }, { "Formulation", "[A]+(" } });
+    RuleTestForm::link(form.autoFillHash, "A", { "E", "X" });
+    form.wire();
+    share->rules().formulationAutoFillFromValueControllersArray = Value::array({ "A" });
+    share->rules().formulationWithFieldId = Value("1/4");
+    broken->setValue("kept");
+    a->setValue("x:y");
+    settle();
+    EXPECT_EQ(echo->value(), Value("x:y"));
+    EXPECT_EQ(broken->value(), Value("kept"));
+    share->getAutoFillFormulationResultWithMessage(nullptr);
+    settle();
+    EXPECT_EQ(share->value(), Value("25.000000"));
+}
+
+// Summaries of sub-form columns.
+
+TEST(QXSummaryModel, CountsByKind)
+{
+    auto n = [](const char* text) { return Value(text); };
+    struct Case {
+        std::vector<Value> values;
+        std::string sum, count, average, max, min, vand, vor, join;
+    } cases[] = {
+        { {}, "0", "0", "0", "0", "0", "1", "0", "\"\"" },
+        { { n("2"), Value(), n("4") }, "6", "3", "2", "4", "2", "0", "1", "\"24\"" },
+        { { n("-5"), n("-3") }, "-8", "2", "-4", "-3", "-5", "1", "1", "\"-5-3\"" },
+        { { n("12345678.91"), n("0") }, "12345678.91", "2", "6172839.455", "12345678.91", "0", "0", "1", "\"12345678.910\"" },
+        { { n("yes"), n("0"), n("no") }, "0", "3", "0", "0", "0", "0", "1", "\"yes0no\"" },
+    };
+    for (auto& c : cases) {
+        auto text = [&](const char* kind) { return QXSummaryModel::countValues(kind, c.values).description(); };
+        EXPECT_EQ(text("sum"), c.sum);
+        EXPECT_EQ(text("count"), c.count);
+        EXPECT_EQ(text("average"), c.average);
+        EXPECT_EQ(text("max"), c.max);
+        EXPECT_EQ(text("min"), c.min);
+        EXPECT_EQ(text("vand"), c.vand);
+        EXPECT_EQ(text("vor"), c.vor);
+        EXPECT_EQ(text("stringjoin"), c.join);
+    }
+    EXPECT_TRUE(QXSummaryModel::countValues("median", {}).isNone());
+}
+
+TEST(QXSummaryModel, FormatsNumbersAndSuffixesTheCaptionOnce)
+{
+    QXSummaryModel summary;
+    summary.setDataType(1);
+    summary.setTailDigits(2);
+    summary.setCountResult(Value(1.005), false, nullptr, false);
+    EXPECT_EQ(summary.countResult(), Value("1.00"));
+    summary.setCountResult(Value(12345678.91), false, nullptr, false);
+    EXPECT_EQ(summary.countResult(), Value("12345678.91"));
+    summary.setTailDigits(Value());
+    summary.setCountResult(Value(2.5), false, nullptr, false);
+    EXPECT_EQ(summary.countResult(), Value("2"));
+
+    QXSummaryModel captionFirst;
+    captionFirst.setCaption("金额");
+    captionFirst.setCountType("sum");
+    QXSummaryModel kindFirst;
+    kindFirst.setCountType("sum");
+    kindFirst.setCaption("金额");
+    EXPECT_EQ(captionFirst.caption(), Value("金额\n(合计)"));
+    EXPECT_EQ(kindFirst.caption(), Value("金额\n(合计)"));
+    EXPECT_GE(kindFirst.height(), 40);
+}
