@@ -203,10 +203,13 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
 
         if (m_isHaveSetValue) {
             // Each line's own delete action moves or removes it, so the lines to delete come from a
-            // copy taken before the first deletion.
+            // copy taken before the first deletion. A stored line deleted earlier waits among the lines
+            // for the save; it is deleted once only.
             auto oldLines = subFormLines();
-            for (auto& line : oldLines)
-                line->changeSubFormAction(1);
+            for (auto& line : oldLines) {
+                if (!line->isDeleted())
+                    line->changeSubFormAction(1);
+            }
             m_totalSubFormLines = 0;
             m_height = 60;
             createLines(lines.isArray() ? lines : Value::array());

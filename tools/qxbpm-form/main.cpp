@@ -157,6 +157,7 @@ int main(int argc, char** argv)
 
     int status = 1;
     bool finished = false;
+    bool printWhenSettled = false;
     auto finish = [&](int code) {
         status = code;
         finished = true;
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
             field->setValue(Value(text));
         }
         if (!options.save && !options.submit) {
-            printForm(*processor);
+            printWhenSettled = true;
             finish(0);
             return;
         }
@@ -202,7 +203,10 @@ int main(int argc, char** argv)
             processor->setFormTplId(options.tpl);
             if (!options.instance.empty())
                 processor->setFormInstanceId(options.instance);
-            processor->setObjRoleActionModel(std::make_shared<QXRoleActionModel>());
+            // The tool edits the form it loads, as the form screen does for a user who may change it.
+            auto rights = std::make_shared<QXRoleActionModel>();
+            rights->setFormU(true);
+            processor->setObjRoleActionModel(rights);
             processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
                 if (!success) {
                     std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
@@ -210,7 +214,7 @@ int main(int argc, char** argv)
                     return;
                 }
                 if (options.assignments.empty() && !options.save && !options.submit) {
-                    printForm(*processor);
+                    printWhenSettled = true;
                     finish(0);
                     return;
                 }
@@ -227,8 +231,12 @@ int main(int argc, char** argv)
         });
 
     qx::RunLoop::main().runUntil([&] { return finished; }, 120);
-    // Let the attachment lists and the folder clearing that follow a load or save arrive.
+    // The attachment lists of a stored instance and the folder clearing after a save arrive after the
+    // completion: the form is printed once they are in.
+    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
     qx::RunLoop::main().runUntilIdle();
+    if (printWhenSettled)
+        printForm(*processor);
     std::cout.flush();
     std::error_code ignored;
     std::filesystem::remove_all(documents, ignored);

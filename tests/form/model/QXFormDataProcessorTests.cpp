@@ -6,11 +6,14 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "form/ui/QXFormListCellModel.h"
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "report/QXReportLineModel.h"
 #include "tests/net/ServerTestFixture.h"
 
+#include <algorithm>
 #include <set>
 
 using qx::Value;
@@ -214,6 +217,12 @@ TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
             asked.insert(request.field("conditionField"));
     }
     EXPECT_EQ(asked, (std::set<std::string> { "Photos", "Files" }));
+    // The file lists came after the completion and still landed in their fields.
+    auto photo = field(processor, "f-photo");
+    ASSERT_EQ(photo->value().count(), 1u);
+    EXPECT_EQ(photo->realCaption(), Value("现场照片\n(共1张)"));
+    EXPECT_EQ(field(processor, "f-files")->value().count(), 1u);
+    EXPECT_FALSE(photo->isModify());
 }
 
 TEST_F(QXFormDataProcessorServerTest, CopyingAnotherInstanceMarksValuesAndDropsFiles)
@@ -331,6 +340,10 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
     EXPECT_EQ(processor->listDataCount(), 15);
     ASSERT_TRUE(processor->tplRoleActionModel());
     EXPECT_TRUE(processor->tplRoleActionModel()->myD());
+    auto row = QXBaseModel::modelWithDicData<QXFormListCellModel>(processor->listModelArray().at(0));
+    EXPECT_EQ(row->Id().stringValue().rfind("visit-", 0), 0u);
+    EXPECT_EQ(row->createTime(), Value("2026-11-20 09:00:00"));
+    EXPECT_TRUE(row->rowDic().contains("Customer"));
     auto first = server.requestsForAction("getListFormData").back();
     EXPECT_EQ(first.field("queryKey"), "");
     EXPECT_EQ(first.field("start"), "0");
@@ -410,20 +423,43 @@ TEST_F(QXFormDataProcessorServerTest, LinesAreCreatedChangedDeletedRenumberedAnd
     }
     settle();
     EXPECT_EQ(items->totalSubFormLines(), 2);
+
+    // The deleted line waits among the lines for the save, but a line stored now is the third, not
+    // the fourth, and grows the list by one card.
+    auto late = QXSubFormCellModel::create(Value::dictionary({ { "Id", "late-line" }, { "OrderIndex", 2 }, { "Action", "create" } }),
+        Value(), items, false, true);
+    late->sameLineFieldsDic()->at("c-name")->setValue("书柜");
+    late->changeSubFormAction(0);
+    EXPECT_EQ(items->totalSubFormLines(), 3);
+    EXPECT_EQ(items->subFormLines().size(), 4u);
+    EXPECT_DOUBLE_EQ(items->height(), loadedHeight);
+
     ASSERT_TRUE(save(processor, "false"));
     Value sent = sentFormData().get("sub-items");
-    ASSERT_EQ(sent.count(), 3u);
+    ASSERT_EQ(sent.count(), 4u);
     EXPECT_EQ(sent.at(0).get("OrderIndex"), Value(0));
     EXPECT_EQ(sent.at(0).get("Action"), Value("update"));
     EXPECT_EQ(sent.at(1).get("OrderIndex"), Value(1));
     EXPECT_EQ(sent.at(2).get("Action"), Value("delete"));
     EXPECT_EQ(sent.at(2).get("Id"), Value("line-1"));
     EXPECT_FALSE(sent.at(2).contains("ItemName"));
+    EXPECT_EQ(sent.at(3).get("Action"), Value("create"));
+    EXPECT_EQ(sent.at(3).get("ItemName"), Value("书柜"));
 
     auto reloaded = load("tpl-controls", "inst-1001");
-    auto reloadedLines = field(reloaded, "f-items")->subFormLines();
-    ASSERT_EQ(reloadedLines.size(), 2u);
+    auto reloadedItems = field(reloaded, "f-items");
+    auto reloadedLines = reloadedItems->subFormLines();
+    ASSERT_EQ(reloadedLines.size(), 3u);
     EXPECT_EQ(reloadedLines[0]->dataDic().get("ItemName"), Value("办公桌"));
+    EXPECT_EQ(reloadedLines[2]->dataDic().get("ItemName"), Value("书柜"));
+
+    // A later value replaces the lines: a line deleted before goes through its delete action once,
+    // so the count and the height start again from the new lines alone.
+    reloadedLines[0]->changeSubFormAction(1);
+    reloadedItems->setValue(Value::array({ Value::dictionary({ { "ItemName", "椅子" } }) }));
+    ASSERT_EQ(reloadedItems->subFormLines().size(), 1u);
+    EXPECT_EQ(reloadedItems->totalSubFormLines(), 1);
+    EXPECT_DOUBLE_EQ(reloadedItems->height(), 60 + reloadedItems->subFormLines()[0]->height() + 10 + 20);
 }
 
 TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASave)
@@ -461,6 +497,105 @@ TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASav
     ASSERT_TRUE(save(processor, "false"));
     qx::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_TRUE(server.requestsForAction("deleteReportTempFolderItems").empty());
+}
+
+TEST_F(QXFormDataProcessorServerTest, PicksIntoTwoListFieldsAreClearedForEachUntilTheServerTookThem)
+{
+    auto sub = [](const char* id) {
+        return Value::dictionary({ { "Id", id },
+            { "fields", Value::array({ Value::dictionary({ { "Id", std::string(id) + "-name" }, { "Caption", "品名" }, { "FieldName", "ItemName" }, { "ControlTypes", 0 } }) }) } });
+    };
+    auto list = [](const char* id, const char* subId) {
+        return Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 10 }, { "DataSource", subId } });
+    };
+    auto tpl = QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "tpl-two-lists" }, { "name", "两个明细" },
+        { "fields", Value::array({ list("f-a", "sub-a"), list("f-b", "sub-b") }) }, { "subEntityForm", Value::array({ sub("sub-a"), sub("sub-b") }) } }));
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-two-lists");
+    processor->setTemplateModel(tpl);
+    processor->setObjRoleActionModel(rights(true));
+    Completion loaded;
+    processor->loadFormDataWithFinishedBlock(loaded.block());
+    ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+    ASSERT_TRUE(loaded.success);
+    EXPECT_TRUE(server.requestsForAction("getFormTemplate").empty());
+
+    auto picked = [](std::initializer_list<const char*> ids) {
+        std::vector<std::shared_ptr<QXReportLineModel>> lines;
+        for (const char* id : ids) {
+            lines.push_back(QXBaseModel::modelWithDicData<QXReportLineModel>(
+                Value::dictionary({ { "Id", id }, { "valueForCaptionDic", Value::dictionary({ { "品名", std::string("货品") + id } }) } })));
+        }
+        return lines;
+    };
+    processor->fillReportDataToListFiled(Value("sub-a"), picked({ "a1", "a2" }), Value("rpt-a"));
+    processor->fillReportDataToListFiled(Value("sub-b"), picked({ "b1" }), Value("rpt-b"));
+    EXPECT_EQ(field(processor, "f-a")->value().at(1).get("ItemName"), Value("货品a2"));
+    EXPECT_EQ(field(processor, "f-b")->subFormLines().size(), 1u);
+    EXPECT_EQ(processor->reportDataPickerFields().size(), 2u);
+
+    auto clearRequests = [&] {
+        std::set<std::string> asked;
+        for (auto& request : server.requestsForAction("deleteReportTempFolderItems"))
+            asked.insert(request.field("reportTplId") + ":" + request.field("ids"));
+        return asked;
+    };
+    const std::set<std::string> both { "rpt-a:a1,a2", "rpt-b:b1" };
+
+    // A clearing that never reached the server keeps the picks, so the next save asks again.
+    server.setFault(devserver::FaultKind::DropConnection, { "deleteReportTempFolderItems", -1 });
+    processor->deleteReportTempFolderItems();
+    ASSERT_TRUE(waitFor([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30));
+    EXPECT_EQ(clearRequests(), both);
+    server.clearFaults();
+
+    server.clearRequests();
+    int cleared = 0;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("reportTempFolderCleared", [&](const qx::Notification&) { ++cleared; });
+    processor->deleteReportTempFolderItems();
+    ASSERT_TRUE(waitFor([&] { return cleared == 2; }));
+    EXPECT_EQ(clearRequests(), both);
+
+    server.clearRequests();
+    processor->deleteReportTempFolderItems();
+    settle();
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_TRUE(clearRequests().empty());
+    EXPECT_EQ(cleared, 2);
+}
+
+TEST_F(QXFormDataProcessorServerTest, EveryModelChangeOfALoadRunsOnTheMainQueueBeforeTheCompletion)
+{
+    // Field models post their redraws where they change, so the posts show where the changes ran.
+    std::vector<bool> onMainQueue;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("ReloadTableView",
+        [&](const qx::Notification&) { onMainQueue.push_back(qx::RunLoop::main().isMainThread()); });
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-controls");
+    processor->setFormInstanceId("inst-1001");
+    processor->setObjRoleActionModel(rights(true, true));
+    bool completed = false;
+    size_t linesAtCompletion = 0;
+    Value titleAtCompletion;
+    processor->loadFormDataWithFinishedBlock([&](bool, const Value&) {
+        completed = true;
+        linesAtCompletion = processor->fieldWithId("f-items")->subFormLines().size();
+        titleAtCompletion = processor->fieldWithId("f-title")->value();
+    });
+    ASSERT_TRUE(waitFor([&] { return completed; }));
+    settle();
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_FALSE(onMainQueue.empty());
+    EXPECT_EQ(std::count(onMainQueue.begin(), onMainQueue.end(), false), 0);
+    EXPECT_EQ(linesAtCompletion, 3u);
+    EXPECT_EQ(titleAtCompletion, Value("华南贸易季度拜访"));
+
+    // A list value set on the main queue is built there at once: value, lines and height together.
+    auto items = field(processor, "f-items");
+    items->setValue(Value::array({ Value::dictionary({ { "ItemName", "椅子" } }), Value::dictionary({ { "ItemName", "台灯" } }) }));
+    ASSERT_EQ(items->subFormLines().size(), 2u);
+    EXPECT_EQ(items->value().count(), 2u);
+    EXPECT_EQ(items->totalSubFormLines(), 2);
 }
 
 TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleAnswers)
@@ -502,8 +637,51 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     EXPECT_EQ(server.requests().back().field("reportTplId"), "rpt-sales");
     EXPECT_EQ(field(processor, "o-graph")->realDataSource().count(), 2u);
 
-    // Two searches in flight: the earlier answer, arriving last, must not replace the newer one.
+    // The other dependent kinds take the id out of their controller's value the same way.
+    field(processor, "o-form")->setValue("全部控件演示{tpl-controls}");
+    struct Dependent {
+        const char* fieldId;
+        const char* action;
+        const char* idField;
+        const char* id;
+        size_t options;
+    } dependents[] = {
+        { "o-entity-field", "getListEntityField", "entityId", "tpl-controls", 2 },
+        { "o-sub-entity", "getListSubEntityForm", "entityId", "tpl-controls", 1 },
+        { "o-report-row", "getListReportData", "reportTplId", "rpt-sales", 2 },
+    };
+    for (auto& c : dependents) {
+        server.clearRequests();
+        done = false;
+        field(processor, c.fieldId)->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; })) << c.fieldId;
+        ASSERT_EQ(server.requests().size(), 1u) << c.fieldId;
+        EXPECT_EQ(server.requests()[0].action, c.action);
+        EXPECT_EQ(server.requests()[0].field(c.idField), c.id) << c.fieldId;
+        EXPECT_EQ(server.requests()[0].field("withId"), "true") << c.fieldId;
+        EXPECT_EQ(server.requests()[0].hasField("range"), std::string(c.action) == "getListEntityField") << c.fieldId;
+        EXPECT_EQ(field(processor, c.fieldId)->realDataSource().count(), c.options) << c.fieldId;
+    }
+
+    // Dictionary items and users of a role with their ids, from the other demonstration form; rows
+    // without a name are left out.
     auto customers = load("tpl-controls");
+    server.clearRequests();
+    for (const char* id : { "f-level", "f-owner" }) {
+        done = false;
+        field(customers, id)->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; })) << id;
+        EXPECT_EQ(field(customers, id)->realDataSource().count(), 2u) << id;
+    }
+    auto asked = server.requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].action, "getDictionaryDatas");
+    EXPECT_EQ(asked[0].field("typeId"), "customer-level");
+    EXPECT_EQ(asked[1].field("roleId"), "role-sales");
+    EXPECT_EQ(asked[1].field("withId"), "true");
+    EXPECT_EQ(asked[1].field("type"), "user");
+
+    // Two searches in flight: the earlier answer, arriving last, must not replace the newer one.
     auto customer = field(customers, "f-customer");
     field(customers, "f-level")->setValue("重要客户");
     customer->setDataSourceControllersArray(Value::array({ "f-level" }));
