@@ -31,6 +31,16 @@ std::string textOf(const Value& value)
     return value.isNoneOrNull() ? value.description() : value.stringValue();
 }
 
+// The size mark of a scaled picture, "@<pixels>w": the server's parameter and the cached file's
+// prefix. Appended piece by piece: g++ 12 at -O3 warns falsely about the overlap of a concatenation.
+std::string widthPrefix(int64_t imageWidth)
+{
+    std::string prefix = "@";
+    prefix += std::to_string(2 * imageWidth);
+    prefix += 'w';
+    return prefix;
+}
+
 // One download: the body as it arrives, the expected total, and whether the caller has heard.
 struct DownloadState {
     std::string buffer;
@@ -57,7 +67,7 @@ std::optional<std::string> QXDataService::attachmentCachePath(const QXAttachment
 
     std::string fileName = textOf(attachment.fileName());
     if (imageWidth)
-        fileName = "@" + std::to_string(2 * imageWidth) + "w" + fileName;
+        fileName.insert(0, widthPrefix(imageWidth));
     // Voice files are kept as the WAV audio they are converted to.
     if (endsWithAmr(fileName))
         fileName.replace(fileName.size() - 4, 4, ".wav");
@@ -92,7 +102,7 @@ void QXDataService::downloadFileWithAttachmentModel(const std::shared_ptr<QXAtta
     Value params = Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", attachment->formId() },
         { "fileId", attachment->remoteFileName() } });
     if (imageWidth)
-        params.set("p", "@" + std::to_string(2 * imageWidth) + "w");
+        params.set("p", widthPrefix(imageWidth));
 
     auto state = std::make_shared<DownloadState>();
     bool convertsVoice = endsWithAmr(textOf(attachment->fileName()));
