@@ -10,6 +10,7 @@
 #include "platform/media/ProximitySensor.h"
 #include "platform/media/Vibration.h"
 #include "platform/net/Reachability.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -55,6 +56,11 @@ protected:
         QXSessionState::install(nullptr);
         resetServices();
         qx::UserDefaults::resetStandardUserDefaults();
+        // Screens hand work such as text pictures to background queues, which write into the
+        // sandbox; it goes only once they are done.
+        qx::DispatchQueue::waitForWorkers();
+        qx::RunLoop::main().runUntilIdle();
+        qx::DispatchQueue::waitForWorkers();
         std::filesystem::remove_all(m_sandbox);
         UITest::TearDown();
     }
