@@ -145,11 +145,9 @@ std::shared_ptr<qx::TableView> QXUIFactory::tableView()
     return table;
 }
 
-// Own navigation bar (added with the screen shell).
 std::shared_ptr<QXCustomNavigationBar> QXUIFactory::addCustomNavigationBarFormViewController(qx::ViewController& viewController)
 {
     auto bar = QXCustomNavigationBar::create();
     bar->fitForViewController(viewController);
     return bar;
 }
-// End of the own navigation bar.

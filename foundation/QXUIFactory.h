@@ -55,8 +55,7 @@ public:
     // a clear background.
     static std::shared_ptr<qx::TableView> tableView();
 
-    // Own navigation bar (added with the screen shell): a new bar fitted to the screen, which it
-    // attaches itself to. The shared screen behaviour calls this once as each own screen loads.
+    // A new own navigation bar fitted to the screen, which it attaches itself to. The shared screen
+    // behaviour calls this once as each own screen loads.
     static std::shared_ptr<QXCustomNavigationBar> addCustomNavigationBarFormViewController(qx::ViewController&);
-    // End of the own navigation bar.
 };

@@ -293,7 +293,7 @@ namespace {
             return std::nullopt;
         }
         return "unknown command " + quote(command.name)
-            + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, expect)";
+            + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, app, push, token, expect)";
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.

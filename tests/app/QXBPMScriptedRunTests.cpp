@@ -51,8 +51,10 @@ protected:
 
 TEST_F(QXBPMScriptedRunTest, StartsOnTheLogonScreenAndWritesASnapshot)
 {
-    // The log-on screen's launch picture goes after a few seconds.
-    auto result = run("wait 4\nsnapshot logon.png\ndump\n");
+    // A first start shows the launch picture for three seconds and then three guide pages, which
+    // taps turn over; the log-on screen slides in after the last.
+    auto result = run("wait 4\ntap 160 300\nwait 1\ntap 160 300\nwait 1\ntap 160 300\nwait 2\n"
+                      "expect \"登录\"\nexpect \"免费体验\"\nsnapshot logon.png\ndump\n");
     EXPECT_EQ(result.status, 0) << result.output;
     auto snapshot = qx::Image::fromFile(m_folder / "logon.png");
     ASSERT_FALSE(snapshot.isNull()) << result.output;

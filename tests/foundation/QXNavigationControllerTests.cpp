@@ -1,6 +1,10 @@
 #include "tests/platform/ui/UITestSupport.h"
 
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/ui/Button.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -19,6 +23,16 @@ namespace {
 class SlideScreen : public ViewController {
 public:
     std::string className() const override { return "QXSlideScreen"; }
+};
+
+// A screen that gets its own bar as every own screen does when it loads.
+class BarScreen : public SlideScreen {
+public:
+    void viewDidLoad() override
+    {
+        SlideScreen::viewDidLoad();
+        setCustomNavigationBar(*this, QXUIFactory::addCustomNavigationBarFormViewController(*this));
+    }
 };
 
 double scaleOf(const View& view)
@@ -69,6 +83,13 @@ protected:
         advance(0.5);
     }
 
+    void expectSlideAt(double x, double scale, double veil)
+    {
+        EXPECT_NEAR(m_navigation->view()->frame().x(), x, 1e-6);
+        EXPECT_NEAR(scaleOf(*m_navigation->backImageView()), scale, 1e-6);
+        EXPECT_NEAR(m_navigation->alphaView()->alpha(), veil, 1e-6);
+    }
+
     std::shared_ptr<SlideScreen> m_root;
     std::shared_ptr<QXNavigationController> m_navigation;
 };
@@ -113,14 +134,13 @@ TEST_F(QXNavigationControllerTest, AnimatedPushSlidesInFromTheRightOverTheScreen
     EXPECT_EQ(m_navigation->backgroundView()->superview(), container);
     EXPECT_EQ(m_navigation->backgroundView()->indexInSuperview() + 1, m_navigation->view()->indexInSuperview());
 
+    EXPECT_DOUBLE_EQ(m_navigation->view()->frame().x(), 320);
+    EXPECT_NEAR(m_navigation->alphaView()->alpha(), 0, 1e-9);
+    // Half-way through the 0.4 s the screen stands at 160 over a screenshot half shrunk and veiled.
     advance(0.2);
-    double midway = m_navigation->view()->frame().x();
-    EXPECT_GT(midway, 0);
-    EXPECT_LT(midway, 320);
-    advance(0.25);
-    EXPECT_DOUBLE_EQ(m_navigation->view()->frame().x(), 0);
-    EXPECT_NEAR(scaleOf(*m_navigation->backImageView()), 0.95, 1e-9);
-    EXPECT_NEAR(m_navigation->alphaView()->alpha(), 0.4, 1e-9);
+    expectSlideAt(160, 0.975, 0.2);
+    advance(0.2);
+    expectSlideAt(0, 0.95, 0.4);
 }
 
 TEST_F(QXNavigationControllerTest, PushWithoutAnimationShowsTheScreenAtOnceAndStillKeepsTheScreenshot)
@@ -134,12 +154,13 @@ TEST_F(QXNavigationControllerTest, PushWithoutAnimationShowsTheScreenAtOnceAndSt
 
 TEST_F(QXNavigationControllerTest, AnimatedPopSlidesOutBeforeTheScreenLeaves)
 {
-    push();
+    // Pushed with its slide, so the screenshot behind lies shrunk under the full veil.
+    push(true);
     EXPECT_EQ(m_navigation->popViewControllerAnimated(true), nullptr);
     advance(0.2);
     EXPECT_EQ(m_navigation->viewControllers().size(), 2u);
-    EXPECT_GT(m_navigation->view()->frame().x(), 0);
-    advance(0.3);
+    expectSlideAt(160, 0.975, 0.2);
+    advance(0.2);
     EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
     EXPECT_DOUBLE_EQ(m_navigation->view()->frame().x(), 0);
     EXPECT_TRUE(m_navigation->backImages().empty());
@@ -232,6 +253,22 @@ TEST_F(QXNavigationControllerTest, PopToRootDropsEveryScreenshotAndTheRootIgnore
     dragBack(100);
     EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
     EXPECT_DOUBLE_EQ(m_navigation->view()->frame().x(), 0);
+}
+
+TEST_F(QXNavigationControllerTest, BackButtonOfTheOwnBarSlidesTheScreenOut)
+{
+    auto screen = std::make_shared<BarScreen>();
+    m_navigation->pushViewController(screen, true);
+    advance(0.5);
+    auto back = customNavigationBar(*screen)->leftButton();
+    ASSERT_TRUE(back);
+    m_window->tap({ 35, 42 });
+    advance(0.2);
+    EXPECT_EQ(m_navigation->topViewController(), screen);
+    expectSlideAt(160, 0.975, 0.2);
+    advance(0.2);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
+    EXPECT_TRUE(m_navigation->backImages().empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/services/PushRegistrationDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
 
@@ -240,6 +241,39 @@ TEST_F(ScriptRunnerTest, TapFindsTheFrontmostViewThatATouchReaches)
     result = run("tap \"登录\"");
     EXPECT_TRUE(result.succeeded) << result.error;
     EXPECT_EQ(m_logOns, 1);
+}
+
+TEST_F(ScriptRunnerTest, ExpectFindsOnlyTextInSightAndDragMovesAFinger)
+{
+    // A pad under the greeting that follows a finger, and a label beyond the screen's right edge.
+    auto pad = std::make_shared<View>(Rect(0, 380, 320, 150));
+    window().addSubview(pad);
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    Point ended;
+    pan->addAction([&](GestureRecognizer& recognizer) {
+        if (recognizer.state() == GestureRecognizer::State::Ended)
+            ended = recognizer.locationInView(nullptr);
+    });
+    pad->addGestureRecognizer(pan);
+    auto offScreen = std::make_shared<Label>(Rect(330, 20, 100, 30));
+    offScreen->setText("屏幕外");
+    window().addSubview(offScreen);
+
+    auto result = run("drag 160 500 60 420\nfill 0 \"张三\"\ntap \"登录\"\nexpect \"欢迎 张三\"\nexpect 欢迎\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(ended, Point(60, 420));
+
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    for (auto [text, why] : { Case { "密码错误", "the label is hidden" }, Case { "屏幕外", "the label lies off the screen" },
+             Case { "李四", "nothing shows it" } }) {
+        result = run(std::string("expect \"") + text + "\"\ntap \"登录\"");
+        EXPECT_FALSE(result.succeeded) << why;
+        EXPECT_EQ(result.error, std::string("line 1: expect: no visible view shows \"") + text + "\"") << why;
+    }
+    EXPECT_EQ(m_logOns, 1) << "a failed expect stops the script";
 }
 
 // Hears what the push service delivers.
