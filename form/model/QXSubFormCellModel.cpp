@@ -174,7 +174,10 @@ void QXSubFormCellModel::refreshDataDic()
     for (auto& field : m_fieldsArray) {
         std::string key = field->fieldName().stringValue();
         const Value& value = field->value();
-        if (QXCommonUtil::checkNotNull(value)) {
+        // A picture or attachment column without files is an empty column: the record holds text or
+        // a number per column, never the empty file list itself.
+        bool isEmptyFileColumn = isFileColumn(*field) && value.isArray() && value.empty();
+        if (QXCommonUtil::checkNotNull(value) && !isEmptyFileColumn) {
             if (isFileColumn(*field) && QXCommonUtil::checkNotNull(field->formInstanceId()) && value.count() > 0)
                 m_dataDic.set(key, field->formInstanceId());
             else

@@ -223,6 +223,13 @@ TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
     EXPECT_EQ(photo->realCaption(), Value("现场照片\n(共1张)"));
     EXPECT_EQ(field(processor, "f-files")->value().count(), 1u);
     EXPECT_FALSE(photo->isModify());
+    // A stored line's pictures belong to the line: its record names the line as their instance and
+    // its card shows the first of them.
+    EXPECT_EQ(lines[0]->dataDic().get("ItemPhoto"), Value("line-1"));
+    ASSERT_EQ(lines[0]->allImages().count(), 2u);
+    EXPECT_EQ(lines[0]->firstImage().get("FileName"), Value("办公椅正面.png"));
+    EXPECT_FALSE(lines[0]->isModify());
+    EXPECT_EQ(lines[1]->dataDic().get("ItemPhoto"), Value(""));
 }
 
 TEST_F(QXFormDataProcessorServerTest, CopyingAnotherInstanceMarksValuesAndDropsFiles)
@@ -276,6 +283,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveSendsExactlyTheEditedFields)
     EXPECT_EQ(sent.get("sub-items").at(0).get("Action"), Value("update"));
     EXPECT_EQ(sent.get("sub-items").at(0).get("Quantity"), Value("5"));
     EXPECT_EQ(sent.get("sub-items").at(0).get("ItemName"), Value("办公桌"));
+    EXPECT_EQ(sent.get("sub-items").at(0).get("ItemPhoto"), Value(""));
 }
 
 TEST_F(QXFormDataProcessorServerTest, SubmitStopsAtAnEmptyRequiredFieldAndReportsInvalidValues)
@@ -503,7 +511,8 @@ TEST_F(QXFormDataProcessorServerTest, PicksIntoTwoListFieldsAreClearedForEachUnt
 {
     auto sub = [](const char* id) {
         return Value::dictionary({ { "Id", id },
-            { "fields", Value::array({ Value::dictionary({ { "Id", std::string(id) + "-name" }, { "Caption", "品名" }, { "FieldName", "ItemName" }, { "ControlTypes", 0 } }) }) } });
+            { "fields", Value::array({ Value::dictionary({ { "Id", std::string(id) + "-name" }, { "Caption", "品名" }, { "FieldName", "ItemName" }, { "ControlTypes", 0 } }),
+                            Value::dictionary({ { "Id", std::string(id) + "-color" }, { "Caption", "颜色" }, { "GroupName", "规格" }, { "FieldName", "Color" }, { "ControlTypes", 0 } }) }) } });
     };
     auto list = [](const char* id, const char* subId) {
         return Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 10 }, { "DataSource", subId } });
@@ -524,13 +533,16 @@ TEST_F(QXFormDataProcessorServerTest, PicksIntoTwoListFieldsAreClearedForEachUnt
         std::vector<std::shared_ptr<QXReportLineModel>> lines;
         for (const char* id : ids) {
             lines.push_back(QXBaseModel::modelWithDicData<QXReportLineModel>(
-                Value::dictionary({ { "Id", id }, { "valueForCaptionDic", Value::dictionary({ { "品名", std::string("货品") + id } }) } })));
+                Value::dictionary({ { "Id", id }, { "valueForCaptionDic", Value::dictionary({ { "品名", std::string("货品") + id }, { "规格-颜色", "红" } }) } })));
         }
         return lines;
     };
     processor->fillReportDataToListFiled(Value("sub-a"), picked({ "a1", "a2" }), Value("rpt-a"));
     processor->fillReportDataToListFiled(Value("sub-b"), picked({ "b1" }), Value("rpt-b"));
     EXPECT_EQ(field(processor, "f-a")->value().at(1).get("ItemName"), Value("货品a2"));
+    // A column with a group name takes the value under its group name and caption.
+    EXPECT_EQ(field(processor, "f-a")->value().at(1).get("Color"), Value("红"));
+    EXPECT_EQ(field(processor, "f-a")->value().at(1).get("Action"), Value("create"));
     EXPECT_EQ(field(processor, "f-b")->subFormLines().size(), 1u);
     EXPECT_EQ(processor->reportDataPickerFields().size(), 2u);
 
@@ -626,6 +638,27 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
         EXPECT_EQ(server.requests().back().action, c.action) << c.fieldId;
     }
     EXPECT_EQ(field(processor, "o-warehouse")->realDataSource().at(0).get("text"), Value("深圳一号仓"));
+
+    // Warehouses alone tell the user of an empty list and of the server's refusal; a refused list of
+    // another kind keeps its options without a word.
+    auto warehouse = field(processor, "o-warehouse");
+    auto loadAnswered = [&](const std::shared_ptr<QXFormFieldCellModel>& model, const char* action, const char* dto) {
+        server.setCannedAnswer({ action, 1, 200, "application/json; charset=utf-8", std::string("{\"dto\":") + dto + "}", {} });
+        bool answered = false;
+        model->loadDataSourceWithQueryKey(Value(), [&](bool ok) { answered = ok; });
+        EXPECT_TRUE(waitFor([&] { return answered; })) << action;
+        server.clearCannedAnswers();
+    };
+    shown.alerts.clear();
+    loadAnswered(warehouse, "getWareHouses", "{\"success\":false,\"message\":\"仓库服务暂停\"}");
+    EXPECT_EQ(warehouse->realDataSource().count(), 2u);
+    loadAnswered(warehouse, "getWareHouses", "{\"success\":true,\"message\":\"\",\"data\":[]}");
+    EXPECT_TRUE(warehouse->realDataSource().isNoneOrNull());
+    EXPECT_EQ(shown.alerts, (std::vector<std::string> { "仓库服务暂停", "还没有仓库，请到仓库管理中添加" }));
+    shown.alerts.clear();
+    loadAnswered(field(processor, "o-role"), "getRoles", "{\"success\":false,\"message\":\"角色服务暂停\"}");
+    EXPECT_EQ(field(processor, "o-role")->realDataSource().count(), 2u);
+    EXPECT_TRUE(shown.alerts.empty());
 
     // Dependent kinds send nothing until their controlling field has a value with an id.
     server.clearRequests();
