@@ -498,3 +498,34 @@ TEST_F(FollowTest, RefusedCheckStopsTheChangeWithItsOwnAlert)
         EXPECT_EQ(run(Op::Check, 1, expenseFormId), false) << body;
     }
 }
+
+TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellNobody)
+{
+    logOn();
+    struct Case {
+        Op op;
+        const char* refusedAction;
+        bool followedBefore;
+        const char* alert;
+    } cases[] = {
+        { Op::Add, "addPositionFocus", false, "关注失败！" },
+        { Op::Remove, "cancelPositionFocus", true, "取消关注失败！" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.refusedAction);
+        if (c.followedBefore) {
+            ASSERT_EQ(run(Op::Add, 1, customerFormId), true);
+        }
+        shown = {};
+        notifications = 0;
+        devserver::CannedAnswer refusal;
+        refusal.target = c.refusedAction;
+        refusal.count = 1;
+        refusal.body = R"({"dto":{"success":false,"message":"暂不可用"}})";
+        server.setCannedAnswer(refusal);
+        EXPECT_FALSE(run(c.op, 1, customerFormId).has_value());
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { c.alert });
+        EXPECT_TRUE(shown.checkmarks.empty());
+        EXPECT_EQ(notifications, 0);
+    }
+}
