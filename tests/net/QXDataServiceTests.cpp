@@ -529,3 +529,44 @@ TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellNobody)
         EXPECT_EQ(notifications, 0);
     }
 }
+
+TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndReportFailure)
+{
+    logOn();
+    struct Case {
+        const char* action;
+        std::function<void(std::function<void(bool)> done)> call;
+        const char* title;
+    } cases[] = {
+        { "getRoleAction", [](auto done) { QXDataService::getInstanceRoleActionWithTplId(customerFormId, 1, [done](auto&, bool ok) { done(ok); }); },
+            "获取权限信息失败" },
+        { "getFileAttachments", [](auto done) {
+             QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [done](auto&, bool ok) { done(ok); });
+         }, "获取附件列表失败" },
+        { "getSystemMenus", [](auto done) { QXDataService::getSystemMenuForRefresh(true, [done](auto& menus, bool ok) { done(ok || menus); }); },
+            "获取系统菜单失败" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        shown = {};
+        devserver::CannedAnswer refusal;
+        refusal.target = c.action;
+        refusal.count = 1;
+        refusal.body = R"({"dto":{"success":false,"message":"没有权限"}})";
+        server.setCannedAnswer(refusal);
+        std::optional<bool> result;
+        c.call([&](bool ok) { result = ok; });
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_FALSE(*result);
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { std::string(c.title) + "|没有权限" });
+    }
+
+    // The user's base data has no failure callback: a refusal calls nobody and shows nothing.
+    shown = {};
+    bool called = false;
+    QXDataService::getUserBaseInfoWithUserId("nobody", [&](const Value&, bool) { called = true; });
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getUserBaseInfo").size() == 1; }));
+    settle();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(shown.alerts.empty());
+}
