@@ -1,6 +1,7 @@
 #include "ServerTestFixture.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "foundation/QXCommonUtil.h"
 #include "attachments/UIImageViewAttachmentCache.h"
 #include "net/QXDataService.h"
 #include "platform/base/Bundle.h"
@@ -293,6 +294,34 @@ TEST(TextPictures, LettersColoursAndDocumentIcons)
         { "gz", "icon_files_zip" }, { "", "icon_files_unknow" }, { "exe", "icon_files_unknow" } };
     for (auto& c : iconCases)
         EXPECT_EQ(QXDataService::getImageNameWithFilePostfix(c.extension), c.image) << c.extension;
+}
+
+TEST(MenuIcons, MenuTextsFindTheirPicturesForRowsAndTiles)
+{
+    // The names are built as the icon look-up builds them: "(icon)" for rows, "Navigation(icon)" for
+    // main-menu tiles. Every entry of the map must name a picture of both kinds.
+    auto bytes = qx::FileSystem::read(qx::Bundle::mainBundle().pathForResource("MenuImageMap", "json"));
+    ASSERT_TRUE(bytes);
+    Value map = QXCommonUtil::jsonWithData(*bytes);
+    ASSERT_TRUE(map.isDictionary());
+    for (auto& key : map.keys()) {
+        SCOPED_TRACE(key);
+        for (const char* prefix : { "", "Navigation" }) {
+            std::string name = QXCommonUtil::getBestMatchValueForKey(key, map, prefix).stringValue();
+            EXPECT_FALSE(qx::ImageCatalog::named(name).isNull()) << name;
+        }
+    }
+
+    // Menu texts of the demonstration tenant take the most fitting entry; a text no entry fits has
+    // no icon and is drawn instead.
+    struct Case {
+        const char* text;
+        const char* name;
+    } cases[] = { { "客户信息登记", "(menu_customer)" }, { "请假审批", "(menu_leave)" }, { "审批中心", "(menu_approval)" },
+        { "费用报销流程", "(menu_expense)" }, { "合同审批", "(menu_contract)" }, { "轨迹回放", "(menu_track)" } };
+    for (auto& c : cases)
+        EXPECT_EQ(QXCommonUtil::getBestMatchValueForKey(c.text, map, ""), Value(c.name)) << c.text;
+    EXPECT_TRUE(QXCommonUtil::getBestMatchValueForKey("厂区平面图", map, "").isNone());
 }
 
 class TextPictureTest : public ServerTest {
