@@ -171,7 +171,17 @@ std::string Font::pangoDescription() const
 
 } // namespace qx
 
+// g++ says that AddressSanitizer is on with a macro; clang before version 16 only through
+// __has_feature, and the fuzz targets are built with clang.
 #if defined(__SANITIZE_ADDRESS__)
+#define QX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QX_ADDRESS_SANITIZER)
 // Fontconfig keeps caches that it frees only at its own shutdown, which nothing calls; the leak
 // checker would report them in every program that lays out text.
 extern "C" const char* __lsan_default_suppressions()

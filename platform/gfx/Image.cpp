@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -340,6 +341,74 @@ namespace {
         return surface;
     }
 
+    std::uint32_t readLittleEndian(std::span<const std::uint8_t> bytes, std::size_t offset, int length)
+    {
+        std::uint32_t value = 0;
+        for (int i = length - 1; i >= 0; --i)
+            value = value << 8 | bytes[offset + static_cast<std::size_t>(i)];
+        return value;
+    }
+
+    // The pixbuf loaders make room for the whole picture, and for whatever the headers say lies
+    // before it, before anything can refuse its size: a file of a few bytes could have them reserve
+    // gigabytes, or fill them from a few bytes of run-length data. So the sizes that the headers
+    // claim are checked here first.
+    bool refuseClaimedSize(long long width, long long height, const char* type, std::string* error)
+    {
+        // A zero size is left to the decoder, which knows whether the format allows it.
+        long long w = std::llabs(width);
+        long long h = std::llabs(height);
+        if (w <= maximumPixelSide && h <= maximumPixelSide && w * h <= maximumPixelCount)
+            return false;
+        setError(error, std::string(type) + " image is too large: its header claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        return true;
+    }
+
+    cairo_surface_t* decodeBMP(std::span<const std::uint8_t> bytes, std::string* error)
+    {
+        constexpr std::size_t fileHeaderSize = 14;
+        if (bytes.size() >= fileHeaderSize + 4) {
+            // All the bytes are here, so the headers and the start of the pixels must lie within them.
+            std::uint64_t pixelOffset = readLittleEndian(bytes, 10, 4);
+            std::uint32_t infoSize = readLittleEndian(bytes, fileHeaderSize, 4);
+            if (pixelOffset >= bytes.size() || fileHeaderSize + static_cast<std::uint64_t>(infoSize) > bytes.size()) {
+                setError(error, "bmp data could not be decoded: its headers or pixels lie beyond the end of the data");
+                return nullptr;
+            }
+            // The oldest header has 16-bit sizes; the later ones signed 32-bit sizes, a negative
+            // height meaning rows from the top.
+            long long width = 0;
+            long long height = 0;
+            if (infoSize == 12) {
+                width = readLittleEndian(bytes, 18, 2);
+                height = readLittleEndian(bytes, 20, 2);
+            } else if (infoSize >= 16) {
+                width = static_cast<std::int32_t>(readLittleEndian(bytes, 18, 4));
+                height = static_cast<std::int32_t>(readLittleEndian(bytes, 22, 4));
+            }
+            if (refuseClaimedSize(width, height, "bmp", error))
+                return nullptr;
+        }
+        return decodeWithPixbuf(bytes, "bmp", error);
+    }
+
+    cairo_surface_t* decodeGIF(std::span<const std::uint8_t> bytes, std::string* error)
+    {
+        // The logical screen, which every frame is drawn into. The decoder cannot draw into an empty
+        // one and complains on the console before it fails.
+        if (bytes.size() >= 10) {
+            std::uint32_t width = readLittleEndian(bytes, 6, 2);
+            std::uint32_t height = readLittleEndian(bytes, 8, 2);
+            if (!width || !height) {
+                setError(error, "gif image has no size");
+                return nullptr;
+            }
+            if (refuseClaimedSize(width, height, "gif", error))
+                return nullptr;
+        }
+        return decodeWithPixbuf(bytes, "gif", error);
+    }
+
     cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
     {
         GError* gerror = nullptr;
@@ -448,10 +517,10 @@ Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::stri
         surface = decodeJPEG(bytes, error);
         break;
     case Format::GIF:
-        surface = decodeWithPixbuf(bytes, "gif", error);
+        surface = decodeGIF(bytes, error);
         break;
     case Format::BMP:
-        surface = decodeWithPixbuf(bytes, "bmp", error);
+        surface = decodeBMP(bytes, error);
         break;
     case Format::SVG:
         surface = decodeSVG(bytes, scale, error);

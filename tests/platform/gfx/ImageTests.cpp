@@ -254,6 +254,30 @@ TEST(Image, GIFAndBMPAreRead)
 
     std::vector<std::uint8_t> cutBMP(bmp.begin(), bmp.begin() + 20);
     EXPECT_TRUE(Image::decode(cutBMP, 1, &error).isNull());
+
+    // A few bytes whose headers claim gigabytes before the pixels are refused before the decoder
+    // reserves that much.
+    for (std::size_t field : { 10, 14 }) {
+        std::vector<std::uint8_t> claiming = bmp;
+        claiming[field] = claiming[field + 1] = claiming[field + 2] = claiming[field + 3] = 0xAB;
+        error.clear();
+        EXPECT_TRUE(Image::decode(claiming, 1, &error).isNull());
+        EXPECT_NE(error.find("beyond the end"), std::string::npos) << error;
+    }
+    // So are pictures whose headers claim more pixels than an image may have, before a decoder
+    // makes room for them.
+    std::vector<std::uint8_t> wideBMP = bmp;
+    wideBMP[21] = 0x08;
+    error.clear();
+    EXPECT_TRUE(Image::decode(wideBMP, 1, &error).isNull());
+    EXPECT_NE(error.find("claims 134217730 x 1 pixels"), std::string::npos) << error;
+    error.clear();
+    EXPECT_TRUE(Image::decode(hugeGIF, 1, &error).isNull());
+    EXPECT_NE(error.find("claims 65535 x 65535 pixels"), std::string::npos) << error;
+    std::vector<std::uint8_t> emptyGIF = gif;
+    emptyGIF[6] = 0;
+    EXPECT_TRUE(Image::decode(emptyGIF, 1, &error).isNull());
+    EXPECT_EQ(error, "gif image has no size");
 }
 
 TEST(Image, SVGIsDrawnAtTheScale)
