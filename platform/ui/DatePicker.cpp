@@ -4,7 +4,10 @@
 #include "platform/ui/PickerViewDataSource.h"
 #include "platform/ui/PickerViewDelegate.h"
 
+#include "platform/gfx/TextLayout.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace qx {
@@ -25,6 +28,14 @@ public:
         return m_picker.titleFor(m_picker.m_wheels[static_cast<size_t>(component)], row);
     }
     void pickerViewDidSelectRow(PickerView&, long, long) override { m_picker.wheelDidChange(); }
+    // The year wheel is as wide as a year's title in the selected row's font, so that five wheels
+    // side by side still show whole years; the other wheels share the rest.
+    std::optional<double> pickerViewWidthForComponent(PickerView&, long component) override
+    {
+        if (m_picker.m_wheels[static_cast<size_t>(component)] != Wheel::Year)
+            return std::nullopt;
+        return std::ceil(TextLayout::measure(m_picker.titleFor(Wheel::Year, 0), Font::systemFontOfSize(PickerView::selectedRowFontSize)).width) + 8;
+    }
 
 private:
     DatePicker& m_picker;

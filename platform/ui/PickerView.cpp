@@ -259,7 +259,7 @@ void PickerView::draw(GraphicsContext& context, const Rect& rect)
                 continue;
             double distance = std::abs(row - wheel.position);
             TextStyle style;
-            style.font = Font::systemFontOfSize(distance < 0.5 ? 21 : 19);
+            style.font = Font::systemFontOfSize(distance < 0.5 ? selectedRowFontSize : otherRowFontSize);
             style.color = Color::fromWhite(0, std::max(0.15, 1 - distance * 0.25));
             style.alignment = TextAlignment::Center;
             style.numberOfLines = 1;

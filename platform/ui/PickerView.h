@@ -20,6 +20,9 @@ class PickerView : public View {
 public:
     static constexpr double defaultHeight = 216;
     static constexpr double defaultRowHeight = 32;
+    // Titles are drawn larger in the selected row than in the others.
+    static constexpr double selectedRowFontSize = 21;
+    static constexpr double otherRowFontSize = 19;
     static constexpr double settleDuration = 0.3;
 
     explicit PickerView(const Rect& frame = {});

@@ -1,6 +1,7 @@
 #include "UITestSupport.h"
 
 #include "platform/base/Date.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/PickerViewDataSource.h"
@@ -103,6 +104,27 @@ TEST_F(PickerTest, DatePickerKeepsDaysAndLimits)
     picker->setMaximumDate(Date::fromComponents(2026, 2, 10));
     EXPECT_EQ(picker->date().components().day, 10);
     EXPECT_EQ(wheels->numberOfRowsInComponent(0), 2026 - 1900 + 1);
+}
+
+TEST_F(PickerTest, DateAndTimeWheelsShowTheirTitlesWhole)
+{
+    auto picker = std::make_shared<DatePicker>(Rect(0, 0, 320, 216));
+    picker->setDatePickerMode(DatePickerMode::DateAndTime);
+    picker->setDate(Date::fromComponents(2026, 12, 28, 23, 59));
+    m_window->addSubview(picker);
+    m_window->layoutNow();
+    auto wheels = picker->pickerView();
+    ASSERT_EQ(wheels->numberOfComponents(), 5);
+    TextStyle style;
+    style.font = Font::systemFontOfSize(PickerView::selectedRowFontSize);
+    style.numberOfLines = 1;
+    style.lineBreakMode = LineBreakMode::TruncatingTail;
+    for (long component = 0; component < 5; ++component) {
+        std::string title = wheels->delegate()->pickerViewTitleForRow(*wheels, wheels->selectedRowInComponent(component), component);
+        SCOPED_TRACE(title);
+        TextLayout layout(title, style, { wheels->rectForComponent(component).width(), PickerView::defaultRowHeight });
+        EXPECT_FALSE(layout.isTruncated());
+    }
 }
 
 TEST_F(PickerTest, TextViewTypesLinesAndAsksItsDelegate)
