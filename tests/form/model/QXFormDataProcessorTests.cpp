@@ -166,6 +166,9 @@ TEST_F(QXFormDataProcessorServerTest, PackagingGroupsFieldsAndLeavesOutSpareHidd
     EXPECT_EQ(processor->listFields().count("sub-items"), 1u);
     EXPECT_EQ(processor->formTitle(), Value("新建全部控件演示"));
     EXPECT_FALSE(processor->isModify());
+    // A new form asks for no values.
+    EXPECT_TRUE(server.requestsForAction("getFormData").empty());
+    EXPECT_TRUE(field(processor, "f-title")->formInstanceId().isNone());
 }
 
 TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
@@ -334,6 +337,37 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     EXPECT_FALSE(loaded.success);
     EXPECT_EQ(loaded.extra, Value("表单实例不存在"));
     EXPECT_EQ(field(processor, "f-title")->value(), Value("新标题"));
+
+    server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
+    Completion dropped;
+    processor->refreshDataWithFormInstanceId("inst-1001", dropped.block());
+    ASSERT_TRUE(waitFor([&] { return dropped.called; }, 30));
+    EXPECT_FALSE(dropped.success);
+    EXPECT_EQ(field(processor, "f-title")->value(), Value("新标题"));
+    server.clearFaults();
+
+    // A refused save hands the server's message to the caller and tells nobody else of a save.
+    int saves = 0;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("formDataSaveDone", [&](const qx::Notification&) { ++saves; });
+    server.setCannedAnswer({ "saveFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"实例已被锁定"}})", {} });
+    Completion refused;
+    processor->saveFormDataWithStatus("true", false, refused.block());
+    ASSERT_TRUE(waitFor([&] { return refused.called; }));
+    qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.extra, Value("实例已被锁定"));
+    EXPECT_EQ(saves, 0);
+    server.clearCannedAnswers();
+
+    // A template that never arrives, with none cached, fails the load.
+    server.setFault(devserver::FaultKind::DropConnection, { "getFormTemplate", -1 });
+    auto missing = QXFormDataProcessor::create();
+    missing->setFormTplId("tpl-visits");
+    Completion noTemplate;
+    missing->loadFormDataWithFinishedBlock(noTemplate.block());
+    ASSERT_TRUE(waitFor([&] { return noTemplate.called; }, 30));
+    EXPECT_FALSE(noTemplate.success);
+    EXPECT_TRUE(missing->packagedFields().empty());
 }
 
 TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
