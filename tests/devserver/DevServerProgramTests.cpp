@@ -1,0 +1,180 @@
+// The server program as a person runs it: fault switches from the command line, then from lines
+// typed on its standard input.
+
+#include "devserver/DevServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+class DevServerProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        if (m_output >= 0)
+            ::close(m_output);
+        if (m_child > 0) {
+            ::kill(m_child, SIGTERM);
+            ::waitpid(m_child, nullptr, 0);
+        }
+    }
+
+    // Starts the program with the arguments after the port and data folder, and reads its address.
+    void start(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), { QX_DEVSERVER_PROGRAM, "--port", "0", "--data", devserver::DevServer::defaultDataDirectory() });
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        int toChild[2];
+        int fromChild[2];
+        ASSERT_EQ(::pipe(toChild), 0);
+        ASSERT_EQ(::pipe(fromChild), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        int spawned = posix_spawn(&m_child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_input = toChild[1];
+        m_output = fromChild[0];
+        ASSERT_EQ(spawned, 0);
+
+        const std::string prefix = "qxbpm-devserver listening on ";
+        for (std::string line = readLine(); !line.empty(); line = readLine()) {
+            if (line.rfind(prefix, 0) == 0) {
+                m_client = std::make_unique<httplib::Client>(line.substr(prefix.size()));
+                m_client->set_read_timeout(10);
+                return;
+            }
+        }
+        FAIL() << "the program did not say where it listens";
+    }
+
+    // The next line the program writes, without its line end; empty once nothing comes for 10 s.
+    std::string readLine()
+    {
+        for (;;) {
+            if (auto end = m_pending.find('\n'); end != std::string::npos) {
+                std::string line = m_pending.substr(0, end);
+                m_pending.erase(0, end + 1);
+                return line;
+            }
+            pollfd ready { m_output, POLLIN, 0 };
+            char buffer[512];
+            ssize_t count = ::poll(&ready, 1, 10000) > 0 ? ::read(m_output, buffer, sizeof buffer) : 0;
+            if (count <= 0)
+                return {};
+            m_pending.append(buffer, static_cast<size_t>(count));
+        }
+    }
+
+    void send(const std::string& command)
+    {
+        std::string line = command + "\n";
+        ASSERT_EQ(::write(m_input, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+
+    // Types a command and waits for the program to take it.
+    void type(const std::string& command)
+    {
+        send(command);
+        for (std::string answer = readLine(); answer != "ok"; answer = readLine())
+            ASSERT_FALSE(answer.empty()) << "no answer to " << command;
+    }
+
+    httplib::Result post(const std::string& path, const std::string& action, const std::string& body = {})
+    {
+        httplib::Headers headers;
+        if (!m_cookie.empty())
+            headers.emplace("Cookie", m_cookie);
+        auto result = m_client->Post((path + "?action=" + action).c_str(), headers, body, "application/x-www-form-urlencoded; charset=utf-8");
+        if (result && result->has_header("Set-Cookie"))
+            m_cookie = result->get_header_value("Set-Cookie").substr(0, result->get_header_value("Set-Cookie").find(';'));
+        return result;
+    }
+
+    httplib::Result logOn()
+    {
+        return post("/BPMService/BPMServiceHandler.ashx", "logOn",
+            std::string("tenantName=") + devserver::DevServer::demoTenant + "&userName=" + devserver::DevServer::demoUser
+                + "&password=" + devserver::DevServer::demoPassword);
+    }
+
+    httplib::Result serverTime() { return post("/BPMService/BPMAsyncServiceHandler.ashx", "getServerTime"); }
+
+    pid_t m_child { -1 };
+    int m_input { -1 };
+    int m_output { -1 };
+    std::string m_pending;
+    std::unique_ptr<httplib::Client> m_client;
+    std::string m_cookie;
+};
+
+bool refused(const httplib::Result& result)
+{
+    return result && result->status == 200 && result->body.find(devserver::DevServer::passwordErrorMessage) != std::string::npos;
+}
+
+TEST_F(DevServerProgramTest, SwitchesFromTheCommandLineAndFromTypedLines)
+{
+    start({ "--server-error", "getServerTime", "--refuse-password" });
+    ASSERT_TRUE(m_client);
+    EXPECT_TRUE(refused(logOn()));
+    auto failing = serverTime();
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->status, 500);
+
+    type("clear");
+    auto logon = logOn();
+    ASSERT_TRUE(logon);
+    EXPECT_FALSE(refused(logon));
+    auto time = serverTime();
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->status, 200);
+
+    type("drop getServerTime");
+    EXPECT_FALSE(serverTime());
+    type("clear");
+    type("delay 200 getServerTime");
+    auto delayed = serverTime();
+    ASSERT_TRUE(delayed);
+    EXPECT_EQ(delayed->status, 200);
+    type("clear");
+
+    type("expire");
+    auto expired = serverTime();
+    ASSERT_TRUE(expired);
+    EXPECT_NE(expired->body.find(devserver::DevServer::sessionExpiredMessage), std::string::npos);
+
+    type(std::string("password ") + devserver::DevServer::demoUser + " changed-elsewhere");
+    EXPECT_TRUE(refused(logOn()));
+
+    // "quit" ends the program without a word.
+    send("quit");
+    int status = 0;
+    ASSERT_EQ(::waitpid(m_child, &status, 0), m_child);
+    m_child = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
