@@ -32,6 +32,12 @@ void ensureDirectory(const std::string& path)
         FileSystem::createDirectories(path);
 }
 
+// A path that stays where it is put: no NUL byte and no "." or ".." component.
+bool staysInItsFolder(std::string_view path)
+{
+    return path.find('\0') == std::string_view::npos && !hasSteppingComponent(path);
+}
+
 bool containsDocumentsPath(std::string_view path)
 {
     return path.find(FileSystem::documentsDirectory()) != std::string_view::npos;
@@ -86,7 +92,9 @@ std::optional<std::string> QXFilesManager::getPathForDocuments(std::string_view 
         folder = FileSystem::join(folder, fileName.substr(0, slash));
         fileName = fileName.substr(slash + 1);
     }
-    if (!isAcceptablePath(folder) || !isAcceptablePath(fileName))
+    // Unlike the folder rules, a file's path has no "(null)" rule: callers that build it from a
+    // missing position already hold no folder, and an id that reads "(null)" names a real folder.
+    if (!staysInItsFolder(folder) || !staysInItsFolder(fileName))
         return std::nullopt;
     ensureDirectory(folder);
     return FileSystem::join(folder, fileName);
@@ -216,6 +224,5 @@ std::string QXFilesManager::safePathComponent(std::string_view text)
 
 bool QXFilesManager::isAcceptablePath(std::string_view path)
 {
-    return path.find('\0') == std::string_view::npos && !hasSteppingComponent(path)
-        && path.find("/(null)") == std::string_view::npos;
+    return staysInItsFolder(path) && path.find("/(null)") == std::string_view::npos;
 }

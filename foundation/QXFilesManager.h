@@ -10,8 +10,8 @@
 // relative to Documents become absolute paths, folders are created on demand, and files are read,
 // moved, deleted and measured. No operation reports an error: a failure shows as nothing, 0 or NO.
 //
-// Paths are refused when a folder name comes from a missing value ("(null)") or would step out of
-// its folder (a "." or ".." component, a NUL byte). Names that come from a server go through
+// Paths are refused when they would step out of their folder (a "." or ".." component, a NUL
+// byte); the folder operations also refuse a folder named from a missing value ("(null)"). Names that come from a server go through
 // safePathComponent() so that they stay one folder or file name each.
 class QXFilesManager {
 public:
@@ -28,7 +28,7 @@ public:
     static std::optional<std::string> createDirectory(std::string_view path);
     // The file's path in the folder (relative to Documents or absolute), creating the folder. A name
     // with slashes names further folders: "a/b/c.txt" in D is c.txt in D/a/b. None when the folder
-    // is absent or empty, or the path is refused.
+    // is absent or empty, or the path would step out of it; a "(null)" folder is not refused here.
     static std::optional<std::string> getPathForDocuments(std::string_view name, const std::optional<std::string>& inDir);
     static std::optional<std::string> getDataForDocuments(std::string_view name, const std::optional<std::string>& inDir);
     static std::optional<std::string> getDataForPath(const std::string& path);

@@ -76,6 +76,9 @@ TEST_F(QXFilesManagerTest, PathInFolderSplitsAtTheLastSlash)
     // The file name also occurs in the folders before it; they must stay as they are.
     EXPECT_EQ(QXFilesManager::getPathForDocuments("x/ax/x", std::string("D")), documents + "/D/x/ax/x");
     EXPECT_EQ(QXFilesManager::getPathForDocuments("a.txt", documents + "/D"), documents + "/D/a.txt");
+    // Only the folder operations refuse "(null)"; here it is an ordinary folder name.
+    EXPECT_EQ(QXFilesManager::getPathForDocuments("(null)/x.jpg", std::string("Attachments")), documents + "/Attachments/(null)/x.jpg");
+    EXPECT_TRUE(FileSystem::isDirectory(documents + "/Attachments/(null)"));
 
     for (auto folder : { std::optional<std::string>(), std::optional<std::string>("") })
         EXPECT_FALSE(QXFilesManager::getPathForDocuments("a.txt", folder));
