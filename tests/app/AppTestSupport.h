@@ -9,6 +9,7 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/ProximitySensor.h"
 #include "platform/media/Vibration.h"
+#include "platform/net/HTTPClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/services/Analytics.h"
@@ -61,7 +62,13 @@ protected:
         qx::DispatchQueue::waitForWorkers();
         qx::RunLoop::main().runUntilIdle();
         qx::DispatchQueue::waitForWorkers();
-        std::filesystem::remove_all(m_sandbox);
+        // The network thread writes the cookie file back when it finds it gone (the upgrade reset
+        // empties Documents). Waiting for it keeps that write from racing the removal below; one
+        // that a late transfer still starts may leave a file behind in the temporary folder, which
+        // is no failure of the test.
+        qx::HTTPClient::shared().flushCookies();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_sandbox, ignored);
         UITest::TearDown();
     }
 
