@@ -306,9 +306,14 @@ TEST_F(QXFormDataProcessorServerTest, SubmitStopsAtAnEmptyRequiredFieldAndReport
     shown.alerts.clear();
     int submits = 0;
     auto token = qx::NotificationCenter::defaultCenter().addObserver("formDataSubmitDone", [&](const qx::Notification&) { ++submits; });
+    // Photos uploaded to an unsaved form travel under its provisional instance id.
+    auto photo = field(processor, "f-photo");
+    photo->setFormInstanceId("temp_5A1C");
+    photo->setIsModify(true);
     Value newId;
     ASSERT_TRUE(save(processor, "true", true, &newId));
     qx::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(sentFormData().get("Photos"), Value("temp_5A1C"));
     EXPECT_EQ(shown.alerts, (std::vector<std::string> { "温馨提示|字段[编号]数据输入不合法，编号为两个大写字母加四位数字",
                                 "温馨提示|字段[身份证号]数据输入不合法，身份证号码不正确" }));
     EXPECT_EQ(submits, 1);
