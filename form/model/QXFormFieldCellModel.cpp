@@ -264,12 +264,14 @@ void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
         }
     }
     m_value = list;
+    // The shown caption goes through its setter, which measures it: the count's second line makes
+    // the caption, and so the cell, taller.
     if (controlType() == 7) {
         if (!list.empty()) {
             std::string count = "\n(共" + std::to_string(given.count()) + "张)";
-            m_realCaption = Value(qx::Regex("\\n\\(共\\d+张\\)$").replaceAll(m_realCaption.stringValue(), qx::Regex::escapedTemplate(count)));
+            setRealCaption(Value(qx::Regex("\\n\\(共\\d+张\\)$").replaceAll(m_realCaption.stringValue(), qx::Regex::escapedTemplate(count))));
         } else {
-            m_realCaption = Value(m_caption.stringValue() + "\n(共0张)");
+            setRealCaption(Value(m_caption.stringValue() + "\n(共0张)"));
         }
     }
     postReloadTableView();

@@ -300,6 +300,10 @@ TEST(QXFormFieldCellModelHeights, PicturesAreSixtyAndCountTheirFiles)
     EXPECT_EQ(pictures->height(), 60);
     pictures->setValue(Value::array());
     EXPECT_EQ(pictures->realCaption(), Value("名称\n(共0张)"));
+    // The count's second line is measured with the caption, and the cell is at least that high.
+    double twoLines = QXFormFieldCellModel::textHeight(Value("名称\n(共0张)"), QXFormFieldCellModel::screenWidth() * 2.5 / 10) + 25;
+    EXPECT_DOUBLE_EQ(pictures->captionHeight(), twoLines);
+    EXPECT_GE(pictures->height(), twoLines);
     Value three = Value::array({ Value::dictionary({ { "Id", "a" } }), Value::dictionary({ { "Id", "b" } }), Value::dictionary({ { "Id", "c" } }) });
     pictures->setValue(three);
     EXPECT_EQ(pictures->realCaption(), Value("名称\n(共3张)"));
