@@ -1,6 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/QXPushBannerView.h"
+#include "foundation/QXColorMaker.h"
 #include "net/QXLogonViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Label.h"
@@ -149,7 +150,22 @@ TEST_F(QXBPMAppDelegatePushTest, OpeningANotificationBringsTheFirstTabForward)
         EXPECT_EQ(opened.size(), expectOpened ? 1u : 0u) << alert;
         first->pushViewController(std::make_shared<ViewController>(), false);
     }
+
+    // While in use only the banner shows; a tap on it takes the user to the content.
     ApplicationState::shared().becomeActive();
+    opened.clear();
+    logon->selected.clear();
+    PushRegistration::shared().deliverRemoteNotification(payloadWithAlert("消息：开会"));
+    EXPECT_TRUE(logon->selected.empty());
+    auto banner = delegate->pushBanner();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->backgroundColor(), QXColorMaker::yellowFFB909WithAlpha(1.0));
+    delegate->window()->tap({ 160, 30 });
+    runUntilIdle();
+    EXPECT_FALSE(banner->superview());
+    EXPECT_EQ(first->viewControllers().size(), 1u);
+    EXPECT_EQ(logon->selected, std::vector<long> { 0 });
+    EXPECT_EQ(opened, std::vector<int64_t> { 1 });
 }
 
 } // namespace
