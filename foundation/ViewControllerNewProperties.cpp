@@ -68,12 +68,16 @@ public:
         // What is dropped is released outside the lock: a bar or table that goes may reach screens'
         // fields again.
         std::vector<ScreenFields> released;
+        bool created = false;
         {
             std::lock_guard lock(m_mutex);
-            auto& fields = m_fields[&screen];
+            auto [entry, inserted] = m_fields.try_emplace(&screen);
+            auto& fields = entry->second;
+            created = inserted;
             if (fields.isStale(screen)) {
                 released.push_back(std::move(fields));
                 fields = ScreenFields();
+                created = true;
             }
             // A screen that sets its flags in its constructor is not yet held by anyone; its fields
             // are tied to it at the first write after that.
@@ -85,9 +89,47 @@ public:
             if (m_fields.size() >= m_pruneAt)
                 prune(released);
         }
+        if (created)
+            releaseWithScreen(screen);
+    }
+
+    // Drops the fields of a screen that is going, outside the lock for the same reason as above.
+    void release(const ViewController* screen)
+    {
+        std::optional<ScreenFields> released;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_fields.find(screen);
+            if (it == m_fields.end())
+                return;
+            released = std::move(it->second);
+            m_fields.erase(it);
+        }
     }
 
 private:
+    // The screen owns its fields: its bar stops hearing the keyboard and its table goes when the
+    // screen does, not at some later pruning. The screen's instance hooks live exactly as long as
+    // the screen, so a hook that does nothing carries a guard that drops the fields as it goes.
+    static void releaseWithScreen(ViewController& screen)
+    {
+        class ReleaseGuard {
+        public:
+            explicit ReleaseGuard(const ViewController* screen)
+                : m_screen(screen)
+            {
+            }
+            ReleaseGuard(const ReleaseGuard&) = delete;
+            ReleaseGuard& operator=(const ReleaseGuard&) = delete;
+            ~ReleaseGuard() { FieldStore::shared().release(m_screen); }
+
+        private:
+            const ViewController* m_screen;
+        };
+        auto guard = std::make_shared<ReleaseGuard>(&screen);
+        screen.instanceHooks().add(qx::ViewControllerOperation::SetTitle, qx::HookPosition::After, [guard](ViewController&) { });
+    }
+
     void prune(std::vector<ScreenFields>& released)
     {
         for (auto it = m_fields.begin(); it != m_fields.end();) {

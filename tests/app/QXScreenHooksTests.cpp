@@ -243,6 +243,28 @@ TEST_F(QXScreenHooksTest, SlideBackFollowsTheVisibleScreensFlag)
     EXPECT_FALSE(m_navigation->slideStatus());
 }
 
+TEST_F(QXScreenHooksTest, PoppedScreenIsReleasedWithItsBarAndTable)
+{
+    showStack("QXMyJobsViewController");
+    std::weak_ptr<NamedScreen> weakScreen;
+    std::weak_ptr<QXCustomNavigationBar> weakBar;
+    std::weak_ptr<TableView> weakTable;
+    {
+        auto screen = push("QXDetailViewController");
+        screen->setTitle("详情");
+        weakScreen = screen;
+        weakBar = customNavigationBar(*screen);
+        weakTable = tableView(*screen);
+        ASSERT_FALSE(weakBar.expired());
+        ASSERT_FALSE(weakTable.expired());
+    }
+    m_navigation->popViewControllerAnimated(true);
+    advance(0.5);
+    EXPECT_TRUE(weakScreen.expired());
+    EXPECT_TRUE(weakBar.expired());
+    EXPECT_TRUE(weakTable.expired());
+}
+
 TEST_F(QXScreenHooksTest, TouchOnAnEmptyPartOfTheScreenClosesTheKeyboard)
 {
     auto root = showStack("QXFormViewController");
