@@ -127,6 +127,9 @@ public:
     static int colorIndexForId(const qx::Value& colorId);
     // Waits until every picture asked for so far has been made (tests and tools).
     static void waitForTextImages();
+    // Forgets the icon map and the remembered icons, so that both are read again (tests that move
+    // the resources or the Documents folder).
+    static void forgetIconData();
 
     // Attachment files.
     static void downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,

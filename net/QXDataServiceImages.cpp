@@ -220,6 +220,11 @@ void QXDataService::waitForTextImages()
     textImageQueue()->sync([] { });
 }
 
+void QXDataService::forgetIconData()
+{
+    textImageQueue()->sync([] { iconData() = IconData(); });
+}
+
 std::string QXDataService::getImageNameWithFilePostfix(std::string_view postfix)
 {
     std::string extension(postfix);

@@ -326,6 +326,18 @@ TEST(MenuIcons, MenuTextsFindTheirPicturesForRowsAndTiles)
 
 class TextPictureTest : public ServerTest {
 protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // Earlier tests may have read the application's icon map and another Documents folder's icons.
+        QXDataService::forgetIconData();
+    }
+    void TearDown() override
+    {
+        QXDataService::forgetIconData();
+        ServerTest::TearDown();
+    }
+
     qx::Image picture(const Value& text, int64_t type, bool* success = nullptr)
     {
         std::optional<qx::Image> result;
