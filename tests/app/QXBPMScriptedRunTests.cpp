@@ -32,7 +32,7 @@ protected:
         auto scriptPath = m_folder / "walk.txt";
         qx::FileSystem::writeAtomically(scriptPath.string(), script);
         std::string command = std::string("cd '") + m_folder.string() + "' && '" + QXBPM_PROGRAM + "' --documents '"
-            + (m_folder / "Documents").string() + "' --script walk.txt 2>&1";
+            + (m_folder / "Documents").string() + "' --headless --script walk.txt 2>&1";
         RunResult result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe)
