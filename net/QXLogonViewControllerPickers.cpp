@@ -98,7 +98,9 @@ void QXLogonViewController::showSelectTableView(View& button)
     view()->addSubview(table);
     table->setTag(tag);
     table->reloadData();
-    View::animate(0.3, [table, end] { table->setFrame(end); });
+    // The rows are laid out again at the full height: laid out while the list was still growing,
+    // only the first would show.
+    View::animate(0.3, [table, end] { table->setFrame(end); }, [table](bool) { table->setNeedsLayout(); });
 }
 
 void QXLogonViewController::dismissCoverView()

@@ -140,7 +140,7 @@ std::shared_ptr<View> QXLogonViewController::inputContentView()
         auto label = std::make_shared<QXLabel>(Rect(10, y, 70 * l.s, 50 * l.s));
         label->setBackgroundColor(Color::clearColor());
         label->setTextAlignment(TextAlignment::Right);
-        label->setVerticalAlignment(1);
+        label->setVerticalAlignment(QXVerticalAlignmentMiddle);
         label->setTextColor(QXColorMaker::gray5D5D5DWithAlpha(1.0));
         label->setFont(Font::systemFontOfSize(17 * l.s));
         label->setUserInteractionEnabled(false);
@@ -281,7 +281,7 @@ std::shared_ptr<QXLabel> QXLogonViewController::serversLabel()
         m_serversLabel->setTextColor(greenColor);
         m_serversLabel->setFont(Font::systemFontOfSize(14 * l.s));
         m_serversLabel->setUserInteractionEnabled(false);
-        m_serversLabel->setVerticalAlignment(1);
+        m_serversLabel->setVerticalAlignment(QXVerticalAlignmentMiddle);
         updateServersLabel(QXSessionState::shared().rememberedUserDic()["urlMap"]["currentUrlDic"]);
     }
     return m_serversLabel;

@@ -207,8 +207,16 @@ void TableViewCell::layoutSubviews()
         left -= m_deleteButton->frame().width();
     if (m_deleteButton)
         right -= m_deleteButton->frame().width();
-    if (m_contentView->superview().get() != this)
-        addSubview(m_contentView);
+    // The content view goes in just above the backgrounds, so that views a cell class added to the
+    // cell itself before the first layout (buttons at the row's end) stay above it and take touches.
+    if (m_contentView->superview().get() != this) {
+        size_t backgrounds = 0;
+        for (auto& subview : subviews()) {
+            if (subview == m_backgroundView || subview == m_selectedBackgroundView)
+                ++backgrounds;
+        }
+        insertSubviewAt(m_contentView, backgrounds);
+    }
     m_contentView->setFrame({ left, 0, std::max(0.0, right - left), b.height() });
     if (m_deleteButton)
         bringSubviewToFront(m_deleteButton.get());

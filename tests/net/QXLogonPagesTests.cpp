@@ -8,6 +8,7 @@
 #include "net/QXLogonViewController.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
+#include "net/QXUsersListTableViewCell.h"
 #include "foundation/QXLabel.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/NotificationCenter.h"
@@ -241,6 +242,16 @@ TEST_F(LogonPagesTest, LayoutAndKeyboardMovesOnTheSmallScreen)
 {
     auto logon = showLogon();
     EXPECT_EQ(logon->inputContentView()->frame(), Rect(10, 142, 300, 151));
+    // The row labels and the servers label put their text in the middle of their height.
+    size_t rowLabels = 0;
+    for (auto& subview : logon->inputContentView()->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<QXLabel>(subview)) {
+            EXPECT_EQ(label->verticalAlignment(), QXVerticalAlignmentMiddle) << label->text();
+            ++rowLabels;
+        }
+    }
+    EXPECT_EQ(rowLabels, 3u);
+    EXPECT_EQ(logon->serversLabel()->verticalAlignment(), QXVerticalAlignmentMiddle);
     EXPECT_EQ(logon->rememberMeCheckBox()->frame().y(), 309);
     EXPECT_EQ(logon->logOnButton()->frame().y(), 350);
     EXPECT_NEAR(logon->experienceButton()->frame().y(), 400 + 10 * 568.0 / 480, 1e-9);
@@ -293,7 +304,16 @@ TEST_F(LogonPagesTest, PickersLeaveOutWhatTheFieldsHoldAndDeletionsRewriteTheRec
     logon->showSelectTableView(userArrow);
     EXPECT_EQ(logon->dataSourceArray().count(), 2u);
     RunLoop::main().advance(0.5);
+    m_window->layoutIfNeeded();
     EXPECT_EQ(table->frame().height(), 2 * 40);
+    // Both rows are laid out once the list has grown, and a touch on a row's delete button reaches
+    // the button, not the row under it.
+    ASSERT_EQ(table->visibleCells().size(), 2u);
+    for (auto& cell : table->visibleCells()) {
+        auto button = std::static_pointer_cast<QXUsersListTableViewCell>(cell)->deleteButton();
+        ASSERT_TRUE(button);
+        EXPECT_EQ(cell->hitTest(button->frame().center()), button);
+    }
     // Picking "wu" fills the stored password and checks automatic log-on.
     long wuRow = logon->dataSourceArray().at(0).stringValue() == "wu" ? 0 : 1;
     logon->tableViewDidSelectRow(*table, IndexPath(wuRow, 0));
