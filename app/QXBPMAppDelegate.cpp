@@ -1,6 +1,7 @@
 #include "app/QXBPMAppDelegate.h"
 
 #include "app/QXPushBannerView.h"
+#include "attachments/QXAttachmentImageLoader.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCoreDataStack.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -167,6 +168,8 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     initAspectsMethods();
     initAVFoundation();
 
+    // Image views load pictures (the captcha among them) through the attachments layer.
+    QXAttachmentImageLoader::install();
     installLogonServices();
     auto logon = std::make_shared<QXLogonViewController>();
     setIsHiddeNavigationBar(*logon, true);
