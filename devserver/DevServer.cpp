@@ -217,6 +217,7 @@ public:
     bool m_refusePassword { false };
     bool m_requireCaptcha { false };
     std::string m_lastCaptcha;
+    std::optional<std::string> m_captchaText;
     std::vector<LoggedRequest> m_log;
 };
 
@@ -465,7 +466,7 @@ Answer DevServer::Impl::captcha(const std::string& token)
 {
     Answer answer;
     std::lock_guard lock(m_mutex);
-    std::string text = CaptchaImage::randomText(m_random);
+    std::string text = m_captchaText ? *m_captchaText : CaptchaImage::randomText(m_random);
     answer.body = CaptchaImage::png(text, m_random);
     answer.contentType = "image/png";
     answer.headers.emplace_back("Cache-Control", "no-cache");
@@ -631,6 +632,12 @@ void DevServer::setRequireCaptcha(bool require)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_requireCaptcha = require;
+}
+
+void DevServer::setCaptchaText(std::optional<std::string> text)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_captchaText = std::move(text);
 }
 
 std::string DevServer::lastCaptchaText() const

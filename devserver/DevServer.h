@@ -81,6 +81,9 @@ public:
     bool changePassword(const std::string& userName, const std::string& newPassword);
     // While on, every log-on needs the captcha text, not only after repeated password failures.
     void setRequireCaptcha(bool);
+    // Every captcha image shows this text instead of a random one, so that a scripted walk, which
+    // cannot read the image, can type it; none goes back to random texts.
+    void setCaptchaText(std::optional<std::string>);
     // The text of the captcha image served last, for tests that type it in.
     std::string lastCaptchaText() const;
     // Pins the time that "getServerTime" answers ("yyyy/MM/dd HH:mm:ss"); none answers the local time.

@@ -23,6 +23,7 @@ void printUsage()
                  "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
                  "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
+                 "                       [--captcha-text TEXT]\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n";
 }
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
         std::optional<std::chrono::seconds> lifetime;
         bool refuse { false };
         bool captcha { false };
+        std::optional<std::string> captchaText;
         std::vector<std::pair<std::string, std::string>> passwords;
     } switches;
 
@@ -124,6 +126,8 @@ int main(int argc, char** argv)
             switches.refuse = true;
         } else if (argument == "--require-captcha") {
             switches.captcha = true;
+        } else if (argument == "--captcha-text" && hasValue) {
+            switches.captchaText = arguments[++i];
         } else if (argument == "--change-password" && i + 2 < arguments.size()) {
             switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
             i += 2;
@@ -159,6 +163,7 @@ int main(int argc, char** argv)
     server.setSessionLifetime(switches.lifetime);
     server.setRefusePassword(switches.refuse);
     server.setRequireCaptcha(switches.captcha);
+    server.setCaptchaText(switches.captchaText);
 
     std::cout << "qxbpm-devserver listening on " << server.baseUrl() << "\n"
               << "demonstration log-on: tenant " << DevServer::demoTenant << ", user " << DevServer::demoUser
