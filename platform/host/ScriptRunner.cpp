@@ -4,6 +4,7 @@
 #include "platform/base/Value.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/WindowStack.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
 #include "platform/ui/Keyboard.h"
@@ -281,7 +282,7 @@ namespace {
             command.text = hex;
             return std::nullopt;
         }
-        if (command.name == "dump") {
+        if (command.name == "dump" || command.name == "analytics") {
             if (!args.empty())
                 return usage("nothing");
             return std::nullopt;
@@ -293,7 +294,8 @@ namespace {
             return std::nullopt;
         }
         return "unknown command " + quote(command.name)
-            + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, app, push, token, expect)";
+            + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
+              "app, push, token, expect)";
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.
@@ -485,6 +487,15 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             result.output += tree;
             if (m_outputHandler)
                 m_outputHandler(tree);
+        } else if (name == "analytics") {
+            std::string events;
+            for (auto& record : Analytics::shared().records()) {
+                if (record.kind == Analytics::Record::Kind::Event)
+                    events += "event " + record.name + " " + record.attributes.toJSON() + "\n";
+            }
+            result.output += events;
+            if (m_outputHandler)
+                m_outputHandler(events);
         }
     }
     return result;

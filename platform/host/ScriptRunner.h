@@ -26,6 +26,8 @@ class HeadlessHost;
 //   wait 2.5              time passing on the host's clock
 //   snapshot out.png      the screen written as PNG
 //   dump                  the view tree written to the output
+//   analytics             the analytics events recorded so far written to the output, one a line:
+//                         event NAME {"attribute":"value",...}
 //   app background        the application moved to active, inactive or background, or terminated
 //   push "{...}"          a remote notification arriving with the JSON payload
 //   token 0aff0102        the push service's device token arriving, in hexadecimal

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
 #include "platform/services/PushRegistrationDelegate.h"
@@ -158,6 +159,7 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "longpress 10 10 -2", "longpress: the time cannot be negative" },
         { "snapshot", "snapshot takes a file name" },
         { "dump all", "dump takes nothing" },
+        { "analytics now", "analytics takes nothing" },
         { "keyboard show 0", "the height must be more than 0" },
         { "\"tap\" 1 2", "a line starts with a command" },
         { "type ab\"c\"", "a quote inside a word" },
@@ -304,6 +306,20 @@ app terminate
     EXPECT_EQ(recorder->tokens, std::vector<std::vector<uint8_t>>({ { 0x0a, 0xff, 0x01, 0x02 } }));
     ASSERT_EQ(recorder->payloads.size(), 1u);
     EXPECT_EQ(recorder->payloads[0]["aps"]["alert"].asString(), "新消息");
+}
+
+TEST_F(ScriptRunnerTest, AnalyticsWritesTheRecordedEventsOnly)
+{
+    auto& analytics = Analytics::shared();
+    analytics.reset();
+    analytics.start("key");
+    analytics.pageBegin("QXLogonViewController");
+    analytics.event("FreeDemoTriedTimes", Value::dictionary({ { "TenantName", "演示" }, { "Position", "演示 - 销售" } }));
+    analytics.event("Plain");
+    auto result = run("analytics\n");
+    analytics.reset();
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(result.output, "event FreeDemoTriedTimes {\"TenantName\":\"演示\",\"Position\":\"演示 - 销售\"}\nevent Plain null\n");
 }
 
 TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
