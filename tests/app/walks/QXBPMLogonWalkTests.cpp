@@ -1,0 +1,236 @@
+// The program walked through its log-on screens by the scripts of this folder, against the
+// development server: each walk is a separate start of qxbpm on the real clock, and a walk that
+// shares the Documents folder of an earlier one starts as that one left it. The snapshots stay in
+// the build folder (walks/<test>/) for a person to look at.
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace qx;
+
+namespace {
+
+struct RunResult {
+    int status { -1 };
+    std::string output;
+};
+
+RunResult runCommand(const std::string& command)
+{
+    RunResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, count);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+class QXBPMLogonWalkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = std::filesystem::path(QX_WALKS_OUTPUT) / testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder / "Documents");
+        ASSERT_TRUE(server.start());
+    }
+
+    void TearDown() override { server.stop(); }
+
+    // Runs one walk of this folder in the sandbox, "{port}" in it standing for the server's port.
+    RunResult walk(const std::string& name)
+    {
+        std::ifstream in(std::filesystem::path(QX_WALKS_DIR) / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string script = text.str();
+        for (size_t at; (at = script.find("{port}")) != std::string::npos;)
+            script.replace(at, 6, std::to_string(server.port()));
+        FileSystem::writeAtomically((m_folder / name).string(), script);
+        return runCommand("cd " + quoted(m_folder) + " && " + QXBPM_PROGRAM + " --server " + server.baseUrl()
+            + " --real-clock --documents Documents --script " + name);
+    }
+
+    // The remembered-users file as the development tool decodes it.
+    Value rememberedUsers()
+    {
+        auto result = runCommand(std::string(QXBPM_TOOL) + " remembered-users decode " + quoted(m_folder / "Documents" / "rememberedUsers"));
+        EXPECT_EQ(result.status, 0) << result.output;
+        // The sanitizers may add their report after the JSON text.
+        return Value::fromJSON(result.output.substr(0, result.output.rfind('}') + 1));
+    }
+
+    void seedRememberedUsers(const std::string& json)
+    {
+        auto source = m_folder / "seed.json";
+        FileSystem::writeAtomically(source.string(), json);
+        auto result = runCommand(std::string(QXBPM_TOOL) + " remembered-users encode " + quoted(source) + " "
+            + quoted(m_folder / "Documents" / "rememberedUsers"));
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+
+    void expectSnapshots(std::initializer_list<const char*> names)
+    {
+        for (auto* name : names) {
+            auto image = Image::fromFile(m_folder / name);
+            ASSERT_FALSE(image.isNull()) << name;
+            EXPECT_EQ(image.size().width * image.scale(), 640) << name;
+        }
+    }
+
+    std::vector<devserver::LoggedRequest> logOns() const { return server.requestsForAction("logOn"); }
+
+    devserver::DevServer server;
+    std::filesystem::path m_folder;
+};
+
+// A user entry as the remembered-users record keeps it: exactly these five members.
+void expectUserEntry(const Value& entry, const std::string& tenant, const std::string& user, const std::string& password, bool autoLogon)
+{
+    EXPECT_EQ(entry.keys(), (std::vector<std::string> { "tenantName", "userName", "isRememberMe", "passWord", "isAutoLogon" }));
+    EXPECT_EQ(entry["tenantName"], Value(tenant));
+    EXPECT_EQ(entry["userName"], Value(user));
+    EXPECT_EQ(entry["isRememberMe"], Value(true));
+    EXPECT_EQ(entry["passWord"], Value(password));
+    EXPECT_EQ(entry["isAutoLogon"], Value(autoLogon));
+}
+
+TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAndLogOut)
+{
+    auto first = walk("first-start.txt");
+    ASSERT_EQ(first.status, 0) << first.output;
+    expectSnapshots({ "launch.png", "guide-1.png", "guide-2.png", "guide-3.png", "logon.png", "tabs.png" });
+    ASSERT_EQ(logOns().size(), 1u);
+    EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+
+    Value record = rememberedUsers();
+    ASSERT_EQ(record["usersList"].count(), 1u);
+    expectUserEntry(record["usersList"].at(0), "qxdemo", "zhangwei", "qx2026", true);
+    EXPECT_EQ(record["usersMap"].toJSON(), R"({"qxdemo":{"zhangwei":"qx2026"}})");
+    Value server0 = Value::dictionary({ { "url", server.baseUrl() }, { "name", "默认服务器" } });
+    EXPECT_EQ(record["urlMap"]["currentUrlDic"], server0);
+    EXPECT_EQ(record["urlMap"]["urlDicList"], Value::array({ server0 }));
+
+    // The restart logs on by itself, without the guide and without a field being touched.
+    server.clearRequests();
+    auto restart = walk("restart.txt");
+    ASSERT_EQ(restart.status, 0) << restart.output;
+    expectSnapshots({ "auto-launch.png", "auto-tabs.png" });
+    ASSERT_EQ(logOns().size(), 1u);
+    EXPECT_EQ(logOns()[0].field("userName"), "zhangwei");
+    EXPECT_EQ(logOns()[0].field("password"), "qx2026");
+
+    // Logged on once more, the user's password is changed elsewhere while the server holds back one
+    // of the requests that follow the log-on; its answer logs the user out.
+    server.clearRequests();
+    server.setFault(devserver::FaultKind::Delay, { "getIntegrateReportTplList", 1, std::chrono::milliseconds(6000) });
+    std::atomic<bool> changed { false };
+    std::thread changer([&] {
+        if (server.waitForRequests(1, std::chrono::seconds(20))) {
+            for (int i = 0; i < 400 && server.requestsForAction("getIntegrateReportTplList").empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            changed = server.changePassword("zhangwei", "changed-elsewhere");
+        }
+    });
+    auto logOut = walk("log-out.txt");
+    changer.join();
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(logOut.status, 0) << logOut.output;
+    expectSnapshots({ "before-log-out.png", "logged-out.png", "logon-again.png" });
+}
+
+TEST_F(QXBPMLogonWalkTest, ThreeWrongPasswordsBringUpTheCaptchaThatTheNextLogOnCarries)
+{
+    server.setCaptchaText("4728");
+    auto result = walk("captcha.txt");
+    ASSERT_EQ(result.status, 0) << result.output;
+    expectSnapshots({ "wrong-password.png", "captcha.png", "captcha-passed.png" });
+
+    auto sent = logOns();
+    ASSERT_EQ(sent.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(sent[i].hasField("checkCode")) << i;
+    EXPECT_EQ(sent[3].field("password"), "qx2026");
+    EXPECT_EQ(sent[3].field("checkCode"), "4728");
+    // The captcha page fetched its picture from the server, in the session the log-on then used.
+    bool fetched = false;
+    for (auto& request : server.requests())
+        fetched = fetched || request.path == "/checkCode.ashx";
+    EXPECT_TRUE(fetched);
+}
+
+TEST_F(QXBPMLogonWalkTest, PickersForgetTenantsUsersAndServersAndAddServers)
+{
+    std::string base = server.baseUrl();
+    seedRememberedUsers(R"({"usersMap":{"qxdemo":{"zhangwei":"","lisi":""},"oldco":{"wang":""}},)"
+                        R"("usersList":[{"tenantName":"oldco","userName":"wang","isRememberMe":true,"passWord":"","isAutoLogon":false},)"
+                        R"({"tenantName":"qxdemo","userName":"lisi","isRememberMe":true,"passWord":"","isAutoLogon":false},)"
+                        R"({"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"","isAutoLogon":false}],)"
+                        R"("urlMap":{"currentUrlDic":{"name":"默认服务器","url":")"
+        + base + R"("},"urlDicList":[{"name":"默认服务器","url":")" + base
+        + R"("},{"name":"旧服务器","url":"http://127.0.0.1:1"}]}})");
+    std::filesystem::create_directories(m_folder / "Documents" / "oldco" / "wang");
+    std::ofstream(m_folder / "Documents" / "oldco" / "wang" / "Configuration") << "kept only while remembered";
+
+    auto result = walk("pickers.txt");
+    ASSERT_EQ(result.status, 0) << result.output;
+    expectSnapshots({ "servers.png", "add-server.png", "duplicate-server.png", "server-added.png", "tenants.png", "users.png", "pickers-tabs.png" });
+
+    // The log-on went to the server added by its bare host and port.
+    ASSERT_EQ(logOns().size(), 1u);
+    EXPECT_EQ(logOns()[0].header("Host"), "localhost:" + std::to_string(server.port()));
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder / "Documents" / "oldco" / "wang"));
+
+    Value record = rememberedUsers();
+    EXPECT_EQ(record.keys().size(), 3u);
+    ASSERT_EQ(record["usersList"].count(), 1u);
+    expectUserEntry(record["usersList"].at(0), "qxdemo", "zhangwei", "", false);
+    EXPECT_EQ(record["usersMap"].toJSON(), R"({"qxdemo":{"zhangwei":""}})");
+    Value local = Value::dictionary({ { "name", "本机" }, { "url", "http://localhost:" + std::to_string(server.port()) } });
+    EXPECT_EQ(record["urlMap"]["urlDicList"],
+        Value::array({ Value::dictionary({ { "name", "默认服务器" }, { "url", base } }),
+            Value::dictionary({ { "name", "安全服务器" }, { "url", "https://bpm.example.com" } }), local }));
+    EXPECT_EQ(record["urlMap"]["currentUrlDic"], local);
+}
+
+TEST_F(QXBPMLogonWalkTest, TryOutAccountLogsOnWithoutAPasswordAndRecordsItsEvent)
+{
+    auto result = walk("try-out.txt");
+    ASSERT_EQ(result.status, 0) << result.output;
+    expectSnapshots({ "try-out-products.png", "try-out-positions.png", "try-out-tabs.png" });
+    EXPECT_NE(result.output.find(R"(event FreeDemoTriedTimes {"TenantName":"费用报销与审批","Position":"费用报销与审批 - 会计"})"),
+        std::string::npos)
+        << result.output;
+
+    ASSERT_EQ(logOns().size(), 1u);
+    EXPECT_EQ(logOns()[0].field("userName"), "tiyan_caiwu");
+    EXPECT_FALSE(logOns()[0].hasField("password"));
+    // A try-out log-on remembers nobody.
+    EXPECT_EQ(rememberedUsers()["usersList"].count(), 0u);
+}
+
+} // namespace
