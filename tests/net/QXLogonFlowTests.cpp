@@ -8,8 +8,14 @@
 #include "foundation/QXRememberedUsersFile.h"
 #include "net/QXAuthCodeViewController.h"
 #include "net/QXCheckBox.h"
+#include "net/QXExperienceViewController.h"
 #include "net/QXLogonViewController.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
@@ -210,6 +216,148 @@ TEST_F(LogonFlowTest, TryOutLogonSendsNoPasswordAndLeavesTheRecordAlone)
     EXPECT_TRUE(session->userActive());
     EXPECT_TRUE(m_logon->tabBarController());
     EXPECT_FALSE(std::filesystem::exists(QXRememberedUsersFile::path()));
+}
+
+TEST_F(LogonFlowTest, AutomaticLogOnEntersAtTheEndOfTheLaunchOrShowsTheFailureItHeld)
+{
+    struct Case {
+        const char* password;
+        bool enters;
+    } cases[] = { { "qx2026", true }, { "changed-since", false } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        // Start-up has filled the session user from the last remembered user with automatic log-on.
+        session->setCurrentUser(std::make_shared<QXUserModel>());
+        session->setLogonCredentials(Value("qxdemo"), Value("zhangwei"), Value(c.password));
+        session->currentUser()->setIsRememberMe(true);
+        session->currentUser()->setIsAutoLogon(true);
+        session->setUserActive(false);
+        UserDefaults::standardUserDefaults().set("AutoLogon", Value(true));
+        server.clearRequests();
+        m_logon = std::make_shared<QXLogonViewController>();
+        m_window->setRootViewController(m_logon);
+        RunLoop::main().runUntilIdle();
+
+        // The log-on went out at the first appearance; its answer waits for the launch image.
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1; }));
+        settle();
+        EXPECT_TRUE(m_logon->launchPageIfShown());
+        EXPECT_FALSE(m_logon->tabBarController());
+        EXPECT_EQ(session->userActive(), c.enters);
+        if (!c.enters) {
+            EXPECT_EQ(m_logon->logonFailedMessage(), std::optional<std::string>("登录密码已被修改"));
+        }
+
+        RunLoop::main().advance(QXLogonViewController::launchDuration);
+        RunLoop::main().advance(2);
+        EXPECT_TRUE(m_logon->launchAnimationDone());
+        EXPECT_FALSE(m_logon->guidePageIfShown());
+        EXPECT_FALSE(m_logon->launchPageIfShown());
+        EXPECT_EQ(static_cast<bool>(m_logon->tabBarController()), c.enters);
+        EXPECT_EQ(UserDefaults::standardUserDefaults().boolValue("AutoLogon"), c.enters);
+        if (c.enters) {
+            EXPECT_EQ(m_logon->tabBarController()->presentingViewController(), m_logon.get());
+            continue;
+        }
+        EXPECT_TRUE(windowShows("登录密码已被修改"));
+        EXPECT_FALSE(m_logon->logonFailedMessage());
+        EXPECT_EQ(m_logon->passwordTextField()->text(), "");
+    }
+}
+
+TEST_F(LogonFlowTest, BaiduKitStartsOncePerProcessAndAMapTakesItsKeyAtEveryCall)
+{
+    auto previous = QXLogonViewController::services();
+    std::vector<std::string> baiduKeys;
+    std::vector<std::string> amapKeys;
+    QXLogonViewController::Services services;
+    services.startBaiduMapKit = [&](const std::string& key) -> std::shared_ptr<void> {
+        baiduKeys.push_back(key);
+        return std::make_shared<int>(1);
+    };
+    services.setAMapKey = [&](const std::string& key) { amapKeys.push_back(key); };
+    QXLogonViewController::setServices(services);
+
+    // The demonstration tenant's provider is "baidu": two log-ons start the Baidu kit once.
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    m_logon->tabBarController()->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    ASSERT_EQ(baiduKeys.size(), 1u);
+    EXPECT_EQ(baiduKeys[0].size(), 24u);
+    EXPECT_TRUE(std::all_of(baiduKeys[0].begin(), baiduKeys[0].end(), [](unsigned char c) { return std::isalnum(c); }));
+    EXPECT_TRUE(amapKeys.empty());
+
+    m_logon->initMAMapSDK();
+    m_logon->initMAMapSDK();
+    ASSERT_EQ(amapKeys.size(), 2u);
+    EXPECT_EQ(amapKeys[0].size(), 32u);
+    EXPECT_TRUE(std::all_of(amapKeys[0].begin(), amapKeys[0].end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); }));
+    QXLogonViewController::setServices(previous);
+}
+
+TEST_F(LogonFlowTest, TabsKeepTheirStacksExceptTheLastAndTheOwnBarSlidesOnce)
+{
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    auto tabs = m_logon->tabBarController();
+    ASSERT_TRUE(tabs);
+    auto first = std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers()[0]);
+    auto last = std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers()[3]);
+    ASSERT_TRUE(first && last);
+    first->pushViewController(std::make_shared<ViewController>(), false);
+    last->pushViewController(std::make_shared<ViewController>(), false);
+    RunLoop::main().advance(1);
+
+    m_logon->customTabBarSelectedAtIndex(3);
+    EXPECT_EQ(last->childViewControllers().size(), 1u);
+    EXPECT_EQ(tabs->selectedIndex(), 3u);
+    EXPECT_TRUE(m_logon->tabBarButtons()[3]->isSelected());
+    EXPECT_FALSE(m_logon->tabBarButtons()[0]->isSelected());
+    m_logon->customTabBarSelectedAtIndex(0);
+    EXPECT_EQ(first->childViewControllers().size(), 2u);
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+
+    auto bar = m_logon->customTabbarView();
+    double height = Screen::mainScreen().size().height;
+    m_logon->hideCustomTabbar();
+    RunLoop::main().advance(0.15);
+    double halfway = bar->frame().y();
+    // A second hide while the first runs changes nothing.
+    m_logon->hideCustomTabbar();
+    EXPECT_EQ(bar->frame().y(), halfway);
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(bar->frame().y(), height);
+    m_logon->showCustomTabbar();
+    RunLoop::main().advance(0.5);
+    EXPECT_EQ(bar->frame().y(), height - 49);
+    EXPECT_TRUE(m_logon->isCustomTabbarShown());
+}
+
+TEST_F(LogonFlowTest, TryOutListGoesBackToTheProductsWithoutAskingAgainAndClosesFromThere)
+{
+    m_logon->showExperienceViewController();
+    RunLoop::main().advance(1);
+    auto list = std::dynamic_pointer_cast<QXExperienceViewController>(m_logon->presentedViewController());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getForExperienceTenants").size() == 1; }));
+    settle();
+    EXPECT_EQ(server.requestsForAction("getForExperienceTenants")[0].field("appName"), "QXBPM");
+    auto table = tableView(*list);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+
+    list->tableViewDidSelectRow(*table, IndexPath(0, 0));
+    EXPECT_EQ(list->title(), "请选择要体验的岗位");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    list->backAction();
+    EXPECT_EQ(list->title(), "请选择产品类型");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(m_logon->presentedViewController());
+    list->backAction();
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(m_logon->presentedViewController());
+    EXPECT_EQ(server.requestsForAction("getForExperienceTenants").size(), 1u);
+    EXPECT_TRUE(server.requestsForAction("logOn").empty());
 }
 
 } // namespace
