@@ -255,6 +255,22 @@ namespace {
                 return "wait: at most " + formatNumber(maximumWait) + " seconds";
             return std::nullopt;
         }
+        if (command.name == "waitfor") {
+            if (args.empty() || args.size() > 2 || args[0].text.empty())
+                return usage("a text and optionally SECONDS (10 when left out)");
+            command.text = args[0].text;
+            if (args.size() == 1) {
+                command.numbers.push_back(10);
+                return std::nullopt;
+            }
+            if (auto error = numbers(1, 1, "waitfor TEXT SECONDS"))
+                return error;
+            if (command.numbers[0] < 0)
+                return std::string("waitfor: the time cannot be negative");
+            if (command.numbers[0] > maximumWait)
+                return "waitfor: at most " + formatNumber(maximumWait) + " seconds";
+            return std::nullopt;
+        }
         if (command.name == "snapshot") {
             if (args.size() != 1 || args[0].text.empty())
                 return usage("a file name");
@@ -295,7 +311,7 @@ namespace {
         }
         return "unknown command " + quote(command.name)
             + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, push, token, expect)";
+              "app, push, token, expect, waitfor)";
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.
@@ -307,6 +323,16 @@ namespace {
             return true;
         for (auto& subview : view.subviews()) {
             if (showsTextInSight(*subview, text))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether a view of a visible window is in sight and shows a text containing the wanted one.
+    bool textInSight(const std::string& text)
+    {
+        for (auto* window : WindowStack::visibleWindows()) {
+            if (showsTextInSight(*window, text))
                 return true;
         }
         return false;
@@ -455,11 +481,19 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             if (!m_host.writeSnapshot(path))
                 return fail(command.line, "snapshot: cannot write " + quote(path.string()));
         } else if (name == "expect") {
-            bool shown = false;
-            for (auto* window : WindowStack::visibleWindows())
-                shown = shown || showsTextInSight(*window, command.text);
-            if (!shown)
+            if (!textInSight(command.text))
                 return fail(command.line, "expect: no visible view shows " + quote(command.text));
+        } else if (name == "waitfor") {
+            // Time passes in small steps, so that a walk against a real server waits only as long as
+            // the answer takes.
+            constexpr double step = 0.1;
+            double waited = 0;
+            while (!textInSight(command.text)) {
+                if (waited >= n[0])
+                    return fail(command.line, "waitfor: no visible view showed " + quote(command.text) + " within " + formatNumber(n[0]) + " seconds");
+                m_host.wait(step);
+                waited += step;
+            }
         } else if (name == "app") {
             auto& application = ApplicationState::shared();
             if (command.text == "terminate")

@@ -32,6 +32,8 @@ class HeadlessHost;
 //   push "{...}"          a remote notification arriving with the JSON payload
 //   token 0aff0102        the push service's device token arriving, in hexadecimal
 //   expect "已登录"        fails unless a view in sight shows a text containing this one
+//   waitfor "工作" [S]     lets time pass until a view in sight shows a text containing this one;
+//                         fails when none does within S seconds (10 when left out)
 //
 // Texts are written in double quotes, with \" \\ \n \t \r and \uXXXX escapes; a file name or a
 // text of one word may go without them. A '#' outside quotes starts a comment. The whole script is

@@ -160,6 +160,8 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "snapshot", "snapshot takes a file name" },
         { "dump all", "dump takes nothing" },
         { "analytics now", "analytics takes nothing" },
+        { "waitfor", "waitfor takes a text and optionally SECONDS" },
+        { "waitfor \"欢迎\" -1", "waitfor: the time cannot be negative" },
         { "keyboard show 0", "the height must be more than 0" },
         { "\"tap\" 1 2", "a line starts with a command" },
         { "type ab\"c\"", "a quote inside a word" },
@@ -320,6 +322,21 @@ TEST_F(ScriptRunnerTest, AnalyticsWritesTheRecordedEventsOnly)
     analytics.reset();
     ASSERT_TRUE(result.succeeded) << result.error;
     EXPECT_EQ(result.output, "event FreeDemoTriedTimes {\"TenantName\":\"演示\",\"Position\":\"演示 - 销售\"}\nevent Plain null\n");
+}
+
+TEST_F(ScriptRunnerTest, WaitforLetsTimePassUntilTheTextShowsOrItsTimeIsUp)
+{
+    double start = now();
+    RunLoop::main().postAfter(2.5, [this] { m_notice->setHidden(false); });
+    auto result = run("waitfor \"密码错误\" 5\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    double waited = now() - start;
+    EXPECT_GE(waited, 2.5);
+    EXPECT_LT(waited, 2.7);
+
+    result = run("waitfor \"不会出现\" 1\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("no visible view showed \"不会出现\" within 1 seconds"), std::string::npos) << result.error;
 }
 
 TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
