@@ -1,27 +1,31 @@
 // The log-on screen against the development server: log-on from the fields with the remembered
-// users written back, the failure count that brings up the captcha page, and try-out log-ons.
+// users written back, the failure count that brings up the captcha page, automatic log-on at start,
+// the map kits, the tab bar, and try-out log-ons.
 
 #include "ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXRememberedUsersFile.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "net/QXAuthCodeViewController.h"
 #include "net/QXCheckBox.h"
 #include "net/QXExperienceViewController.h"
 #include "net/QXLogonViewController.h"
+#include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/TableView.h"
-#include "foundation/ViewControllerNewProperties.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 
 using namespace qx;
@@ -358,6 +362,30 @@ TEST_F(LogonFlowTest, TryOutListGoesBackToTheProductsWithoutAskingAgainAndCloses
     EXPECT_FALSE(m_logon->presentedViewController());
     EXPECT_EQ(server.requestsForAction("getForExperienceTenants").size(), 1u);
     EXPECT_TRUE(server.requestsForAction("logOn").empty());
+}
+
+TEST_F(LogonFlowTest, SettingsAreReadBeforeAPickedServerEmptiesTheUserFolder)
+{
+    std::string folder = QXFilesManager::getDirectoryForDocuments("qxdemo/zhangwei");
+    PropertyList::writeFile(folder + "/Configuration", Value::dictionary({ { "isSaveFlow", true } }));
+    std::ofstream(folder + "/SystemMenuData") << "menus of the earlier server";
+
+    m_logon->setBaseUrlChanged(true);
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    EXPECT_TRUE(session->userActive());
+    EXPECT_EQ(session->userConfigurationDic()["isSaveFlow"], Value(true));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(LogonFlowTest, TransportFailureIsAFailedLogOnWithoutCountOrCaptcha)
+{
+    server.setFault(devserver::FaultKind::DropConnection, { "logOn", 1 });
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    EXPECT_FALSE(session->userActive());
+    EXPECT_TRUE(windowShows(QXLogonViewController::logonFailedText));
+    EXPECT_EQ(m_logon->logonFailTimes(), 0);
+    EXPECT_FALSE(m_logon->presentedViewController());
+    EXPECT_FALSE(std::filesystem::exists(QXRememberedUsersFile::path()));
 }
 
 } // namespace

@@ -343,6 +343,39 @@ TEST_F(LogonPagesTest, PickersLeaveOutWhatTheFieldsHoldAndDeletionsRewriteTheRec
     EXPECT_EQ(QXRememberedUsersFile::read()["urlMap"]["currentUrlDic"]["name"].stringValue(), "默认服务器");
 }
 
+TEST_F(LogonPagesTest, LongServerListScrollsAndNeitherTheAddRowNorTheDefaultServerCanBeDeleted)
+{
+    Value list = Value::array({ Value::dictionary({ { "name", "默认服务器" }, { "url", "http://a" } }) });
+    for (const char* name : { "B", "C", "D", "E", "F" })
+        list.append(Value::dictionary({ { "name", name }, { "url", std::string("http://") + name } }));
+    Value record = Value::dictionary({ { "urlMap", Value::dictionary({ { "currentUrlDic", list.at(1) }, { "urlDicList", list } }) } });
+    m_session->setRememberedUserDic(record);
+    auto logon = showLogon();
+    auto table = logon->selectTableView();
+
+    logon->showSelectTableView(*logon->serversButton());
+    RunLoop::main().advance(0.5);
+    m_window->layoutIfNeeded();
+    // The add-server row, the default server and C to F, without the current B: from five rows on
+    // the list has a fixed height and scrolls.
+    ASSERT_EQ(logon->dataSourceArray().count(), 6u);
+    EXPECT_EQ(table->frame(), Rect(10, 568 - 30 - 568.0 / 480 * 150, 300, 568.0 / 480 * 150));
+    auto deletable = [&](long row) {
+        auto cell = std::static_pointer_cast<QXUsersListTableViewCell>(table->cellForRow(IndexPath(row, 0)));
+        return cell && cell->deleteButton() && cell->deleteButton()->superview().get() == cell.get();
+    };
+    EXPECT_FALSE(deletable(0));
+    EXPECT_FALSE(deletable(1));
+    EXPECT_TRUE(deletable(2));
+    // Scrolled so that the cells come back for other rows, the default row still has no button.
+    table->setContentOffset(Point(0, table->contentSize().height - table->frame().height()));
+    m_window->layoutIfNeeded();
+    table->setContentOffset(Point(0, 0));
+    m_window->layoutIfNeeded();
+    EXPECT_FALSE(deletable(0));
+    EXPECT_FALSE(deletable(1));
+}
+
 TEST_F(LogonPagesTest, BadgeTextWidthAndApplicationIconNumber)
 {
     auto logon = showLogon();
