@@ -147,7 +147,7 @@ TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAn
     // Logged on once more, the user's password is changed elsewhere while the server holds back one
     // of the requests that follow the log-on; its answer logs the user out.
     server.clearRequests();
-    server.setFault(devserver::FaultKind::Delay, { "getIntegrateReportTplList", 1, std::chrono::milliseconds(6000) });
+    server.setFault(devserver::FaultKind::Delay, { "getIntegrateReportTplList", 1, std::chrono::milliseconds(12000) });
     std::atomic<bool> changed { false };
     std::thread changer([&] {
         if (server.waitForRequests(1, std::chrono::seconds(20))) {
