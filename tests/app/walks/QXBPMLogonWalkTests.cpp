@@ -153,6 +153,9 @@ TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAn
         if (server.waitForRequests(1, std::chrono::seconds(20))) {
             for (int i = 0; i < 400 && server.requestsForAction("getIntegrateReportTplList").empty(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The other requests that follow the log-on are answered first: an answer with the
+            // wrong-password message before the tab bar is up would only show the notice.
+            std::this_thread::sleep_for(std::chrono::seconds(4));
             changed = server.changePassword("zhangwei", "changed-elsewhere");
         }
     });
