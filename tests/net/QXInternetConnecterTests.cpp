@@ -413,9 +413,10 @@ TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
 {
     logOn();
     std::string location;
+    bool firstAnswered = false;
     QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(),
         Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", "no-such-form" }, { "fileId", "x" } }),
-        [&](const qx::HTTPHeaders& headers) { location = headers.get("Location") + "|"; }, {});
+        [&](const qx::HTTPHeaders&) { firstAnswered = true; }, [&](const Request&) { firstAnswered = true; });
     devserver::CannedAnswer redirect;
     redirect.target = "getProductFields";
     redirect.status = 302;
@@ -423,7 +424,9 @@ TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
     server.setCannedAnswer(redirect);
     QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
         [&](const qx::HTTPHeaders& headers) { location = headers.get("Location"); }, {});
-    ASSERT_TRUE(waitFor([&] { return location.find("/Files/") != std::string::npos; }));
+    // Both redirect requests are answered before the log is cleared, so the download's request is
+    // the only one the server sees afterwards.
+    ASSERT_TRUE(waitFor([&] { return firstAnswered && location.find("/Files/") != std::string::npos; }));
     EXPECT_TRUE(shown.alerts.empty());
 
     server.clearRequests();
