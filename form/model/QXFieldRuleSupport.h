@@ -49,4 +49,17 @@ inline int codeOf(const qx::Value& value, int absent = -1)
     return QXCommonUtil::checkNotNull(value) ? value.intValue() : absent;
 }
 
+// A field value as a text literal of a formula or condition: encoded, between double quotes.
+// Appended piece by piece, since g++ 12 at -O3 warns falsely about the overlap of a concatenation.
+inline std::string quotedFieldValue(const qx::Value& value)
+{
+    std::string text = QXCommonUtil::encodeFieldValueWithValue(value).description();
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('"');
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
+}
+
 } // namespace QXFieldRuleSupport

@@ -24,7 +24,7 @@ std::string conditionText(const QXFormFieldCellModel& controller, const std::str
     const Value& value = controller.value();
     std::string inserted = controller.isNumberField()
         ? value.description()
-        : "\"" + QXCommonUtil::encodeFieldValueWithValue(value).description() + "\"";
+        : quotedFieldValue(value);
     if (rule.find('?') != std::string::npos)
         return replaceAll(rule, "?", inserted);
     return inserted + rule;

@@ -45,7 +45,7 @@ std::string valueForm(const FieldPointer& field)
             return printed(field->value().doubleValue() / 100);
         return field->value().description();
     }
-    return "\"" + QXCommonUtil::encodeFieldValueWithValue(field->value()).description() + "\"";
+    return quotedFieldValue(field->value());
 }
 
 FieldPointer lookUp(const QXFormFieldMapPointer& map, const std::string& id)
