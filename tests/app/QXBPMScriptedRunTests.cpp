@@ -1,3 +1,4 @@
+#include "CommandRunner.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Image.h"
 
@@ -10,11 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct RunResult {
-    int status { -1 };
-    std::string output;
-};
 
 // Runs the program in a fresh sandbox with a script and collects what it writes.
 class QXBPMScriptedRunTest : public testing::Test {
@@ -32,18 +28,8 @@ protected:
         auto scriptPath = m_folder / "walk.txt";
         qx::FileSystem::writeAtomically(scriptPath.string(), script);
         std::string command = std::string("cd '") + m_folder.string() + "' && '" + QXBPM_PROGRAM + "' --documents '"
-            + (m_folder / "Documents").string() + "' --headless --script walk.txt 2>&1";
-        RunResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            result.output.append(buffer, count);
-        int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+            + (m_folder / "Documents").string() + "' --headless --script walk.txt";
+        return runCommand(command);
     }
 
     std::filesystem::path m_folder;

@@ -3,6 +3,7 @@
 // shares the Documents folder of an earlier one starts as that one left it. The snapshots stay in
 // the build folder (walks/<test>/) for a person to look at.
 
+#include "../CommandRunner.h"
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Value.h"
@@ -23,26 +24,6 @@
 using namespace qx;
 
 namespace {
-
-struct RunResult {
-    int status { -1 };
-    std::string output;
-};
-
-RunResult runCommand(const std::string& command)
-{
-    RunResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, count);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string quoted(const std::filesystem::path& path)
 {
