@@ -1,5 +1,7 @@
 #include "devserver/FormStore.h"
 
+#include "devserver/RuleLookups.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,7 @@ struct FormStore::State {
     Json templates;
     Json instances;
     Json options;
+    std::unique_ptr<RuleLookups> lookups;
     int nextId { 1 };
 
     Json* findTemplate(const std::string& id)
@@ -280,6 +283,28 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
     state.templates = data["templates"];
     state.instances = data["instances"];
     state.options = data["options"];
+    // The rules demonstration lives in a file of its own: its templates, instances and option lists
+    // join the others, and its look-up answers serve the rules' server actions.
+    std::ifstream rulesStream(std::filesystem::path(directory) / "forms" / "rules.json");
+    std::stringstream rulesBuffer;
+    rulesBuffer << rulesStream.rdbuf();
+    Json rules = Json::parse(rulesBuffer.str(), nullptr, false);
+    if (rulesStream && rules.is_object()) {
+        Json templates = rules.value("templates", Json::array());
+        Json instances = rules.value("instances", Json::array());
+        Json options = rules.value("options", Json::object());
+        for (auto& tpl : templates)
+            state.templates.push_back(tpl);
+        for (auto& instance : instances)
+            state.instances.push_back(instance);
+        for (auto& [kind, lists] : options.items()) {
+            if (state.options[kind].is_object() && lists.is_object())
+                state.options[kind].update(lists);
+            else
+                state.options[kind] = lists;
+        }
+        state.lookups = std::make_unique<RuleLookups>(rules.value("lookups", Json::object()).dump());
+    }
     // Enough visit records for three pages of the list, made here rather than written out by hand.
     for (int i = 1; i <= generatedVisitCount; ++i) {
         char time[32];
@@ -365,6 +390,8 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         return state.optionList("subEntityForms", field(fields, "entityId").value_or(""));
     if (action == "getListReportData")
         return state.optionList("reportData", field(fields, "reportTplId").value_or(""));
+    if (state.lookups)
+        return state.lookups->perform(action, fields);
     return std::nullopt;
 }
 

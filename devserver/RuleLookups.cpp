@@ -1,0 +1,125 @@
+#include "devserver/RuleLookups.h"
+
+#include <nlohmann/json.hpp>
+
+namespace devserver {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string field(const Fields& fields, const std::string& name)
+{
+    for (auto& [key, value] : fields) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+std::string text(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return {};
+    return value.dump();
+}
+
+Answer success(Json data)
+{
+    Answer answer;
+    answer.body = Json { { "dto", { { "success", true }, { "message", "" }, { "data", std::move(data) } } } }.dump();
+    return answer;
+}
+
+Answer failure(const std::string& message)
+{
+    Answer answer;
+    answer.body = Json { { "dto", { { "success", false }, { "message", message } } } }.dump();
+    return answer;
+}
+
+// The entry of a table for a rule and a condition: the exact condition first, then the rule's "*".
+Json entry(const Json& table, const std::string& rule, const std::string& condition)
+{
+    if (!table.is_object() || !table.contains(rule) || !table[rule].is_object())
+        return nullptr;
+    const Json& answers = table[rule];
+    if (answers.contains(condition))
+        return answers[condition];
+    if (answers.contains("*"))
+        return answers["*"];
+    return nullptr;
+}
+
+} // namespace
+
+struct RuleLookups::Data {
+    Json lookups;
+};
+
+RuleLookups::RuleLookups(const std::string& json)
+    : m_data(std::make_unique<Data>())
+{
+    Json parsed = Json::parse(json, nullptr, false);
+    m_data->lookups = parsed.is_object() ? parsed : Json::object();
+}
+
+RuleLookups::~RuleLookups() = default;
+
+std::optional<Answer> RuleLookups::perform(const std::string& action, const Fields& fields) const
+{
+    const Json& lookups = m_data->lookups;
+    if (action == "getNameByValue")
+        return success(entry(lookups.value("nameByValue", Json()), field(fields, "data"), field(fields, "conditionValue")));
+    if (action == "getReportColumnSummary")
+        return success(entry(lookups.value("reportColumnSummary", Json()), field(fields, "data"), field(fields, "conditionValue")));
+    if (action == "getRefListData") {
+        Json lines = entry(lookups.value("refListData", Json()), field(fields, "rule"), field(fields, "conditionValue"));
+        return success(lines.is_array() ? lines : Json::array());
+    }
+    if (action == "getDataRefference") {
+        // The controlling values joined by ";" in the order the client sent them select the answer.
+        Json conditions = Json::parse(field(fields, "conditionValues"), nullptr, false);
+        if (!conditions.is_array())
+            return failure("条件格式不正确");
+        std::string joined;
+        for (auto& condition : conditions) {
+            if (!joined.empty())
+                joined += ";";
+            joined += text(condition.value("Value", Json()));
+        }
+        return success(entry(lookups.value("dataRefference", Json()), field(fields, "fieldId"), joined));
+    }
+    if (action == "getProductPropertiesByProductNumber" || action == "getProductNumberByProductProperties") {
+        Json products = lookups.value("products", Json::object()).value(field(fields, "productFormId"), Json::array());
+        if (action == "getProductPropertiesByProductNumber") {
+            for (auto& product : products) {
+                if (text(product.value("number", Json())) == field(fields, "productNumber"))
+                    return success(product.value("properties", Json::object()));
+            }
+            return success(Json::object());
+        }
+        Json wanted = Json::parse(field(fields, "productProperties"), nullptr, false);
+        if (!wanted.is_array())
+            return failure("条件格式不正确");
+        Json numbers = Json::array();
+        for (auto& product : products) {
+            const Json properties = product.value("properties", Json::object());
+            bool matches = true;
+            for (auto& property : wanted) {
+                std::string key = text(property.value("FieldId", Json()));
+                if (!properties.contains(key) || text(properties[key]) != text(property.value("Value", Json())))
+                    matches = false;
+            }
+            if (matches)
+                numbers.push_back(product.value("number", Json()));
+        }
+        return success(numbers);
+    }
+    return std::nullopt;
+}
+
+} // namespace devserver

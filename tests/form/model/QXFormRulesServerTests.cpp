@@ -1,0 +1,206 @@
+#include "FormModelTestSupport.h"
+#include "form/model/QXFieldRules.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXProductDetailModel.h"
+#include "form/model/QXRuleQueue.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "form/model/QXSummaryModel.h"
+#include "net/QXRoleActionModel.h"
+#include "platform/base/NotificationCenter.h"
+#include "tests/net/ServerTestFixture.h"
+
+using qx::Value;
+
+// The rules demonstration form of the development server, end to end: defaults, look-ups, formulas,
+// summaries, appearance, option lists and products.
+class QXFormRulesServerTest : public ServerTest {
+protected:
+    static constexpr const char* productFormId = "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5";
+
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        QXRuleQueue::shared().resetForTesting();
+        logOn();
+        session->currentUser()->setUserRealName("张伟");
+        session->currentUser()->setRankName("经理");
+        auto product = std::make_shared<QXProductDetailModel>();
+        product->initWithDicData(Value::dictionary({ { "ProductFormId", productFormId }, { "ProductNumberFieldId", "产品编号" },
+            { "ProductPropertieFieldIds", Value::array({ "规格型号", "计量单位", "单价" }) } }));
+        session->setProductsArray({ product });
+        groupToken = qx::NotificationCenter::defaultCenter().addObserver("HideFieldGroup", [this](const qx::Notification& notification) {
+            groupNotices.push_back(notification.value);
+        });
+    }
+
+    void TearDown() override
+    {
+        qx::NotificationCenter::defaultCenter().removeObserver(groupToken);
+        processor.reset();
+        ServerTest::TearDown();
+    }
+
+    void load(Value instanceId = Value())
+    {
+        processor = QXFormDataProcessor::create();
+        processor->setFormTplId("tpl-rules");
+        processor->setFormInstanceId(instanceId);
+        auto rights = std::make_shared<QXRoleActionModel>();
+        rights->setFormU(true);
+        processor->setObjRoleActionModel(rights);
+        bool done = false;
+        bool success = false;
+        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+            done = true;
+            success = ok;
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_TRUE(success);
+        rulesSettle();
+    }
+
+    void rulesSettle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(20)); }
+
+    std::shared_ptr<QXFormFieldCellModel> field(const char* id)
+    {
+        auto found = processor->fieldWithId(id);
+        EXPECT_TRUE(found) << id;
+        return found;
+    }
+
+    Value value(const char* id) { return field(id)->value(); }
+
+    void set(const char* id, Value newValue)
+    {
+        field(id)->setValue(newValue);
+        rulesSettle();
+    }
+
+    Value summary(const char* listId, const char* columnId)
+    {
+        auto model = field(listId)->summaryForColumn(columnId);
+        return model ? model->countResult() : Value();
+    }
+
+    std::shared_ptr<QXFormDataProcessor> processor;
+    std::vector<Value> groupNotices;
+    uint64_t groupToken { 0 };
+};
+
+TEST_F(QXFormRulesServerTest, NewFormGetsDefaultsDefaultLinesAndTheirSummaries)
+{
+    load();
+    EXPECT_EQ(value("r-remark"), Value("请注明交货要求"));
+    EXPECT_FALSE(value("r-user").isNoneOrNull());
+    EXPECT_EQ(value("r-ou-position").description(), session->currentUser()->ouName().description() + "-" + session->currentUser()->currentPositionName().description());
+    EXPECT_EQ(value("r-today").stringValue().size(), 10u);
+    EXPECT_EQ(field("r-items")->subFormLines().size(), 2u);
+    EXPECT_EQ(summary("r-items", "l-amount"), Value("310.00"));
+    EXPECT_EQ(summary("r-items", "l-qty"), Value("150"));
+    EXPECT_EQ(summary("r-items", "l-name"), Value("\"螺丝螺母\""));
+    EXPECT_EQ(value("r-lines-total"), Value("310.00"));
+    EXPECT_EQ(value("r-lines-a"), Value("250.00"));
+    EXPECT_EQ(value("r-lines-max"), Value("2.50"));
+    EXPECT_TRUE(field("r-hidden")->isHidde());
+    EXPECT_FALSE(field("r-shown")->isHidde());
+    EXPECT_TRUE(field("r-vip-note")->isHidde());
+    EXPECT_FALSE(field("r-amount")->isEnable());
+}
+
+TEST_F(QXFormRulesServerTest, LookUpsFillFieldsAndLinesFromTheServer)
+{
+    load();
+    set("r-customer", "东方科技");
+    EXPECT_EQ(value("r-customer-name"), Value("东方科技股份有限公司"));
+    EXPECT_EQ(value("r-credit"), Value("500000"));
+    auto references = server.requestsForAction("getDataRefference");
+    ASSERT_FALSE(references.empty());
+    EXPECT_EQ(Value::fromJSON(references.back().field("conditionValues")), Value::fromJSON("[{\"Id\":\"r-customer\",\"Value\":\"东方科技\"}]"));
+    EXPECT_EQ(field("r-refs")->subFormLines().size(), 2u);
+    EXPECT_EQ(summary("r-refs", "x-value"), Value("2000.50"));
+    EXPECT_EQ(value("r-title"), Value("东方科技"));
+
+    // An empty controlling value asks nothing for a report summary and keeps the value.
+    server.clearRequests();
+    set("r-region", "华东");
+    EXPECT_EQ(value("r-region-total"), Value("1250000.50"));
+    set("r-region", "");
+    EXPECT_EQ(value("r-region-total"), Value("1250000.50"));
+    EXPECT_EQ(server.requestsForAction("getReportColumnSummary").size(), 1u);
+    EXPECT_FALSE(field("r-region-total")->isReceiver());
+}
+
+TEST_F(QXFormRulesServerTest, FormulasCascadeThroughColumnsAndSummaries)
+{
+    load();
+    set("r-price", "20");
+    set("r-qty", "100");
+    EXPECT_EQ(value("r-amount"), Value("2000.00"));
+    EXPECT_EQ(value("r-tax"), Value("260.00"));
+    set("r-rate", "10");
+    EXPECT_EQ(value("r-net"), Value("1800.00"));
+    // The column model computes the column in every line from the main form's rate.
+    auto lines = field("r-items")->subFormLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->dataDic().get("Net"), Value("225.00"));
+    EXPECT_EQ(lines[1]->dataDic().get("Net"), Value("54.00"));
+    EXPECT_EQ(summary("r-items", "l-net"), Value("139.50"));
+
+    // An edit in one line recomputes that line, its summaries and the main-form formulas reading them.
+    auto price = processor->fieldWithId(lines[1]->Id().stringValue() + "l-price");
+    ASSERT_TRUE(price);
+    price->setValue("3");
+    rulesSettle();
+    EXPECT_EQ(lines[1]->dataDic().get("Amount"), Value("150.00"));
+    EXPECT_EQ(value("r-lines-total"), Value("400.00"));
+    EXPECT_EQ(value("r-lines-a"), Value("250.00"));
+    EXPECT_EQ(value("r-lines-max"), Value("3.00"));
+}
+
+TEST_F(QXFormRulesServerTest, AppearanceAndOptionListsFollowTheirControllers)
+{
+    load();
+    set("r-level", "重要");
+    EXPECT_FALSE(field("r-vip-note")->isHidde());
+    EXPECT_TRUE(field("r-discount")->isEnable());
+    ASSERT_FALSE(groupNotices.empty());
+    EXPECT_EQ(groupNotices.back(), Value::dictionary({ { "groupName", "附加信息" }, { "isHidde", false } }));
+    set("r-level", "普通");
+    EXPECT_TRUE(field("r-vip-note")->isHidde());
+    EXPECT_FALSE(field("r-discount")->isEnable());
+
+    set("r-province", "广东");
+    set("r-city", "广州");
+    field("r-city")->setRealDataSource(Value::array({ Value::dictionary({ { "text", "广州" } }) }));
+    set("r-province", "浙江");
+    EXPECT_TRUE(value("r-city").isNoneOrNull());
+    EXPECT_TRUE(field("r-city")->realDataSource().isNone());
+}
+
+TEST_F(QXFormRulesServerTest, ProductNumberFillsPropertiesAndPropertiesFindTheNumber)
+{
+    load();
+    ASSERT_TRUE(field("r-pn")->isProductNumberField());
+    set("r-pn", "P-002");
+    EXPECT_EQ(value("r-spec"), Value("M8"));
+    EXPECT_EQ(value("r-unit"), Value("个"));
+    set("r-unit", "箱");
+    EXPECT_EQ(value("r-pn"), Value("P-003"));
+    auto lookUps = server.requestsForAction("getProductNumberByProductProperties");
+    ASSERT_FALSE(lookUps.empty());
+    set("r-pn", "");
+    EXPECT_TRUE(value("r-spec").isNoneOrNull());
+    EXPECT_TRUE(value("r-unit").isNoneOrNull());
+}
+
+TEST_F(QXFormRulesServerTest, LoadedInstanceKeepsItsValuesUntilAnEdit)
+{
+    load("inst-rules-1");
+    EXPECT_EQ(value("r-amount"), Value("60.00"));
+    EXPECT_TRUE(value("r-customer-name").isNoneOrNull());
+    EXPECT_EQ(summary("r-items", "l-amount"), Value("310.00"));
+    EXPECT_EQ(summary("r-items", "l-kind"), Value("3"));
+    set("r-qty", "4");
+    EXPECT_EQ(value("r-amount"), Value("80.00"));
+}
