@@ -34,6 +34,19 @@ public:
     // block when the request fails in any way.
     void request(const qx::Value& params, std::function<void(const qx::Value& data)> success, std::function<void()> failure = {});
 
+    // Other rule work on its way, such as the server's clock a date default waits for: each begin is
+    // matched by one end.
+    void beginWork()
+    {
+        begin();
+        ++m_inFlight;
+    }
+    void endWork()
+    {
+        --m_inFlight;
+        end();
+    }
+
     // Work that is not finished yet; the rules are idle when it is zero.
     bool isIdle() const { return m_outstanding.load() == 0; }
     int64_t outstanding() const { return m_outstanding.load(); }

@@ -105,7 +105,7 @@ Value QXSummaryModel::countValues(const std::string& countType, const std::vecto
     if (countType == "vor")
         return Value(anyTrue);
     if (countType == "stringjoin")
-        return Value("\"" + joined + "\"");
+        return Value(std::string(1, '"').append(joined).append(1, '"'));
     return Value();
 }
 

@@ -4,11 +4,19 @@
 //   qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]
 //              [--set FIELD=VALUE ...] [--save | --submit]
 //
-// FIELD is a field id or a field name. Alerts the form model raises are printed to standard error.
+// FIELD is a field id or a field name. Each value set runs the form's field rules to their end before
+// the form is printed, so the printed fields show what the rules showed, hid, locked and computed; a
+// list field also prints its lines' count and its column summaries. Alerts the form model raises are
+// printed to standard error.
 
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormModelRecordFactories.h"
+#include "form/model/QXRuleQueue.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "form/model/QXSummaryModel.h"
+#include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
@@ -113,6 +121,12 @@ void printForm(const QXFormDataProcessor& processor)
             std::printf("  %s | %s | type %d | value %s | height %.1f | hidden %d | enabled %d | required %d | error %d\n",
                 field->Id().stringValue().c_str(), oneLine(field->realCaption()).c_str(), field->controlType(), oneLine(field->value()).c_str(),
                 field->height(), field->isHidde(), field->isEnable(), required, field->errorValue());
+            if (field->controlType() == 10) {
+                std::printf("    lines %zu\n", field->subFormLines().size());
+                for (auto& summary : field->countResultArray())
+                    std::printf("    summary %s | %s | %s\n", summary->Id().stringValue().c_str(), oneLine(summary->caption()).c_str(),
+                        oneLine(summary->countResult()).c_str());
+            }
         }
     }
     std::fflush(stdout);
@@ -158,6 +172,8 @@ int main(int argc, char** argv)
     int status = 1;
     bool finished = false;
     bool printWhenSettled = false;
+    bool loaded = false;
+    bool loggedOn = false;
     auto finish = [&](int code) {
         status = code;
         finished = true;
@@ -173,6 +189,8 @@ int main(int argc, char** argv)
                 return;
             }
             field->setValue(Value(text));
+            // Each edit's rules run to their end, look-ups included, before the next value is set.
+            QXRuleQueue::shared().waitUntilIdle(60);
         }
         if (!options.save && !options.submit) {
             printWhenSettled = true;
@@ -200,26 +218,9 @@ int main(int argc, char** argv)
             session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
             session->currentUserNamesChanged();
             session->setUserActive(true);
-            processor->setFormTplId(options.tpl);
-            if (!options.instance.empty())
-                processor->setFormInstanceId(options.instance);
-            // The tool edits the form it loads, as the form screen does for a user who may change it.
-            auto rights = std::make_shared<QXRoleActionModel>();
-            rights->setFormU(true);
-            processor->setObjRoleActionModel(rights);
-            processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
-                if (!success) {
-                    std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
-                    finish(1);
-                    return;
-                }
-                if (options.assignments.empty() && !options.save && !options.submit) {
-                    printWhenSettled = true;
-                    finish(0);
-                    return;
-                }
-                storeAndSave();
-            });
+            session->currentUser()->setUserRealName(envelope->data().get("user").get("Name"));
+            session->currentUser()->setRankName(envelope->data().get("positionInfo").get("RankName"));
+            loggedOn = true;
         },
         [&](const Value& message, const Value&) {
             std::cerr << "log-on refused: " << message.stringValue() << "\n";
@@ -230,6 +231,34 @@ int main(int argc, char** argv)
             finish(1);
         });
 
+    qx::RunLoop::main().runUntil([&] { return finished || loggedOn; }, 120);
+    if (loggedOn && !finished) {
+        // Product definitions first, as the app loads them at log-on: they give fields their product roles.
+        installFormModelRecordFactories();
+        QXDataService::getProductsInfo();
+        qx::RunLoop::main().runUntil([&] { return !session->productsArray().empty(); }, 10);
+        processor->setFormTplId(options.tpl);
+        if (!options.instance.empty())
+            processor->setFormInstanceId(options.instance);
+        // The tool edits the form it loads, as the form screen does for a user who may change it.
+        auto rights = std::make_shared<QXRoleActionModel>();
+        rights->setFormU(true);
+        processor->setObjRoleActionModel(rights);
+        processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
+            if (!success) {
+                std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
+                finish(1);
+                return;
+            }
+            loaded = true;
+        });
+    }
+    qx::RunLoop::main().runUntil([&] { return finished || loaded; }, 120);
+    if (loaded && !finished) {
+        // The defaults of a new form send to their dependants: those rules settle first.
+        QXRuleQueue::shared().waitUntilIdle(60);
+        storeAndSave();
+    }
     qx::RunLoop::main().runUntil([&] { return finished; }, 120);
     // The attachment lists of a stored instance and the folder clearing after a save arrive after the
     // completion: the form is printed once they are in.

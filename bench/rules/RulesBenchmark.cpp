@@ -1,0 +1,186 @@
+// The time from one edit until a large form's field rules have settled: a form of 1,000 fields with a
+// list field of 200 lines by 10 columns. One edited field feeds 100 formulas, each of which feeds a
+// second formula; a sub-form column computes from the edited field in every line; the column's sum
+// and a filtered sum feed main-form formulas, which feed one more. The rules' coalescing delays run on
+// a virtual clock, so the figure is the work alone: the formulas, the messages, the line updates and
+// the summaries, on the main queue and the rule queue.
+
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXRuleQueue.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXSessionState.h"
+#include "platform/base/Value.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+#include <string>
+
+using qx::Value;
+
+namespace {
+
+constexpr int fanOut = 100;
+constexpr int lineCount = 200;
+constexpr int columnCount = 10;
+constexpr int fieldCount = 1000;
+
+Value field(const std::string& id, std::initializer_list<Value::Entry> entries = {})
+{
+    Value definition = Value::dictionary({ { "Id", id }, { "EntityFormId", "bench" }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 0 },
+        { "GroupName", "主表" }, { "Nullable", true } });
+    for (auto& [key, value] : entries)
+        definition.set(key, value);
+    return definition;
+}
+
+// Texts are joined by appending, which the optimising compiler's overlap check accepts.
+std::string join(std::initializer_list<std::string> parts)
+{
+    std::string text;
+    for (auto& part : parts)
+        text.append(part);
+    return text;
+}
+
+void append(Value& table, const std::string& controller, const std::string& dependant)
+{
+    Value list = table.get(controller);
+    if (!list.isArray()) {
+        list = Value::array();
+        table.set(controller, list);
+    }
+    list.append(Value::dictionary({ { "Id", dependant } }));
+}
+
+Value benchmarkTemplate()
+{
+    Value fields = Value::array();
+    Value autoFill = Value::dictionary();
+    Value names = Value::dictionary();
+    auto number = std::initializer_list<Value::Entry> { { "DataType", 1 }, { "TailDigits", 2 } };
+    fields.append(field("x", number));
+    names.set("x", "x");
+    for (int i = 0; i < fanOut; ++i) {
+        std::string g = join({ "g", std::to_string(i) });
+        std::string h = join({ "h", std::to_string(i) });
+        fields.append(field(g, { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", join({ "[x]*", std::to_string(i + 1) }) } }));
+        fields.append(field(h, { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 },
+                                   { "Formulation", join({ "[", g, "]>100:[", g, "]-[x];否则:[", g, "]+[x]" }) } }));
+        names.set(g, g);
+        append(autoFill, "x", g);
+        append(autoFill, "x", h);
+        append(autoFill, g, h);
+    }
+    fields.append(field("total", { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", "{明细.c9}" } }));
+    fields.append(field("totalA", { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", "{明细.c9#[明细.c0]==/'A/'#}" } }));
+    fields.append(field("share", { { "DataType", 1 }, { "TailDigits", 4 }, { "PassiveValueType", 2 }, { "Formulation", "[总计]>0:[A类]/[总计];否则:0" } }));
+    names.set("总计", "total");
+    names.set("A类", "totalA");
+    append(autoFill, "c9", "total");
+    append(autoFill, "c9", "totalA");
+    append(autoFill, "total", "share");
+    append(autoFill, "totalA", "share");
+    fields.append(field("lines", { { "ControlTypes", 10 }, { "DataSource", "sub" }, { "GroupName", "明细" } }));
+    names.set("明细", "lines");
+    while (static_cast<int>(fields.count()) < fieldCount)
+        fields.append(field(join({ "p", std::to_string(fields.count()) })));
+
+    Value columns = Value::array();
+    for (int c = 0; c < columnCount; ++c) {
+        std::string id = join({ "c", std::to_string(c) });
+        Value column = field(id, { { "EntityFormId", "sub" }, { "GroupName", "明细" } });
+        if (c > 0) {
+            column.set("DataType", 1);
+            column.set("TailDigits", 2);
+            column.set("Summary", "sum");
+        }
+        if (c == 9) {
+            column.set("PassiveValueType", 2);
+            column.set("Formulation", "[明细.c1]*[明细.c2]+[x]");
+        }
+        names.set(join({ "明细.", id }), id);
+        columns.append(column);
+    }
+    append(autoFill, "x", "c9");
+
+    Value lines = Value::array();
+    for (int l = 0; l < lineCount; ++l) {
+        Value line = Value::array({ l % 2 ? "A" : "B" });
+        for (int c = 1; c < columnCount; ++c)
+            line.append(std::to_string(l + c));
+        lines.append(line);
+    }
+    // Dictionaries are shared by reference: the copy in the loop changes the field in the list.
+    for (Value definition : fields.items()) {
+        if (definition.get("Id").stringValue() == "lines")
+            definition.set("DefaultValue", lines.toJSON());
+    }
+    return Value::dictionary({ { "Id", "bench" }, { "name", "规则基准" }, { "version", 1 }, { "appearanceHash", "{}" },
+        { "autoFillHash", autoFill.toJSON() }, { "dataSourceHash", "{}" }, { "controlNameHash", names.toJSON() }, { "fields", fields },
+        { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "name", "明细" }, { "fields", columns } }) }) } });
+}
+
+std::shared_ptr<QXFormDataProcessor> loadForm()
+{
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("bench");
+    processor->setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate()));
+    auto rights = std::make_shared<QXRoleActionModel>();
+    rights->setFormU(true);
+    processor->setObjRoleActionModel(rights);
+    bool loaded = false;
+    processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { loaded = true; });
+    qx::RunLoop::main().runUntil([&] { return loaded; }, 60);
+    if (!QXRuleQueue::shared().waitUntilIdle(120))
+        throw std::runtime_error("the form's defaults did not settle");
+    return processor;
+}
+
+void BM_EditUntilRulesIdle(benchmark::State& state)
+{
+    qx::Clock::setCurrent(std::make_shared<qx::VirtualClock>());
+    qx::RunLoop::main().adoptCurrentThread();
+    QXSessionState::install(std::make_shared<QXSessionState>());
+    auto processor = loadForm();
+    auto edited = processor->fieldWithId("x");
+    int round = 0;
+    for (auto _ : state) {
+        edited->setValue(Value(std::to_string(++round % 50 + 1)));
+        QXRuleQueue::shared().waitUntilIdle(120);
+    }
+    auto lines = processor->fieldWithId("lines")->subFormLines();
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["total"] = processor->fieldWithId("total")->value().doubleValue();
+    processor.reset();
+    qx::RunLoop::main().reset();
+    qx::Clock::reset();
+}
+BENCHMARK(BM_EditUntilRulesIdle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same edit with only the main-form formulas: no list field.
+void BM_FormulaFanOutOnly(benchmark::State& state)
+{
+    qx::Clock::setCurrent(std::make_shared<qx::VirtualClock>());
+    qx::RunLoop::main().adoptCurrentThread();
+    QXSessionState::install(std::make_shared<QXSessionState>());
+    auto processor = loadForm();
+    // Taking the lines away leaves the column and summary rules nothing to do.
+    processor->fieldWithId("lines")->setSubFormLines({});
+    auto edited = processor->fieldWithId("x");
+    int round = 0;
+    for (auto _ : state) {
+        edited->setValue(Value(std::to_string(++round % 50 + 1)));
+        QXRuleQueue::shared().waitUntilIdle(120);
+    }
+    processor.reset();
+    qx::RunLoop::main().reset();
+    qx::Clock::reset();
+}
+BENCHMARK(BM_FormulaFanOutOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
