@@ -27,7 +27,11 @@ NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string na
     observer->handler = std::move(handler);
     std::lock_guard lock(m_mutex);
     observer->token = m_nextToken++;
-    m_observers.push_back(observer);
+    m_nameOfToken.emplace(observer->token, observer->name);
+    if (observer->name.empty())
+        m_observersOfEveryName.push_back(observer);
+    else
+        m_observersByName[observer->name].push_back(observer);
     return observer->token;
 }
 
@@ -36,12 +40,18 @@ void NotificationCenter::removeObserver(ObserverToken token)
     std::shared_ptr<Observer> removed;
     {
         std::lock_guard lock(m_mutex);
-        auto found = std::find_if(m_observers.begin(), m_observers.end(), [&](auto& observer) { return observer->token == token; });
-        if (found == m_observers.end())
+        auto name = m_nameOfToken.find(token);
+        if (name == m_nameOfToken.end())
             return;
+        auto bucket = name->second.empty() ? m_observersByName.end() : m_observersByName.find(name->second);
+        auto& list = name->second.empty() ? m_observersOfEveryName : bucket->second;
+        auto found = std::find_if(list.begin(), list.end(), [&](auto& observer) { return observer->token == token; });
         removed = *found;
         removed->removed = true;
-        m_observers.erase(found);
+        list.erase(found);
+        if (bucket != m_observersByName.end() && bucket->second.empty())
+            m_observersByName.erase(bucket);
+        m_nameOfToken.erase(name);
     }
     // The handler may own the last reference to its observer object; it is released here, outside
     // the lock, so its destructor may itself remove observers. A delivery in progress keeps its own
@@ -51,7 +61,7 @@ void NotificationCenter::removeObserver(ObserverToken token)
 size_t NotificationCenter::observerCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_observers.size();
+    return m_nameOfToken.size();
 }
 
 void NotificationCenter::post(Notification notification)
@@ -59,9 +69,15 @@ void NotificationCenter::post(Notification notification)
     std::vector<std::shared_ptr<Observer>> matching;
     {
         std::lock_guard lock(m_mutex);
-        for (const auto& observer : m_observers) {
-            if (!observer->name.empty() && observer->name != notification.name)
-                continue;
+        static const std::vector<std::shared_ptr<Observer>> none;
+        auto bucket = m_observersByName.find(notification.name);
+        const auto& named = bucket == m_observersByName.end() ? none : bucket->second;
+        // Both lists are in registration order: merged by token, delivery keeps that order.
+        auto a = named.begin();
+        auto b = m_observersOfEveryName.begin();
+        while (a != named.end() || b != m_observersOfEveryName.end()) {
+            bool takeNamed = b == m_observersOfEveryName.end() || (a != named.end() && (*a)->token < (*b)->token);
+            const auto& observer = takeNamed ? *a++ : *b++;
             if (observer->sender && observer->sender != notification.sender)
                 continue;
             matching.push_back(observer);

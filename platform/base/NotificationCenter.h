@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qx {
@@ -57,7 +58,11 @@ private:
     struct Observer;
 
     mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<Observer>> m_observers;
+    // Observers by the name they observe, each list in registration order, so that a post looks only
+    // at the observers of its name and at those of every name; forms register thousands of names.
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Observer>>> m_observersByName;
+    std::vector<std::shared_ptr<Observer>> m_observersOfEveryName;
+    std::unordered_map<ObserverToken, std::string> m_nameOfToken;
     ObserverToken m_nextToken { 1 };
 };
 
