@@ -204,3 +204,43 @@ TEST_F(QXFormRulesServerTest, LoadedInstanceKeepsItsValuesUntilAnEdit)
     set("r-qty", "4");
     EXPECT_EQ(value("r-amount"), Value("80.00"));
 }
+
+TEST_F(QXFormRulesServerTest, FailedLookUpSetsNothingAndEndsTheReceivingState)
+{
+    load();
+    set("r-customer", "东方科技");
+    devserver::CannedAnswer refusal;
+    refusal.target = "getNameByValue";
+    refusal.body = R"({"dto":{"success":false,"message":"查询失败"}})";
+    server.setCannedAnswer(refusal);
+    set("r-customer", "华南贸易");
+    server.clearCannedAnswers();
+    EXPECT_EQ(value("r-customer-name"), Value("东方科技股份有限公司"));
+    EXPECT_FALSE(field("r-customer-name")->isReceiver());
+    EXPECT_FALSE(field("r-customer-name")->passiveMessageModel());
+}
+
+TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithoutValues)
+{
+    load();
+    auto lines = field("r-items")->subFormLines();
+    ASSERT_EQ(lines.size(), 2u);
+    auto price = processor->fieldWithId(lines[0]->Id().stringValue() + "l-price");
+    auto quantity = processor->fieldWithId(lines[0]->Id().stringValue() + "l-qty");
+    ASSERT_TRUE(price && quantity);
+    price->setValue("12345678.91");
+    quantity->setValue("1");
+    rulesSettle();
+    EXPECT_EQ(value("r-lines-total"), Value("12345738.91"));
+    EXPECT_EQ(summary("r-items", "l-amount"), Value("12345738.91"));
+
+    // The reference list has no lines yet: every numeric aggregate of its column is 0.
+    auto column = field("x-value");
+    auto owner = field("r-lines-total");
+    for (const char* kind : { "sum", "average", "max", "min" }) {
+        column->setSummary(kind);
+        EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
+    }
+    column->setSummary("count");
+    EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0"));
+}
