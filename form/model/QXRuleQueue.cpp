@@ -34,13 +34,29 @@ void QXRuleQueue::run(std::function<qx::Task()> compute)
             // A rule never stops the form: a failed computation leaves every field as it was.
             publish = nullptr;
         }
-        qx::DispatchQueue::main()->async([this, publish = std::move(publish)] {
-            --m_inFlight;
-            if (publish)
-                publish();
-            end();
-        });
+        // Results wait in order for the main queue; the first main task takes all that are ready, so
+        // a burst of computations is published in one go and the later tasks find nothing left.
+        {
+            std::lock_guard lock(m_readyLock);
+            m_ready.push_back(std::move(publish));
+        }
+        qx::DispatchQueue::main()->async([this] { publishReady(); });
     });
+}
+
+void QXRuleQueue::publishReady()
+{
+    std::deque<qx::Task> ready;
+    {
+        std::lock_guard lock(m_readyLock);
+        ready.swap(m_ready);
+    }
+    for (auto& publish : ready) {
+        --m_inFlight;
+        if (publish)
+            publish();
+        end();
+    }
 }
 
 void QXRuleQueue::runOnMainAfter(double seconds, qx::Task task)
@@ -112,6 +128,10 @@ bool QXRuleQueue::waitUntilIdle(double realTimeoutSeconds)
 void QXRuleQueue::resetForTesting()
 {
     qx::DispatchQueue::waitForWorkers();
+    {
+        std::lock_guard lock(m_readyLock);
+        m_ready.clear();
+    }
     m_outstanding = 0;
     m_inFlight = 0;
 }

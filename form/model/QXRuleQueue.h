@@ -3,6 +3,8 @@
 #include "platform/runtime/RunLoop.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,7 @@ public:
 
 private:
     QXRuleQueue();
+    void publishReady();
     void begin() { ++m_outstanding; }
     void end() { --m_outstanding; }
 
@@ -67,4 +70,6 @@ private:
     std::atomic<int64_t> m_outstanding { 0 };
     // Computations on the queue and requests on the network, which a virtual clock must wait for.
     std::atomic<int64_t> m_inFlight { 0 };
+    std::mutex m_readyLock;
+    std::deque<qx::Task> m_ready;
 };
