@@ -1,4 +1,5 @@
 #include "FormModelTestSupport.h"
+#include "RuleTestForm.h"
 #include "form/model/QXFieldRules.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
@@ -243,4 +244,26 @@ TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithout
     }
     column->setSummary("count");
     EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0"));
+}
+
+TEST_F(QXFormRulesServerTest, LookUpConditionKeepsAPlaceForEachEmptyController)
+{
+    RuleTestForm form;
+    auto a = form.add("A");
+    form.add("B");
+    auto c = form.add("C");
+    auto name = form.add("N", { { "PassiveValueType", 1 }, { "PassiveValueController", "A;B;C" }, { "PassiveValueRule", "customerName" } });
+    RuleTestForm::link(form.autoFillHash, "A", { "N" });
+    RuleTestForm::link(form.autoFillHash, "C", { "N" });
+    form.wire();
+    a->setValue("x");
+    rulesSettle();
+    c->setValue("z");
+    rulesSettle();
+    auto asked = server.requestsForAction("getNameByValue");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].field("conditionValue"), "x;;");
+    EXPECT_EQ(asked[1].field("conditionValue"), "x;;z");
+    EXPECT_EQ(asked[1].field("data"), "customerName");
+    EXPECT_EQ(name->value(), Value("未登记客户"));
 }
