@@ -11,17 +11,25 @@
 
 namespace QXFieldRuleSupport {
 
-inline std::vector<std::string> split(const std::string& text, char separator)
+// The parts between the separators, empty ones included; an empty separator gives the text whole.
+inline std::vector<std::string> split(const std::string& text, std::string_view separator)
 {
     std::vector<std::string> parts;
+    if (separator.empty())
+        return { text };
     size_t start = 0;
     while (true) {
         auto found = text.find(separator, start);
         parts.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
         if (found == std::string::npos)
             return parts;
-        start = found + 1;
+        start = found + separator.size();
     }
+}
+
+inline std::vector<std::string> split(const std::string& text, char separator)
+{
+    return split(text, std::string_view(&separator, 1));
 }
 
 inline std::string replaceAll(std::string text, std::string_view what, std::string_view with)

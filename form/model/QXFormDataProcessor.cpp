@@ -1,5 +1,6 @@
 #include "form/model/QXFormDataProcessor.h"
 
+#include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
@@ -28,29 +29,6 @@ bool isPackaged(const Value& definition)
     if (definition.get("ControlTypes").intValue() == 5)
         return false;
     return !definition.get("Hidden").boolValue();
-}
-
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        auto found = text.find(separator, start);
-        parts.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
-        if (found == std::string::npos)
-            return parts;
-        start = found + 1;
-    }
-}
-
-std::string replaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    size_t position = 0;
-    while ((position = text.find(what, position)) != std::string::npos) {
-        text.replace(position, what.size(), with);
-        position += with.size();
-    }
-    return text;
 }
 
 double listLineHeight()
@@ -290,10 +268,10 @@ void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellMod
         return;
     if (QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 15
         && QXCommonUtil::checkNotNull(field->passiveValueRule())) {
-        auto parts = split(field->passiveValueRule().stringValue(), '.');
+        auto parts = QXFieldRuleSupport::split(field->passiveValueRule().stringValue(), '.');
         if (parts.size() == 3) {
             m_reportDataPickerFields.push_back(field);
-            std::string mapping = replaceAll(replaceAll(parts[2], "@#@", ","), "#", ",");
+            std::string mapping = QXFieldRuleSupport::replaceAll(QXFieldRuleSupport::replaceAll(parts[2], "@#@", ","), "#", ",");
             Value reportMap = Value::dictionary();
             Value pairs = Value::fromJSON(mapping);
             for (auto& pair : pairs.items()) {

@@ -1,5 +1,6 @@
 #include "form/model/QXFormFieldCellModel.h"
 
+#include "form/model/QXFieldRuleSupport.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/Regex.h"
@@ -10,19 +11,6 @@
 using qx::Value;
 
 namespace {
-
-std::vector<std::string> splitBy(const std::string& text, const std::string& separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        auto found = text.find(separator, start);
-        parts.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
-        if (found == std::string::npos)
-            return parts;
-        start = found + separator.size();
-    }
-}
 
 std::string replaced(const std::string& text, const char* pattern, const char* replacement)
 {
@@ -56,7 +44,7 @@ void QXFormFieldCellModel::setValidateString(const Value& rule)
 {
     if (!QXCommonUtil::checkNotNull(rule))
         return;
-    auto parts = splitBy(rule.stringValue(), "::");
+    auto parts = QXFieldRuleSupport::split(rule.stringValue(), "::");
     if (parts.size() < 2)
         return;
     std::string pattern = parts[0];
@@ -131,7 +119,7 @@ Value QXFormFieldCellModel::checkLagalLongitudeAndLatitude(const std::string& te
     if (text.empty())
         return Value();
     std::string spaced = qx::Regex("[^\\d\\w\\+\\-\\.]+").replaceAll(text, " ");
-    auto parts = splitBy(spaced, " ");
+    auto parts = QXFieldRuleSupport::split(spaced, " ");
     if (parts.size() != 2)
         return Value();
     const std::string& first = parts[0];
