@@ -1,13 +1,117 @@
 #include "home/QXMainMenuViewController.h"
 
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "home/QXHomeScreenParts.h"
+#include "home/QXMainMenuTableViewCell.h"
+#include "home/QXTableRefresh.h"
+#include "home/QXViewControllerPresenter.h"
 #include "platform/gfx/Color.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
+#include <cmath>
+
+using namespace qx;
+
 QXMainMenuViewController::QXMainMenuViewController() = default;
-QXMainMenuViewController::~QXMainMenuViewController() = default;
+
+QXMainMenuViewController::~QXMainMenuViewController()
+{
+    if (m_positionObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_positionObserver);
+}
 
 void QXMainMenuViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    auto bar = ownBarWithTable(*this);
+
+    double width = Screen::mainScreen().size().width / 4;
+    m_menuCellSize = Size(width, std::ceil(width * 37 / 31));
+    bar->showProgress();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    if (auto table = tableView(*this)) {
+        table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table->setTableFooterView(nullptr);
+        QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
+            if (auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock()))
+                self->getSystemMenuForRefresh(true);
+        });
+    }
+    m_positionObserver = NotificationCenter::defaultCenter().addObserver("userPositionChange", [weakSelf](const Notification&) {
+        if (auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock()))
+            self->userPositionChange();
+    });
+    if (!m_hasRows)
+        getSystemMenuForRefresh(false);
+    setAnimationForTabBar(*this, false);
+    setForbidNavSlideBack(*this, true);
+}
+
+void QXMainMenuViewController::getSystemMenuForRefresh(bool refresh)
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    QXDataService::getSystemMenuForRefresh(refresh, [weakSelf](const std::optional<QXDataService::MenuList>& menus, bool success) {
+        auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock());
+        if (!self || !success)
+            return;
+        self->setDataSourceArray(menus.value_or(QXDataService::MenuList {}));
+        if (auto bar = customNavigationBar(*self))
+            bar->hideProgress();
+        if (auto table = tableView(*self))
+            QXTableRefresh::endHeaderRefreshing(*table);
+    });
+}
+
+void QXMainMenuViewController::userPositionChange()
+{
+    if (auto navigation = navigationController())
+        navigation->popToRootViewControllerAnimated(true);
+    getSystemMenuForRefresh(true);
+}
+
+void QXMainMenuViewController::setDataSourceArray(const QXDataService::MenuList& menus)
+{
+    if (!m_menuRows.empty())
+        QXDataService::freshGlobalBaseMessages();
+    std::vector<MenuRow> rows;
+    for (auto& item : menus) {
+        if (rows.empty() || rows.back().size() == QXMainMenuTableViewCell::slotCount)
+            rows.emplace_back();
+        rows.back().push_back(item);
+    }
+    m_menuRows = std::move(rows);
+    m_hasRows = true;
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+long QXMainMenuViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    return static_cast<long>(m_menuRows.size());
+}
+
+std::optional<double> QXMainMenuViewController::tableViewHeightForRow(TableView&, const IndexPath&)
+{
+    return m_menuCellSize.height;
+}
+
+std::shared_ptr<TableViewCell> QXMainMenuViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto cell = std::dynamic_pointer_cast<QXMainMenuTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
+    if (!cell) {
+        cell = std::make_shared<QXMainMenuTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier, m_menuCellSize);
+        cell->setDelegate(std::dynamic_pointer_cast<QXMainMenuTableViewCellDelegate>(shared_from_this()));
+    }
+    cell->setDataSourceArr(m_menuRows.at(static_cast<size_t>(indexPath.row)));
+    return cell;
+}
+
+void QXMainMenuViewController::menuClickedWithModel(const std::shared_ptr<QXMenuCellModel>& item)
+{
+    QXViewControllerPresenter::viewController(*this, item);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "foundation/QXBaseModel.h"
+#include "platform/gfx/Image.h"
+
+#include <functional>
+#include <memory>
 
 // One row of a form instance list, as the list screen shows it: the instance's id, its creation time
 // and status, and the row as the server sent it, whose other keys are the list's columns.
@@ -16,6 +20,15 @@ public:
     const qx::Value& status() const { return m_status; }
     void setStatus(qx::Value value) { m_status = std::move(value); }
     const qx::Value& rowDic() const { return m_rowDic; }
+    // The creator's names, possibly several parts joined by "-", and user id.
+    const qx::Value& creatorName() const { return m_creatorName; }
+    const qx::Value& creator() const { return m_creator; }
+    const qx::Value& title() const { return m_title; }
+    const qx::Image& creatorPortraitImage() const { return *m_creatorPortraitImage; }
+    void setCreatorPortraitImage(qx::Image image) { *m_creatorPortraitImage = std::move(image); }
+
+    // Loads the creator's portrait, keeps it, then calls the block on the main thread.
+    void getCreatorPortraitImageWithWidth(double width, std::function<void()> finishedBlock);
 
     const QXModelFieldTable& fieldTable() const override;
 
@@ -24,4 +37,10 @@ private:
     qx::Value m_createTime;
     qx::Value m_status;
     qx::Value m_rowDic;
+    qx::Value m_creatorName;
+    qx::Value m_creator;
+    qx::Value m_title;
+    // Held apart from the row, so a portrait that arrives after the list dropped the row has
+    // somewhere to go.
+    std::shared_ptr<qx::Image> m_creatorPortraitImage { std::make_shared<qx::Image>() };
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/base/Value.h"
+#include "platform/ui/ViewController.h"
+
+#include <string>
+
+// Track playback on the AMap map, for one track configuration record. Its opener sets the title and the fields below before showing it.
+class QXGDLocusPlaybackViewController : public qx::ViewController {
+public:
+    std::string className() const override { return "QXGDLocusPlaybackViewController"; }
+
+    void viewDidLoad() override;
+
+    const qx::Value& configInstanceId() const { return m_configInstanceId; }
+    void setConfigInstanceId(qx::Value value) { m_configInstanceId = std::move(value); }
+
+private:
+    qx::Value m_configInstanceId;
+};

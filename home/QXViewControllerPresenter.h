@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+namespace qx {
+class ImageView;
+class ViewController;
+class ZBarReaderDelegate;
+}
+class QXMenuCellModel;
+
+// Opens the screen that a menu item serves: a sub-menu for a folder, or for a function the screen
+// of its object type (form list, web page, report, workflow list, organisation tree, track
+// playback or attendance). It also presents the camera code reader with its moving scan line.
+//
+// Class operations only, on the main thread. The scan line's state lasts for the process.
+class QXViewControllerPresenter {
+public:
+    // The object types of menu items.
+    enum MenuObjType : int64_t {
+        MenuObjTypeForm = 1,
+        MenuObjTypeWebPage = 2,
+        MenuObjTypeReport = 3,
+        MenuObjTypeWorkflow = 4,
+        MenuObjTypePositionTree = 15,
+        MenuObjTypeRoleTree = 16,
+        MenuObjTypeConfigured = 99,
+    };
+
+    static constexpr const char* trackPlaybackConfigName = "地图轨迹功能配置";
+    static constexpr const char* attendanceConfigName = "签到功能配置v2";
+    static constexpr const char* floorPlanConfigName = "平面图展示功能配置";
+    static constexpr int scanLineLastStep = 120;
+    static constexpr double scanLineStepInterval = 0.02;
+
+    QXViewControllerPresenter() = delete;
+
+    // Pushes or presents the item's screen from the tapped screen, shows an alert, or does nothing.
+    static void viewController(qx::ViewController& tapping, const std::shared_ptr<QXMenuCellModel>& pushForMenuModel);
+
+    // Presents the camera reader from the screen with the delegate as its reader delegate, or shows
+    // the camera-permission alert.
+    static void openScanWithAnimated(bool animated, qx::ViewController& forViewController,
+        std::weak_ptr<qx::ZBarReaderDelegate> delegate);
+    // One step of the scan line; schedules the next.
+    static void animation();
+    // Removes the scan line and resets the scan state.
+    static void stopScanAnimation();
+
+    // The scan state, for tests.
+    static std::shared_ptr<qx::ImageView> scanLine();
+    static int scanStep();
+    static bool isScanMovingUp();
+    static bool isScanRunning();
+};
