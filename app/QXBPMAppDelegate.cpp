@@ -10,6 +10,7 @@
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "app/QXLogonServices.h"
+#include "home/QXMyJobsViewController.h"
 #include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Bundle.h"
@@ -171,6 +172,15 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     // Image views load pictures (the captcha among them) through the attachments layer.
     QXAttachmentImageLoader::install();
     installLogonServices();
+    setPushPageOpener([](ViewController& firstPage, int64_t type) {
+        auto* page = dynamic_cast<QXMyJobsViewController*>(&firstPage);
+        if (!page)
+            return;
+        if (type == 1)
+            page->showReminder();
+        else if (type == 3)
+            page->showArticle();
+    });
     auto logon = std::make_shared<QXLogonViewController>();
     setIsHiddeNavigationBar(*logon, true);
     m_rootViewController = logon;

@@ -4,6 +4,7 @@
 #include "home/QXMainMenuViewController.h"
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"
+#include "home/QXViewControllerPresenter.h"
 #include "me/QXMeViewController.h"
 #include "net/QXLogonViewController.h"
 #include "platform/maps/AMapSearchServices.h"
@@ -62,4 +63,11 @@ void installLogonServices()
         AMapSearchServices::sharedServices().setApiKey(key);
     };
     QXLogonViewController::setServices(std::move(services));
+
+    // The personal page opens the code reader of the menu router, a layer above it.
+    QXMeViewController::setScanOpener(
+        [](bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {
+            QXViewControllerPresenter::openScanWithAnimated(animated, presenting, std::move(delegate));
+        },
+        [] { QXViewControllerPresenter::stopScanAnimation(); });
 }

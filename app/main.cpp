@@ -1,9 +1,12 @@
 #include "app/QXBPMAppDelegate.h"
+#include "home/QXMyJobsViewController.h"
 #include "net/QXLogonViewController.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/media/CameraDevice.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
 
@@ -39,6 +42,7 @@ struct Arguments {
 void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
+           "             [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -46,7 +50,10 @@ void printUsage(std::ostream& out)
            "                   arrive while it waits (the default clock is virtual)\n"
            "  --headless       run without a display\n"
            "  --script FILE    run headless, walk the screens as FILE says, and exit: 0 when every\n"
-           "                   line succeeded, 1 naming the first line that failed\n";
+           "                   line succeeded, 1 naming the first line that failed\n"
+           "  --online-parameters FILE  the analytics kit's online parameters, a JSON object\n"
+           "  --head-images URL         where the first page fetches its head pictures\n"
+           "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n";
 }
 
 bool parseArguments(int argc, char** argv, Arguments& arguments)
@@ -72,6 +79,24 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             if (!value(arguments.script))
                 return false;
             arguments.headless = true;
+        } else if (argument == "--online-parameters") {
+            std::string path;
+            if (!value(path))
+                return false;
+            Analytics::shared().setOnlineParametersPath(std::filesystem::absolute(path).string());
+        } else if (argument == "--head-images") {
+            std::string url;
+            if (!value(url))
+                return false;
+            QXMyJobsViewController::setHeadImageBaseUrl(url);
+        } else if (argument == "--camera") {
+            std::string path;
+            if (!value(path))
+                return false;
+            if (!CameraDevice::shared().setSource(std::filesystem::absolute(path).string())) {
+                std::cerr << "qxbpm: " << path << " is neither a picture file nor a folder\n";
+                return false;
+            }
         } else if (argument == "--real-clock")
             arguments.realClock = true;
         else if (argument == "--headless")

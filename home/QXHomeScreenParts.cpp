@@ -3,6 +3,10 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "me/QXUserInfoViewController.h"
+#include "net/QXSessionState.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 std::shared_ptr<QXCustomNavigationBar> ownBarWithTable(qx::ViewController& screen)
@@ -14,5 +18,20 @@ std::shared_ptr<QXCustomNavigationBar> ownBarWithTable(qx::ViewController& scree
     }
     if (!tableView(screen) && isNeedTableView(screen))
         bar->addTabelViewAndSetTabelViewDelegate(screen);
+    // The table reaches under the bar; its content starts below it, as the platform places a
+    // scroll view's content at the top of its inset.
+    if (auto table = tableView(screen); table && table->contentOffset().y == 0)
+        table->setContentOffset(qx::Point(0, -table->contentInset().top));
     return bar;
+}
+
+void pushUserInfoOfUser(const qx::Value& userId)
+{
+    auto current = QXSessionState::shared().currentViewController();
+    auto* navigation = current ? current->navigationController() : nullptr;
+    if (!navigation)
+        return;
+    auto page = std::make_shared<QXUserInfoViewController>();
+    page->setUserId(userId);
+    navigation->pushViewController(page, true);
 }

@@ -1,13 +1,286 @@
 #include "home/QXMyFocusViewController.h"
 
+#include "form/ui/QXFormDataViewController.h"
+#include "form/ui/QXFormListCellModel.h"
+#include "form/ui/QXFormListViewController.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "home/QXFocusTableViewCell.h"
+#include "home/QXHomeScreenParts.h"
+#include "home/QXPositionFocusModel.h"
+#include "home/QXTableRefresh.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXSessionState.h"
 #include "platform/gfx/Color.h"
-#include "platform/ui/View.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "report/QXLandscapeReportViewController.h"
+#include "report/QXReportChartViewController.h"
+#include "report/QXReportDataViewController.h"
+#include "report/QXReportListCellModel.h"
+#include "workflow/QXWFDataViewController.h"
+#include "workflow/QXWFListCellModel.h"
+#include "workflow/QXWFListViewController.h"
+
+using namespace qx;
 
 QXMyFocusViewController::QXMyFocusViewController() = default;
-QXMyFocusViewController::~QXMyFocusViewController() = default;
+
+QXMyFocusViewController::~QXMyFocusViewController()
+{
+    for (auto token : m_observers)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
 
 void QXMyFocusViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    auto bar = ownBarWithTable(*this);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    for (const char* name : { "userPositionChange", "updateWorkFlow", "WFDataSubmitDone", "deleteWFInstance", "deleteFormInstance",
+             "positionFocusChange", "userPortraitImageUpdate" }) {
+        m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf](const Notification&) {
+            if (auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock()))
+                self->freshPositionFocusData();
+        }));
+    }
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
+        if (auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock()))
+            self->reloadTableView();
+    }));
+    freshPositionFocusData();
+    bar->showProgress();
+    setAnimationForTabBar(*this, false);
+    setForbidNavSlideBack(*this, true);
+    if (auto table = tableView(*this)) {
+        table->setSeparatorInset(EdgeInsets { 0, 60, 0, 0 });
+        QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
+            if (auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock())) {
+                self->m_positionFocusCont = 0;
+                self->getPositionFocus();
+            }
+        });
+    }
+}
+
+void QXMyFocusViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+void QXMyFocusViewController::freshPositionFocusData()
+{
+    m_positionFocusCont = 0;
+    getPositionFocus();
+}
+
+std::vector<std::shared_ptr<QXPositionFocusModel>> QXMyFocusViewController::getFocusListData(const Value& rows)
+{
+    std::vector<std::shared_ptr<QXPositionFocusModel>> items;
+    for (auto& row : rows.items())
+        items.push_back(QXBaseModel::modelWithDicData<QXPositionFocusModel>(row));
+    return items;
+}
+
+void QXMyFocusViewController::getPositionFocus()
+{
+    m_getPositionFocusDone = false;
+    int64_t start = m_positionFocusCont;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto failed = [weakSelf] {
+        auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        self->m_getPositionFocusDone = true;
+        if (auto table = tableView(*self)) {
+            table->reloadData();
+            QXTableRefresh::endHeaderRefreshing(*table);
+            // A failed further page ends its pull-up as well, so the list can be pulled again.
+            QXTableRefresh::endFooterRefreshing(*table);
+        }
+        if (auto bar = customNavigationBar(*self))
+            bar->hideProgress();
+    };
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "getPositionFocus" }, { "start", start }, { "limit", "10" } }),
+        [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock());
+            if (!self)
+                return;
+            auto table = tableView(*self);
+            auto items = getFocusListData(envelope->data());
+            if (start != 0) {
+                self->m_focusItems.insert(self->m_focusItems.end(), items.begin(), items.end());
+                if (table)
+                    QXTableRefresh::endFooterRefreshing(*table);
+            } else {
+                self->m_focusItems = std::move(items);
+                if (auto bar = customNavigationBar(*self))
+                    bar->hideProgress();
+                if (table)
+                    QXTableRefresh::endHeaderRefreshing(*table);
+            }
+            self->m_positionFocusCont = start + pageSize;
+            if (table) {
+                if (self->m_positionFocusCont < envelope->total().integerValue()) {
+                    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
+                        if (auto again = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock()))
+                            again->getPositionFocus();
+                    });
+                } else
+                    QXTableRefresh::setRefreshFooter(*table, nullptr);
+            }
+            self->m_getPositionFocusDone = true;
+            if (table)
+                table->reloadData();
+        },
+        [failed](const Value&, const Value&) { failed(); }, failed);
+}
+
+void QXMyFocusViewController::reloadTableView()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    DispatchQueue::main()->async([weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            if (auto table = tableView(*self))
+                table->reloadData();
+        }
+    });
+}
+
+long QXMyFocusViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    if (auto bar = customNavigationBar(*this)) {
+        bar->showDataEmpty(false);
+        if (m_getPositionFocusDone && m_focusItems.empty())
+            bar->showDataEmpty(true, ImageCatalog::named("icon_focus_empty"));
+    }
+    return static_cast<long>(m_focusItems.size());
+}
+
+std::optional<double> QXMyFocusViewController::tableViewHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    return m_focusItems.at(static_cast<size_t>(indexPath.row))->height();
+}
+
+std::shared_ptr<TableViewCell> QXMyFocusViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto cell = std::dynamic_pointer_cast<QXFocusTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
+    if (!cell)
+        cell = std::make_shared<QXFocusTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
+    cell->refreshUIWithPositionFocusModel(m_focusItems.at(static_cast<size_t>(indexPath.row)));
+    return cell;
+}
+
+void QXMyFocusViewController::tableViewDidSelectRow(TableView&, const IndexPath& indexPath)
+{
+    openFollowed(*m_focusItems.at(static_cast<size_t>(indexPath.row)));
+}
+
+void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
+{
+    auto* navigation = navigationController();
+    auto push = [navigation](std::shared_ptr<ViewController> screen) {
+        if (navigation)
+            navigation->pushViewController(std::move(screen), true);
+    };
+    bool hasInstance = item.focusType() != QXPositionFocusModel::FocusTypeTemplate;
+    switch (item.tplType().integerValue()) {
+    case QXPositionFocusModel::FocusTplTypeForm:
+        if (auto row = std::dynamic_pointer_cast<QXFormListCellModel>(item.dataModel()); row && hasInstance) {
+            auto screen = std::make_shared<QXFormDataViewController>();
+            screen->setTitle(row->title().stringValue());
+            screen->setFormTplId(item.tplId());
+            screen->setFormInstanceId(row->Id());
+            screen->setFormListModel(row);
+            push(screen);
+        } else {
+            auto screen = std::make_shared<QXFormListViewController>();
+            screen->setTitle(item.tplName().stringValue());
+            screen->setFormTplId(item.tplId());
+            push(screen);
+        }
+        break;
+    case QXPositionFocusModel::FocusTplTypeWorkflow:
+        if (auto row = std::dynamic_pointer_cast<QXWFListCellModel>(item.dataModel()); row && hasInstance) {
+            auto screen = std::make_shared<QXWFDataViewController>();
+            screen->setTitle(row->WFTplName().stringValue());
+            screen->setWfTplId(item.tplId());
+            screen->setWfInstanceId(row->Id());
+            screen->setWfListModel(row);
+            push(screen);
+        } else {
+            auto screen = std::make_shared<QXWFListViewController>();
+            screen->setTitle(item.tplName().stringValue());
+            screen->setWFTplId(item.tplId());
+            push(screen);
+        }
+        break;
+    case QXPositionFocusModel::FocusTplTypeReport: {
+        // The entry is keyed by the template id itself here, unlike the menu's report key.
+        Value entry = QXSessionState::shared().integrateReportDic().get(item.tplId().stringValue());
+        auto query = std::dynamic_pointer_cast<QXReportListCellModel>(item.dataModel());
+        Value queryString = query ? query->data() : Value();
+        if (entry.get("ReportType").integerValue() == 3) {
+            auto screen = std::make_shared<QXLandscapeReportViewController>();
+            screen->setTitle(item.tplName().stringValue());
+            screen->setReportTplId(item.tplId());
+            screen->setReportInstanceId(item.instanceId());
+            screen->setQueryString(queryString);
+            screen->setModalTransitionStyle(ModalTransitionStyle::FlipHorizontal);
+            presentViewController(screen, true);
+            break;
+        }
+        auto screen = std::make_shared<QXReportDataViewController>();
+        screen->setTitle(item.tplName().stringValue());
+        screen->setReportTplId(item.tplId());
+        screen->setReportInstanceId(item.instanceId());
+        screen->setQueryString(queryString);
+        screen->setEnableCreateAndDelete(entry.get("EnableCreateAndDelete").boolValue());
+        screen->setObjTplId(entry.get("ObjTplId"));
+        screen->setObjTplName(entry.get("ObjTplName"));
+        screen->setCreateObjType(entry.get("CreateObjTplType").integerValue());
+        screen->setObjRoleActionModel(QXBaseModel::modelWithDicData<QXRoleActionModel>(entry.get("RoleAction")));
+        push(screen);
+        break;
+    }
+    case QXPositionFocusModel::FocusTplTypeReportGraph: {
+        auto screen = std::make_shared<QXReportChartViewController>();
+        screen->setTitle(item.title().stringValue());
+        screen->setReportTplId(item.tplId());
+        screen->setReportInstanceId(item.instanceId());
+        screen->setQueryString(item.data().get("Data"));
+        screen->setGraphId(item.graphId());
+        push(screen);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+TableViewCellEditingStyle QXMyFocusViewController::tableViewEditingStyleForRow(TableView&, const IndexPath&)
+{
+    return TableViewCellEditingStyle::Delete;
+}
+
+void QXMyFocusViewController::tableViewCommitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath)
+{
+    if (style != TableViewCellEditingStyle::Delete)
+        return;
+    // The row stays until the server agrees: the announced change then reloads the list.
+    auto item = m_focusItems.at(static_cast<size_t>(indexPath.row));
+    QXInternetConnecter::removePositionFocusWithTplType(item->tplType(), item->tplId(), item->instanceId(), item->graphId(), nullptr);
+}
+
+std::string QXMyFocusViewController::tableViewTitleForDeleteConfirmationButton(TableView&, const IndexPath&)
+{
+    return "取消关注";
 }

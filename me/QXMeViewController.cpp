@@ -1,13 +1,101 @@
 #include "me/QXMeViewController.h"
 
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "me/QXWebViewController.h"
 #include "platform/gfx/Color.h"
+#include "platform/media/ZBarReaderResult.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
+
+using namespace qx;
+
+namespace {
+
+struct ScanOpeners {
+    QXMeViewController::ScanOpener open;
+    std::function<void()> stop;
+};
+
+ScanOpeners& scanOpeners()
+{
+    static ScanOpeners openers;
+    return openers;
+}
+
+void stopScanAnimation()
+{
+    if (scanOpeners().stop)
+        scanOpeners().stop();
+}
+
+} // namespace
+
+void QXMeViewController::setScanOpener(ScanOpener open, std::function<void()> stop)
+{
+    scanOpeners() = { std::move(open), std::move(stop) };
+}
 
 QXMeViewController::QXMeViewController() = default;
 QXMeViewController::~QXMeViewController() = default;
 
 void QXMeViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    auto bar = customNavigationBar(*this);
+    if (!bar) {
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+        setCustomNavigationBar(*this, bar);
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto scan = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_scan"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control&) {
+            if (auto self = std::static_pointer_cast<QXMeViewController>(weakSelf.lock()))
+                self->openScan();
+        });
+    bar->setRightButton(scan);
+}
+
+void QXMeViewController::openScan()
+{
+    if (scanOpeners().open)
+        scanOpeners().open(true, *this, std::dynamic_pointer_cast<ZBarReaderDelegate>(shared_from_this()));
+}
+
+void QXMeViewController::imagePickerControllerDidCancel(ViewController& reader)
+{
+    stopScanAnimation();
+    reader.dismissViewControllerAnimated(true);
+    reader.removeFromParentViewController();
+}
+
+void QXMeViewController::imagePickerControllerDidFinishPickingMediaWithInfo(ViewController& reader, const ZBarReaderInfo& info)
+{
+    stopScanAnimation();
+    std::string text = ZBarReaderResult::textOfFirstSymbol(info);
+    if (text.empty())
+        return;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    reader.dismissViewControllerAnimated(true, [weakSelf, text] {
+        if (auto self = std::static_pointer_cast<QXMeViewController>(weakSelf.lock()))
+            self->showScanResult(text);
+    });
+}
+
+void QXMeViewController::showScanResult(const std::string& text)
+{
+    if (text.find("http") != std::string::npos) {
+        auto page = std::make_shared<QXWebViewController>();
+        page->setTitle("网页");
+        page->setUrl(Value(text));
+        if (auto navigation = navigationController())
+            navigation->pushViewController(page, true);
+        return;
+    }
+    auto alert = std::make_shared<AlertView>("扫描结果", text, std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+    alert->show();
 }

@@ -8,7 +8,12 @@
 #include <vector>
 
 class QXBaseModel;
+class QXLogonViewController;
 class QXUserModel;
+namespace qx {
+class ViewController;
+class Window;
+}
 
 // The session state that the application delegate holds for the life of the process. The layers
 // below the application read and change it through shared(); the application delegate derives from
@@ -62,6 +67,12 @@ public:
     // The absolute path of the session user's position folder, created when missing, or empty
     // while the user has no unit or position.
     std::string positionFolder();
+
+    // The application's screens: the own screen that appeared last, the log-on screen that owns the
+    // root tab bar, and the window. The application delegate answers them; the plain state has none.
+    virtual std::shared_ptr<qx::ViewController> currentViewController() const { return nullptr; }
+    virtual std::shared_ptr<QXLogonViewController> rootViewController() const { return nullptr; }
+    virtual std::shared_ptr<qx::Window> window() const { return nullptr; }
 
     // What the screens above this layer do for the server layer. The application delegate
     // overrides them; the plain state has no screens, so it finishes at once and opens nothing.

@@ -1,0 +1,222 @@
+#include "home/QXTodoListCellContentView.h"
+
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXImageView.h"
+#include "home/QXHomeScreenParts.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "workflow/QXWFListCellModel.h"
+
+using namespace qx;
+
+namespace {
+
+std::shared_ptr<Label> makeLabel(const Rect& frame, double fontSize)
+{
+    auto label = std::make_shared<Label>(frame);
+    label->setBackgroundColor(Color::clearColor());
+    label->setFont(Font::systemFontOfSize(fontSize));
+    return label;
+}
+
+std::string nodeName(const Value& name)
+{
+    return QXCommonUtil::checkNotNull(name) ? name.stringValue() : std::string();
+}
+
+} // namespace
+
+QXTodoListCellContentView::QXTodoListCellContentView(const Rect& frame)
+    : View(frame)
+{
+    setBackgroundColor(Color::clearColor());
+    m_style.setColor("body", QXColorMaker::gray171717WithAlpha(1.0));
+    m_style.setColor("Gray", QXColorMaker::gray999999WithAlpha(1.0));
+}
+
+QXTodoListCellContentView::~QXTodoListCellContentView() = default;
+
+std::shared_ptr<QXImageView> QXTodoListCellContentView::userPortraitImageView()
+{
+    if (!m_userPortraitImageView) {
+        m_userPortraitImageView = std::make_shared<QXImageView>(Rect(10, (visibleSize().height - 40) / 2, 40, 40));
+        m_userPortraitImageView->setClipsToBounds(true);
+        m_userPortraitImageView->setCornerRadius(20);
+        std::weak_ptr<View> weakSelf = weak_from_this();
+        m_userPortraitImageView->addTargetActionForTouchUpInside(std::weak_ptr<void>(weak_from_this()),
+            [weakSelf](const std::shared_ptr<void>&, QXImageView&) {
+                if (auto self = std::static_pointer_cast<QXTodoListCellContentView>(weakSelf.lock()))
+                    self->showUserInfo();
+            });
+        addSubview(m_userPortraitImageView);
+    }
+    return m_userPortraitImageView;
+}
+
+std::shared_ptr<Label> QXTodoListCellContentView::titleLabel()
+{
+    if (!m_titleLabel) {
+        m_titleLabel = makeLabel(Rect(60, 10, visibleSize().width - 90, 20), 14);
+        addSubview(m_titleLabel);
+    }
+    return m_titleLabel;
+}
+
+std::shared_ptr<ImageView> QXTodoListCellContentView::statusImageView()
+{
+    if (!m_statusImageView) {
+        m_statusImageView = std::make_shared<ImageView>(Rect(60, 35, visibleSize().width - 130, 15));
+        m_statusImageView->setContentMode(ContentMode::ScaleToFill);
+        addSubview(m_statusImageView);
+    }
+    return m_statusImageView;
+}
+
+std::shared_ptr<Label> QXTodoListCellContentView::perNodeNameLabel()
+{
+    if (!m_perNodeNameLabel) {
+        m_perNodeNameLabel = makeLabel(Rect(60, 55, (visibleSize().width - 130) / 4, 16), 12);
+        m_perNodeNameLabel->setTextColor(QXColorMaker::green009c63WithAlpha(1.0));
+    }
+    return m_perNodeNameLabel;
+}
+
+std::shared_ptr<Label> QXTodoListCellContentView::currentNoedeNameLabel()
+{
+    if (!m_currentNoedeNameLabel) {
+        double quarter = (visibleSize().width - 130) / 4;
+        m_currentNoedeNameLabel = makeLabel(Rect(60 + quarter, 55, quarter * 2, 16), 12);
+        m_currentNoedeNameLabel->setTextAlignment(TextAlignment::Center);
+    }
+    return m_currentNoedeNameLabel;
+}
+
+std::shared_ptr<ImageView> QXTodoListCellContentView::isImportantMark()
+{
+    if (!m_isImportantMark)
+        m_isImportantMark = std::make_shared<ImageView>(Rect(visibleSize().width - 60, 37.5, 10, 10));
+    return m_isImportantMark;
+}
+
+std::shared_ptr<ImageView> QXTodoListCellContentView::isUrgentMark()
+{
+    if (!m_isUrgentMark)
+        m_isUrgentMark = std::make_shared<ImageView>(Rect(visibleSize().width - 45, 37.5, 10, 10));
+    return m_isUrgentMark;
+}
+
+std::shared_ptr<View> QXTodoListCellContentView::commentMessageStatusWindow()
+{
+    if (!m_commentMessageStatusWindow) {
+        m_commentMessageStatusWindow = std::make_shared<View>(Rect(Screen::mainScreen().size().width - 60, 53, 45, 20));
+        m_commentMessageStatusWindow->setBackgroundColor(Color::clearColor());
+        auto icon = std::make_shared<ImageView>(Rect(0, 3, 20, 14));
+        icon->setImage(ImageCatalog::named("icon_communication"));
+        m_commentMessageStatusWindow->addSubview(icon);
+        m_commentMessageStatusWindow->addSubview(commentMessageCountLabel());
+    }
+    return m_commentMessageStatusWindow;
+}
+
+std::shared_ptr<Label> QXTodoListCellContentView::commentMessageCountLabel()
+{
+    if (!m_commentMessageCountLabel) {
+        m_commentMessageCountLabel = makeLabel(Rect(24, 0, 27, 20), 12);
+        m_commentMessageCountLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1.0));
+    }
+    return m_commentMessageCountLabel;
+}
+
+std::shared_ptr<View> QXTodoListCellContentView::unReadMessageMark()
+{
+    if (!m_unReadMessageMark) {
+        m_unReadMessageMark = std::make_shared<View>(Rect(15, 2, 8, 8));
+        m_unReadMessageMark->setBackgroundColor(QXColorMaker::redFF3B30WithAlpha(1.0));
+        m_unReadMessageMark->setCornerRadius(4);
+        m_unReadMessageMark->setClipsToBounds(true);
+    }
+    return m_unReadMessageMark;
+}
+
+void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr<QXWFListCellModel>& item)
+{
+    m_listModel = item;
+    if (!item)
+        return;
+
+    auto portrait = userPortraitImageView();
+    if (!item->creatorPortraitImage().isNull())
+        portrait->setImage(item->creatorPortraitImage());
+    else {
+        portrait->setImage(ImageCatalog::named("icon_image_default"));
+        std::weak_ptr<View> weakSelf = weak_from_this();
+        item->getCreatorPortraitImageWithWidth(portrait->frame().width(), [weakSelf] {
+            auto self = std::static_pointer_cast<QXTodoListCellContentView>(weakSelf.lock());
+            // The view shows again whatever item it holds now, which a reused row has changed.
+            if (self && self->listModel() && !self->listModel()->creatorPortraitImage().isNull())
+                self->refreshWithWFListCellModel(self->listModel());
+        });
+    }
+
+    titleLabel()->setAttributedText(m_style.attributedStringFromMarkup(
+        item->creatorName().stringValue() + "<Gray>发起的</Gray>[" + item->WFTplName().stringValue() + "]"));
+
+    perNodeNameLabel()->removeFromSuperview();
+    isImportantMark()->removeFromSuperview();
+    isUrgentMark()->removeFromSuperview();
+    currentNoedeNameLabel()->removeFromSuperview();
+    commentMessageStatusWindow()->removeFromSuperview();
+    unReadMessageMark()->removeFromSuperview();
+
+    int64_t status = item->status().integerValue();
+    std::string stepPicture = "icon_todo_list_status2";
+    bool marksValid = true;
+    switch (status) {
+    case 1:
+    case 3:
+        addSubview(currentNoedeNameLabel());
+        currentNoedeNameLabel()->setText(status == 1 ? "已完成" : "已终止");
+        currentNoedeNameLabel()->setTextColor(QXColorMaker::gray999999WithAlpha(1.0));
+        marksValid = false;
+        break;
+    case 4:
+        addSubview(perNodeNameLabel());
+        perNodeNameLabel()->setText("创建");
+        perNodeNameLabel()->setTextColor(QXColorMaker::orangeF77E59WithAlpha(1.0));
+        break;
+    default:
+        addSubview(perNodeNameLabel());
+        addSubview(currentNoedeNameLabel());
+        stepPicture = item->preNodeIsStartNode().boolValue() ? "icon_todo_list_status0" : "icon_todo_list_status1";
+        perNodeNameLabel()->setText(nodeName(item->preNodeName()));
+        perNodeNameLabel()->setTextColor(QXColorMaker::green009c63WithAlpha(1.0));
+        currentNoedeNameLabel()->setText(nodeName(item->currentNodeName()));
+        currentNoedeNameLabel()->setTextColor(QXColorMaker::orangeF77E59WithAlpha(1.0));
+        break;
+    }
+    statusImageView()->setImage(QXCommonUtil::image(ImageCatalog::named(stepPicture), statusImageView()->frame().width()));
+    if (item->isImportant().boolValue()) {
+        isImportantMark()->setImage(ImageCatalog::named(marksValid ? "icon_important_valid" : "icon_important_invalid"));
+        addSubview(isImportantMark());
+    }
+    if (item->isUrgent().boolValue()) {
+        isUrgentMark()->setImage(ImageCatalog::named(marksValid ? "icon_urgent_valid" : "icon_urgent_invalid"));
+        addSubview(isUrgentMark());
+    }
+    if (status != 4) {
+        addSubview(commentMessageStatusWindow());
+        commentMessageCountLabel()->setText(item->msgTotal().stringValue());
+        if (item->hasNewMsg().boolValue())
+            commentMessageStatusWindow()->addSubview(unReadMessageMark());
+    }
+}
+
+void QXTodoListCellContentView::showUserInfo()
+{
+    if (auto item = listModel())
+        pushUserInfoOfUser(item->creator());
+}
