@@ -15,7 +15,6 @@ QXMainMenuTableViewCell::QXMainMenuTableViewCell(TableViewCellStyle style, const
             if (auto delegate = m_delegate.lock())
                 delegate->menuClickedWithModel(item);
         });
-        addSubview(slot);
         m_menusArr.push_back(slot);
     }
     setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -25,6 +24,11 @@ QXMainMenuTableViewCell::~QXMainMenuTableViewCell() = default;
 
 void QXMainMenuTableViewCell::setDataSourceArr(const std::vector<std::shared_ptr<QXMenuCellModel>>& items)
 {
-    for (size_t i = 0; i < m_menusArr.size(); ++i)
+    for (size_t i = 0; i < m_menusArr.size(); ++i) {
+        // The slots join the row on its first showing: a view cannot hand itself to subviews while
+        // it is being made.
+        if (!m_menusArr[i]->superview())
+            addSubview(m_menusArr[i]);
         m_menusArr[i]->refreshWithMenuCellModel(i < items.size() ? items[i] : nullptr);
+    }
 }

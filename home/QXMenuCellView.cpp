@@ -20,7 +20,6 @@ QXMenuCellView::QXMenuCellView(const Rect& frame)
     m_menuImage->setBackgroundColor(Color::clearColor());
     m_menuImage->setClipsToBounds(true);
     m_menuImage->setCornerRadius(side / 2);
-    addSubview(m_menuImage);
 
     double iconBottom = m_menuImage->frame().maxY();
     m_titleLabel = std::make_shared<QXLabel>();
@@ -31,7 +30,6 @@ QXMenuCellView::QXMenuCellView(const Rect& frame)
     m_titleLabel->setFont(Font::systemFontOfSize(11 * Screen::mainScreen().size().width / 320));
     m_titleLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     m_titleLabel->setVerticalAlignment(1);
-    addSubview(m_titleLabel);
 
     setUserInteractionEnabled(true);
     setClipsToBounds(true);
@@ -42,6 +40,12 @@ QXMenuCellView::~QXMenuCellView() = default;
 
 void QXMenuCellView::refreshWithMenuCellModel(const std::shared_ptr<QXMenuCellModel>& item)
 {
+    // The icon and title join the slot on its first showing: a view cannot hand itself to
+    // subviews while it is being made.
+    if (!m_menuImage->superview()) {
+        addSubview(m_menuImage);
+        addSubview(m_titleLabel);
+    }
     m_menuModel = item;
     if (!item) {
         m_menuImage->setImage(Image());

@@ -11,7 +11,6 @@ using namespace qx;
 QXRemindTableViewCell::QXRemindTableViewCell(TableViewCellStyle style, const std::string& reuseIdentifier)
     : TableViewCell(style, reuseIdentifier)
 {
-    addSubview(customContentView());
     setSelectionStyle(TableViewCellSelectionStyle::None);
     setClipsToBounds(true);
     setBackgroundColor(QXColorMaker::greenD6EFE2WithAlpha(1.0));
@@ -74,6 +73,9 @@ void QXRemindTableViewCell::refreshUIWithOrderIndex(long orderIndex, const QXRem
 {
     double width = Screen::mainScreen().size().width;
     double c = reminder.height() - 15;
+    // Added on the first showing: a cell cannot hand itself to a subview while it is being made.
+    if (!customContentView()->superview())
+        addSubview(customContentView());
     customContentView()->setFrame(Rect(0, 0, width, c));
     orderIndexLabel()->setFrame(Rect(15, (c - 40) / 2, 40, 40));
     orderIndexLabel()->setText(std::to_string(orderIndex));
