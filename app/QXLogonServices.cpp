@@ -1,6 +1,8 @@
 #include "app/QXLogonServices.h"
 
+#include "app/QXBPMAppDelegate.h"
 #include "attachments/QXFilesDownloadManage.h"
+#include "form/ui/QXTalkerView.h"
 #include "home/QXMainMenuViewController.h"
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"
@@ -70,4 +72,6 @@ void installLogonServices()
             QXViewControllerPresenter::openScanWithAnimated(animated, presenting, std::move(delegate));
         },
         [] { QXViewControllerPresenter::stopScanAnimation(); });
+    // Whenever a screen disappears the shared input panel may show itself again.
+    QXBPMAppDelegate::setInputPanelBusyReset([] { QXTalkerView::sharedTalkerView()->setIsBusy(false); });
 }

@@ -25,10 +25,9 @@ QXMainMenuTableViewCell::~QXMainMenuTableViewCell() = default;
 void QXMainMenuTableViewCell::setDataSourceArr(const std::vector<std::shared_ptr<QXMenuCellModel>>& items)
 {
     for (size_t i = 0; i < m_menusArr.size(); ++i) {
-        // The slots join the row on its first showing: a view cannot hand itself to subviews while
-        // it is being made.
+        // The slots join the row's content on its first showing, above what the row lays out.
         if (!m_menusArr[i]->superview())
-            addSubview(m_menusArr[i]);
+            contentView()->addSubview(m_menusArr[i]);
         m_menusArr[i]->refreshWithMenuCellModel(i < items.size() ? items[i] : nullptr);
     }
 }

@@ -21,7 +21,8 @@ std::shared_ptr<QXTodoListCellContentView> QXTodoListTableViewCell::customConten
         auto item = wfListModel();
         double height = item ? item->todoListHeight() : QXWFListCellModel::defaultTodoListHeight;
         m_customContentView = std::make_shared<QXTodoListCellContentView>(Rect(0, 0, Screen::mainScreen().size().width, height));
-        addSubview(m_customContentView);
+        // In the content view, so that its portrait takes taps above what the row lays out.
+        contentView()->addSubview(m_customContentView);
     }
     return m_customContentView;
 }

@@ -281,7 +281,8 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
     // Known from the start, so that a dismissal before the slide is over brings the right view back.
     presenter->m_coveredView = covered;
     if (!animated) {
-        finishPresentation(presented, covered, std::move(completion));
+        // The presenter is the root of this screen's containers, which holds the presentation.
+        presenter->finishPresentation(presented, covered, std::move(completion));
     } else {
         bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve
             || presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal;

@@ -359,7 +359,9 @@ TEST_F(MenuScreensTest, GridGroupsTheTopLevelByFourAndTapsOpenFolders)
     EXPECT_FALSE(cell->menusArr()[2]->menuModel());
     EXPECT_EQ(cell->menusArr()[2]->titleLabel()->text(), "");
 
-    menu->menuClickedWithModel(topItem(*menu, "财务管理"));
+    // A finger lifted on the third icon of the first row opens that folder.
+    window->layoutNow();
+    window->tap(Point(200, 100));
     settle();
     auto subMenu = std::dynamic_pointer_cast<QXSubMenuViewController>(navigation->topViewController());
     ASSERT_TRUE(subMenu);
