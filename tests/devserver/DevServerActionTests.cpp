@@ -39,7 +39,11 @@ TEST_F(DevServerActionTest, EnvelopesOfTheSessionActions)
                  for (auto& item : items) {
                      if (item.contains("objType"))
                          types.insert(item["objType"].get<int>());
-                     if (item.contains("children"))
+                     // A function carries a null list of children: the client opens a folder
+                     // for any other, an absent one included.
+                     if (item.value("leaf", false))
+                         EXPECT_TRUE(item.contains("children") && item["children"].is_null()) << item["text"];
+                     else if (item.contains("children"))
                          collect(item["children"]);
                  }
              };
