@@ -24,6 +24,19 @@ using Message = QXFormFieldCellModel::PassiveMessage;
 
 namespace {
 
+// Queues a received message behind the rule work before it, then applies it on the main queue while
+// the field still lives.
+void applyInRuleOrder(const std::weak_ptr<QXFormFieldCellModel>& weakField, void (QXFormFieldCellModel::*apply)(const Message&),
+    const Message& message)
+{
+    QXRuleQueue::shared().run([weakField, apply, message]() -> qx::Task {
+        return [weakField, apply, message] {
+            if (auto field = weakField.lock())
+                (field.get()->*apply)(message);
+        };
+    });
+}
+
 std::string propertyIdOf(const Value& rule)
 {
     auto parts = split(rule.stringValue(), '.');
@@ -205,13 +218,7 @@ void QXFormFieldCellModel::checkAutoFillTitel()
 
 void QXFormFieldCellModel::getDataSourceChangeWithMessage(const Message& message)
 {
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
-    QXRuleQueue::shared().run([weakSelf, message]() -> qx::Task {
-        return [weakSelf, message] {
-            if (auto self = weakSelf.lock())
-                self->applyDataSourceChange(message);
-        };
-    });
+    applyInRuleOrder(weak_from_this(), &QXFormFieldCellModel::applyDataSourceChange, message);
 }
 
 void QXFormFieldCellModel::applyDataSourceChange(const Message& message)
@@ -242,13 +249,7 @@ void QXFormFieldCellModel::applyDataSourceChange(const Message& message)
 
 void QXFormFieldCellModel::getAutoFillValueResultWithMessage(const Message& message)
 {
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
-    QXRuleQueue::shared().run([weakSelf, message]() -> qx::Task {
-        return [weakSelf, message] {
-            if (auto self = weakSelf.lock())
-                self->applyAutoFillValue(message);
-        };
-    });
+    applyInRuleOrder(weak_from_this(), &QXFormFieldCellModel::applyAutoFillValue, message);
 }
 
 void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
