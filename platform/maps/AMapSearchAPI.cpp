@@ -58,6 +58,15 @@ void AMapSearchAPI::fail(std::shared_ptr<AMapSearchObject> request, int code, co
     });
 }
 
+void AMapSearchAPI::answerLater(std::shared_ptr<AMapSearchObject> request, std::function<void(qx::Geocoder&)> answer)
+{
+    qx::Geocoder::shared().answerAfterLatency(m_alive, [this, request, answer = std::move(answer)](qx::Geocoder& geocoder) {
+        if (geocoder.isFailing())
+            return fail(request, networkError, "The search service cannot be reached.");
+        answer(geocoder);
+    });
+}
+
 void AMapSearchAPI::AMapReGoecodeSearch(std::shared_ptr<AMapReGeocodeSearchRequest> request)
 {
     if (!request)
@@ -65,13 +74,7 @@ void AMapSearchAPI::AMapReGoecodeSearch(std::shared_ptr<AMapReGeocodeSearchReque
     qx::MapKitCallLog::shared().record("AMapSearchAPI AMapReGoecodeSearch " + describe(request->location) + " radius=" + std::to_string(request->radius));
     if (!isSendable(request->location))
         return fail(request, invalidParameterError, "The request has no valid location.");
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, request] {
-        if (alive.expired())
-            return;
-        auto& geocoder = qx::Geocoder::shared();
-        if (geocoder.isFailing())
-            return fail(request, networkError, "The search service cannot be reached.");
+    answerLater(request, [this, request](qx::Geocoder& geocoder) {
         auto response = std::make_shared<AMapReGeocodeSearchResponse>();
         auto gps = qx::CoordinateTransform::gcj02ToWgs84(request->location.coordinate());
         if (auto answer = geocoder.reverseGeocode(gps)) {
@@ -94,13 +97,7 @@ void AMapSearchAPI::AMapGeocodeSearch(std::shared_ptr<AMapGeocodeSearchRequest> 
     qx::MapKitCallLog::shared().record("AMapSearchAPI AMapGeocodeSearch city=" + request->city + " address=" + request->address);
     if (request->address.empty())
         return fail(request, invalidParameterError, "The request has no address.");
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, request] {
-        if (alive.expired())
-            return;
-        auto& geocoder = qx::Geocoder::shared();
-        if (geocoder.isFailing())
-            return fail(request, networkError, "The search service cannot be reached.");
+    answerLater(request, [this, request](qx::Geocoder& geocoder) {
         auto response = std::make_shared<AMapGeocodeSearchResponse>();
         if (auto place = geocoder.geocode(request->city, request->address))
             response->geocodes.push_back({ place->formattedAddress(), place->province, place->city, place->district, place->township, amapPoint(place->coordinate) });
@@ -120,13 +117,7 @@ void AMapSearchAPI::AMapPOIAroundSearch(std::shared_ptr<AMapPOIAroundSearchReque
     qx::MapKitCallLog::shared().record(line + request->keywords + " types=" + request->types);
     if (!isSendable(request->location) || request->radius <= 0 || request->offset <= 0 || request->page < 1)
         return fail(request, invalidParameterError, "The request needs a location, a radius, a page size and a page from 1.");
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, request] {
-        if (alive.expired())
-            return;
-        auto& geocoder = qx::Geocoder::shared();
-        if (geocoder.isFailing())
-            return fail(request, networkError, "The search service cannot be reached.");
+    answerLater(request, [this, request](qx::Geocoder& geocoder) {
         auto hits = geocoder.placesAround(qx::CoordinateTransform::gcj02ToWgs84(request->location.coordinate()), request->radius, request->keywords, request->types);
         auto response = std::make_shared<AMapPOISearchResponse>();
         response->count = static_cast<int>(hits.size());

@@ -4,7 +4,12 @@
 #include "platform/maps/AMapPOIAroundSearchRequest.h"
 #include "platform/maps/AMapReGeocodeSearchRequest.h"
 
+#include <functional>
 #include <memory>
+
+namespace qx {
+class Geocoder;
+}
 
 class AMapSearchDelegate;
 
@@ -34,6 +39,9 @@ public:
 
 private:
     void fail(std::shared_ptr<AMapSearchObject>, int code, const std::string& message);
+    // Runs `answer` after the search service's latency, unless this object is gone by then; while the
+    // service fails, the request fails instead.
+    void answerLater(std::shared_ptr<AMapSearchObject>, std::function<void(qx::Geocoder&)> answer);
 
     std::weak_ptr<AMapSearchDelegate> m_delegate;
     std::shared_ptr<bool> m_alive;

@@ -5,7 +5,6 @@
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/MapKitCallLog.h"
-#include "platform/runtime/RunLoop.h"
 
 #include <cstdio>
 
@@ -38,11 +37,7 @@ bool BMKGeoCodeSearch::reverseGeoCode(const BMKReverseGeoCodeOption& option)
     qx::MapKitCallLog::shared().record("BMKGeoCodeSearch reverseGeoCode " + describe(option.reverseGeoPoint));
     if (!isSendable(option.reverseGeoPoint))
         return false;
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, option] {
-        if (alive.expired())
-            return;
-        auto& geocoder = qx::Geocoder::shared();
+    qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKReverseGeoCodeResult result;
         int errorCode = BMKSearchNoError;
         qx::LocationCoordinate2D gps = qx::CoordinateTransform::bd09ToWgs84(option.reverseGeoPoint);
@@ -69,11 +64,7 @@ bool BMKGeoCodeSearch::geoCode(const BMKGeoCodeSearchOption& option)
     qx::MapKitCallLog::shared().record("BMKGeoCodeSearch geoCode city=" + option.city + " address=" + option.address);
     if (option.address.empty())
         return false;
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, option] {
-        if (alive.expired())
-            return;
-        auto& geocoder = qx::Geocoder::shared();
+    qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKGeoCodeResult result;
         int errorCode = BMKSearchNoError;
         if (geocoder.isFailing()) {

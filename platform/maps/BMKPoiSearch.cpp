@@ -5,7 +5,6 @@
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/MapKitCallLog.h"
-#include "platform/runtime/RunLoop.h"
 
 #include <cstdio>
 
@@ -22,11 +21,7 @@ bool BMKPoiSearch::poiSearchNearBy(const BMKNearbySearchOption& option)
     qx::MapKitCallLog::shared().record(line + option.keyword);
     if (!option.location.isValid() || option.radius <= 0 || option.pageCapacity <= 0 || option.pageIndex < 0)
         return false;
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, option] {
-        if (alive.expired())
-            return;
-        auto& geocoder = qx::Geocoder::shared();
+    qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKPoiResult result;
         int errorCode = BMKSearchNoError;
         if (geocoder.isFailing()) {

@@ -5,7 +5,6 @@
 #include "platform/maps/DrivingRoute.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/MapKitCallLog.h"
-#include "platform/runtime/RunLoop.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,13 +22,10 @@ bool BMKRouteSearch::drivingSearch(const BMKDrivingRoutePlanOption& option)
     qx::MapKitCallLog::shared().record(line);
     if (!option.from.pt.isValid() || !option.to.pt.isValid())
         return false;
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::main().postAfter(qx::Geocoder::shared().latency(), [this, alive, option] {
-        if (alive.expired())
-            return;
+    qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKDrivingRouteResult result;
         int errorCode = BMKSearchNoError;
-        if (qx::Geocoder::shared().isFailing()) {
+        if (geocoder.isFailing()) {
             errorCode = BMKSearchNetworkError;
         } else {
             auto route = qx::DrivingRoute::plan(option.from.pt, option.to.pt);

@@ -2,6 +2,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/maps/MapGeometry.h"
+#include "platform/runtime/RunLoop.h"
 
 #include <algorithm>
 #include <fstream>
@@ -159,6 +160,14 @@ std::vector<Geocoder::PlaceHit> Geocoder::placesAround(const LocationCoordinate2
     }
     std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
     return hits;
+}
+
+void Geocoder::answerAfterLatency(std::weak_ptr<bool> alive, std::function<void(Geocoder&)> answer)
+{
+    RunLoop::main().postAfter(m_latency, [this, alive = std::move(alive), answer = std::move(answer)] {
+        if (!alive.expired())
+            answer(*this);
+    });
 }
 
 } // namespace qx

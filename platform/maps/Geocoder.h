@@ -3,6 +3,8 @@
 #include "platform/maps/Place.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ public:
     double latency() const { return m_latency; }
     void setLatency(double seconds) { m_latency = seconds; }
     bool isFailing() const { return m_failing; }
+    // Runs `answer` on the main run loop once the latency has passed, unless `alive` has expired by
+    // then: how the map kits deliver the answers of their searches.
+    void answerAfterLatency(std::weak_ptr<bool> alive, std::function<void(Geocoder&)> answer);
     void setFailing(bool failing) { m_failing = failing; }
 
     // The place named by an address in a city (an empty city matches any): the first whose full
