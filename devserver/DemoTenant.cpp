@@ -1,6 +1,7 @@
 #include "devserver/DemoTenant.h"
 
 #include "devserver/DevServer.h"
+#include "devserver/Envelope.h"
 #include "devserver/FormStore.h"
 
 #include <algorithm>
@@ -20,22 +21,17 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+using envelope::failure;
+using envelope::jsonAnswer;
+using envelope::success;
+
 constexpr int defaultPageSize = 15;
 constexpr const char* baseUrlPlaceholder = "{baseUrl}";
-
-std::optional<std::string> fieldValue(const FormFields& fields, std::string_view name)
-{
-    for (auto& [key, value] : fields) {
-        if (key == name)
-            return value;
-    }
-    return std::nullopt;
-}
 
 // A field that must be there and not empty.
 std::string requiredField(const FormFields& fields, std::string_view name, std::string& missing)
 {
-    auto value = fieldValue(fields, name);
+    auto value = envelope::field(fields, name);
     if (!value || value->empty()) {
         if (missing.empty())
             missing = name;
@@ -72,27 +68,6 @@ std::string percentEncoded(const std::string& text)
     return result;
 }
 
-Answer jsonAnswer(const Json& body, int status = 200)
-{
-    Answer answer;
-    answer.status = status;
-    answer.body = body.dump();
-    return answer;
-}
-
-Answer success(Json data = nullptr, std::optional<size_t> total = std::nullopt)
-{
-    Json dto = { { "success", true }, { "message", "" }, { "data", std::move(data) } };
-    if (total)
-        dto["total"] = *total;
-    return jsonAnswer({ { "dto", dto } });
-}
-
-Answer failure(const std::string& message, int status = 200)
-{
-    return jsonAnswer({ { "dto", { { "success", false }, { "message", message } } } }, status);
-}
-
 // Replaces the base-address placeholder in every text of a value, so that the data set can name the
 // server's own pages and files without knowing its port.
 Json withBaseUrl(const Json& value, const std::string& baseUrl)
@@ -124,7 +99,7 @@ std::string textOf(const Json& object, const char* key)
 // Reads a paging parameter: absent gives the default, anything but a whole number 0 or more fails.
 bool readCount(const FormFields& fields, const char* name, int defaultValue, int& result, std::string& error)
 {
-    auto text = fieldValue(fields, name);
+    auto text = envelope::field(fields, name);
     if (!text || text->empty()) {
         result = defaultValue;
         return true;
@@ -363,10 +338,10 @@ Answer DemoTenant::performPublic(const std::string& action, const FormFields&, c
 DemoTenant::LogOnResult DemoTenant::logOn(const FormFields& fields, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword)
 {
     State& state = *m_state;
-    std::string tenantName = fieldValue(fields, "tenantName").value_or("");
-    std::string userName = fieldValue(fields, "userName").value_or("");
-    auto password = fieldValue(fields, "password");
-    auto checkCode = fieldValue(fields, "checkCode");
+    std::string tenantName = envelope::field(fields, "tenantName").value_or("");
+    std::string userName = envelope::field(fields, "userName").value_or("");
+    auto password = envelope::field(fields, "password");
+    auto checkCode = envelope::field(fields, "checkCode");
 
     if (tenantName.empty() || userName.empty())
         return { failure("租户名和用户名不能为空！"), {} };
@@ -523,8 +498,8 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
         if (!readCount(fields, "tplType", 0, tplType, error) || tplType < 1 || tplType > 4)
             return failure("参数 tplType 无效：" + tplTypeText);
         // An empty instance or graph id names the template itself, as an absent one does.
-        std::string instanceId = fieldValue(fields, "instanceId").value_or("");
-        std::string graphId = fieldValue(fields, "graphId").value_or("");
+        std::string instanceId = envelope::field(fields, "instanceId").value_or("");
+        std::string graphId = envelope::field(fields, "graphId").value_or("");
         Json& list = state.perUser(state.focus, positionId, Json::array());
         auto matches = [&](const Json& row) {
             return row.value("tplType", 0) == tplType && textOf(row, "tplId") == tplId && textOf(row, "instanceId") == instanceId && textOf(row, "graphId") == graphId;
@@ -608,7 +583,7 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
         // The file's address names it by id; the file name after the id is escaped, as it may hold
         // any character.
         std::string location = baseUrl + "/BPMService/Files/" + percentEncoded(fileId) + "/" + percentEncoded(textOf(*attachment, "FileName"));
-        if (auto thumbnail = fieldValue(fields, "p"); thumbnail && !thumbnail->empty()) {
+        if (auto thumbnail = envelope::field(fields, "p"); thumbnail && !thumbnail->empty()) {
             location += "?p=" + percentEncoded(*thumbnail);
         }
         Answer answer;

@@ -1,5 +1,6 @@
 #include "devserver/FormStore.h"
 
+#include "devserver/Envelope.h"
 #include "devserver/RuleLookups.h"
 
 #include <algorithm>
@@ -12,46 +13,10 @@ namespace devserver {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using namespace envelope;
 
 // The number of demonstration visit records, enough for three pages of the instance list.
 constexpr int generatedVisitCount = 40;
-
-std::optional<std::string> field(const Fields& fields, const std::string& name)
-{
-    for (auto& [key, value] : fields) {
-        if (key == name)
-            return value;
-    }
-    return std::nullopt;
-}
-
-std::string text(const Json& value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_null())
-        return {};
-    return value.dump();
-}
-
-Answer answer(Json dto)
-{
-    Answer result;
-    result.body = Json { { "dto", std::move(dto) } }.dump();
-    return result;
-}
-
-Answer success(Json data = nullptr)
-{
-    return answer({ { "success", true }, { "message", "" }, { "data", std::move(data) } });
-}
-
-Answer failure(const std::string& message)
-{
-    return answer({ { "success", false }, { "message", message } });
-}
 
 std::vector<std::string> split(const std::string& value, char separator)
 {
@@ -244,8 +209,8 @@ struct FormStore::State {
             size_t to = std::min(rows.size(), from + size_t(std::max(0, std::atoi(limit->c_str()))));
             rows = Json(std::vector<Json>(rows.begin() + long(from), rows.begin() + long(to)));
         }
-        return answer({ { "success", true }, { "message", "" }, { "data", rows }, { "total", total },
-            { "roleAction", { { "C", true }, { "R", true }, { "U", true }, { "D", true }, { "SU", false } } } });
+        return jsonAnswer({ { "dto", { { "success", true }, { "message", "" }, { "data", rows }, { "total", total },
+            { "roleAction", { { "C", true }, { "R", true }, { "U", true }, { "D", true }, { "SU", false } } } } } });
     }
 
     Answer optionList(const std::string& kind, const std::string& key)

@@ -1,44 +1,17 @@
 #include "devserver/RuleLookups.h"
 
-#include <nlohmann/json.hpp>
+#include "devserver/Envelope.h"
 
 namespace devserver {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-using Fields = std::vector<std::pair<std::string, std::string>>;
+using namespace envelope;
 
-std::string field(const Fields& fields, const std::string& name)
+// A field of the request, empty when it is missing.
+std::string fieldText(const Fields& fields, const std::string& name)
 {
-    for (auto& [key, value] : fields) {
-        if (key == name)
-            return value;
-    }
-    return {};
-}
-
-std::string text(const Json& value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_null())
-        return {};
-    return value.dump();
-}
-
-Answer success(Json data)
-{
-    Answer answer;
-    answer.body = Json { { "dto", { { "success", true }, { "message", "" }, { "data", std::move(data) } } } }.dump();
-    return answer;
-}
-
-Answer failure(const std::string& message)
-{
-    Answer answer;
-    answer.body = Json { { "dto", { { "success", false }, { "message", message } } } }.dump();
-    return answer;
+    return field(fields, name).value_or(std::string());
 }
 
 // The entry of a table for a rule and a condition: the exact condition first, then the rule's "*".
@@ -73,16 +46,16 @@ std::optional<Answer> RuleLookups::perform(const std::string& action, const Fiel
 {
     const Json& lookups = m_data->lookups;
     if (action == "getNameByValue")
-        return success(entry(lookups.value("nameByValue", Json()), field(fields, "data"), field(fields, "conditionValue")));
+        return success(entry(lookups.value("nameByValue", Json()), fieldText(fields, "data"), fieldText(fields, "conditionValue")));
     if (action == "getReportColumnSummary")
-        return success(entry(lookups.value("reportColumnSummary", Json()), field(fields, "data"), field(fields, "conditionValue")));
+        return success(entry(lookups.value("reportColumnSummary", Json()), fieldText(fields, "data"), fieldText(fields, "conditionValue")));
     if (action == "getRefListData") {
-        Json lines = entry(lookups.value("refListData", Json()), field(fields, "rule"), field(fields, "conditionValue"));
+        Json lines = entry(lookups.value("refListData", Json()), fieldText(fields, "rule"), fieldText(fields, "conditionValue"));
         return success(lines.is_array() ? lines : Json::array());
     }
     if (action == "getDataRefference") {
         // The controlling values joined by ";" in the order the client sent them select the answer.
-        Json conditions = Json::parse(field(fields, "conditionValues"), nullptr, false);
+        Json conditions = Json::parse(fieldText(fields, "conditionValues"), nullptr, false);
         if (!conditions.is_array())
             return failure("条件格式不正确");
         std::string joined;
@@ -91,18 +64,18 @@ std::optional<Answer> RuleLookups::perform(const std::string& action, const Fiel
                 joined += ";";
             joined += text(condition.value("Value", Json()));
         }
-        return success(entry(lookups.value("dataRefference", Json()), field(fields, "fieldId"), joined));
+        return success(entry(lookups.value("dataRefference", Json()), fieldText(fields, "fieldId"), joined));
     }
     if (action == "getProductPropertiesByProductNumber" || action == "getProductNumberByProductProperties") {
-        Json products = lookups.value("products", Json::object()).value(field(fields, "productFormId"), Json::array());
+        Json products = lookups.value("products", Json::object()).value(fieldText(fields, "productFormId"), Json::array());
         if (action == "getProductPropertiesByProductNumber") {
             for (auto& product : products) {
-                if (text(product.value("number", Json())) == field(fields, "productNumber"))
+                if (text(product.value("number", Json())) == fieldText(fields, "productNumber"))
                     return success(product.value("properties", Json::object()));
             }
             return success(Json::object());
         }
-        Json wanted = Json::parse(field(fields, "productProperties"), nullptr, false);
+        Json wanted = Json::parse(fieldText(fields, "productProperties"), nullptr, false);
         if (!wanted.is_array())
             return failure("条件格式不正确");
         Json numbers = Json::array();
