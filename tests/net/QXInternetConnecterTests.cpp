@@ -511,8 +511,8 @@ TEST_F(SenderTest, EnvelopesArriveParsedAndRawRoadsStayRaw)
     EXPECT_FALSE(heard.data.empty());
 
     bool done = false;
-    Request raw = QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), {}, {}, {}, {},
-        {}, [&](const Request&) { done = true; }, [&](const Request&) { done = true; }, {});
+    Request raw = QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), {}, {},
+        {}, {}, {}, [&](const Request&) { done = true; }, [&](const Request&) { done = true; }, {});
     EXPECT_FALSE(raw->parsesJSONAnswer());
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_FALSE(raw->hasResponseJSON());
