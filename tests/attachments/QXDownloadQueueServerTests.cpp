@@ -367,3 +367,167 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
     ASSERT_TRUE(waitForFinished(*queue, 2));
     EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*again)) == picture);
 }
+
+namespace {
+
+constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
+
+} // namespace
+
+class QueueTransferTest : public QueueServerTest {
+protected:
+    void TearDown() override
+    {
+        server.setDownloadRateLimit(std::nullopt);
+        server.setIgnoreRanges(false);
+        server.setContentLengthLie(0);
+        QueueServerTest::TearDown();
+    }
+
+    std::shared_ptr<QXAttachmentsModel> priceList()
+    {
+        return attachment("3d79a28c-2351-5823-9348-92aa30a34c0b", "产品价格表.txt", "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5", "c1c61e0e-e7c0-5698-9e5f-05d02f436988");
+    }
+
+    // The bytes of a file as the server sends it.
+    std::string serverBytes(const QXAttachmentsModel& file)
+    {
+        std::string bytes;
+        auto request = qx::HTTPRequest::create(fileAddress(file));
+        bool done = false;
+        request->setCompletionBlock([&](const qx::HTTPRequest::Pointer& r) {
+            bytes = r->responseData();
+            done = true;
+        });
+        request->setFailedBlock([&](const qx::HTTPRequest::Pointer&) { done = true; });
+        request->startAsynchronous();
+        waitFor([&] { return done; });
+        return bytes;
+    }
+
+    std::vector<std::shared_ptr<QXAttachmentsModel>> travelFiles(size_t count)
+    {
+        std::vector<std::shared_ptr<QXAttachmentsModel>> files;
+        bool done = false;
+        qx::Value list;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", travelFormId }, { "instanceId", travelInstanceId }, { "conditionField", "附件" } }),
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                list = envelope->data();
+                done = true;
+            },
+            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+        waitFor([&] { return done; });
+        for (auto& item : list.items()) {
+            if (files.size() == count)
+                break;
+            files.push_back(attachment(item.get("Id").stringValue(), item.get("FileName").stringValue(), travelFormId, travelInstanceId));
+        }
+        return files;
+    }
+
+    static size_t running(const QXFilesDownloadManage& queue)
+    {
+        return std::count_if(queue.downingList().begin(), queue.downingList().end(), [](const auto& request) { return request->isExecuting(); });
+    }
+};
+
+TEST_F(QueueTransferTest, APauseHalfWayKeepsThePartialFileAndAResumeAsksOnlyForTheRest)
+{
+    auto queue = loggedOnQueue();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    ASSERT_GT(whole.size(), 500000u);
+    server.setDownloadRateLimit(whole.size() / 4);
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && QXFileModel::count(queue->fileList()[0]->fileReceivedSize()) > 100000; }));
+    auto record = queue->fileList()[0];
+    queue->stopRequest(queue->downingList()[0]);
+    settle();
+    EXPECT_EQ(record->downloadState(), DownloadState::Paused);
+    EXPECT_FALSE(record->error());
+    auto held = qx::FileSystem::fileSize(tempPath(*file)).value_or(0);
+    EXPECT_GT(held, 100000u);
+    EXPECT_LT(held, whole.size());
+    EXPECT_EQ(record->fileLength(), Value(std::to_string(whole.size())));
+
+    server.setDownloadRateLimit(std::nullopt);
+    queue->resumeRequest(queue->downingList()[0]);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+    auto requests = fileRequests();
+    EXPECT_EQ(requests.back().header("Range"), "bytes=" + std::to_string(held) + "-");
+    EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
+
+TEST_F(QueueTransferTest, TheLimitDecidesHowManyFilesDownloadAtOnce)
+{
+    for (int64_t limit : { 1, 3 }) {
+        SCOPED_TRACE(limit);
+        auto queue = loggedOnQueue(limit);
+        auto files = travelFiles(3);
+        ASSERT_EQ(files.size(), 3u);
+        server.setDownloadRateLimit(2000);
+        queue->batchTaskWithArray(files);
+        ASSERT_TRUE(waitFor([&] { return queue->fileList().size() == 3; }));
+        size_t most = 0;
+        waitFor([&] {
+            most = std::max(most, running(*queue));
+            EXPECT_LE(running(*queue), static_cast<size_t>(limit));
+            return most == static_cast<size_t>(limit) && fileRequests().size() >= static_cast<size_t>(limit);
+        });
+        EXPECT_EQ(most, static_cast<size_t>(limit));
+        size_t waiting = std::count_if(queue->fileList().begin(), queue->fileList().end(), [](const auto& record) { return record->downloadState() == DownloadState::Waiting; });
+        EXPECT_EQ(waiting, 3u - static_cast<size_t>(limit));
+        server.setDownloadRateLimit(std::nullopt);
+        ASSERT_TRUE(waitForFinished(*queue, 3));
+        for (auto& file : files)
+            EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == serverBytes(*file));
+        queue->clearAllFinished();
+        QXFilesDownloadManage::resetShared();
+        server.clearRequests();
+    }
+}
+
+TEST_F(QueueTransferTest, AWholeAnswerToARangeRestartsThePartialFileFromZero)
+{
+    logOn();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    leavePartialDownload(*file, whole.substr(0, 1000));
+    server.setIgnoreRanges(true);
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    queue->downloadAllTempFiles();
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_EQ(fileRequests().back().header("Range"), "bytes=1000-");
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+    EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
+
+TEST_F(QueueTransferTest, ALengthThatLiesNeverCorruptsTheFile)
+{
+    auto queue = loggedOnQueue();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    // Fewer bytes arrive than announced: the download fails, keeps what came and resumes later.
+    server.setContentLengthLie(1000);
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && queue->fileList()[0]->error(); }));
+    EXPECT_TRUE(noticeShown("未知原因导致文件 [产品价格表.txt] 下载失败"));
+    auto held = qx::FileSystem::read(tempPath(*file)).value_or(std::string());
+    EXPECT_FALSE(held.empty());
+    EXPECT_TRUE(held == whole.substr(0, held.size()));
+    server.setContentLengthLie(0);
+    queue->resumeRequest(queue->downingList()[0]);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+
+    // More bytes than announced: the file holds what the answer announced and nothing after it.
+    server.setContentLengthLie(-1000);
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(answerAlert("该文件已下载，是否重新下载？", 1));
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    settle();
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole.substr(0, whole.size() - 1000));
+}
