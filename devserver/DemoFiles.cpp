@@ -240,6 +240,15 @@ std::optional<std::string> DemoFiles::small(const std::string& marker)
     return std::nullopt;
 }
 
+std::optional<uint64_t> DemoFiles::computedSize(const std::string& marker)
+{
+    if (marker == largeFileMarker)
+        return largeFileSize;
+    if (marker == mediumFileMarker)
+        return mediumFileSize;
+    return std::nullopt;
+}
+
 void DemoFiles::largeFileBytes(uint64_t offset, char* out, size_t count)
 {
     // Each 8-byte block is a mix of its index (splitmix64), so any range is computed on its own.

@@ -130,8 +130,8 @@ std::optional<DemoTenant::StoredFile> DemoTenant::file(const std::string& id) co
         return std::nullopt;
     if (auto generated = m_state->generatedFiles.find(id); generated != m_state->generatedFiles.end())
         return StoredFile { {}, textOf(*attachment, "FileName"), generated->second, std::nullopt };
-    if (textOf(*attachment, "File") == DemoFiles::largeFileMarker)
-        return StoredFile { {}, textOf(*attachment, "FileName"), std::nullopt, DemoFiles::largeFileSize };
+    if (auto size = DemoFiles::computedSize(textOf(*attachment, "File")))
+        return StoredFile { {}, textOf(*attachment, "FileName"), std::nullopt, *size };
     return StoredFile { (m_state->directory / "files" / textOf(*attachment, "File")).string(), textOf(*attachment, "FileName"), std::nullopt, std::nullopt };
 }
 

@@ -91,8 +91,8 @@ bool TenantState::load(const std::string& folderName, std::string* error)
             generatedFiles[textOf(attachment, "Id")] = std::move(content);
             continue;
         }
-        if (file == DemoFiles::largeFileMarker) {
-            attachment["FileLength"] = DemoFiles::largeFileSize;
+        if (auto size = DemoFiles::computedSize(file)) {
+            attachment["FileLength"] = *size;
             continue;
         }
         if (auto content = DemoFiles::small(file)) {
