@@ -2,6 +2,7 @@
 
 #include "app/QXPushBannerView.h"
 #include "attachments/QXAttachmentImageLoader.h"
+#include "attachments/QXAttachmentsModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCoreDataStack.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -171,6 +172,7 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
 
     // Image views load pictures (the captcha among them) through the attachments layer.
     QXAttachmentImageLoader::install();
+    QXAttachmentsModel::installAsFieldRecords();
     installLogonServices();
     setPushPageOpener([](ViewController& firstPage, int64_t type) {
         auto* page = dynamic_cast<QXMyJobsViewController*>(&firstPage);

@@ -69,6 +69,16 @@ std::shared_ptr<QXAttachmentsModel> QXAttachmentsModel::articleAttachmentWithDic
     return record;
 }
 
+void QXAttachmentsModel::installAsFieldRecords()
+{
+    QXFormFieldCellModel::setAttachmentRecordFactory([](const Value& file, const std::shared_ptr<QXFormFieldCellModel>& field) {
+        auto record = QXBaseModel::modelWithDicData<QXAttachmentsModel>(file);
+        record->setAttachmentsFieldModel(field);
+        record->setCaption(field->caption());
+        return record;
+    });
+}
+
 void QXAttachmentsModel::setAttachmentsFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field)
 {
     m_attachmentsFieldModel = field;

@@ -27,6 +27,9 @@ public:
     // and the file is delivered by "getAttachmentOfArticleById".
     void initForArticleAttachementWithDicData(const qx::Value& dic);
     static std::shared_ptr<QXAttachmentsModel> articleAttachmentWithDicData(const qx::Value& dic);
+    // Makes the form model build a record for each file of a picture or attachment field, linked to
+    // its field; the application does this at start-up.
+    static void installAsFieldRecords();
 
     // The address that fetches the file with a GET from the session's server, reduced to twice
     // the width when the width is not 0. Every value in the query is percent-encoded. None when

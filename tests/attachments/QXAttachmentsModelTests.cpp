@@ -123,3 +123,27 @@ TEST_F(AttachmentImageTest, OnlyTheLatestRequestOfAReusedViewSetsItsPicture)
     setImageWithAttachmentModel(view, missing, {}, 0, {}, {});
     ASSERT_TRUE(waitFor([&] { return samePicture(view->image(), qx::ImageCatalog::named("icon_image_failed")); }));
 }
+
+TEST(QXAttachmentsModel, FieldValuesOfPicturesAndAttachmentsBecomeRecordsLinkedToTheirField)
+{
+    QXAttachmentsModel::installAsFieldRecords();
+    Value files = Value::array({ Value::dictionary({ { "Id", "a1" }, { "FileName", "合同.pdf" }, { "FormId", "F" }, { "InstanceId", "I" } }),
+        Value::dictionary({ { "Id", "a2" }, { "FileName", "现场.png" }, { "FormId", "F" }, { "InstanceId", "I" } }) });
+    for (int controlType : { 7, 11 }) {
+        SCOPED_TRACE(controlType);
+        auto field = fieldOfType(controlType);
+        field->setCaption(Value("附件"));
+        field->setValue(files);
+        ASSERT_EQ(field->attachmentRecords().size(), 2u);
+        auto& record = field->attachmentRecords()[1];
+        EXPECT_EQ(record->remoteFileName(), Value("a2"));
+        EXPECT_EQ(record->caption(), Value("附件"));
+        EXPECT_EQ(record->attachmentsFieldModel(), field);
+        EXPECT_EQ(record->requestParams().isDictionary(), controlType == 11);
+        // The value itself stays the list the form data is built from.
+        EXPECT_EQ(field->value().count(), 2u);
+        field->setValue(Value());
+        EXPECT_TRUE(field->attachmentRecords().empty());
+    }
+    QXFormFieldCellModel::setAttachmentRecordFactory({});
+}
