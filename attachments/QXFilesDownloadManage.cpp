@@ -544,6 +544,7 @@ void QXFilesDownloadManage::loadFinishedFiles()
         return;
     }
     auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
+    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
     Record previous;
     for (auto& item : list.items()) {
         if (!item.isDictionary()) {
@@ -552,10 +553,11 @@ void QXFilesDownloadManage::loadFinishedFiles()
         }
         auto record = std::make_shared<QXFileModel>();
         record->initWithDicData(item);
-        // The finished file is where its ids and name put it in this position folder, whatever
-        // path the list names: deleting the record deletes that file and no other.
-        if (attachments)
-            record->setTargetPath(Value(qx::FileSystem::join(*attachments, attachmentSubpath(record->formId(), record->instanceId(), record->fileName()))));
+        // Both paths are where its ids and name put it in this position folder, whatever paths the
+        // list names: deleting the record deletes that file and no other.
+        std::string subpath = attachmentSubpath(record->formId(), record->instanceId(), record->fileName());
+        record->setTargetPath(attachments ? Value(qx::FileSystem::join(*attachments, subpath)) : Value());
+        record->setTempPath(temp ? Value(qx::FileSystem::join(*temp, subpath)) : Value());
         bool joins = previous && record->instanceId().isString() && previous->instanceId().isString()
             && record->instanceId().asString() == previous->instanceId().asString() && !record->instanceId().asString().empty();
         if (joins)

@@ -36,11 +36,13 @@ TEST_F(QueueFilesTest, FinishedListGroupsRunsOfOneInstanceAndPutsFilesUnderTheir
     logOn();
     Value outside = finishedRecord("d.pdf", Value("A"));
     outside.set("targetPath", "/etc/passwd");
+    outside.set("tempPath", "..");
     writeFinishList(Value::array({ finishedRecord("a.pdf", Value("A")), finishedRecord("b.pdf", Value("A")), finishedRecord("c.pdf", Value("B")), outside }));
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
     EXPECT_EQ(groupNames(*queue), (std::vector<std::vector<std::string>> { { "a.pdf", "b.pdf" }, { "c.pdf" }, { "d.pdf" } }));
     // A stored path is not trusted: deleting the record deletes the file its ids name.
     EXPECT_EQ(queue->finishedList()[2][0]->targetPath(), Value(positionPath("Attachments/F/A/d.pdf")));
+    EXPECT_EQ(queue->finishedList()[2][0]->tempPath(), Value(positionPath("Temp/F/A/d.pdf")));
 
     // Records without an instance each stand alone.
     writeFinishList(Value::array({ finishedRecord("e.pdf", Value("")), finishedRecord("f.pdf", Value("")), finishedRecord("g.pdf", Value()) }));
