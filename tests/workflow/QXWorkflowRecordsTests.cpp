@@ -8,6 +8,7 @@
 #include "workflow/QXTreeRowView.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFListCellModel.h"
+#include "workflow/QXWFRunHistoryEntry.h"
 #include "workflow/QXWFTplModel.h"
 #include "workflow/WorkflowActionCode.h"
 #include "workflow/WorkflowStatus.h"
@@ -285,4 +286,28 @@ TEST(QXOrganisationTree, ExpandMarkReachesOnlyTheRowStillShowingTheRecord)
     EXPECT_EQ(roles[0]->cell(), nullptr);
     positions[0]->setIsExpand(true);
     EXPECT_EQ(row->marks, (std::vector<bool> { true, true }));
+}
+
+TEST(QXWFRunHistoryEntry, TimeLabelWithWeekdayAndItsGuard)
+{
+    struct Case {
+        Value time;
+        const char* label;
+    } cases[] = {
+        { "2026/12/09 10:05:00", "星期三\n2026-12-09\n10:05:00" },
+        { "2026/12/13 23:59:59", "星期日\n2026-12-13\n23:59:59" },
+        // A time that does not parse has no weekday line, rather than a weekday read from nowhere.
+        { "2026-12-09 10:05", "2026-12-09\n10:05" },
+        { "昨天", "昨天" },
+        { Value::null(), "" },
+    };
+    for (auto& c : cases) {
+        QXWFRunHistoryEntry entry(Value::dictionary({ { "ActionTime", c.time } }));
+        EXPECT_EQ(entry.timeLabelText(), c.label) << c.time.description();
+    }
+    QXWFRunHistoryEntry entry(Value::dictionary({ { "NodeName", "经理审批{审批}" }, { "ActionResult", "2" }, { "ActorName", Value::null() } }));
+    EXPECT_EQ(entry.nodeName(), "经理审批");
+    EXPECT_EQ(entry.actionResult(), 2);
+    EXPECT_EQ(entry.actorName(), "");
+    EXPECT_EQ(QXWFRunHistoryEntry(Value("x")).actionMemo(), "");
 }
