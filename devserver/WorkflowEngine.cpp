@@ -45,8 +45,6 @@ enum class Status : int {
     Running = 5,
 };
 
-constexpr const char* emptyRecordId = "00000000-0000-0000-0000-000000000000";
-
 std::string textOf(const Json& object, const char* key)
 {
     if (!object.is_object())
@@ -734,7 +732,7 @@ struct WorkflowEngine::State {
             rows.push_back({ { "Id", instance ? instanceId + "-" + dataTplId : std::string() }, { "WFInstanceId", instanceId }, { "WFDataTplId", dataTplId },
                 { "DataInstanceId", instance ? instanceId + "-" + dataTplId : std::string() }, { "ObjType", objType }, { "MustBeNew", isMain },
                 { "ObjTplId", object["ObjTplId"] }, { "ObjTplName", object["ObjName"] },
-                { "ObjDataInstanceId", record.empty() ? (objType == 3 ? Json(emptyRecordId) : Json(nullptr)) : Json(record) },
+                { "ObjDataInstanceId", record.empty() ? Json(nullptr) : Json(record) },
                 { "ObjName", isMain && instance ? (*instance)["title"] : stored.value("ObjName", Json(nullptr)) },
                 { "ReportData", stored.value("ReportData", "") }, { "FormU", mayUpdate }, { "R", true }, { "U", mayUpdate }, { "SU", false },
                 { "Action", record.empty() ? "create" : "update" } });
@@ -989,10 +987,12 @@ struct WorkflowEngine::State {
             (*instance)["title"] = newTitle;
 
         if (isSplit) {
+            // The new instance joins the list, which may move the others: find this one again after.
+            std::string id = textOf(*instance, "Id");
             auto error = splitOff(*instance, *tpl, *splitData, login, memo, *chosen);
             if (error)
                 return failure(*error);
-            syncTodos(*instance);
+            syncTodos(*this->instance(id));
             return success();
         }
 
