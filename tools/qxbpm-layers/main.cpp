@@ -4,7 +4,9 @@
 // source folder, lowest layer first, giving the folder, the libraries it builds and the libraries
 // those link. A quoted include of a file in another source folder is allowed when that folder comes
 // earlier in the table and one of the including folder's targets links that folder's library.
-// Every refused include is printed as "file:line: error: ...", and the program exits 1 when there
+// A source file may also define operations only of the classes of its own folder: an operation
+// defined in another folder than its class's header (named after the class) would make the
+// class's library need a later one at link time. Every refused include or definition is printed as "file:line: error: ...", and the program exits 1 when there
 // is any. Only the folders of the manifest are read: tests, tools, bench and fuzz may include
 // anything.
 //
@@ -17,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -128,6 +131,7 @@ public:
     int run()
     {
         checkLinks();
+        collectClasses();
         size_t files = 0;
         for (auto& folder : m_folders) {
             fs::path directory = m_root / folder.path;
@@ -149,7 +153,7 @@ public:
             }
         }
         if (m_violations) {
-            std::cout << "layers: " << m_violations << " include(s) or link(s) break the layer table\n";
+            std::cout << "layers: " << m_violations << " include(s), link(s) or definition(s) break the layer table\n";
             return 1;
         }
         std::cout << "layers: " << files << " files, " << m_includes << " includes across folders, all allowed\n";
@@ -202,14 +206,50 @@ private:
         }
     }
 
+    // The classes of every folder, by the names of its headers (one class per header, named after it).
+    void collectClasses()
+    {
+        for (auto& folder : m_folders) {
+            fs::path directory = m_root / folder.path;
+            if (!fs::is_directory(directory))
+                continue;
+            for (auto& entry : fs::recursive_directory_iterator(directory)) {
+                if (!entry.is_regular_file() || entry.path().extension() != ".h")
+                    continue;
+                const Folder* owner = folderOf(relative(entry.path()));
+                if (owner == &folder)
+                    m_folderOfClass.emplace(entry.path().stem().string(), &folder);
+            }
+        }
+    }
+
+    // An operation defined at the start of a line ("void QXDataService::check(" or
+    // "QXDataService::QXDataService(") of a class whose header lies in another folder.
+    void checkDefinition(const Folder& folder, const std::string& line, const std::string& where)
+    {
+        static const std::regex definition(R"(^[A-Za-z_][^=;(]*?\b([A-Za-z_]\w*)::~?[A-Za-z_]\w*\s*\()");
+        if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '#' || line[0] == '/')
+            return;
+        std::smatch match;
+        if (!std::regex_search(line, match, definition))
+            return;
+        auto found = m_folderOfClass.find(match[1].str());
+        if (found == m_folderOfClass.end() || found->second == &folder)
+            return;
+        report(where, folder.path + " defines an operation of " + match[1].str() + ", a class of " + found->second->path);
+    }
+
     void checkFile(const Folder& folder, const fs::path& path)
     {
         std::ifstream in(path);
         std::string line;
         size_t lineNumber = 0;
         std::string file = relative(path);
+        bool isImplementation = path.extension() != ".h" && path.extension() != ".hpp";
         while (std::getline(in, line)) {
             ++lineNumber;
+            if (isImplementation)
+                checkDefinition(folder, line, file + ":" + std::to_string(lineNumber));
             auto include = quotedInclude(line);
             if (!include)
                 continue;
@@ -254,6 +294,7 @@ private:
     fs::path m_root;
     std::vector<Folder> m_folders;
     std::map<std::string, size_t> m_layerOfLibrary;
+    std::map<std::string, const Folder*> m_folderOfClass;
     size_t m_violations { 0 };
     size_t m_includes { 0 };
 };
