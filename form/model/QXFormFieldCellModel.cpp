@@ -106,10 +106,10 @@ void QXFormFieldCellModel::postReloadTableView()
 void QXFormFieldCellModel::setValue(const Value& newValue)
 {
     try {
-        int type = controlType();
-        if (type == 10)
+        QXControlType type = controlType();
+        if (type == QXControlTypeList)
             setListFieldValueInBackThread(newValue);
-        else if (type == 7 || type == 11)
+        else if (type == QXControlTypePictures || type == QXControlTypeAttachments)
             setAttachmentsValue(newValue);
         else {
             Value value = newValue;
@@ -266,7 +266,7 @@ void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
     m_value = list;
     // The shown caption goes through its setter, which measures it: the count's second line makes
     // the caption, and so the cell, taller.
-    if (controlType() == 7) {
+    if (controlType() == QXControlTypePictures) {
         if (!list.empty()) {
             std::string count = "\n(共" + std::to_string(given.count()) + "张)";
             setRealCaption(Value(qx::Regex("\\n\\(共\\d+张\\)$").replaceAll(m_realCaption.stringValue(), qx::Regex::escapedTemplate(count))));
@@ -473,7 +473,7 @@ void QXFormFieldCellModel::unlinkFromForm()
     }
     m_productPropertiesDic = Value::dictionary();
     m_rules.reset();
-    if (controlType() == 10) {
+    if (controlType() == QXControlTypeList) {
         auto lines = subFormLines();
         setSubFormLines({});
         for (auto& line : lines)

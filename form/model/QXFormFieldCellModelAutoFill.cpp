@@ -60,8 +60,8 @@ void QXFormFieldCellModel::autoFillDefaultValue()
     try {
         checkAutoFillTitel();
         m_isHaveSetValue = true;
-        if (controlType() != 6 && QXCommonUtil::checkNotNull(m_defaultValue)) {
-            if (controlType() == 10)
+        if (controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_defaultValue)) {
+            if (controlType() == QXControlTypeList)
                 setDefaultLines();
             else
                 setValue(Value(m_defaultValue.description()));
@@ -267,7 +267,7 @@ void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
         return;
     }
     auto dropOptions = [this] {
-        if (controlType() == 2 || controlType() == 4)
+        if (controlType() == QXControlTypeSelect || controlType() == QXControlTypeTextWithOptions)
             setRealDataSource(Value());
     };
     if (m_isProductPropertyField && message && message->hasAddition()) {
@@ -276,7 +276,7 @@ void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
         return;
     }
 
-    bool isList = controlType() == 10;
+    bool isList = controlType() == QXControlTypeList;
     std::string condition;
     bool first = true;
     for (auto& idValue : rules().formulationAutoFillFromValueControllersArray.items()) {
