@@ -4,6 +4,7 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXSessionState.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
 #include "platform/base/UUID.h"
@@ -142,7 +143,8 @@ void QXFormFieldCellModel::setValue(const Value& newValue)
         if (isNumberField())
             postReloadTableView();
     } catch (...) {
-        // A value of an unexpected shape ends the setter quietly; what was stored stays.
+        // A value of an unexpected shape ends the setter; what was stored stays.
+        qx::Log::caughtException("the value setter of field " + m_Id.description());
     }
 }
 
@@ -247,7 +249,8 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
         m_passiveMessageModel = nullptr;
         m_isReceiver = false;
     } catch (...) {
-        // An unexpected line shape ends the build quietly; the earlier lines and value stay.
+        // An unexpected line shape ends the build; the earlier lines and value stay.
+        qx::Log::caughtException("the lines of list field " + m_Id.description());
     }
 }
 

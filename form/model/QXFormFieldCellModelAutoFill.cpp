@@ -11,6 +11,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Date.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
 
@@ -92,6 +93,7 @@ void QXFormFieldCellModel::autoFillDefaultValue()
         }
     } catch (...) {
         // A default of an unexpected shape ends the defaults of this field; what was set stays.
+        qx::Log::caughtException("the default value of field " + m_Id.description());
     }
 }
 
