@@ -1,7 +1,7 @@
 #include "workflow/QXWFListCellModel.h"
 
+#include "attachments/QXDataServiceAttachments.h"
 #include "foundation/QXCommonUtil.h"
-#include "net/QXDataService.h"
 #include "platform/base/Regex.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
@@ -69,7 +69,7 @@ void QXWFListCellModel::getDetailString()
 
 void QXWFListCellModel::getCreatorPortraitImageWithWidth(double width, std::function<void()> finishedBlock)
 {
-    QXDataService::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
         [slot = m_creatorPortraitImage, finishedBlock](const qx::Image& image, bool) {
             *slot = image;
             if (finishedBlock)
