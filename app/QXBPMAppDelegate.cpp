@@ -11,6 +11,7 @@
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "app/QXLogonServices.h"
+#include "app/QXScreenOpeners.h"
 #include "home/QXMyJobsViewController.h"
 #include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
@@ -174,6 +175,7 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     QXAttachmentImageLoader::install();
     QXAttachmentsModel::installAsFieldRecords();
     installLogonServices();
+    installScreenOpeners();
     setPushPageOpener([](ViewController& firstPage, int64_t type) {
         auto* page = dynamic_cast<QXMyJobsViewController*>(&firstPage);
         if (!page)

@@ -82,7 +82,7 @@ void QXAttachmentsModel::installAsFieldRecords()
 void QXAttachmentsModel::setAttachmentsFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field)
 {
     m_attachmentsFieldModel = field;
-    if (field && field->controlType() == 11)
+    if (field && field->controlType() == QXControlTypeAttachments)
         m_requestParams = Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", m_formId }, { "fileId", m_remoteFileName } });
 }
 

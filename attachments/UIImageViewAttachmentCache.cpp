@@ -66,7 +66,7 @@ std::shared_ptr<qx::ImageView> currentView(const std::weak_ptr<qx::ImageView>& w
 } // namespace
 
 void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, const std::shared_ptr<QXAttachmentsModel>& attachment,
-    QXDataService::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
+    QXDataServiceAttachments::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
     const qx::Image& getFaildImage)
 {
     if (!view)
@@ -75,8 +75,8 @@ void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, con
     std::weak_ptr<qx::ImageView> weakView = view;
     uint64_t token = LatestRequests::begin(view);
     qx::Image failedImage = getFaildImage;
-    QXDataService::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
-        [weakView, token, failedImage](const std::optional<std::string>& data, bool, QXDataService::CleanupBlock cleanup) {
+    QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
+        [weakView, token, failedImage](const std::optional<std::string>& data, bool, QXDataServiceAttachments::CleanupBlock cleanup) {
             qx::Image image = data ? decoded(*data) : qx::Image();
             auto view = currentView(weakView, token);
             if (!image.isNull()) {

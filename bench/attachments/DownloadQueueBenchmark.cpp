@@ -146,7 +146,7 @@ std::optional<double> queueDownload(const DemoFile& file, Counter& counter, doub
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
     queue->clearAllFinished();
     auto field = std::make_shared<QXFormFieldCellModel>();
-    field->setControlTypes(Value(11));
+    field->setControlTypes(Value(QXControlTypeAttachments));
     auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(
         Value::dictionary({ { "Id", file.fileId }, { "FileName", file.fileName }, { "FormId", file.formId }, { "InstanceId", file.instanceId } }));
     attachment->setAttachmentsFieldModel(field);

@@ -107,7 +107,7 @@ protected:
             qx::Value::dictionary({ { "Id", qx::Value(id) }, { "FileName", qx::Value(fileName) }, { "FormId", qx::Value(formId) }, { "InstanceId", qx::Value(instanceId) } }));
         // Linked as an attachment field links its files, which gives it the download parameters.
         auto field = std::make_shared<QXFormFieldCellModel>();
-        field->setControlTypes(qx::Value(11));
+        field->setControlTypes(qx::Value(QXControlTypeAttachments));
         record->setAttachmentsFieldModel(field);
         return record;
     }

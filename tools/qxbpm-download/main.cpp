@@ -214,7 +214,7 @@ int main(int argc, char** argv)
         [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             // The records of an attachment field, linked to it as the form model links them.
             auto field = std::make_shared<QXFormFieldCellModel>();
-            field->setControlTypes(Value(11));
+            field->setControlTypes(Value(QXControlTypeAttachments));
             field->setCaption(Value(options.field));
             Value list = envelope->data();
             if (list.isArray()) {
