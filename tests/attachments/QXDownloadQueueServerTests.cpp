@@ -531,3 +531,24 @@ TEST_F(QueueTransferTest, ALengthThatLiesNeverCorruptsTheFile)
     settle();
     EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole.substr(0, whole.size() - 1000));
 }
+
+TEST_F(QueueTransferTest, ProgressReachesTheMainThreadAtMostTenTimesASecondAndAddsUpToTheFile)
+{
+    struct Counter final : QXFilesDownloadDelegate {
+        void updateCellProgress(const qx::HTTPRequest::Pointer&) override { ++reports; }
+        size_t reports { 0 };
+    };
+    auto queue = loggedOnQueue();
+    auto counter = std::make_shared<Counter>();
+    queue->setDownloadDelegate(counter);
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    auto started = std::chrono::steady_clock::now();
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Every 16 KB chunk of the answer would be a report of its own; gathered, there are at most ten a
+    // second, plus the first and the last, plus the row updates of making the request.
+    EXPECT_LE(static_cast<double>(counter->reports), 4 + 10 * seconds) << seconds << " s";
+    EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
