@@ -552,3 +552,22 @@ TEST_F(QueueTransferTest, ProgressReachesTheMainThreadAtMostTenTimesASecondAndAd
     EXPECT_LE(static_cast<double>(counter->reports), 4 + 10 * seconds) << seconds << " s";
     EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
 }
+
+TEST_F(QueueTransferTest, AFinishedBlockWaitsForItsOwnFileWhileAnotherFinishes)
+{
+    auto queue = loggedOnQueue(2);
+    auto photoFile = photo();
+    auto notesFile = notes();
+    int photoDone = 0;
+    server.setDownloadRateLimit(4000);
+    queue->oneTaskWithModel(photoFile, [&] { ++photoDone; });
+    ASSERT_TRUE(waitFor([&] { return fileRequests().size() == 1; }));
+    // Another file joins as a batch's would, and finishes first.
+    server.setDownloadRateLimit(std::nullopt);
+    queue->downloadFileWithAttachment(notesFile);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_EQ(queue->finishedList()[0][0]->fileName(), Value("会议纪要.txt"));
+    EXPECT_EQ(photoDone, 0);
+    ASSERT_TRUE(waitForFinished(*queue, 2, 30));
+    EXPECT_EQ(photoDone, 1);
+}
