@@ -125,3 +125,45 @@ function(qx_folder_test name)
     endforeach()
     qx_test(${name} SOURCES ${sources} DEPS ${deps} LABELS ${ARG_LABELS})
 endfunction()
+
+# qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,
+# loaded on first use through SharedModule. It links only the outside libraries it names; the
+# project's own symbols come from the program that loads it (see qx_loads_modules), so the program
+# and the module share one run loop, one log and one view tree.
+function(qx_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    qx_apply_common(${name})
+    set_property(GLOBAL APPEND PROPERTY QX_MODULES ${name})
+endfunction()
+
+# qx_loads_modules(TARGET [MODULES ...]): the program may load the named modules of the project (all
+# of them when none are named): its symbols are exported for them, and building it builds them.
+function(qx_loads_modules target)
+    cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    set(modules ${ARG_MODULES})
+    if(NOT modules)
+        get_property(modules GLOBAL PROPERTY QX_MODULES)
+    endif()
+    if(NOT modules)
+        return()
+    endif()
+    add_dependencies(${target} ${modules})
+    # A test that every project symbol the modules need is in the program (a module that misses one
+    # would fail to load only when a window or a page is first asked for).
+    find_program(QX_NM nm)
+    if(QX_BUILD_TESTS AND QX_NM)
+        set(files)
+        foreach(module IN LISTS modules)
+            list(APPEND files $<TARGET_FILE:${module}>)
+        endforeach()
+        list(JOIN files "|" files)
+        add_test(NAME ${target}_module_symbols COMMAND ${CMAKE_COMMAND} -DNM=${QX_NM} -DPROGRAM=$<TARGET_FILE:${target}>
+            "-DMODULES=${files}" -P ${PROJECT_SOURCE_DIR}/cmake/QxCheckModuleSymbols.cmake)
+        set_tests_properties(${target}_module_symbols PROPERTIES LABELS unit)
+    endif()
+endfunction()
