@@ -167,3 +167,27 @@ function(qx_loads_modules target)
         set_tests_properties(${target}_module_symbols PROPERTIES LABELS unit)
     endif()
 endfunction()
+
+# qx_page_test(NAME SOURCES ... [DEPS ...]): a page test (tests/platform/web/WebPageTestSupport.h):
+# bundle pages in the WebKitGTK engine, run under xvfb-run with the label display. WebKit keeps caches
+# for the life of the process, which the leak checker would report as leaks, so leak checking is off
+# for page tests; the type checks that cannot read WebKit's objects are suppressed (webkit-ubsan.supp).
+function(qx_page_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT TARGET qx_webkit)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qx_platform_web GTest::gtest GTest::gtest_main)
+    qx_apply_common(${name})
+    qx_loads_modules(${name} MODULES qx_webkit)
+    add_dependencies(${name} qx_web_bundle)
+    find_program(QX_XVFB_RUN xvfb-run)
+    if(QX_XVFB_RUN)
+        add_test(NAME ${name} COMMAND ${QX_XVFB_RUN} -a $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 300
+        ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
+endfunction()
