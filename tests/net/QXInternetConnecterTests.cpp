@@ -185,6 +185,7 @@ TEST_F(SenderTest, ExpiredSessionLogsOnOnceAndReplaysHeldRequestsInOrderAfterThe
     ASSERT_EQ(replays.size(), 2u);
     EXPECT_NE(replays[0]->url().find("action=getIntegrateReportTplList"), std::string::npos);
     EXPECT_NE(replays[1]->url().find("action=getProductFields"), std::string::npos);
+    EXPECT_TRUE(replays[0]->parsesJSONAnswer() && replays[1]->parsesJSONAnswer()) << "replays are envelopes still";
     ASSERT_TRUE(waitFor([&] { return first.ended() && second.ended(); }));
 
     auto requests = server.requests();
@@ -491,4 +492,29 @@ TEST_F(SenderTest, UploadsToTheObjectStorageServiceCarryTheirOwnMultipartType)
     EXPECT_EQ(upload.files[0].content, "jpeg bytes");
     EXPECT_EQ(upload.files[0].contentType, "application/octet-stream");
     EXPECT_EQ(upload.field("key"), "k");
+}
+
+// The envelope road's answers are parsed on the HTTP client's network thread and reach the judge as
+// finished Values; the roads that hand back raw bytes leave their bodies alone.
+TEST_F(SenderTest, EnvelopesArriveParsedAndRawRoadsStayRaw)
+{
+    logOn();
+    Heard heard;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), heard);
+    auto running = qx::HTTPClient::shared().operations();
+    ASSERT_EQ(running.size(), 1u);
+    Request envelope = running[0];
+    EXPECT_TRUE(envelope->parsesJSONAnswer());
+    ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
+    EXPECT_EQ(heard.successes, 1);
+    EXPECT_TRUE(envelope->hasResponseJSON());
+    EXPECT_FALSE(heard.data.empty());
+
+    bool done = false;
+    Request raw = QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), {}, {},
+        {}, {}, {}, [&](const Request&) { done = true; }, [&](const Request&) { done = true; }, {});
+    EXPECT_FALSE(raw->parsesJSONAnswer());
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(raw->hasResponseJSON());
+    EXPECT_FALSE(raw->responseData().empty());
 }
