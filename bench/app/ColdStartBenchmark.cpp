@@ -2,7 +2,9 @@
 // the first start's guide on the virtual clock, waits for the log-on screen and draws it (snapshot),
 // to the moment the program reports that drawing on its standard output. Each start gets a fresh
 // sandbox, as a first start has. The counter "libraries" is the number of shared objects the program
-// has mapped at that moment (read from /proc/PID/maps), the dynamic loader's share of the start.
+// has mapped at that moment (read from /proc/PID/maps), the dynamic loader's share of the start;
+// "cpu_ms" is the processor time all its threads had used by then (/proc/PID/task/*/schedstat),
+// which a machine busy with other work changes less than the wall-clock time.
 //
 // QXBPM_PROGRAM in the environment names another build of the program to measure (for example the
 // one before a change), which must find its resources as its build left them.
@@ -51,6 +53,19 @@ size_t mappedLibraries(pid_t pid)
     return libraries.size();
 }
 
+double processorMilliseconds(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds / 1e6;
+    }
+    return total;
+}
+
 void BM_ExecToLogonScreenDrawn(benchmark::State& state)
 {
     auto folder = std::filesystem::temp_directory_path() / ("qx_cold_start_" + std::to_string(::getpid()));
@@ -59,6 +74,7 @@ void BM_ExecToLogonScreenDrawn(benchmark::State& state)
     std::string documents = (folder / "Documents").string();
     std::string scriptPath = (folder / "logon.txt").string();
     size_t libraries = 0;
+    double processorTime = 0;
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -91,8 +107,10 @@ void BM_ExecToLogonScreenDrawn(benchmark::State& state)
         auto drawn = std::chrono::steady_clock::now();
 
         state.PauseTiming();
-        if (got == 1)
+        if (got == 1) {
             libraries = mappedLibraries(pid);
+            processorTime += processorMilliseconds(pid);
+        }
         char buffer[4096];
         while (::read(output[0], buffer, sizeof buffer) > 0) { }
         ::close(output[0]);
@@ -108,6 +126,7 @@ void BM_ExecToLogonScreenDrawn(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["libraries"] = static_cast<double>(libraries);
+    state.counters["cpu_ms"] = benchmark::Counter(processorTime, benchmark::Counter::kAvgIterations);
     std::filesystem::remove_all(folder);
 }
 
