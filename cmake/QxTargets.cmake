@@ -8,6 +8,22 @@ if(QX_FUZZ)
     list(APPEND QX_WARNINGS -Wno-error)
 endif()
 
+# Stops the configuration when a named dependency is no target. A project library (qx_...) or an
+# imported package (Name::...) that does not exist is a mistake: a folder that names a later layer's
+# library (defined after it), a misspelt name, or a package that scripts/setup did not install.
+# Left alone, CMake would pass the name to the linker as a plain library and the mistake would show
+# late, or not at all.
+function(qx_require_targets owner)
+    foreach(dep IN LISTS ARGN)
+        if(dep MATCHES "^(qx_|[A-Za-z0-9_]+::)" AND NOT TARGET ${dep})
+            file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+            message(FATAL_ERROR "${folder}/CMakeLists.txt: ${owner} names the dependency ${dep}, which is no "
+                "target here. A library may use only libraries of its own or earlier folders (in the order "
+                "of the top CMakeLists.txt), and packages must be installed by scripts/setup.")
+        endif()
+    endforeach()
+endfunction()
+
 function(qx_apply_common target)
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
     if(QX_SANITIZE)
@@ -24,6 +40,7 @@ endfunction()
 # The include root is the repository, so headers are included as "platform/base/Value.h".
 function(qx_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    qx_require_targets(${name} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -36,6 +53,7 @@ endfunction()
 # qx_executable(NAME SOURCES ... [DEPS ...])
 function(qx_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     qx_apply_common(${name})
@@ -44,6 +62,7 @@ endfunction()
 # qx_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
 function(qx_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     qx_apply_common(${name})
@@ -64,6 +83,7 @@ function(qx_benchmark name)
     if(NOT TARGET benchmark::benchmark)
         return()
     endif()
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
     qx_apply_common(${name})
@@ -75,6 +95,7 @@ function(qx_fuzz_target name)
     if(NOT QX_FUZZ)
         return()
     endif()
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -93,21 +114,20 @@ function(qx_add_subfolders)
 endfunction()
 
 # qx_folder_library(NAME [DEPS ...]): a static library of every .cpp in the current folder, linked
-# to those of the named targets that exist. Folders that several areas add to use it, so adding a
-# file needs no edit of a shared list.
+# to the named targets, each of which must exist. Folders that several areas add to use it, so adding
+# a file needs no edit of a shared list. A folder of headers only gives an interface library, so the
+# folders above it can still name it.
 function(qx_folder_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
+        qx_require_targets(${name} ${ARG_DEPS})
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
         return()
     endif()
-    set(deps)
-    foreach(dep IN LISTS ARG_DEPS)
-        if(TARGET ${dep})
-            list(APPEND deps ${dep})
-        endif()
-    endforeach()
-    qx_library(${name} SOURCES ${sources} PUBLIC_DEPS ${deps})
+    qx_library(${name} SOURCES ${sources} PUBLIC_DEPS ${ARG_DEPS})
 endfunction()
 
 # qx_folder_test(NAME [DEPS ...] [LABELS ...]): one test executable of every .cpp in the current folder.
@@ -117,13 +137,7 @@ function(qx_folder_test name)
     if(NOT sources)
         return()
     endif()
-    set(deps)
-    foreach(dep IN LISTS ARG_DEPS)
-        if(TARGET ${dep})
-            list(APPEND deps ${dep})
-        endif()
-    endforeach()
-    qx_test(${name} SOURCES ${sources} DEPS ${deps} LABELS ${ARG_LABELS})
+    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
 endfunction()
 
 # qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,
