@@ -1,0 +1,299 @@
+#include "report/model/QXReportLineModel.h"
+
+#include "attachments/QXAttachmentsModel.h"
+#include "net/QXDataService.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Font.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportTplModel.h"
+#include "report/model/ReportDataLinkTarget.h"
+#include "report/model/ReportText.h"
+
+using qx::Value;
+
+const QXModelFieldTable& QXReportLineModel::fieldTable() const
+{
+    using T = QXReportLineModel;
+    static const QXModelFieldTable table = [] {
+        QXModelFieldTable t("QXReportLineModel");
+        t.object<T>("defaultDataObj", &T::m_defaultDataObj)
+            .flag<T>("isFrozen", &T::m_isFrozen)
+            .number<T>("height", &T::m_height)
+            .number<T>("lineHeight", &T::m_lineHeight)
+            .number<T>("visibleLineNum", &T::m_visibleLineNum)
+            .flag<T>("isForPick", &T::m_isForPick)
+            .object<T>("Id", &T::m_Id)
+            .object<T>("tempFolderName", &T::m_tempFolderName)
+            .object<T>("dataObjs", &T::m_dataObjs)
+            .object<T>("valueForCaptionDic", &T::m_valueForCaptionDic)
+            .object<T>("valueForFieldMapDic", &T::m_valueForFieldMapDic)
+            .object<T>("valueForHeaderDic", &T::m_valueForHeaderDic);
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+bool isRealId(const Value& id)
+{
+    return ReportText::isPresent(id) && id.stringValue() != QXReportTplModel::emptyId;
+}
+
+bool canRead(const Value& instance)
+{
+    Value rights = instance.get("roleAction");
+    return rights.get("R").boolValue() || rights.get("SU").boolValue();
+}
+
+Value instanceCopy(const Value& instance, const char* key, int64_t type)
+{
+    Value copy = instance.copy();
+    copy.set(key, type);
+    return copy;
+}
+
+} // namespace
+
+QXReportLineModel::~QXReportLineModel()
+{
+    for (auto token : m_observers)
+        qx::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+std::shared_ptr<QXReportLineModel> QXReportLineModel::initWithColumns(const Value& columns, const Value& values,
+    const Value& hiddenMap, const Value& highlightedMap, const void* scope)
+{
+    auto row = std::make_shared<QXReportLineModel>();
+    row->build(columns, values, hiddenMap, highlightedMap);
+    row->observe(scope);
+    return row;
+}
+
+void QXReportLineModel::build(const Value& columns, const Value& values, const Value& hiddenMap, const Value& highlightedMap)
+{
+    Value dataObjsText = values.get("dataObjs");
+    Value dataObjs = dataObjsText.isString() ? Value::fromJSON(dataObjsText.asString()) : Value();
+    if (!dataObjs.isDictionary())
+        dataObjs = Value();
+
+    Value forms = dataObjs.get("formInstances");
+    if (forms.count() > 0) {
+        for (auto& instance : forms.items()) {
+            if (instance.isDictionary() && canRead(instance))
+                m_defaultDataObj = instanceCopy(instance, "objType", static_cast<int64_t>(ReportDataObjectType::Form));
+        }
+    } else {
+        for (auto& instance : dataObjs.get("wfInstances").items()) {
+            if (instance.isDictionary() && canRead(instance))
+                m_defaultDataObj = instanceCopy(instance, "objType", static_cast<int64_t>(ReportDataObjectType::Workflow));
+        }
+    }
+
+    m_isFrozen = false;
+    m_dataObjs = dataObjsText;
+    m_lineHeight = qx::Font::systemFontOfSize(13).lineHeight() + 12;
+    m_visibleLineNum = 0;
+    m_reportFields.clear();
+    m_valueForHeaderDic = Value::dictionary();
+    m_valueForFieldMapDic = Value::dictionary();
+    m_allImages.clear();
+
+    for (auto& column : columns.items()) {
+        if (!column.isDictionary() || column.get("Hidden").boolValue())
+            continue;
+        auto field = QXBaseModel::modelWithDicData<QXReportFieldModel>(column);
+        std::string fieldMap = field->fieldMap().stringValue();
+        std::string header = field->header().stringValue();
+        bool hasFieldMap = ReportText::isPresent(field->fieldMap());
+        bool hasHeader = ReportText::isPresent(field->header());
+        field->setIsHidden((hasFieldMap && hiddenMap.contains(fieldMap)) || (hasHeader && hiddenMap.contains(header)));
+        field->setIsHighlight(hasFieldMap && highlightedMap.contains(fieldMap));
+        Value raw = hasFieldMap ? values.get(fieldMap) : Value();
+        if (raw.isNone() && hasHeader)
+            raw = values.get(header);
+        if (field->isFileColumn() && ReportText::isPresent(raw))
+            fetchAttachments(field, raw, dataObjs);
+        field->setValue(raw);
+        if (!field->isHidden())
+            ++m_visibleLineNum;
+        m_reportFields.push_back(field);
+        if (ReportText::isPresent(field->value())) {
+            if (hasHeader)
+                m_valueForHeaderDic.set(header, field->value());
+            if (hasFieldMap)
+                m_valueForFieldMapDic.set(fieldMap, field->value());
+        }
+    }
+    computeHeight();
+    addDataLinkTargetForReportFieldsWithDataObjs(dataObjs);
+}
+
+void QXReportLineModel::computeHeight()
+{
+    double l = m_lineHeight;
+    m_height = m_visibleLineNum < 4 ? 3 * l + 20 : static_cast<double>(m_visibleLineNum) * l + 25;
+}
+
+void QXReportLineModel::observe(const void* scope)
+{
+    if (!scope)
+        return;
+    std::weak_ptr<QXReportLineModel> weakSelf = weak_from_this();
+    auto& center = qx::NotificationCenter::defaultCenter();
+    m_observers.push_back(center.addObserver(
+        "hideReportField", [weakSelf](const qx::Notification& note) {
+            if (auto self = weakSelf.lock())
+                self->hideStatusChange(note.value);
+        },
+        scope));
+    m_observers.push_back(center.addObserver(
+        "highlightReportField", [weakSelf](const qx::Notification& note) {
+            if (auto self = weakSelf.lock())
+                self->highlightStatusChange(note.value);
+        },
+        scope));
+}
+
+void QXReportLineModel::fetchAttachments(const std::shared_ptr<QXReportFieldModel>& field, const Value& rawValue, const Value& dataObjs)
+{
+    std::string name = ReportText::replacingAll(rawValue.stringValue(), QXReportFieldModel::pictureMarker, "");
+    name = ReportText::replacingAll(name, QXReportFieldModel::attachmentMarker, "");
+    std::string formId = field->formId().stringValue();
+    std::weak_ptr<QXReportLineModel> weakSelf = weak_from_this();
+    std::weak_ptr<QXReportFieldModel> weakField = field;
+    auto ask = [&](const Value& tplId, const Value& instanceId) {
+        QXDataService::getFormAttachmentsWithFormTplId(tplId, instanceId, Value(name), [weakSelf, weakField](const Value& result, bool success) {
+            auto self = weakSelf.lock();
+            auto cell = weakField.lock();
+            if (self && cell && success)
+                self->attachmentsArrived(cell, result);
+        });
+    };
+    for (auto& instance : dataObjs.get("formInstances").items()) {
+        if (instance.get("tplId").stringValue() == formId) {
+            ask(instance.get("tplId"), instance.get("instanceId"));
+            continue;
+        }
+        for (auto& sub : instance.get("subFormInstances").items()) {
+            if (sub.get("tplId").stringValue() == formId && ReportText::isPresent(sub.get("instanceId")))
+                ask(sub.get("tplId"), sub.get("instanceId"));
+        }
+    }
+}
+
+void QXReportLineModel::attachmentsArrived(const std::shared_ptr<QXReportFieldModel>& field, const Value& list)
+{
+    std::vector<std::shared_ptr<QXAttachmentsModel>> records;
+    for (auto& item : list.items())
+        records.push_back(QXBaseModel::modelWithDicData<QXAttachmentsModel>(item));
+    // A cell whose files come from two instances keeps the files of both answers.
+    field->appendAttachmentsList(records);
+    if (records.empty())
+        return;
+    if (!m_firstImage)
+        m_firstImage = records.front();
+    m_allImages.insert(m_allImages.end(), records.begin(), records.end());
+    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+}
+
+void QXReportLineModel::addDataLinkTargetForReportFieldsWithDataObjs(const Value& dataObjs)
+{
+    for (auto& field : m_reportFields) {
+        const Value& link = field->dataLink();
+        if (!link.isDictionary())
+            continue;
+        field->setEnableDataLink(false);
+        if (!link.get("EnableDataLink").boolValue())
+            continue;
+        Value target;
+        if (link.get("LinkToDefaultAction").boolValue()) {
+            auto firstMatching = [](const Value& instances, const Value& tplId, ReportLinkType type) {
+                for (auto& instance : instances.items()) {
+                    if (instance.isDictionary() && instance.get("tplId").stringValue() == tplId.stringValue())
+                        return instanceCopy(instance, "linkType", static_cast<int64_t>(type));
+                }
+                return Value();
+            };
+            if (isRealId(field->formId()))
+                target = firstMatching(dataObjs.get("formInstances"), field->formId(), ReportLinkType::FormInstance);
+            else if (isRealId(field->WFTplId()))
+                target = firstMatching(dataObjs.get("wfInstances"), field->WFTplId(), ReportLinkType::WorkflowInstance);
+        } else if (isRealId(link.get("LinkToReportTpl"))) {
+            target = Value::dictionary({ { "linkType", static_cast<int64_t>(ReportLinkType::Report) }, { "tplId", link.get("LinkToReportTpl") } });
+            if (ReportText::isPresent(link.get("LinkToReportTplName")))
+                target.set("title", link.get("LinkToReportTplName"));
+            Value conditions = Value::array();
+            for (auto& entry : link.get("DataLinkQueryMapping").items()) {
+                Value condition = Value::dictionary();
+                if (ReportText::isPresent(entry.get("Id")))
+                    condition.set("Id", entry.get("Id"));
+                condition.set("Operator", "=");
+                std::string key = entry.get("FieldMap").stringValue();
+                Value value = m_valueForHeaderDic.get(key);
+                if (value.isNone())
+                    value = m_valueForFieldMapDic.get(key);
+                condition.set("DestValue", value.isNone() ? Value("") : value);
+                condition.set("StartValue", "");
+                condition.set("EndValue", "");
+                conditions.append(condition);
+            }
+            target.set("queryString", conditions.toJSON());
+        }
+        if (!target.isNone()) {
+            field->setEnableDataLink(true);
+            field->setLinkTargetObj(target);
+        }
+    }
+}
+
+void QXReportLineModel::hideStatusChange(const Value& hiddenMap)
+{
+    m_visibleLineNum = 0;
+    for (auto& field : m_reportFields) {
+        if (hiddenMap.contains(field->fieldMap().stringValue())) {
+            field->setIsHidden(true);
+            field->setIsHighlight(false);
+        } else {
+            field->setIsHidden(false);
+            ++m_visibleLineNum;
+        }
+    }
+    computeHeight();
+    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+}
+
+void QXReportLineModel::highlightStatusChange(const Value& highlightedMap)
+{
+    for (auto& field : m_reportFields) {
+        if (highlightedMap.contains(field->fieldMap().stringValue())) {
+            field->setIsHighlight(true);
+            field->setIsHidden(false);
+        } else
+            field->setIsHighlight(false);
+    }
+    m_visibleLineNum = 0;
+    for (auto& field : m_reportFields) {
+        if (!field->isHidden())
+            ++m_visibleLineNum;
+    }
+    computeHeight();
+    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+}
+
+void QXReportLineModel::setValueForCaptionDic(const Value& captionForHeader)
+{
+    if (captionForHeader.isNoneOrNull())
+        return;
+    if (!captionForHeader.isDictionary()) {
+        m_valueForCaptionDic = captionForHeader;
+        return;
+    }
+    Value map = Value::dictionary();
+    for (auto& [header, caption] : captionForHeader.entries()) {
+        Value value = m_valueForHeaderDic.get(header);
+        if (ReportText::isPresent(value) && ReportText::isPresent(caption))
+            map.set(caption.stringValue(), value);
+    }
+    m_valueForCaptionDic = map;
+}
