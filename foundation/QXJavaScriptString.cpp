@@ -46,5 +46,8 @@ std::string QXJavaScriptString::escape(std::string_view text)
 
 std::string QXJavaScriptString::quoted(std::string_view text)
 {
-    return "'" + escape(text) + "'";
+    std::string out(1, '\'');
+    out += escape(text);
+    out += '\'';
+    return out;
 }

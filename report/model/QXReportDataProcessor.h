@@ -66,6 +66,8 @@ public:
     const qx::Value& currentGroupField() const { return m_currentGroupField; }
     void setCurrentGroupField(qx::Value value) { m_currentGroupField = std::move(value); }
     const std::shared_ptr<QXReportTplModel>& reportTplModel() const { return m_reportTplModel; }
+    // The load sets the template; tools and benchmarks that build rows from answers they hold set it.
+    void setReportTplModel(std::shared_ptr<QXReportTplModel> model) { m_reportTplModel = std::move(model); }
     const qx::Value& reportTplData() const { return m_reportTplData; }
     const qx::Value& reportData() const { return m_reportData; }
     const qx::Value& graphData() const { return m_graphData; }
