@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/ActionTable.h"
 #include "devserver/Answer.h"
 
 #include <memory>
@@ -10,11 +11,12 @@
 
 namespace devserver {
 
-using FormFields = std::vector<std::pair<std::string, std::string>>;
+struct TenantState;
 
 // The demonstration tenant: its users, menus, configurations, followed items, to-do rows, reminders
 // and attachments, read from the JSON files of a data folder and changed in memory only. It answers
-// the log-on and the server actions; sessions, cookies and HTTP belong to the server around it.
+// the log-on, and the server actions through the table that every area registers into (ActionAreas.h);
+// sessions, cookies and HTTP belong to the server around it.
 // Not thread-safe: the server calls it under its lock.
 class DemoTenant {
 public:
@@ -31,11 +33,11 @@ public:
     LogOnResult logOn(const FormFields&, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword);
 
     // Answers one action for a logged-on user. `baseUrl` is the address the client used, for the
-    // addresses that answers carry.
+    // addresses that answers carry. An action that no area registered answers "unknown action NAME".
     Answer perform(const std::string& action, const FormFields&, const std::string& userName, const std::string& baseUrl);
 
     // Actions that are answered without a session (the log-on screen asks for them).
-    static bool isPublicAction(const std::string& action);
+    bool isPublicAction(const std::string& action) const;
     Answer performPublic(const std::string& action, const FormFields&, const std::string& baseUrl);
 
     // The envelope of a refused request.
@@ -60,8 +62,8 @@ public:
 
 private:
     DemoTenant();
-    struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<TenantState> m_state;
+    ActionTable m_actions;
 };
 
 } // namespace devserver

@@ -33,6 +33,11 @@ constexpr const char* pagesPrefix = "/pages/";
 // finds them here.
 constexpr const char* headPicturePrefix = "/images/logion/logion";
 
+// The client opens some six connections to a host at once, and tests and walks run several clients
+// side by side. Every connection holds a worker while it is kept alive, so the pool has room for all of
+// them; the queue of connections not yet accepted is as long as the system allows.
+constexpr size_t workerCount = 64;
+
 constexpr const char* serverErrorPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>服务器错误</title></head>"
                                         "<body><h1>500 - 服务器内部错误。</h1><p>您查找的资源存在问题，因而无法显示。</p></body></html>\n";
 
@@ -166,6 +171,33 @@ void dropConnection(const httplib::Request& request)
     closedir(directory);
 }
 
+// The HTTP library listens with a queue of five connections, and a client that opens more at once
+// waits a second or more for the kernel to retry the others. Listening again on a listening socket
+// only sets its queue's length, so the server's socket, found among the process's descriptors by its
+// port, gets the longest queue the system allows.
+void lengthenListenQueue(uint16_t port)
+{
+    DIR* directory = opendir("/proc/self/fd");
+    if (!directory)
+        return;
+    while (dirent* entry = readdir(directory)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2)
+            continue;
+        int listening = 0;
+        socklen_t length = sizeof(listening);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) || !listening)
+            continue;
+        sockaddr_in local {};
+        socklen_t localLength = sizeof(local);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) || local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+            continue;
+        ::listen(fd, SOMAXCONN);
+        break;
+    }
+    closedir(directory);
+}
+
 } // namespace
 
 class DevServer::Impl {
@@ -244,6 +276,7 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
     // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
     // delayed acknowledgement, some 40 ms a request on loopback.
     m_server->set_tcp_nodelay(true);
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
     route();
 
     int bound = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
@@ -254,6 +287,7 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
         return false;
     }
     m_port = static_cast<uint16_t>(bound);
+    lengthenListenQueue(m_port);
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
@@ -434,7 +468,7 @@ Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& to
 {
     std::lock_guard lock(m_mutex);
     if (logged.action != "logOn")
-        return DemoTenant::failureAnswer("未知的操作：" + logged.action);
+        return DemoTenant::failureAnswer("unknown action " + logged.action);
     std::string captcha;
     if (auto it = m_sessions.find(token); it != m_sessions.end())
         captcha = it->second.captcha;
@@ -451,7 +485,7 @@ Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& to
 Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& token, const std::string& baseUrl)
 {
     std::lock_guard lock(m_mutex);
-    if (DemoTenant::isPublicAction(logged.action))
+    if (m_tenant->isPublicAction(logged.action))
         return m_tenant->performPublic(logged.action, logged.fields, baseUrl);
 
     Session* session = validSession(token);

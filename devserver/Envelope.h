@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +61,118 @@ inline Answer success(Json data = nullptr, std::optional<size_t> total = std::nu
 inline Answer failure(const std::string& message, int status = 200)
 {
     return jsonAnswer({ { "dto", { { "success", false }, { "message", message } } } }, status);
+}
+
+// The answer to an action that no area registered.
+inline Answer unknownAction(const std::string& action)
+{
+    return failure("unknown action " + action);
+}
+
+// A field that must be there and not empty; the name of the first one missing goes to `missing`.
+inline std::string requiredField(const Fields& fields, std::string_view name, std::string& missing)
+{
+    auto value = field(fields, name);
+    if (!value || value->empty()) {
+        if (missing.empty())
+            missing = name;
+        return {};
+    }
+    return *value;
+}
+
+inline std::string lowercased(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+inline bool equalsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return lowercased(a) == lowercased(b);
+}
+
+inline std::string percentEncoded(const std::string& text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            result.push_back(static_cast<char>(c));
+        } else {
+            result.push_back('%');
+            result.push_back(hex[c >> 4]);
+            result.push_back(hex[c & 15]);
+        }
+    }
+    return result;
+}
+
+// Replaces the base-address placeholder "{baseUrl}" in every text of a value, so that the data set
+// can name the server's own pages and files without knowing its port.
+inline Json withBaseUrl(const Json& value, const std::string& baseUrl)
+{
+    static constexpr std::string_view placeholder = "{baseUrl}";
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        size_t at;
+        while ((at = text.find(placeholder)) != std::string::npos)
+            text.replace(at, placeholder.size(), baseUrl);
+        return text;
+    }
+    if (value.is_array() || value.is_object()) {
+        Json copy = value;
+        for (auto& element : copy)
+            element = withBaseUrl(element, baseUrl);
+        return copy;
+    }
+    return value;
+}
+
+// The string under a key of an object, empty when it is missing or not a string.
+inline std::string textOf(const Json& object, const char* key)
+{
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return {};
+    return it->get<std::string>();
+}
+
+// Reads a paging parameter: absent gives the default, anything but a whole number 0 or more fails.
+inline bool readCount(const Fields& fields, const char* name, int defaultValue, int& result, std::string& error)
+{
+    auto text = field(fields, name);
+    if (!text || text->empty()) {
+        result = defaultValue;
+        return true;
+    }
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    auto [pointer, code] = std::from_chars(begin, end, result);
+    if (code != std::errc() || pointer != end || result < 0) {
+        error = std::string("参数 ") + name + " 无效：" + *text;
+        return false;
+    }
+    return true;
+}
+
+// One page of rows by the "start" and "limit" fields (15 rows when no limit is given), with the
+// total count.
+inline Answer pageOf(const Json& rows, const Fields& fields)
+{
+    constexpr int defaultPageSize = 15;
+    int start = 0;
+    int limit = 0;
+    std::string error;
+    if (!readCount(fields, "start", 0, start, error) || !readCount(fields, "limit", defaultPageSize, limit, error))
+        return failure(error);
+    Json slice = Json::array();
+    size_t from = std::min(rows.size(), size_t(start));
+    size_t to = std::min(rows.size(), from + size_t(limit));
+    for (size_t i = from; i < to; ++i)
+        slice.push_back(rows[i]);
+    return success(std::move(slice), rows.size());
 }
 
 } // namespace devserver::envelope

@@ -1,5 +1,8 @@
 #include "DevServerTestSupport.h"
 
+#include "devserver/ActionTable.h"
+#include "devserver/TenantState.h"
+
 #include <functional>
 #include <set>
 
@@ -99,7 +102,7 @@ TEST_F(DevServerActionTest, RefusedActionsAnswerAMessage)
         std::string message;
     };
     std::vector<Case> cases {
-        { "noSuchAction", {}, "未知的操作：noSuchAction" },
+        { "noSuchAction", {}, "unknown action noSuchAction" },
         { "getRoleAction", {}, "缺少参数：tplId" },
         { "terminalRegister", { { "terminalType", "1" } }, "缺少参数：terminalToken" },
         { "getUserBaseInfo", { { "userId", "nobody" } }, "用户不存在！" },
@@ -116,6 +119,36 @@ TEST_F(DevServerActionTest, RefusedActionsAnswerAMessage)
         EXPECT_FALSE(answer["dto"]["success"].get<bool>());
         EXPECT_EQ(answer["dto"]["message"], c.message);
     }
+    // An action that no area answers is still in the request log, with what was sent.
+    auto unknown = m_server.requestsForAction("noSuchAction");
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].path, "/BPMService/BPMAsyncServiceHandler.ashx");
+}
+
+TEST(DevServerActionTableTest, ActionsAreFoundByNameWithTheirAccessAndRegisteredOnce)
+{
+    using devserver::ActionTable;
+    ActionTable table;
+    auto answering = [](std::string body) {
+        return [body](const devserver::FormFields&, nlohmann::ordered_json&, const std::string&, devserver::TenantState&) {
+            devserver::Answer answer;
+            answer.body = body;
+            return answer;
+        };
+    };
+    table.add("getA", answering("a"));
+    table.add("getB", answering("b"), ActionTable::Access::Public);
+    EXPECT_THROW(table.add("getA", answering("again")), std::logic_error);
+
+    ASSERT_NE(table.find("getA"), nullptr);
+    EXPECT_EQ(table.find("getA")->access, ActionTable::Access::Session);
+    EXPECT_EQ(table.find("getB")->access, ActionTable::Access::Public);
+    EXPECT_EQ(table.find("getC"), nullptr);
+    nlohmann::ordered_json nobody;
+    devserver::TenantState tenant;
+    // The first registration stays in place.
+    EXPECT_EQ(table.find("getA")->handler({}, nobody, "", tenant).body, "a");
+    EXPECT_EQ(table.actions(), (std::vector<std::string> { "getA", "getB" }));
 }
 
 TEST_F(DevServerActionTest, ToDoRowsComeInPages)

@@ -1,7 +1,9 @@
 #include "DevServerTestSupport.h"
 
 #include <fstream>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -216,6 +218,43 @@ TEST_F(DevServerTransportTest, RequestLogKeepsWhatTheClientSent)
 } // namespace
 
 namespace {
+
+// The client opens several connections to the server at once and keeps them alive; the server answers
+// each at once rather than making the later ones wait for a worker or for the kernel to retry them.
+TEST_F(DevServerTest, SimultaneousConnectionsAreAllAnsweredPromptly)
+{
+    constexpr int connectionCount = 20;
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int i = 0; i < connectionCount; ++i) {
+        clients.push_back(std::make_unique<httplib::Client>(m_server.baseUrl()));
+        // Answered connections stay open, and so hold their workers, until every client is answered.
+        clients.back()->set_keep_alive(true);
+        clients.back()->set_connection_timeout(std::chrono::seconds(5));
+        clients.back()->set_read_timeout(std::chrono::seconds(5));
+    }
+    std::vector<int> statuses(connectionCount, 0);
+    std::latch ready(connectionCount + 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < connectionCount; ++i) {
+        threads.emplace_back([&, i] {
+            ready.arrive_and_wait();
+            auto result = clients[i]->Post((std::string(actionPath) + "?action=getForExperienceTenants").c_str(), "appName=QXBPM",
+                "application/x-www-form-urlencoded; charset=utf-8");
+            statuses[i] = result ? result->status : -1;
+        });
+    }
+    ready.arrive_and_wait();
+    auto started = std::chrono::steady_clock::now();
+    for (auto& thread : threads)
+        thread.join();
+    auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(statuses, std::vector<int>(connectionCount, 200));
+    EXPECT_EQ(m_server.requestsForAction("getForExperienceTenants").size(), size_t(connectionCount));
+    // A connection kept waiting is answered only after a kept-alive one times out (a second) or after
+    // the kernel retries it (a second); answering all of them takes some milliseconds.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(900));
+}
 
 TEST_F(DevServerTransportTest, CannedAnswersReplaceTheServersOwn)
 {

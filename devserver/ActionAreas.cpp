@@ -1,0 +1,18 @@
+#include "devserver/ActionAreas.h"
+
+#include "devserver/ActionTable.h"
+
+namespace devserver {
+
+void registerAllActions(ActionTable& table)
+{
+    registerSessionActions(table);
+    registerHomeActions(table);
+    registerFormActions(table);
+    registerAttachmentActions(table);
+    registerReportActions(table);
+    registerWorkflowActions(table);
+    registerCommentActions(table);
+}
+
+} // namespace devserver

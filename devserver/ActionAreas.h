@@ -1,0 +1,34 @@
+#pragma once
+
+namespace devserver {
+
+class ActionTable;
+
+// The areas of the development server. Each area is one source file (named after it, ending in
+// "Actions.cpp") that registers its handlers into the table, and owns one data file or folder under
+// data/. Adding an area: write its file with its register function, declare the function here and
+// call it from registerAllActions (ActionAreas.cpp).
+
+// Session and global data: experience tenants, rights, user data, products, server time, terminals,
+// client configurations (tenant.json, users.json, globals.json, clientConfigs.json).
+void registerSessionActions(ActionTable&);
+// The home screens: the menu tree, followed items and reminders (menus.json, focus.json,
+// messages.json, templates.json).
+void registerHomeActions(ActionTable&);
+// Form templates, instances, option lists and the field rules' look-ups (data/forms).
+void registerFormActions(ActionTable&);
+// Attachments, their downloads and portraits (attachments.json and files/).
+void registerAttachmentActions(ActionTable&);
+// Reports (the integrated report entries of globals.json so far).
+void registerReportActions(ActionTable&);
+// Workflows (the to-do rows of todos.json so far).
+void registerWorkflowActions(ActionTable&);
+// Comments (the comment marks of messages.json so far).
+void registerCommentActions(ActionTable&);
+// Attendance and personal pages have no actions yet; they get AttendanceActions.cpp and
+// PersonalActions.cpp when they do.
+
+// Registers the actions of every area.
+void registerAllActions(ActionTable&);
+
+} // namespace devserver

@@ -1,0 +1,93 @@
+// The attachments and downloads area: the attachments of a form field, deleting them, the redirect
+// to a file's address and the users' portraits. The files themselves are served by the server's
+// "/BPMService/Files/" path.
+
+#include "devserver/ActionAreas.h"
+#include "devserver/ActionTable.h"
+#include "devserver/Envelope.h"
+#include "devserver/TenantState.h"
+
+#include <sstream>
+
+namespace devserver {
+
+using namespace envelope;
+
+void registerAttachmentActions(ActionTable& table)
+{
+    table.add("getFileAttachments", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string formTplId = requiredField(fields, "formTplId", missing);
+        std::string instanceId = requiredField(fields, "instanceId", missing);
+        std::string fieldName = requiredField(fields, "conditionField", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json list = Json::array();
+        for (auto& attachment : tenant.attachments) {
+            if (textOf(attachment, "FormId") == formTplId && textOf(attachment, "InstanceId") == instanceId && textOf(attachment, "FieldName") == fieldName)
+                list.push_back(tenant.attachmentAnswer(attachment));
+        }
+        return success(std::move(list));
+    });
+
+    table.add("deleteFileAttatchments", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string formTplId = requiredField(fields, "formTplId", missing);
+        std::string ids = requiredField(fields, "ids", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json deleted = Json::array();
+        std::stringstream stream(ids);
+        std::string id;
+        while (std::getline(stream, id, '|')) {
+            auto& list = tenant.attachments;
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if (textOf(*it, "Id") == id && textOf(*it, "FormId") == formTplId) {
+                    list.erase(it);
+                    deleted.push_back(id);
+                    break;
+                }
+            }
+        }
+        if (deleted.empty())
+            return failure("附件不存在或已被删除！");
+        return success(std::move(deleted));
+    });
+
+    table.add("getUserHeadImage", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string userId = requiredField(fields, "userId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json* other = tenant.userById(userId);
+        if (!other)
+            return failure("用户不存在！");
+        Json* attachment = tenant.attachment(textOf(*other, "HeadImageId"));
+        return success(attachment ? tenant.attachmentAnswer(*attachment) : Json(nullptr));
+    });
+
+    table.add("downloadFileAttachments", [](const Fields& fields, Json&, const std::string& baseUrl, TenantState& tenant) {
+        std::string missing;
+        std::string formTplId = requiredField(fields, "formTplId", missing);
+        std::string fileId = requiredField(fields, "fileId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json* attachment = tenant.attachment(fileId);
+        if (!attachment || textOf(*attachment, "FormId") != formTplId)
+            return failure("文件不存在！", 404);
+        // The file's address names it by id; the file name after the id is escaped, as it may hold
+        // any character.
+        std::string location = baseUrl + "/BPMService/Files/" + percentEncoded(fileId) + "/" + percentEncoded(textOf(*attachment, "FileName"));
+        if (auto thumbnail = field(fields, "p"); thumbnail && !thumbnail->empty()) {
+            location += "?p=" + percentEncoded(*thumbnail);
+        }
+        Answer answer;
+        answer.status = 302;
+        answer.contentType = "text/html; charset=utf-8";
+        answer.body = "<html><body>Object moved to <a href=\"" + location + "\">here</a>.</body></html>";
+        answer.headers.emplace_back("Location", location);
+        return answer;
+    });
+}
+
+} // namespace devserver

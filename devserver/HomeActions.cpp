@@ -1,0 +1,157 @@
+// The home area: the menu tree, the items a position follows and the user's reminders and unread
+// counts.
+
+#include "devserver/ActionAreas.h"
+#include "devserver/ActionTable.h"
+#include "devserver/Envelope.h"
+#include "devserver/TenantState.h"
+
+#include <algorithm>
+
+namespace devserver {
+
+using namespace envelope;
+
+namespace {
+
+std::string positionIdOf(const TenantState& tenant, const Json& user)
+{
+    return tenant.currentPosition(user).value("Id", "");
+}
+
+// "checkIsFocus", "addPositionFocus" and "cancelPositionFocus": one followed item is a template, an
+// instance of it or a graph of a report, by position.
+Answer focusAction(const std::string& action, const Fields& fields, const Json& user, TenantState& tenant)
+{
+    std::string missing;
+    std::string tplTypeText = requiredField(fields, "tplType", missing);
+    std::string tplId = requiredField(fields, "tplId", missing);
+    if (!missing.empty())
+        return failure("缺少参数：" + missing);
+    int tplType = 0;
+    std::string error;
+    if (!readCount(fields, "tplType", 0, tplType, error) || tplType < 1 || tplType > 4)
+        return failure("参数 tplType 无效：" + tplTypeText);
+    // An empty instance or graph id names the template itself, as an absent one does.
+    std::string instanceId = field(fields, "instanceId").value_or("");
+    std::string graphId = field(fields, "graphId").value_or("");
+    std::string positionId = positionIdOf(tenant, user);
+    Json& list = tenant.perUser(tenant.focus, positionId, Json::array());
+    auto matches = [&](const Json& row) {
+        return row.value("tplType", 0) == tplType && textOf(row, "tplId") == tplId && textOf(row, "instanceId") == instanceId && textOf(row, "graphId") == graphId;
+    };
+    auto found = std::find_if(list.begin(), list.end(), matches);
+    if (action == "checkIsFocus")
+        return success(found != list.end());
+    if (action == "cancelPositionFocus") {
+        if (found == list.end())
+            return failure("未关注该对象！");
+        list.erase(found);
+        return success(true);
+    }
+    if (found != list.end())
+        return success(true);
+
+    const Json* tpl = nullptr;
+    for (auto& candidate : tenant.catalogue["templates"]) {
+        if (textOf(candidate, "Id") == tplId)
+            tpl = &candidate;
+    }
+    if (!tpl)
+        return failure("关注的模板不存在！");
+    std::string tplName = textOf(*tpl, "Name");
+    Json row = { { "Id", tenant.newId("focus") }, { "tplType", tplType }, { "tplId", tplId }, { "tplName", tplName }, { "positionId", positionId }, { "title", tplName }, { "createTime", tenant.now() } };
+    if (!instanceId.empty()) {
+        row["instanceId"] = instanceId;
+        Json data = { { "Id", instanceId } };
+        if (tenant.catalogue["formRows"].contains(instanceId))
+            data = tenant.catalogue["formRows"][instanceId];
+        else if (tenant.catalogue["savedQueries"].contains(instanceId))
+            data = tenant.catalogue["savedQueries"][instanceId];
+        else {
+            for (auto& [_, rows] : tenant.todos.items()) {
+                for (auto& todo : rows) {
+                    if (textOf(todo, "Id") == instanceId)
+                        data = todo;
+                }
+            }
+        }
+        row["title"] = data.contains("title") ? data["title"] : data.value("Name", Json(tplName));
+        if (data.contains("CreateTime"))
+            row["CreateTime"] = data["CreateTime"];
+        if (data.contains("CreateName"))
+            row["CreateName"] = data["CreateName"];
+        row["data"] = std::move(data);
+    }
+    if (!graphId.empty()) {
+        row["graphId"] = graphId;
+        // A graph opens with the query text under "Data"; a followed graph shows the whole report.
+        if (!row.contains("data"))
+            row["data"] = { { "Id", graphId }, { "Data", "" } };
+        for (auto& graph : tenant.catalogue["graphs"]) {
+            if (textOf(graph, "Id") == graphId)
+                row["title"] = graph["Name"];
+        }
+    }
+    list.insert(list.begin(), std::move(row));
+    return success(true);
+}
+
+} // namespace
+
+void registerHomeActions(ActionTable& table)
+{
+    table.add("getSystemMenus", [](const Fields&, Json&, const std::string& baseUrl, TenantState& tenant) {
+        return success(withBaseUrl(tenant.menus, baseUrl));
+    });
+
+    for (const char* action : { "checkIsFocus", "addPositionFocus", "cancelPositionFocus" }) {
+        table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+            return focusAction(name, fields, user, tenant);
+        });
+    }
+
+    table.add("getPositionFocus", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        return pageOf(tenant.perUser(tenant.focus, positionIdOf(tenant, user), Json::array()), fields);
+    });
+
+    table.add("getMyMessageCount", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
+        Json& messages = tenant.messagesOf(user);
+        size_t unreadReminders = 0;
+        for (auto& reminder : messages["reminders"]) {
+            if (!reminder.value("status", false))
+                ++unreadReminders;
+        }
+        return success({ { "1", unreadReminders }, { "2", messages.value("unreadWorkflow", 0) }, { "3", messages.value("unreadNews", 0) } });
+    });
+
+    table.add("updateMessageStatusByType", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string type = requiredField(fields, "type", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json& messages = tenant.messagesOf(user);
+        if (type == "1") {
+            for (auto& reminder : messages["reminders"])
+                reminder["status"] = true;
+        } else if (type == "2") {
+            messages["unreadWorkflow"] = 0;
+        } else if (type == "3") {
+            messages["unreadNews"] = 0;
+        } else {
+            return failure("未知的消息类型：" + type);
+        }
+        return success();
+    });
+
+    table.add("getAllMyMessage", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        return pageOf(tenant.messagesOf(user)["reminders"], fields);
+    });
+
+    table.add("clearMyMessage", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
+        tenant.messagesOf(user)["reminders"] = Json::array();
+        return success();
+    });
+}
+
+} // namespace devserver

@@ -1,0 +1,79 @@
+// The session and global data area: what the client asks for around the log-on and for every screen
+// (try-out tenants, rights by template, user data, products, the server time, push terminals and the
+// client configurations).
+
+#include "devserver/ActionAreas.h"
+#include "devserver/ActionTable.h"
+#include "devserver/Envelope.h"
+#include "devserver/TenantState.h"
+
+namespace devserver {
+
+using namespace envelope;
+
+void registerSessionActions(ActionTable& table)
+{
+    table.add("getForExperienceTenants", [](const Fields&, Json&, const std::string& baseUrl, TenantState& tenant) {
+        return success(withBaseUrl(tenant.globals["experienceTenants"], baseUrl));
+    },
+        ActionTable::Access::Public);
+
+    table.add("getRoleAction", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string tplId = requiredField(fields, "tplId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        const Json& rights = tenant.globals["roleActions"];
+        return success(rights.contains(tplId) ? rights[tplId] : rights["default"]);
+    });
+
+    table.add("getUserBaseInfo", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string userId = requiredField(fields, "userId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json* other = tenant.userById(userId);
+        if (!other)
+            return failure("用户不存在！");
+        Json position = tenant.currentPosition(*other);
+        return success({ { "Id", (*other)["Id"] }, { "Name", (*other)["Name"] }, { "LoginName", (*other)["LoginName"] }, { "Gender", (*other)["Gender"] }, { "Mobile", (*other)["Mobile"] }, { "Email", (*other)["Email"] }, { "OUName", position.value("OUName", "") }, { "PositionName", position.value("PositionName", "") }, { "RankName", position.value("RankName", "") } });
+    });
+
+    table.add("getProductFields", [](const Fields&, Json&, const std::string&, TenantState& tenant) {
+        return success(tenant.globals["products"]);
+    });
+
+    table.add("getServerTime", [](const Fields&, Json&, const std::string&, TenantState& tenant) {
+        // This action answers at the top level rather than in "dto".
+        return jsonAnswer({ { "success", true }, { "data", tenant.now() } });
+    });
+
+    for (bool registering : { true, false }) {
+        table.add(registering ? "terminalRegister" : "terminalUnRegister", [registering](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+            std::string missing;
+            std::string token = requiredField(fields, "terminalToken", missing);
+            if (!missing.empty())
+                return failure("缺少参数：" + missing);
+            if (registering) {
+                Json record = Json::object();
+                for (auto& [key, value] : fields)
+                    record[key] = value;
+                tenant.terminals[token] = std::move(record);
+            } else {
+                tenant.terminals.erase(token);
+            }
+            return success();
+        });
+    }
+
+    table.add("getFullClientConfigByNameInCaptionValue", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string name = requiredField(fields, "configName", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        auto it = tenant.clientConfigs.find(name);
+        return success(it == tenant.clientConfigs.end() ? Json(nullptr) : *it);
+    });
+}
+
+} // namespace devserver

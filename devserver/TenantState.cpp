@@ -1,0 +1,177 @@
+#include "devserver/TenantState.h"
+
+#include "devserver/Envelope.h"
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace devserver {
+
+using namespace envelope;
+
+namespace {
+
+// A large attachment for downloads that take several chunks and resume from a byte offset. It is made
+// on loading rather than kept in the source tree.
+constexpr const char* generatedPriceList = "generated:price-list";
+
+std::string priceList()
+{
+    static const char* products[] = { "P·O 42.5 普通硅酸盐水泥", "P·O 52.5 普通硅酸盐水泥", "HRB400 螺纹钢 Φ16", "HRB400 螺纹钢 Φ25",
+        "蒸压加气混凝土砌块 600×240×200", "烧结多孔砖 240×115×90", "C30 商品混凝土", "石膏砂浆 25kg" };
+    std::string text = "青禾建材 2027 年第一季度产品价格表\n序号\t产品\t单价（元）\t备注\n";
+    for (int row = 1; row <= 12000; ++row) {
+        int price = 180 + (row * 37) % 4200;
+        text += std::to_string(row) + "\t" + products[row % 8] + "\t" + std::to_string(price) + "." + std::to_string(row % 10) + "0\t"
+            + (row % 5 ? "含税出厂价" : "批量采购另议") + "\n";
+    }
+    return text;
+}
+
+bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* error)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        if (error)
+            *error = "cannot read " + path.string();
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << stream.rdbuf();
+    result = Json::parse(buffer.str(), nullptr, false);
+    if (result.is_discarded()) {
+        if (error)
+            *error = path.string() + " is not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TenantState::load(const std::string& folderName, std::string* error)
+{
+    directory = folderName;
+    std::filesystem::path folder(folderName);
+    std::pair<const char*, Json*> files[] = {
+        { "tenant.json", &tenant },
+        { "users.json", &users },
+        { "templates.json", &catalogue },
+        { "menus.json", &menus },
+        { "clientConfigs.json", &clientConfigs },
+        { "focus.json", &focus },
+        { "todos.json", &todos },
+        { "messages.json", &messages },
+        { "attachments.json", &attachments },
+        { "globals.json", &globals },
+    };
+    for (auto& [name, target] : files) {
+        if (!readJSONFile(folder / name, *target, error))
+            return false;
+    }
+    forms = FormStore::load(folderName, error);
+    if (!forms)
+        return false;
+    if (!tenant.is_object() || !users.is_array() || !menus.is_array() || !attachments.is_array()
+        || !focus.is_object() || !todos.is_object() || !messages.is_object()) {
+        if (error)
+            *error = "the data set in " + folderName + " does not have the expected shape";
+        return false;
+    }
+
+    // File lengths come from the files themselves, so that a replaced file never disagrees with them.
+    for (auto& attachment : attachments) {
+        std::string file = textOf(attachment, "File");
+        if (file == generatedPriceList) {
+            std::string content = priceList();
+            attachment["FileLength"] = content.size();
+            generatedFiles[textOf(attachment, "Id")] = std::move(content);
+            continue;
+        }
+        std::error_code code;
+        auto size = std::filesystem::file_size(folder / "files" / textOf(attachment, "File"), code);
+        if (code) {
+            if (error)
+                *error = "attachment file missing: " + textOf(attachment, "File");
+            return false;
+        }
+        attachment["FileLength"] = size;
+    }
+    return true;
+}
+
+Json* TenantState::user(const std::string& userName)
+{
+    for (auto& user : users) {
+        if (equalsIgnoringCase(textOf(user, "LoginName"), userName))
+            return &user;
+    }
+    return nullptr;
+}
+
+Json* TenantState::userById(const std::string& id)
+{
+    for (auto& user : users) {
+        if (textOf(user, "Id") == id)
+            return &user;
+    }
+    return nullptr;
+}
+
+Json TenantState::currentPosition(const Json& user) const
+{
+    std::string positionId = textOf(user, "CurrentPositionId");
+    for (auto& position : user["Positions"]) {
+        if (textOf(position, "Id") == positionId)
+            return position;
+    }
+    return user["Positions"].empty() ? Json::object() : user["Positions"][0];
+}
+
+Json& TenantState::perUser(Json& file, const std::string& userName, Json empty)
+{
+    if (!file.contains(userName))
+        file[userName] = std::move(empty);
+    return file[userName];
+}
+
+Json& TenantState::messagesOf(const Json& user)
+{
+    return perUser(messages, textOf(user, "LoginName"), { { "reminders", Json::array() }, { "unreadNews", 0 }, { "commentStatus", { { "StartNodeMsg", false }, { "ActorNodeMsg", false } } } });
+}
+
+Json TenantState::attachmentAnswer(const Json& attachment) const
+{
+    Json answer = attachment;
+    answer.erase("File");
+    return answer;
+}
+
+Json* TenantState::attachment(const std::string& id)
+{
+    for (auto& attachment : attachments) {
+        if (textOf(attachment, "Id") == id)
+            return &attachment;
+    }
+    return nullptr;
+}
+
+std::string TenantState::now() const
+{
+    if (serverTime)
+        return *serverTime;
+    std::time_t clock = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&clock, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y/%m/%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string TenantState::newId(const char* prefix)
+{
+    return std::string(prefix) + "-" + std::to_string(nextId++);
+}
+
+} // namespace devserver

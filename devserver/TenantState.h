@@ -1,0 +1,59 @@
+#pragma once
+
+#include "devserver/FormStore.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace devserver {
+
+// The data of the demonstration tenant that every area's handlers share, read from the JSON files of a
+// data folder and changed in memory only. An area that brings data of its own adds its member here
+// and reads it in load(). Not thread-safe: the server calls the handlers under its lock.
+struct TenantState {
+    using Json = nlohmann::ordered_json;
+
+    // Reads the data folder; false with a reason when a file is missing or not of the expected shape.
+    bool load(const std::string& directory, std::string* error);
+
+    std::filesystem::path directory;
+    Json tenant;
+    Json users;
+    Json catalogue;
+    Json menus;
+    Json clientConfigs;
+    Json focus;
+    Json todos;
+    Json messages;
+    Json attachments;
+    Json globals;
+    std::map<std::string, int> passwordVersions;
+    std::map<std::string, int> passwordFailures;
+    std::map<std::string, Json> terminals;
+    std::map<std::string, std::string> generatedFiles;
+    std::optional<std::string> serverTime;
+    int nextId { 1 };
+    std::unique_ptr<FormStore> forms;
+
+    // The user with that log-on name (in any case), or null.
+    Json* user(const std::string& userName);
+    Json* userById(const std::string& id);
+    // The user's current position, or the first when the current one is not among them.
+    Json currentPosition(const Json& user) const;
+    // The per-user part of a keyed data file, created empty for users the file does not list.
+    Json& perUser(Json& file, const std::string& userName, Json empty);
+    // The user's part of messages.json: reminders, unread counts and comment marks.
+    Json& messagesOf(const Json& user);
+    // An attachment as answers carry it: without the name of its file in the data folder.
+    Json attachmentAnswer(const Json& attachment) const;
+    Json* attachment(const std::string& id);
+    // The server's time as its answers write it, or the pinned time of a test.
+    std::string now() const;
+    std::string newId(const char* prefix);
+};
+
+} // namespace devserver
