@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/FormStore.h"
+#include "devserver/ReportStore.h"
 
 #include <filesystem>
 #include <map>
@@ -38,6 +39,7 @@ struct TenantState {
     std::optional<std::string> serverTime;
     int nextId { 1 };
     std::unique_ptr<FormStore> forms;
+    std::unique_ptr<ReportStore> reports;
 
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);
