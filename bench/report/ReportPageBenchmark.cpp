@@ -114,7 +114,41 @@ void reportPageToRows(benchmark::State& state)
         state.counters["ratio"] = secondsPerPage / s_nlohmannSecondsPerParse;
 }
 
+// The stages on their own, to see where the time goes.
+void stageValueParse(benchmark::State& state)
+{
+    const std::string& text = pageAnswer();
+    for (auto _ : state) {
+        auto envelope = QXBaseModel::modelWithDicData<QXNetDataModel>(Value::fromJSON(text));
+        benchmark::DoNotOptimize(envelope);
+    }
+}
+
+void stagePageText(benchmark::State& state)
+{
+    const std::string& text = pageAnswer();
+    for (auto _ : state) {
+        std::string pageText = QXJavaScriptString::escape(text);
+        benchmark::DoNotOptimize(pageText);
+    }
+}
+
+void stageRows(benchmark::State& state)
+{
+    qx::Date::setDeviceLocale("zh_CN");
+    auto envelope = QXBaseModel::modelWithDicData<QXNetDataModel>(Value::fromJSON(pageAnswer()));
+    auto processor = QXReportDataProcessor::create();
+    processor->setReportTplModel(QXBaseModel::modelWithDicData<QXReportTplModel>(salesTemplate()));
+    for (auto _ : state) {
+        auto rows = processor->packageReportData(envelope->data());
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 } // namespace
 
 BENCHMARK(nlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(reportPageToRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(stageValueParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(stagePageText)->Unit(benchmark::kMillisecond);
+BENCHMARK(stageRows)->Unit(benchmark::kMillisecond);

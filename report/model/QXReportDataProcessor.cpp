@@ -53,7 +53,40 @@ QXReportDataProcessor::QXReportDataProcessor()
 {
 }
 
-QXReportDataProcessor::~QXReportDataProcessor() = default;
+QXReportDataProcessor::~QXReportDataProcessor()
+{
+    for (auto token : m_observers)
+        qx::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void QXReportDataProcessor::observeColumnChoices()
+{
+    if (!m_observers.empty())
+        return;
+    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
+    auto& center = qx::NotificationCenter::defaultCenter();
+    // Only this processor's posts reach its rows: another open report's choices leave them alone.
+    m_observers.push_back(center.addObserver(
+        "hideReportField", [weakSelf](const qx::Notification& note) {
+            if (auto self = weakSelf.lock()) {
+                for (auto& weakRow : self->m_builtRows) {
+                    if (auto row = weakRow.lock())
+                        row->hideStatusChange(note.value);
+                }
+            }
+        },
+        this));
+    m_observers.push_back(center.addObserver(
+        "highlightReportField", [weakSelf](const qx::Notification& note) {
+            if (auto self = weakSelf.lock()) {
+                for (auto& weakRow : self->m_builtRows) {
+                    if (auto row = weakRow.lock())
+                        row->highlightStatusChange(note.value);
+                }
+            }
+        },
+        this));
+}
 
 // MARK: - Requests
 
@@ -210,7 +243,10 @@ void QXReportDataProcessor::markRequiredConditionsWithMessage(const std::string&
     static const qx::Regex brackets("\\[(.*?)\\]");
     for (auto& match : brackets.allMatches(message)) {
         for (auto& condition : m_reportQueryColumns) {
-            if (match.text() == "[" + condition->header().stringValue() + "]")
+            std::string bracketed(1, '[');
+            bracketed += condition->header().stringValue();
+            bracketed += ']';
+            if (match.text() == bracketed)
                 condition->setNullabel(false);
         }
     }
@@ -352,17 +388,23 @@ bool QXReportDataProcessor::checkCanSave()
 
 std::vector<std::shared_ptr<QXReportLineModel>> QXReportDataProcessor::packageReportData(const Value& rows)
 {
+    observeColumnChoices();
     std::vector<std::shared_ptr<QXReportLineModel>> lines;
-    Value columns = m_reportTplModel ? m_reportTplModel->columns() : Value::array();
+    if (m_prototypesTemplate != m_reportTplModel || m_fieldPrototypes.empty()) {
+        m_prototypesTemplate = m_reportTplModel;
+        m_fieldPrototypes = QXReportLineModel::fieldPrototypesWithColumns(m_reportTplModel ? m_reportTplModel->columns() : Value::array());
+    }
     lines.reserve(rows.count());
+    std::erase_if(m_builtRows, [](const std::weak_ptr<QXReportLineModel>& row) { return row.expired(); });
     for (auto& row : rows.items()) {
         if (!row.isDictionary())
             continue;
-        auto line = QXReportLineModel::initWithColumns(columns, row, m_hiddenFields, m_highlightedFields, this);
+        auto line = QXReportLineModel::initWithFieldPrototypes(m_fieldPrototypes, row, m_hiddenFields, m_highlightedFields);
         if (m_reportTplModel) {
             line->setIsForPick(m_reportTplModel->isForPick());
             line->setTempFolderName(m_reportTplModel->tempFolderText());
         }
+        m_builtRows.push_back(line);
         lines.push_back(std::move(line));
     }
     return lines;
@@ -448,8 +490,11 @@ void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, Fi
 void QXReportDataProcessor::clearFilterHistoryDataWithFinishedBlock(FinishedBlock block)
 {
     std::string ids;
-    for (size_t i = 0; i < m_historyListData.size(); ++i)
-        ids += (i ? "|" : "") + m_historyListData[i]->Id().stringValue();
+    for (size_t i = 0; i < m_historyListData.size(); ++i) {
+        if (i)
+            ids += '|';
+        ids += m_historyListData[i]->Id().stringValue();
+    }
     deleteFilterHistoryDatasWithIds(Value(ids), std::move(block));
 }
 

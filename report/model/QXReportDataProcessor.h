@@ -11,6 +11,7 @@
 
 class QXNetDataModel;
 class QXReportColumnCellModel;
+class QXReportFieldModel;
 class QXReportLineModel;
 class QXReportListCellModel;
 class QXReportQueryModel;
@@ -159,6 +160,9 @@ private:
     void sendFocusAction(const char* action, const qx::Value& graphId, bool followed, FinishedBlock);
     qx::Value focusParams(const char* action, const qx::Value& graphId) const;
     void postColumnChoice(const char* name, const qx::Value& map);
+    // Listens, once, for the hide and highlight choices posted from this processor and applies them
+    // to its rows.
+    void observeColumnChoices();
 
     bool m_isModify { false };
     bool m_isFocused { false };
@@ -194,4 +198,10 @@ private:
     // Each query page request takes the next number; only the answer to the latest one applies, so
     // a late answer to an earlier query can never replace newer rows.
     uint64_t m_queryGeneration { 0 };
+    std::vector<uint64_t> m_observers;
+    // Every row this processor built that is still alive (the pages, and rows other screens keep).
+    std::vector<std::weak_ptr<QXReportLineModel>> m_builtRows;
+    // The cells of the template's columns, which every row of a page copies.
+    std::shared_ptr<QXReportTplModel> m_prototypesTemplate;
+    std::vector<std::shared_ptr<const QXReportFieldModel>> m_fieldPrototypes;
 };

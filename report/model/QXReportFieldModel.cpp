@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 using qx::Value;
 
@@ -93,6 +95,43 @@ std::vector<std::string> split(const std::string& text, char separator)
     }
 }
 
+// Reads the server's date texts, "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd" (one or two digits for the
+// fields after the year), strictly: every field in range and nothing left over. A page formats
+// thousands of them, and reading these two fixed shapes directly costs far less than a general
+// pattern parser.
+std::optional<qx::Date> readServerDate(std::string_view text)
+{
+    size_t position = 0;
+    auto number = [&](size_t minDigits, size_t maxDigits, int& result) {
+        size_t start = position;
+        result = 0;
+        while (position < text.size() && position - start < maxDigits && std::isdigit(static_cast<unsigned char>(text[position])))
+            result = result * 10 + (text[position++] - '0');
+        return position - start >= minDigits;
+    };
+    auto separator = [&](char c) {
+        if (position >= text.size() || text[position] != c)
+            return false;
+        ++position;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(4, 4, year) || !separator('-') || !number(1, 2, month) || !separator('-') || !number(1, 2, day))
+        return std::nullopt;
+    if (position < text.size()) {
+        if (!separator(' ') || !number(1, 2, hour) || !separator(':') || !number(1, 2, minute) || !separator(':') || !number(1, 2, second)
+            || position != text.size())
+            return std::nullopt;
+    }
+    static const int daysInMonth[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > daysInMonth[month - 1] + (month == 2 && leap))
+        return std::nullopt;
+    return qx::Date::fromComponents(year, month, day, hour, minute, second);
+}
+
 // A step that cannot go on: the cell keeps the text of the value as the step found it.
 struct CellStepFailure { };
 
@@ -130,7 +169,14 @@ void QXReportFieldModel::applyConditionStyles(const std::string& text)
     bool numeric = m_dataType.integerValue() == 1;
     // A numeric cell stands unquoted only when it is a plain number; anything else is a quoted
     // literal, so no cell text can add operators to the condition.
-    std::string operand = numeric && isPlainNumber(text) ? text : "\"" + ReportText::formulaLiteral(text) + "\"";
+    std::string operand;
+    if (numeric && isPlainNumber(text))
+        operand = text;
+    else {
+        operand = '"';
+        operand += ReportText::formulaLiteral(text);
+        operand += '"';
+    }
     for (auto& condition : m_columnStyle.get("ConditionStyle").items()) {
         std::string rule = condition.get("Condition").stringValue();
         if (!startsWithValueToken(rule))
@@ -149,9 +195,7 @@ std::string QXReportFieldModel::formatDate(const std::string& text) const
 {
     Value pattern = m_dataFormat.isDictionary() ? m_dataFormat.get("DateFormat") : Value();
     if (ReportText::isPresent(pattern)) {
-        auto date = qx::Date::parse(text, "yyyy-MM-dd HH:mm:ss");
-        if (!date)
-            date = qx::Date::parse(text, "yyyy-MM-dd");
+        auto date = readServerDate(text);
         // A date that neither pattern reads shows as the server sent it, never as an empty cell.
         return date ? date->format(pattern.stringValue()) : text;
     }

@@ -55,22 +55,31 @@ Value instanceCopy(const Value& instance, const char* key, int64_t type)
 
 } // namespace
 
-QXReportLineModel::~QXReportLineModel()
+QXReportLineModel::FieldPrototypes QXReportLineModel::fieldPrototypesWithColumns(const Value& columns)
 {
-    for (auto token : m_observers)
-        qx::NotificationCenter::defaultCenter().removeObserver(token);
+    FieldPrototypes prototypes;
+    for (auto& column : columns.items()) {
+        if (column.isDictionary() && !column.get("Hidden").boolValue())
+            prototypes.push_back(QXBaseModel::modelWithDicData<QXReportFieldModel>(column));
+    }
+    return prototypes;
 }
 
 std::shared_ptr<QXReportLineModel> QXReportLineModel::initWithColumns(const Value& columns, const Value& values,
-    const Value& hiddenMap, const Value& highlightedMap, const void* scope)
+    const Value& hiddenMap, const Value& highlightedMap)
+{
+    return initWithFieldPrototypes(fieldPrototypesWithColumns(columns), values, hiddenMap, highlightedMap);
+}
+
+std::shared_ptr<QXReportLineModel> QXReportLineModel::initWithFieldPrototypes(const FieldPrototypes& prototypes, const Value& values,
+    const Value& hiddenMap, const Value& highlightedMap)
 {
     auto row = std::make_shared<QXReportLineModel>();
-    row->build(columns, values, hiddenMap, highlightedMap);
-    row->observe(scope);
+    row->build(prototypes, values, hiddenMap, highlightedMap);
     return row;
 }
 
-void QXReportLineModel::build(const Value& columns, const Value& values, const Value& hiddenMap, const Value& highlightedMap)
+void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& values, const Value& hiddenMap, const Value& highlightedMap)
 {
     Value dataObjsText = values.get("dataObjs");
     Value dataObjs = dataObjsText.isString() ? Value::fromJSON(dataObjsText.asString()) : Value();
@@ -92,17 +101,17 @@ void QXReportLineModel::build(const Value& columns, const Value& values, const V
 
     m_isFrozen = false;
     m_dataObjs = dataObjsText;
-    m_lineHeight = qx::Font::systemFontOfSize(13).lineHeight() + 12;
+    // Every row measures the same font; measuring it once spares a text layout per row.
+    static const double lineHeight = qx::Font::systemFontOfSize(13).lineHeight() + 12;
+    m_lineHeight = lineHeight;
     m_visibleLineNum = 0;
     m_reportFields.clear();
     m_valueForHeaderDic = Value::dictionary();
     m_valueForFieldMapDic = Value::dictionary();
     m_allImages.clear();
 
-    for (auto& column : columns.items()) {
-        if (!column.isDictionary() || column.get("Hidden").boolValue())
-            continue;
-        auto field = QXBaseModel::modelWithDicData<QXReportFieldModel>(column);
+    for (auto& prototype : prototypes) {
+        auto field = std::make_shared<QXReportFieldModel>(*prototype);
         std::string fieldMap = field->fieldMap().stringValue();
         std::string header = field->header().stringValue();
         bool hasFieldMap = ReportText::isPresent(field->fieldMap());
@@ -133,26 +142,6 @@ void QXReportLineModel::computeHeight()
 {
     double l = m_lineHeight;
     m_height = m_visibleLineNum < 4 ? 3 * l + 20 : static_cast<double>(m_visibleLineNum) * l + 25;
-}
-
-void QXReportLineModel::observe(const void* scope)
-{
-    if (!scope)
-        return;
-    std::weak_ptr<QXReportLineModel> weakSelf = weak_from_this();
-    auto& center = qx::NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(
-        "hideReportField", [weakSelf](const qx::Notification& note) {
-            if (auto self = weakSelf.lock())
-                self->hideStatusChange(note.value);
-        },
-        scope));
-    m_observers.push_back(center.addObserver(
-        "highlightReportField", [weakSelf](const qx::Notification& note) {
-            if (auto self = weakSelf.lock())
-                self->highlightStatusChange(note.value);
-        },
-        scope));
 }
 
 void QXReportLineModel::fetchAttachments(const std::shared_ptr<QXReportFieldModel>& field, const Value& rawValue, const Value& dataObjs)
@@ -223,22 +212,28 @@ void QXReportLineModel::addDataLinkTargetForReportFieldsWithDataObjs(const Value
             target = Value::dictionary({ { "linkType", static_cast<int64_t>(ReportLinkType::Report) }, { "tplId", link.get("LinkToReportTpl") } });
             if (ReportText::isPresent(link.get("LinkToReportTplName")))
                 target.set("title", link.get("LinkToReportTplName"));
-            Value conditions = Value::array();
+            // The conditions are written straight to text, each value through the JSON writer: the
+            // link is built for every row of every page.
+            std::string queryString = "[";
             for (auto& entry : link.get("DataLinkQueryMapping").items()) {
-                Value condition = Value::dictionary();
-                if (ReportText::isPresent(entry.get("Id")))
-                    condition.set("Id", entry.get("Id"));
-                condition.set("Operator", "=");
+                if (queryString.size() > 1)
+                    queryString += ',';
+                queryString += '{';
+                if (ReportText::isPresent(entry.get("Id"))) {
+                    queryString += "\"Id\":";
+                    queryString += entry.get("Id").toJSON();
+                    queryString += ',';
+                }
                 std::string key = entry.get("FieldMap").stringValue();
                 Value value = m_valueForHeaderDic.get(key);
                 if (value.isNone())
                     value = m_valueForFieldMapDic.get(key);
-                condition.set("DestValue", value.isNone() ? Value("") : value);
-                condition.set("StartValue", "");
-                condition.set("EndValue", "");
-                conditions.append(condition);
+                queryString += "\"Operator\":\"=\",\"DestValue\":";
+                queryString += value.isNone() ? std::string("\"\"") : value.toJSON();
+                queryString += ",\"StartValue\":\"\",\"EndValue\":\"\"}";
             }
-            target.set("queryString", conditions.toJSON());
+            queryString += ']';
+            target.set("queryString", queryString);
         }
         if (!target.isNone()) {
             field->setEnableDataLink(true);

@@ -17,16 +17,21 @@ class QXReportFieldModel;
 class QXReportLineModel : public QXBaseModel, public std::enable_shared_from_this<QXReportLineModel> {
 public:
     QXReportLineModel() = default;
-    ~QXReportLineModel() override;
     QXReportLineModel(const QXReportLineModel&) = delete;
     QXReportLineModel& operator=(const QXReportLineModel&) = delete;
 
+    using FieldPrototypes = std::vector<std::shared_ptr<const QXReportFieldModel>>;
+
     // Builds a row from the template columns and the row dictionary (keyed by field map or header,
-    // plus "dataObjs"), with the maps of hidden and highlighted columns keyed by field map. The row
-    // follows the hide and highlight choices that the report identified by `scope` posts (its
-    // processor); a row without a scope follows none.
+    // plus "dataObjs"), with the maps of hidden and highlighted columns keyed by field map. The
+    // processor that built a row applies its hide and highlight choices to it.
     static std::shared_ptr<QXReportLineModel> initWithColumns(const qx::Value& columns, const qx::Value& values,
-        const qx::Value& hiddenMap, const qx::Value& highlightedMap, const void* scope = nullptr);
+        const qx::Value& hiddenMap, const qx::Value& highlightedMap);
+    // The same from cells already built from the columns, which each row copies: a page of rows
+    // reads the column dictionaries once instead of once per row.
+    static FieldPrototypes fieldPrototypesWithColumns(const qx::Value& columns);
+    static std::shared_ptr<QXReportLineModel> initWithFieldPrototypes(const FieldPrototypes&, const qx::Value& values,
+        const qx::Value& hiddenMap, const qx::Value& highlightedMap);
 
     const std::vector<std::shared_ptr<QXReportFieldModel>>& reportFields() const { return m_reportFields; }
     const qx::Value& defaultDataObj() const { return m_defaultDataObj; }
@@ -59,11 +64,10 @@ public:
     const QXModelFieldTable& fieldTable() const override;
 
 private:
-    void build(const qx::Value& columns, const qx::Value& values, const qx::Value& hiddenMap, const qx::Value& highlightedMap);
+    void build(const FieldPrototypes&, const qx::Value& values, const qx::Value& hiddenMap, const qx::Value& highlightedMap);
     void computeHeight();
     void fetchAttachments(const std::shared_ptr<QXReportFieldModel>&, const qx::Value& rawValue, const qx::Value& dataObjs);
     void attachmentsArrived(const std::shared_ptr<QXReportFieldModel>&, const qx::Value& list);
-    void observe(const void* scope);
 
     std::vector<std::shared_ptr<QXReportFieldModel>> m_reportFields;
     qx::Value m_defaultDataObj;
@@ -80,5 +84,4 @@ private:
     qx::Value m_valueForCaptionDic;
     qx::Value m_valueForFieldMapDic;
     qx::Value m_valueForHeaderDic;
-    std::vector<uint64_t> m_observers;
 };

@@ -74,6 +74,8 @@ std::string ReportText::formulaLiteral(std::string_view text)
 std::string ReportText::cleanedText(const qx::Value& value)
 {
     std::string text = value.isString() ? value.asString() : value.description();
+    if (text.find("null") == std::string::npos)
+        return text;
     return replacingAll(replacingAll(text, "<null>", ""), "(null)", "");
 }
 

@@ -283,32 +283,39 @@ TEST(ReportRowTest, DefaultDataObjects)
 TEST(ReportRowTest, HeightsAndScopedHideAndHighlight)
 {
     double l = qx::Font::systemFontOfSize(13).lineHeight() + 12;
-    int owner = 0;
-    int other = 0;
-    auto row = QXReportLineModel::initWithColumns(salesColumns(), rowValues("{}"), Value::dictionary({ { "备注", "备注" } }), Value::dictionary(), &owner);
+    auto tpl = std::make_shared<QXReportTplModel>();
+    tpl->setColumns(salesColumns());
+    auto withRows = [&](Value hidden) {
+        auto processor = QXReportDataProcessor::create();
+        processor->setReportTplModel(tpl);
+        processor->setHiddenFields(hidden);
+        return std::make_pair(processor, processor->packageReportData(Value::array({ rowValues("{}") })));
+    };
+    auto [owner, rows] = withRows(Value::dictionary({ { "备注", "备注" } }));
+    auto [other, otherRows] = withRows(Value::dictionary());
+    auto row = rows[0];
     EXPECT_EQ(row->visibleLineNum(), 4);
     EXPECT_DOUBLE_EQ(row->height(), 4 * l + 25);
 
-    auto post = [](const char* name, const void* sender, Value map) {
-        qx::Notification notification { name };
-        notification.sender = sender;
-        notification.value = map;
-        qx::NotificationCenter::defaultCenter().post(notification);
-    };
     // Another report's choices never reach this row.
-    post("hideReportField", &other, Value::dictionary({ { "customer", "customer" }, { "flow", "flow" } }));
+    other->setHiddenFields(Value::dictionary({ { "customer", "customer" }, { "flow", "flow" } }));
+    other->applyHiddenFields();
     EXPECT_EQ(row->visibleLineNum(), 4);
+    EXPECT_EQ(otherRows[0]->visibleLineNum(), 3);
 
-    post("hideReportField", &owner, Value::dictionary({ { "customer", "customer" }, { "flow", "flow" }, { "amount", "amount" } }));
+    owner->setHiddenFields(Value::dictionary({ { "customer", "customer" }, { "flow", "flow" }, { "amount", "amount" } }));
+    owner->applyHiddenFields();
     EXPECT_EQ(row->visibleLineNum(), 2);
     EXPECT_DOUBLE_EQ(row->height(), 3 * l + 20);
     // The header-keyed hide of the build is undone by a hide keyed by field map.
     EXPECT_FALSE(row->reportFields()[3]->isHidden());
 
-    post("highlightReportField", &owner, Value::dictionary({ { "amount", "amount" } }));
+    owner->setHighlightedFields(Value::dictionary({ { "amount", "amount" } }));
+    owner->applyHighlightedFields();
     EXPECT_EQ(row->visibleLineNum(), 3);
     EXPECT_TRUE(row->reportFields()[2]->isHighlight());
     EXPECT_FALSE(row->reportFields()[2]->isHidden());
+    EXPECT_FALSE(otherRows[0]->reportFields()[2]->isHighlight());
 }
 
 TEST(ReportRowTest, TemporaryFolderItemsAndCaptions)
