@@ -63,3 +63,12 @@ void QXReportColumnCellModel::setSummaryResult(const Value& number)
     }
     m_summaryResult = Value(ReportNumberFormatter::format(number.doubleValue(), static_cast<int>(m_tailDigits.integerValue()), false));
 }
+
+double QXReportColumnCellModel::heightForSettingType(ReportSettingType type) const
+{
+    if (type == ReportSettingType::Statistics)
+        return m_summaryHeight;
+    if (m_isHidden && type != ReportSettingType::Hide)
+        return 0;
+    return m_height;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/QXBaseModel.h"
+#include "report/model/ReportSettingType.h"
 
 // One visible column of a report view: its caption and key, its summary, the user's hide and
 // highlight choices, and the row heights of the column chooser and the statistics list.
@@ -26,6 +27,10 @@ public:
     void setIsHighlighted(bool value) { m_isHighlighted = value; }
     double height() const { return m_height; }
     double summaryHeight() const { return m_summaryHeight; }
+
+    // The height of the column's row in a chooser: its summary height in the statistics; 0 for a
+    // hidden column in every other chooser but the hide chooser, which lists it to show it again.
+    double heightForSettingType(ReportSettingType) const;
 
     // The heights for a screen width.
     void computeHeightsForWidth(double screenWidth);

@@ -430,6 +430,25 @@ void QXReportDataProcessor::applyHighlightedFields()
     postColumnChoice("highlightReportField", m_highlightedFields);
 }
 
+void QXReportDataProcessor::applyColumnChoicesForSettingType(ReportSettingType type)
+{
+    if (type != ReportSettingType::Hide && type != ReportSettingType::Highlight)
+        return;
+    bool hide = type == ReportSettingType::Hide;
+    Value map = Value::dictionary();
+    for (auto& column : m_reportColumns) {
+        if (hide ? column->isHidden() : column->isHighlighted())
+            map.set(column->fieldMap().stringValue(), column->fieldMap());
+    }
+    if (hide) {
+        m_hiddenFields = map;
+        applyHiddenFields();
+    } else {
+        m_highlightedFields = map;
+        applyHighlightedFields();
+    }
+}
+
 // MARK: - Query history
 
 void QXReportDataProcessor::saveReportDataWithTitle(const Value& title, FinishedBlock block)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Value.h"
+#include "report/model/ReportSettingType.h"
 
 #include <cstdint>
 #include <functional>
@@ -100,6 +101,9 @@ public:
     void setHighlightedFields(const qx::Value& map) { m_highlightedFields = map; }
     void applyHiddenFields();
     void applyHighlightedFields();
+    // The column chooser's done button: the hide (or highlight) choices of the column models become
+    // the processor's map, which is then applied. Other setting types change nothing.
+    void applyColumnChoicesForSettingType(ReportSettingType);
 
     // The focus key of a graph id (none for the report itself).
     std::string focusKeyForGraphId(const qx::Value& graphId) const;

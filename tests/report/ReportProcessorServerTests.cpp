@@ -160,6 +160,21 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     EXPECT_EQ(server.requestsForAction("getGraphData").back().field("queryString"), processor->queryString().stringValue());
     EXPECT_NE(processor->defaultTitle().stringValue().find("[客户包含电]"), std::string::npos);
 
+    // A chart answer without data keeps the charts of the last query; a failed chart answer fails
+    // the query although its rows are in place.
+    Value charts = processor->graphData();
+    choose(*condition(*processor, "q-customer"), "=", Value("无此客户"));
+    ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
+    EXPECT_TRUE(processor->actionSuccess());
+    EXPECT_EQ(processor->totalReportDataCount(), 0);
+    EXPECT_EQ(processor->graphData(), charts);
+    choose(*condition(*processor, "q-customer"), "like", Value("电"));
+    server.setCannedAnswer({ "getGraphData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"图表配置错误"}})", {} });
+    ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
+    EXPECT_FALSE(processor->actionSuccess());
+    EXPECT_EQ(processor->actionErrorMessage(), Value("图表配置错误"));
+    EXPECT_FALSE(processor->reportDataArray().empty());
+
     // The cells carry their links, status colours and formats.
     auto& first = *processor->reportDataArray()[0];
     std::set<int64_t> linkTypes;

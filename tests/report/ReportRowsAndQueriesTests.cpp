@@ -318,6 +318,36 @@ TEST(ReportRowTest, HeightsAndScopedHideAndHighlight)
     EXPECT_FALSE(otherRows[0]->reportFields()[2]->isHighlight());
 }
 
+TEST(ReportRowTest, ColumnChooserChoicesReachTheRows)
+{
+    auto tpl = std::make_shared<QXReportTplModel>();
+    tpl->setColumns(salesColumns());
+    auto processor = QXReportDataProcessor::create();
+    processor->setReportTplModel(tpl);
+    processor->prepareReportColumnsWithData(tpl->columns());
+    auto rows = processor->packageReportData(Value::array({ rowValues("{}") }));
+    ASSERT_EQ(processor->reportColumns().size(), 5u);
+    auto memo = processor->reportColumns()[3];
+    memo->setIsHidden(true);
+    EXPECT_EQ(memo->heightForSettingType(ReportSettingType::Hide), memo->height());
+    EXPECT_EQ(memo->heightForSettingType(ReportSettingType::Highlight), 0);
+    EXPECT_EQ(memo->heightForSettingType(ReportSettingType::Statistics), 0);
+
+    processor->applyColumnChoicesForSettingType(ReportSettingType::Hide);
+    EXPECT_EQ(processor->hiddenFields(), Value::dictionary({ { "memo", "memo" } }));
+    EXPECT_TRUE(rows[0]->reportFields()[3]->isHidden());
+    // Done with nothing hidden shows every column again.
+    memo->setIsHidden(false);
+    processor->applyColumnChoicesForSettingType(ReportSettingType::Hide);
+    EXPECT_EQ(processor->hiddenFields().count(), 0u);
+    EXPECT_FALSE(rows[0]->reportFields()[3]->isHidden());
+    processor->reportColumns()[0]->setIsHighlighted(true);
+    processor->applyColumnChoicesForSettingType(ReportSettingType::Highlight);
+    EXPECT_TRUE(rows[0]->reportFields()[0]->isHighlight());
+    processor->applyColumnChoicesForSettingType(ReportSettingType::SortAscending);
+    EXPECT_TRUE(rows[0]->reportFields()[0]->isHighlight());
+}
+
 TEST(ReportRowTest, TemporaryFolderItemsAndCaptions)
 {
     auto row = QXReportLineModel::initWithColumns(salesColumns(), rowValues(R"({"formInstances":[]})"), Value::dictionary(), Value::dictionary());
