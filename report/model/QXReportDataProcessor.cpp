@@ -1,6 +1,7 @@
 #include "report/model/QXReportDataProcessor.h"
 
 #include "foundation/QXJavaScriptString.h"
+#include "net/FocusTplType.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXServerNotices.h"
@@ -650,7 +651,7 @@ Value QXReportDataProcessor::focusParams(const char* action, const Value& graphI
 {
     bool graph = ReportText::isPresent(graphId);
     Value params = Value::dictionary({ { "action", action },
-        { "tplType", static_cast<int64_t>(graph ? FocusTplType::ReportGraph : FocusTplType::Report) }, { "tplId", m_reportTplId } });
+        { "tplType", static_cast<int64_t>(graph ? FocusTplTypeReportGraph : FocusTplTypeReport) }, { "tplId", m_reportTplId } });
     if (ReportText::isPresent(m_reportInstanceId))
         params.set("instanceId", m_reportInstanceId);
     if (graph)

@@ -33,12 +33,6 @@ class QXReportDataProcessor : public std::enable_shared_from_this<QXReportDataPr
 public:
     using FinishedBlock = std::function<void()>;
 
-    // The "tplType" of the follow actions.
-    enum class FocusTplType : int64_t {
-        Report = 3,
-        ReportGraph = 4,
-    };
-
     static constexpr int64_t defaultLimit = 15;
     static constexpr size_t defaultTitleLength = 50;
     static constexpr const char* requiredConditionsMessage = "请输入查询条件";

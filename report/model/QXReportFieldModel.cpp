@@ -4,6 +4,7 @@
 #include "form/expression/FormulaEngine.h"
 #include "form/expression/FormulaError.h"
 #include "platform/base/Date.h"
+#include "platform/base/Log.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportNumberFormatter.h"
 #include "report/model/ReportText.h"
@@ -255,6 +256,10 @@ void QXReportFieldModel::setValue(const Value& rawValue)
     } catch (const FormulaError&) {
         m_value = Value(ReportText::cleanedText(v));
     } catch (const CellStepFailure&) {
+        m_value = Value(ReportText::cleanedText(v));
+    } catch (...) {
+        // A fault of one cell must not stop the rows; it is logged and the cell shows its text.
+        qx::Log::caughtException("QXReportFieldModel::setValue");
         m_value = Value(ReportText::cleanedText(v));
     }
 }
