@@ -381,4 +381,19 @@ TEST_F(ReportProcessorServerTest, ChoicesAreLoadedOnceAndCellsFetchTheirFiles)
     EXPECT_TRUE(first.firstImage());
     EXPECT_FALSE(reloads.objects.empty());
     EXPECT_TRUE(sales->reportDataArray()[1]->allImages().empty());
+
+    // A cell whose form has two instances in the row keeps the files of both answers.
+    const char* form = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+    const char* instance = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
+    Value objs = Value::dictionary({ { "formInstances",
+        Value::array({ Value::dictionary({ { "tplId", form }, { "instanceId", instance } }),
+            Value::dictionary({ { "tplId", "other-form" }, { "instanceId", "x" },
+                { "subFormInstances", Value::array({ Value::dictionary({ { "tplId", form }, { "instanceId", instance } }) }) } }) }) } });
+    auto row = QXReportLineModel::initWithColumns(Value::array({ Value::dictionary({ { "Header", "照片" }, { "FieldMap", "p" }, { "IsPicture", true }, { "FormId", form } }) }),
+        Value::dictionary({ { "p", "@@QX-FILE-IMG@@现场照片" }, { "dataObjs", objs.toJSON() } }), Value::dictionary(), Value::dictionary());
+    ASSERT_TRUE(waitFor([&] { return row->allImages().size() == 2; }));
+    settle();
+    EXPECT_EQ(row->reportFields()[0]->attachmentsList().size(), 2u);
+    EXPECT_EQ(row->reportFields()[0]->value(), Value("@@QX-FILE-IMG@@现场照片"));
+    EXPECT_EQ(server.requestsForAction("getFileAttachments").back().field("conditionField"), "现场照片");
 }
