@@ -13,6 +13,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 using qx::Value;
 
@@ -133,6 +134,29 @@ std::optional<qx::Date> readServerDate(std::string_view text)
     return qx::Date::fromComponents(year, month, day, hour, minute, second);
 }
 
+// A server date in a date pattern. The rows of a report share few days, and writing a date through
+// the pattern is dear, so each thread remembers what it wrote for a text, pattern and locale. (The
+// date is read and written in the same zone, so the zone does not change the text.)
+// A date that cannot be read shows as the server sent it, never as an empty cell.
+std::string formattedServerDate(const std::string& text, const std::string& pattern)
+{
+    thread_local std::unordered_map<std::string, std::string> written;
+    std::string key = text;
+    key += '\x1f';
+    key += pattern;
+    key += '\x1f';
+    key += qx::Date::deviceLocale();
+    auto found = written.find(key);
+    if (found != written.end())
+        return found->second;
+    auto date = readServerDate(text);
+    std::string result = date ? date->format(pattern) : text;
+    if (written.size() >= 4096)
+        written.clear();
+    written.emplace(std::move(key), result);
+    return result;
+}
+
 // A step that cannot go on: the cell keeps the text of the value as the step found it.
 struct CellStepFailure { };
 
@@ -196,9 +220,7 @@ std::string QXReportFieldModel::formatDate(const std::string& text) const
 {
     Value pattern = m_dataFormat.isDictionary() ? m_dataFormat.get("DateFormat") : Value();
     if (ReportText::isPresent(pattern)) {
-        auto date = readServerDate(text);
-        // A date that neither pattern reads shows as the server sent it, never as an empty cell.
-        return date ? date->format(pattern.stringValue()) : text;
+        return formattedServerDate(text, pattern.stringValue());
     }
     static const std::array<const char*, 5> timed { "fulltime", "hourminute", "quarter", "halfhour", "hour" };
     std::string zone = m_timeZone.stringValue();

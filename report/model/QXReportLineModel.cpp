@@ -26,8 +26,8 @@ const QXModelFieldTable& QXReportLineModel::fieldTable() const
             .object<T>("tempFolderName", &T::m_tempFolderName)
             .object<T>("dataObjs", &T::m_dataObjs)
             .object<T>("valueForCaptionDic", &T::m_valueForCaptionDic)
-            .object<T>("valueForFieldMapDic", &T::m_valueForFieldMapDic)
-            .object<T>("valueForHeaderDic", &T::m_valueForHeaderDic);
+            .custom<T>("valueForFieldMapDic", [](const T& r) { return r.valueForFieldMapDic(); }, [](T& r, const Value& v) { r.m_valueForFieldMapDic = v; })
+            .custom<T>("valueForHeaderDic", [](const T& r) { return r.valueForHeaderDic(); }, [](T& r, const Value& v) { r.m_valueForHeaderDic = v; });
         return t;
     }();
     return table;
@@ -106,14 +106,14 @@ void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& va
     m_lineHeight = lineHeight;
     m_visibleLineNum = 0;
     m_reportFields.clear();
-    m_valueForHeaderDic = Value::dictionary();
-    m_valueForFieldMapDic = Value::dictionary();
+    m_valueForHeaderDic = Value();
+    m_valueForFieldMapDic = Value();
     m_allImages.clear();
 
     for (auto& prototype : prototypes) {
         auto field = std::make_shared<QXReportFieldModel>(*prototype);
-        std::string fieldMap = field->fieldMap().stringValue();
-        std::string header = field->header().stringValue();
+        const std::string& fieldMap = field->fieldMap().isString() ? field->fieldMap().asString() : field->fieldMap().stringValue();
+        const std::string& header = field->header().isString() ? field->header().asString() : field->header().stringValue();
         bool hasFieldMap = ReportText::isPresent(field->fieldMap());
         bool hasHeader = ReportText::isPresent(field->header());
         field->setIsHidden((hasFieldMap && hiddenMap.contains(fieldMap)) || (hasHeader && hiddenMap.contains(header)));
@@ -127,15 +127,56 @@ void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& va
         if (!field->isHidden())
             ++m_visibleLineNum;
         m_reportFields.push_back(field);
-        if (ReportText::isPresent(field->value())) {
-            if (hasHeader)
-                m_valueForHeaderDic.set(header, field->value());
-            if (hasFieldMap)
-                m_valueForFieldMapDic.set(fieldMap, field->value());
-        }
     }
     computeHeight();
     addDataLinkTargetForReportFieldsWithDataObjs(dataObjs);
+}
+
+void QXReportLineModel::makeValueMaps() const
+{
+    m_valueForHeaderDic = Value::dictionary();
+    m_valueForFieldMapDic = Value::dictionary();
+    for (auto& field : m_reportFields) {
+        if (!ReportText::isPresent(field->value()))
+            continue;
+        if (ReportText::isPresent(field->header()))
+            m_valueForHeaderDic.set(field->header().stringValue(), field->value());
+        if (ReportText::isPresent(field->fieldMap()))
+            m_valueForFieldMapDic.set(field->fieldMap().stringValue(), field->value());
+    }
+}
+
+const Value& QXReportLineModel::valueForHeaderDic() const
+{
+    if (m_valueForHeaderDic.isNone())
+        makeValueMaps();
+    return m_valueForHeaderDic;
+}
+
+const Value& QXReportLineModel::valueForFieldMapDic() const
+{
+    if (m_valueForFieldMapDic.isNone())
+        makeValueMaps();
+    return m_valueForFieldMapDic;
+}
+
+Value QXReportLineModel::displayValueForKey(const std::string& key) const
+{
+    // As the two maps read: the header first over every cell, then the field map; of two cells with
+    // the same key the later one counts.
+    if (key.empty())
+        return {};
+    for (auto it = m_reportFields.rbegin(); it != m_reportFields.rend(); ++it) {
+        auto& field = *it;
+        if (field->header().isString() && field->header().asString() == key && ReportText::isPresent(field->value()))
+            return field->value();
+    }
+    for (auto it = m_reportFields.rbegin(); it != m_reportFields.rend(); ++it) {
+        auto& field = *it;
+        if (field->fieldMap().isString() && field->fieldMap().asString() == key && ReportText::isPresent(field->value()))
+            return field->value();
+    }
+    return {};
 }
 
 void QXReportLineModel::computeHeight()
@@ -225,9 +266,7 @@ void QXReportLineModel::addDataLinkTargetForReportFieldsWithDataObjs(const Value
                     queryString += ',';
                 }
                 std::string key = entry.get("FieldMap").stringValue();
-                Value value = m_valueForHeaderDic.get(key);
-                if (value.isNone())
-                    value = m_valueForFieldMapDic.get(key);
+                Value value = displayValueForKey(key);
                 queryString += "\"Operator\":\"=\",\"DestValue\":";
                 queryString += value.isNone() ? std::string("\"\"") : value.toJSON();
                 queryString += ",\"StartValue\":\"\",\"EndValue\":\"\"}";
@@ -286,7 +325,7 @@ void QXReportLineModel::setValueForCaptionDic(const Value& captionForHeader)
     }
     Value map = Value::dictionary();
     for (auto& [header, caption] : captionForHeader.entries()) {
-        Value value = m_valueForHeaderDic.get(header);
+        Value value = valueForHeaderDic().get(header);
         if (ReportText::isPresent(value) && ReportText::isPresent(caption))
             map.set(caption.stringValue(), value);
     }

@@ -52,8 +52,9 @@ public:
     const qx::Value& valueForCaptionDic() const { return m_valueForCaptionDic; }
     // Builds the map caption -> display value from a map header -> caption; none leaves it as it is.
     void setValueForCaptionDic(const qx::Value& captionForHeader);
-    const qx::Value& valueForFieldMapDic() const { return m_valueForFieldMapDic; }
-    const qx::Value& valueForHeaderDic() const { return m_valueForHeaderDic; }
+    // The maps are made from the cells on first use: most rows of a page are never asked for them.
+    const qx::Value& valueForFieldMapDic() const;
+    const qx::Value& valueForHeaderDic() const;
 
     // Sets every cell's link from its column's data link settings and the row's instances.
     void addDataLinkTargetForReportFieldsWithDataObjs(const qx::Value& dataObjs);
@@ -82,6 +83,10 @@ private:
     qx::Value m_tempFolderName;
     qx::Value m_dataObjs;
     qx::Value m_valueForCaptionDic;
-    qx::Value m_valueForFieldMapDic;
-    qx::Value m_valueForHeaderDic;
+    void makeValueMaps() const;
+    // A cell's display value by header, else by field map; none when no cell has one.
+    qx::Value displayValueForKey(const std::string& key) const;
+
+    mutable qx::Value m_valueForFieldMapDic;
+    mutable qx::Value m_valueForHeaderDic;
 };

@@ -218,6 +218,21 @@ TEST_F(ReportRecordsTest, DatesStatusesAndTheirFallbacks)
     }
 }
 
+TEST_F(ReportRecordsTest, RememberedDatesFollowTheLocale)
+{
+    auto month = [] {
+        auto field = cell(Value::dictionary({ { "Header", "H" }, { "IsDate", true }, { "DataFormat", R"({"DateFormat":"MMM d"})" } }));
+        field->setValue(Value("2015-03-08"));
+        return field->value().stringValue();
+    };
+    std::string chinese = month();
+    qx::Date::setDeviceLocale("en_US");
+    EXPECT_EQ(month(), "Mar 8");
+    qx::Date::setDeviceLocale("zh_CN");
+    EXPECT_EQ(month(), chinese);
+    EXPECT_NE(chinese, "Mar 8");
+}
+
 TEST_F(ReportRecordsTest, ConditionStylesReplaceOnlyTheValueTokenWithAnEscapedOperand)
 {
     auto styled = [](int dataType, std::initializer_list<std::pair<const char*, const char*>> rules) {
