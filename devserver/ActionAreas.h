@@ -22,7 +22,7 @@ void registerAttachmentActions(ActionTable&);
 // Reports: the integrated report entries of globals.json and the demonstration reports of
 // reports.json with their queries, charts, saved queries and temporary folders.
 void registerReportActions(ActionTable&);
-// Workflows (the to-do rows of todos.json so far).
+// Workflows: the to-do rows of todos.json and the workflow engine (data/workflow).
 void registerWorkflowActions(ActionTable&);
 // Comments (the comment marks of messages.json so far).
 void registerCommentActions(ActionTable&);

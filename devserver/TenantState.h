@@ -2,6 +2,7 @@
 
 #include "devserver/FormStore.h"
 #include "devserver/ReportStore.h"
+#include "devserver/WorkflowEngine.h"
 
 #include <filesystem>
 #include <map>
@@ -40,6 +41,8 @@ struct TenantState {
     int nextId { 1 };
     std::unique_ptr<FormStore> forms;
     std::unique_ptr<ReportStore> reports;
+    // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.
+    std::unique_ptr<WorkflowEngine> workflows;
 
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);
