@@ -2,7 +2,8 @@
 
 #include "app/QXBPMAppDelegate.h"
 #include "attachments/QXFilesDownloadManage.h"
-#include "form/ui/QXTalkerView.h"
+#include "form/ui/cells/QXFormInputFieldCell.h"
+#include "form/ui/panel/QXTalkerView.h"
 #include "home/QXMainMenuViewController.h"
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"
@@ -68,6 +69,12 @@ void installLogonServices()
 
     // The personal page opens the code reader of the menu router, a layer above it.
     QXMeViewController::setScanOpener(
+        [](bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {
+            QXViewControllerPresenter::openScanWithAnimated(animated, presenting, std::move(delegate));
+        },
+        [] { QXViewControllerPresenter::stopScanAnimation(); });
+    // The text field cells open the same reader.
+    QXFormInputFieldCell::setScanOpener(
         [](bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {
             QXViewControllerPresenter::openScanWithAnimated(animated, presenting, std::move(delegate));
         },
