@@ -29,6 +29,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -331,6 +332,25 @@ TEST_F(FormScreenTest, AttachmentCellCountsFilesAndANewInstanceCannotUpload)
     run(0.5);
     ASSERT_FALSE(AlertView::visibleAlerts().empty());
     EXPECT_EQ(AlertView::visibleAlerts().back()->title(), "对不起！\n手机版本不支持文件上传");
+}
+
+TEST_F(FormScreenTest, SnapshotsOfTheScreenWithItsMenuAndThePanel)
+{
+    // The pictures stay in the build folder for a person to look at; the test checks they were made.
+    std::filesystem::create_directories("snapshots");
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-320.png"));
+    screen->moreAction();
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-menu-320.png"));
+    PopupMenu::dismissMenu();
+    auto cell = cellOfField<QXFormInputFieldCell>("f-remark");
+    ASSERT_TRUE(cell);
+    cell->showTalkerViewInput();
+    run();
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-panel-320.png"));
 }
 
 class TalkerViewTest : public FormScreenTest {
