@@ -67,6 +67,12 @@ void QXCheckBox::layoutSubviews()
     titleLabel()->setFrame(Rect(titleX, 0, std::max(0.0, bounds.width() - titleX), bounds.height()));
 }
 
+Rect QXCheckBox::paintExtent() const
+{
+    // The box keeps its own height whatever the bounds.
+    return unboundedExtent();
+}
+
 void QXCheckBox::draw(GraphicsContext& context, const Rect& bounds)
 {
     Control::draw(context, bounds);

@@ -40,6 +40,7 @@ public:
 
     void layoutSubviews() override;
     void draw(qx::GraphicsContext&, const qx::Rect&) override;
+    qx::Rect paintExtent() const override;
     std::string visibleText() const override;
     std::string title() const;
 

@@ -5,6 +5,7 @@
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
+#include "platform/base/Log.h"
 #include "platform/base/UUID.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPFormRequest.h"
@@ -28,6 +29,8 @@ struct Callbacks {
     QXInternetConnecter::RequestBlock failed;
     QXInternetConnecter::RequestBlock redirected;
     GiveUpBlock giveUp;
+    // The answer is an envelope: it is parsed on the network thread, not on the main run loop.
+    bool parsesEnvelope { false };
 };
 
 struct SenderState {
@@ -50,6 +53,7 @@ SenderState& state()
 
 constexpr const char* relogonFlagKey = "isRelogon";
 constexpr const char* giveUpKey = "giveUpBlock";
+constexpr const char* parsesEnvelopeKey = "parsesEnvelope";
 
 std::string fillFormat(std::string_view format, std::string_view value)
 {
@@ -89,6 +93,7 @@ Callbacks storedCallbacks(const Request& request)
     callbacks.failed = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "failedBlock");
     callbacks.redirected = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "redirectedBlock");
     callbacks.giveUp = userInfoCopy<GiveUpBlock>(request, giveUpKey);
+    callbacks.parsesEnvelope = userInfoCopy<bool>(request, parsesEnvelopeKey);
     return callbacks;
 }
 
@@ -144,7 +149,10 @@ Request build(const std::string& baseUrl, const Value& params, const QXInternetC
         record["redirectedBlock"] = callbacks.redirected;
     if (callbacks.giveUp)
         record[giveUpKey] = callbacks.giveUp;
+    if (callbacks.parsesEnvelope)
+        record[parsesEnvelopeKey] = true;
     request->setUserInfo(std::move(record));
+    request->setParsesJSONAnswer(callbacks.parsesEnvelope);
 
     for (auto& [key, value] : fields.entries())
         request->addPostValue(key, value.stringValue());
@@ -218,6 +226,7 @@ Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXIn
         if (asiRequestFaild)
             asiRequestFaild();
     };
+    callbacks.parsesEnvelope = true;
     return build(baseUrl, params, {}, std::move(callbacks));
 }
 
@@ -315,7 +324,7 @@ Request QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, cons
     RequestBlock failedBlock, RequestBlock requestRedirectedBlock)
 {
     Callbacks callbacks { std::move(startedBlock), std::move(headerReceivedBlock), std::move(dataReceivedBlock),
-        std::move(bytesSentBlock), std::move(completionBlock), failedBlock, std::move(requestRedirectedBlock), {} };
+        std::move(bytesSentBlock), std::move(completionBlock), failedBlock, std::move(requestRedirectedBlock), {}, false };
     if (failedBlock)
         callbacks.giveUp = [failedBlock](const Request& request) { failedBlock(request); };
     return build(baseUrl, params, dataParams, std::move(callbacks));
@@ -389,7 +398,11 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
 {
     auto& s = state();
     s.statusCode = request->responseStatusCode();
-    Value answer = QXCommonUtil::jsonWithData(request->responseData());
+    // The HTTP client has parsed the envelope on its network thread; a request that did not ask
+    // for that (one built before it started, in a test) is parsed here.
+    Value answer = request->hasResponseJSON() ? request->responseJSON() : QXCommonUtil::jsonWithData(request->responseData());
+    if (!answer.isContainer())
+        answer = {};
     auto envelope = std::make_shared<QXNetDataModel>();
     envelope->initWithDicData(answer);
 
@@ -400,6 +413,7 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
             try {
                 successBlock(envelope, request->responseData());
             } catch (...) {
+                qx::Log::caughtException("a request's success block");
             }
         }
         return;

@@ -1,6 +1,6 @@
 #include "workflow/QXWFListCellModel.h"
 
-#include "net/QXDataService.h"
+#include "attachments/QXDataServiceAttachments.h"
 
 void QXWFListCellModel::initWithDicData(const qx::Value& dic)
 {
@@ -10,7 +10,7 @@ void QXWFListCellModel::initWithDicData(const qx::Value& dic)
 
 void QXWFListCellModel::getCreatorPortraitImageWithWidth(double width, std::function<void()> finishedBlock)
 {
-    QXDataService::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
         [slot = m_creatorPortraitImage, finishedBlock](const qx::Image& image, bool) {
             *slot = image;
             if (finishedBlock)

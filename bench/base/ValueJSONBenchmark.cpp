@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -77,8 +78,70 @@ void valueFromJSON(benchmark::State& state)
         state.counters["ratio"] = secondsPerParse / s_nlohmannSecondsPerParse;
 }
 
+// An answer of about the given number of megabytes with what writing has to take care of: Chinese
+// text, quotes, backslashes and line breaks to escape, doubles, nested lists and null.
+const std::string& answerOfMegabytes(int64_t megabytes)
+{
+    static std::map<int64_t, std::string> answers;
+    auto& text = answers[megabytes];
+    if (!text.empty())
+        return text;
+    nlohmann::json rows = nlohmann::json::array();
+    size_t size = 0;
+    for (size_t index = 0; size < static_cast<size_t>(megabytes) * 1024 * 1024; ++index) {
+        nlohmann::json row = {
+            { "InstanceId", "5F1C2A7E-" + std::to_string(100000 + index) },
+            { "Title", "差旅费报销单\"审批\"流程第" + std::to_string(index) + "号\n（华东区\\销售部）" },
+            { "Amount", 1234.56 + static_cast<double>(index) / 7 },
+            { "Ratio", 1e-7 * static_cast<double>(index) },
+            { "Quantity", static_cast<int64_t>(index * 7) },
+            { "IsNew", index % 2 == 0 },
+            { "Remark", nullptr },
+            { "Lines", { { { "Name", "办公用品\t文具" }, { "Price", 12.5 } }, { { "Name", "Paper A4" }, { "Price", 30 } } } },
+        };
+        size += row.dump().size() + 1;
+        rows.push_back(std::move(row));
+    }
+    nlohmann::json root = { { "dto", { { "success", true }, { "data", rows }, { "total", rows.size() } } } };
+    text = root.dump();
+    return text;
+}
+
+std::map<int64_t, double> s_nlohmannSecondsPerDump;
+
+// The library's writer on its own document of the same answer.
+void nlohmannDump(benchmark::State& state)
+{
+    nlohmann::json document = nlohmann::json::parse(answerOfMegabytes(state.range(0)));
+    double start = threadSeconds();
+    for (auto _ : state) {
+        std::string text = document.dump();
+        benchmark::DoNotOptimize(text);
+    }
+    s_nlohmannSecondsPerDump[state.range(0)] = (threadSeconds() - start) / static_cast<double>(state.iterations());
+}
+
+// Value's writer; "ratio" is its time over the library's for the same answer.
+void valueToJSON(benchmark::State& state)
+{
+    const std::string& original = answerOfMegabytes(state.range(0));
+    qx::Value value = qx::Value::fromJSON(original);
+    double start = threadSeconds();
+    for (auto _ : state) {
+        std::string text = value.toJSON();
+        benchmark::DoNotOptimize(text);
+    }
+    double secondsPerDump = (threadSeconds() - start) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
+    state.counters["bytes"] = static_cast<double>(original.size());
+    if (s_nlohmannSecondsPerDump[state.range(0)] > 0)
+        state.counters["ratio"] = secondsPerDump / s_nlohmannSecondsPerDump[state.range(0)];
+}
+
 } // namespace
 
 // The library runs first so that the Value benchmark can report its ratio to it.
 BENCHMARK(nlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(valueFromJSON)->Unit(benchmark::kMillisecond);
+BENCHMARK(nlohmannDump)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(valueToJSON)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);

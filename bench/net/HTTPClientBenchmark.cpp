@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -113,8 +115,67 @@ void clientToCurlProgramRatio(benchmark::State& state)
     state.counters["ratio"] = programTime.count() > 0 ? clientTime.count() / programTime.count() : 0;
 }
 
+// A server as small as the development server: cpp-httplib's default pool of worker threads and
+// listening backlog, and an action that takes 50 ms. It counts how many requests it serves at once.
+class SlowServer {
+public:
+    SlowServer()
+    {
+        m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            int now = ++m_inFlight;
+            int seen = m_mostInFlight.load();
+            while (now > seen && !m_mostInFlight.compare_exchange_weak(seen, now)) { }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            --m_inFlight;
+            response.set_content("{}", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~SlowServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/slow"; }
+    int takeMostInFlight() { return m_mostInFlight.exchange(0); }
+
+private:
+    httplib::Server m_server;
+    int m_port { 0 };
+    std::atomic<int> m_inFlight { 0 };
+    std::atomic<int> m_mostInFlight { 0 };
+    std::thread m_thread;
+};
+
+// The burst after log-on: 17 requests started at once by a fresh client, timed until the last one
+// has called back.
+void burstOfRequests(benchmark::State& state)
+{
+    static SlowServer server;
+    constexpr int burst = 17;
+    int mostInFlight = 0;
+    for (auto _ : state) {
+        HTTPClient client;
+        int done = 0;
+        int failed = 0;
+        for (int i = 0; i < burst; ++i) {
+            auto request = HTTPRequest::create(server.url());
+            request->setCompletionBlock([&](const HTTPRequest::Pointer&) { ++done; });
+            request->setFailedBlock([&](const HTTPRequest::Pointer&) { ++done, ++failed; });
+            client.start(request);
+        }
+        RunLoop::main().runUntil([&] { return done == burst; }, 30);
+        if (failed || done != burst)
+            state.SkipWithError("a request failed");
+        mostInFlight = std::max(mostInFlight, server.takeMostInFlight());
+    }
+    state.counters["most_at_once"] = mostInFlight;
+}
+
 } // namespace
 
+BENCHMARK(burstOfRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(clientRequest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(curlProgramRequest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(clientToCurlProgramRatio)->Unit(benchmark::kMicrosecond);

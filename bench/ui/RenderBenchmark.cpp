@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/Window.h"
@@ -118,8 +119,66 @@ void emptyBitmapToImage(benchmark::State& state)
     }
 }
 
+// A grid of 2,000 rows of 10 cells in a scroll view scrolled to its middle, as a report grid
+// builds it: each row a plain view that does not clip, holding its cells. Only the rows on the
+// screen should cost anything.
+struct GridScene {
+    explicit GridScene(bool labels)
+    {
+        Clock::setCurrent(std::make_shared<VirtualClock>());
+        RunLoop::main().adoptCurrentThread();
+        window = std::make_shared<Window>();
+        window->setBackgroundColor(Color::whiteColor());
+        auto scroll = std::make_shared<ScrollView>(window->bounds());
+        double width = window->bounds().width();
+        double cellWidth = width / columns;
+        for (int row = 0; row < rows; ++row) {
+            auto line = std::make_shared<View>(Rect(0, row * rowHeight, width, rowHeight));
+            for (int column = 0; column < columns; ++column) {
+                Rect frame(column * cellWidth, 0, cellWidth, rowHeight);
+                std::shared_ptr<View> cell;
+                if (labels) {
+                    auto label = std::make_shared<Label>(frame);
+                    label->setText(std::to_string(row * columns + column));
+                    label->setFont(Font::systemFontOfSize(10));
+                    cell = label;
+                } else {
+                    cell = std::make_shared<View>(frame);
+                }
+                cell->setBackgroundColor((row + column) % 2 ? Color::fromWhite(0.95) : Color::fromRGB255(230, 240, 255));
+                cell->setBorderWidth(0.5);
+                cell->setBorderColor(Color::fromWhite(0.8));
+                line->addSubview(cell);
+            }
+            scroll->addSubview(line);
+        }
+        scroll->setContentSize({ width, rows * rowHeight });
+        scroll->setContentOffset({ 0, rows * rowHeight / 2 });
+        window->addSubview(scroll);
+        window->makeKeyAndVisible();
+        RunLoop::main().runUntilIdle();
+    }
+    static constexpr int rows = 2000;
+    static constexpr int columns = 10;
+    static constexpr double rowHeight = 30;
+    std::shared_ptr<Window> window;
+};
+
+void renderGrid(benchmark::State& state, bool labels)
+{
+    GridScene scene(labels);
+    BitmapContext bitmap(scene.window->bounds().size, Screen::mainScreen().scale(), true);
+    for (auto _ : state) {
+        Renderer::renderContents(*scene.window, bitmap.context());
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = GridScene::rows * GridScene::columns;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(renderGrid, plainViews, false)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(renderGrid, labels, true)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(emptyBitmapToImage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(renderWindowWithTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(snapshotWindowWithTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cmath>
+
 namespace qx {
 
 // Builds a Value straight from the parser's events, so an answer is parsed once without an
@@ -146,12 +149,176 @@ nlohmann::ordered_json toNlohmann(const Value& value)
     return nullptr;
 }
 
+// The length of the well-formed UTF-8 sequence that starts the text, or 0 when it is not one: no
+// overlong forms, no surrogates, nothing past U+10FFFF, as the library's decoder accepts them.
+size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    unsigned char lead = p[0];
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    size_t left = static_cast<size_t>(end - p);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && continuation(p[1]) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !continuation(p[1]) || !continuation(p[2]))
+            return 0;
+        if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] > 0x9F))
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+            return 0;
+        if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Writes JSON text exactly as the library's compact dump without ASCII escaping does, straight
+// from the Value, without building the library's document first.
+class JSONWriter {
+public:
+    explicit JSONWriter(std::string& out)
+        : m_out(out)
+    {
+    }
+
+    void write(const Value& value)
+    {
+        switch (value.type()) {
+        case Value::Type::None:
+        case Value::Type::Null:
+            m_out.append("null");
+            return;
+        case Value::Type::Boolean:
+            m_out.append(value.asBool() ? "true" : "false");
+            return;
+        case Value::Type::Integer: {
+            char buffer[24];
+            auto result = std::to_chars(buffer, buffer + sizeof(buffer), value.asInteger());
+            m_out.append(buffer, result.ptr);
+            return;
+        }
+        case Value::Type::Double:
+            writeDouble(value.asDouble());
+            return;
+        case Value::Type::String:
+            writeString(value.asString());
+            return;
+        case Value::Type::Array: {
+            m_out.push_back('[');
+            bool first = true;
+            for (auto& item : value.items()) {
+                if (!first)
+                    m_out.push_back(',');
+                first = false;
+                write(item);
+            }
+            m_out.push_back(']');
+            return;
+        }
+        case Value::Type::Dictionary: {
+            m_out.push_back('{');
+            bool first = true;
+            for (auto& [key, item] : value.entries()) {
+                if (!first)
+                    m_out.push_back(',');
+                first = false;
+                writeString(key);
+                m_out.push_back(':');
+                write(item);
+            }
+            m_out.push_back('}');
+            return;
+        }
+        }
+    }
+
+private:
+    void writeDouble(double number)
+    {
+        if (!std::isfinite(number)) {
+            m_out.append("null");
+            return;
+        }
+        // The library's own shortest form, so that every number reads exactly as before.
+        char buffer[64];
+        char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof(buffer), number);
+        m_out.append(buffer, end);
+    }
+
+    void writeString(const std::string& text)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+        auto* end = begin + text.size();
+        size_t mark = m_out.size();
+        m_out.push_back('"');
+        const unsigned char* run = begin;
+        for (const unsigned char* p = begin; p < end;) {
+            unsigned char c = *p;
+            if (c >= 0x80) {
+                size_t length = utf8SequenceLength(p, end);
+                if (!length) {
+                    // Invalid UTF-8 is replaced the way the library replaces it, by the library.
+                    m_out.resize(mark);
+                    m_out.append(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                    return;
+                }
+                p += length;
+                continue;
+            }
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                ++p;
+                continue;
+            }
+            m_out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+            switch (c) {
+            case '"':
+                m_out.append("\\\"");
+                break;
+            case '\\':
+                m_out.append("\\\\");
+                break;
+            case '\b':
+                m_out.append("\\b");
+                break;
+            case '\f':
+                m_out.append("\\f");
+                break;
+            case '\n':
+                m_out.append("\\n");
+                break;
+            case '\r':
+                m_out.append("\\r");
+                break;
+            case '\t':
+                m_out.append("\\t");
+                break;
+            default: {
+                char escape[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
+                m_out.append(escape, sizeof(escape));
+                break;
+            }
+            }
+            run = ++p;
+        }
+        m_out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
+        m_out.push_back('"');
+    }
+
+    std::string& m_out;
+};
+
 } // namespace
 
 std::string Value::toJSON() const
 {
     // Invalid UTF-8 in a text is replaced rather than failing the whole document.
-    return toNlohmann(*this).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    JSONWriter(out).write(*this);
+    return out;
 }
 
 std::string Value::toPrettyJSON() const

@@ -544,6 +544,11 @@ bool MapView::isUserLocationVisible() const
 }
 
 // MARK: Drawing
+Rect MapView::paintExtent() const
+{
+    // Place names are drawn beside their dots, wherever those fall.
+    return unboundedExtent();
+}
 
 void MapView::draw(GraphicsContext& context, const Rect& bounds)
 {

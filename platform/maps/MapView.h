@@ -101,6 +101,7 @@ public:
     bool isUserLocationVisible() const;
 
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
     void layoutSubviews() override;
 
 protected:

@@ -58,7 +58,7 @@ void HTTPClient::Core::apply(HTTPTransferEvent&& event)
         break;
     case Kind::Finished:
         running.erase(it);
-        request->didFinish(std::move(event.text));
+        request->didFinish(std::move(event.text), std::move(event.json));
         break;
     case Kind::Failed:
         running.erase(it);
@@ -151,6 +151,8 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     spec.streamsData = static_cast<bool>(request->m_dataReceivedBlock);
     spec.reportsBytesReceived = static_cast<bool>(request->m_bytesReceivedBlock);
     spec.reportsBytesSent = static_cast<bool>(request->m_bytesSentBlock);
+    spec.parsesJSON = request->parsesJSONAnswer() && !spec.streamsData && spec.destinationPath.empty();
+    request->m_jsonParsedOnNetworkThread = spec.parsesJSON;
 
     uint64_t id = spec.id;
     spec.runState = std::make_shared<std::atomic<int>>(HTTPTransferSpec::Running);

@@ -21,6 +21,25 @@ void initializeLibraryOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The host part of an address that connections are counted by: scheme, name and port (the
+// scheme's own when none is given), so that two spellings of one server share their places.
+std::string hostKey(const std::string& url)
+{
+    std::string key;
+    CURLU* parsed = curl_url();
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (auto part : { CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT }) {
+            char* text = nullptr;
+            if (curl_url_get(parsed, part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && text) {
+                key.append(text).push_back('|');
+                curl_free(text);
+            }
+        }
+    }
+    curl_url_cleanup(parsed);
+    return key.empty() ? url : key;
+}
+
 } // namespace
 
 struct HTTPNetworkThread::Command {
@@ -152,6 +171,7 @@ bool HTTPNetworkThread::runCommands()
         switch (command.kind) {
         case Command::Kind::Add: {
             uint64_t id = command.spec.id;
+            std::string url = command.spec.url;
             auto transfer = std::make_unique<HTTPTransfer>(std::move(command.spec), m_share, m_sink);
             HTTPError error;
             if (!transfer->begin(error)) {
@@ -160,8 +180,8 @@ bool HTTPNetworkThread::runCommands()
                 m_sink(std::move(event));
                 break;
             }
-            curl_multi_add_handle(multi, static_cast<CURL*>(transfer->handle()));
             m_transfers[id] = std::move(transfer);
+            admit(id, url);
             m_sink({ HTTPTransferEvent::Kind::Started, id });
             break;
         }
@@ -169,8 +189,9 @@ bool HTTPNetworkThread::runCommands()
             auto it = m_transfers.find(command.id);
             if (it == m_transfers.end())
                 break;
-            curl_multi_remove_handle(multi, static_cast<CURL*>(it->second->handle()));
-            m_transfers.erase(it);
+            if (!isWaiting(command.id))
+                curl_multi_remove_handle(multi, static_cast<CURL*>(it->second->handle()));
+            forget(command.id);
             saveCookiesIfChanged();
             break;
         }
@@ -184,9 +205,14 @@ bool HTTPNetworkThread::runCommands()
             command.done->set_value();
             break;
         case Command::Kind::Stop:
-            for (auto& [id, transfer] : m_transfers)
-                curl_multi_remove_handle(multi, static_cast<CURL*>(transfer->handle()));
+            for (auto& [id, transfer] : m_transfers) {
+                if (!isWaiting(id))
+                    curl_multi_remove_handle(multi, static_cast<CURL*>(transfer->handle()));
+            }
             m_transfers.clear();
+            m_hosts.clear();
+            m_hostOfTransfer.clear();
+            m_waiting.clear();
             saveCookiesIfChanged();
             return false;
         }
@@ -210,8 +236,49 @@ void HTTPNetworkThread::settle(uint64_t id, HTTPTransfer::Outcome outcome)
         event.error = std::move(error);
         m_sink(std::move(event));
     }
-    m_transfers.erase(it);
+    forget(id);
     saveCookiesIfChanged();
+}
+
+void HTTPNetworkThread::admit(uint64_t id, const std::string& url)
+{
+    std::string host = hostKey(url);
+    HostQueue& queue = m_hosts[host];
+    m_hostOfTransfer[id] = host;
+    if (queue.running < maximumConnectionsPerHost) {
+        ++queue.running;
+        curl_multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(m_transfers[id]->handle()));
+        return;
+    }
+    queue.waiting.push_back(id);
+    m_waiting.insert(id);
+}
+
+void HTTPNetworkThread::forget(uint64_t id)
+{
+    m_transfers.erase(id);
+    auto host = m_hostOfTransfer.find(id);
+    if (host == m_hostOfTransfer.end())
+        return;
+    std::string key = std::move(host->second);
+    m_hostOfTransfer.erase(host);
+    HostQueue& queue = m_hosts[key];
+    if (m_waiting.erase(id))
+        queue.waiting.erase(std::find(queue.waiting.begin(), queue.waiting.end(), id));
+    else
+        --queue.running;
+    while (queue.running < maximumConnectionsPerHost && !queue.waiting.empty()) {
+        uint64_t next = queue.waiting.front();
+        queue.waiting.pop_front();
+        m_waiting.erase(next);
+        ++queue.running;
+        HTTPTransfer& transfer = *m_transfers[next];
+        // The time-out counts from when the transfer runs, not from when it joined the queue.
+        transfer.restartProgressClock();
+        curl_multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(transfer.handle()));
+    }
+    if (!queue.running && queue.waiting.empty())
+        m_hosts.erase(key);
 }
 
 void HTTPNetworkThread::readFinishedTransfers()
@@ -239,7 +306,7 @@ void HTTPNetworkThread::checkTimeOuts()
     auto now = std::chrono::steady_clock::now();
     std::vector<uint64_t> expired;
     for (auto& [id, transfer] : m_transfers) {
-        if (transfer->handle() && transfer->deadline() <= now)
+        if (transfer->handle() && !isWaiting(id) && transfer->deadline() <= now)
             expired.push_back(id);
     }
     for (uint64_t id : expired) {
@@ -254,6 +321,8 @@ int HTTPNetworkThread::millisecondsToWait() const
     int wait = 1000;
     auto now = std::chrono::steady_clock::now();
     for (auto& [id, transfer] : m_transfers) {
+        if (isWaiting(id))
+            continue;
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - now).count();
         wait = std::clamp(static_cast<int>(remaining) + 1, 0, wait);
     }

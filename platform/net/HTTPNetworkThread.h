@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,11 @@ namespace qx {
 
 class HTTPNetworkThread {
 public:
+    // At most this many transfers to one host (scheme, name and port) run at a time, as browsers
+    // limit them; later ones wait in the order they came. A burst of requests after log-on would
+    // otherwise open a connection each and overrun a small server's listening queue.
+    static constexpr int maximumConnectionsPerHost = 6;
+
     // The sink is called on the network thread, in the order things happen.
     HTTPNetworkThread(HTTPTransferEventSink, std::string cookieJarPath);
     // Drops every transfer without a report, writes the cookies and joins the thread.
@@ -41,6 +47,11 @@ private:
     void readFinishedTransfers();
     void checkTimeOuts();
     void settle(uint64_t id, HTTPTransfer::Outcome);
+    // Runs the transfer now when its host has a free place, or queues it for the next one.
+    void admit(uint64_t id, const std::string& url);
+    // Drops a transfer that has ended or was cancelled, and gives its place to the next in line.
+    void forget(uint64_t id);
+    bool isWaiting(uint64_t id) const { return m_waiting.count(id) != 0; }
     int millisecondsToWait() const;
     void loadCookies();
     void saveCookiesIfChanged();
@@ -54,6 +65,13 @@ private:
     std::string m_cookieJarPath;
     std::string m_savedCookies;
     std::map<uint64_t, std::unique_ptr<HTTPTransfer>> m_transfers;
+    struct HostQueue {
+        int running { 0 };
+        std::deque<uint64_t> waiting;
+    };
+    std::map<std::string, HostQueue> m_hosts;
+    std::map<uint64_t, std::string> m_hostOfTransfer;
+    std::set<uint64_t> m_waiting;
     std::thread m_thread;
 };
 

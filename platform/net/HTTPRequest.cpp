@@ -157,11 +157,13 @@ void HTTPRequest::didRedirect()
         m_redirectedBlock(shared_from_this());
 }
 
-void HTTPRequest::didFinish(std::string body)
+void HTTPRequest::didFinish(std::string body, Value json)
 {
     m_state = State::Finished;
     m_canceller = nullptr;
     m_responseData = std::move(body);
+    m_hasResponseJSON = m_jsonParsedOnNetworkThread;
+    m_responseJSON = std::move(json);
     auto self = shared_from_this();
     if (auto completion = std::exchange(m_completionBlock, nullptr))
         completion(self);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Value.h"
 #include "platform/net/HTTPError.h"
 #include "platform/net/HTTPHeaders.h"
 
@@ -115,6 +116,14 @@ public:
     const std::string& responseStatusMessage() const { return m_statusMessage; }
     const HTTPHeaders& responseHeaders() const { return m_responseHeaders; }
     const std::string& responseData() const { return m_responseData; }
+    // An answer that is a JSON document can be parsed on the network thread, so that a large one
+    // does not hold up the main run loop: with this set before the request starts, a finished
+    // request's responseJSON() is its body parsed (none when the body is not JSON). Streamed and
+    // downloaded bodies are not parsed.
+    bool parsesJSONAnswer() const { return m_parsesJSONAnswer; }
+    void setParsesJSONAnswer(bool value) { m_parsesJSONAnswer = value; }
+    bool hasResponseJSON() const { return m_hasResponseJSON; }
+    const Value& responseJSON() const { return m_responseJSON; }
     // Set once the request has failed.
     const std::optional<HTTPError>& error() const { return m_error; }
 
@@ -138,7 +147,7 @@ private:
     void didReceiveBytes(uint64_t count);
     void didSendBytes(uint64_t sent, uint64_t total);
     void didRedirect();
-    void didFinish(std::string body);
+    void didFinish(std::string body, Value json);
     void didFail(HTTPError, std::string body);
     void releaseCallbacks();
 
@@ -169,6 +178,10 @@ private:
     std::string m_statusMessage;
     HTTPHeaders m_responseHeaders;
     std::string m_responseData;
+    bool m_parsesJSONAnswer { false };
+    bool m_jsonParsedOnNetworkThread { false };
+    bool m_hasResponseJSON { false };
+    Value m_responseJSON;
     std::optional<HTTPError> m_error;
 };
 

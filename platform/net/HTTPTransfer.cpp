@@ -497,6 +497,10 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
     event.kind = HTTPTransferEvent::Kind::Finished;
     event.id = id();
     event.status = m_status;
+    // Parsed here, so that the main run loop is handed a finished Value instead of spending
+    // milliseconds a megabyte on it.
+    if (m_spec.parsesJSON && !downloadsToFile())
+        event.json = Value::fromJSON(m_body);
     event.text = std::move(m_body);
     m_sink(std::move(event));
     return Outcome::Done;

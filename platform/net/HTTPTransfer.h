@@ -3,6 +3,7 @@
 // The network thread's side of one request. Only HTTPClient and its network thread use this
 // header; it names no libcurl type, so that libcurl's headers stay inside the .cpp files.
 
+#include "platform/base/Value.h"
 #include "platform/net/HTTPError.h"
 #include "platform/net/HTTPHeaders.h"
 
@@ -35,6 +36,8 @@ struct HTTPTransferSpec {
     bool streamsData { false };
     bool reportsBytesReceived { false };
     bool reportsBytesSent { false };
+    // The body of a finished answer is parsed as JSON on the network thread.
+    bool parsesJSON { false };
     // Shared with the main thread, which cancels by moving it from Running to Cancelled; the network
     // thread moves a download from Running to Committed before the file takes its place, and leaves
     // the files alone once it finds it Cancelled.
@@ -54,6 +57,8 @@ struct HTTPTransferEvent {
     uint64_t first { 0 };
     uint64_t second { 0 };
     HTTPError error;
+    // A finished answer's body as JSON, when the request asked for it (none when it is not JSON).
+    Value json;
 };
 
 using HTTPTransferEventSink = std::function<void(HTTPTransferEvent&&)>;
@@ -83,6 +88,8 @@ public:
     void abandon();
 
     SteadyTime deadline() const;
+    // Starts the time-out afresh: a transfer that waited for a connection has made no progress yet.
+    void restartProgressClock() { touch(); }
 
 private:
     enum class BodyMode { Memory, Append, Truncate, AlreadyComplete, Discard, ErrorBody };

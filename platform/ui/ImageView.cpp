@@ -76,6 +76,16 @@ Rect ImageView::imageRect(ContentMode mode, const Size& size, const Rect& bounds
     return bounds;
 }
 
+Rect ImageView::paintExtent() const
+{
+    // Without clipping, an aspect fill or a centred large image overflows the bounds.
+    const Image& shown = m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;
+    Rect extent = View::paintExtent();
+    if (!shown)
+        return extent;
+    return extent.united(imageRect(contentMode(), shown.size(), bounds()).insetBy(-1, -1));
+}
+
 void ImageView::draw(GraphicsContext& context, const Rect& rect)
 {
     const Image& shown = m_highlighted && m_highlightedImage ? m_highlightedImage : m_image;

@@ -24,6 +24,7 @@ public:
 
     Size sizeThatFits(const Size&) const override;
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
 
     // Where an image of the given size goes in the bounds under a content mode.
     static Rect imageRect(ContentMode, const Size& imageSize, const Rect& bounds);

@@ -142,6 +142,20 @@ void Label::drawTextInRect(GraphicsContext& context, const Rect& rect)
     context.drawText(layout, target);
 }
 
+Rect Label::paintExtent() const
+{
+    Rect extent = View::paintExtent();
+    if (m_text.empty())
+        return extent;
+    // Clipped lines and styled runs are as wide as their text; anything else is wrapped or
+    // truncated to the width, and at least one line shows even in a bounds too low for it, so
+    // twice the font's size covers a line below and glyphs reaching past their box.
+    if (m_attributedText || m_style.lineBreakMode == LineBreakMode::Clip)
+        return unboundedExtent();
+    double reach = 2 * m_style.font.pointSize() + 2;
+    return extent.insetBy(-reach, -reach);
+}
+
 void Label::draw(GraphicsContext& context, const Rect& rect)
 {
     drawTextInRect(context, rect);

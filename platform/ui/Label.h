@@ -65,6 +65,7 @@ public:
     virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
     virtual void drawTextInRect(GraphicsContext&, const Rect&);
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
 
     // The laid-out text for a width and height, cached while text and style stay the same.
     const TextLayout& layoutForSize(const Size&) const;

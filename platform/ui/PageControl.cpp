@@ -49,6 +49,12 @@ void PageControl::endTracking(const Touch* touch)
     sendActionsForControlEvents(ControlEventValueChanged);
 }
 
+Rect PageControl::paintExtent() const
+{
+    // The dots are centred and keep their size, so many pages run past the bounds.
+    return unboundedExtent();
+}
+
 void PageControl::draw(GraphicsContext& context, const Rect& rect)
 {
     if (m_pages == 0 || (m_pages == 1 && m_hidesForSinglePage))

@@ -25,6 +25,7 @@ public:
     static Size sizeForNumberOfPages(long pages);
     Size sizeThatFits(const Size&) const override { return sizeForNumberOfPages(m_pages); }
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
 
 protected:
     void endTracking(const Touch*) override;

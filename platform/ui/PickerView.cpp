@@ -244,6 +244,12 @@ void PickerView::handleTap(TapGestureRecognizer& tap)
     settle(component, wheel.selected + offset, true, true);
 }
 
+Rect PickerView::paintExtent() const
+{
+    // The wheels draw the rows around the selection, reaching past the bounds.
+    return unboundedExtent();
+}
+
 void PickerView::draw(GraphicsContext& context, const Rect& rect)
 {
     auto delegate = m_delegate.lock();

@@ -52,6 +52,7 @@ public:
     double wheelPosition(long component) const;
 
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
 
 private:
     struct Wheel {

@@ -19,6 +19,47 @@ void addShape(GraphicsContext& context, const Rect& rect, double radius)
         context.addRect(rect);
 }
 
+// The area, given in a view's bounds coordinates, in the bounds coordinates of one of its subviews:
+// the inverse of the placement renderSubview() draws the subview with.
+Rect areaInSubview(const View& subview, const Rect& area)
+{
+    Rect bounds = subview.bounds();
+    Point center = subview.center();
+    AffineTransform transform = subview.transform();
+    Rect local = area.offsetBy(-center.x, -center.y);
+    if (!transform.isIdentity()) {
+        // A transform that flattens the view has no inverse; such a view is simply drawn.
+        if (!transform.isInvertible())
+            return View::unboundedExtent();
+        local = transform.inverted().apply(local);
+    }
+    return local.offsetBy(bounds.size.width / 2 + bounds.origin.x, bounds.size.height / 2 + bounds.origin.y);
+}
+
+// Whether drawing the view with its subtree can touch the area, given in the view's bounds
+// coordinates. A view that does not clip may have subviews far outside its own bounds that still
+// reach into the area, so only the whole subtree's extent decides; a clipping view cuts its
+// subviews' area down to its bounds. The walk stops at the first part that reaches the area, so
+// a view that is drawn costs one test.
+bool mayPaintInto(const View& view, const Rect& area)
+{
+    if (view.isHidden() || view.alpha() <= 0)
+        return false;
+    if (view.paintExtent().intersects(area))
+        return true;
+    Rect inner = area;
+    if (view.clipsToBounds()) {
+        inner = area.intersection(view.bounds());
+        if (inner.isEmpty())
+            return false;
+    }
+    for (auto& subview : view.subviews()) {
+        if (mayPaintInto(*subview, areaInSubview(*subview, inner)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Renderer::renderContents(View& view, GraphicsContext& context)
@@ -53,8 +94,9 @@ void Renderer::renderContents(View& view, GraphicsContext& context)
     view.draw(context, bounds);
     Rect clip = context.clipBounds();
     for (auto& subview : view.subviews()) {
-        // A clipping subview entirely outside what can be seen draws nothing.
-        if (subview->clipsToBounds() && subview->transform().isIdentity() && !clip.isNull() && !clip.intersects(subview->frame()))
+        // A subview whose drawing, subtree included, lies wholly outside what can be seen draws
+        // nothing, so it is not visited: a long list or grid costs what its visible part costs.
+        if (!clip.isNull() && !mayPaintInto(*subview, areaInSubview(*subview, clip)))
             continue;
         renderSubview(*subview, context);
     }

@@ -114,6 +114,12 @@ void SegmentedControl::endTracking(const Touch* touch)
     }
 }
 
+Rect SegmentedControl::paintExtent() const
+{
+    // The titles are truncated to their segments; glyphs may reach a little past them.
+    return View::paintExtent().insetBy(-26, -26);
+}
+
 void SegmentedControl::draw(GraphicsContext& context, const Rect& rect)
 {
     Color tint = tintColor();

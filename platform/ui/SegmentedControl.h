@@ -33,6 +33,7 @@ public:
     Rect rectForSegmentAtIndex(long) const;
     Size sizeThatFits(const Size&) const override;
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
 
 protected:
     void endTracking(const Touch*) override;

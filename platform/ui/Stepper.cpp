@@ -56,6 +56,12 @@ void Stepper::endTracking(const Touch* touch)
     step(p.x >= bounds().width() / 2);
 }
 
+Rect Stepper::paintExtent() const
+{
+    // The signs keep their size in a control of any size.
+    return View::paintExtent().insetBy(-8, -8);
+}
+
 void Stepper::draw(GraphicsContext& context, const Rect& rect)
 {
     Color tint = tintColor();

@@ -25,6 +25,13 @@ void Switch::endTracking(const Touch* touch)
     sendActionsForControlEvents(ControlEventValueChanged);
 }
 
+Rect Switch::paintExtent() const
+{
+    // The track has its own size whatever the bounds, and the knob casts a shadow.
+    Rect b = bounds();
+    return View::paintExtent().united(Rect(b.origin, defaultSize).insetBy(-8, -8));
+}
+
 void Switch::draw(GraphicsContext& context, const Rect& rect)
 {
     Rect track { rect.x(), rect.y(), defaultSize.width, defaultSize.height };

@@ -21,6 +21,7 @@ public:
 
     Size sizeThatFits(const Size&) const override { return defaultSize; }
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
 
 protected:
     void endTracking(const Touch*) override;

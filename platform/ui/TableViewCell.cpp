@@ -275,6 +275,12 @@ void TableViewCell::layoutSubviews()
     }
 }
 
+Rect TableViewCell::paintExtent() const
+{
+    // The selection circle and the accessory marks keep their sizes in a cell of any size.
+    return View::paintExtent().insetBy(-40, -40);
+}
+
 void TableViewCell::draw(GraphicsContext& context, const Rect& rect)
 {
     bool showsSelection = (m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyle::None

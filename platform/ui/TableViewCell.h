@@ -75,6 +75,7 @@ public:
 
     void layoutSubviews() override;
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
     std::string description() const override;
 
 private:

@@ -366,6 +366,13 @@ void TextField::touchesEnded(const TouchList& touches)
         becomeFirstResponder();
 }
 
+Rect TextField::paintExtent() const
+{
+    // The text is clipped to its rectangle; the caret is a line high whatever the height.
+    double reach = m_font.lineHeight() + 2;
+    return View::paintExtent().insetBy(-reach, -reach);
+}
+
 void TextField::draw(GraphicsContext& context, const Rect& rect)
 {
     Rect border = borderRectForBounds(rect);

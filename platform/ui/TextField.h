@@ -117,6 +117,7 @@ public:
     void touchesEnded(const TouchList&) override;
     void layoutSubviews() override;
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
     std::string visibleText() const override { return m_text.empty() ? m_placeholder : displayText(); }
     std::string description() const override;
 

@@ -182,6 +182,12 @@ void TextView::touchesEnded(const TouchList& touches)
         becomeFirstResponder();
 }
 
+Rect TextView::paintExtent() const
+{
+    // The whole text is drawn, however far it runs below the bounds.
+    return unboundedExtent();
+}
+
 void TextView::draw(GraphicsContext& context, const Rect&)
 {
     if (m_text.empty())

@@ -71,6 +71,7 @@ public:
     void touchesEnded(const TouchList&) override;
     void layoutSubviews() override;
     void draw(GraphicsContext&, const Rect&) override;
+    Rect paintExtent() const override;
     std::string description() const override;
 
 private:

@@ -250,6 +250,25 @@ void View::draw(GraphicsContext&, const Rect&)
 {
 }
 
+Rect View::unboundedExtent()
+{
+    // Large enough for any drawing, small enough that offsets and unions stay exact.
+    constexpr double reach = 1e9;
+    return { -reach, -reach, 2 * reach, 2 * reach };
+}
+
+Rect View::paintExtent() const
+{
+    // A point of slack covers the anti-aliased edges of the background and the border.
+    Rect extent = m_bounds.insetBy(-1, -1);
+    if (m_shadowOpacity > 0 && !m_backgroundColor.isClear()) {
+        // The shadow's blur reaches about one and a half radii beyond the shape it is cast by.
+        double reach = 1.5 * std::abs(m_shadowRadius) + 2;
+        extent = extent.united(m_bounds.offsetBy(m_shadowOffset.width, m_shadowOffset.height).insetBy(-reach, -reach));
+    }
+    return extent;
+}
+
 void View::setNeedsDisplay()
 {
     if (m_needsDisplay)

@@ -167,6 +167,13 @@ public:
     virtual void draw(GraphicsContext&, const Rect& bounds);
     // Drawing above the subviews (a scroll view's indicators), clipped like them.
     virtual void drawOverlay(GraphicsContext&, const Rect& bounds) { }
+    // The part of the view's own coordinates that its background, shadow, border, draw() and
+    // drawOverlay() can paint, its subviews left out. The renderer skips a view when this and its
+    // subviews' extents all lie outside the area being drawn, so a view whose drawing can reach
+    // beyond its bounds (an image overflowing them, text that is not wrapped) must widen it;
+    // unboundedExtent() says it may paint anywhere.
+    virtual Rect paintExtent() const;
+    static Rect unboundedExtent();
 
     // The tree.
     std::shared_ptr<View> superview() const { return m_superview.lock(); }

@@ -1,6 +1,7 @@
 #include "ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
+#include "platform/base/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Window.h"
@@ -185,6 +186,7 @@ TEST_F(SenderTest, ExpiredSessionLogsOnOnceAndReplaysHeldRequestsInOrderAfterThe
     ASSERT_EQ(replays.size(), 2u);
     EXPECT_NE(replays[0]->url().find("action=getIntegrateReportTplList"), std::string::npos);
     EXPECT_NE(replays[1]->url().find("action=getProductFields"), std::string::npos);
+    EXPECT_TRUE(replays[0]->parsesJSONAnswer() && replays[1]->parsesJSONAnswer()) << "replays are envelopes still";
     ASSERT_TRUE(waitFor([&] { return first.ended() && second.ended(); }));
 
     auto requests = server.requests();
@@ -314,6 +316,21 @@ TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsCon
     answer.target = "getProductFields";
     answer.body = R"({"success":true,"data":[1,2]})";
     server.setCannedAnswer(answer);
+    // The caller's fault is contained, but written to the log.
+    struct LogCapture {
+        LogCapture()
+        {
+            qx::Log::setLevel(qx::Log::Level::Error);
+            qx::Log::setSink([this](qx::Log::Level, std::string_view line) { lines.emplace_back(line); });
+        }
+        ~LogCapture()
+        {
+            qx::Log::setSink(nullptr);
+            qx::Log::setLevel(level);
+        }
+        qx::Log::Level level { qx::Log::level() };
+        std::vector<std::string> lines;
+    } logged;
     std::string bytes;
     QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
         [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& raw) {
@@ -324,6 +341,7 @@ TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsCon
         {}, {});
     ASSERT_TRUE(waitFor([&] { return !bytes.empty(); }));
     EXPECT_EQ(bytes, answer.body);
+    EXPECT_EQ(logged.lines, std::vector<std::string> { "a request's success block: caught caller fault" });
 
     Heard after;
     send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), after);
@@ -491,4 +509,29 @@ TEST_F(SenderTest, UploadsToTheObjectStorageServiceCarryTheirOwnMultipartType)
     EXPECT_EQ(upload.files[0].content, "jpeg bytes");
     EXPECT_EQ(upload.files[0].contentType, "application/octet-stream");
     EXPECT_EQ(upload.field("key"), "k");
+}
+
+// The envelope road's answers are parsed on the HTTP client's network thread and reach the judge as
+// finished Values; the roads that hand back raw bytes leave their bodies alone.
+TEST_F(SenderTest, EnvelopesArriveParsedAndRawRoadsStayRaw)
+{
+    logOn();
+    Heard heard;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), heard);
+    auto running = qx::HTTPClient::shared().operations();
+    ASSERT_EQ(running.size(), 1u);
+    Request envelope = running[0];
+    EXPECT_TRUE(envelope->parsesJSONAnswer());
+    ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
+    EXPECT_EQ(heard.successes, 1);
+    EXPECT_TRUE(envelope->hasResponseJSON());
+    EXPECT_FALSE(heard.data.empty());
+
+    bool done = false;
+    Request raw = QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), {}, {},
+        {}, {}, {}, [&](const Request&) { done = true; }, [&](const Request&) { done = true; }, {});
+    EXPECT_FALSE(raw->parsesJSONAnswer());
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(raw->hasResponseJSON());
+    EXPECT_FALSE(raw->responseData().empty());
 }

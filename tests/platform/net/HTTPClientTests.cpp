@@ -429,3 +429,94 @@ TEST_F(HTTPClientTest, DownloadThatStallsIsRetriedFromItsPartialFile)
     EXPECT_EQ(received[1].range, "bytes=" + std::to_string(LoopbackServer::fileSize / 2) + "-");
     EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
 }
+
+// A burst of requests to one host runs six at a time; the rest wait in order and all complete,
+// a waiting request that is cancelled never reaches the server, and another host has places of
+// its own.
+TEST_F(HTTPClientTest, RequestsToOneHostRunAtMostSixAtOnce)
+{
+    constexpr int burst = 10;
+    std::vector<Trace> traces(burst);
+    std::vector<HTTPRequest::Pointer> requests;
+    for (int i = 0; i < burst; ++i) {
+        auto request = HTTPRequest::create(m_server.url("/held"));
+        traces[i].attach(request);
+        requests.push_back(request);
+        m_client->start(request);
+    }
+    ASSERT_TRUE(waitFor([&] { return m_server.heldNow() == 6; }));
+    // Time for any request beyond the limit to arrive if it were let through.
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(m_server.heldNow(), 6);
+
+    // A waiting request cancelled leaves the queue without reaching the server.
+    requests.back()->cancel();
+
+    // The same server under another name is another host.
+    std::string otherHost = m_server.url("/held");
+    otherHost.replace(otherHost.find("127.0.0.1"), 9, "localhost");
+    Trace other = {};
+    auto otherRequest = HTTPRequest::create(otherHost);
+    other.attach(otherRequest);
+    m_client->start(otherRequest);
+    EXPECT_TRUE(waitFor([&] { return m_server.heldNow() == 7; })) << "the other host's request is not held back";
+
+    m_server.openGate();
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& trace : traces) {
+            if (!trace.ended)
+                return false;
+        }
+        return other.ended;
+    }));
+    for (int i = 0; i + 1 < burst; ++i) {
+        EXPECT_EQ(traces[i].events, (std::vector<std::string> { "started", "headers", "completion" })) << i;
+        EXPECT_FALSE(requests[i]->hasResponseJSON()) << "nothing parsed that was not asked for";
+    }
+    EXPECT_EQ(traces.back().events, (std::vector<std::string> { "started", failed(HTTPError::Code::Cancelled) }));
+    EXPECT_EQ(m_server.hits("/held"), static_cast<size_t>(burst - 1 + 1)) << "nine of the burst and the other host's";
+    EXPECT_EQ(m_server.mostHeldAtOnce(), 7);
+}
+
+// A request that asks for it gets its answer parsed on the network thread; streamed and
+// downloaded bodies are left alone, and a body that is not JSON parses to none.
+TEST_F(HTTPClientTest, JSONAnswerArrivesParsed)
+{
+    m_server.openGate();
+    auto request = HTTPFormRequest::create(m_server.url("/BPMService/BPMAsyncServiceHandler.ashx?action=test"));
+    request->setParsesJSONAnswer(true);
+    Value seenInCompletion;
+    Trace trace;
+    trace.attach(request);
+    request->setCompletionBlock([&](const HTTPRequest::Pointer& finished) {
+        seenInCompletion = finished->responseJSON();
+        trace.ended = true;
+    });
+    m_client->start(request);
+    ASSERT_TRUE(waitFor([&] { return trace.ended; }));
+    EXPECT_TRUE(request->hasResponseJSON());
+    EXPECT_EQ(seenInCompletion, Value::fromJSON(request->responseData()));
+    EXPECT_TRUE(seenInCompletion.get("dto").get("success").asBool());
+
+    auto text = HTTPRequest::create(m_server.url("/text"));
+    text->setParsesJSONAnswer(true);
+    run(text);
+    EXPECT_TRUE(text->hasResponseJSON());
+    EXPECT_TRUE(text->responseJSON().isNone()) << "a body that is not JSON";
+    EXPECT_FALSE(text->responseData().empty());
+
+    auto streamed = HTTPRequest::create(m_server.url("/held"));
+    streamed->setParsesJSONAnswer(true);
+    std::string chunks;
+    streamed->setDataReceivedBlock([&](const HTTPRequest::Pointer&, std::string_view chunk) { chunks += chunk; });
+    run(streamed);
+    EXPECT_FALSE(streamed->hasResponseJSON()) << "a streamed body is the caller's";
+    EXPECT_TRUE(Value::fromJSON(chunks).isDictionary());
+
+    auto download = HTTPRequest::create(m_server.url("/held"));
+    download->setParsesJSONAnswer(true);
+    download->setDownloadDestinationPath((m_directory / "held.json").string());
+    run(download);
+    EXPECT_FALSE(download->hasResponseJSON()) << "a downloaded body is a file";
+    EXPECT_TRUE(fs::exists(m_directory / "held.json"));
+}

@@ -79,6 +79,19 @@ LoopbackServer::LoopbackServer()
         response.set_content("late", "text/plain");
     };
     server.Get("/hang", hang);
+    server.Get("/held", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        {
+            std::lock_guard lock(m_mutex);
+            m_mostHeld = std::max(m_mostHeld, ++m_heldNow);
+        }
+        waitAtGate(10);
+        {
+            std::lock_guard lock(m_mutex);
+            --m_heldNow;
+        }
+        response.set_content(R"({"dto":{"success":true,"data":[1,"二",{"x":null}]}})", "application/json");
+    });
     server.Post("/hang", hang);
     // Refuses every range, as a server does when the range starts at or after the end of the file.
     server.Get("/refuse-range", [=](const httplib::Request& request, httplib::Response& response) {
@@ -196,4 +209,16 @@ bool LoopbackServer::waitAtGate(double seconds)
 {
     std::unique_lock lock(m_mutex);
     return m_gateCondition.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_gateOpen || m_stopping; }) && !m_stopping;
+}
+
+int LoopbackServer::heldNow() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heldNow;
+}
+
+int LoopbackServer::mostHeldAtOnce() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mostHeld;
 }

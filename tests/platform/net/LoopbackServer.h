@@ -50,6 +50,9 @@ public:
     void setSlowAttempts(int count);
     // Lets every waiting answer go on.
     void openGate();
+    // "/held" answers once the gate opens; these count the requests it holds now and at most.
+    int heldNow() const;
+    int mostHeldAtOnce() const;
 
 private:
     void record(Received);
@@ -65,5 +68,7 @@ private:
     bool m_stopping { false };
     int m_slowAttempts { 0 };
     int m_slowHits { 0 };
+    int m_heldNow { 0 };
+    int m_mostHeld { 0 };
     std::vector<Received> m_received;
 };

@@ -1,6 +1,7 @@
 #include "UITestSupport.h"
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
@@ -19,6 +20,17 @@ public:
     {
         context.fillRect({ rect.midX() - 1, 0, 2, rect.height() }, Color::blackColor());
     }
+};
+
+// Counts how often the renderer asked it to draw.
+class CountingView : public View {
+public:
+    using View::View;
+    void draw(GraphicsContext&, const Rect&) override { ++m_draws; }
+    int draws() const { return m_draws; }
+
+private:
+    int m_draws { 0 };
 };
 
 class RendererTest : public UITest {
@@ -114,4 +126,90 @@ TEST_F(RendererTest, EffectViewBlursWhatLiesBehindIt)
     Color nearEdge = image.pixelColor(18, 10);
     EXPECT_GT(nearEdge.red, 0.2) << "the sharp edge is softened";
     EXPECT_LT(image.pixelColor(2, 10).red, 0.6) << "far from the edge the black stays dark under the light tint";
+}
+
+// The renderer skips a view only when nothing of it or of its subtree can reach the area drawn:
+// views far outside are not visited, while a non-clipping parent outside the area still draws its
+// child inside it, and drawing that overflows a view's bounds (a centred image, unwrapped text, a
+// transform) still lands.
+TEST_F(RendererTest, SkipsOnlyViewsWhoseDrawingCannotReachTheArea)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+
+    auto outside = std::make_shared<CountingView>(Rect(150, 0, 20, 20));
+    root->addSubview(outside);
+
+    // A parent beside the area with a child reaching back into it, and a grandchild of the child.
+    auto openParent = std::make_shared<CountingView>(Rect(200, 0, 20, 20));
+    auto childInside = std::make_shared<CountingView>(Rect(-190, 10, 20, 20));
+    childInside->setBackgroundColor(Color::redColor());
+    auto farChild = std::make_shared<CountingView>(Rect(0, 500, 20, 20));
+    openParent->addSubview(childInside);
+    openParent->addSubview(farChild);
+    root->addSubview(openParent);
+
+    // The same shape behind a clipping parent: the child is cut away, so none of it is drawn.
+    auto clippingParent = std::make_shared<CountingView>(Rect(200, 40, 20, 20));
+    clippingParent->setClipsToBounds(true);
+    auto clippedChild = std::make_shared<CountingView>(Rect(-190, 10, 20, 20));
+    clippingParent->addSubview(clippedChild);
+    root->addSubview(clippingParent);
+
+    // Moved into the area by its transform only.
+    auto moved = std::make_shared<CountingView>(Rect(300, 70, 10, 10));
+    moved->setBackgroundColor(Color::greenColor());
+    moved->setTransform(AffineTransform::translation(-260, 0));
+    root->addSubview(moved);
+
+    Image image = Renderer::imageOfView(*root, 1);
+    EXPECT_EQ(outside->draws(), 0);
+    EXPECT_EQ(openParent->draws(), 1) << "its subtree reaches the area";
+    EXPECT_EQ(childInside->draws(), 1);
+    EXPECT_EQ(farChild->draws(), 0);
+    EXPECT_EQ(pixel(image, 20, 20), Color::redColor());
+    EXPECT_EQ(clippingParent->draws(), 0);
+    EXPECT_EQ(clippedChild->draws(), 0);
+    EXPECT_EQ(moved->draws(), 1);
+    EXPECT_EQ(pixel(image, 45, 75), Color::greenColor());
+}
+
+TEST_F(RendererTest, DrawingThatOverflowsItsBoundsIntoTheAreaLands)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> make;
+        Rect expectedInk;
+    };
+    Case cases[] = {
+        { "a centred image larger than its view",
+            [] {
+                auto view = std::make_shared<ImageView>(Rect(110, 10, 10, 10));
+                view->setImage(Image::solidColor(Color::blueColor(), { 60, 60 }));
+                view->setContentMode(ContentMode::Center);
+                return view;
+            },
+            Rect(86, 0, 14, 40) },
+        { "a label whose clipped line runs past its bounds",
+            [] {
+                auto view = std::make_shared<Label>(Rect(-60, 0, 50, 30));
+                view->setText("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+                view->setLineBreakMode(LineBreakMode::Clip);
+                view->setTextColor(Color::blackColor());
+                return view;
+            },
+            Rect(0, 0, 100, 30) },
+    };
+    for (auto& test : cases) {
+        auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+        root->setBackgroundColor(Color::whiteColor());
+        root->addSubview(test.make());
+        Image image = Renderer::imageOfView(*root, 1);
+        int inked = 0;
+        for (int y = static_cast<int>(test.expectedInk.minY()); y < test.expectedInk.maxY(); ++y) {
+            for (int x = static_cast<int>(test.expectedInk.minX()); x < test.expectedInk.maxX(); ++x)
+                inked += pixel(image, x, y) != Color::whiteColor();
+        }
+        EXPECT_GT(inked, 0) << test.name;
+    }
 }
