@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -32,15 +33,24 @@ constexpr int groupCount = 20;
 constexpr int lineCount = 200;
 constexpr int columnCount = 6;
 
+// Texts are joined by appending: g++ 12 at -O3 misreads "literal" + std::string as an overlapping copy.
+std::string join(std::initializer_list<std::string> parts)
+{
+    std::string text;
+    for (auto& part : parts)
+        text += part;
+    return text;
+}
+
 Value field(int index)
 {
     static const int types[] = { 0, 0, 1, 0, 6, 8, 12, 0, 7, 11 };
     int type = types[index % 10];
-    std::string id = "f" + std::to_string(index);
-    Value definition = Value::dictionary({ { "Id", id }, { "EntityFormId", "bench" }, { "Caption", "字段" + std::to_string(index) },
-        { "FieldName", id }, { "ControlTypes", type }, { "GroupName", "分组" + std::to_string(index * groupCount / fieldCount + 1) } });
+    std::string id = join({ "f", std::to_string(index) });
+    Value definition = Value::dictionary({ { "Id", id }, { "EntityFormId", "bench" }, { "Caption", join({ "字段", std::to_string(index) }) },
+        { "FieldName", id }, { "ControlTypes", type }, { "GroupName", join({ "分组", std::to_string(index * groupCount / fieldCount + 1) }) } });
     if (type == 0 || type == 1)
-        definition.set("DefaultValue", "默认的文字内容，第" + std::to_string(index) + "项");
+        definition.set("DefaultValue", join({ "默认的文字内容，第", std::to_string(index), "项" }));
     if (type == 6)
         definition.set("DefaultValue", "说明文字：请如实填写");
     if (type == 8 || type == 12) {
@@ -59,13 +69,13 @@ Value benchmarkTemplate()
         fields.append(field(i));
     Value columns = Value::array();
     for (int c = 0; c < columnCount; ++c)
-        columns.append(Value::dictionary({ { "Id", "c" + std::to_string(c) }, { "EntityFormId", "sub" }, { "Caption", "列" + std::to_string(c) },
-            { "FieldName", "c" + std::to_string(c) }, { "ControlTypes", 0 } }));
+        columns.append(Value::dictionary({ { "Id", join({ "c", std::to_string(c) }) }, { "EntityFormId", "sub" },
+            { "Caption", join({ "列", std::to_string(c) }) }, { "FieldName", join({ "c", std::to_string(c) }) }, { "ControlTypes", 0 } }));
     Value lines = Value::array();
     for (int l = 0; l < lineCount; ++l) {
         Value line = Value::array();
         for (int c = 0; c < columnCount; ++c)
-            line.append("行" + std::to_string(l) + "列" + std::to_string(c));
+            line.append(join({ "行", std::to_string(l), "列", std::to_string(c) }));
         lines.append(line);
     }
     fields.append(Value::dictionary({ { "Id", "lines" }, { "EntityFormId", "bench" }, { "Caption", "明细" }, { "FieldName", "lines" },
@@ -134,7 +144,12 @@ void BM_FirstFrame(benchmark::State& state)
         render.reset();
         state.ResumeTiming();
     }
+    auto render = scene.openRender();
+    scene.window->layoutNow();
     state.counters["fields"] = fieldCount;
+    state.counters["cellsDrawn"] = static_cast<double>(render->tableView()->visibleCells().size());
+    if (const char* path = std::getenv("QX_BENCH_SNAPSHOT"))
+        Renderer::writeSnapshot(*scene.window, path);
 }
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -118,7 +118,9 @@ void QXFormChooseFieldCell::onCheckValueChange(QXCheckBox& tapped)
         for (size_t i = 0; i < count; ++i) {
             if (!m_checkBoxArray[i]->isChecked())
                 continue;
-            joined += (first ? "" : "|") + m_checkBoxArray[i]->title();
+            if (!first)
+                joined += '|';
+            joined += m_checkBoxArray[i]->title();
             first = false;
         }
         field->setValue(Value(joined));
