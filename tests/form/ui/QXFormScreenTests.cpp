@@ -9,6 +9,8 @@
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/cells/QXFormAttachmentsFieldCell.h"
 #include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "attachments/QXPhotoAlbumView.h"
+#include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
 #include "form/ui/panel/QXTalkerView.h"
@@ -16,8 +18,10 @@
 #include "form/ui/screen/QXFormDataViewController.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 #include "form/ui/screen/QXFormHeadView.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
+#include "form/ui/QXFormListViewController.h"
 #include "net/QXCheckBox.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -33,6 +37,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 using namespace qx;
@@ -47,6 +52,9 @@ protected:
         window = std::make_shared<Window>(Screen::mainScreen().bounds());
         window->makeKeyAndVisible();
         QXProgressHUD::setCurrentViewControllerSource([this] { return std::static_pointer_cast<ViewController>(screen); });
+        // The user has seen the one-time guide of the more button, so it covers no snapshot.
+        m_firstShowFlags = Value::dictionary({ { "HaveShowMoreButtonGuide", 1 } });
+        QXCustomNavigationBar::setFirstShowFlagsSource([flags = m_firstShowFlags] { return flags; });
         logOn();
     }
 
@@ -58,6 +66,7 @@ protected:
         run(1);
         panel->setIsBusy(false);
         QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        QXCustomNavigationBar::setFirstShowFlagsSource(nullptr);
         Keyboard::shared().reset();
         window->setRootViewController(nullptr);
         screen.reset();
@@ -138,6 +147,9 @@ protected:
 
     std::shared_ptr<Window> window;
     std::shared_ptr<QXFormDataViewController> screen;
+
+private:
+    Value m_firstShowFlags;
 };
 
 TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
@@ -353,6 +365,126 @@ TEST_F(FormScreenTest, SnapshotsOfTheScreenWithItsMenuAndThePanel)
     EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-panel-320.png"));
 }
 
+TEST_F(FormScreenTest, CellsLayOutTheirColumnsAt320And375)
+{
+    std::filesystem::create_directories("snapshots");
+    for (double width : { 320.0, 375.0 }) {
+        SCOPED_TRACE(width);
+        Screen::mainScreen().setSize(Size(width, width == 320 ? 568 : 667));
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        double w = width;
+
+        auto text = cellOfField<QXFormInputFieldCell>("f-title");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->captionLabel()->frame().x(), 10);
+        EXPECT_EQ(text->captionLabel()->frame().width(), w / 4);
+        EXPECT_EQ(text->valueLabel()->frame(), Rect(w / 4 + 25, 10, w * 3 / 4 - 35, text->frame().height() - 20));
+        EXPECT_TRUE(text->nullLabel()->superview());
+
+        auto choice = cellOfField<QXFormChooseFieldCell>("f-tags");
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->valueLabel()->superview());
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().x(), w / 4 + 25);
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().y(), 5);
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().width(), w - w / 4 - 35);
+        EXPECT_GT(choice->checkBoxArray()[1]->frame().y(), choice->checkBoxArray()[0]->frame().maxY());
+
+        auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+        ASSERT_TRUE(picture);
+        double height = picture->frame().height();
+        EXPECT_EQ(picture->addImageButton()->frame(), Rect(w / 4 + 25, (height - 55) / 2, 55, 55));
+        EXPECT_EQ(picture->photoAlbumView()->frame(), Rect(w / 4 + 82, (height - 50) / 2, w * 3 / 4 - 92, 50));
+
+        auto files = cellOfField<QXFormAttachmentsFieldCell>("f-files");
+        ASSERT_TRUE(files);
+        EXPECT_EQ(files->filesLabel()->frame().x(), w - 35);
+        EXPECT_EQ(files->valueLabel()->frame().width(), w * 3 / 4 - 70);
+
+        auto label = cellOfField<QXFormLabelFieldCell>("f-label");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->valueLabel()->frame().x(), w / 4 + 25);
+
+        table()->setContentOffset(Point(0, 0));
+        window->layoutNow();
+        EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-" + std::to_string(static_cast<int>(w)) + "-cells.png"));
+        window->setRootViewController(nullptr);
+        screen.reset();
+    }
+    Screen::mainScreen().setSize(Size(320, 568));
+}
+
+TEST_F(FormScreenTest, AnEditingCellStaysAboveThePanelAndGoesBackAfterIt)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-remark");
+    ASSERT_TRUE(cell);
+    auto other = cellOfField<QXFormInputFieldCell>("f-title");
+    table()->setContentOffset(Point(0, 0));
+    window->layoutNow();
+    double start = table()->contentOffset().y;
+    double bottom = cell->convertRectTo(cell->bounds(), window.get()).maxY();
+    cell->setIsEditing(true);
+    NotificationCenter::defaultCenter().postValue("TalkerViewDidShow", Value(bottom - 40));
+    RunLoop::main().advance(0.1);
+    EXPECT_GT(table()->contentOffset().y, start);
+    EXPECT_LT(table()->contentOffset().y, start + 40);
+    run(0.5);
+    EXPECT_DOUBLE_EQ(table()->contentOffset().y, start + 40);
+    EXPECT_DOUBLE_EQ(cell->oldOffset(), 40);
+    EXPECT_FALSE(other->isEditing());
+    NotificationCenter::defaultCenter().postValue("TalkerViewDidHide", Value());
+    EXPECT_FALSE(cell->isEditing());
+    run(0.5);
+    EXPECT_DOUBLE_EQ(table()->contentOffset().y, start);
+    EXPECT_DOUBLE_EQ(cell->oldOffset(), 0);
+}
+
+TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
+{
+    open(Value(), nullptr, rights(false, false));
+    screen->dataProcessor()->fieldWithId("f-title")->setValue(Value("新的拜访"));
+    screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0001"));
+    run();
+    // Copying into a new instance opens the list at once.
+    screen->fillFromOtherForm();
+    run();
+    auto presented = [&] {
+        auto shown = screen->presentedViewController();
+        return shown ? shown : screen->navigationController()->presentedViewController();
+    };
+    auto list = std::dynamic_pointer_cast<QXFormListViewController>(presented());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "选择全部控件演示");
+    EXPECT_TRUE(list->isForChoose());
+    list->dismissViewControllerAnimated(false);
+    run();
+
+    screen->submitFormButtonClicked();
+    run(0.5);
+    EXPECT_TRUE(windowShows("提交成功"));
+    EXPECT_EQ(screen->formInstanceId(), Value("inst-new-1"));
+    auto menu = screen->menuTitles();
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0], "重新加载");
+    run(3);
+
+    screen->refreshFormData();
+    run(0.5);
+    EXPECT_TRUE(windowShows("数据更新成功"));
+    run(3);
+
+    // With an instance, copying asks first.
+    screen->fillFromOtherForm();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "当前表单已经存在数据，引用其他表单将覆盖当前表单的数据，您确定要丢弃当前数据吗？");
+    tapAlertButton(0);
+    run();
+    EXPECT_FALSE(presented());
+}
+
 class TalkerViewTest : public FormScreenTest {
 protected:
     void SetUp() override
@@ -478,6 +610,35 @@ TEST_F(TalkerViewTest, ModesHandTheirResults)
     run();
     EXPECT_FALSE(panel->isShown());
     panel->setIsBusy(false);
+}
+
+TEST_F(TalkerViewTest, TextViewRowGrowsWithItsTextOnTheKeyboard)
+{
+    panel->setTalkerType(talkerTypeTextView);
+    panel->setPlaceholder("请输入备注");
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->inputViewHeight(), 44);
+    EXPECT_EQ(panel->placeholderLabel()->text(), "请输入备注");
+    double keyboardTop = Screen::mainScreen().bounds().height() - Keyboard::shared().height();
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().maxY(), keyboardTop);
+    size_t posted = shows.size();
+    for (int i = 0; i < 6; ++i)
+        panel->inputTextView()->insertText("第一行文字\n");
+    EXPECT_EQ(panel->inputViewHeight(), 74);
+    EXPECT_GT(shows.size(), posted);
+    EXPECT_DOUBLE_EQ(shows.back(), keyboardTop - 94);
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().maxY(), keyboardTop);
+    EXPECT_EQ(panel->placeholderLabel()->text(), "");
+    // A touch outside keeps the text for the caller without committing it.
+    std::string kept;
+    bool committed = false;
+    panel->setInputFaildBlock([&](const std::string& text) { kept = text; });
+    panel->setInputDoneBlock([&](const std::string&) { committed = true; });
+    window->tap(Point(10, 10));
+    run();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(kept.substr(0, 15), "第一行文字");
 }
 
 TEST(PinyinInitialsTest, LettersDigitsChineseAndOthers)
