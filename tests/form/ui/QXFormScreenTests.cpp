@@ -26,7 +26,11 @@
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PinyinInitials.h"
+#include "attachments/QXImageBrowseViewController.h"
+#include "attachments/QXUploadImageViewController.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/PopupView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -44,6 +48,28 @@ using namespace qx;
 
 namespace {
 
+// The application's answers that the cells use: the screen on top and the window.
+class FormTestSession : public TestSession {
+public:
+    std::shared_ptr<ViewController> currentViewController() const override
+    {
+        // The screen on top, or what its navigation controller presents over it.
+        auto current = top.lock();
+        if (!current)
+            return nullptr;
+        std::shared_ptr<ViewController> presenter = current->navigationController()
+            ? std::static_pointer_cast<ViewController>(current->navigationController()->shared_from_this())
+            : current;
+        while (presenter->presentedViewController())
+            presenter = presenter->presentedViewController();
+        return presenter == current || std::dynamic_pointer_cast<NavigationController>(presenter) ? current : presenter;
+    }
+    std::shared_ptr<Window> window() const override { return shownWindow.lock(); }
+
+    std::weak_ptr<ViewController> top;
+    std::weak_ptr<Window> shownWindow;
+};
+
 class FormScreenTest : public ServerTest {
 protected:
     void SetUp() override
@@ -51,6 +77,11 @@ protected:
         ServerTest::SetUp();
         window = std::make_shared<Window>(Screen::mainScreen().bounds());
         window->makeKeyAndVisible();
+        formSession = std::make_shared<FormTestSession>();
+        formSession->setBaseUrl(server.baseUrl());
+        formSession->shownWindow = window;
+        session = formSession;
+        QXSessionState::install(session);
         QXProgressHUD::setCurrentViewControllerSource([this] { return std::static_pointer_cast<ViewController>(screen); });
         // The user has seen the one-time guide of the more button, so it covers no snapshot.
         m_firstShowFlags = Value::dictionary({ { "HaveShowMoreButtonGuide", 1 } });
@@ -93,6 +124,8 @@ protected:
         screen->setRoleActionModel(std::move(rights));
         screen->setFormU(formU);
         window->setRootViewController(NavigationController::create(screen));
+        formSession->top = screen;
+        formSession->shownWindow = window;
         EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
         run();
         return screen;
@@ -147,6 +180,7 @@ protected:
 
     std::shared_ptr<Window> window;
     std::shared_ptr<QXFormDataViewController> screen;
+    std::shared_ptr<FormTestSession> formSession;
 
 private:
     Value m_firstShowFlags;
@@ -170,6 +204,8 @@ TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
         { "submitted, update right, locked", Value("inst-1001"), row(true, true), rights(false, true), true, { "重新加载", "添加关注" } },
         { "submitted with SU", Value("inst-1001"), row(true, false), rights(true, false), true, { "从其他单据复制", "提交", "重新加载", "添加关注" } },
         { "read-only open", Value("inst-1001"), nullptr, nullptr, false, { "重新加载", "添加关注" } },
+        // The template's rights are fetched first; the demonstration user has the update right.
+        { "submitted, rights fetched", Value("inst-1001"), row(true, false), nullptr, true, { "从其他单据复制", "提交", "重新加载", "添加关注" } },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +221,7 @@ TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
         EXPECT_EQ(PopupMenu::visibleMenu()->titles().size(), c.menu.size());
         PopupMenu::dismissMenu();
     }
+    EXPECT_EQ(server.requestsForAction("getRoleAction").size(), 1u);
     // The read-only open hands the processor rights without the update right: no field is editable.
     open(Value("inst-1001"), nullptr, nullptr, false);
     EXPECT_FALSE(screen->dataProcessor()->fieldWithId("f-title")->isEnable());
@@ -485,6 +522,90 @@ TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
     EXPECT_FALSE(presented());
 }
 
+TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWatermarkedShots)
+{
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->numberOfColumnsInPhotoAlbumView(*picture->photoAlbumView()), 1);
+    picture->photoAlbumViewDidSelectedCellAtIndex(*picture->photoAlbumView(), 0);
+    run();
+    auto browser = std::dynamic_pointer_cast<QXImageBrowseViewController>(formSession->currentViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->firstIndex(), 0);
+    EXPECT_EQ(browser->dataSourceArray().count(), 1u);
+    browser->dismissViewControllerAnimated(false);
+    run();
+
+    // Not camera-only: the camera or album sheet; "取消" opens nothing.
+    picture->addImage();
+    run(0.5);
+    auto sheets = PopupView::visiblePopups();
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_TRUE(windowShows("从手机相册选择"));
+    window->tapView(*window->findViewsWithText("取消").back());
+    run();
+    EXPECT_EQ(formSession->currentViewController(), screen);
+
+    // Camera-only with a watermark: the notice first, then the upload screen; declined notices stay declined.
+    auto field = screen->dataProcessor()->fieldWithId("f-photo");
+    field->setCameraOnly(Value(true));
+    field->setAddWaterMark(Value(true));
+    picture->addImage();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "需要添加有水印的照片，需要您提供您的当前位置");
+    tapAlertButton(0);
+    run();
+    auto upload = std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController());
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->openType(), "camera");
+    EXPECT_EQ(upload->title(), "现场照片");
+    EXPECT_EQ(upload->pictureFieldModel(), field);
+    upload->dismissViewControllerAnimated(false);
+    run();
+    picture->addImage();
+    run(0.5);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController()));
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+}
+
+TEST_F(FormScreenTest, FollowingTurnsTheMenuItemAndEveryModelChangeReloadsTheTable)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    std::string follow = screen->menuTitles().back();
+    auto item = std::find_if(screen->menuItems().begin(), screen->menuItems().end(), [&](auto& entry) { return entry.title == follow; });
+    ASSERT_NE(item, screen->menuItems().end());
+    if (follow == "取消关注")
+        screen->removeFocus();
+    else
+        screen->addFocus();
+    run();
+    EXPECT_NE(screen->menuTitles().back(), follow);
+    EXPECT_EQ(server.requestsForAction(follow == "取消关注" ? "cancelPositionFocus" : "addPositionFocus").size(), 1u);
+
+    // Every post schedules its own reload 0.2 s later.
+    int reloads = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver("tableViewScrolling", [&](const Notification&) { ++reloads; });
+    for (int i = 0; i < 3; ++i)
+        NotificationCenter::defaultCenter().post("ReloadTableView");
+    table()->setContentOffset(Point(0, 10));
+    EXPECT_EQ(reloads, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    auto field = screen->dataProcessor()->fieldWithId("f-code");
+    field->setValue(Value("QX0002"));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+    ASSERT_TRUE(cell);
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(cell->valueLabel()->text(), "HN0001");
+    RunLoop::main().advance(0.15);
+    RunLoop::main().runUntilIdle();
+    window->layoutNow();
+    EXPECT_EQ(cellOfField<QXFormInputFieldCell>("f-code")->valueLabel()->text(), "QX0002");
+}
+
 class TalkerViewTest : public FormScreenTest {
 protected:
     void SetUp() override
@@ -639,6 +760,65 @@ TEST_F(TalkerViewTest, TextViewRowGrowsWithItsTextOnTheKeyboard)
     run();
     EXPECT_FALSE(committed);
     EXPECT_EQ(kept.substr(0, 15), "第一行文字");
+}
+
+TEST_F(TalkerViewTest, WheelShowsLongEntriesWholeAndSearchesThroughItsCaller)
+{
+    std::string longEntry;
+    for (int i = 0; i < 6; ++i)
+        longEntry += "一个很长很长的选项名称";
+    Value full = Value::array({ Value("短"), Value(longEntry), Value("张三") });
+    std::vector<std::string> searched;
+    int cleaned = 0;
+    panel->setTalkerType(talkerTypePicker);
+    panel->setDataSource(full);
+    panel->setPickerViewSelectedRow(2);
+    panel->setSearchBlock([&](const std::string& text) {
+        searched.push_back(text);
+        panel->setDataSource(Value::array({ Value("张三") }));
+    });
+    panel->setSearchBarCleanBlock([&] {
+        ++cleaned;
+        panel->setDataSource(full);
+    });
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->pickerView()->selectedRowInComponent(0), 3);
+    EXPECT_EQ(panel->searchBar()->placeholder(), "查询如:ZS");
+    EXPECT_FALSE(panel->selectedCellShadowView()->superview());
+    double height = Screen::mainScreen().bounds().height();
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().y(), height - 260);
+
+    // A long entry brings the strip above the wheel; a short one takes it away.
+    panel->pickerView()->selectRow(2, 0, false);
+    panel->pickerViewDidSelectRow(*panel->pickerView(), 2, 0);
+    run();
+    ASSERT_TRUE(panel->selectedCellShadowView()->superview());
+    double strip = panel->selectedCellShadowView()->frame().height() - 0.5;
+    EXPECT_GT(strip, 0);
+    EXPECT_LE(strip, 60);
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().height(), 260 + strip);
+    panel->pickerViewDidSelectRow(*panel->pickerView(), 1, 0);
+    run();
+    EXPECT_FALSE(panel->selectedCellShadowView()->superview());
+
+    // Searching: the bar asks for the full list, "查询" hands the text over, "返回" asks again.
+    panel->searchBar()->becomeFirstResponder();
+    run();
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_EQ(panel->sureButton()->currentTitle(), "查询");
+    panel->searchBar()->insertText("zs");
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(searched, std::vector<std::string> { "zs" });
+    EXPECT_EQ(panel->cancelButton()->currentTitle(), "返回");
+    EXPECT_EQ(panel->sureButton()->currentTitle(), "确定");
+    panel->cancelButtonClicked();
+    EXPECT_EQ(cleaned, 2);
+    EXPECT_EQ(panel->cancelButton()->currentTitle(), "取消");
+    panel->cancelButtonClicked();
+    run();
+    EXPECT_FALSE(panel->isShown());
 }
 
 TEST(PinyinInitialsTest, LettersDigitsChineseAndOthers)
