@@ -92,6 +92,9 @@ protected:
     void TearDown() override
     {
         PopupMenu::dismissMenu();
+        // An alert left open would show in the next test.
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         auto panel = QXTalkerView::sharedTalkerView();
         panel->hideTalkerView();
         run(1);
