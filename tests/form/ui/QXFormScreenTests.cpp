@@ -504,7 +504,8 @@ TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
     screen->submitFormButtonClicked();
     run(0.5);
     EXPECT_TRUE(windowShows("提交成功"));
-    EXPECT_EQ(screen->formInstanceId(), Value("inst-new-1"));
+    EXPECT_EQ(screen->formInstanceId().stringValue().rfind("inst-new-", 0), 0u);
+    EXPECT_EQ(screen->formInstanceId(), screen->dataProcessor()->formInstanceId());
     auto menu = screen->menuTitles();
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_EQ(menu[0], "重新加载");

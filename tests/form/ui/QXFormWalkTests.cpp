@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -55,12 +56,23 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     EXPECT_TRUE(std::filesystem::exists(folder / "form-saved.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "form-required.png"));
 
-    // The draft save made the first new instance; the submit that stopped sent nothing more.
+    // The draft save made one new instance; the submit that stopped sent nothing more. The form tool
+    // finds the instance by its title in the list and reads it back.
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
-    std::string stored = runCommand(std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl()
-            + " --tenant " + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password "
-            + devserver::DevServer::demoPassword + " --tpl tpl-controls --instance inst-new-1 2>&1",
-        exitCode);
+    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
+        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
+        + " --tpl tpl-controls";
+    std::string list = runCommand(tool + " --list 2>&1", exitCode);
+    EXPECT_EQ(exitCode, 0) << list;
+    std::string instanceId;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        auto tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1) == "季度回访")
+            instanceId = line.substr(0, tab);
+    }
+    ASSERT_FALSE(instanceId.empty()) << list;
+    std::string stored = runCommand(tool + " --instance " + instanceId + " 2>&1", exitCode);
     EXPECT_EQ(exitCode, 0) << stored;
     for (const char* text : { "季度回访", "HD0042", "紧急" })
         EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
