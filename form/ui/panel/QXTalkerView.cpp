@@ -9,8 +9,10 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
@@ -22,8 +24,6 @@
 #include "platform/ui/TextViewDelegate.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
-#include "platform/runtime/RunLoop.h"
-#include "platform/ui/IndexPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,6 +363,8 @@ void QXTalkerView::showTalkerView()
     if (m_isBusy)
         return;
     double width = screenWidth();
+    // The layer covers the whole screen, whatever size the screen had when the panel was made.
+    setFrame(Screen::mainScreen().bounds());
     for (auto& part : std::vector<std::shared_ptr<View>> { m_datePicker, m_inputTextView, m_placeholderLabel, m_inputTextField, m_searchBar,
              m_pickerView, m_tableView, m_cancelButton, m_textNumLabel })
         part->removeFromSuperview();
