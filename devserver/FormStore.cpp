@@ -156,7 +156,11 @@ struct FormStore::State {
 
     Json row(const Json& instance)
     {
-        Json result = { { "Id", instance["Id"] }, { "CreateTime", instance.value("CreateTime", "") }, { "Status", instance.value("Status", "draft") } };
+        std::string status = instance.value("Status", "draft");
+        // The list row also says, as the server's rows do, whether the instance is submitted and
+        // whether it is locked; the demonstration tenant locks none.
+        Json result = { { "Id", instance["Id"] }, { "CreateTime", instance.value("CreateTime", "") }, { "Status", status },
+            { "isValid", status == "submitted" }, { "isBlock", false } };
         for (auto& cell : instance["cells"]) {
             if (!cell["value"].is_array())
                 result[text(cell["fieldName"])] = cell["value"];
