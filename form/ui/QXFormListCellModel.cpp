@@ -26,7 +26,9 @@ const QXModelFieldTable& QXFormListCellModel::fieldTable() const
         t.object<T>("Id", &T::m_Id).object<T>("createTime", &T::m_createTime).object<T>("status", &T::m_status)
             .object<T>("creatorName", &T::m_creatorName)
             .object<T>("creator", &T::m_creator)
-            .object<T>("title", &T::m_title);
+            .object<T>("title", &T::m_title)
+            .object<T>("isValid", &T::m_isValid)
+            .object<T>("isBlock", &T::m_isBlock);
         return t;
     }();
     return table;

@@ -24,6 +24,11 @@ public:
     const qx::Value& creatorName() const { return m_creatorName; }
     const qx::Value& creator() const { return m_creator; }
     const qx::Value& title() const { return m_title; }
+    // The instance is submitted (isValid) or locked (isBlock); read as booleans, absent as false.
+    const qx::Value& isValid() const { return m_isValid; }
+    void setIsValid(qx::Value value) { m_isValid = std::move(value); }
+    const qx::Value& isBlock() const { return m_isBlock; }
+    void setIsBlock(qx::Value value) { m_isBlock = std::move(value); }
     const qx::Image& creatorPortraitImage() const { return *m_creatorPortraitImage; }
     void setCreatorPortraitImage(qx::Image image) { *m_creatorPortraitImage = std::move(image); }
 
@@ -40,6 +45,8 @@ private:
     qx::Value m_creatorName;
     qx::Value m_creator;
     qx::Value m_title;
+    qx::Value m_isValid;
+    qx::Value m_isBlock;
     // Held apart from the row, so a portrait that arrives after the list dropped the row has
     // somewhere to go.
     std::shared_ptr<qx::Image> m_creatorPortraitImage { std::make_shared<qx::Image>() };
