@@ -337,6 +337,7 @@ void FormStore::addCustomerForm(State& state)
     fields.back()["DataSource"] = "上海|北京|广州|深圳";
     fields.push_back(column("cust-date", "登记日期", "RegisterDate", 3));
     fields.back()["GroupName"] = "基本信息";
+    fields.back()["DataType"] = 2;
     fields.push_back(column("cust-revenue", "年营业额", "Revenue", 0));
     fields.back()["GroupName"] = "经营情况";
     fields.back()["DataType"] = 1;

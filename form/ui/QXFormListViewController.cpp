@@ -50,6 +50,17 @@ bool rightIsSet(const std::shared_ptr<QXRoleActionModel>& rights, const Value& (
     return rights && QXFormListCellModel::flagIsSet(((*rights).*right)());
 }
 
+// Moves where the table's content starts by the height, keeping a table scrolled to its top there.
+void shiftTableContent(TableView& table, double height)
+{
+    EdgeInsets inset = table.contentInset();
+    bool atTop = table.contentOffset().y <= -inset.top;
+    inset.top += height;
+    table.setContentInset(inset);
+    if (atTop)
+        table.setContentOffset(Point(0, -inset.top));
+}
+
 void setRefreshAction(RefreshControl& control, std::function<void()> action)
 {
     control.removeTarget(nullptr, {}, ControlEventValueChanged);
@@ -476,6 +487,8 @@ void QXFormListViewController::editCurrentFormList()
     table->setRefreshHeader(nullptr);
     reloadTable();
     table->setTableHeaderView(nullptr);
+    // The rows start below the delete bar, so none lies hidden under it.
+    shiftTableContent(*table, deleteBarHeight);
     double width = view()->bounds().width();
     m_deleteContentView->setFrame(Rect(0, QXCustomNavigationBar::barHeight - deleteBarHeight, width, deleteBarHeight));
     auto bar = m_deleteContentView;
@@ -493,6 +506,7 @@ void QXFormListViewController::endDeleting()
     reloadTable();
     if (!m_searchDone)
         installPullDown();
+    shiftTableContent(*table, -deleteBarHeight);
     if (m_searchContentView && m_searchContentView->superview().get() == m_tableHeaderView.get())
         table->setTableHeaderView(m_tableHeaderView);
     double width = view()->bounds().width();
