@@ -2,12 +2,10 @@
 
 #include "app/QXBPMAppDelegate.h"
 #include "attachments/QXFilesDownloadManage.h"
-#include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/panel/QXTalkerView.h"
 #include "home/QXMainMenuViewController.h"
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"
-#include "home/QXViewControllerPresenter.h"
 #include "me/QXMeViewController.h"
 #include "net/QXLogonViewController.h"
 #include "platform/maps/AMapSearchServices.h"
@@ -67,12 +65,6 @@ void installLogonServices()
     };
     QXLogonViewController::setServices(std::move(services));
 
-    // The text field cells open the same reader.
-    QXFormInputFieldCell::setScanOpener(
-        [](bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {
-            QXViewControllerPresenter::openScanWithAnimated(animated, presenting, std::move(delegate));
-        },
-        [] { QXViewControllerPresenter::stopScanAnimation(); });
     // Whenever a screen disappears the shared input panel may show itself again.
     QXBPMAppDelegate::setInputPanelBusyReset([] { QXTalkerView::sharedTalkerView()->setIsBusy(false); });
 }

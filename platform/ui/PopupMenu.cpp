@@ -19,7 +19,7 @@ std::weak_ptr<PopupMenu>& currentMenu()
     return menu;
 }
 
-constexpr double panelWidth = 150;
+constexpr double panelWidth = 170;
 constexpr double margin = 5;
 
 } // namespace

@@ -8,11 +8,19 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/Window.h"
 
 #include <cmath>
 
 using namespace qx;
+
+namespace {
+
+// The table keeps pace with the panel's own slide.
+constexpr double scrollDuration = 0.2;
+
+}
 
 QXBaseFormFieldTableViewCell::QXBaseFormFieldTableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier))
@@ -143,19 +151,12 @@ void QXBaseFormFieldTableViewCell::onTalkerViewShow(const Notification& note)
     double panelTop = note.value.doubleValue();
     Rect inWindow = convertRectTo(bounds(), window);
     double covered = inWindow.maxY() - panelTop;
-    std::weak_ptr<TableView> weakTable = table;
     if (covered > 0) {
         if (std::abs(m_oldOffset) < 0.1)
             m_oldOffset = covered;
-        View::animate(0.2, [weakTable, covered] {
-            if (auto table = weakTable.lock())
-                table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y + covered));
-        });
+        table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y + covered), scrollDuration);
     } else if (m_oldOffset > 1) {
-        View::animate(0.2, [weakTable, covered] {
-            if (auto table = weakTable.lock())
-                table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y + covered));
-        });
+        table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y + covered), scrollDuration);
     }
 }
 
@@ -169,17 +170,11 @@ void QXBaseFormFieldTableViewCell::onTalkerViewHide()
         m_oldOffset = 0;
         return;
     }
-    std::weak_ptr<TableView> weakTable = table;
-    double back = m_oldOffset;
+    table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y - m_oldOffset), scrollDuration);
+    // The offset to undo is spent once the scroll back has ended.
     std::weak_ptr<View> weakSelf = weak_from_this();
-    View::animate(
-        0.2,
-        [weakTable, back] {
-            if (auto table = weakTable.lock())
-                table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y - back));
-        },
-        [weakSelf](bool) {
-            if (auto self = std::static_pointer_cast<QXBaseFormFieldTableViewCell>(weakSelf.lock()))
-                self->m_oldOffset = 0;
-        });
+    RunLoop::main().postAfter(scrollDuration, [weakSelf] {
+        if (auto self = std::static_pointer_cast<QXBaseFormFieldTableViewCell>(weakSelf.lock()))
+            self->m_oldOffset = 0;
+    });
 }

@@ -1,5 +1,6 @@
 #include "form/ui/cells/QXFormChooseFieldCell.h"
 
+#include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXLabel.h"
@@ -81,7 +82,7 @@ void QXFormChooseFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFi
         auto& box = m_checkBoxArray[i];
         box->setFrame(Rect(width / 4 + 25, y, width - width / 4 - 35, height));
         y += height + 5;
-        box->setBoxCornerRadius(field->controlType() == 12 ? lineHeight / 2 : 2);
+        box->setBoxCornerRadius(field->controlType() == QXControlTypeRadio ? lineHeight / 2 : 2);
         box->setTintColor(color);
         box->setBoxOutlineColor(color);
         box->titleLabel()->setTextColor(color);
@@ -102,7 +103,7 @@ void QXFormChooseFieldCell::onCheckValueChange(QXCheckBox& tapped)
         return;
     }
     size_t count = std::min(m_optionCount, m_checkBoxArray.size());
-    if (field->controlType() == 12) {
+    if (field->controlType() == QXControlTypeRadio) {
         for (size_t i = 0; i < count; ++i)
             m_checkBoxArray[i]->setChecked(m_checkBoxArray[i].get() == &tapped);
         std::string title = tapped.title();
@@ -117,7 +118,9 @@ void QXFormChooseFieldCell::onCheckValueChange(QXCheckBox& tapped)
         for (size_t i = 0; i < count; ++i) {
             if (!m_checkBoxArray[i]->isChecked())
                 continue;
-            joined += (first ? "" : "|") + m_checkBoxArray[i]->title();
+            if (!first)
+                joined += '|';
+            joined += m_checkBoxArray[i]->title();
             first = false;
         }
         field->setValue(Value(joined));

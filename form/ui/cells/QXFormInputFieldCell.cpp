@@ -1,11 +1,13 @@
 #include "form/ui/cells/QXFormInputFieldCell.h"
 
+#include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/ui/panel/QXTalkerView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXImageView.h"
 #include "foundation/QXLabel.h"
+#include "foundation/QXScreenRegistry.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/ZBarReaderResult.h"
@@ -14,17 +16,6 @@
 using namespace qx;
 
 namespace {
-
-struct ScanHooks {
-    QXFormInputFieldCell::ScanOpener open;
-    std::function<void()> stop;
-};
-
-ScanHooks& scanHooks()
-{
-    static ScanHooks hooks;
-    return hooks;
-}
 
 std::string valueText(const Value& value)
 {
@@ -49,11 +40,6 @@ QXFormInputFieldCell::QXFormInputFieldCell(TableViewCellStyle style, std::string
 }
 
 QXFormInputFieldCell::~QXFormInputFieldCell() = default;
-
-void QXFormInputFieldCell::setScanOpener(ScanOpener open, std::function<void()> stopScanAnimation)
-{
-    scanHooks() = { std::move(open), std::move(stopScanAnimation) };
-}
 
 void QXFormInputFieldCell::ensureTapTarget()
 {
@@ -126,7 +112,7 @@ void QXFormInputFieldCell::showTalkerViewInput()
     auto panel = m_talkerView.lock();
     if (!field || !panel || !field->isEnable())
         return;
-    if (field->controlType() == 0) {
+    if (field->controlType() == QXControlTypeText) {
         panel->setTalkerType(talkerTypeTextField);
         panel->setKeyBoardType(keyboardTypeForField(*field));
     } else {
@@ -175,9 +161,10 @@ void QXFormInputFieldCell::openScan()
     if (!field || !field->isEnable())
         return;
     auto current = QXSessionState::shared().currentViewController();
-    if (!current || !scanHooks().open)
+    if (!current)
         return;
-    scanHooks().open(true, *current, std::static_pointer_cast<QXFormInputFieldCell>(shared_from_this()));
+    // The reader belongs to the menu router, a layer above; the screen registry reaches it.
+    QXScreenRegistry::openCodeReader(*current, true, std::static_pointer_cast<QXFormInputFieldCell>(shared_from_this()));
 }
 
 void QXFormInputFieldCell::didReadCode(const std::string& text, ViewController* reader)
@@ -195,14 +182,12 @@ void QXFormInputFieldCell::didReadCode(const std::string& text, ViewController* 
 
 void QXFormInputFieldCell::imagePickerControllerDidFinishPickingMediaWithInfo(ViewController& reader, const ZBarReaderInfo& info)
 {
-    if (scanHooks().stop)
-        scanHooks().stop();
+    QXScreenRegistry::stopCodeReaderAnimation();
     didReadCode(ZBarReaderResult::textOfFirstSymbol(info), &reader);
 }
 
 void QXFormInputFieldCell::imagePickerControllerDidCancel(ViewController& reader)
 {
-    if (scanHooks().stop)
-        scanHooks().stop();
+    QXScreenRegistry::stopCodeReaderAnimation();
     closeReader(reader);
 }

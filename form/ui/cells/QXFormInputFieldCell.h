@@ -38,11 +38,6 @@ public:
     // (post code, telephone, mobile, fax, QQ), 7 for e-mail, else 0.
     static int64_t keyboardTypeForField(const QXFormFieldCellModel&);
 
-    // The code reader belongs to the menu router, a layer above the form screens; the application
-    // installs how to open it and how to stop its scan line.
-    using ScanOpener = std::function<void(bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate>)>;
-    static void setScanOpener(ScanOpener open, std::function<void()> stopScanAnimation);
-
 private:
     void ensureTapTarget();
 

@@ -764,7 +764,9 @@ void QXTalkerView::sureButtonClicked()
             std::string text = textOfEntry(entry);
             if (!m_mutableSelectedValues.count(text))
                 continue;
-            joined += (first ? "" : ",") + text;
+            if (!first)
+                joined += ',';
+            joined += text;
             first = false;
         }
         if (auto block = m_pickerViewSelectedBlock)

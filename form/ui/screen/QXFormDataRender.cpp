@@ -5,7 +5,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
-#include "form/ui/screen/QXFormControlType.h"
+#include "form/model/QXControlType.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 #include "form/ui/screen/QXFormHeadView.h"
 #include "foundation/QXAlertView.h"
@@ -188,7 +188,7 @@ void QXFormDataRender::tableViewDidSelectRow(TableView& table, const IndexPath& 
     if (!group || static_cast<size_t>(indexPath.row) >= group->fieldsArray().size())
         return;
     auto field = group->fieldsArray()[static_cast<size_t>(indexPath.row)];
-    if (field->controlType() != static_cast<int>(QXFormControlType::fileAttachments))
+    if (field->controlType() != QXControlTypeAttachments)
         return;
     if (QXCommonUtil::checkNotNull(field->formInstanceId())) {
         auto controller = m_viewController.lock();

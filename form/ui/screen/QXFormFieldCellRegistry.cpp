@@ -5,7 +5,7 @@
 #include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
-#include "form/ui/screen/QXFormControlType.h"
+#include "form/model/QXControlType.h"
 
 #include <map>
 #include <mutex>
@@ -41,30 +41,30 @@ Registry& registry()
 
 std::string QXFormFieldCellRegistry::fieldCellClassForControlType(int controlType)
 {
-    switch (static_cast<QXFormControlType>(controlType)) {
-    case QXFormControlType::singleLineText:
-    case QXFormControlType::multiLineText:
+    switch (static_cast<QXControlType>(controlType)) {
+    case QXControlTypeText:
+    case QXControlTypeMultilineText:
         return "QXFormInputFieldCell";
-    case QXFormControlType::select:
-    case QXFormControlType::searchSelect:
-    case QXFormControlType::roleSelect:
+    case QXControlTypeSelect:
+    case QXControlTypeTextWithOptions:
+    case QXControlTypeSearchableSelect:
         return "QXFormSelectFieldCell";
-    case QXFormControlType::date:
+    case QXControlTypeDate:
         return "QXFormDateFieldCell";
-    case QXFormControlType::label:
+    case QXControlTypeLabel:
         return "QXFormLabelFieldCell";
-    case QXFormControlType::picture:
+    case QXControlTypePictures:
         return "QXFormImageFieldCell";
-    case QXFormControlType::checkBoxes:
-    case QXFormControlType::radio:
+    case QXControlTypeCheckBoxes:
+    case QXControlTypeRadio:
         return "QXFormChooseFieldCell";
-    case QXFormControlType::address:
+    case QXControlTypeAddress:
         return "QXFormAddressFieldCell";
-    case QXFormControlType::list:
+    case QXControlTypeList:
         return "QXFormListFieldCell";
-    case QXFormControlType::fileAttachments:
+    case QXControlTypeAttachments:
         return "QXFormAttachmentsFieldCell";
-    case QXFormControlType::spare:
+    case QXControlTypeNeverShown:
         break;
     }
     return "QXFormLabelFieldCell";

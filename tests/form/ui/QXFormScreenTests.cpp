@@ -9,6 +9,8 @@
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/cells/QXFormAttachmentsFieldCell.h"
 #include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "attachments/QXPhotoAlbumView.h"
+#include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
 #include "form/ui/panel/QXTalkerView.h"
@@ -16,13 +18,19 @@
 #include "form/ui/screen/QXFormDataViewController.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 #include "form/ui/screen/QXFormHeadView.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
+#include "form/ui/QXFormListViewController.h"
 #include "net/QXCheckBox.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PinyinInitials.h"
+#include "attachments/QXImageBrowseViewController.h"
+#include "attachments/QXUploadImageViewController.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/PopupView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -33,11 +41,34 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 using namespace qx;
 
 namespace {
+
+// The application's answers that the cells use: the screen on top and the window.
+class FormTestSession : public TestSession {
+public:
+    std::shared_ptr<ViewController> currentViewController() const override
+    {
+        // The screen on top, or what its navigation controller presents over it.
+        auto current = top.lock();
+        if (!current)
+            return nullptr;
+        std::shared_ptr<ViewController> presenter = current->navigationController()
+            ? std::static_pointer_cast<ViewController>(current->navigationController()->shared_from_this())
+            : current;
+        while (presenter->presentedViewController())
+            presenter = presenter->presentedViewController();
+        return presenter == current || std::dynamic_pointer_cast<NavigationController>(presenter) ? current : presenter;
+    }
+    std::shared_ptr<Window> window() const override { return shownWindow.lock(); }
+
+    std::weak_ptr<ViewController> top;
+    std::weak_ptr<Window> shownWindow;
+};
 
 class FormScreenTest : public ServerTest {
 protected:
@@ -46,7 +77,15 @@ protected:
         ServerTest::SetUp();
         window = std::make_shared<Window>(Screen::mainScreen().bounds());
         window->makeKeyAndVisible();
+        formSession = std::make_shared<FormTestSession>();
+        formSession->setBaseUrl(server.baseUrl());
+        formSession->shownWindow = window;
+        session = formSession;
+        QXSessionState::install(session);
         QXProgressHUD::setCurrentViewControllerSource([this] { return std::static_pointer_cast<ViewController>(screen); });
+        // The user has seen the one-time guide of the more button, so it covers no snapshot.
+        m_firstShowFlags = Value::dictionary({ { "HaveShowMoreButtonGuide", 1 } });
+        QXCustomNavigationBar::setFirstShowFlagsSource([flags = m_firstShowFlags] { return flags; });
         logOn();
     }
 
@@ -58,6 +97,7 @@ protected:
         run(1);
         panel->setIsBusy(false);
         QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        QXCustomNavigationBar::setFirstShowFlagsSource(nullptr);
         Keyboard::shared().reset();
         window->setRootViewController(nullptr);
         screen.reset();
@@ -84,6 +124,8 @@ protected:
         screen->setRoleActionModel(std::move(rights));
         screen->setFormU(formU);
         window->setRootViewController(NavigationController::create(screen));
+        formSession->top = screen;
+        formSession->shownWindow = window;
         EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
         run();
         return screen;
@@ -138,6 +180,10 @@ protected:
 
     std::shared_ptr<Window> window;
     std::shared_ptr<QXFormDataViewController> screen;
+    std::shared_ptr<FormTestSession> formSession;
+
+private:
+    Value m_firstShowFlags;
 };
 
 TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
@@ -158,6 +204,8 @@ TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
         { "submitted, update right, locked", Value("inst-1001"), row(true, true), rights(false, true), true, { "重新加载", "添加关注" } },
         { "submitted with SU", Value("inst-1001"), row(true, false), rights(true, false), true, { "从其他单据复制", "提交", "重新加载", "添加关注" } },
         { "read-only open", Value("inst-1001"), nullptr, nullptr, false, { "重新加载", "添加关注" } },
+        // The template's rights are fetched first; the demonstration user has the update right.
+        { "submitted, rights fetched", Value("inst-1001"), row(true, false), nullptr, true, { "从其他单据复制", "提交", "重新加载", "添加关注" } },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +221,7 @@ TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
         EXPECT_EQ(PopupMenu::visibleMenu()->titles().size(), c.menu.size());
         PopupMenu::dismissMenu();
     }
+    EXPECT_EQ(server.requestsForAction("getRoleAction").size(), 1u);
     // The read-only open hands the processor rights without the update right: no field is editable.
     open(Value("inst-1001"), nullptr, nullptr, false);
     EXPECT_FALSE(screen->dataProcessor()->fieldWithId("f-title")->isEnable());
@@ -353,6 +402,210 @@ TEST_F(FormScreenTest, SnapshotsOfTheScreenWithItsMenuAndThePanel)
     EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-panel-320.png"));
 }
 
+TEST_F(FormScreenTest, CellsLayOutTheirColumnsAt320And375)
+{
+    std::filesystem::create_directories("snapshots");
+    for (double width : { 320.0, 375.0 }) {
+        SCOPED_TRACE(width);
+        Screen::mainScreen().setSize(Size(width, width == 320 ? 568 : 667));
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        double w = width;
+
+        auto text = cellOfField<QXFormInputFieldCell>("f-title");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->captionLabel()->frame().x(), 10);
+        EXPECT_EQ(text->captionLabel()->frame().width(), w / 4);
+        EXPECT_EQ(text->valueLabel()->frame(), Rect(w / 4 + 25, 10, w * 3 / 4 - 35, text->frame().height() - 20));
+        EXPECT_TRUE(text->nullLabel()->superview());
+
+        auto choice = cellOfField<QXFormChooseFieldCell>("f-tags");
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->valueLabel()->superview());
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().x(), w / 4 + 25);
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().y(), 5);
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().width(), w - w / 4 - 35);
+        EXPECT_GT(choice->checkBoxArray()[1]->frame().y(), choice->checkBoxArray()[0]->frame().maxY());
+
+        auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+        ASSERT_TRUE(picture);
+        double height = picture->frame().height();
+        EXPECT_EQ(picture->addImageButton()->frame(), Rect(w / 4 + 25, (height - 55) / 2, 55, 55));
+        EXPECT_EQ(picture->photoAlbumView()->frame(), Rect(w / 4 + 82, (height - 50) / 2, w * 3 / 4 - 92, 50));
+
+        auto files = cellOfField<QXFormAttachmentsFieldCell>("f-files");
+        ASSERT_TRUE(files);
+        EXPECT_EQ(files->filesLabel()->frame().x(), w - 35);
+        EXPECT_EQ(files->valueLabel()->frame().width(), w * 3 / 4 - 70);
+
+        auto label = cellOfField<QXFormLabelFieldCell>("f-label");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->valueLabel()->frame().x(), w / 4 + 25);
+
+        table()->setContentOffset(Point(0, 0));
+        window->layoutNow();
+        EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-" + std::to_string(static_cast<int>(w)) + "-cells.png"));
+        window->setRootViewController(nullptr);
+        screen.reset();
+    }
+    Screen::mainScreen().setSize(Size(320, 568));
+}
+
+TEST_F(FormScreenTest, AnEditingCellStaysAboveThePanelAndGoesBackAfterIt)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-remark");
+    ASSERT_TRUE(cell);
+    auto other = cellOfField<QXFormInputFieldCell>("f-title");
+    table()->setContentOffset(Point(0, 0));
+    window->layoutNow();
+    double start = table()->contentOffset().y;
+    double bottom = cell->convertRectTo(cell->bounds(), window.get()).maxY();
+    cell->setIsEditing(true);
+    NotificationCenter::defaultCenter().postValue("TalkerViewDidShow", Value(bottom - 40));
+    RunLoop::main().advance(0.1);
+    EXPECT_GT(table()->contentOffset().y, start);
+    EXPECT_LT(table()->contentOffset().y, start + 40);
+    run(0.5);
+    EXPECT_DOUBLE_EQ(table()->contentOffset().y, start + 40);
+    EXPECT_DOUBLE_EQ(cell->oldOffset(), 40);
+    EXPECT_FALSE(other->isEditing());
+    NotificationCenter::defaultCenter().postValue("TalkerViewDidHide", Value());
+    EXPECT_FALSE(cell->isEditing());
+    run(0.5);
+    EXPECT_DOUBLE_EQ(table()->contentOffset().y, start);
+    EXPECT_DOUBLE_EQ(cell->oldOffset(), 0);
+}
+
+TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
+{
+    open(Value(), nullptr, rights(false, false));
+    screen->dataProcessor()->fieldWithId("f-title")->setValue(Value("新的拜访"));
+    screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0001"));
+    run();
+    // Copying into a new instance opens the list at once.
+    screen->fillFromOtherForm();
+    run();
+    auto presented = [&] {
+        auto shown = screen->presentedViewController();
+        return shown ? shown : screen->navigationController()->presentedViewController();
+    };
+    auto list = std::dynamic_pointer_cast<QXFormListViewController>(presented());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "选择全部控件演示");
+    EXPECT_TRUE(list->isForChoose());
+    list->dismissViewControllerAnimated(false);
+    run();
+
+    screen->submitFormButtonClicked();
+    run(0.5);
+    EXPECT_TRUE(windowShows("提交成功"));
+    EXPECT_EQ(screen->formInstanceId(), Value("inst-new-1"));
+    auto menu = screen->menuTitles();
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0], "重新加载");
+    run(3);
+
+    screen->refreshFormData();
+    run(0.5);
+    EXPECT_TRUE(windowShows("数据更新成功"));
+    run(3);
+
+    // With an instance, copying asks first.
+    screen->fillFromOtherForm();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "当前表单已经存在数据，引用其他表单将覆盖当前表单的数据，您确定要丢弃当前数据吗？");
+    tapAlertButton(0);
+    run();
+    EXPECT_FALSE(presented());
+}
+
+TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWatermarkedShots)
+{
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->numberOfColumnsInPhotoAlbumView(*picture->photoAlbumView()), 1);
+    picture->photoAlbumViewDidSelectedCellAtIndex(*picture->photoAlbumView(), 0);
+    run();
+    auto browser = std::dynamic_pointer_cast<QXImageBrowseViewController>(formSession->currentViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->firstIndex(), 0);
+    EXPECT_EQ(browser->dataSourceArray().count(), 1u);
+    browser->dismissViewControllerAnimated(false);
+    run();
+
+    // Not camera-only: the camera or album sheet; "取消" opens nothing.
+    picture->addImage();
+    run(0.5);
+    auto sheets = PopupView::visiblePopups();
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_TRUE(windowShows("从手机相册选择"));
+    window->tapView(*window->findViewsWithText("取消").back());
+    run();
+    EXPECT_EQ(formSession->currentViewController(), screen);
+
+    // Camera-only with a watermark: the notice first, then the upload screen; declined notices stay declined.
+    auto field = screen->dataProcessor()->fieldWithId("f-photo");
+    field->setCameraOnly(Value(true));
+    field->setAddWaterMark(Value(true));
+    picture->addImage();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "需要添加有水印的照片，需要您提供您的当前位置");
+    tapAlertButton(0);
+    run();
+    auto upload = std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController());
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->openType(), "camera");
+    EXPECT_EQ(upload->title(), "现场照片");
+    EXPECT_EQ(upload->pictureFieldModel(), field);
+    upload->dismissViewControllerAnimated(false);
+    run();
+    picture->addImage();
+    run(0.5);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController()));
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+}
+
+TEST_F(FormScreenTest, FollowingTurnsTheMenuItemAndEveryModelChangeReloadsTheTable)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    std::string follow = screen->menuTitles().back();
+    auto item = std::find_if(screen->menuItems().begin(), screen->menuItems().end(), [&](auto& entry) { return entry.title == follow; });
+    ASSERT_NE(item, screen->menuItems().end());
+    if (follow == "取消关注")
+        screen->removeFocus();
+    else
+        screen->addFocus();
+    run();
+    EXPECT_NE(screen->menuTitles().back(), follow);
+    EXPECT_EQ(server.requestsForAction(follow == "取消关注" ? "cancelPositionFocus" : "addPositionFocus").size(), 1u);
+
+    // Every post schedules its own reload 0.2 s later.
+    int reloads = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver("tableViewScrolling", [&](const Notification&) { ++reloads; });
+    for (int i = 0; i < 3; ++i)
+        NotificationCenter::defaultCenter().post("ReloadTableView");
+    table()->setContentOffset(Point(0, 10));
+    EXPECT_EQ(reloads, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    auto field = screen->dataProcessor()->fieldWithId("f-code");
+    field->setValue(Value("QX0002"));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+    ASSERT_TRUE(cell);
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(cell->valueLabel()->text(), "HN0001");
+    RunLoop::main().advance(0.15);
+    RunLoop::main().runUntilIdle();
+    window->layoutNow();
+    EXPECT_EQ(cellOfField<QXFormInputFieldCell>("f-code")->valueLabel()->text(), "QX0002");
+}
+
 class TalkerViewTest : public FormScreenTest {
 protected:
     void SetUp() override
@@ -478,6 +731,94 @@ TEST_F(TalkerViewTest, ModesHandTheirResults)
     run();
     EXPECT_FALSE(panel->isShown());
     panel->setIsBusy(false);
+}
+
+TEST_F(TalkerViewTest, TextViewRowGrowsWithItsTextOnTheKeyboard)
+{
+    panel->setTalkerType(talkerTypeTextView);
+    panel->setPlaceholder("请输入备注");
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->inputViewHeight(), 44);
+    EXPECT_EQ(panel->placeholderLabel()->text(), "请输入备注");
+    double keyboardTop = Screen::mainScreen().bounds().height() - Keyboard::shared().height();
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().maxY(), keyboardTop);
+    size_t posted = shows.size();
+    for (int i = 0; i < 6; ++i)
+        panel->inputTextView()->insertText("第一行文字\n");
+    EXPECT_EQ(panel->inputViewHeight(), 74);
+    EXPECT_GT(shows.size(), posted);
+    EXPECT_DOUBLE_EQ(shows.back(), keyboardTop - 94);
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().maxY(), keyboardTop);
+    EXPECT_EQ(panel->placeholderLabel()->text(), "");
+    // A touch outside keeps the text for the caller without committing it.
+    std::string kept;
+    bool committed = false;
+    panel->setInputFaildBlock([&](const std::string& text) { kept = text; });
+    panel->setInputDoneBlock([&](const std::string&) { committed = true; });
+    window->tap(Point(10, 10));
+    run();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(kept.substr(0, 15), "第一行文字");
+}
+
+TEST_F(TalkerViewTest, WheelShowsLongEntriesWholeAndSearchesThroughItsCaller)
+{
+    std::string longEntry;
+    for (int i = 0; i < 6; ++i)
+        longEntry += "一个很长很长的选项名称";
+    Value full = Value::array({ Value("短"), Value(longEntry), Value("张三") });
+    std::vector<std::string> searched;
+    int cleaned = 0;
+    panel->setTalkerType(talkerTypePicker);
+    panel->setDataSource(full);
+    panel->setPickerViewSelectedRow(2);
+    panel->setSearchBlock([&](const std::string& text) {
+        searched.push_back(text);
+        panel->setDataSource(Value::array({ Value("张三") }));
+    });
+    panel->setSearchBarCleanBlock([&] {
+        ++cleaned;
+        panel->setDataSource(full);
+    });
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->pickerView()->selectedRowInComponent(0), 3);
+    EXPECT_EQ(panel->searchBar()->placeholder(), "查询如:ZS");
+    EXPECT_FALSE(panel->selectedCellShadowView()->superview());
+    double height = Screen::mainScreen().bounds().height();
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().y(), height - 260);
+
+    // A long entry brings the strip above the wheel; a short one takes it away.
+    panel->pickerView()->selectRow(2, 0, false);
+    panel->pickerViewDidSelectRow(*panel->pickerView(), 2, 0);
+    run();
+    ASSERT_TRUE(panel->selectedCellShadowView()->superview());
+    double strip = panel->selectedCellShadowView()->frame().height() - 0.5;
+    EXPECT_GT(strip, 0);
+    EXPECT_LE(strip, 60);
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().height(), 260 + strip);
+    panel->pickerViewDidSelectRow(*panel->pickerView(), 1, 0);
+    run();
+    EXPECT_FALSE(panel->selectedCellShadowView()->superview());
+
+    // Searching: the bar asks for the full list, "查询" hands the text over, "返回" asks again.
+    panel->searchBar()->becomeFirstResponder();
+    run();
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_EQ(panel->sureButton()->currentTitle(), "查询");
+    panel->searchBar()->insertText("zs");
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(searched, std::vector<std::string> { "zs" });
+    EXPECT_EQ(panel->cancelButton()->currentTitle(), "返回");
+    EXPECT_EQ(panel->sureButton()->currentTitle(), "确定");
+    panel->cancelButtonClicked();
+    EXPECT_EQ(cleaned, 2);
+    EXPECT_EQ(panel->cancelButton()->currentTitle(), "取消");
+    panel->cancelButtonClicked();
+    run();
+    EXPECT_FALSE(panel->isShown());
 }
 
 TEST(PinyinInitialsTest, LettersDigitsChineseAndOthers)
