@@ -525,15 +525,19 @@ TEST_F(FormListTest, DeletingSearchResultsTakesThemOutOnlyOnSuccess)
     list->editCurrentFormList();
     run();
     tapRow(0);
-    server.setFault(devserver::FaultKind::DropConnection, { "deleteFormDatas", 1 });
+    server.setFault(devserver::FaultKind::DropConnection, { "deleteFormDatas", -1 });
     list->deleteButtonClicked();
     run(0.5);
     tapAlertButton(1);
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("deleteFormDatas").size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteFormDatas").empty(); }));
     run(30);
+    server.clearFaults();
+    EXPECT_TRUE(list->isDeleting());
     EXPECT_EQ(list->shownRows().size(), 3u);
     EXPECT_EQ(list->listSearchResultRows().size(), list->dataProcessor()->listSearchResultArray().count());
 
+    // The failure's alert is answered, then the deletion is sent again.
+    tapAlertButton(0);
     list->deleteButtonClicked();
     run(0.5);
     tapAlertButton(1);
