@@ -337,8 +337,8 @@ TEST_F(FormListTest, AdvancedQuerySendsTheFilledConditions)
     // The template is written to the cache even for a user who is not remembered.
     std::string cache = query->templateCachePath();
     EXPECT_NE(cache.find("FormTemplate"), std::string::npos);
-    ASSERT_TRUE(waitFor([&] { return FileSystem::read(cache).has_value(); }));
-    run();
+    ASSERT_TRUE(waitFor([&] { return !query->conditionNameArray().empty(); }));
+    ASSERT_TRUE(FileSystem::read(cache).has_value());
     EXPECT_NE(FileSystem::read(cache)->find("客户信息登记"), std::string::npos);
 
     // Offered: main fields but pictures, lists and unused ones; then the sub-form's fields.
