@@ -1,5 +1,7 @@
 #include "devserver/TenantState.h"
 
+#include "devserver/DemoFiles.h"
+
 #include "devserver/Envelope.h"
 
 #include <ctime>
@@ -89,6 +91,15 @@ bool TenantState::load(const std::string& folderName, std::string* error)
             generatedFiles[textOf(attachment, "Id")] = std::move(content);
             continue;
         }
+        if (auto size = DemoFiles::computedSize(file)) {
+            attachment["FileLength"] = *size;
+            continue;
+        }
+        if (auto content = DemoFiles::small(file)) {
+            attachment["FileLength"] = content->size();
+            generatedFiles[textOf(attachment, "Id")] = std::move(*content);
+            continue;
+        }
         std::error_code code;
         auto size = std::filesystem::file_size(folder / "files" / textOf(attachment, "File"), code);
         if (code) {
@@ -98,7 +109,12 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         }
         attachment["FileLength"] = size;
     }
-    return true;
+
+    workflows = WorkflowEngine::load(folderName, error);
+    if (!workflows)
+        return false;
+    WorkflowEngine::Tenant parts { &users, &todos, &messages, forms.get(), [this] { return now(); } };
+    return workflows->attach(std::move(parts), error);
 }
 
 Json* TenantState::user(const std::string& userName)

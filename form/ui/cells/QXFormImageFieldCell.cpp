@@ -140,14 +140,20 @@ std::shared_ptr<View> QXFormImageFieldCell::photoAlbumViewViewForColumnAtIndex(Q
     auto field = fieldModel();
     if (!field)
         return cell;
-    Value picture = picturesOfField(*field).at(static_cast<size_t>(index));
     auto imageView = cell->imageView();
     imageView->setImage(Image());
-    if (picture.isDictionary()) {
-        auto attachment = std::make_shared<QXAttachmentsModel>();
+    // The field keeps its files as records when the application installed their factory; a record
+    // made here from the file's dictionary serves otherwise.
+    std::shared_ptr<QXAttachmentsModel> attachment;
+    auto& records = field->attachmentRecords();
+    if (static_cast<size_t>(index) < records.size()) {
+        attachment = records[static_cast<size_t>(index)];
+    } else if (Value picture = picturesOfField(*field).at(static_cast<size_t>(index)); picture.isDictionary()) {
+        attachment = std::make_shared<QXAttachmentsModel>();
         attachment->initWithDicData(picture);
-        setImageWithAttachmentModel(imageView, attachment, nullptr, 50, Image(), Image());
     }
+    if (attachment)
+        setImageWithAttachmentModel(imageView, attachment, nullptr, 50, Image(), Image());
     return cell;
 }
 

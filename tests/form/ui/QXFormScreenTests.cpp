@@ -92,6 +92,9 @@ protected:
     void TearDown() override
     {
         PopupMenu::dismissMenu();
+        // An alert left open would show in the next test.
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         auto panel = QXTalkerView::sharedTalkerView();
         panel->hideTalkerView();
         run(1);
@@ -702,6 +705,18 @@ TEST_F(TalkerViewTest, ModesHandTheirResults)
     run();
     EXPECT_EQ(picked, Value("A,B,C"));
 
+    // A chosen entry that a search took out of the list is not handed back.
+    panel->setTalkerType(talkerTypeSearchList);
+    panel->setInputedString("A,C");
+    panel->setDataSource(Value::array({ Value("A"), Value("B"), Value("C") }));
+    panel->setPickerViewSelectedBlock([&](const Value& value) { picked = value; });
+    panel->showTalkerView();
+    run();
+    panel->setDataSource(Value::array({ Value("B"), Value("C") }));
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(picked, Value("C"));
+
     // Mode 3: the wheels of the time step, joined by ":".
     std::string time;
     panel->setTalkerType(talkerTypeTime);
@@ -716,6 +731,14 @@ TEST_F(TalkerViewTest, ModesHandTheirResults)
 
     // Mode 2: today without a start date; a touch outside hides without a result.
     std::string date;
+    panel->setTalkerType(talkerTypeDate);
+    panel->setDatePickerSelectedBlock([&](const std::string& text) { date = text; });
+    panel->showTalkerView();
+    run();
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(date, Date::now().format("yyyy-MM-dd"));
+    date.clear();
     panel->setTalkerType(talkerTypeDate);
     panel->setDatePickerSelectedBlock([&](const std::string& text) { date = text; });
     panel->showTalkerView();
