@@ -85,6 +85,8 @@ public:
     // Cleaned node name to node id.
     const qx::Value& nodeListDic() const { return m_nodeListDic; }
     const ListItems& listSearchResultArray() const { return m_listSearchResultArray; }
+    // Takes deleted items out of the search results a list screen still shows.
+    void removeFromListSearchResultArray(const ListItems& items);
     const qx::Value& wfInstanceId() const { return m_wfInstanceId; }
     void setWfInstanceId(qx::Value value) { m_wfInstanceId = std::move(value); }
     const qx::Value& currentNodeId() const { return m_currentNodeId; }

@@ -8,6 +8,8 @@
 #include <string>
 
 // The screen of one workflow instance. Its opener sets the title and the fields below before showing it.
+class QXWFDataProcessor;
+
 class QXWFDataViewController : public qx::ViewController {
 public:
     std::string className() const override { return "QXWFDataViewController"; }
@@ -21,7 +23,12 @@ public:
     const std::shared_ptr<QXWFListCellModel>& wfListModel() const { return m_wfListModel; }
     void setWfListModel(std::shared_ptr<QXWFListCellModel> value) { m_wfListModel = std::move(value); }
 
+    // The list's processor when opened from an instance list; otherwise the screen makes its own.
+    const std::shared_ptr<QXWFDataProcessor>& dataProcessor() const { return m_dataProcessor; }
+    void setDataProcessor(std::shared_ptr<QXWFDataProcessor> value) { m_dataProcessor = std::move(value); }
+
 private:
+    std::shared_ptr<QXWFDataProcessor> m_dataProcessor;
     qx::Value m_wfTplId;
     qx::Value m_wfInstanceId;
     std::shared_ptr<QXWFListCellModel> m_wfListModel;
