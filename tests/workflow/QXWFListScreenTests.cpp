@@ -6,7 +6,9 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXMenuCellModel.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -22,6 +24,7 @@
 #include "workflow/QXWFListHighQueryViewController.h"
 #include "workflow/QXWFListTableViewCell.h"
 #include "workflow/QXWFListViewController.h"
+#include "workflow/QXWFTplListViewController.h"
 
 using namespace qx;
 using namespace workflowdemo;
@@ -372,4 +375,48 @@ TEST_F(WorkflowListScreenTest, AdvancedQueryMakesConditionsOnlyFromChangedRowsAn
     auto empty = std::make_shared<QXWFListHighQueryViewController>();
     empty->initDefaultQueryCondition();
     EXPECT_EQ(empty->rows()[4]->dataSource(), Value("")) << "a template without nodes offers no node";
+}
+
+TEST_F(WorkflowListScreenTest, TemplateListOpensTheNarrowedInstanceListAndEndsItsIndicatorsOnFailure)
+{
+    logOnAs("liuyang");
+    auto templates = std::make_shared<QXWFTplListViewController>();
+    templates->setTitle("我发起的");
+    templates->setIsStart(Value("true"));
+    navigation = QXNavigationController::create(templates);
+    window->setRootViewController(navigation);
+    ASSERT_TRUE(waitFor([&] { return templates->loadDone(); }, 20));
+    settle();
+    EXPECT_EQ(last("getStartOrActorWFTemplate").field("isStart"), "true");
+    auto table = tableView(*templates);
+    ASSERT_GT(templates->tableViewNumberOfRowsInSection(*table, 0), 0);
+    auto row = templates->rows()[0];
+    EXPECT_EQ(row->objType(), Value(4));
+
+    templates->tableViewDidSelectRow(*table, IndexPath(0, 0));
+    settle();
+    auto list = std::dynamic_pointer_cast<QXWFListViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), row->text().stringValue());
+    EXPECT_EQ(list->WFTplId(), row->url());
+    waitLoaded(*list);
+    EXPECT_EQ(Value::fromJSON(last("getListWorkflowData").field("queryKey")).at(0),
+        Value::dictionary({ { "id", "iStart" }, { "value1", session->currentUser()->userId() }, { "value2", "" } }))
+        << "the started-by condition goes first";
+    navigation->popViewControllerAnimated(false);
+    settle();
+
+    // A refused reload ends the progress and the pull-down, shows the message and keeps the rows.
+    size_t shown = templates->rows().size();
+    server.setCannedAnswer({ "getStartOrActorWFTemplate", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":false,"message":"模板服务暂不可用","data":null}})" });
+    table->refreshHeader()->beginRefreshing();
+    customNavigationBar(*templates)->showProgress();
+    templates->getWFTplListData();
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 20));
+    settle();
+    EXPECT_FALSE(table->refreshHeader()->isRefreshing());
+    EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar has ended";
+    EXPECT_EQ(alertTitles(), std::vector<std::string> { "模板服务暂不可用|" });
+    EXPECT_EQ(templates->rows().size(), shown);
 }
