@@ -51,8 +51,9 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInWindow(Window& window, const Rec
         button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
         button->titleLabel()->setFont(Font::systemFontOfSize(15));
         button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
-        button->setContentEdgeInsets(EdgeInsets { 0, 12, 0, 0 });
-        button->setTitleEdgeInsets(EdgeInsets { 0, 8, 0, 0 });
+        button->setContentEdgeInsets(EdgeInsets { 0, 12, 0, 8 });
+        // The title moves right of the image without losing width.
+        button->setTitleEdgeInsets(EdgeInsets { 0, 8, 0, -8 });
         std::weak_ptr<QXPopMenuItem> weakItem = item;
         button->addAction(ControlEventTouchUpInside, [weakMenu, weakItem](Control&) {
             auto self = std::static_pointer_cast<QXPopMenu>(weakMenu.lock());
