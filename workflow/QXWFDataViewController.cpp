@@ -28,6 +28,7 @@
 #include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFHistoryView.h"
 #include "workflow/QXWFTabPlaceholderView.h"
 #include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowActionCode.h"
@@ -592,8 +593,12 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForCo
     std::shared_ptr<View> cell;
     if (index < count)
         cell = QXWFTabPlaceholderView::create(textOf(objects[static_cast<size_t>(index)]->objTplName()));
-    else
-        cell = QXWFTabPlaceholderView::create(index == count ? "审批历史" : "流程图");
+    else if (index == count) {
+        auto history = QXWFHistoryView::create();
+        history->setDataProcessor(dataProcessor());
+        cell = history;
+    } else
+        cell = QXWFTabPlaceholderView::create("流程图");
     if (static_cast<size_t>(index) >= m_contentCells.size())
         m_contentCells.resize(static_cast<size_t>(index) + 1);
     m_contentCells[static_cast<size_t>(index)] = cell;
