@@ -139,3 +139,69 @@ function(qx_folder_test name)
     endif()
     qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
 endfunction()
+
+# qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,
+# loaded on first use through SharedModule. It links only the outside libraries it names; the
+# project's own symbols come from the program that loads it (see qx_loads_modules), so the program
+# and the module share one run loop, one log and one view tree.
+function(qx_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    qx_apply_common(${name})
+    set_property(GLOBAL APPEND PROPERTY QX_MODULES ${name})
+endfunction()
+
+# qx_loads_modules(TARGET [MODULES ...]): the program may load the named modules of the project (all
+# of them when none are named): its symbols are exported for them, and building it builds them.
+function(qx_loads_modules target)
+    cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    set(modules ${ARG_MODULES})
+    if(NOT modules)
+        get_property(modules GLOBAL PROPERTY QX_MODULES)
+    endif()
+    if(NOT modules)
+        return()
+    endif()
+    add_dependencies(${target} ${modules})
+    # A test that every project symbol the modules need is in the program (a module that misses one
+    # would fail to load only when a window or a page is first asked for).
+    find_program(QX_NM nm)
+    if(QX_BUILD_TESTS AND QX_NM)
+        set(files)
+        foreach(module IN LISTS modules)
+            list(APPEND files $<TARGET_FILE:${module}>)
+        endforeach()
+        list(JOIN files "|" files)
+        add_test(NAME ${target}_module_symbols COMMAND ${CMAKE_COMMAND} -DNM=${QX_NM} -DPROGRAM=$<TARGET_FILE:${target}>
+            "-DMODULES=${files}" -P ${PROJECT_SOURCE_DIR}/cmake/QxCheckModuleSymbols.cmake)
+        set_tests_properties(${target}_module_symbols PROPERTIES LABELS unit)
+    endif()
+endfunction()
+
+# qx_page_test(NAME SOURCES ... [DEPS ...]): a page test (tests/platform/web/WebPageTestSupport.h):
+# bundle pages in the WebKitGTK engine, run under xvfb-run with the label display. WebKit keeps caches
+# for the life of the process, which the leak checker would report as leaks, so leak checking is off
+# for page tests; the type checks that cannot read WebKit's objects are suppressed (webkit-ubsan.supp).
+function(qx_page_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT TARGET qx_webkit)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qx_platform_web GTest::gtest GTest::gtest_main)
+    qx_apply_common(${name})
+    qx_loads_modules(${name} MODULES qx_webkit)
+    add_dependencies(${name} qx_web_bundle)
+    find_program(QX_XVFB_RUN xvfb-run)
+    if(QX_XVFB_RUN)
+        add_test(NAME ${name} COMMAND ${QX_XVFB_RUN} -a $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 300
+        ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
+endfunction()

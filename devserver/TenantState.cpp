@@ -1,5 +1,7 @@
 #include "devserver/TenantState.h"
 
+#include "devserver/DemoFiles.h"
+
 #include "devserver/Envelope.h"
 
 #include <ctime>
@@ -87,6 +89,15 @@ bool TenantState::load(const std::string& folderName, std::string* error)
             std::string content = priceList();
             attachment["FileLength"] = content.size();
             generatedFiles[textOf(attachment, "Id")] = std::move(content);
+            continue;
+        }
+        if (auto size = DemoFiles::computedSize(file)) {
+            attachment["FileLength"] = *size;
+            continue;
+        }
+        if (auto content = DemoFiles::small(file)) {
+            attachment["FileLength"] = content->size();
+            generatedFiles[textOf(attachment, "Id")] = std::move(*content);
             continue;
         }
         std::error_code code;
