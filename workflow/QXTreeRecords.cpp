@@ -65,4 +65,36 @@ void collapse(QXBaseModel& record)
         collapse(*child);
 }
 
+namespace {
+
+void addVisible(const std::shared_ptr<QXBaseModel>& record, std::vector<std::shared_ptr<QXBaseModel>>& rows)
+{
+    rows.push_back(record);
+    if (!isExpand(*record))
+        return;
+    for (auto& child : subItems(*record))
+        addVisible(child, rows);
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<QXBaseModel>> visibleRecords(const std::vector<std::shared_ptr<QXBaseModel>>& roots)
+{
+    std::vector<std::shared_ptr<QXBaseModel>> rows;
+    for (auto& record : roots)
+        addVisible(record, rows);
+    return rows;
+}
+
+bool toggle(QXBaseModel& record)
+{
+    if (subItems(record).empty())
+        return false;
+    if (isExpand(record))
+        collapse(record);
+    else
+        setIsExpand(record, true);
+    return true;
+}
+
 } // namespace QXTreeRecords
