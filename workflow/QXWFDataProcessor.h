@@ -94,8 +94,10 @@ public:
     const qx::Value& wfTitle() const { return m_wfTitle; }
     void setWfTitle(qx::Value value) { m_wfTitle = std::move(value); }
     const std::shared_ptr<QXWFTplModel>& wfTplModel() const { return m_wfTplModel; }
-    // The template answer with every backslash doubled, for the flow chart page.
+    // The template answer with every backslash doubled, as it was handed to the chart page.
     const std::string& wfTplData() const { return m_wfTplData; }
+    // The template answer as received; the chart view escapes it itself.
+    const std::string& wfTplText() const { return m_wfTplText; }
     const std::shared_ptr<QXRoleActionModel>& currentNodeRoleActionModel() const { return m_currentNodeRoleActionModel; }
     const std::shared_ptr<QXWFDataInstanceModel>& mainFormDataInstance() const { return m_mainFormDataInstance; }
     // Main form, other forms, documents, reports.
@@ -132,6 +134,7 @@ private:
     qx::Value m_wfTitle;
     std::shared_ptr<QXWFTplModel> m_wfTplModel;
     std::string m_wfTplData;
+    std::string m_wfTplText;
     std::shared_ptr<QXRoleActionModel> m_currentNodeRoleActionModel;
     std::shared_ptr<QXWFDataInstanceModel> m_mainFormDataInstance;
     DataInstances m_dataInstanceObjs;

@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "workflow/QXViewLifecycle.h"
 #include "workflow/QXWFActionViewController.h"
+#include "workflow/QXWFChartView.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFHistoryView.h"
@@ -597,8 +598,11 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForCo
         auto history = QXWFHistoryView::create();
         history->setDataProcessor(dataProcessor());
         cell = history;
-    } else
-        cell = QXWFTabPlaceholderView::create("流程图");
+    } else {
+        auto chart = std::make_shared<QXWFChartView>();
+        chart->setDataProcessor(dataProcessor());
+        cell = chart;
+    }
     if (static_cast<size_t>(index) >= m_contentCells.size())
         m_contentCells.resize(static_cast<size_t>(index) + 1);
     m_contentCells[static_cast<size_t>(index)] = cell;
