@@ -32,6 +32,8 @@ protected:
 
     void TearDown() override
     {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         window->setRootViewController(nullptr);
         window.reset();
         WorkflowServerTest::TearDown();

@@ -40,6 +40,8 @@ protected:
 
     void TearDown() override
     {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         QXScreenRegistry::unregisterAll();
         window->setRootViewController(nullptr);
         window.reset();

@@ -47,6 +47,8 @@ protected:
 
     void TearDown() override
     {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         QXProgressHUD::setCurrentViewControllerSource(nullptr);
         window->setRootViewController(nullptr);
         window.reset();
