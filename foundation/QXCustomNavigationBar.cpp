@@ -408,7 +408,7 @@ void QXCustomNavigationBar::setRightButtons(std::vector<std::shared_ptr<View>> b
     m_rightButtons = std::move(buttons);
     bool stopped = false;
     double offset = 10;
-    placeRightButtons(m_rightButtons, false, stopped, offset);
+    placeRightButtons(m_rightButtons, true, stopped, offset);
     if (stopped)
         return;
     if (m_topView) {

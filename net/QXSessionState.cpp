@@ -1,6 +1,7 @@
 #include "net/QXSessionState.h"
 
 #include "foundation/QXSessionFolders.h"
+#include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 
 using qx::Value;
@@ -69,6 +70,10 @@ std::string QXSessionState::positionFolder()
 
 void QXSessionState::dismissRootTabBar(std::function<void()> completion)
 {
+    if (auto logon = rootViewController()) {
+        logon->endSession(std::move(completion));
+        return;
+    }
     if (completion)
         completion();
 }

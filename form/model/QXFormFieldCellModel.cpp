@@ -179,6 +179,7 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
         m_totalSubFormLines = 0;
         Value newValue = Value::array();
         std::vector<std::shared_ptr<QXSubFormCellModel>> newLines;
+        std::vector<std::shared_ptr<QXSubFormCellModel>> deletedLines;
         bool isCopy = false;
         auto self = shared_from_this();
 
@@ -209,6 +210,12 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
             for (auto& line : oldLines) {
                 if (!line->isDeleted())
                     line->changeSubFormAction(1);
+            }
+            // The stored lines now marked "delete" must reach the server with the next save, or the
+            // replaced lines would stay there beside the new ones; they wait after the new lines.
+            for (auto& line : subFormLines()) {
+                if (line->isDeleted())
+                    deletedLines.push_back(line);
             }
             m_totalSubFormLines = 0;
             m_height = 60;
@@ -241,6 +248,7 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
             accumulated += 80;
         m_height = accumulated;
         m_value = newValue;
+        newLines.insert(newLines.end(), deletedLines.begin(), deletedLines.end());
         setSubFormLines(std::move(newLines));
         countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : nullptr, isCopy);
         postReloadTableView();

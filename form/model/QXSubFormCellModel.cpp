@@ -284,6 +284,7 @@ void QXSubFormCellModel::changeSubFormAction(int action)
                         formMap->erase(found);
                 }
                 m_sameLineFieldsDic->erase(fieldId);
+                field->mutableProductPropertiesDic() = Value::dictionary();
                 m_dataDic.remove(field->fieldName().stringValue());
             }
             m_fieldsArray.clear();
@@ -359,6 +360,7 @@ void QXSubFormCellModel::unlinkFromForm()
             if (bare != formMap->end() && bare->second == field)
                 formMap->erase(bare);
         }
+        field->mutableProductPropertiesDic() = Value::dictionary();
         m_dataDic.remove(field->fieldName().stringValue());
     }
     m_fieldsArray.clear();
