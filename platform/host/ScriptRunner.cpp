@@ -303,7 +303,7 @@ namespace {
                 return usage("nothing");
             return std::nullopt;
         }
-        if (command.name == "expect") {
+        if (command.name == "expect" || command.name == "absent") {
             if (args.size() != 1 || args[0].text.empty())
                 return usage("one text; put a text with spaces in quotes");
             command.text = args[0].text;
@@ -311,7 +311,7 @@ namespace {
         }
         return "unknown command " + quote(command.name)
             + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, push, token, expect, waitfor)";
+              "app, push, token, expect, absent, waitfor)";
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.
@@ -483,6 +483,9 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         } else if (name == "expect") {
             if (!textInSight(command.text))
                 return fail(command.line, "expect: no visible view shows " + quote(command.text));
+        } else if (name == "absent") {
+            if (textInSight(command.text))
+                return fail(command.line, "absent: a visible view shows " + quote(command.text));
         } else if (name == "waitfor") {
             // Time passes in small steps, so that a walk against a real server waits only as long as
             // the answer takes.

@@ -32,6 +32,7 @@ class HeadlessHost;
 //   push "{...}"          a remote notification arriving with the JSON payload
 //   token 0aff0102        the push service's device token arriving, in hexadecimal
 //   expect "已登录"        fails unless a view in sight shows a text containing this one
+//   absent "登录"          fails when a view in sight shows a text containing this one
 //   waitfor "工作" [S]     lets time pass until a view in sight shows a text containing this one;
 //                         fails when none does within S seconds (10 when left out)
 //
