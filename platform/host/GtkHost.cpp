@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <gdk/gdkkeysyms.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <vector>
 
@@ -49,6 +51,7 @@ struct GtkHost::Impl {
     GtkIMContext* inputMethod { nullptr };
     GSource* runLoopSource { nullptr };
     guint tickCallback { 0 };
+    std::vector<guint> signalSources;
 
     std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
     bool open { false };
@@ -268,6 +271,8 @@ GtkHost::~GtkHost()
 {
     auto& impl = *m_impl;
     impl.alive.reset();
+    for (guint source : impl.signalSources)
+        g_source_remove(source);
     if (impl.wheelLift)
         RunLoop::main().cancel(impl.wheelLift);
     RunLoop::main().setWakeUpHandler(nullptr);
@@ -348,6 +353,19 @@ void GtkHost::quit()
 {
     m_impl->quitRequested = true;
     g_main_context_wakeup(nullptr);
+}
+
+void GtkHost::quitOnTerminationSignals()
+{
+    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        m_impl->signalSources.push_back(g_unix_signal_add(
+            signal,
+            [](gpointer host) -> gboolean {
+                static_cast<GtkHost*>(host)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            this));
+    }
 }
 
 bool GtkHost::isOpen() const

@@ -386,6 +386,29 @@ ScriptRunner::ScriptRunner(HeadlessHost& host)
 {
 }
 
+std::string ScriptRunner::commandSummary()
+{
+    return "  tap \"登录\" | tap X Y      touch the view showing the text, or a screen point\n"
+           "  longpress X Y [S]         press and hold for S seconds (1 when left out)\n"
+           "  drag X1 Y1 X2 Y2          move a finger from the first point to the second\n"
+           "  swipe X1 Y1 X2 Y2         a quick drag\n"
+           "  fill N \"text\"             replace the text of the Nth visible text field (from 0)\n"
+           "  type \"text\"               type into the field that has the keyboard focus\n"
+           "  key return|delete         press the keyboard's return or delete key\n"
+           "  keyboard show [H]|hide    raise the keyboard (H points high) or lower it\n"
+           "  wait S                    let S seconds pass on the program's clock\n"
+           "  waitfor \"text\" [S]        let time pass until the text is in sight (at most S, 10 by default)\n"
+           "  expect \"text\"             fail unless a view in sight shows the text\n"
+           "  absent \"text\"             fail when a view in sight shows the text\n"
+           "  snapshot FILE.png         write the screen as a PNG picture\n"
+           "  dump                      write the view tree\n"
+           "  analytics                 write the analytics events recorded so far\n"
+           "  app active|inactive|background|terminate   move the application to that state\n"
+           "  push \"{...}\"               deliver a remote notification with the JSON payload\n"
+           "  token HEX                 deliver the push service's device token\n"
+           "  # ...                     a comment\n";
+}
+
 ScriptRunner::Result ScriptRunner::runFile(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);

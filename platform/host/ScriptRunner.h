@@ -53,6 +53,9 @@ public:
 
     explicit ScriptRunner(HeadlessHost&);
 
+    // The commands a script may use, one a line with what each does, for a program's help text.
+    static std::string commandSummary();
+
     // Relative snapshot names are taken from this folder; the current folder when not set.
     void setBaseDirectory(std::filesystem::path directory) { m_baseDirectory = std::move(directory); }
     // Called with each dump's text as it is made, besides collecting it in the result.
