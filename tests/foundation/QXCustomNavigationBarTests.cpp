@@ -330,6 +330,25 @@ TEST_F(QXCustomNavigationBarTest, GuideShowsOnceAndNeverOnScreensWithTheirOwn)
     EXPECT_FALSE(guideShown());
 }
 
+TEST_F(QXCustomNavigationBarTest, GuideWaitsForItsScreenAndLiesOverWhatIsPresented)
+{
+    // A tab root is built before the tab bar that holds it is presented: its right button comes
+    // while nobody sees it, and neither the picture nor the flag may come then.
+    auto logon = shownScreen("QXLogonLikeScreen");
+    auto tabRoot = std::make_shared<BarScreen>("QXBarScreen");
+    tabRoot->loadViewIfNeeded();
+    tabRoot->bar().setRightButton(buttonOfSize(40, 40));
+    EXPECT_FALSE(m_flags.contains("HaveShowMoreButtonGuide"));
+    EXPECT_FALSE(tabRoot->bar().guidePage()->superview());
+
+    // Presented, the screen appears: the picture lies over everything in the window.
+    logon->presentViewController(tabRoot, false);
+    advance(1);
+    EXPECT_EQ(m_flags.get("HaveShowMoreButtonGuide"), Value(1));
+    ASSERT_TRUE(tabRoot->bar().guidePage()->superview());
+    EXPECT_EQ(m_window->subviews().back(), tabRoot->bar().guidePage());
+}
+
 TEST_F(QXCustomNavigationBarTest, EmptyPictureLiesBehindTheContentOnceAndComesAway)
 {
     auto screen = pushedScreen();
