@@ -205,6 +205,10 @@ void QXLogonViewController::enterAppWithDoneBlock(std::function<void()> doneBloc
 
 void QXLogonViewController::endSession(std::function<void()> notice)
 {
+    // Every request in flight may meet the changed password; the session ends once, with one notice.
+    if (m_sessionEnding)
+        return;
+    m_sessionEnding = true;
     if (m_tabBarController && m_tabBarController->presentingViewController()) {
         m_tabBarController->dismissViewControllerAnimated(true, std::move(notice));
         return;
@@ -249,6 +253,7 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
 void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccount)
 {
     m_logonFailTimes = 0;
+    m_sessionEnding = false;
     auto& session = QXSessionState::shared();
     session.setUserActive(true);
 

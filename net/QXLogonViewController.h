@@ -181,6 +181,7 @@ private:
     std::string m_configurationOwner;
     std::optional<std::string> m_logonFailedMessage;
     std::function<void()> m_sessionEndNotice;
+    bool m_sessionEnding { false };
     bool m_launchAnimationDone { false };
     qx::Value m_dataSourceArray { qx::Value::array() };
     std::shared_ptr<void> m_mapManager;

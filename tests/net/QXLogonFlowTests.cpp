@@ -309,6 +309,33 @@ TEST_F(LogonFlowTest, PasswordChangedDuringTheLaunchImageEndsOnTheLogonScreen)
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolValue("AutoLogon"));
 }
 
+TEST_F(LogonFlowTest, PasswordChangedInSeveralAnswersEndsTheSessionOnceWithOneNotice)
+{
+    session->logon = m_logon;
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    ASSERT_TRUE(m_logon->tabBarController());
+    ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
+    size_t before = server.requests().size();
+    for (int i = 0; i < 3; ++i)
+        QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    ASSERT_TRUE(waitForServer(before + 3));
+    settle();
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(m_logon->tabBarController());
+    EXPECT_EQ(shown.alerts, (std::vector<std::string> { "登录密码已被修改" }));
+
+    // The next session ends again, with its own notice.
+    logOnWith("qxdemo", "zhangwei", "changed-elsewhere", true, false);
+    ASSERT_TRUE(m_logon->tabBarController());
+    ASSERT_TRUE(server.changePassword("zhangwei", "changed-again"));
+    before = server.requests().size();
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    ASSERT_TRUE(waitForServer(before + 1));
+    settle();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(shown.alerts.size(), 2u);
+}
+
 TEST_F(LogonFlowTest, BaiduKitStartsOncePerProcessAndAMapTakesItsKeyAtEveryCall)
 {
     auto previous = QXLogonViewController::services();
