@@ -347,13 +347,3 @@ bool QXBPMAppDelegate::saveContext()
     return m_coreDataStack->saveContext();
 }
 
-void QXBPMAppDelegate::dismissRootTabBar(std::function<void()> completion)
-{
-    auto tabs = m_rootViewController ? m_rootViewController->tabBarController() : nullptr;
-    if (!tabs || !tabs->presentingViewController()) {
-        if (completion)
-            completion();
-        return;
-    }
-    tabs->dismissViewControllerAnimated(true, std::move(completion));
-}

@@ -118,7 +118,10 @@ void QXLogonViewController::viewDidAppear(bool animated)
         view()->addSubview(launchPage());
         launchAnimation();
     } else {
+        // Coming back here ends the session (log-out, or the password changed elsewhere): the next
+        // user must not read this user's client configurations.
         QXSessionState::shared().setUserActive(false);
+        QXDataService::resetClientConfigCache();
         m_tabBarController = nullptr;
         logoAnimation();
     }
@@ -200,6 +203,25 @@ void QXLogonViewController::enterAppWithDoneBlock(std::function<void()> doneBloc
     });
 }
 
+void QXLogonViewController::endSession(std::function<void()> notice)
+{
+    // Every request in flight may meet the changed password; the session ends once, with one notice.
+    if (m_sessionEnding)
+        return;
+    m_sessionEnding = true;
+    if (m_tabBarController && m_tabBarController->presentingViewController()) {
+        m_tabBarController->dismissViewControllerAnimated(true, std::move(notice));
+        return;
+    }
+    QXSessionState::shared().setUserActive(false);
+    if (!m_launchAnimationDone) {
+        m_sessionEndNotice = std::move(notice);
+        return;
+    }
+    if (notice)
+        notice();
+}
+
 void QXLogonViewController::logonForFreeAccount(bool freeAccount)
 {
     auto& user = sessionUser();
@@ -231,6 +253,7 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
 void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccount)
 {
     m_logonFailTimes = 0;
+    m_sessionEnding = false;
     auto& session = QXSessionState::shared();
     session.setUserActive(true);
 
@@ -252,6 +275,11 @@ void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccoun
     user.setPositionDuty(position["PositionDuty"]);
     session.currentUserNamesChanged();
     session.setExtendInfo(data["ExtendInfo"]);
+    std::string configurationOwner = user.tenantId().stringValue() + "/" + user.userId().stringValue();
+    if (configurationOwner != m_configurationOwner) {
+        QXDataService::resetClientConfigCache();
+        m_configurationOwner = configurationOwner;
+    }
 
     if (mapKitForCurrentUser(user) == QXMapKitType::Baidu)
         initBMKMapSDK();
@@ -264,8 +292,13 @@ void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccoun
 
     if (!freeAccount)
         updateRememberedUsers();
-    if (m_baseUrlChanged)
+    // A picked server makes the files of the earlier server stale once; clearing the flag here keeps
+    // later log-ons of the same process (re-logons, position switches) from deleting the user's
+    // downloads again.
+    if (m_baseUrlChanged) {
         QXFilesManager::deleteAllForDocumentsDir(userFolder);
+        m_baseUrlChanged = false;
+    }
     if (services().reloadDownloadLists)
         services().reloadDownloadLists();
     logonWithResult(true, std::nullopt);
@@ -511,7 +544,7 @@ void QXLogonViewController::launchTimeIsUp()
         });
         return;
     }
-    if (QXInternetConnecter::allowedHTTPRequest() && !m_logonFailedMessage) {
+    if (QXInternetConnecter::allowedHTTPRequest() && !m_logonFailedMessage && !m_sessionEndNotice) {
         QXProgressHUD::hudExecutingWithTitle(Value(logonHUDTitle), true);
         endLaunchAnimation();
         logoAnimation();
@@ -519,6 +552,8 @@ void QXLogonViewController::launchTimeIsUp()
     }
     if (m_logonFailedMessage)
         QXProgressHUD::alertWithTitle(Value(*m_logonFailedMessage), Value(std::string()));
+    else if (auto notice = std::exchange(m_sessionEndNotice, nullptr))
+        notice();
     m_logonFailedMessage.reset();
     passwordTextField()->setText({});
     defaults.set("AutoLogon", Value(false));

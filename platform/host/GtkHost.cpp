@@ -117,6 +117,11 @@ void GtkHost::quit()
     m_backend->quit();
 }
 
+void GtkHost::quitOnTerminationSignals()
+{
+    m_backend->quitOnTerminationSignals();
+}
+
 bool GtkHost::isOpen() const
 {
     return m_backend->isOpen();

@@ -19,6 +19,7 @@ public:
     virtual void setTitle(const std::string&) = 0;
     virtual void run() = 0;
     virtual void quit() = 0;
+    virtual void quitOnTerminationSignals() = 0;
     virtual bool isOpen() const = 0;
     virtual bool runUntil(const std::function<bool()>&, double timeoutSeconds) = 0;
     virtual bool simulateClick(const Point&) = 0;

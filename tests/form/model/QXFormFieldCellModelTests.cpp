@@ -3,9 +3,14 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "foundation/QXCommonUtil.h"
 #include "net/QXSessionState.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Geometry.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using qx::Value;
 
@@ -235,14 +240,23 @@ TEST(QXFormFieldCellModelHeights, TextFieldsAreAtLeastTheCaptionAndRedrawOnRealC
     auto placeholder = field({ { "EmptyText", "请输入很长很长的说明文字，请输入很长很长的说明文字，请输入很长很长的说明文字" } });
     EXPECT_GT(placeholder->height(), placeholder->captionHeight());
 
-    std::string longText(400, 'w');
-    for (size_t i = 40; i < longText.size(); i += 41)
-        longText[i] = ' ';
+    // Ninety characters of one full width wrap into more lines at the narrower width.
+    std::string longText;
+    for (int i = 0; i < 90; ++i)
+        longText += "字";
     auto plain = field({});
     auto scanning = field({ { "EnableCodeScan", true } });
     plain->setValue(Value(longText));
     scanning->setValue(Value(longText));
-    EXPECT_GE(scanning->height(), plain->height());
+    // The code-scan button takes 30 more points of the value's width, so this text wraps earlier.
+    double screen = QXFormFieldCellModel::screenWidth();
+    auto measured = [&](double width) {
+        double text = QXCommonUtil::countSizeWithText(Value(longText), qx::Size(width, 100000.0), qx::Font::systemFontOfSize(13)).height;
+        return std::max(text + 20, plain->captionHeight());
+    };
+    EXPECT_DOUBLE_EQ(plain->height(), measured(screen - screen * 2.5 / 10 - 35));
+    EXPECT_DOUBLE_EQ(scanning->height(), measured(screen - screen * 2.5 / 10 - 65));
+    EXPECT_GT(scanning->height(), plain->height());
 
     ReloadCounter reloads;
     plain->setValue(Value(longText));
