@@ -37,6 +37,10 @@ public:
 
     // The number of password failures after which a user's log-on needs the captcha text.
     static constexpr int captchaAfterFailures = 3;
+    // What the gzip bomb inflates to.
+    static constexpr size_t gzipBombBytes = 256u << 20;
+    // Sessions kept at most; the oldest goes first, so a flood of log-ons cannot grow the server.
+    static constexpr size_t maximumSessions = 4096;
 
     // The data folder of the source tree (devserver/data).
     static std::string defaultDataDirectory();

@@ -190,6 +190,14 @@ bool HTTPTransfer::begin(HTTPError& error)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     long timeoutMilliseconds = static_cast<long>(std::max(0.001, m_spec.timeOutSeconds) * 1000);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMilliseconds));
+    if (m_spec.minimumBytesPerSecond > 0 && m_spec.minimumSpeedSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_spec.minimumBytesPerSecond));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_spec.minimumSpeedSeconds)));
+    }
+    // libcurl sends a request again by itself when a kept-alive connection turns out to be closed;
+    // on a fresh connection it never does, so a request that must go out once gets one.
+    if (m_spec.sendsOnce)
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
     curl_slist* headers = nullptr;
     for (auto& [name, value] : m_spec.headers)
@@ -224,7 +232,20 @@ bool HTTPTransfer::begin(HTTPError& error)
     if (headers)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     touch();
+    if (!m_overallDeadline)
+        startOverallClock();
     return true;
+}
+
+void HTTPTransfer::startOverallClock()
+{
+    if (m_spec.overallTimeOutSeconds > 0)
+        m_overallDeadline = m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_spec.overallTimeOutSeconds));
+}
+
+bool HTTPTransfer::isPastOverallDeadline() const
+{
+    return m_overallDeadline && *m_overallDeadline <= std::chrono::steady_clock::now();
 }
 
 bool HTTPTransfer::isCancelled() const
@@ -242,7 +263,8 @@ bool HTTPTransfer::commit()
 
 HTTPTransfer::SteadyTime HTTPTransfer::deadline() const
 {
-    return m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.001, m_spec.timeOutSeconds)));
+    auto progressDeadline = m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.001, m_spec.timeOutSeconds)));
+    return m_overallDeadline ? std::min(progressDeadline, *m_overallDeadline) : progressDeadline;
 }
 
 size_t HTTPTransfer::headerCallback(char* data, size_t size, size_t count, void* context)
@@ -378,8 +400,16 @@ size_t HTTPTransfer::writeCallback(char* data, size_t size, size_t count, void* 
     case BodyMode::Memory:
         if (transfer.m_spec.streamsData)
             transfer.m_sink({ HTTPTransferEvent::Kind::Data, transfer.id(), 0, std::string(data, length) });
-        else
+        else {
+            // The bytes here are already inflated, so this bounds what a compressed answer grows to.
+            if (transfer.m_spec.maximumAnswerBytes > 0 && transfer.m_body.size() + length > transfer.m_spec.maximumAnswerBytes) {
+                transfer.m_pendingError = HTTPError { HTTPError::Code::AnswerTooLarge, "The answer is larger than " + std::to_string(transfer.m_spec.maximumAnswerBytes) + " bytes." };
+                transfer.m_body.clear();
+                transfer.m_body.shrink_to_fit();
+                return 0;
+            }
             transfer.m_body.append(data, length);
+        }
         transfer.reportBytes(length);
         return length;
     case BodyMode::AlreadyComplete:
@@ -421,6 +451,10 @@ void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCod
 HTTPTransfer::Outcome HTTPTransfer::finishTimedOut()
 {
     abandon();
+    if (isPastOverallDeadline()) {
+        fail(HTTPError::Code::TimedOut, "The request took longer than its overall deadline.");
+        return Outcome::Done;
+    }
     if (m_attemptsLeft > 0) {
         --m_attemptsLeft;
         return Outcome::Retry;

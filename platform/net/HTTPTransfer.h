@@ -30,6 +30,11 @@ struct HTTPTransferSpec {
     std::shared_ptr<const std::string> body;
     double timeOutSeconds { 60 };
     int retriesOnTimeout { 0 };
+    double overallTimeOutSeconds { 0 };
+    uint64_t minimumBytesPerSecond { 0 };
+    double minimumSpeedSeconds { 0 };
+    uint64_t maximumAnswerBytes { 0 };
+    bool sendsOnce { false };
     std::string destinationPath;
     std::string temporaryPath;
     bool allowResume { false };
@@ -89,7 +94,11 @@ public:
 
     SteadyTime deadline() const;
     // Starts the time-out afresh: a transfer that waited for a connection has made no progress yet.
-    void restartProgressClock() { touch(); }
+    void restartProgressClock()
+    {
+        touch();
+        startOverallClock();
+    }
 
 private:
     enum class BodyMode { Memory, Append, Truncate, AlreadyComplete, Discard, ErrorBody };
@@ -108,6 +117,8 @@ private:
     void releaseHandle();
     Outcome finishTimedOut();
     void fail(HTTPError::Code, std::string message, int systemCode = 0);
+    void startOverallClock();
+    bool isPastOverallDeadline() const;
     void touch() { m_lastActivity = std::chrono::steady_clock::now(); }
 
     HTTPTransferSpec m_spec;
@@ -119,6 +130,7 @@ private:
     int m_attemptsLeft { 0 };
 
     SteadyTime m_lastActivity;
+    std::optional<SteadyTime> m_overallDeadline;
     int m_status { 0 };
     std::string m_statusMessage;
     HTTPHeaders m_headers;
