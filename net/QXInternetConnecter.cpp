@@ -609,4 +609,5 @@ void QXInternetConnecter::resetState()
     s = SenderState();
     s.generation = generation;
     s.objectStorageDomain = std::move(domain);
+    currentLimits() = Limits();
 }
