@@ -243,8 +243,10 @@ void QXBPMAppDelegate::initUserData()
     auto& defaults = UserDefaults::standardUserDefaults();
     if (defaults.boolValue("AutoLogon")) {
         Value users = record.get("usersList");
-        if (users.isArray() && !users.empty()) {
-            Value last = users.at(users.count() - 1);
+        Value last = users.isArray() && !users.empty() ? users.at(users.count() - 1) : Value();
+        // Only an entry that names its tenant and user can be logged on with; without one the
+        // log-on screen turns automatic log-on off at the end of the launch.
+        if (last.isDictionary() && QXCommonUtil::checkNotNull(last.get("tenantName")) && QXCommonUtil::checkNotNull(last.get("userName"))) {
             auto& user = *currentUser();
             user.setTenantLoginName(last.get("tenantName"));
             user.setUserLoginName(last.get("userName"));

@@ -175,6 +175,8 @@ private:
     bool m_baseUrlChanged { false };
     std::optional<std::string> m_logonFailedMessage;
     bool m_launchAnimationDone { false };
+    // Whether the start sent an automatic log-on; without one the launch has nothing to wait for.
+    bool m_autoLogonStarted { false };
     qx::Value m_dataSourceArray { qx::Value::array() };
     std::shared_ptr<void> m_mapManager;
     bool m_haveHideCustomTabBar { false };
