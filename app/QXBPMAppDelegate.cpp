@@ -15,6 +15,7 @@
 #include "net/QXUserModel.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/maps/BMKMapView.h"
@@ -262,7 +263,13 @@ void QXBPMAppDelegate::initUserData()
 
     std::string version = applicationVersion();
     Value stored = defaults.object("appVersion");
-    if (!stored.isString() || isVersionNewer(version, stored.asString()))
+    if (!stored.isString() && defaults.wasUnreadable()) {
+        // Damaged preferences say nothing about an upgrade: the user's files stay, and the
+        // preferences start again from the current version.
+        Log::warning("The preferences could not be read; they are replaced and nothing else is reset.");
+        defaults.set("appVersion", Value(version));
+        defaults.synchronize();
+    } else if (!stored.isString() || isVersionNewer(version, stored.asString()))
         runUpgradeReset(version, record);
 
     setRememberedUserDic(record);

@@ -178,6 +178,24 @@ TEST_F(QXBPMAppDelegateStartupTest, AutomaticLogonWithoutARememberedUserLeavesTh
     }
 }
 
+TEST_F(QXBPMAppDelegateStartupTest, UnreadablePreferencesAreReplacedWithoutAnUpgradeReset)
+{
+    auto preferences = UserDefaults::standardUserDefaults().path();
+    UserDefaults::resetStandardUserDefaults();
+    std::filesystem::create_directories(std::filesystem::path(preferences).parent_path());
+    ASSERT_TRUE(FileSystem::writeAtomically(preferences, "<plist><dict><key>AutoLo"));
+    std::filesystem::create_directories(documentsPath("acme/li"));
+    ASSERT_TRUE(FileSystem::writeAtomically(documentsPath("acme/li/cache"), "the user's cache"));
+    Value record = Value::dictionary({ { "usersList", Value::array({ Value::dictionary({ { "tenantName", "acme" }, { "userName", "li" } }) }) } });
+    ASSERT_TRUE(QXRememberedUsersFile::write(record));
+
+    auto delegate = launch("2.0.0");
+    EXPECT_TRUE(FileSystem::exists(documentsPath("acme/li/cache"))) << "Documents stays as it was";
+    EXPECT_EQ(QXRememberedUsersFile::read().get("usersList").count(), 1u);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().string("appVersion"), "2.0.0");
+    EXPECT_EQ(PropertyList::readFile(preferences).get("appVersion"), Value("2.0.0")) << "the file is replaced";
+}
+
 TEST_F(QXBPMAppDelegateStartupTest, LeavingTheForegroundAndTerminatingWriteTheFirstShowFlags)
 {
     auto delegate = launch();
