@@ -1,11 +1,15 @@
 #include "platform/net/HTTPTransfer.h"
 
+#include "platform/base/FileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace qx {
 
@@ -86,8 +90,7 @@ std::error_code moveIntoPlace(const std::string& from, const std::string& to)
     std::error_code error;
     fs::path destination(to);
     if (destination.has_parent_path())
-        fs::create_directories(destination.parent_path(), error);
-    error.clear();
+        FileSystem::createDirectories(destination.parent_path().string());
     fs::rename(from, to, error);
     if (!error || error != std::errc::cross_device_link)
         return error;
@@ -341,10 +344,13 @@ bool HTTPTransfer::headersComplete()
 bool HTTPTransfer::openFile(bool append)
 {
     fs::path path(m_spec.temporaryPath);
-    std::error_code ignored;
     if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ignored);
-    m_file = std::fopen(m_spec.temporaryPath.c_str(), append ? "ab" : "wb");
+        FileSystem::createDirectories(path.parent_path().string());
+    // A downloaded file is its owner's alone, as every file the app makes.
+    int fd = ::open(m_spec.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    m_file = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
+    if (fd >= 0 && !m_file)
+        ::close(fd);
     if (!m_file) {
         int code = errno;
         m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + m_spec.temporaryPath + ": " + std::strerror(code), code };
