@@ -31,13 +31,33 @@
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplListViewController.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
 using namespace qx;
 
 namespace {
+
+// Counts come from the server and may be anything a number can hold: the sums saturate instead of
+// overflowing.
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+int64_t saturatingSubtract(int64_t a, int64_t b)
+{
+    int64_t difference;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? INT64_MAX : INT64_MIN;
+}
 
 std::string& headImageBase()
 {
@@ -459,7 +479,7 @@ void QXMyJobsViewController::openFromEntrance(const std::shared_ptr<Label>& coun
     auto& session = QXSessionState::shared();
     session.setPushMessageType(0);
     if (countLabel->superview())
-        m_pushNum -= Value(countLabel->text()).integerValue();
+        m_pushNum = saturatingSubtract(m_pushNum, Value(countLabel->text()).integerValue());
     countLabel->removeFromSuperview();
     countLabel->setText("");
     if (auto root = session.rootViewController())
@@ -516,7 +536,7 @@ void QXMyJobsViewController::getMyMessageCount()
             self->m_pushNum = reminders;
             self->showCount(self->remindNumLabel(), reminders);
             int64_t news = data.get("3").integerValue();
-            self->m_pushNum += news;
+            self->m_pushNum = saturatingAdd(self->m_pushNum, news);
             self->showCount(self->articleNumLabel(), news);
             if (auto root = QXSessionState::shared().rootViewController())
                 root->changeFocusIconWithPushNum(static_cast<long>(self->m_pushNum));
