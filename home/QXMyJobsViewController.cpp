@@ -347,13 +347,22 @@ void QXMyJobsViewController::showHeadImage()
     auto received = std::make_shared<std::string>();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     std::optional<std::string> cachePath = path;
-    QXInternetConnecter::downloadFileWithUrl(headImageBase() + "/images/logion/" + name, nullptr,
-        [received](std::string_view chunk) { received->append(chunk); },
+    auto running = std::make_shared<std::weak_ptr<HTTPRequest>>();
+    *running = QXInternetConnecter::downloadFileWithUrl(headImageBase() + "/images/logion/" + name, nullptr,
+        [received, running](std::string_view chunk) {
+            // The picture is held in memory: an answer that grows past the limit is given up.
+            if (received->size() + chunk.size() > QXInternetConnecter::limits().maximumAnswerBytes) {
+                if (auto request = running->lock())
+                    request->cancel();
+                return;
+            }
+            received->append(chunk);
+        },
         [weakSelf, received, cachePath](const QXInternetConnecter::Request& request) {
             int status = request ? request->responseStatusCode() : 0;
             // Only a picture that arrived whole and decodes is shown and kept: an error page kept
             // under a picture's name would show an empty head picture whenever its number came up.
-            if (status < 200 || status > 299 || Image::decode(bytesOf(*received)).isNull())
+            if (status < 200 || status > 299 || Image::decode(bytesOf(*received), 1.0, nullptr, Image::headPictureMaximumPixels).isNull())
                 return;
             if (cachePath)
                 FileSystem::writeAtomically(*cachePath, *received);
@@ -366,7 +375,7 @@ void QXMyJobsViewController::showHeadImage()
 void QXMyJobsViewController::showHeadImageData(const std::string& bytes)
 {
     auto imageView = headBackImageView();
-    Image image = Image::decode(bytesOf(bytes));
+    Image image = Image::decode(bytesOf(bytes), 1.0, nullptr, Image::headPictureMaximumPixels);
     View::animate(0.3, [imageView] { imageView->setAlpha(0.1); }, [imageView, image](bool) {
         imageView->setImage(image);
         View::animate(0.3, [imageView] { imageView->setAlpha(1.0); });
