@@ -279,6 +279,7 @@ public:
     std::mt19937_64 m_random;
     std::map<std::string, Session> m_sessions;
     std::optional<std::chrono::seconds> m_sessionLifetime;
+    size_t m_maximumSessions { DevServer::defaultMaximumSessions };
     FaultSwitches m_faults;
     std::vector<CannedAnswer> m_cannedAnswers;
     bool m_refusePassword { false };
@@ -355,8 +356,34 @@ void DevServer::Impl::stop()
 void DevServer::Impl::route()
 {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-    m_server->Post(logonPath, handler);
-    m_server->Post(actionPath, handler);
+    // The HTTP library refuses URL-encoded bodies over 8 KB when it reads them itself, and a save of
+    // a long form is megabytes: the posts read their bodies here, bounded by the payload limit.
+    auto reading = [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+        httplib::Request filled = request;
+        if (request.is_multipart_form_data()) {
+            std::vector<httplib::MultipartFormData> parts;
+            reader(
+                [&](const httplib::MultipartFormData& part) {
+                    parts.push_back(part);
+                    return true;
+                },
+                [&](const char* data, size_t length) {
+                    if (!parts.empty())
+                        parts.back().content.append(data, length);
+                    return true;
+                });
+            for (auto& part : parts)
+                filled.files.emplace(part.name, part);
+        } else {
+            reader([&](const char* data, size_t length) {
+                filled.body.append(data, length);
+                return true;
+            });
+        }
+        handle(filled, response);
+    };
+    m_server->Post(logonPath, reading);
+    m_server->Post(actionPath, reading);
     m_server->Get(captchaPath, handler);
     m_server->Get(std::string(filesPrefix) + ".*", handler);
     m_server->Get(std::string(pagesPrefix) + ".*", handler);
@@ -386,7 +413,7 @@ DevServer::Impl::Session* DevServer::Impl::validSession(const std::string& token
 
 void DevServer::Impl::addSession(const std::string& token, Session session)
 {
-    while (m_sessions.size() >= DevServer::maximumSessions) {
+    while (m_sessions.size() >= m_maximumSessions) {
         auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(), [](auto& a, auto& b) { return a.second.created < b.second.created; });
         m_sessions.erase(oldest);
     }
@@ -745,6 +772,18 @@ void DevServer::expireSessions()
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_sessions.clear();
+}
+
+void DevServer::setMaximumSessions(size_t count)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_maximumSessions = std::max<size_t>(1, count);
+}
+
+size_t DevServer::sessionCount() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_sessions.size();
 }
 
 void DevServer::setSessionLifetime(std::optional<std::chrono::seconds> lifetime)
