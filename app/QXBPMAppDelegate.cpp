@@ -10,6 +10,7 @@
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "app/QXLogonServices.h"
+#include "app/QXScreenOpeners.h"
 #include "home/QXMyJobsViewController.h"
 #include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
@@ -173,6 +174,7 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     // Image views load pictures (the captcha among them) through the attachments layer.
     QXAttachmentImageLoader::install();
     installLogonServices();
+    installScreenOpeners();
     setPushPageOpener([](ViewController& firstPage, int64_t type) {
         auto* page = dynamic_cast<QXMyJobsViewController*>(&firstPage);
         if (!page)

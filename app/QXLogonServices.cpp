@@ -6,7 +6,6 @@
 #include "home/QXMainMenuViewController.h"
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"
-#include "home/QXViewControllerPresenter.h"
 #include "me/QXMeViewController.h"
 #include "net/QXLogonViewController.h"
 #include "platform/maps/AMapSearchServices.h"
@@ -66,12 +65,6 @@ void installLogonServices()
     };
     QXLogonViewController::setServices(std::move(services));
 
-    // The personal page opens the code reader of the menu router, a layer above it.
-    QXMeViewController::setScanOpener(
-        [](bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {
-            QXViewControllerPresenter::openScanWithAnimated(animated, presenting, std::move(delegate));
-        },
-        [] { QXViewControllerPresenter::stopScanAnimation(); });
     // Whenever a screen disappears the shared input panel may show itself again.
     QXBPMAppDelegate::setInputPanelBusyReset([] { QXTalkerView::sharedTalkerView()->setIsBusy(false); });
 }

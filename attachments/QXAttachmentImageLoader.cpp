@@ -6,7 +6,7 @@ void QXAttachmentImageLoader::setImageWithAttachmentModel(const std::shared_ptr<
     const std::shared_ptr<QXAttachmentsModel>& attachment, ProgressBlock progress, int64_t imageWidth, const qx::Image& placeholderImage,
     const qx::Image& getFaildImage)
 {
-    QXDataService::DownloadProgressBlock forward;
+    QXDataServiceAttachments::DownloadProgressBlock forward;
     if (progress) {
         forward = [progress = std::move(progress)](uint64_t received, uint64_t expected, const std::string& data) {
             progress(static_cast<int64_t>(received), static_cast<int64_t>(expected), data);

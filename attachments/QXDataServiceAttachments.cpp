@@ -1,11 +1,13 @@
 // The attachment operations of the data service: attachment files through their cache in the
 // position folder, and users' portraits.
 
-#include "net/QXDataService.h"
+#include "attachments/QXDataServiceAttachments.h"
 
 #include "attachments/AmrWavConverter.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "foundation/QXBaseModel.h"
 #include "foundation/QXCommonUtil.h"
+#include "net/QXDataService.h"
 #include "foundation/QXFilesManager.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
@@ -56,7 +58,7 @@ std::span<const uint8_t> bytesOf(const std::string& data)
 
 } // namespace
 
-std::optional<std::string> QXDataService::attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth)
+std::optional<std::string> QXDataServiceAttachments::attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth)
 {
     std::string positionFolder = QXSessionState::shared().positionFolder();
     if (positionFolder.empty())
@@ -77,7 +79,7 @@ std::optional<std::string> QXDataService::attachmentCachePath(const QXAttachment
     return QXFilesManager::getPathForDocuments(name, attachmentsFolder);
 }
 
-void QXDataService::downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment,
+void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment,
     int64_t imageWidth, DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock)
 {
     if (!attachment) {
@@ -169,17 +171,17 @@ void QXDataService::downloadFileWithAttachmentModel(const std::shared_ptr<QXAtta
         [fail](const QXInternetConnecter::Request&) { fail(); });
 }
 
-void QXDataService::getUserPortraitImageWithUserName(const Value& userName, const Value& userId, double imageWidth,
+void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& userName, const Value& userId, double imageWidth,
     ImageDoneBlock finishedBlock)
 {
-    if (!QXCommonUtil::checkNotNull(userId) || userId.stringValue() == noneId) {
+    if (!QXCommonUtil::checkNotNull(userId) || userId.stringValue() == QXDataService::noneId) {
         if (finishedBlock)
             finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
         return;
     }
     // Without a portrait the user gets a text avatar of the name, reported with NO.
     auto avatar = [userName, userId, imageWidth, finishedBlock] {
-        getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXTextImageTypeAvatar,
+        QXDataService::getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXDataService::QXTextImageTypeAvatar,
             [finishedBlock](const qx::Image& image, bool) {
                 if (finishedBlock)
                     finishedBlock(image, false);

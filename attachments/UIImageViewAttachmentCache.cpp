@@ -23,7 +23,7 @@ qx::Image decoded(const std::string& data, uint64_t maximumPixels = qx::Image::t
 } // namespace
 
 void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, const std::shared_ptr<QXAttachmentsModel>& attachment,
-    QXDataService::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
+    QXDataServiceAttachments::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
     const qx::Image& getFaildImage)
 {
     if (!view)
@@ -31,8 +31,8 @@ void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, con
     view->setImage(orNamed(placeholderImage, "icon_image_default"));
     std::weak_ptr<qx::ImageView> weakView = view;
     qx::Image failedImage = getFaildImage;
-    QXDataService::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
-        [weakView, failedImage](const std::optional<std::string>& data, bool, QXDataService::CleanupBlock cleanup) {
+    QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
+        [weakView, failedImage](const std::optional<std::string>& data, bool, QXDataServiceAttachments::CleanupBlock cleanup) {
             qx::Image image = data ? decoded(*data) : qx::Image();
             auto view = weakView.lock();
             if (!image.isNull()) {

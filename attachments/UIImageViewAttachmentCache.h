@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/QXDataService.h"
+#include "attachments/QXDataServiceAttachments.h"
 #include "platform/gfx/Image.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class ImageView;
 // A picture that the cache holds but that does not decode is deleted from the cache, so that the
 // next call fetches it again.
 void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>&, const std::shared_ptr<QXAttachmentsModel>& attachment,
-    QXDataService::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
+    QXDataServiceAttachments::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
     const qx::Image& getFaildImage);
 
 // Fetched again on every call; nothing is cached. A picture of more pixels than the maximum, or an

@@ -8,6 +8,22 @@ if(QX_FUZZ)
     list(APPEND QX_WARNINGS -Wno-error)
 endif()
 
+# Stops the configuration when a named dependency is no target. A project library (qx_...) or an
+# imported package (Name::...) that does not exist is a mistake: a folder that names a later layer's
+# library (defined after it), a misspelt name, or a package that scripts/setup did not install.
+# Left alone, CMake would pass the name to the linker as a plain library and the mistake would show
+# late, or not at all.
+function(qx_require_targets owner)
+    foreach(dep IN LISTS ARGN)
+        if(dep MATCHES "^(qx_|[A-Za-z0-9_]+::)" AND NOT TARGET ${dep})
+            file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+            message(FATAL_ERROR "${folder}/CMakeLists.txt: ${owner} names the dependency ${dep}, which is no "
+                "target here. A library may use only libraries of its own or earlier folders (in the order "
+                "of the top CMakeLists.txt), and packages must be installed by scripts/setup.")
+        endif()
+    endforeach()
+endfunction()
+
 function(qx_apply_common target)
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
     if(QX_SANITIZE)
@@ -24,6 +40,7 @@ endfunction()
 # The include root is the repository, so headers are included as "platform/base/Value.h".
 function(qx_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    qx_require_targets(${name} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -36,6 +53,7 @@ endfunction()
 # qx_executable(NAME SOURCES ... [DEPS ...])
 function(qx_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     qx_apply_common(${name})
@@ -44,6 +62,7 @@ endfunction()
 # qx_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
 function(qx_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     qx_apply_common(${name})
@@ -64,6 +83,7 @@ function(qx_benchmark name)
     if(NOT TARGET benchmark::benchmark)
         return()
     endif()
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
     qx_apply_common(${name})
@@ -75,6 +95,7 @@ function(qx_fuzz_target name)
     if(NOT QX_FUZZ)
         return()
     endif()
+    qx_require_targets(${name} ${ARG_DEPS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -93,21 +114,20 @@ function(qx_add_subfolders)
 endfunction()
 
 # qx_folder_library(NAME [DEPS ...]): a static library of every .cpp in the current folder, linked
-# to those of the named targets that exist. Folders that several areas add to use it, so adding a
-# file needs no edit of a shared list.
+# to the named targets, each of which must exist. Folders that several areas add to use it, so adding
+# a file needs no edit of a shared list. A folder of headers only gives an interface library, so the
+# folders above it can still name it.
 function(qx_folder_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
+        qx_require_targets(${name} ${ARG_DEPS})
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
         return()
     endif()
-    set(deps)
-    foreach(dep IN LISTS ARG_DEPS)
-        if(TARGET ${dep})
-            list(APPEND deps ${dep})
-        endif()
-    endforeach()
-    qx_library(${name} SOURCES ${sources} PUBLIC_DEPS ${deps})
+    qx_library(${name} SOURCES ${sources} PUBLIC_DEPS ${ARG_DEPS})
 endfunction()
 
 # qx_folder_test(NAME [DEPS ...] [LABELS ...]): one test executable of every .cpp in the current folder.
@@ -117,11 +137,71 @@ function(qx_folder_test name)
     if(NOT sources)
         return()
     endif()
-    set(deps)
-    foreach(dep IN LISTS ARG_DEPS)
-        if(TARGET ${dep})
-            list(APPEND deps ${dep})
-        endif()
-    endforeach()
-    qx_test(${name} SOURCES ${sources} DEPS ${deps} LABELS ${ARG_LABELS})
+    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
+endfunction()
+
+# qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,
+# loaded on first use through SharedModule. It links only the outside libraries it names; the
+# project's own symbols come from the program that loads it (see qx_loads_modules), so the program
+# and the module share one run loop, one log and one view tree.
+function(qx_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    qx_apply_common(${name})
+    set_property(GLOBAL APPEND PROPERTY QX_MODULES ${name})
+endfunction()
+
+# qx_loads_modules(TARGET [MODULES ...]): the program may load the named modules of the project (all
+# of them when none are named): its symbols are exported for them, and building it builds them.
+function(qx_loads_modules target)
+    cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    set(modules ${ARG_MODULES})
+    if(NOT modules)
+        get_property(modules GLOBAL PROPERTY QX_MODULES)
+    endif()
+    if(NOT modules)
+        return()
+    endif()
+    add_dependencies(${target} ${modules})
+    # A test that every project symbol the modules need is in the program (a module that misses one
+    # would fail to load only when a window or a page is first asked for).
+    find_program(QX_NM nm)
+    if(QX_BUILD_TESTS AND QX_NM)
+        set(files)
+        foreach(module IN LISTS modules)
+            list(APPEND files $<TARGET_FILE:${module}>)
+        endforeach()
+        list(JOIN files "|" files)
+        add_test(NAME ${target}_module_symbols COMMAND ${CMAKE_COMMAND} -DNM=${QX_NM} -DPROGRAM=$<TARGET_FILE:${target}>
+            "-DMODULES=${files}" -P ${PROJECT_SOURCE_DIR}/cmake/QxCheckModuleSymbols.cmake)
+        set_tests_properties(${target}_module_symbols PROPERTIES LABELS unit)
+    endif()
+endfunction()
+
+# qx_page_test(NAME SOURCES ... [DEPS ...]): a page test (tests/platform/web/WebPageTestSupport.h):
+# bundle pages in the WebKitGTK engine, run under xvfb-run with the label display. WebKit keeps caches
+# for the life of the process, which the leak checker would report as leaks, so leak checking is off
+# for page tests; the type checks that cannot read WebKit's objects are suppressed (webkit-ubsan.supp).
+function(qx_page_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT TARGET qx_webkit)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qx_platform_web GTest::gtest GTest::gtest_main)
+    qx_apply_common(${name})
+    qx_loads_modules(${name} MODULES qx_webkit)
+    add_dependencies(${name} qx_web_bundle)
+    find_program(QX_XVFB_RUN xvfb-run)
+    if(QX_XVFB_RUN)
+        add_test(NAME ${name} COMMAND ${QX_XVFB_RUN} -a $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 300
+        ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
 endfunction()

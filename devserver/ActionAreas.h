@@ -21,7 +21,7 @@ void registerFormActions(ActionTable&);
 void registerAttachmentActions(ActionTable&);
 // Reports (the integrated report entries of globals.json so far).
 void registerReportActions(ActionTable&);
-// Workflows (the to-do rows of todos.json so far).
+// Workflows: the to-do rows of todos.json and the workflow engine (data/workflow).
 void registerWorkflowActions(ActionTable&);
 // Comments (the comment marks of messages.json so far).
 void registerCommentActions(ActionTable&);

@@ -274,6 +274,16 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
         }
         state.lookups = std::make_unique<RuleLookups>(rules.value("lookups", Json::object()).dump());
     }
+    // The main forms of the demonstration workflows live beside the workflows' data; their records are
+    // made by the workflow engine.
+    std::ifstream workflowStream(std::filesystem::path(directory) / "workflow" / "forms.json");
+    std::stringstream workflowBuffer;
+    workflowBuffer << workflowStream.rdbuf();
+    Json workflowForms = Json::parse(workflowBuffer.str(), nullptr, false);
+    if (workflowStream && workflowForms.is_object()) {
+        for (auto& tpl : workflowForms.value("templates", Json::array()))
+            state.templates.push_back(tpl);
+    }
     // Enough visit records for three pages of the list, made here rather than written out by hand.
     for (int i = 1; i <= generatedVisitCount; ++i) {
         char time[32];

@@ -98,7 +98,12 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         }
         attachment["FileLength"] = size;
     }
-    return true;
+
+    workflows = WorkflowEngine::load(folderName, error);
+    if (!workflows)
+        return false;
+    WorkflowEngine::Tenant parts { &users, &todos, &messages, forms.get(), [this] { return now(); } };
+    return workflows->attach(std::move(parts), error);
 }
 
 Json* TenantState::user(const std::string& userName)

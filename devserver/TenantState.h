@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/FormStore.h"
+#include "devserver/WorkflowEngine.h"
 
 #include <filesystem>
 #include <map>
@@ -38,6 +39,8 @@ struct TenantState {
     std::optional<std::string> serverTime;
     int nextId { 1 };
     std::unique_ptr<FormStore> forms;
+    // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.
+    std::unique_ptr<WorkflowEngine> workflows;
 
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);

@@ -1,4 +1,5 @@
-// The workflow area: the user's to-do rows so far.
+// The workflow area: the user's to-do rows (todos.json), and the workflow engine's templates,
+// instances, actions and organisation trees (data/workflow), which keep those rows in step.
 
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
@@ -14,6 +15,17 @@ void registerWorkflowActions(ActionTable& table)
     table.add("getDetailToDoList", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         return pageOf(tenant.perUser(tenant.todos, textOf(user, "LoginName"), Json::array()), fields);
     });
+    static const char* const engineActions[] = {
+        "getWFNodeList", "getListWorkflowData", "deleteWFInstance", "getWFDataInstances", "getWFTemplate", "getWFRunResult",
+        "saveWorkflowInstance", "saveAndUpdateWFStatus", "splitAndUpdateWFStatus", "getStartOrActorWFTemplate", "getAllRoles",
+        "getAllPositions",
+    };
+    for (const char* action : engineActions) {
+        table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+            auto answer = tenant.workflows->perform(name, fields, textOf(user, "LoginName"));
+            return answer ? *answer : unknownAction(name);
+        });
+    }
 }
 
 } // namespace devserver

@@ -158,7 +158,7 @@ void QXFocusTableViewCell::showUserInfo()
 {
     auto item = focusModel();
     if (!item || item->focusType() != QXPositionFocusModel::FocusTypeRecord
-        || item->tplType().integerValue() != QXPositionFocusModel::FocusTplTypeForm)
+        || item->tplType().integerValue() != FocusTplTypeForm)
         return;
     if (auto row = std::dynamic_pointer_cast<QXFormListCellModel>(item->dataModel()))
         pushUserInfoOfUser(row->creator());

@@ -193,7 +193,7 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
     };
     bool hasInstance = item.focusType() != QXPositionFocusModel::FocusTypeTemplate;
     switch (item.tplType().integerValue()) {
-    case QXPositionFocusModel::FocusTplTypeForm:
+    case FocusTplTypeForm:
         if (auto row = std::dynamic_pointer_cast<QXFormListCellModel>(item.dataModel()); row && hasInstance) {
             auto screen = std::make_shared<QXFormDataViewController>();
             screen->setTitle(row->title().stringValue());
@@ -208,7 +208,7 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
             push(screen);
         }
         break;
-    case QXPositionFocusModel::FocusTplTypeWorkflow:
+    case FocusTplTypeWorkflow:
         if (auto row = std::dynamic_pointer_cast<QXWFListCellModel>(item.dataModel()); row && hasInstance) {
             auto screen = std::make_shared<QXWFDataViewController>();
             screen->setTitle(row->WFTplName().stringValue());
@@ -223,7 +223,7 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
             push(screen);
         }
         break;
-    case QXPositionFocusModel::FocusTplTypeReport: {
+    case FocusTplTypeReport: {
         // The entry is keyed by the template id itself here, unlike the menu's report key.
         Value entry = QXSessionState::shared().integrateReportDic().get(item.tplId().stringValue());
         auto query = std::dynamic_pointer_cast<QXReportListCellModel>(item.dataModel());
@@ -251,7 +251,7 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
         push(screen);
         break;
     }
-    case QXPositionFocusModel::FocusTplTypeReportGraph: {
+    case FocusTplTypeReportGraph: {
         auto screen = std::make_shared<QXReportChartViewController>();
         screen->setTitle(item.title().stringValue());
         screen->setReportTplId(item.tplId());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/QXBaseModel.h"
+#include "net/FocusTplType.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,12 +11,6 @@
 // drawn (focusType) and turns a followed record's row into the list row of its kind.
 class QXPositionFocusModel : public QXBaseModel {
 public:
-    enum FocusTplType : int64_t {
-        FocusTplTypeForm = 1,
-        FocusTplTypeWorkflow = 2,
-        FocusTplTypeReport = 3,
-        FocusTplTypeReportGraph = 4,
-    };
     // How a row is drawn: a whole template, a form record or saved query, a workflow instance, a graph.
     enum FocusType : int64_t {
         FocusTypeTemplate = 0,

@@ -10,6 +10,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXSubMenuViewController.h"
 #include "me/QXWebViewController.h"
+#include "net/MenuObjType.h"
 #include "net/QXDataService.h"
 #include "net/QXMapKitType.h"
 #include "net/QXMenuCellModel.h"

@@ -16,17 +16,6 @@ class QXMenuCellModel;
 // Class operations only, on the main thread. The scan line's state lasts for the process.
 class QXViewControllerPresenter {
 public:
-    // The object types of menu items.
-    enum MenuObjType : int64_t {
-        MenuObjTypeForm = 1,
-        MenuObjTypeWebPage = 2,
-        MenuObjTypeReport = 3,
-        MenuObjTypeWorkflow = 4,
-        MenuObjTypePositionTree = 15,
-        MenuObjTypeRoleTree = 16,
-        MenuObjTypeConfigured = 99,
-    };
-
     static constexpr const char* trackPlaybackConfigName = "地图轨迹功能配置";
     static constexpr const char* attendanceConfigName = "签到功能配置v2";
     static constexpr const char* floorPlanConfigName = "平面图展示功能配置";

@@ -1,6 +1,7 @@
 #include "me/QXMeViewController.h"
 
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "me/QXWebViewController.h"
@@ -15,29 +16,14 @@ using namespace qx;
 
 namespace {
 
-struct ScanOpeners {
-    QXMeViewController::ScanOpener open;
-    std::function<void()> stop;
-};
-
-ScanOpeners& scanOpeners()
-{
-    static ScanOpeners openers;
-    return openers;
-}
-
+// The reader belongs to the menu router, a layer above this page, and is reached through the
+// screen registry.
 void stopScanAnimation()
 {
-    if (scanOpeners().stop)
-        scanOpeners().stop();
+    QXScreenRegistry::stopCodeReaderAnimation();
 }
 
 } // namespace
-
-void QXMeViewController::setScanOpener(ScanOpener open, std::function<void()> stop)
-{
-    scanOpeners() = { std::move(open), std::move(stop) };
-}
 
 QXMeViewController::QXMeViewController() = default;
 QXMeViewController::~QXMeViewController() = default;
@@ -62,8 +48,7 @@ void QXMeViewController::viewDidLoad()
 
 void QXMeViewController::openScan()
 {
-    if (scanOpeners().open)
-        scanOpeners().open(true, *this, std::dynamic_pointer_cast<ZBarReaderDelegate>(shared_from_this()));
+    QXScreenRegistry::openCodeReader(*this, true, std::dynamic_pointer_cast<ZBarReaderDelegate>(shared_from_this()));
 }
 
 void QXMeViewController::imagePickerControllerDidCancel(ViewController& reader)

@@ -11,11 +11,6 @@
 // holding "http" opens as a web page, any other text shows in an alert.
 class QXMeViewController : public qx::ViewController, public qx::ZBarReaderDelegate {
 public:
-    // The reader belongs to the menu router, a layer above this page; the application gives the
-    // page its openers at start-up.
-    using ScanOpener = std::function<void(bool animated, qx::ViewController& presenting, std::weak_ptr<qx::ZBarReaderDelegate>)>;
-    static void setScanOpener(ScanOpener open, std::function<void()> stopScanAnimation);
-
     QXMeViewController();
     ~QXMeViewController() override;
 

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-class QXAttachmentsModel;
 class QXBaseModel;
 class QXClientConfigDataModel;
 class QXMenuCellModel;
@@ -25,14 +24,13 @@ struct Size;
 
 // The server operations that several features share, each turning one server action into a typed
 // result: the menu tree, client configurations, rights, users, attachment lists, the global data
-// loaded after log-on, the version check, the server time, the push terminal, text pictures and
-// portraits, and attachment files with their cache.
+// loaded after log-on, the version check, the server time, the push terminal and text pictures.
 //
 // Class operations only, called on the main thread; every completion block runs on the main
 // thread, as (result, success flag).
 //
-// The attachment operations (downloadFileWithAttachmentModel, getUserPortraitImageWithUserName) are
-// defined in the attachments library, which their callers link.
+// The operations on attachment files and portraits need the attachment record and the voice
+// converter of a later layer: they are QXDataServiceAttachments's, in attachments/.
 class QXDataService {
 public:
     using MenuList = std::vector<std::shared_ptr<QXMenuCellModel>>;
@@ -43,10 +41,6 @@ public:
     using ServerTimeDoneBlock = std::function<void(const qx::Date& time, bool success)>;
     // A picture, or the null image when the named one is missing among the resources.
     using ImageDoneBlock = std::function<void(const qx::Image& image, bool success)>;
-    // Called with NO, deletes the cached file of the call that handed it out; with YES it does nothing.
-    using CleanupBlock = std::function<void(bool keep)>;
-    using DownloadProgressBlock = std::function<void(uint64_t received, uint64_t expected, const std::string& data)>;
-    using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, bool success, CleanupBlock cleanup)>;
     // Builds a record of the form model from a server map. The form model sits above this layer and
     // installs its builders at start-up.
     using RecordFactory = std::function<std::shared_ptr<QXBaseModel>(const qx::Value& dic)>;
@@ -123,8 +117,6 @@ public:
     static void getImageWithText(const qx::Value& text, const qx::Value& colorId, const qx::Size& size, int64_t imageType,
         ImageDoneBlock whenGetDone);
     static std::string getImageNameWithFilePostfix(std::string_view postfix);
-    static void getUserPortraitImageWithUserName(const qx::Value& userName, const qx::Value& userId, double imageWidth,
-        ImageDoneBlock finishedBlock);
     // The text that a picture for the text shows, and the colour index (0 to 3) an id picks.
     static std::string textImageLetters(std::string_view text, int64_t imageType);
     static int colorIndexForId(const qx::Value& colorId);
@@ -133,10 +125,4 @@ public:
     // Forgets the icon map and the remembered icons, so that both are read again (tests that move
     // the resources or the Documents folder).
     static void forgetIconData();
-
-    // Attachment files.
-    static void downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,
-        DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock);
-    // The cache path of an attachment at a width, or none when there is no position folder.
-    static std::optional<std::string> attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth);
 };

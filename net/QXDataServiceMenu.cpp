@@ -1,6 +1,7 @@
 #include "net/QXDataService.h"
 
 #include "foundation/QXCommonUtil.h"
+#include "net/MenuObjType.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXMenuCellModel.h"
 #include "net/QXNetDataModel.h"
@@ -27,13 +28,13 @@ bool isOfferedObjectType(const Value& objType)
     if (!QXCommonUtil::checkNotNull(objType))
         return true;
     switch (objType.integerValue()) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 15:
-    case 16:
-    case 99:
+    case MenuObjTypeForm:
+    case MenuObjTypeWebPage:
+    case MenuObjTypeReport:
+    case MenuObjTypeWorkflow:
+    case MenuObjTypePositionTree:
+    case MenuObjTypeRoleTree:
+    case MenuObjTypeConfigured:
         return true;
     default:
         return false;

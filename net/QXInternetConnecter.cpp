@@ -5,6 +5,7 @@
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
+#include "platform/base/Log.h"
 #include "platform/base/UUID.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPFormRequest.h"
@@ -448,6 +449,7 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
             try {
                 successBlock(envelope, request->responseData());
             } catch (...) {
+                qx::Log::caughtException("a request's success block");
             }
         }
         return;

@@ -26,7 +26,7 @@ bool isPackaged(const Value& definition)
 {
     if (definition.get("Caption").stringValue().find("备用字段") != std::string::npos)
         return false;
-    if (definition.get("ControlTypes").intValue() == 5)
+    if (definition.get("ControlTypes").intValue() == QXControlTypeNeverShown)
         return false;
     return !definition.get("Hidden").boolValue();
 }
@@ -172,8 +172,8 @@ QXFormDataProcessor::Groups QXFormDataProcessor::packageFields()
         for (auto& definition : record->subFormTemplate->fields().items()) {
             if (!isPackaged(definition))
                 continue;
-            int type = definition.get("ControlTypes").intValue();
-            if (type != 7 && type != 10 && type != 11) {
+            auto type = static_cast<QXControlType>(definition.get("ControlTypes").intValue());
+            if (type != QXControlTypePictures && type != QXControlTypeList && type != QXControlTypeAttachments) {
                 auto column = QXFormFieldCellModel::create(definition, 0, true);
                 std::string id = column->Id().stringValue();
                 column->setFormDicWithFieldId(m_formDicWithFieldId);
@@ -245,7 +245,7 @@ QXFormDataProcessor::Groups QXFormDataProcessor::packageFields()
 void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellModel>& field)
 {
     auto& tpl = *m_templateModel;
-    if (field->controlType() == 10) {
+    if (field->controlType() == QXControlTypeList) {
         auto found = m_subForms.find(field->dataSource().stringValue());
         if (found != m_subForms.end())
             field->setSubEntityFormDic(found->second);
@@ -264,7 +264,7 @@ void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellMod
     field->setMyD(editable);
     field->setMyU(editable);
 
-    if (field->controlType() != 10)
+    if (field->controlType() != QXControlTypeList)
         return;
     if (QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 15
         && QXCommonUtil::checkNotNull(field->passiveValueRule())) {

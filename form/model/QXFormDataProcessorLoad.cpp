@@ -96,8 +96,8 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
 
 void QXFormDataProcessor::storeFieldValue(const std::shared_ptr<QXFormFieldCellModel>& field, const Value& element, bool isMarkModify)
 {
-    int type = field->controlType();
-    if (type == 7 || type == 11) {
+    QXControlType type = field->controlType();
+    if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
         if (isMarkModify) {
             // Files belong to their instance: a copied form starts without them.
             field->setIsHaveSetValue(false);
@@ -115,7 +115,7 @@ void QXFormDataProcessor::storeFieldValue(const std::shared_ptr<QXFormFieldCellM
             });
         return;
     }
-    if (type == 10) {
+    if (type == QXControlTypeList) {
         field->setListFieldCellValue(element.get("value"), element.get("roleAction"));
         return;
     }

@@ -36,10 +36,10 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
             }
             if (!field->isModify())
                 continue;
-            int type = field->controlType();
-            if (type == 7 || type == 11) {
+            QXControlType type = field->controlType();
+            if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
                 formData.set(field->fieldName().stringValue(), field->formInstanceId());
-            } else if (type == 10) {
+            } else if (type == QXControlTypeList) {
                 Value lines = Value::array();
                 for (auto& line : field->subFormLines()) {
                     if (line->isModify())

@@ -4,6 +4,7 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXSessionState.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
 #include "platform/base/UUID.h"
@@ -106,10 +107,10 @@ void QXFormFieldCellModel::postReloadTableView()
 void QXFormFieldCellModel::setValue(const Value& newValue)
 {
     try {
-        int type = controlType();
-        if (type == 10)
+        QXControlType type = controlType();
+        if (type == QXControlTypeList)
             setListFieldValueInBackThread(newValue);
-        else if (type == 7 || type == 11)
+        else if (type == QXControlTypePictures || type == QXControlTypeAttachments)
             setAttachmentsValue(newValue);
         else {
             Value value = newValue;
@@ -142,7 +143,8 @@ void QXFormFieldCellModel::setValue(const Value& newValue)
         if (isNumberField())
             postReloadTableView();
     } catch (...) {
-        // A value of an unexpected shape ends the setter quietly; what was stored stays.
+        // A value of an unexpected shape ends the setter; what was stored stays.
+        qx::Log::caughtException("the value setter of field " + m_Id.description());
     }
 }
 
@@ -247,7 +249,8 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
         m_passiveMessageModel = nullptr;
         m_isReceiver = false;
     } catch (...) {
-        // An unexpected line shape ends the build quietly; the earlier lines and value stay.
+        // An unexpected line shape ends the build; the earlier lines and value stay.
+        qx::Log::caughtException("the lines of list field " + m_Id.description());
     }
 }
 
@@ -266,7 +269,7 @@ void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
     m_value = list;
     // The shown caption goes through its setter, which measures it: the count's second line makes
     // the caption, and so the cell, taller.
-    if (controlType() == 7) {
+    if (controlType() == QXControlTypePictures) {
         if (!list.empty()) {
             std::string count = "\n(共" + std::to_string(given.count()) + "张)";
             setRealCaption(Value(qx::Regex("\\n\\(共\\d+张\\)$").replaceAll(m_realCaption.stringValue(), qx::Regex::escapedTemplate(count))));
@@ -473,7 +476,7 @@ void QXFormFieldCellModel::unlinkFromForm()
     }
     m_productPropertiesDic = Value::dictionary();
     m_rules.reset();
-    if (controlType() == 10) {
+    if (controlType() == QXControlTypeList) {
         auto lines = subFormLines();
         setSubFormLines({});
         for (auto& line : lines)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXSubFormRecord.h"
 #include "foundation/QXBaseModel.h"
@@ -233,7 +234,8 @@ public:
     void setExpression(qx::Value);
     const qx::Value& expressionArray() const { return m_expressionArray; }
 
-    int controlType() const { return m_controlTypes.intValue(); }
+    // The control type that controlTypes holds.
+    QXControlType controlType() const { return static_cast<QXControlType>(m_controlTypes.intValue()); }
     bool isNumberField() const { return m_dataType.intValue() == 1; }
     int64_t lineNumber() const { return m_lineNumber; }
     void setLineNumber(int64_t value) { m_lineNumber = value; }

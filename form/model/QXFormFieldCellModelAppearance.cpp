@@ -6,6 +6,7 @@
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <algorithm>
@@ -50,6 +51,8 @@ bool QXFormFieldCellModel::passiveAppearance()
     try {
         return evaluateCondition(conditionText(*controller, m_passiveAppearanceRule.stringValue()));
     } catch (...) {
+        // A condition that cannot be evaluated shows the field as it is.
+        qx::Log::caughtException("the appearance condition of field " + m_Id.description());
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Date.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
 
@@ -60,8 +61,8 @@ void QXFormFieldCellModel::autoFillDefaultValue()
     try {
         checkAutoFillTitel();
         m_isHaveSetValue = true;
-        if (controlType() != 6 && QXCommonUtil::checkNotNull(m_defaultValue)) {
-            if (controlType() == 10)
+        if (controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_defaultValue)) {
+            if (controlType() == QXControlTypeList)
                 setDefaultLines();
             else
                 setValue(Value(m_defaultValue.description()));
@@ -92,6 +93,7 @@ void QXFormFieldCellModel::autoFillDefaultValue()
         }
     } catch (...) {
         // A default of an unexpected shape ends the defaults of this field; what was set stays.
+        qx::Log::caughtException("the default value of field " + m_Id.description());
     }
 }
 
@@ -267,7 +269,7 @@ void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
         return;
     }
     auto dropOptions = [this] {
-        if (controlType() == 2 || controlType() == 4)
+        if (controlType() == QXControlTypeSelect || controlType() == QXControlTypeTextWithOptions)
             setRealDataSource(Value());
     };
     if (m_isProductPropertyField && message && message->hasAddition()) {
@@ -276,7 +278,7 @@ void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
         return;
     }
 
-    bool isList = controlType() == 10;
+    bool isList = controlType() == QXControlTypeList;
     std::string condition;
     bool first = true;
     for (auto& idValue : rules().formulationAutoFillFromValueControllersArray.items()) {

@@ -44,7 +44,7 @@ Value QXFormFieldCellModel::packageRealDataSourceWithDataSource(const Value& row
     if (!rows.isArray() || rows.empty())
         return Value();
     bool isWarehouse = m_dataSourceType.intValue() == 5;
-    bool isChoice = controlType() == 8 || controlType() == 12;
+    bool isChoice = controlType() == QXControlTypeCheckBoxes || controlType() == QXControlTypeRadio;
     double width = screenWidth() - screenWidth() * 2.5 / 10 - 55.5;
     double total = 5;
     Value options = Value::array();

@@ -9,6 +9,7 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "form/model/QXSummaryModel.h"
 #include "foundation/QXCommonUtil.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <algorithm>
@@ -408,6 +409,7 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
                 results->push_back(evaluateChain(*rulesState, render(*rulesState, job.snapshot)));
             } catch (...) {
                 // A formula that fails leaves its field as it was.
+                qx::Log::caughtException("a formula");
                 results->push_back(Value());
             }
         }

@@ -36,32 +36,32 @@ bool isTimeGranularity(const Value& timeZone)
 void QXFormFieldCellModel::countHeight(bool alert)
 {
     switch (controlType()) {
-    case 0:
-    case 1:
-    case 5:
+    case QXControlTypeText:
+    case QXControlTypeMultilineText:
+    case QXControlTypeNeverShown:
         countValueHeight();
         break;
-    case 2:
-    case 4:
-    case 13:
+    case QXControlTypeSelect:
+    case QXControlTypeTextWithOptions:
+    case QXControlTypeSearchableSelect:
         countSelectFieldHeight();
         break;
-    case 3:
+    case QXControlTypeDate:
         countDateFieldHeight();
         break;
-    case 6:
+    case QXControlTypeLabel:
         countDefaultValueHeight();
         break;
-    case 7:
+    case QXControlTypePictures:
         m_captionHeight = std::max(m_captionHeight, 60.0);
         m_height = m_captionHeight;
         break;
-    case 8:
-    case 12:
+    case QXControlTypeCheckBoxes:
+    case QXControlTypeRadio:
         countSimpleDataSource();
         countChooseFieldHeight();
         break;
-    case 9:
+    case QXControlTypeAddress:
         countAddressFieldHeight();
         break;
     default:

@@ -72,8 +72,8 @@ void QXFormFieldCellModel::checkNotLegalValue(bool showAlert)
     std::string pattern = m_regexString.isString() ? m_regexString.asString() : std::string();
     if (pattern.size() < 3 || isNumberField())
         return;
-    int type = controlType();
-    if (type != 0 && type != 3)
+    QXControlType type = controlType();
+    if (type != QXControlTypeText && type != QXControlTypeDate)
         return;
     if (!QXCommonUtil::checkNotNull(m_value)) {
         setErrorValue(false);

@@ -2,6 +2,7 @@
 
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "platform/base/Log.h"
 #include "platform/base/Value.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DispatchQueue.h"
@@ -32,6 +33,7 @@ void QXRuleQueue::run(std::function<qx::Task()> compute)
             publish = compute();
         } catch (...) {
             // A rule never stops the form: a failed computation leaves every field as it was.
+            qx::Log::caughtException("a field rule's computation");
             publish = nullptr;
         }
         // Results wait in order for the main queue; the first main task takes all that are ready, so

@@ -20,7 +20,7 @@ bool isKeptColumn(const Value& definition)
 
 bool isFileColumn(const QXFormFieldCellModel& field)
 {
-    return field.controlType() == 7 || field.controlType() == 11;
+    return field.controlType() == QXControlTypePictures || field.controlType() == QXControlTypeAttachments;
 }
 
 } // namespace
@@ -156,7 +156,7 @@ void QXSubFormCellModel::fillFieldsData()
                     if (!self || !field || !success)
                         return;
                     Value files = list;
-                    if (field->controlType() == 11 && files.isArray()) {
+                    if (field->controlType() == QXControlTypeAttachments && files.isArray()) {
                         for (Value file : files.items())
                             file.set("instanceId", listInstanceId);
                     }
@@ -182,7 +182,7 @@ void QXSubFormCellModel::refreshDataDic()
                 m_dataDic.set(key, field->formInstanceId());
             else
                 m_dataDic.set(key, value);
-            if (field->controlType() == 7 && value.count() > 0) {
+            if (field->controlType() == QXControlTypePictures && value.count() > 0) {
                 m_firstImage = value.at(0);
                 if (field->isModify())
                     setIsModify(true);

@@ -20,9 +20,13 @@ public:
     void setFormInstanceId(qx::Value value) { m_formInstanceId = std::move(value); }
     const std::shared_ptr<QXFormListCellModel>& formListModel() const { return m_formListModel; }
     void setFormListModel(std::shared_ptr<QXFormListCellModel> value) { m_formListModel = std::move(value); }
+    // NO opens the instance read-only.
+    bool formU() const { return m_formU; }
+    void setFormU(bool value) { m_formU = value; }
 
 private:
     qx::Value m_formTplId;
     qx::Value m_formInstanceId;
     std::shared_ptr<QXFormListCellModel> m_formListModel;
+    bool m_formU { true };
 };

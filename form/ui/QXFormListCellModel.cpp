@@ -1,6 +1,6 @@
 #include "form/ui/QXFormListCellModel.h"
 
-#include "net/QXDataService.h"
+#include "attachments/QXDataServiceAttachments.h"
 
 void QXFormListCellModel::initWithDicData(const qx::Value& dic)
 {
@@ -10,7 +10,7 @@ void QXFormListCellModel::initWithDicData(const qx::Value& dic)
 
 void QXFormListCellModel::getCreatorPortraitImageWithWidth(double width, std::function<void()> finishedBlock)
 {
-    QXDataService::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
         [slot = m_creatorPortraitImage, finishedBlock](const qx::Image& image, bool) {
             *slot = image;
             if (finishedBlock)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <optional>
 
@@ -91,6 +92,22 @@ void Log::write(Level level, std::string_view message)
         return;
     }
     fprintf(stderr, "qxbpm %s: %.*s\n", prefix(level), static_cast<int>(message.size()), message.data());
+}
+
+void Log::caughtException(std::string_view where)
+{
+    std::string what = "an exception of an unknown type";
+    if (auto caught = std::current_exception()) {
+        // Rethrown only to read its message; every kind ends here.
+        try {
+            std::rethrow_exception(caught);
+        } catch (const std::exception& exception) {
+            what = exception.what();
+        } catch (...) {
+        }
+    } else
+        what = "no exception";
+    error(std::string(where) + ": caught " + what);
 }
 
 void Log::setSink(Sink sink)

@@ -30,6 +30,10 @@ public:
     static void warning(std::string_view message) { write(Level::Warning, message); }
     static void error(std::string_view message) { write(Level::Error, message); }
     static void write(Level, std::string_view message);
+    // Writes, as an error, what the handler that calls it caught: "<where>: caught <message>", the
+    // message being a standard exception's what(). For the few handlers that catch everything so
+    // that one fault cannot stop the rest; the fault must still be seen.
+    static void caughtException(std::string_view where);
 
     // Sends the lines that pass the level somewhere else instead of stderr (tests that check what
     // was logged); an empty function puts stderr back.

@@ -1,846 +1,145 @@
 #include "platform/host/GtkHost.h"
 
 #include "platform/base/Log.h"
-#include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Image.h"
+#include "platform/host/GtkHostBackend.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/WindowStack.h"
-#include "platform/runtime/Clock.h"
-#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/SharedModule.h"
 #include "platform/services/ApplicationState.h"
-#include "platform/ui/Animator.h"
-#include "platform/ui/KeyInput.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/Window.h"
-#include "platform/web/WebEngine.h"
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebView.h"
 
-#include <algorithm>
-#include <cmath>
-#include <gdk/gdkkeysyms.h>
-#include <gtk/gtk.h>
-#include <vector>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace qx {
 
+static constexpr const char* moduleName = "qx_gtkhost";
+
+GtkHost::Backend::~Backend() = default;
+
 namespace {
 
-    // A GLib source that runs the main run loop: ready when a task is posted or a timer is due, and
-    // otherwise asking GLib to wake it when the next timer falls due.
-    struct RunLoopSource {
-        GSource source;
-        GtkHost::Impl* impl;
+    struct Functions {
+        QXGtkHostInitialize initialize { nullptr };
+        QXGtkHostCreate create { nullptr };
     };
+
+    const Functions& functions()
+    {
+        static Functions functions = [] {
+            Functions found;
+            auto* module = SharedModule::load(moduleName);
+            if (!module)
+                return found;
+            found.initialize = module->function<QXGtkHostInitialize>("qx_gtkhost_initialize");
+            found.create = module->function<QXGtkHostCreate>("qx_gtkhost_create");
+            if (!found.initialize || !found.create) {
+                Log::error("desktop window: " + module->path() + " lacks the host's functions");
+                found = Functions();
+            }
+            return found;
+        }();
+        return functions;
+    }
 
 } // namespace
 
-struct GtkHost::Impl {
-    std::shared_ptr<Clock> previousClock;
-    std::shared_ptr<Window> window;
-    Size screenSize;
-    double zoom { 1 };
-
-    GtkWidget* toplevel { nullptr };
-    GtkWidget* layer { nullptr };
-    GtkWidget* area { nullptr };
-    GtkIMContext* inputMethod { nullptr };
-    GSource* runLoopSource { nullptr };
-    guint tickCallback { 0 };
-
-    std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
-    bool open { false };
-    bool shown { false };
-    bool quitRequested { false };
-    int mainLoops { 0 };
-    // Set by input and by run loop turns that ran something; cleared by drawing.
-    bool dirty { true };
-    // While the run loop runs a task, the tree may be half changed: frames show the last drawing.
-    bool dispatching { false };
-    cairo_surface_t* lastFrame { nullptr };
-    // Whether the mouse button is down, as GTK reports it; the touch itself starts in a task.
-    bool buttonHeld { false };
-    int framesDrawn { 0 };
-    uint64_t drawnFingerprint { 0 };
-
-    // The touch that the mouse button holds down, with the window it began in.
-    std::weak_ptr<View> touchWindow;
-    Point touchOffset;
-    // The finger that the mouse wheel moves: it goes down at the pointer with the first turn of the
-    // wheel, moves with each turn, and lifts once the wheel rests.
-    std::weak_ptr<View> wheelWindow;
-    Point wheelOffset;
-    Point wheelPosition;
-    RunLoop::TimerId wheelLift { 0 };
-    bool inputMethodFocused { false };
-    const void* inputMethodResponder { nullptr };
-
-    Window* keyWindow() const
-    {
-        auto* key = Window::keyWindow();
-        return key ? key : window.get();
-    }
-    KeyInput* focusedInput() const
-    {
-        auto* key = keyWindow();
-        return key ? dynamic_cast<KeyInput*>(key->firstResponder()) : nullptr;
-    }
-    Point screenPoint(double x, double y) const { return { x / zoom, y / zoom }; }
-
-    // Input runs as a task of the run loop, never in the middle of one: a task that waits for a
-    // page's script turns GLib's main context, which delivers the desktop's events meanwhile.
-    void deliverInput(std::function<void(Impl&)> work)
-    {
-        std::weak_ptr<bool> living = alive;
-        RunLoop::main().post([this, living, work = std::move(work)] {
-            if (living.expired())
-                return;
-            work(*this);
-            dirty = true;
-        });
-    }
-
-    void touchDown(const Point&);
-    void touchMove(const Point&);
-    void touchUp(const Point&);
-    void touchCancel();
-    void wheel(const Point&, double dx, double dy);
-    void liftWheel();
-
-    // Called every frame: draws when something changed, places the web pages, and keeps the input
-    // method on the field being edited.
-    void update();
-    void placeWebViews();
-    void updateInputMethod();
-
-    static gboolean prepare(GSource*, gint* timeout);
-    static gboolean check(GSource*);
-    static gboolean dispatch(GSource*, GSourceFunc, gpointer);
-    static gboolean draw(GtkWidget*, cairo_t*, gpointer);
-    static gboolean tick(GtkWidget*, GdkFrameClock*, gpointer);
-    static gboolean buttonPress(GtkWidget*, GdkEventButton*, gpointer);
-    static gboolean buttonRelease(GtkWidget*, GdkEventButton*, gpointer);
-    static gboolean motion(GtkWidget*, GdkEventMotion*, gpointer);
-    static gboolean grabBroken(GtkWidget*, GdkEvent*, gpointer);
-    static gboolean scroll(GtkWidget*, GdkEventScroll*, gpointer);
-    static gboolean keyPress(GtkWidget*, GdkEventKey*, gpointer);
-    static gboolean keyRelease(GtkWidget*, GdkEventKey*, gpointer);
-    static gboolean focusIn(GtkWidget*, GdkEvent*, gpointer);
-    static gboolean focusOut(GtkWidget*, GdkEvent*, gpointer);
-    static void realize(GtkWidget*, gpointer);
-    static void commit(GtkIMContext*, gchar*, gpointer);
-    static gboolean windowState(GtkWidget*, GdkEventWindowState*, gpointer);
-    static gboolean deleteEvent(GtkWidget*, GdkEvent*, gpointer);
+// The module takes these from the program; naming them here links them into every program that
+// can load it, whatever else the program uses.
+[[gnu::used]] static void (*const s_usedByModule[])() = {
+    reinterpret_cast<void (*)()>(&Image::fromPlatformSurface),
+    reinterpret_cast<void (*)()>(&WindowStack::render),
+    reinterpret_cast<void (*)()>(&HeadlessHost::visibleRect),
+    reinterpret_cast<void (*)()>(&ApplicationState::shared),
 };
-
-// The wheel's finger is a second finger, apart from the mouse button's.
-static constexpr int wheelTouch = 1;
-
-static GSourceFuncs runLoopSourceFuncs = { GtkHost::Impl::prepare, GtkHost::Impl::check, GtkHost::Impl::dispatch, nullptr, nullptr, nullptr };
-
-static bool runLoopIsReady()
-{
-    auto& loop = RunLoop::main();
-    return loop.hasPendingTasks() || loop.secondsUntilNextTimer() == 0;
-}
-
-gboolean GtkHost::Impl::prepare(GSource*, gint* timeout)
-{
-    if (runLoopIsReady()) {
-        *timeout = 0;
-        return TRUE;
-    }
-    double wait = RunLoop::main().secondsUntilNextTimer();
-    // Rounded up, so GLib never wakes before the timer is due and spins.
-    *timeout = wait < 0 ? -1 : static_cast<gint>(std::min(std::ceil(wait * 1000), 1e9));
-    return FALSE;
-}
-
-gboolean GtkHost::Impl::check(GSource*)
-{
-    return runLoopIsReady();
-}
-
-gboolean GtkHost::Impl::dispatch(GSource* source, GSourceFunc, gpointer)
-{
-    auto* impl = reinterpret_cast<RunLoopSource*>(source)->impl;
-    impl->dispatching = true;
-    if (RunLoop::main().runUntilIdle())
-        impl->dirty = true;
-    impl->dispatching = false;
-    return G_SOURCE_CONTINUE;
-}
-
-static double automaticZoom(const Size& points, double scale)
-{
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
-        monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor)
-        return 1;
-    // A desktop that already doubles its pixels gives the screen's scale by itself.
-    double zoom = scale / std::max(1, gdk_monitor_get_scale_factor(monitor));
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    // Room for the window's frame and title bar.
-    double fitWidth = (area.width - 16) / points.width;
-    double fitHeight = (area.height - 64) / points.height;
-    zoom = std::min({ zoom, fitWidth, fitHeight });
-    return std::max(zoom, 0.25);
-}
+[[gnu::used]] static const std::type_info* const s_typesUsedByModule[] = { &typeid(WebView) };
 
 bool GtkHost::initialize()
 {
-    if (!WebKitWebEngine::initializeToolkit())
+    auto& found = functions();
+    if (!found.initialize || !found.initialize())
         return false;
     WebKitWebEngine::installAsDefaultEngine();
     return true;
 }
 
 GtkHost::GtkHost(Options options)
-    : m_impl(std::make_unique<Impl>())
 {
-    auto& impl = *m_impl;
-    auto& screen = Screen::mainScreen();
-    if (!options.screenSize.isEmpty())
-        screen.setSize(options.screenSize);
-    if (options.screenScale > 0)
-        screen.setScale(options.screenScale);
-    impl.screenSize = screen.size();
-    impl.zoom = options.zoom > 0 ? options.zoom : automaticZoom(impl.screenSize, screen.scale());
-
-    // GLib's main loop waits in real time, so the run loop runs on the system clock here.
-    impl.previousClock = Clock::currentShared();
-    if (impl.previousClock->isVirtual())
-        Clock::setCurrent(std::make_shared<SystemClock>());
-    RunLoop::main().adoptCurrentThread();
-
-    impl.window = std::make_shared<Window>();
-    impl.window->makeKeyAndVisible();
-
-    impl.toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(impl.toplevel);
-    gtk_window_set_title(GTK_WINDOW(impl.toplevel), options.title.c_str());
-    gtk_window_set_resizable(GTK_WINDOW(impl.toplevel), FALSE);
-    impl.layer = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(impl.toplevel), impl.layer);
-    impl.area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(impl.area, static_cast<int>(std::ceil(impl.screenSize.width * impl.zoom)),
-        static_cast<int>(std::ceil(impl.screenSize.height * impl.zoom)));
-    gtk_widget_set_can_focus(impl.area, TRUE);
-    gtk_widget_add_events(impl.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
-    gtk_fixed_put(GTK_FIXED(impl.layer), impl.area, 0, 0);
-
-    g_signal_connect(impl.area, "draw", G_CALLBACK(Impl::draw), &impl);
-    g_signal_connect(impl.area, "button-press-event", G_CALLBACK(Impl::buttonPress), &impl);
-    g_signal_connect(impl.area, "button-release-event", G_CALLBACK(Impl::buttonRelease), &impl);
-    g_signal_connect(impl.area, "motion-notify-event", G_CALLBACK(Impl::motion), &impl);
-    g_signal_connect(impl.area, "grab-broken-event", G_CALLBACK(Impl::grabBroken), &impl);
-    g_signal_connect(impl.area, "scroll-event", G_CALLBACK(Impl::scroll), &impl);
-    g_signal_connect(impl.area, "key-press-event", G_CALLBACK(Impl::keyPress), &impl);
-    g_signal_connect(impl.area, "key-release-event", G_CALLBACK(Impl::keyRelease), &impl);
-    g_signal_connect(impl.area, "focus-in-event", G_CALLBACK(Impl::focusIn), &impl);
-    g_signal_connect(impl.area, "focus-out-event", G_CALLBACK(Impl::focusOut), &impl);
-    g_signal_connect(impl.area, "realize", G_CALLBACK(Impl::realize), &impl);
-    g_signal_connect(impl.toplevel, "window-state-event", G_CALLBACK(Impl::windowState), &impl);
-    g_signal_connect(impl.toplevel, "delete-event", G_CALLBACK(Impl::deleteEvent), &impl);
-
-    impl.inputMethod = gtk_im_multicontext_new();
-    // The input method shows what is being composed in its own window, so fields only ever hold
-    // committed text, as they do on the phone.
-    gtk_im_context_set_use_preedit(impl.inputMethod, FALSE);
-    g_signal_connect(impl.inputMethod, "commit", G_CALLBACK(Impl::commit), &impl);
-
-    impl.runLoopSource = g_source_new(&runLoopSourceFuncs, sizeof(RunLoopSource));
-    reinterpret_cast<RunLoopSource*>(impl.runLoopSource)->impl = &impl;
-    g_source_set_name(impl.runLoopSource, "qx main run loop");
-    g_source_attach(impl.runLoopSource, nullptr);
-    // A post from another thread makes GLib look at the source again.
-    RunLoop::main().setWakeUpHandler([] { g_main_context_wakeup(nullptr); });
-
-    impl.tickCallback = gtk_widget_add_tick_callback(impl.area, Impl::tick, &impl, nullptr);
-}
-
-GtkHost::~GtkHost()
-{
-    auto& impl = *m_impl;
-    impl.alive.reset();
-    if (impl.wheelLift)
-        RunLoop::main().cancel(impl.wheelLift);
-    RunLoop::main().setWakeUpHandler(nullptr);
-    g_source_destroy(impl.runLoopSource);
-    g_source_unref(impl.runLoopSource);
-    gtk_widget_remove_tick_callback(impl.area, impl.tickCallback);
-    g_signal_handlers_disconnect_by_data(impl.inputMethod, &impl);
-    if (impl.inputMethodFocused)
-        gtk_im_context_focus_out(impl.inputMethod);
-    gtk_im_context_set_client_window(impl.inputMethod, nullptr);
-    g_object_unref(impl.inputMethod);
-    // The pages stay with their web views, which may outlive the host.
-    GList* children = gtk_container_get_children(GTK_CONTAINER(impl.layer));
-    for (GList* child = children; child; child = child->next) {
-        if (child->data != impl.area)
-            gtk_container_remove(GTK_CONTAINER(impl.layer), GTK_WIDGET(child->data));
+    auto& found = functions();
+    if (!found.create) {
+        Log::error("desktop window: GtkHost made without its module; call GtkHost::initialize first");
+        std::abort();
     }
-    g_list_free(children);
-    g_signal_handlers_disconnect_by_data(impl.area, &impl);
-    g_signal_handlers_disconnect_by_data(impl.toplevel, &impl);
-    gtk_widget_destroy(impl.toplevel);
-    g_object_unref(impl.toplevel);
-    if (impl.lastFrame)
-        cairo_surface_destroy(impl.lastFrame);
-    impl.window.reset();
-    Clock::setCurrent(impl.previousClock);
+    m_backend.reset(found.create(&options));
 }
+
+GtkHost::~GtkHost() = default;
 
 Window& GtkHost::window() const
 {
-    return *m_impl->window;
+    return m_backend->window();
 }
 
 std::shared_ptr<Window> GtkHost::windowShared() const
 {
-    return m_impl->window;
+    return m_backend->windowShared();
 }
 
 double GtkHost::zoom() const
 {
-    return m_impl->zoom;
+    return m_backend->zoom();
 }
 
 double GtkHost::pixelsPerPoint() const
 {
-    return m_impl->zoom * gtk_widget_get_scale_factor(m_impl->area);
+    return m_backend->pixelsPerPoint();
 }
 
 void GtkHost::show()
 {
-    auto& impl = *m_impl;
-    impl.open = true;
-    impl.shown = true;
-    gtk_widget_show_all(impl.toplevel);
-    gtk_widget_grab_focus(impl.area);
-    gtk_window_present(GTK_WINDOW(impl.toplevel));
-    impl.update();
+    m_backend->show();
 }
 
 void GtkHost::setTitle(const std::string& title)
 {
-    gtk_window_set_title(GTK_WINDOW(m_impl->toplevel), title.c_str());
+    m_backend->setTitle(title);
 }
 
 void GtkHost::run()
 {
-    auto& impl = *m_impl;
-    if (!impl.shown)
-        show();
-    impl.quitRequested = false;
-    ++impl.mainLoops;
-    while (impl.open && !impl.quitRequested)
-        g_main_context_iteration(nullptr, TRUE);
-    --impl.mainLoops;
+    m_backend->run();
 }
 
 void GtkHost::quit()
 {
-    m_impl->quitRequested = true;
-    g_main_context_wakeup(nullptr);
+    m_backend->quit();
 }
 
 bool GtkHost::isOpen() const
 {
-    return m_impl->open;
+    return m_backend->isOpen();
 }
 
 bool GtkHost::runUntil(const std::function<bool()>& predicate, double timeoutSeconds)
 {
-    gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutSeconds * G_USEC_PER_SEC);
-    while (!predicate()) {
-        if (g_get_monotonic_time() >= deadline)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(1000);
-    }
-    return true;
-}
-
-int GtkHost::framesDrawn() const
-{
-    return m_impl->framesDrawn;
+    return m_backend->runUntil(predicate, timeoutSeconds);
 }
 
 bool GtkHost::simulateClick(const Point& point)
 {
-    auto& impl = *m_impl;
-    GdkWindow* target = gtk_widget_get_window(impl.area);
-    if (!target || !gtk_widget_get_mapped(impl.area))
-        return false;
-    GdkDisplay* display = gdk_window_get_display(target);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    double x = point.x * impl.zoom;
-    double y = point.y * impl.zoom;
-    int rootX = 0;
-    int rootY = 0;
-    gdk_window_get_root_coords(target, static_cast<int>(x), static_cast<int>(y), &rootX, &rootY);
-    for (auto type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(target));
-        event->button.send_event = TRUE;
-        event->button.time = GDK_CURRENT_TIME;
-        event->button.x = x;
-        event->button.y = y;
-        event->button.x_root = rootX;
-        event->button.y_root = rootY;
-        event->button.button = 1;
-        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-        gdk_event_set_device(event, pointer);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
-    return true;
+    return m_backend->simulateClick(point);
 }
 
 bool GtkHost::writeScreenshot(const std::filesystem::path& path) const
 {
-    auto& impl = *m_impl;
-    GdkWindow* source = gtk_widget_get_window(impl.layer);
-    if (!source || !gtk_widget_get_mapped(impl.area))
-        return false;
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(impl.area, &allocation);
-    int scale = gtk_widget_get_scale_factor(impl.area);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, allocation.width * scale, allocation.height * scale);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    // The drawing area and the pages over it, as the display server has them.
-    gdk_cairo_set_source_window(cr, source, -allocation.x, -allocation.y);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    Image image = Image::fromPlatformSurface(surface, scale * impl.zoom);
-    cairo_surface_destroy(surface);
-    return image && image.writePNG(path);
+    return m_backend->writeScreenshot(path);
 }
 
-// Drawing.
-
-gboolean GtkHost::Impl::draw(GtkWidget* widget, cairo_t* cr, gpointer data)
+int GtkHost::framesDrawn() const
 {
-    auto& impl = *static_cast<Impl*>(data);
-    if (!impl.dispatching) {
-        int scale = gtk_widget_get_scale_factor(widget);
-        int width = gtk_widget_get_allocated_width(widget);
-        int height = gtk_widget_get_allocated_height(widget);
-        if (impl.lastFrame && (cairo_image_surface_get_width(impl.lastFrame) != width * scale || cairo_image_surface_get_height(impl.lastFrame) != height * scale)) {
-            cairo_surface_destroy(impl.lastFrame);
-            impl.lastFrame = nullptr;
-        }
-        if (!impl.lastFrame) {
-            impl.lastFrame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale);
-            cairo_surface_set_device_scale(impl.lastFrame, scale, scale);
-        }
-        cairo_t* frame = cairo_create(impl.lastFrame);
-        // Where no window draws, the screen is black, as a phone's is.
-        cairo_set_source_rgb(frame, 0, 0, 0);
-        cairo_paint(frame);
-        cairo_scale(frame, impl.zoom, impl.zoom);
-        {
-            GraphicsContext context(frame);
-            WindowStack::render(context);
-        }
-        cairo_destroy(frame);
-        impl.drawnFingerprint = WindowStack::fingerprint();
-        impl.dirty = false;
-        ++impl.framesDrawn;
-    }
-    if (impl.lastFrame) {
-        cairo_set_source_surface(cr, impl.lastFrame, 0, 0);
-        cairo_paint(cr);
-    }
-    return TRUE;
-}
-
-gboolean GtkHost::Impl::tick(GtkWidget*, GdkFrameClock*, gpointer data)
-{
-    static_cast<Impl*>(data)->update();
-    return G_SOURCE_CONTINUE;
-}
-
-void GtkHost::Impl::update()
-{
-    if (!open || dispatching)
-        return;
-    Animator::shared().sample();
-    for (auto* shownWindow : WindowStack::visibleWindows())
-        shownWindow->layoutIfNeeded();
-    if (dirty || Animator::shared().hasRunningAnimations() || WindowStack::fingerprint() != drawnFingerprint)
-        gtk_widget_queue_draw(area);
-    placeWebViews();
-    updateInputMethod();
-}
-
-static void collectWebViews(View& view, std::vector<WebView*>& out)
-{
-    if (auto* webView = dynamic_cast<WebView*>(&view))
-        out.push_back(webView);
-    for (auto& subview : view.subviews())
-        collectWebViews(*subview, out);
-}
-
-void GtkHost::Impl::placeWebViews()
-{
-    std::vector<WebView*> webViews;
-    for (auto* shownWindow : WindowStack::visibleWindows())
-        collectWebViews(*shownWindow, webViews);
-
-    std::vector<GtkWidget*> placed;
-    for (auto* webView : webViews) {
-        auto* widget = static_cast<GtkWidget*>(webView->engine().nativeWidget());
-        if (!widget || HeadlessHost::visibleRect(*webView).isNull())
-            continue;
-        Window* home = webView->window();
-        Rect frame = webView->convertRectTo(webView->bounds(), home);
-        Point origin = home->frame().origin;
-        int x = static_cast<int>(std::lround((frame.x() + origin.x) * zoom));
-        int y = static_cast<int>(std::lround((frame.y() + origin.y) * zoom));
-        int width = std::max(1, static_cast<int>(std::lround(frame.width() * zoom)));
-        int height = std::max(1, static_cast<int>(std::lround(frame.height() * zoom)));
-
-        if (gtk_widget_get_parent(widget) != layer) {
-            if (GtkWidget* parent = gtk_widget_get_parent(widget))
-                gtk_container_remove(GTK_CONTAINER(parent), widget);
-            gtk_fixed_put(GTK_FIXED(layer), widget, x, y);
-            // Pages are enlarged with the rest of the screen.
-            if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "zoom-level"))
-                g_object_set(widget, "zoom-level", zoom, nullptr);
-        } else {
-            int currentX = 0;
-            int currentY = 0;
-            gtk_container_child_get(GTK_CONTAINER(layer), widget, "x", &currentX, "y", &currentY, nullptr);
-            if (currentX != x || currentY != y)
-                gtk_fixed_move(GTK_FIXED(layer), widget, x, y);
-        }
-        int currentWidth = 0;
-        int currentHeight = 0;
-        gtk_widget_get_size_request(widget, &currentWidth, &currentHeight);
-        if (currentWidth != width || currentHeight != height)
-            gtk_widget_set_size_request(widget, width, height);
-        if (!gtk_widget_get_visible(widget))
-            gtk_widget_show(widget);
-        // The page stands over the drawn views.
-        if (GdkWindow* pageWindow = gtk_widget_get_window(widget); pageWindow && gtk_widget_get_has_window(widget))
-            gdk_window_raise(pageWindow);
-        placed.push_back(widget);
-    }
-
-    // Pages whose web views left the screen or were hidden leave the window; their engines keep them.
-    GList* children = gtk_container_get_children(GTK_CONTAINER(layer));
-    for (GList* child = children; child; child = child->next) {
-        auto* widget = GTK_WIDGET(child->data);
-        if (widget != area && std::find(placed.begin(), placed.end(), widget) == placed.end())
-            gtk_container_remove(GTK_CONTAINER(layer), widget);
-    }
-    g_list_free(children);
-}
-
-// Touches from the mouse.
-
-void GtkHost::Impl::touchDown(const Point& point)
-{
-    Point local;
-    Window* target = WindowStack::windowAt(point, local);
-    if (!target)
-        return;
-    touchWindow = target->shared_from_this();
-    touchOffset = { local.x - point.x, local.y - point.y };
-    target->touchDown(local);
-}
-
-void GtkHost::Impl::touchMove(const Point& point)
-{
-    auto target = std::static_pointer_cast<Window>(touchWindow.lock());
-    if (!target)
-        return;
-    target->touchMove({ point.x + touchOffset.x, point.y + touchOffset.y });
-}
-
-void GtkHost::Impl::touchUp(const Point& point)
-{
-    auto target = std::static_pointer_cast<Window>(touchWindow.lock());
-    touchWindow.reset();
-    if (!target)
-        return;
-    target->touchUp({ point.x + touchOffset.x, point.y + touchOffset.y });
-}
-
-void GtkHost::Impl::touchCancel()
-{
-    auto target = std::static_pointer_cast<Window>(touchWindow.lock());
-    touchWindow.reset();
-    if (!target)
-        return;
-    target->touchCancel();
-}
-
-gboolean GtkHost::Impl::buttonPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    // Double and triple clicks arrive as extra events after the presses themselves, which the
-    // window already counts as taps.
-    if (event->type != GDK_BUTTON_PRESS || event->button != 1)
-        return FALSE;
-    gtk_widget_grab_focus(widget);
-    impl.buttonHeld = true;
-    Point point = impl.screenPoint(event->x, event->y);
-    impl.deliverInput([point](Impl& impl) {
-        impl.touchCancel();
-        impl.liftWheel();
-        impl.touchDown(point);
-    });
-    return TRUE;
-}
-
-gboolean GtkHost::Impl::buttonRelease(GtkWidget*, GdkEventButton* event, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    if (event->button != 1)
-        return FALSE;
-    impl.buttonHeld = false;
-    Point point = impl.screenPoint(event->x, event->y);
-    impl.deliverInput([point](Impl& impl) { impl.touchUp(point); });
-    return TRUE;
-}
-
-gboolean GtkHost::Impl::motion(GtkWidget*, GdkEventMotion* event, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    if (!(event->state & GDK_BUTTON1_MASK) || !impl.buttonHeld)
-        return FALSE;
-    Point point = impl.screenPoint(event->x, event->y);
-    impl.deliverInput([point](Impl& impl) { impl.touchMove(point); });
-    return TRUE;
-}
-
-// How far one step of the wheel moves the finger, in points.
-static constexpr double wheelStep = 40;
-
-void GtkHost::Impl::wheel(const Point& point, double dx, double dy)
-{
-    auto target = std::static_pointer_cast<Window>(wheelWindow.lock());
-    if (!target) {
-        Point local;
-        Window* under = WindowStack::windowAt(point, local);
-        if (!under)
-            return;
-        // Only what scrolls follows the wheel; a button under the pointer must not be pressed.
-        bool scrolls = false;
-        for (auto view = under->hitTest(local); view && !scrolls; view = view->superview())
-            scrolls = dynamic_cast<ScrollView*>(view.get());
-        if (!scrolls)
-            return;
-        target = std::static_pointer_cast<Window>(under->shared_from_this());
-        wheelWindow = target;
-        wheelOffset = { local.x - point.x, local.y - point.y };
-        wheelPosition = point;
-        target->touchDown(local, wheelTouch);
-        // The drag starts counting once the finger has moved past the pan's dead zone, so the
-        // finger first crosses it and every step then moves the content by its full length.
-        double length = std::hypot(dx, dy);
-        double slack = PanGestureRecognizer::hysteresis + 1;
-        wheelPosition = { wheelPosition.x - dx / length * slack, wheelPosition.y - dy / length * slack };
-        target->touchMove({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
-    }
-    if (wheelLift)
-        RunLoop::main().cancel(wheelLift);
-    // Turning the wheel down shows what is further down: the finger pushes the content up.
-    wheelPosition = { wheelPosition.x - dx * wheelStep, wheelPosition.y - dy * wheelStep };
-    target->touchMove({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
-    // The finger rests before it lifts, so the content stops where the wheel left it rather than
-    // gliding on.
-    wheelLift = RunLoop::main().postAfter(0.15, [this] {
-        wheelLift = 0;
-        liftWheel();
-    });
-}
-
-void GtkHost::Impl::liftWheel()
-{
-    if (wheelLift) {
-        RunLoop::main().cancel(wheelLift);
-        wheelLift = 0;
-    }
-    auto target = std::static_pointer_cast<Window>(wheelWindow.lock());
-    wheelWindow.reset();
-    if (!target)
-        return;
-    target->touchUp({ wheelPosition.x + wheelOffset.x, wheelPosition.y + wheelOffset.y }, wheelTouch);
-}
-
-gboolean GtkHost::Impl::scroll(GtkWidget*, GdkEventScroll* event, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    // While the button holds a finger down, the wheel does nothing.
-    if (impl.buttonHeld)
-        return FALSE;
-    double dx = 0;
-    double dy = 0;
-    switch (event->direction) {
-    case GDK_SCROLL_UP:
-        dy = -1;
-        break;
-    case GDK_SCROLL_DOWN:
-        dy = 1;
-        break;
-    case GDK_SCROLL_LEFT:
-        dx = -1;
-        break;
-    case GDK_SCROLL_RIGHT:
-        dx = 1;
-        break;
-    case GDK_SCROLL_SMOOTH:
-        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
-        break;
-    }
-    if (dx == 0 && dy == 0)
-        return FALSE;
-    Point point = impl.screenPoint(event->x, event->y);
-    impl.deliverInput([point, dx, dy](Impl& impl) { impl.wheel(point, dx, dy); });
-    return TRUE;
-}
-
-gboolean GtkHost::Impl::grabBroken(GtkWidget*, GdkEvent*, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    impl.buttonHeld = false;
-    impl.deliverInput([](Impl& impl) { impl.touchCancel(); });
-    return FALSE;
-}
-
-// Keys and input methods.
-
-gboolean GtkHost::Impl::keyPress(GtkWidget*, GdkEventKey* event, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    if (!impl.focusedInput())
-        return FALSE;
-    impl.updateInputMethod();
-    if (gtk_im_context_filter_keypress(impl.inputMethod, event))
-        return TRUE;
-    switch (event->keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-        impl.deliverInput([](Impl& impl) {
-            if (impl.focusedInput())
-                impl.keyWindow()->pressReturn();
-        });
-        return TRUE;
-    case GDK_KEY_BackSpace:
-        impl.deliverInput([](Impl& impl) {
-            if (impl.focusedInput())
-                impl.keyWindow()->deleteBackward();
-        });
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
-gboolean GtkHost::Impl::keyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    return impl.focusedInput() && gtk_im_context_filter_keypress(impl.inputMethod, event);
-}
-
-void GtkHost::Impl::commit(GtkIMContext*, gchar* text, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    if (!impl.focusedInput() || !text)
-        return;
-    impl.deliverInput([committed = std::string(text)](Impl& impl) {
-        if (impl.focusedInput())
-            impl.keyWindow()->insertText(committed);
-    });
-}
-
-gboolean GtkHost::Impl::focusIn(GtkWidget*, GdkEvent*, gpointer data)
-{
-    static_cast<Impl*>(data)->updateInputMethod();
-    return FALSE;
-}
-
-gboolean GtkHost::Impl::focusOut(GtkWidget*, GdkEvent*, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    impl.buttonHeld = false;
-    impl.deliverInput([](Impl& impl) { impl.touchCancel(); });
-    impl.updateInputMethod();
-    return FALSE;
-}
-
-void GtkHost::Impl::realize(GtkWidget* widget, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    gtk_im_context_set_client_window(impl.inputMethod, gtk_widget_get_window(widget));
-}
-
-void GtkHost::Impl::updateInputMethod()
-{
-    KeyInput* input = focusedInput();
-    bool wanted = input && gtk_widget_has_focus(area);
-    const void* responder = input;
-    if (responder != inputMethodResponder) {
-        // Half-composed text belongs to the field that was being edited.
-        gtk_im_context_reset(inputMethod);
-        inputMethodResponder = responder;
-    }
-    if (wanted != inputMethodFocused) {
-        inputMethodFocused = wanted;
-        if (wanted)
-            gtk_im_context_focus_in(inputMethod);
-        else
-            gtk_im_context_focus_out(inputMethod);
-    }
-    if (!wanted)
-        return;
-    // The candidate window opens below the field being edited.
-    if (auto* view = dynamic_cast<View*>(keyWindow()->firstResponder())) {
-        Window* home = view->window();
-        if (!home)
-            return;
-        Rect rect = view->convertRectTo(view->bounds(), home);
-        Point origin = home->frame().origin;
-        GdkRectangle cursor { static_cast<int>((rect.x() + origin.x) * zoom), static_cast<int>((rect.y() + origin.y) * zoom),
-            static_cast<int>(rect.width() * zoom), static_cast<int>(rect.height() * zoom) };
-        gtk_im_context_set_cursor_location(inputMethod, &cursor);
-    }
-}
-
-// The window on the desktop.
-
-gboolean GtkHost::Impl::windowState(GtkWidget*, GdkEventWindowState* event, gpointer)
-{
-    if (!(event->changed_mask & GDK_WINDOW_STATE_ICONIFIED))
-        return FALSE;
-    if (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED)
-        ApplicationState::shared().enterBackground();
-    else
-        ApplicationState::shared().becomeActive();
-    return FALSE;
-}
-
-gboolean GtkHost::Impl::deleteEvent(GtkWidget*, GdkEvent*, gpointer data)
-{
-    auto& impl = *static_cast<Impl*>(data);
-    ApplicationState::shared().terminate();
-    impl.open = false;
-    gtk_widget_hide(impl.toplevel);
-    g_main_context_wakeup(nullptr);
-    // The host destroys the window itself.
-    return TRUE;
+    return m_backend->framesDrawn();
 }
 
 } // namespace qx

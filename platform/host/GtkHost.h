@@ -11,7 +11,8 @@ namespace qx {
 
 class Window;
 
-// Shows the app in a desktop window. The window is the phone's screen in points, enlarged by the
+// Shows the app in a desktop window. GTK is loaded only by a program that asks for the window
+// (initialize), so a headless run never loads it. The window is the phone's screen in points, enlarged by the
 // screen's scale where the monitor has room for it; the view tree is drawn whenever it changes.
 // The mouse acts as a finger (press, move, lift; the wheel drags what is under the pointer), and
 // the keyboard types through GTK's input methods, so Chinese can be typed with the desktop's input
@@ -34,8 +35,9 @@ public:
         double zoom { 0 };
     };
 
-    // Starts GTK once and makes WebKitGTK the engine of new web views; false when there is no
-    // display. Main thread only.
+    // Loads the desktop-window module (libqx_gtkhost.so, which links GTK), starts GTK once and makes
+    // WebKitGTK the engine of new web views, whose own module is loaded with the first web view;
+    // false when the module is missing or there is no display. Main thread only.
     static bool initialize();
 
     // GTK must have been started. Makes the app's first window and the desktop window, not shown yet.
@@ -73,10 +75,11 @@ public:
     // How many times the view tree has been drawn into the window.
     int framesDrawn() const;
 
-    struct Impl;
+    // The window itself, made by the desktop-window module (GtkHostBackend.h).
+    class Backend;
 
 private:
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Backend> m_backend;
 };
 
 } // namespace qx

@@ -204,6 +204,24 @@ bool RunLoop::hasPendingTasks() const
     return !m_tasks.empty();
 }
 
+void RunLoop::hold()
+{
+    ++m_holds;
+}
+
+void RunLoop::release()
+{
+    if (m_holds <= 0 || --m_holds > 0)
+        return;
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard lock(m_mutex);
+        wakeUp = m_wakeUp;
+    }
+    if (wakeUp)
+        wakeUp();
+}
+
 void RunLoop::reset()
 {
     std::lock_guard lock(m_mutex);

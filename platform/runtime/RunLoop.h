@@ -51,6 +51,14 @@ public:
     void setWakeUpHandler(std::function<void()>);
     bool hasPendingTasks() const;
 
+    // Holds the loop's tasks and timers back from a host that drives it from another event loop:
+    // while a hold is in force the host turns its own event loop (a web page's script evaluation
+    // does, to get its answer) but runs nothing of this loop, so the app's queued work never runs
+    // inside such a call. Holds nest; releasing the last one wakes the host. Main thread only.
+    void hold();
+    void release();
+    bool isHeld() const { return m_holds > 0; }
+
     bool isMainThread() const { return std::this_thread::get_id() == m_thread; }
     // Makes the calling thread the loop's thread (tests that run on a thread of their own).
     void adoptCurrentThread() { m_thread = std::this_thread::get_id(); }
@@ -76,6 +84,7 @@ private:
     bool m_quit { false };
     std::function<void()> m_wakeUp;
     std::thread::id m_thread;
+    int m_holds { 0 };
 };
 
 } // namespace qx

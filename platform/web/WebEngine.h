@@ -38,6 +38,10 @@ public:
     // time-out, no page) as the empty text.
     virtual std::string evaluateScript(std::string_view script) = 0;
 
+    // How long a script may run before the evaluation gives up and answers the empty text, for
+    // engines that run scripts in a real page.
+    virtual void setScriptTimeout(double seconds) { }
+
     // The toolkit widget that shows the page (a GtkWidget for the WebKitGTK engine) for a host
     // that places it in a window; null for engines that show nothing.
     virtual void* nativeWidget() const { return nullptr; }

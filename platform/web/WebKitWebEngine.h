@@ -7,50 +7,43 @@
 
 namespace qx {
 
-// The engine that shows real pages, over WebKitGTK. It needs GTK started on the main thread
-// (initializeToolkit) and GLib's default main context turning, which the GTK host does; a
-// synchronous script evaluation turns that context itself until the answer arrives or the script
-// time-out passes.
+// The engine that shows real pages, over WebKitGTK. WebKit and GTK live in a module of their own
+// (libqx_webkit.so, built from WebKitEngineModule.cpp) that is loaded when the first engine is made,
+// so a program that shows no page never loads them. The engine needs GTK started on the main thread
+// and GLib's default main context turning, which the GTK host does; a synchronous script evaluation
+// turns that context itself until the answer arrives or the script time-out passes, holding the
+// main run loop's own tasks back meanwhile (RunLoop::hold), so the app's queued work never runs
+// inside the call.
 //
 // Reports to the client never arrive from inside a script evaluation: what the page does meanwhile
 // (a navigation it starts, the end of a load) is held back and reported once the evaluation has
 // returned, on the next turn of the main context.
-class WebKitWebEngine final : public WebEngine {
+class WebKitWebEngine {
 public:
-    // Starts GTK once; false when there is no display to start it on. Main thread only.
+    // The module's name, for SharedModule.
+    static constexpr const char* moduleName = "qx_webkit";
+
+    // Loads the module and starts GTK once; false when the module is missing or there is no
+    // display to start GTK on. Main thread only.
     static bool initializeToolkit();
-    // Makes WebKitGTK the engine of every new web view when GTK can be started; answers whether it
-    // could. Without a display web views keep the recording engine. Main thread only.
+    // Makes WebKitGTK the engine of every new web view, the module loaded when the first one is
+    // made; false when the module is not there. Where GTK cannot be started, web views keep the
+    // recording engine. Main thread only.
     static bool installAsDefaultEngine();
+    // Whether the module has been loaded in this process.
+    static bool isLoaded();
     // Turns GLib's default main context until the predicate holds or the real time-out passes;
     // answers whether the predicate held. For tests and scripted runs that wait for a page.
     static bool runMainContextUntil(const std::function<bool()>& predicate, double timeoutSeconds);
 
-    // An engine, or none when GTK cannot be started.
-    static std::unique_ptr<WebKitWebEngine> create();
-
-    // The toolkit must have been started.
-    WebKitWebEngine();
-    ~WebKitWebEngine() override;
-
-    void loadData(const std::vector<uint8_t>&, const std::string& mimeType, const std::string& textEncodingName,
-        const std::string& baseURL) override;
-    void loadURL(const std::string& url) override;
-    void stopLoading() override;
-    void reload() override;
-    bool isLoading() const override;
-    std::string currentURL() const override;
-    std::string evaluateScript(std::string_view script) override;
-    void* nativeWidget() const override;
-
-    // How long a script may run before the evaluation gives up and answers the empty text.
-    double scriptTimeout() const;
-    void setScriptTimeout(double seconds);
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> m_impl;
+    // An engine, or none when the module is missing or GTK cannot be started.
+    static std::unique_ptr<WebEngine> create();
 };
+
+// The types of the functions that the module exports as qx_webkit_initialize_toolkit,
+// qx_webkit_create_engine and qx_webkit_run_main_context_until.
+using QXWebKitInitializeToolkit = bool (*)();
+using QXWebKitCreateEngine = WebEngine* (*)();
+using QXWebKitRunMainContextUntil = bool (*)(const std::function<bool()>*, double);
 
 } // namespace qx

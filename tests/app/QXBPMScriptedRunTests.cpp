@@ -23,11 +23,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
-    RunResult run(const std::string& script)
+    RunResult run(const std::string& script, const std::string& environment = {})
     {
         auto scriptPath = m_folder / "walk.txt";
         qx::FileSystem::writeAtomically(scriptPath.string(), script);
-        std::string command = std::string("cd '") + m_folder.string() + "' && '" + QXBPM_PROGRAM + "' --documents '"
+        std::string command = std::string("cd '") + m_folder.string() + "' && " + environment + " '" + QXBPM_PROGRAM + "' --documents '"
             + (m_folder / "Documents").string() + "' --headless --script walk.txt";
         return runCommand(command);
     }
@@ -48,6 +48,17 @@ TEST_F(QXBPMScriptedRunTest, StartsOnTheLogonScreenAndWritesASnapshot)
     EXPECT_EQ(snapshot.size().width * snapshot.scale(), 640);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "Documents" / "rememberedUsers"));
     EXPECT_NE(result.output.find("登录"), std::string::npos) << result.output;
+}
+
+TEST_F(QXBPMScriptedRunTest, AHeadlessRunLoadsNothingOfGtkOrWebKit)
+{
+    // The dynamic loader names every library it opens; the desktop window's and the web engine's
+    // modules, and GTK and WebKit with them, are opened only when a window or a page is asked for.
+    auto result = run("wait 1\nsnapshot launch.png\n", "LD_DEBUG=files");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("file=libcairo"), std::string::npos) << "the loader's report is missing";
+    for (const char* library : { "file=libgtk-3", "file=libgdk-3", "file=libwebkit2gtk", "file=libjavascriptcoregtk", "libqx_gtkhost", "libqx_webkit" })
+        EXPECT_EQ(result.output.find(library), std::string::npos) << library;
 }
 
 TEST_F(QXBPMScriptedRunTest, FailsNamingTheFirstLineThatFailed)

@@ -3,6 +3,7 @@
 #include "attachments/QXAttachmentsModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "attachments/UIImageViewAttachmentCache.h"
+#include "attachments/QXDataServiceAttachments.h"
 #include "net/QXDataService.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/PropertyList.h"
@@ -39,7 +40,7 @@ std::vector<uint8_t> bytesOfFile(const char* name)
 struct Download {
     std::optional<std::string> data;
     bool success { false };
-    QXDataService::CleanupBlock cleanup;
+    QXDataServiceAttachments::CleanupBlock cleanup;
     bool ended { false };
     bool endedAtOnce { false };
     std::vector<std::pair<uint64_t, uint64_t>> progress;
@@ -52,9 +53,9 @@ protected:
     Download download(const std::shared_ptr<QXAttachmentsModel>& record, int64_t width)
     {
         Download result;
-        QXDataService::downloadFileWithAttachmentModel(
+        QXDataServiceAttachments::downloadFileWithAttachmentModel(
             record, width, [&](uint64_t received, uint64_t total, const std::string&) { result.progress.emplace_back(received, total); },
-            [&](const std::optional<std::string>& data, bool success, QXDataService::CleanupBlock cleanup) {
+            [&](const std::optional<std::string>& data, bool success, QXDataServiceAttachments::CleanupBlock cleanup) {
                 result.data = data;
                 result.success = success;
                 result.cleanup = std::move(cleanup);
@@ -197,7 +198,7 @@ TEST_F(AttachmentFileTest, ServerNamesStayInsideTheCacheFolder)
     for (auto& c : cases) {
         auto record = QXBaseModel::modelWithDicData<QXAttachmentsModel>(
             Value::dictionary({ { "Id", "x" }, { "FileName", c.fileName }, { "FormId", c.formId }, { "InstanceId", c.instanceId } }));
-        auto path = QXDataService::attachmentCachePath(*record, 0);
+        auto path = QXDataServiceAttachments::attachmentCachePath(*record, 0);
         ASSERT_TRUE(path.has_value()) << c.fileName;
         EXPECT_EQ(path->rfind(folder, 0), 0u) << *path;
         EXPECT_EQ(std::count(path->begin() + folder.size(), path->end(), '/'), 2) << *path;
@@ -230,7 +231,7 @@ TEST_F(AttachmentFileTest, PortraitsComeFromTheServerOrFallBackToTextAvatars)
         server.clearRequests();
         std::optional<bool> success;
         qx::Image image;
-        QXDataService::getUserPortraitImageWithUserName("李 娜", c.userId, 40, [&](const qx::Image& picture, bool ok) {
+        QXDataServiceAttachments::getUserPortraitImageWithUserName("李 娜", c.userId, 40, [&](const qx::Image& picture, bool ok) {
             image = picture;
             success = ok;
         });
@@ -247,7 +248,7 @@ TEST_F(AttachmentFileTest, PortraitsComeFromTheServerOrFallBackToTextAvatars)
     // The second time the record is asked for again, but the file comes from the cache.
     server.clearRequests();
     bool again = false;
-    QXDataService::getUserPortraitImageWithUserName("张伟", demoUserId, 40, [&](const qx::Image&, bool ok) { again = ok; });
+    QXDataServiceAttachments::getUserPortraitImageWithUserName("张伟", demoUserId, 40, [&](const qx::Image&, bool ok) { again = ok; });
     ASSERT_TRUE(waitFor([&] { return again; }));
     settle();
     EXPECT_EQ(server.requestsForAction("getUserHeadImage").size(), 1u);
@@ -397,5 +398,5 @@ TEST_F(AttachmentFileTest, ImageViewsShowThePictureOrTheFailureImageAndDropUndec
     EXPECT_EQ(photoView->image().size().width, qx::Image::decode(bytesOfFile("site-photo.png")).size().width);
     // A text file is no picture: the failure image shows and the cached copy goes.
     EXPECT_FALSE(notesView->image().isNull());
-    EXPECT_FALSE(qx::FileSystem::exists(*QXDataService::attachmentCachePath(*notes, 0)));
+    EXPECT_FALSE(qx::FileSystem::exists(*QXDataServiceAttachments::attachmentCachePath(*notes, 0)));
 }

@@ -1,6 +1,7 @@
 #include "ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
+#include "platform/base/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Window.h"
@@ -315,6 +316,21 @@ TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsCon
     answer.target = "getProductFields";
     answer.body = R"({"success":true,"data":[1,2]})";
     server.setCannedAnswer(answer);
+    // The caller's fault is contained, but written to the log.
+    struct LogCapture {
+        LogCapture()
+        {
+            qx::Log::setLevel(qx::Log::Level::Error);
+            qx::Log::setSink([this](qx::Log::Level, std::string_view line) { lines.emplace_back(line); });
+        }
+        ~LogCapture()
+        {
+            qx::Log::setSink(nullptr);
+            qx::Log::setLevel(level);
+        }
+        qx::Log::Level level { qx::Log::level() };
+        std::vector<std::string> lines;
+    } logged;
     std::string bytes;
     QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
         [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& raw) {
@@ -325,6 +341,7 @@ TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsCon
         {}, {});
     ASSERT_TRUE(waitFor([&] { return !bytes.empty(); }));
     EXPECT_EQ(bytes, answer.body);
+    EXPECT_EQ(logged.lines, std::vector<std::string> { "a request's success block: caught caller fault" });
 
     Heard after;
     send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), after);

@@ -124,7 +124,7 @@ void printForm(const QXFormDataProcessor& processor)
             std::printf("  %s | %s | type %d | value %s | height %.1f | hidden %d | enabled %d | required %d | error %d\n",
                 field->Id().stringValue().c_str(), oneLine(field->realCaption()).c_str(), field->controlType(), oneLine(field->value()).c_str(),
                 field->height(), field->isHidde(), field->isEnable(), required, field->errorValue());
-            if (field->controlType() == 10) {
+            if (field->controlType() == QXControlTypeList) {
                 std::printf("    lines %zu\n", field->subFormLines().size());
                 for (auto& summary : field->countResultArray())
                     std::printf("    summary %s | %s | %s\n", summary->Id().stringValue().c_str(), oneLine(summary->caption()).c_str(),

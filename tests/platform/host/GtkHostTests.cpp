@@ -1,6 +1,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/host/GtkHost.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/StatusBar.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -301,6 +303,50 @@ TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)
     EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(page) != nullptr; }, 10));
     webView->removeFromSuperview();
     EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10));
+}
+
+// Evaluating a script turns GLib's main context until the page answers; the app's own queued work
+// (main-queue tasks, due timers) must wait until the call has returned, whether the script is run
+// by code outside any task or by a delegate when its page has loaded, as screens do.
+TEST_F(GtkHostTest, AScriptEvaluationRunsNoneOfTheAppsQueuedTasks)
+{
+    struct FinishDelegate : WebViewDelegate {
+        void webViewDidFinishLoad(WebView& view) override
+        {
+            if (onFinish)
+                onFinish(view);
+            ++finished;
+        }
+        std::function<void(WebView&)> onFinish;
+        int finished { 0 };
+    };
+    auto delegate = std::make_shared<FinishDelegate>();
+    auto webView = std::make_shared<WebView>(Rect(10, 300, 300, 200));
+    ASSERT_NE(webView->engine().nativeWidget(), nullptr) << "the host makes web views show WebKit pages";
+    webView->setDelegate(delegate);
+    window().addSubview(webView);
+
+    std::vector<std::string> order;
+    // Posts work the way app code does, then evaluates a script that takes a while to answer.
+    auto postThenEvaluate = [&](WebView& view) {
+        DispatchQueue::main()->async([&] { order.push_back("queued task"); });
+        RunLoop::main().postAfter(0, [&] { order.push_back("due timer"); });
+        std::string answer = view.stringByEvaluatingJavaScriptFromString(
+            "var start = Date.now(); while (Date.now() - start < 100) { } 'answer'");
+        order.push_back(answer);
+    };
+
+    delegate->onFinish = postThenEvaluate;
+    webView->loadHTMLString("<html><body>page</body></html>", "");
+    ASSERT_TRUE(m_host->runUntil([&] { return order.size() == 3; }, 30)) << order.size();
+    EXPECT_EQ(order, std::vector<std::string>({ "answer", "queued task", "due timer" })) << "from the finish callback";
+
+    delegate->onFinish = nullptr;
+    order.clear();
+    postThenEvaluate(*webView);
+    EXPECT_EQ(order, std::vector<std::string>({ "answer" })) << "nothing queued ran inside the evaluation";
+    ASSERT_TRUE(m_host->runUntil([&] { return order.size() == 3; }, 10)) << "the held work runs once the call returned";
+    EXPECT_EQ(order, std::vector<std::string>({ "answer", "queued task", "due timer" }));
 }
 
 } // namespace

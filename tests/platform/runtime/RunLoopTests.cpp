@@ -99,3 +99,25 @@ TEST(SystemTime, RunForWaitsForRealTimers)
     RunLoop::main().runFor(0.1);
     EXPECT_TRUE(fired);
 }
+
+// Holds nest, and only the release of the last one wakes a host that drives the loop, so the work
+// held back meanwhile runs promptly; a release without a hold changes nothing.
+TEST_F(VirtualTime, HoldsNestAndTheLastReleaseWakesTheHost)
+{
+    auto& loop = RunLoop::main();
+    int wakeUps = 0;
+    loop.setWakeUpHandler([&] { ++wakeUps; });
+    loop.hold();
+    loop.hold();
+    EXPECT_TRUE(loop.isHeld());
+    loop.release();
+    EXPECT_TRUE(loop.isHeld());
+    EXPECT_EQ(wakeUps, 0);
+    loop.release();
+    EXPECT_FALSE(loop.isHeld());
+    EXPECT_EQ(wakeUps, 1);
+    loop.release();
+    EXPECT_FALSE(loop.isHeld());
+    EXPECT_EQ(wakeUps, 1);
+    loop.setWakeUpHandler(nullptr);
+}

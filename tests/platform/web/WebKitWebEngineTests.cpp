@@ -62,7 +62,9 @@ protected:
     {
         if (!WebKitWebEngine::initializeToolkit())
             GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
-        m_webView = View::make<WebView>(std::make_unique<WebKitWebEngine>());
+        auto engine = WebKitWebEngine::create();
+        ASSERT_NE(engine, nullptr);
+        m_webView = View::make<WebView>(std::move(engine));
         m_delegate = std::make_shared<PageDelegate>();
         m_webView->setDelegate(m_delegate);
     }
@@ -140,7 +142,7 @@ TEST_F(WebKitWebEngineTest, InstalledAsDefaultItServesNewWebViews)
     ASSERT_TRUE(WebKitWebEngine::installAsDefaultEngine());
     auto view = View::make<WebView>();
     WebEngineFactory::reset();
-    EXPECT_NE(dynamic_cast<WebKitWebEngine*>(&view->engine()), nullptr);
+    EXPECT_TRUE(WebKitWebEngine::isLoaded());
 
     // The host places the page's widget in its window; the page leaves it with its web view.
     auto* widget = static_cast<GtkWidget*>(view->engine().nativeWidget());
@@ -169,12 +171,12 @@ TEST_F(WebKitWebEngineTest, PagesThatCannotBeShownReportAFailure)
 TEST_F(WebKitWebEngineTest, AScriptThatRunsTooLongAnswersNothingAndThePageGoesOn)
 {
     loadTestPage();
-    static_cast<WebKitWebEngine&>(m_webView->engine()).setScriptTimeout(0.3);
+    m_webView->engine().setScriptTimeout(0.3);
     EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString(
                   "var start = Date.now(); while (Date.now() - start < 1500) { } 'late'"),
         "");
     // The late answer lands after the evaluation gave up; the next script is answered as usual.
-    static_cast<WebKitWebEngine&>(m_webView->engine()).setScriptTimeout(10);
+    m_webView->engine().setScriptTimeout(10);
     EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("answer()"), "success");
 }
 

@@ -1,0 +1,85 @@
+#include "app/QXScreenOpeners.h"
+
+#include "form/ui/QXFormDataViewController.h"
+#include "foundation/QXBaseModel.h"
+#include "foundation/QXNavigationController.h"
+#include "foundation/QXScreenRegistry.h"
+#include "home/QXViewControllerPresenter.h"
+#include "me/QXUserInfoViewController.h"
+#include "me/QXWebViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "report/QXReportDataViewController.h"
+#include "workflow/QXWFDataViewController.h"
+#include "workflow/QXWFListCellModel.h"
+
+using qx::Value;
+using qx::ViewController;
+
+namespace {
+
+std::string textOf(const Value& value)
+{
+    return value.isString() ? value.stringValue() : std::string();
+}
+
+// Pushes the screen onto the opener's navigation stack; a screen without one presents it inside a
+// navigation controller of its own, so the page still has its bar and a way back.
+void pushOrPresent(ViewController& from, std::shared_ptr<ViewController> screen)
+{
+    if (auto* navigation = from.navigationController()) {
+        navigation->pushViewController(std::move(screen), true);
+        return;
+    }
+    from.presentViewController(QXNavigationController::create(std::move(screen)), true);
+}
+
+} // namespace
+
+void installScreenOpeners()
+{
+    QXScreenRegistry::setWorkflowInstanceOpener([](ViewController& from, const Value& title, const Value& wfTplId,
+                                                    const Value& wfInstanceId, const Value& listItem) {
+        auto screen = std::make_shared<QXWFDataViewController>();
+        screen->setTitle(textOf(title));
+        screen->setWfTplId(wfTplId);
+        screen->setWfInstanceId(wfInstanceId);
+        if (listItem.isDictionary()) {
+            Value item = listItem.copy();
+            if (!wfInstanceId.isNoneOrNull())
+                item.set("Id", wfInstanceId);
+            screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(item));
+        }
+        from.presentViewController(QXNavigationController::create(screen), true);
+    });
+    QXScreenRegistry::setFormInstanceOpener([](ViewController& from, const Value& title, const Value& formTplId,
+                                                const Value& formInstanceId, bool editable) {
+        auto screen = std::make_shared<QXFormDataViewController>();
+        screen->setTitle(textOf(title));
+        screen->setFormTplId(formTplId);
+        screen->setFormInstanceId(formInstanceId);
+        screen->setFormU(editable);
+        from.presentViewController(screen, true);
+    });
+    QXScreenRegistry::setReportOpener([](ViewController& from, const Value& title, const Value& reportTplId) {
+        auto screen = std::make_shared<QXReportDataViewController>();
+        screen->setTitle(textOf(title));
+        screen->setReportTplId(reportTplId);
+        from.presentViewController(QXNavigationController::create(screen), true);
+    });
+    QXScreenRegistry::setUserPageOpener([](ViewController& from, const Value& userId) {
+        auto page = std::make_shared<QXUserInfoViewController>();
+        page->setUserId(userId);
+        pushOrPresent(from, page);
+    });
+    QXScreenRegistry::setWebPageOpener([](ViewController& from, const Value& title, const Value& url) {
+        auto page = std::make_shared<QXWebViewController>();
+        page->setTitle(textOf(title));
+        page->setUrl(url);
+        pushOrPresent(from, page);
+    });
+    QXScreenRegistry::setCodeReaderOpener(
+        [](ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {
+            QXViewControllerPresenter::openScanWithAnimated(animated, from, std::move(delegate));
+        },
+        [] { QXViewControllerPresenter::stopScanAnimation(); });
+}

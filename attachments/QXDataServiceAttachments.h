@@ -1,0 +1,40 @@
+#pragma once
+
+#include "net/QXDataService.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QXAttachmentsModel;
+
+// The data service's operations on attachment files: a file through its cache in the position
+// folder (voice files converted to WAV), and users' portraits, which are attachments too. They sit
+// with the attachment record and the voice converter they need, a layer above the data service,
+// and are called as QXDataServiceAttachments:: where the data service's other operations are
+// QXDataService::.
+//
+// Class operations only, called on the main thread; every completion block runs on the main thread.
+class QXDataServiceAttachments {
+public:
+    // Called with NO, deletes the cached file of the call that handed it out; with YES it does nothing.
+    using CleanupBlock = std::function<void(bool keep)>;
+    using DownloadProgressBlock = std::function<void(uint64_t received, uint64_t expected, const std::string& data)>;
+    using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, bool success, CleanupBlock cleanup)>;
+    using ImageDoneBlock = QXDataService::ImageDoneBlock;
+
+    QXDataServiceAttachments() = delete;
+
+    // The file of an attachment at a width (0 for the whole file): from the cache, or asked for and
+    // downloaded, then stored. A failure calls finished(none, NO, no clean-up).
+    static void downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,
+        DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock);
+    // The cache path of an attachment at a width, or none when there is no position folder.
+    static std::optional<std::string> attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth);
+    // Always answers with a picture: the portrait (YES), "icon_image_failed" for a missing id or a
+    // portrait that is no picture, or a text avatar of the name when there is no portrait (NO).
+    static void getUserPortraitImageWithUserName(const qx::Value& userName, const qx::Value& userId, double imageWidth,
+        ImageDoneBlock finishedBlock);
+};

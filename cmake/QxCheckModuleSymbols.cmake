@@ -1,0 +1,26 @@
+# Run as a test: fails when a module needs a symbol of the project that the program loading it does
+# not export, which would make the module fail to load in that program.
+# Variables: NM, PROGRAM, MODULES (a ;-list given with | between the files).
+string(REPLACE "|" ";" modules "${MODULES}")
+execute_process(COMMAND ${NM} -D --defined-only ${PROGRAM} OUTPUT_VARIABLE exported RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot read the symbols of ${PROGRAM}")
+endif()
+# One symbol a line, the name last; looked for as a whole line.
+string(REGEX REPLACE "[^\n]* ([^ \n]+)\n" "\\1\n" defined "${exported}")
+set(defined "\n${defined}")
+set(failed FALSE)
+foreach(module IN LISTS modules)
+    execute_process(COMMAND ${NM} -D --undefined-only ${module} OUTPUT_VARIABLE needed)
+    string(REGEX MATCHALL "_Z[A-Za-z]*2qx[^ \n]*" needed "${needed}")
+    foreach(symbol IN LISTS needed)
+        string(FIND "${defined}" "\n${symbol}\n" at)
+        if(at EQUAL -1)
+            message(SEND_ERROR "${module} needs ${symbol}, which ${PROGRAM} does not export")
+            set(failed TRUE)
+        endif()
+    endforeach()
+endforeach()
+if(NOT failed)
+    message(STATUS "every project symbol the modules need is exported by ${PROGRAM}")
+endif()

@@ -1,0 +1,64 @@
+#pragma once
+
+// The development server's small workflow engine. Internal to the server's sources.
+
+#include "devserver/Answer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+class FormStore;
+
+// Workflow templates as graphs of nodes and transitions (a start node, approval nodes whose actors
+// are positions or the positions of roles, an end node), and instances that really move through
+// them: saves and submissions, every action code, split approval, the approval history, the lists
+// with paging, search and query conditions, and the organisation trees the next actors are chosen
+// from. Read from data/workflow and changed in memory only.
+//
+// The engine keeps the tenant's to-do lists, message counts and reminders in step with its
+// instances: whoever an instance reaches finds it in the to-do list, and its creator hears of its
+// end. Main forms are records of the form store, so the form actions read what a workflow saved.
+// Not thread-safe: the server calls it under its lock.
+class WorkflowEngine {
+public:
+    using Json = nlohmann::ordered_json;
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    // What the engine reads and changes of the tenant beside its own data.
+    struct Tenant {
+        Json* users { nullptr };
+        // Per log-on name: the to-do rows, and the reminders and counts.
+        Json* todos { nullptr };
+        Json* messages { nullptr };
+        FormStore* forms { nullptr };
+        std::function<std::string()> now;
+    };
+
+    static std::unique_ptr<WorkflowEngine> load(const std::string& directory, std::string* error);
+    ~WorkflowEngine();
+
+    // Links the engine to the tenant, stores the demonstration instances' forms and puts them into
+    // the to-do lists of the users they stand with.
+    bool attach(Tenant, std::string* error);
+
+    // Answers a workflow or organisation action for a logged-on user, or nothing when the action is
+    // not one of the engine's.
+    std::optional<Answer> perform(const std::string& action, const Fields&, const std::string& userName);
+
+    static bool handles(const std::string& action);
+
+private:
+    WorkflowEngine();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace devserver

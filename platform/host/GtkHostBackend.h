@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/host/GtkHost.h"
+
+namespace qx {
+
+// What the desktop-window module makes for a GtkHost: the window in GTK, behind the calls that
+// GtkHost passes on. The module exports qx_gtkhost_initialize (QXGtkHostInitialize) and
+// qx_gtkhost_create (QXGtkHostCreate), which GtkHost looks up.
+class GtkHost::Backend {
+public:
+    virtual ~Backend();
+
+    virtual Window& window() const = 0;
+    virtual std::shared_ptr<Window> windowShared() const = 0;
+    virtual double zoom() const = 0;
+    virtual double pixelsPerPoint() const = 0;
+    virtual void show() = 0;
+    virtual void setTitle(const std::string&) = 0;
+    virtual void run() = 0;
+    virtual void quit() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool runUntil(const std::function<bool()>&, double timeoutSeconds) = 0;
+    virtual bool simulateClick(const Point&) = 0;
+    virtual bool writeScreenshot(const std::filesystem::path&) const = 0;
+    virtual int framesDrawn() const = 0;
+};
+
+using QXGtkHostInitialize = bool (*)();
+using QXGtkHostCreate = GtkHost::Backend* (*)(const GtkHost::Options*);
+
+} // namespace qx

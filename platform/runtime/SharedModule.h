@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// A part of the program built as a shared module and loaded on first use, so that a run that never
+// needs it never pays for loading it and the libraries it links (the desktop window's GTK, the web
+// engine's WebKit). A module is looked for, as lib<name>.so, in the folders that QX_MODULE_PATH
+// lists (colon-separated), then beside the running program, then in the folder the build put the
+// modules in. It stays loaded for the life of the process.
+//
+// A module resolves the program's own symbols from the program that loads it, which is therefore
+// linked with its symbols exported (qx_loads_modules in cmake/QxTargets.cmake).
+class SharedModule {
+public:
+    // The module, opened on the first call and shared by later ones; null when it cannot be found or
+    // opened, the reason written to the log once and kept in loadError().
+    static SharedModule* load(const std::string& name);
+    // Whether the module has been opened in this process (for tests and benchmarks).
+    static bool isLoaded(const std::string& name);
+    // Why the last load of that name failed; empty when it did not.
+    static std::string loadError(const std::string& name);
+
+    // The address of an exported symbol, or null.
+    void* symbol(const char* name) const;
+    template<typename Function>
+    Function function(const char* name) const { return reinterpret_cast<Function>(symbol(name)); }
+
+    const std::string& path() const { return m_path; }
+
+private:
+    SharedModule(std::string path, void* handle)
+        : m_path(std::move(path))
+        , m_handle(handle)
+    {
+    }
+
+    std::string m_path;
+    void* m_handle { nullptr };
+};
+
+} // namespace qx

@@ -1,0 +1,406 @@
+// The WebKitGTK engine, built as the module libqx_webkit.so that WebKitWebEngine loads when the first
+// engine is made. GTK and WebKit are linked here only; the program's own symbols (the log, the run
+// loop) come from the program that loads the module.
+
+#include "platform/base/Log.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebEngineClient.h"
+#include "platform/web/WebError.h"
+#include "platform/web/WebRequest.h"
+
+#include <deque>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace qx {
+
+namespace {
+
+    class WebKitEngine final : public WebEngine {
+    public:
+        WebKitEngine();
+        ~WebKitEngine() override;
+
+        void loadData(const std::vector<uint8_t>&, const std::string& mimeType, const std::string& textEncodingName,
+            const std::string& baseURL) override;
+        void loadURL(const std::string& url) override;
+        void stopLoading() override;
+        void reload() override;
+        bool isLoading() const override;
+        std::string currentURL() const override;
+        std::string evaluateScript(std::string_view script) override;
+        void* nativeWidget() const override;
+        void setScriptTimeout(double seconds) override;
+
+        struct Impl;
+
+    private:
+        std::unique_ptr<Impl> m_impl;
+    };
+
+} // namespace
+
+struct WebKitEngine::Impl {
+    WebKitEngine* engine { nullptr };
+    WebKitWebView* view { nullptr };
+    double scriptTimeout { 10 };
+    bool loading { false };
+    bool loadFailed { false };
+    // Set when the client refused a navigation, whose end WebKit may report as a failure.
+    bool refusedNavigation { false };
+    // Nesting depth of synchronous evaluations now turning the main context.
+    int evaluating { 0 };
+    // Reports held back while an evaluation runs, and the idle source that delivers them.
+    struct Pending {
+        std::function<void()> call;
+        // A navigation decision held back with its own reference; made by the call.
+        WebKitPolicyDecision* decision { nullptr };
+    };
+    std::deque<Pending> pending;
+    guint flushSource { 0 };
+    // Expires with the engine, so code that ran a client callback or turned the main context can
+    // tell whether the engine still exists before touching it.
+    std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
+
+    void report(std::function<void()>, WebKitPolicyDecision* = nullptr);
+    void scheduleFlush();
+    static gboolean flush(gpointer);
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean loadFailedSignal(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer);
+    void decide(WebKitPolicyDecision*, bool newWindow);
+};
+
+static WebNavigationType navigationType(WebKitNavigationAction* action)
+{
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return WebNavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        return WebNavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return WebNavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return WebNavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return WebNavigationType::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+        break;
+    }
+    return WebNavigationType::Other;
+}
+
+static bool initializeToolkit()
+{
+    static int started = -1;
+    if (started < 0)
+        started = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    return started == 1;
+}
+
+WebKitEngine::WebKitEngine()
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->engine = this;
+    m_impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    g_object_ref_sink(m_impl->view);
+    g_signal_connect(m_impl->view, "decide-policy", G_CALLBACK(Impl::decidePolicy), m_impl.get());
+    g_signal_connect(m_impl->view, "load-changed", G_CALLBACK(Impl::loadChanged), m_impl.get());
+    g_signal_connect(m_impl->view, "load-failed", G_CALLBACK(Impl::loadFailedSignal), m_impl.get());
+}
+
+WebKitEngine::~WebKitEngine()
+{
+    m_impl->alive.reset();
+    if (m_impl->flushSource)
+        g_source_remove(m_impl->flushSource);
+    for (auto& pending : m_impl->pending) {
+        if (pending.decision) {
+            webkit_policy_decision_ignore(pending.decision);
+            g_object_unref(pending.decision);
+        }
+    }
+    g_signal_handlers_disconnect_by_data(m_impl->view, m_impl.get());
+    webkit_web_view_stop_loading(m_impl->view);
+    // The page leaves the window with its web view, wherever the host placed it.
+    GtkWidget* widget = GTK_WIDGET(m_impl->view);
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    g_object_unref(m_impl->view);
+}
+
+void WebKitEngine::loadData(const std::vector<uint8_t>& data, const std::string& mimeType,
+    const std::string& textEncodingName, const std::string& baseURL)
+{
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    m_impl->loading = true;
+    webkit_web_view_load_bytes(m_impl->view, bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
+        textEncodingName.empty() ? nullptr : textEncodingName.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    g_bytes_unref(bytes);
+}
+
+void WebKitEngine::loadURL(const std::string& url)
+{
+    m_impl->loading = true;
+    webkit_web_view_load_uri(m_impl->view, url.c_str());
+}
+
+void WebKitEngine::stopLoading()
+{
+    webkit_web_view_stop_loading(m_impl->view);
+}
+
+void WebKitEngine::reload()
+{
+    m_impl->loading = true;
+    webkit_web_view_reload(m_impl->view);
+}
+
+bool WebKitEngine::isLoading() const
+{
+    return m_impl->loading;
+}
+
+std::string WebKitEngine::currentURL() const
+{
+    const char* uri = webkit_web_view_get_uri(m_impl->view);
+    return uri ? uri : "";
+}
+
+void* WebKitEngine::nativeWidget() const
+{
+    return m_impl->view;
+}
+
+void WebKitEngine::setScriptTimeout(double seconds)
+{
+    m_impl->scriptTimeout = seconds;
+}
+
+namespace {
+
+// Shared between the waiting evaluation and WebKit's callback, which may come after a time-out.
+struct Evaluation {
+    bool done { false };
+    std::string result;
+    std::string error;
+};
+
+} // namespace
+
+static void evaluationFinished(GObject* source, GAsyncResult* asyncResult, gpointer data)
+{
+    auto* holder = static_cast<std::shared_ptr<Evaluation>*>(data);
+    auto& evaluation = **holder;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
+    if (value) {
+        if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+            char* text = jsc_value_to_string(value);
+            if (text)
+                evaluation.result = text;
+            g_free(text);
+        }
+        g_object_unref(value);
+    } else if (error) {
+        evaluation.error = error->message;
+        g_error_free(error);
+    }
+    evaluation.done = true;
+    delete holder;
+}
+
+static gboolean evaluationTimedOut(gpointer data)
+{
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+std::string WebKitEngine::evaluateScript(std::string_view script)
+{
+    auto evaluation = std::make_shared<Evaluation>();
+    std::weak_ptr<bool> alive = m_impl->alive;
+    Impl* impl = m_impl.get();
+    GCancellable* cancellable = g_cancellable_new();
+    bool timedOut = false;
+    double timeoutSeconds = impl->scriptTimeout;
+    guint timeout = g_timeout_add(static_cast<guint>(timeoutSeconds * 1000), evaluationTimedOut, &timedOut);
+
+    ++impl->evaluating;
+    // Only the engine's and the desktop's events run while the answer is awaited: the app's own
+    // queued tasks wait until the evaluation has returned.
+    RunLoop::main().hold();
+    webkit_web_view_evaluate_javascript(impl->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        cancellable, evaluationFinished, new std::shared_ptr<Evaluation>(evaluation));
+    // The host may run other work from this context meanwhile; if that drops this engine, the
+    // answer is still taken, but nothing of the engine is touched afterwards.
+    while (!evaluation->done && !timedOut)
+        g_main_context_iteration(nullptr, TRUE);
+    RunLoop::main().release();
+    if (!timedOut)
+        g_source_remove(timeout);
+    else
+        g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+
+    if (!alive.expired()) {
+        --impl->evaluating;
+        if (!impl->evaluating && !impl->pending.empty())
+            impl->scheduleFlush();
+    }
+    if (timedOut)
+        Log::warning("web view: a script did not answer within " + std::to_string(timeoutSeconds) + " s");
+    else if (!evaluation->error.empty())
+        Log::warning("web view: a script failed: " + evaluation->error);
+    return evaluation->result;
+}
+
+void WebKitEngine::Impl::report(std::function<void()> call, WebKitPolicyDecision* decision)
+{
+    if (!evaluating && pending.empty()) {
+        call();
+        return;
+    }
+    if (decision)
+        g_object_ref(decision);
+    pending.push_back({ std::move(call), decision });
+    if (!evaluating)
+        scheduleFlush();
+}
+
+void WebKitEngine::Impl::scheduleFlush()
+{
+    if (!flushSource)
+        flushSource = g_idle_add(flush, this);
+}
+
+gboolean WebKitEngine::Impl::flush(gpointer data)
+{
+    auto* impl = static_cast<Impl*>(data);
+    impl->flushSource = 0;
+    std::weak_ptr<bool> alive = impl->alive;
+    while (!impl->pending.empty() && !impl->evaluating) {
+        auto next = std::move(impl->pending.front());
+        impl->pending.pop_front();
+        next.call();
+        if (next.decision)
+            g_object_unref(next.decision);
+        if (alive.expired())
+            return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void WebKitEngine::Impl::decide(WebKitPolicyDecision* decision, bool newWindow)
+{
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebRequest request(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    WebNavigationType type = navigationType(action);
+    auto* client = engine->client();
+    // The client may drop the engine; the view and the decision are kept by the signal emission or
+    // by the reference taken when the decision was held back.
+    WebKitWebView* webView = view;
+    g_object_ref(webView);
+    std::weak_ptr<bool> engineAlive = alive;
+    bool allowed = !client || client->engineShouldStartLoad(request, type);
+    if (!allowed || newWindow)
+        webkit_policy_decision_ignore(decision);
+    else
+        webkit_policy_decision_use(decision);
+    if (!engineAlive.expired()) {
+        if (!allowed)
+            refusedNavigation = true;
+        // A page has one window here: a link meant for a new one opens in place.
+        if (allowed && newWindow)
+            webkit_web_view_load_uri(webView, request.url().c_str());
+    }
+    g_object_unref(webView);
+}
+
+gboolean WebKitEngine::Impl::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* impl = static_cast<Impl*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    impl->report([impl, decision, newWindow] { impl->decide(decision, newWindow); }, decision);
+    return TRUE;
+}
+
+void WebKitEngine::Impl::loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    auto* impl = static_cast<Impl*>(data);
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        impl->loading = true;
+        impl->loadFailed = false;
+        impl->report([impl] {
+            if (auto* client = impl->engine->client())
+                client->engineDidStartLoad();
+        });
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        impl->loading = false;
+        if (!impl->loadFailed) {
+            impl->report([impl] {
+                if (auto* client = impl->engine->client())
+                    client->engineDidFinishLoad();
+            });
+        }
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+    case WEBKIT_LOAD_COMMITTED:
+        break;
+    }
+}
+
+gboolean WebKitEngine::Impl::loadFailedSignal(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+{
+    auto* impl = static_cast<Impl*>(data);
+    impl->loadFailed = true;
+    // A navigation that the client refused may end this way; the client already knows of it. The
+    // same error for a document WebKit cannot show is a failure like any other.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        && impl->refusedNavigation) {
+        impl->refusedNavigation = false;
+        return TRUE;
+    }
+    WebError webError(g_quark_to_string(error->domain), error->code, error->message);
+    impl->report([impl, webError] {
+        if (auto* client = impl->engine->client())
+            client->engineDidFailLoad(webError);
+    });
+    // No error page: the screen decides what a failure shows.
+    return TRUE;
+}
+
+} // namespace qx
+
+// The module's entry points, looked up by WebKitWebEngine.
+
+extern "C" [[gnu::visibility("default")]] bool qx_webkit_initialize_toolkit()
+{
+    return qx::initializeToolkit();
+}
+
+extern "C" [[gnu::visibility("default")]] qx::WebEngine* qx_webkit_create_engine()
+{
+    if (!qx::initializeToolkit())
+        return nullptr;
+    return new qx::WebKitEngine();
+}
+
+extern "C" [[gnu::visibility("default")]] bool qx_webkit_run_main_context_until(const std::function<bool()>* predicate, double timeoutSeconds)
+{
+    if (!qx::initializeToolkit())
+        return (*predicate)();
+    gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutSeconds * G_USEC_PER_SEC);
+    while (!(*predicate)()) {
+        if (g_get_monotonic_time() >= deadline)
+            return false;
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    }
+    return true;
+}

@@ -1,0 +1,130 @@
+#include "tests/app/AppTestSupport.h"
+
+#include "form/ui/QXFormDataViewController.h"
+#include "foundation/QXNavigationController.h"
+#include "foundation/QXScreenRegistry.h"
+#include "home/QXViewControllerPresenter.h"
+#include "me/QXUserInfoViewController.h"
+#include "me/QXWebViewController.h"
+#include "platform/media/ZBarReaderDelegate.h"
+#include "report/QXReportDataViewController.h"
+#include "workflow/QXWFDataViewController.h"
+
+using namespace qx;
+using OpenResult = QXScreenRegistry::OpenResult;
+
+namespace {
+
+class ScreenOpenersTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        launch();
+        m_host = std::make_shared<ViewController>();
+        m_navigation = QXNavigationController::create(m_host);
+        m_delegate->window()->setRootViewController(m_navigation);
+        runUntilIdle();
+    }
+
+    void TearDown() override
+    {
+        QXViewControllerPresenter::stopScanAnimation();
+        QXScreenRegistry::unregisterAll();
+        AppTest::TearDown();
+    }
+
+    // A screen inside a navigation controller presents from that controller, as on the device.
+    template<typename Screen>
+    std::shared_ptr<Screen> presentedInNavigation()
+    {
+        auto navigation = std::dynamic_pointer_cast<NavigationController>(m_navigation->presentedViewController());
+        if (!navigation || navigation->viewControllers().empty())
+            return nullptr;
+        return std::dynamic_pointer_cast<Screen>(navigation->viewControllers().front());
+    }
+
+    std::shared_ptr<ViewController> m_host;
+    std::shared_ptr<QXNavigationController> m_navigation;
+};
+
+class NoReader : public ZBarReaderDelegate {
+public:
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ViewController&, const ZBarReaderInfo&) override { }
+    void imagePickerControllerDidCancel(ViewController&) override { }
+};
+
+} // namespace
+
+TEST_F(ScreenOpenersTest, AWorkflowInstanceOpensInANavigationControllerWithItsListItem)
+{
+    Value item = Value::dictionary({ { "title", "请假申请" }, { "creatorName", "张伟" } });
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openWorkflowInstance(*m_host, "请假申请", "wf-1", "in-1", item));
+    runUntilIdle();
+    auto screen = presentedInNavigation<QXWFDataViewController>();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ("请假申请", screen->title());
+    EXPECT_EQ("wf-1", screen->wfTplId().stringValue());
+    EXPECT_EQ("in-1", screen->wfInstanceId().stringValue());
+    ASSERT_TRUE(screen->wfListModel());
+    EXPECT_EQ("in-1", screen->wfListModel()->Id().stringValue());
+    EXPECT_EQ("张伟", screen->wfListModel()->creatorName().stringValue());
+    // The caller's dictionary is not changed by the instance id the screen's item takes.
+    EXPECT_TRUE(item.get("Id").isNone());
+}
+
+TEST_F(ScreenOpenersTest, FormsAndReportsArePresentedWithTheirIds)
+{
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openFormInstance(*m_host, "报销单", "f-1", "r-2", false));
+    runUntilIdle();
+    auto form = std::dynamic_pointer_cast<QXFormDataViewController>(m_navigation->presentedViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ("报销单", form->title());
+    EXPECT_EQ("f-1", form->formTplId().stringValue());
+    EXPECT_EQ("r-2", form->formInstanceId().stringValue());
+    EXPECT_FALSE(form->formU());
+    m_navigation->dismissViewControllerAnimated(false);
+    runUntilIdle();
+
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openReport(*m_host, "销售日报", "r-9"));
+    runUntilIdle();
+    auto report = presentedInNavigation<QXReportDataViewController>();
+    ASSERT_TRUE(report);
+    EXPECT_EQ("销售日报", report->title());
+    EXPECT_EQ("r-9", report->reportTplId().stringValue());
+}
+
+TEST_F(ScreenOpenersTest, UserAndWebPagesArePushedOntoTheOpenersStack)
+{
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openUserPage(*m_host, "u-7"));
+    runUntilIdle();
+    auto user = std::dynamic_pointer_cast<QXUserInfoViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(user);
+    EXPECT_EQ("u-7", user->userId().stringValue());
+
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openWebPage(*user, "网页", "http://example.test/a"));
+    runUntilIdle();
+    auto web = std::dynamic_pointer_cast<QXWebViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ("http://example.test/a", web->url().stringValue());
+    EXPECT_EQ(3u, m_navigation->viewControllers().size());
+}
+
+TEST_F(ScreenOpenersTest, ScreensNotBuiltYetAreNotAvailable)
+{
+    EXPECT_EQ(OpenResult::NotAvailable, QXScreenRegistry::openCommentThread(*m_host, "沟通", "wf-1", "in-1"));
+    EXPECT_EQ(OpenResult::NotAvailable, QXScreenRegistry::openArticle(*m_host, "通知", "a-1"));
+    runUntilIdle();
+    EXPECT_FALSE(m_navigation->presentedViewController());
+}
+
+TEST_F(ScreenOpenersTest, TheCodeReaderIsTheMenuRoutersReader)
+{
+    auto delegate = std::make_shared<NoReader>();
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openCodeReader(*m_host, false, delegate));
+    runUntilIdle();
+    EXPECT_TRUE(m_navigation->presentedViewController());
+    EXPECT_TRUE(QXViewControllerPresenter::isScanRunning());
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::stopCodeReaderAnimation());
+    EXPECT_FALSE(QXViewControllerPresenter::isScanRunning());
+}

@@ -1,0 +1,262 @@
+#include "DevServerTestSupport.h"
+
+#include <set>
+
+namespace {
+
+constexpr const char* leaveTpl = "c98703df-ae5a-50a8-9de6-64ec248d0157";
+constexpr const char* purchaseTpl = "0af182eb-5fc9-5753-b019-5d6cb3107e33";
+constexpr const char* expenseTpl = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* hrPosition = "1daacaa9-0e9e-5885-81d3-9a3b4962db3b";
+
+}
+
+class DevServerWorkflowTest : public DevServerTest {
+protected:
+    void as(const std::string& user) { ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, user)["dto"]["success"].get<bool>()) << user; }
+
+    // The instance as the user's list shows it, or null.
+    Json row(const std::string& tpl, const std::string& id)
+    {
+        Json list = action("getListWorkflowData", { { "wfTplId", tpl }, { "sort", "CreateTime" }, { "dir", "DESC" }, { "queryKey", "" } });
+        for (auto& item : list["dto"]["data"]) {
+            if (item["Id"] == id)
+                return item;
+        }
+        return Json();
+    }
+
+    std::set<std::string> todoIds()
+    {
+        std::set<std::string> ids;
+        Json list = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } });
+        for (auto& item : list["dto"]["data"])
+            ids.insert(item["Id"].get<std::string>());
+        return ids;
+    }
+
+    int unreadWorkflows() { return action("getMyMessageCount")["dto"]["data"]["2"].get<int>(); }
+
+    std::string newestReminder()
+    {
+        auto reminders = action("getAllMyMessage", { { "start", "0" }, { "limit", "1" } })["dto"]["data"];
+        return reminders.empty() ? std::string() : reminders[0]["content"].get<std::string>();
+    }
+
+    Json act(const std::string& tpl, const std::string& id, const std::string& node, const std::string& code, const std::string& memo = "",
+        const std::string& actors = "[]")
+    {
+        return action("saveAndUpdateWFStatus", { { "wfTplId", tpl }, { "wfInstanceId", id }, { "title", "" }, { "wfDataObjectInstance", "[]" },
+                                                   { "jsonForms", "[]" }, { "nodeId", node }, { "actionResult", code }, { "actionMemo", memo }, { "actorList", actors } });
+    }
+};
+
+// Each action code carried out by the user it waits for: where the instance goes, whose to-do list it
+// leaves and joins, and what its creator hears.
+TEST_F(DevServerWorkflowTest, EveryActionCodeMovesTheInstanceAndTheToDoLists)
+{
+    struct Case {
+        const char* name;
+        const char* actor;
+        const char* tpl;
+        const char* instance;
+        const char* code;
+        const char* actors;
+        int status;
+        const char* node;
+        // The user whose to-do list gains the instance (empty: nobody) and the creator's reminder.
+        const char* receiver;
+        const char* creator;
+        const char* reminder;
+    } cases[] = {
+        { "recall to its sender", "zhangwei", leaveTpl, "wfi-leave-1", "4", "[]", 5, "leave-manager", "zhangwei", "", "" },
+        { "approve to the end", "chenjing", expenseTpl, "wfi-expense-2", "1", "[]", 1, "expense-end", "", "wangqiang", "您发起的[北京出差差旅费]已审批完成。" },
+        { "reject to the previous actor", "lina", expenseTpl, "wfi-expense-1", "2", "[]", 5, "expense-manager", "zhangwei", "liuyang", "您发起的[12月客户招待费]被李娜退回。" },
+        { "veto", "chenjing", expenseTpl, "wfi-expense-2", "3", "[]", 3, "expense-gm", "", "wangqiang", "您发起的[北京出差差旅费]已被陈静否决。" },
+        { "resume", "chenjing", purchaseTpl, "wfi-purchase-2", "10", "[]", 5, "purchase-gm", "chenjing", "", "" },
+        { "terminate", "chenjing", purchaseTpl, "wfi-purchase-2", "12", "[]", 3, "purchase-gm", "", "liuyang", "您发起的[办公电脑采购]已被陈静终止。" },
+        { "approve with a role as next actors", "wangqiang", purchaseTpl, "wfi-purchase-1", "1", R"([{"CompositeId":"role-gm","ActorType":7}])", 5, "purchase-gm", "chenjing", "", "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh data set for each case.
+        devserver::DevServer server;
+        ASSERT_TRUE(server.start());
+        m_client = std::make_unique<httplib::Client>(server.baseUrl());
+        m_cookie.clear();
+        as(c.actor);
+        Json before = row(c.tpl, c.instance);
+        ASSERT_TRUE(before.is_object());
+        EXPECT_TRUE(todoIds().count(c.instance) || std::string(c.code) == "4");
+        Json answer = act(c.tpl, c.instance, before["currentNodeId"], c.code, "备注", c.actors);
+        ASSERT_TRUE(answer["dto"]["success"].get<bool>()) << answer.dump();
+        Json after = row(c.tpl, c.instance);
+        EXPECT_EQ(after["status"], c.status);
+        EXPECT_EQ(after["currentNodeId"], c.node);
+        if (std::string(c.receiver) != c.actor) {
+            EXPECT_FALSE(todoIds().count(c.instance)) << "the actor's to-do list no longer holds it";
+        }
+        if (*c.receiver) {
+            as(c.receiver);
+            EXPECT_TRUE(todoIds().count(c.instance));
+            if (std::string(c.receiver) != c.actor) {
+                EXPECT_EQ(unreadWorkflows(), 1) << "one more unread workflow for whom it reaches";
+            }
+        }
+        if (*c.creator) {
+            as(c.creator);
+            EXPECT_EQ(newestReminder(), c.reminder);
+        }
+        m_client.reset();
+    }
+}
+
+TEST_F(DevServerWorkflowTest, RefusalsSayWhy)
+{
+    as("lina");
+    struct Case {
+        const char* tpl;
+        const char* instance;
+        const char* node;
+        const char* code;
+        const char* actors;
+        const char* message;
+    } cases[] = {
+        { expenseTpl, "wfi-expense-1", "expense-manager", "1", "[]", "流程已不在该节点，请刷新后再试" },
+        { expenseTpl, "wfi-expense-1", "expense-finance", "3", "[]", "当前节点不能否决" },
+        { expenseTpl, "wfi-expense-1", "expense-finance", "7", "[]", "未知的操作类型：7" },
+        { expenseTpl, "wfi-expense-1", "expense-finance", "1", "{", "参数 actorList 格式不正确" },
+        { expenseTpl, "wfi-expense-1", "expense-finance", "1", R"([{"CompositeId":"nobody","ActorType":6}])", "参数 actorList 格式不正确" },
+        { expenseTpl, "wfi-expense-2", "expense-gm", "1", "[]", "您不是当前节点的执行者" },
+        { expenseTpl, "wfi-expense-3", "expense-end", "1", "[]", "流程已结束" },
+        { expenseTpl, "wfi-expense-1", "expense-finance", "4", "[]", "只有发送人可以撤回" },
+        { leaveTpl, "wfi-expense-1", "expense-finance", "1", "[]", "流程实例不存在" },
+        { purchaseTpl, "wfi-purchase-2", "purchase-gm", "10", "[]", "您没有控制流程的权限" },
+    };
+    for (auto& c : cases) {
+        Json answer = act(c.tpl, c.instance, c.node, c.code, "", c.actors);
+        EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << c.message;
+        EXPECT_EQ(answer["dto"]["message"], c.message);
+    }
+    Json split = action("splitAndUpdateWFStatus", { { "wfTplId", expenseTpl }, { "wfInstanceId", "wfi-expense-1" }, { "nodeId", "expense-finance" },
+                                                      { "actionResult", "1" }, { "splitFormData", "{}" }, { "actorList", "[]" } });
+    EXPECT_EQ(split["dto"]["message"], "当前节点不能分拆审批");
+}
+
+TEST_F(DevServerWorkflowTest, SubmissionReachesTheFirstApproverAndHistoryRecordsTheSteps)
+{
+    as("liuyang");
+    Json saved = action("saveWorkflowInstance",
+        { { "wfTplId", leaveTpl }, { "wfInstanceId", "" }, { "title", "调休申请" }, { "isImportant", "false" }, { "isUrgent", "true" },
+            { "wfDataObjectInstance", R"([{"Id":"","ObjTplId":"wf-form-leave","WFDataTplId":"wfd-leave-form","Action":"create","ObjName":"调休申请","ObjDataInstanceId":""}])" },
+            { "jsonForms", R"([{"formTplId":"wf-form-leave","isSubmit":"true","formInstanceId":"","wfInstanceId":"","JsonFormData":"{\"Title\":\"调休申请\",\"Days\":\"1\"}","panelId":""}])" },
+            { "isSubmit", "true" } });
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+    std::string id = saved["dto"]["data"]["wFInstanceId"];
+    Json item = row(leaveTpl, id);
+    EXPECT_EQ(item["status"], 5);
+    EXPECT_EQ(item["isUrgent"], true);
+    EXPECT_EQ(item["createdByMyself"], true);
+
+    // The main form's record holds what the submission carried.
+    Json objects = action("getWFDataInstances", { { "wfTplId", leaveTpl }, { "wfInstanceId", id }, { "currentNodeId", "" } })["dto"]["data"];
+    ASSERT_EQ(objects.size(), 1u);
+    Json cells = action("getFormData", { { "formTplId", "wf-form-leave" }, { "formInstanceId", objects[0]["ObjDataInstanceId"] } })["dto"]["data"];
+    bool found = false;
+    for (auto& cell : cells)
+        found = found || (cell["fieldName"] == "Days" && cell["value"] == "1");
+    EXPECT_TRUE(found) << cells.dump();
+
+    as("zhangwei");
+    EXPECT_TRUE(todoIds().count(id));
+    EXPECT_EQ(unreadWorkflows(), 1);
+    Json approved = act(leaveTpl, id, "leave-manager", "1", "同意", std::string(R"([{"CompositeId":")") + hrPosition + R"(","ActorType":6}])");
+    ASSERT_TRUE(approved["dto"]["success"].get<bool>()) << approved.dump();
+    EXPECT_FALSE(todoIds().count(id));
+
+    Json history = action("getWFRunResult", { { "wfTplId", leaveTpl }, { "wfInstanceId", id } })["dto"]["data"];
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]["ActorName"], "刘洋");
+    EXPECT_EQ(history[0]["ActionResult"], 101);
+    EXPECT_EQ(history[1]["NodeName"], "部门经理审批{经理}");
+    EXPECT_EQ(history[1]["ActionMemo"], "同意");
+
+    // The chart's text form: every node with its state, and the transitions as edges.
+    Json chart = action("getWFTemplate", { { "wfTplId", leaveTpl }, { "wfInstanceId", id } })["dto"]["data"]["chart"];
+    EXPECT_EQ(chart["currentNodeId"], "leave-hr");
+    std::vector<std::string> states;
+    for (auto& node : chart["nodes"])
+        states.push_back(node["state"]);
+    EXPECT_EQ(states, (std::vector<std::string> { "passed", "passed", "current", "waiting" }));
+    EXPECT_EQ(chart["edges"].size(), 3u);
+    EXPECT_EQ(chart["edges"][0]["from"], "leave-start");
+}
+
+TEST_F(DevServerWorkflowTest, ListsSearchPageAndDeleteOnlyWhatTheUserMay)
+{
+    as("zhangwei");
+    auto list = [&](const Fields& extra) {
+        Fields fields { { "wfTplId", expenseTpl }, { "sort", "CreateTime" }, { "dir", "DESC" } };
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        return action("getListWorkflowData", fields)["dto"];
+    };
+    Json page = list({ { "queryKey", "" }, { "start", "1" }, { "limit", "2" } });
+    EXPECT_EQ(page["total"], 4);
+    ASSERT_EQ(page["data"].size(), 2u);
+    EXPECT_EQ(page["data"][0]["Id"], "wfi-expense-2");
+    EXPECT_TRUE(page["roleAction"].is_object());
+
+    struct Case {
+        const char* queryKey;
+        size_t count;
+    } cases[] = {
+        { R"([{"id":"status","value1":"1","value2":""}])", 1 },
+        { R"([{"id":"status","value1":"所有","value2":""}])", 4 },
+        { R"([{"id":"creator","value1":"刘洋","value2":""}])", 2 },
+        { R"([{"id":"createTime","value1":"2026-12-01","value2":"2026-12-31"}])", 2 },
+        { R"([{"id":"nodeId","value1":"expense-gm","value2":""}])", 2 },
+        { R"([{"id":"operator","value1":"李娜","value2":""}])", 3 },
+        { R"([{"id":"title","value1":"费","value2":""},{"id":"status","value1":"5","value2":""}])", 2 },
+        { R"([{"id":"iHandled","value1":"x","value2":""}])", 4 },
+        { R"([{"id":"iStart","value1":"x","value2":""}])", 0 },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(list({ { "queryKey", c.queryKey } })["data"].size(), c.count) << c.queryKey;
+    EXPECT_EQ(list({ { "queryKey", "[" } })["message"], "查询条件格式不正确");
+
+    Json refused = action("deleteWFInstance", { { "ids", "wfi-expense-1" } });
+    EXPECT_EQ(refused["dto"]["message"], "只能删除自己发起的流程：12月客户招待费");
+    as("liuyang");
+    ASSERT_TRUE(action("deleteWFInstance", { { "ids", "wfi-expense-1|wfi-expense-4" } })["dto"]["success"].get<bool>());
+    as("lina");
+    EXPECT_FALSE(todoIds().count("wfi-expense-1")) << "a deleted instance leaves every to-do list";
+
+    Json started = action("getStartOrActorWFTemplate", { { "isStart", "true" } })["dto"]["data"];
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]["Name"], "请假审批");
+    EXPECT_EQ(started[0]["HasNewMsg"], false);
+}
+
+TEST_F(DevServerWorkflowTest, OrganisationTreesNameTheirPeople)
+{
+    as("zhangwei");
+    Json roles = action("getAllRoles")["dto"]["data"];
+    ASSERT_EQ(roles.size(), 5u);
+    EXPECT_EQ(roles[0]["name"], "部门经理");
+    ASSERT_EQ(roles[0]["children"].size(), 3u);
+    EXPECT_EQ(roles[0]["children"][0]["name"], "销售部-销售经理");
+    EXPECT_EQ(roles[0]["children"][0]["userName"], "张伟");
+    EXPECT_TRUE(roles[0]["children"][2]["userName"].is_null()) << "the finance manager's post is vacant";
+    EXPECT_TRUE(roles[4]["children"].empty());
+
+    Json units = action("getAllPositions")["dto"]["data"];
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0]["isOU"], true);
+    EXPECT_EQ(units[0]["children"].size(), 5u);
+    Json sales = units[0]["children"][1];
+    EXPECT_EQ(sales["text"], "销售部");
+    ASSERT_EQ(sales["positions"].size(), 2u);
+    EXPECT_EQ(sales["positions"][1]["userName"], "刘洋") << "the try-out account holding the post is not named";
+    EXPECT_EQ(sales["positions"][1]["isOU"], false);
+    EXPECT_EQ(sales["positions"][1]["rankName"], "专员");
+}

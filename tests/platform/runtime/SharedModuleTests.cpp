@@ -1,0 +1,22 @@
+#include "platform/runtime/SharedModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace qx;
+
+// A module that is nowhere fails once, with the folders it was looked for in, and is not loaded;
+// asking again answers the same without opening anything.
+TEST(SharedModuleTest, AMissingModuleIsNullWithTheFoldersInItsError)
+{
+    ::setenv("QX_MODULE_PATH", "/nonexistent/one::/nonexistent/two", 1);
+    EXPECT_EQ(SharedModule::load("qx_no_such_module"), nullptr);
+    std::string error = SharedModule::loadError("qx_no_such_module");
+    EXPECT_NE(error.find("libqx_no_such_module.so"), std::string::npos) << error;
+    EXPECT_NE(error.find("QX_MODULE_PATH"), std::string::npos) << error;
+    EXPECT_FALSE(SharedModule::isLoaded("qx_no_such_module"));
+    EXPECT_EQ(SharedModule::load("qx_no_such_module"), nullptr);
+    EXPECT_EQ(SharedModule::loadError("never_asked"), "");
+    ::unsetenv("QX_MODULE_PATH");
+}

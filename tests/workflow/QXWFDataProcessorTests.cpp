@@ -1,0 +1,459 @@
+#include "WorkflowTestSupport.h"
+
+#include "net/QXUserModel.h"
+#include "platform/base/Regex.h"
+#include "workflow/QXWFReportQueryState.h"
+#include "workflow/QXWFTplModel.h"
+
+#include <algorithm>
+
+using qx::Value;
+using namespace workflowdemo;
+
+namespace {
+
+class FakeReportQuery : public QXWFReportQueryState {
+public:
+    bool isModify() const override { return modified; }
+    std::string queryString() const override { return query; }
+
+    bool modified { false };
+    std::string query;
+};
+
+size_t indexOf(const std::vector<std::string>& names, const std::string& name, size_t from = 0)
+{
+    auto found = std::find(names.begin() + static_cast<std::ptrdiff_t>(std::min(from, names.size())), names.end(), name);
+    return static_cast<size_t>(found - names.begin());
+}
+
+}
+
+TEST_F(WorkflowServerTest, ListPagesSearchesAndSendsTheFixedConditionsFirst)
+{
+    logOnAs("zhangwei");
+    Value handled = Value::array({ Value::dictionary({ { "id", "iHandled" }, { "value1", session->currentUser()->userId() }, { "value2", "" } }) });
+    auto processor = listProcessor(expenseTpl, handled);
+
+    auto nodes = server.requestsForAction("getWFNodeList");
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].field("wfTplId"), expenseTpl);
+    EXPECT_EQ(processor->nodeListDic().get("部门经理审批"), Value("expense-manager")) << "the braces' group is not part of the name";
+    EXPECT_EQ(processor->nodeListDic().get("总经理审批"), Value("expense-gm"));
+
+    auto page = last("getListWorkflowData");
+    EXPECT_EQ(page.field("queryKey"), handled.toJSON());
+    EXPECT_EQ(page.field("sort"), "CreateTime");
+    EXPECT_EQ(page.field("dir"), "DESC");
+    EXPECT_EQ(page.field("start"), "0");
+    EXPECT_EQ(page.field("limit"), "15");
+    ASSERT_EQ(processor->listModelArray().size(), 4u);
+    EXPECT_EQ(processor->listModelArray()[0]->Id(), Value("wfi-expense-1")) << "newest first";
+    EXPECT_EQ(processor->listTotalNum(), 4);
+    EXPECT_EQ(processor->listDataCount(), 4);
+    auto rights = processor->roleActionModel();
+    ASSERT_TRUE(rights);
+    EXPECT_TRUE(rights->myC());
+
+    // A search puts the fixed condition first, asks for every match at once and leaves the pages alone.
+    Value byTitle = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", "差旅" }, { "value2", "" } }) });
+    Completion searched;
+    processor->searchWFInstanceListDataWithQueryKeys(byTitle, searched.block());
+    ASSERT_TRUE(run(searched));
+    EXPECT_TRUE(searched.success);
+    auto search = last("getListWorkflowData");
+    EXPECT_EQ(search.field("queryKey"), Value::array({ handled.at(0), byTitle.at(0) }).toJSON());
+    EXPECT_FALSE(search.hasField("start"));
+    EXPECT_FALSE(search.hasField("limit"));
+    ASSERT_EQ(processor->listSearchResultArray().size(), 1u);
+    EXPECT_EQ(processor->listSearchResultArray()[0]->title(), Value("北京出差差旅费"));
+    EXPECT_EQ(processor->listModelArray().size(), 4u);
+    EXPECT_EQ(processor->listDataCount(), 4);
+
+    // Empty conditions send nothing.
+    server.clearRequests();
+    Completion empty;
+    processor->searchWFInstanceListDataWithQueryKeys(Value::array(), empty.block());
+    EXPECT_TRUE(empty.called);
+    EXPECT_FALSE(empty.success);
+    EXPECT_TRUE(empty.message.isNone());
+
+    // The next page starts after the items held; a reload starts again at 0 and keeps the rights.
+    Completion appended;
+    processor->appendWFInstanceListDataWithFinishedBlock(appended.block());
+    ASSERT_TRUE(run(appended));
+    EXPECT_EQ(last("getListWorkflowData").field("start"), "4");
+    EXPECT_EQ(processor->listModelArray().size(), 4u);
+    Completion reloaded;
+    processor->reloadWFInstanceListDataWithFinishedBlock(reloaded.block());
+    ASSERT_TRUE(run(reloaded));
+    EXPECT_EQ(last("getListWorkflowData").field("start"), "0");
+    EXPECT_EQ(processor->roleActionModel(), rights) << "the template rights are built once";
+
+    // Without fixed conditions and without a search the query key is empty.
+    auto plain = listProcessor(expenseTpl);
+    EXPECT_EQ(last("getListWorkflowData").field("queryKey"), "");
+    EXPECT_EQ(plain->listModelArray().size(), 4u);
+}
+
+TEST_F(WorkflowServerTest, NodeNamesLoseEveryGroupInBraces)
+{
+    logOnAs("zhangwei");
+    server.setCannedAnswer({ "getWFNodeList", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":true,"message":"","data":[{"Id":"a","Name":"审批{x}{y}"},{"Id":"b","Name":"{only}"},{"Id":"c","Name":"审批"}]}})" });
+    auto processor = listProcessor(leaveTpl);
+    EXPECT_EQ(processor->nodeListDic().toJSON(), R"({"审批":"c","":"b"})");
+}
+
+TEST_F(WorkflowServerTest, DeletionPostsThenReloadsAndARefusalChangesNothing)
+{
+    logOnAs("liuyang");
+    auto processor = listProcessor(purchaseTpl);
+    ASSERT_EQ(processor->listModelArray().size(), 2u);
+    WorkflowNotices notices;
+
+    server.clearRequests();
+    Completion nothing;
+    processor->deleteWFInstanceListDataWithIds(Value(""), nothing.block());
+    EXPECT_TRUE(nothing.called);
+    EXPECT_FALSE(nothing.success);
+    EXPECT_TRUE(server.requests().empty());
+
+    // The other user's instance may not be deleted: the list stays as it was.
+    Completion refused;
+    processor->deleteWFInstanceListDataWithIds(Value("wfi-purchase-3|wfi-purchase-1"), refused.block());
+    ASSERT_TRUE(run(refused));
+    EXPECT_FALSE(refused.success);
+    EXPECT_FALSE(refused.message.stringValue().empty());
+    EXPECT_TRUE(notices.posted.empty());
+    EXPECT_EQ(processor->listModelArray().size(), 2u);
+
+    Completion deleted;
+    processor->deleteWFInstanceListDataWithIds(Value("wfi-purchase-3"), deleted.block());
+    ASSERT_TRUE(run(deleted));
+    EXPECT_TRUE(deleted.success);
+    EXPECT_EQ(last("deleteWFInstance").field("ids"), "wfi-purchase-3");
+    EXPECT_EQ(notices.posted, std::vector<std::string> { "deleteWFInstance" });
+    EXPECT_EQ(actions().back(), "getListWorkflowData");
+    ASSERT_EQ(processor->listModelArray().size(), 1u);
+    EXPECT_EQ(processor->listTotalNum(), 1);
+}
+
+TEST_F(WorkflowServerTest, InstanceLoadsInDisplayOrderWithNodeRightsAndWarnings)
+{
+    logOnAs("lina");
+    auto list = listProcessor(expenseTpl);
+    auto row = item(*list, "wfi-expense-1");
+    ASSERT_TRUE(row);
+    server.clearRequests();
+    auto processor = openInstance(expenseTpl, row);
+
+    auto load = last("getWFDataInstances");
+    EXPECT_EQ(load.field("wfInstanceId"), "wfi-expense-1");
+    EXPECT_EQ(load.field("currentNodeId"), "expense-finance");
+    EXPECT_EQ(last("getWFTemplate").field("wfInstanceId"), "wfi-expense-1");
+
+    // The template lists the report, then the second form, then the main form.
+    std::vector<std::string> order;
+    for (auto& object : processor->dataInstanceObjs())
+        order.push_back(object->WFDataTplId().stringValue());
+    EXPECT_EQ(order, (std::vector<std::string> { "wfd-expense-form", "wfd-expense-visit", "wfd-expense-report" }));
+    EXPECT_EQ(processor->mainFormDataInstance(), processor->dataInstanceObjs()[0]);
+    EXPECT_EQ(processor->dataInstanceObjs()[1]->objTplName(), Value("客户拜访"));
+    EXPECT_EQ(processor->unSetedDataObjectDic().toJSON(),
+        R"({"fd9f16f2-f097-5a67-8414-237fb2a90896":"您还未给 [销售业绩统计] 设置查询条件","tpl-visits":"您还未指定一张 [客户拜访]"})");
+    ASSERT_TRUE(processor->currentNodeRoleActionModel());
+    EXPECT_EQ(processor->currentNodeRoleActionModel()->nodeId(), Value("expense-finance"));
+    EXPECT_EQ(processor->currentNodeRoleActionModel()->U().integerValue(), 1);
+    EXPECT_EQ(processor->nodeRoleActionDic().size(), 4u);
+    EXPECT_TRUE(processor->wfTplModel()->WFDataObjects().isArray());
+    EXPECT_NE(processor->wfTplData().find("\"chart\""), std::string::npos) << "the chart page gets nodes and edges";
+
+    // The approval history, and none without an instance.
+    Completion history;
+    processor->getWFRunResultWithFinishedBlock(history.block());
+    ASSERT_TRUE(run(history));
+    ASSERT_EQ(processor->wfRunHistory().count(), 2u);
+    EXPECT_EQ(processor->wfRunHistory().at(1).get("ActionMemo"), Value("情况属实"));
+    auto fresh = QXWFDataProcessor::create();
+    Completion none;
+    fresh->getWFRunResultWithFinishedBlock(none.block());
+    EXPECT_TRUE(none.called);
+    EXPECT_FALSE(none.success);
+
+    // A current node that the main form's rights do not list leaves no node rights.
+    processor->setCurrentNodeId(Value("expense-end"));
+    Completion again;
+    processor->loadWFDataWithFinishedBlock(again.block());
+    ASSERT_TRUE(run(again));
+    EXPECT_FALSE(processor->currentNodeRoleActionModel());
+}
+
+TEST_F(WorkflowServerTest, TemplateTextKeepsItsBackslashesDoubledForTheChartPage)
+{
+    logOnAs("lina");
+    std::string body = R"({"dto":{"success":true,"message":"","data":{"Id":"t","name":"a\\b","WFDataObjects":[]}}})";
+    server.setCannedAnswer({ "getWFTemplate", 1, 200, "application/json; charset=utf-8", body });
+    auto processor = QXWFDataProcessor::create();
+    processor->setWFTplId(expenseTpl);
+    Completion done;
+    processor->loadWFDataWithFinishedBlock(done.block());
+    ASSERT_TRUE(run(done));
+    std::string doubled = R"({"dto":{"success":true,"message":"","data":{"Id":"t","name":"a\\\\b","WFDataObjects":[]}}})";
+    EXPECT_EQ(processor->wfTplData(), doubled);
+    EXPECT_TRUE(processor->dataInstanceObjs().empty()) << "a template data object without a row is not shown";
+}
+
+TEST_F(WorkflowServerTest, FirstSaveCreatesThenReloadsFreshAndSubmissionPostsInOrder)
+{
+    logOnAs("liuyang");
+    auto processor = listProcessor(leaveTpl);
+    openInstance(leaveTpl, nullptr, processor);
+    EXPECT_EQ(last("getWFDataInstances").field("wfInstanceId"), "");
+    EXPECT_EQ(last("getWFDataInstances").field("currentNodeId"), "");
+    auto main = processor->mainFormDataInstance();
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->hasRecord());
+    setField(*processor, "Title", "婚假申请（5天）");
+    setField(*processor, "Days", "5");
+
+    WorkflowNotices notices;
+    server.clearRequests();
+    Completion saved;
+    processor->saveWFWithStatus("false", false, false, saved.block());
+    ASSERT_TRUE(run(saved));
+    ASSERT_TRUE(saved.success) << saved.message.description();
+
+    auto save = server.requestsForAction("saveWorkflowInstance").at(0);
+    EXPECT_EQ(save.field("wfTplId"), leaveTpl);
+    EXPECT_EQ(save.field("wfInstanceId"), "");
+    EXPECT_EQ(save.field("title"), "婚假申请（5天）");
+    EXPECT_EQ(save.field("isImportant"), "false");
+    EXPECT_EQ(save.field("isUrgent"), "false");
+    EXPECT_EQ(save.field("isSubmit"), "false");
+    Value objects = json(save.field("wfDataObjectInstance"));
+    ASSERT_EQ(objects.count(), 1u);
+    EXPECT_EQ(objects.at(0).toJSON(),
+        R"({"Id":"","ObjTplId":"wf-form-leave","WFDataTplId":"wfd-leave-form","Action":"create","ObjName":"婚假申请（5天）","ObjDataInstanceId":""})");
+    Value forms = json(save.field("jsonForms"));
+    ASSERT_EQ(forms.count(), 1u);
+    Value entry = forms.at(0);
+    EXPECT_EQ(entry.keys(), (std::vector<std::string> { "formTplId", "isSubmit", "formInstanceId", "wfInstanceId", "JsonFormData", "panelId" }));
+    EXPECT_EQ(entry.get("formTplId"), Value("wf-form-leave"));
+    EXPECT_EQ(entry.get("isSubmit"), Value("false"));
+    EXPECT_EQ(entry.get("formInstanceId"), Value(""));
+    EXPECT_EQ(entry.get("wfInstanceId"), Value(""));
+    EXPECT_EQ(entry.get("panelId"), Value(""));
+    ASSERT_TRUE(entry.get("JsonFormData").isString()) << "the changes travel as JSON text inside the JSON";
+    Value changes = json(entry.get("JsonFormData").asString());
+    EXPECT_EQ(changes.get("Title"), Value("婚假申请（5天）"));
+    EXPECT_EQ(changes.get("Days"), Value("5"));
+
+    // The save, a fresh reload of the data objects, the main form's reload, then the list's first page.
+    auto names = actions();
+    size_t fresh = indexOf(names, "getWFDataInstances");
+    size_t form = indexOf(names, "getFormData", fresh);
+    ASSERT_LT(form, names.size());
+    EXPECT_EQ(names.front(), "saveWorkflowInstance");
+    EXPECT_EQ(names.back(), "getListWorkflowData");
+    EXPECT_EQ(server.requestsForAction("getWFTemplate").size(), 0u) << "a fresh reload does not repackage";
+    std::string instanceId = processor->wfInstanceId().stringValue();
+    EXPECT_EQ(instanceId.rfind("wfi-new-", 0), 0u) << instanceId;
+    EXPECT_EQ(last("getWFDataInstances").field("wfInstanceId"), instanceId);
+    EXPECT_TRUE(main->hasRecord()) << "the same record got the new record id in place";
+    EXPECT_EQ(main->objFormData()->formInstanceId(), main->objDataInstanceId());
+    EXPECT_EQ(last("getFormData").field("formInstanceId"), main->objDataInstanceId().stringValue());
+    EXPECT_EQ(notices.posted, std::vector<std::string> { "WFDataSavedDone" });
+    ASSERT_TRUE(item(*processor, instanceId));
+    EXPECT_EQ(item(*processor, instanceId)->status(), Value(4));
+
+    // The submission sends what the check kept (nothing changed since the save) and posts in order.
+    ASSERT_TRUE(processor->checkDataPrepared());
+    server.clearRequests();
+    Completion submitted;
+    processor->saveWFWithStatus("true", true, false, submitted.block());
+    ASSERT_TRUE(run(submitted));
+    ASSERT_TRUE(submitted.success) << submitted.message.description();
+    auto submit = last("saveWorkflowInstance");
+    EXPECT_EQ(submit.field("wfInstanceId"), instanceId);
+    EXPECT_EQ(submit.field("isSubmit"), "true");
+    EXPECT_EQ(submit.field("isImportant"), "true");
+    EXPECT_EQ(submit.field("jsonForms"), "[]");
+    Value submittedObjects = json(submit.field("wfDataObjectInstance"));
+    EXPECT_EQ(submittedObjects.at(0).get("ObjDataInstanceId"), main->objDataInstanceId());
+    // A main form with a record sends the action the server gave it; a fresh reload keeps the first one.
+    EXPECT_EQ(submittedObjects.at(0).get("Action"), main->action());
+    EXPECT_EQ(notices.posted, (std::vector<std::string> { "WFDataSavedDone", "WFDataSavedDone", "WFDataSubmitDone" }));
+    EXPECT_EQ(notices.objects.back(), Value(instanceId));
+    EXPECT_EQ(actions(), (std::vector<std::string> { "saveWorkflowInstance", "getListWorkflowData" }));
+    EXPECT_EQ(item(*processor, instanceId)->status(), Value(5));
+    EXPECT_EQ(item(*processor, instanceId)->currentNodeName(), Value("部门经理审批{经理}"));
+}
+
+TEST_F(WorkflowServerTest, RequiredFieldCheckStopsTheSubmissionBeforeAnything)
+{
+    logOnAs("liuyang");
+    auto processor = openInstance(leaveTpl, nullptr);
+    EXPECT_FALSE(processor->checkDataPrepared()) << "the number of days is required";
+    EXPECT_TRUE(processor->modifiedFormData().isNoneOrNull());
+    EXPECT_EQ(shown.alerts.size(), 1u);
+    auto withoutMain = QXWFDataProcessor::create();
+    EXPECT_FALSE(withoutMain->checkDataPrepared());
+}
+
+TEST_F(WorkflowServerTest, SplitApprovalAndActionsSendTheirTextsAndPostUpdates)
+{
+    logOnAs("wangqiang");
+    auto list = listProcessor(purchaseTpl);
+    auto row = item(*list, "wfi-purchase-1");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->canSplitFormData().boolValue());
+    auto processor = openInstance(purchaseTpl, row, list);
+    auto main = processor->mainFormDataInstance();
+    setField(*processor, "Supplier", "苏州家具厂");
+    // Changes kept by an earlier check are not what an action sends: it collects afresh.
+    processor->setModifiedFormData(Value::dictionary({ { "Stale", "1" } }));
+
+    std::string splitText = Value::dictionary({ { "wfInstanceId", "wfi-purchase-1" }, { "FormTplId", main->objTplId() },
+                                                    { "InstanceId", main->objDataInstanceId() },
+                                                    { "FormItemListDatas", Value::array({ Value::dictionary({ { "ItemListFieldId", "wp-items" }, { "ItemListSubFields", Value::array({ "pl-2", "pl-3" }) } }) }) } })
+                                .toJSON();
+    std::string actors = Value::array({ Value::dictionary({ { "CompositeId", generalManagerPosition }, { "ActorType", 6 } }) }).toJSON();
+    WorkflowNotices notices;
+    server.clearRequests();
+    Completion split;
+    processor->splitAndUpdateWFStatusWithActionResult("1", "会议桌和文件柜先批", Value(splitText), Value(actors), split.block());
+    ASSERT_TRUE(run(split));
+    ASSERT_TRUE(split.success) << split.message.description();
+
+    auto request = last("splitAndUpdateWFStatus");
+    EXPECT_EQ(request.field("wfInstanceId"), "wfi-purchase-1");
+    EXPECT_EQ(request.field("nodeId"), "purchase-manager");
+    EXPECT_EQ(request.field("actionResult"), "1");
+    EXPECT_EQ(request.field("actionMemo"), "会议桌和文件柜先批");
+    EXPECT_EQ(request.field("splitFormData"), splitText);
+    EXPECT_EQ(request.field("actorList"), actors);
+    EXPECT_EQ(request.field("title"), "办公家具采购");
+    std::vector<std::string> order;
+    for (auto& [key, value] : request.fields)
+        order.push_back(key);
+    EXPECT_EQ(order, (std::vector<std::string> { "wfTplId", "wfInstanceId", "title", "wfDataObjectInstance", "jsonForms", "nodeId", "actionResult", "actionMemo", "splitFormData", "actorList" }));
+    Value forms = json(request.field("jsonForms"));
+    EXPECT_EQ(forms.at(0).get("isSubmit"), Value("false"));
+    EXPECT_EQ(json(forms.at(0).get("JsonFormData").asString()).toJSON(), R"({"Supplier":"苏州家具厂"})");
+    EXPECT_EQ(forms.at(0).get("formInstanceId"), main->objDataInstanceId());
+    EXPECT_EQ(forms.at(0).get("wfInstanceId"), Value("wfi-purchase-1"));
+    // Unchanged objects besides the main form send only their ids.
+    EXPECT_EQ(json(request.field("wfDataObjectInstance")).at(1).toJSON(), R"({"Id":"wfi-purchase-1-wfd-purchase-doc","ObjTplId":"doc-quotation","WFDataTplId":"wfd-purchase-doc"})");
+    EXPECT_EQ(notices.posted, std::vector<std::string> { "updateWorkFlow" });
+    EXPECT_EQ(notices.objects[0], Value("wfi-purchase-1"));
+    EXPECT_EQ(actions().back(), "getListWorkflowData");
+    ASSERT_EQ(processor->listModelArray().size(), 2u) << "the split lines became an instance of their own";
+    EXPECT_EQ(processor->listModelArray()[0]->title(), Value("办公家具采购（分拆）"));
+    EXPECT_EQ(processor->listModelArray()[0]->currentNodeId(), Value("purchase-gm"));
+
+    // An approval without next actors sends "[]"; none of the split texts go with it.
+    server.clearRequests();
+    Completion approved;
+    processor->updateWFStatusWithActionResult("1", "", Value(), approved.block());
+    ASSERT_TRUE(run(approved));
+    ASSERT_TRUE(approved.success) << approved.message.description();
+    auto approve = last("saveAndUpdateWFStatus");
+    EXPECT_EQ(approve.field("actorList"), "[]");
+    // An action does not reload the main form (its sheet closes the instance), so the form's edits go again.
+    EXPECT_EQ(approve.field("jsonForms"), request.field("jsonForms"));
+    EXPECT_EQ(approve.field("actionMemo"), "");
+    EXPECT_FALSE(approve.hasField("splitFormData"));
+    EXPECT_EQ(item(*processor, "wfi-purchase-1")->currentNodeId(), Value("purchase-gm"));
+
+    // The server refuses an action the user may no longer take: NO with its message, nothing posted.
+    Completion refused;
+    processor->updateWFStatusWithActionResult("2", "", Value(""), refused.block());
+    ASSERT_TRUE(run(refused));
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.message, Value("流程已不在该节点，请刷新后再试"));
+    EXPECT_EQ(notices.posted.size(), 2u);
+}
+
+TEST_F(WorkflowServerTest, ChangedReportsAndFormsDescribeTheirRecords)
+{
+    logOnAs("lina");
+    auto list = listProcessor(expenseTpl);
+    auto processor = openInstance(expenseTpl, item(*list, "wfi-expense-1"));
+    auto& objects = processor->dataInstanceObjs();
+    auto visit = objects[1];
+    auto report = objects[2];
+    auto query = std::make_shared<FakeReportQuery>();
+    report->setObjData(query);
+
+    auto entryOf = [&](size_t index) { return json(processor->getModifiedWFDataObjectInstance()).at(index); };
+    EXPECT_EQ(entryOf(2).toJSON(), R"({"Id":"wfi-expense-1-wfd-expense-report","ObjTplId":"fd9f16f2-f097-5a67-8414-237fb2a90896","WFDataTplId":"wfd-expense-report"})");
+
+    query->modified = true;
+    Value changed = entryOf(2);
+    EXPECT_EQ(changed.get("Action"), Value("create"));
+    EXPECT_TRUE(qx::Regex("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").matchesWhole(changed.get("ObjDataInstanceId").stringValue()))
+        << changed.toJSON();
+    EXPECT_EQ(changed.get("ObjName"), Value("销售业绩统计"));
+    EXPECT_EQ(changed.get("reportData"), Value("")) << "an empty query goes as small-r reportData";
+    EXPECT_FALSE(changed.contains("ReportData"));
+
+    query->query = R"([{"Id":"region","Operator":"eq","DestValue":"华东"}])";
+    report->setObjDataInstanceId(Value("00000000-0000-0000-0000-000000000000"));
+    changed = entryOf(2);
+    EXPECT_EQ(changed.get("Action"), Value("create")) << "the all-zero id is no record";
+    EXPECT_EQ(changed.get("ReportData"), Value(query->query));
+    EXPECT_FALSE(changed.contains("reportData"));
+    report->setObjDataInstanceId(Value("saved-query-1"));
+    EXPECT_EQ(entryOf(2).get("Action"), Value("update"));
+    EXPECT_EQ(entryOf(2).get("ObjDataInstanceId"), Value("saved-query-1"));
+
+    // A second form: nothing more while unchanged, even with a record; its own record id once changed.
+    visit->setObjDataInstanceId(Value("visit-3"));
+    EXPECT_EQ(entryOf(1).count(), 3u);
+    auto visitForm = linkMainForm(*visit);
+    visitForm->setIsModify(true);
+    Value form = entryOf(1);
+    EXPECT_EQ(form.get("Action"), Value("update"));
+    EXPECT_EQ(form.get("ObjDataInstanceId"), Value("visit-3"));
+    EXPECT_EQ(form.get("ObjName"), visitForm->formTitle());
+
+    // The server keeps what the action sends of them.
+    Completion approved;
+    processor->updateWFStatusWithActionResult("1", "票据齐全", Value(), approved.block());
+    ASSERT_TRUE(run(approved));
+    ASSERT_TRUE(approved.success) << approved.message.description();
+    auto reopened = QXWFDataProcessor::create();
+    reopened->setWFTplId(expenseTpl);
+    reopened->setWfInstanceId(Value("wfi-expense-1"));
+    Completion loaded;
+    reopened->loadWFDataWithFinishedBlock(loaded.block());
+    ASSERT_TRUE(run(loaded));
+    EXPECT_EQ(reopened->dataInstanceObjs()[1]->objDataInstanceId(), Value("visit-3"));
+    EXPECT_EQ(reopened->dataInstanceObjs()[2]->objDataInstanceId(), Value("saved-query-1"));
+    EXPECT_EQ(reopened->dataInstanceObjs()[2]->reportData(), Value(query->query));
+    EXPECT_TRUE(reopened->unSetedDataObjectDic().empty());
+}
+
+TEST_F(WorkflowServerTest, TransportFailureOfAWriteReachesTheCompletion)
+{
+    logOnAs("wangqiang");
+    auto list = listProcessor(purchaseTpl);
+    auto processor = openInstance(purchaseTpl, item(*list, "wfi-purchase-1"));
+    for (const char* action : { "saveAndUpdateWFStatus", "splitAndUpdateWFStatus", "saveWorkflowInstance" }) {
+        server.setFault(devserver::FaultKind::DropConnection, { action });
+        WorkflowNotices notices;
+        Completion done;
+        if (std::string(action) == "saveAndUpdateWFStatus")
+            processor->updateWFStatusWithActionResult("11", "", Value(), done.block());
+        else if (std::string(action) == "splitAndUpdateWFStatus")
+            processor->splitAndUpdateWFStatusWithActionResult("1", "", Value(), Value(), done.block());
+        else
+            processor->saveWFWithStatus("false", false, false, done.block());
+        ASSERT_TRUE(run(done)) << action << ": the sheet would wait for ever";
+        EXPECT_FALSE(done.success) << action;
+        EXPECT_TRUE(done.message.isNone()) << action;
+        EXPECT_TRUE(notices.posted.empty()) << action;
+        server.clearFaults();
+    }
+}

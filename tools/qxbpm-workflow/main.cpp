@@ -1,0 +1,527 @@
+// Lists, opens and acts on workflow instances of a BPM server through the workflow processor, as the
+// workflow screens do.
+//
+//   qxbpm-workflow --server URL --tenant T --user U --password P COMMAND
+//
+//   list WF_TPL_ID [--search TEXT] [--page N]
+//       the rows of one page (15 a page, newest first) or of a title search: id, title, status, node,
+//       creator
+//   open WF_INSTANCE_ID [--tpl WF_TPL_ID]
+//       the data objects in display order, the rights of every node and the approval history
+//   act WF_INSTANCE_ID ACTION_CODE [--memo TEXT] [--actors POSITION_IDS] [--lines LINE_IDS] [--tpl WF_TPL_ID]
+//       carries out one action (0 split approval, 1 approve, 2 reject, 3 veto, 4 recall, 10 resume,
+//       11 suspend, 12 terminate, 100 save, 101 submit), then prints the server's answer and the
+//       instance's new node and status; POSITION_IDS and LINE_IDS are separated by ","
+//
+// An instance is found among the user's to-do rows, then among the instances of the templates the
+// user started or handled; --tpl names its template directly. Exit 1 with the server's message when
+// anything fails, 2 for bad arguments.
+
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormModelRecordFactories.h"
+#include "form/model/QXRuleQueue.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runtime/RunLoop.h"
+#include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFListCellModel.h"
+#include "workflow/QXWFRunHistoryEntry.h"
+#include "workflow/WFDataObjectType.h"
+#include "workflow/WorkflowActionCode.h"
+#include "workflow/WorkflowStatus.h"
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using qx::Value;
+
+namespace {
+
+struct Options {
+    std::string server;
+    std::string tenant;
+    std::string user;
+    std::string password;
+    std::string command;
+    std::string target;
+    std::string code;
+    std::string search;
+    int page { 1 };
+    std::string memo;
+    std::string actors;
+    std::string lines;
+    std::string tpl;
+};
+
+int usage()
+{
+    std::cerr << "usage: qxbpm-workflow --server URL --tenant T --user U --password P COMMAND\n"
+                 "  list WF_TPL_ID [--search TEXT] [--page N]\n"
+                 "  open WF_INSTANCE_ID [--tpl WF_TPL_ID]\n"
+                 "  act WF_INSTANCE_ID ACTION_CODE [--memo TEXT] [--actors POSITION_IDS] [--lines LINE_IDS] [--tpl WF_TPL_ID]\n";
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto next = [&](std::string& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        std::string page;
+        if (argument == "--server")
+            ok = next(options.server);
+        else if (argument == "--tenant")
+            ok = next(options.tenant);
+        else if (argument == "--user")
+            ok = next(options.user);
+        else if (argument == "--password")
+            ok = next(options.password);
+        else if (argument == "--search")
+            ok = next(options.search);
+        else if (argument == "--memo")
+            ok = next(options.memo);
+        else if (argument == "--actors")
+            ok = next(options.actors);
+        else if (argument == "--lines")
+            ok = next(options.lines);
+        else if (argument == "--tpl")
+            ok = next(options.tpl);
+        else if (argument == "--page") {
+            ok = next(page);
+            try {
+                options.page = std::stoi(page);
+            } catch (...) {
+                return false;
+            }
+            ok = ok && options.page >= 1;
+        } else if (argument.rfind("--", 0) == 0)
+            return false;
+        else
+            positional.push_back(argument);
+        if (!ok)
+            return false;
+    }
+    if (options.server.empty() || options.tenant.empty() || options.user.empty() || positional.size() < 2)
+        return false;
+    options.command = positional[0];
+    options.target = positional[1];
+    if (options.command == "act") {
+        if (positional.size() != 3 || !workflowActionCodeFromText(positional[2]))
+            return false;
+        options.code = positional[2];
+        return true;
+    }
+    return (options.command == "list" || options.command == "open") && positional.size() == 2;
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, ',')) {
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+std::string oneLine(const std::string& text)
+{
+    std::string result;
+    for (char c : text)
+        result += c == '\n' ? std::string(" ") : std::string(1, c);
+    return result;
+}
+
+std::string text(const Value& value)
+{
+    return value.isNoneOrNull() ? std::string() : value.stringValue();
+}
+
+// Runs the main loop until the completion has come; false when it never did.
+bool await(bool& done, double seconds = 60)
+{
+    return qx::RunLoop::main().runUntil([&] { return done; }, seconds);
+}
+
+void printRow(const QXWFListCellModel& item)
+{
+    std::cout << text(item.Id()) << " | " << text(item.title()) << " | " << workflowStatusText(item.status()) << " | "
+              << text(item.currentNodeName()) << " | " << text(item.creatorName()) << "\n";
+}
+
+class Tool {
+public:
+    explicit Tool(Options options)
+        : m_options(std::move(options))
+    {
+    }
+
+    int run()
+    {
+        if (!logOn())
+            return 1;
+        if (m_options.command == "list")
+            return list();
+        auto item = findInstance();
+        if (!item) {
+            std::cerr << "no instance " << m_options.target << " among the user's workflows\n";
+            return 1;
+        }
+        auto processor = open(item);
+        if (!processor)
+            return 1;
+        if (m_options.command == "open") {
+            printInstance(*processor, *item);
+            return 0;
+        }
+        return act(*processor, item);
+    }
+
+private:
+    bool logOn()
+    {
+        auto session = std::make_shared<QXSessionState>();
+        QXSessionState::install(session);
+        session->setBaseUrl(m_options.server);
+        bool done = false;
+        bool ok = false;
+        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", m_options.tenant }, { "userName", m_options.user },
+            { "password", m_options.password } });
+        QXInternetConnecter::requestWithBaseUrl(
+            QXInternetConnecter::logonEndpoint(m_options.server), params,
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                session->setLogonCredentials(m_options.tenant, m_options.user, m_options.password.empty() ? Value() : Value(m_options.password));
+                session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
+                session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
+                session->currentUser()->setUserId(envelope->data().get("user").get("Id"));
+                session->currentUserNamesChanged();
+                session->setUserActive(true);
+                ok = true;
+                done = true;
+            },
+            [&](const Value& message, const Value&) {
+                std::cerr << "log-on refused: " << text(message) << "\n";
+                done = true;
+            },
+            [&] {
+                std::cerr << "the server could not be reached\n";
+                done = true;
+            });
+        return await(done) && ok;
+    }
+
+    bool report(bool success, const Value& message, const char* what)
+    {
+        if (!success)
+            std::cerr << what << " failed" << (message.isNoneOrNull() ? std::string() : ": " + text(message)) << "\n";
+        return success;
+    }
+
+    // Runs one processor operation to its completion.
+    template<typename Start>
+    bool call(Start start, const char* what)
+    {
+        bool done = false;
+        bool success = false;
+        Value message;
+        start([&](bool ok, const Value& text) {
+            success = ok;
+            message = text;
+            done = true;
+        });
+        if (!await(done)) {
+            std::cerr << what << ": no answer\n";
+            return false;
+        }
+        return report(success, message, what);
+    }
+
+    int list()
+    {
+        auto processor = QXWFDataProcessor::create();
+        processor->setWFTplId(m_options.target);
+        if (!call([&](auto block) { processor->loadWFInstanceListDataWithFinishedBlock(block); }, "list"))
+            return 1;
+        if (!m_options.search.empty()) {
+            Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", m_options.search }, { "value2", "" } }) });
+            if (!call([&](auto block) { processor->searchWFInstanceListDataWithQueryKeys(conditions, block); }, "search"))
+                return 1;
+            std::cout << "found: " << processor->listSearchResultArray().size() << "\n";
+            for (auto& item : processor->listSearchResultArray())
+                printRow(*item);
+            return 0;
+        }
+        for (int page = 1; page < m_options.page && processor->listDataCount() < processor->listTotalNum(); ++page) {
+            if (!call([&](auto block) { processor->appendWFInstanceListDataWithFinishedBlock(block); }, "page"))
+                return 1;
+        }
+        size_t first = static_cast<size_t>(m_options.page - 1) * QXWFDataProcessor::listPageSize;
+        std::cout << "total: " << processor->listTotalNum() << " page: " << m_options.page << "\n";
+        for (size_t i = first; i < processor->listModelArray().size(); ++i)
+            printRow(*processor->listModelArray()[i]);
+        return 0;
+    }
+
+    std::shared_ptr<QXWFListCellModel> findIn(const QXWFDataProcessor::ListItems& items)
+    {
+        for (auto& item : items) {
+            if (text(item->Id()) == m_options.target)
+                return item;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<QXWFListCellModel> findInTemplate(const std::string& tplId)
+    {
+        auto processor = QXWFDataProcessor::create();
+        processor->setWFTplId(tplId);
+        if (!call([&](auto block) { processor->loadWFInstanceListDataWithFinishedBlock(block); }, "list"))
+            return nullptr;
+        while (true) {
+            if (auto item = findIn(processor->listModelArray()))
+                return item;
+            if (processor->listDataCount() >= processor->listTotalNum())
+                return nullptr;
+            auto before = processor->listDataCount();
+            if (!call([&](auto block) { processor->appendWFInstanceListDataWithFinishedBlock(block); }, "page") || processor->listDataCount() == before)
+                return nullptr;
+        }
+    }
+
+    Value request(Value params)
+    {
+        bool done = false;
+        Value data;
+        QXInternetConnecter::requestWithBaseUrl(
+            QXInternetConnecter::sessionDataEndpoint(), params,
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                data = envelope->data();
+                done = true;
+            },
+            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+        await(done);
+        return data;
+    }
+
+    std::shared_ptr<QXWFListCellModel> findInstance()
+    {
+        if (!m_options.tpl.empty())
+            return findInTemplate(m_options.tpl);
+        for (int start = 0;; start += 15) {
+            Value rows = request(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
+            for (auto& row : rows.items()) {
+                if (text(row.get("Id")) == m_options.target)
+                    return QXBaseModel::modelWithDicData<QXWFListCellModel>(row);
+            }
+            if (rows.count() < 15)
+                break;
+        }
+        std::vector<std::string> seen;
+        for (const char* isStart : { "true", "false" }) {
+            Value templates = request(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
+            for (auto& tpl : templates.items()) {
+                std::string id = text(tpl.get("Id"));
+                if (std::find(seen.begin(), seen.end(), id) != seen.end())
+                    continue;
+                seen.push_back(id);
+                if (auto item = findInTemplate(id))
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<QXWFDataProcessor> open(const std::shared_ptr<QXWFListCellModel>& item)
+    {
+        auto processor = QXWFDataProcessor::create();
+        processor->setWFTplId(item->WFTplId());
+        processor->setWfTitle(item->title());
+        processor->setCurrentNodeId(item->currentNodeId());
+        processor->setWfInstanceId(item->Id());
+        if (!call([&](auto block) { processor->loadWFDataWithFinishedBlock(block); }, "open"))
+            return nullptr;
+        // The main form is edited in a form processor of its own, as the instance's form tab does.
+        if (auto main = processor->mainFormDataInstance()) {
+            auto form = QXFormDataProcessor::create();
+            form->setFormTplId(main->objTplId());
+            if (main->hasRecord())
+                form->setFormInstanceId(main->objDataInstanceId());
+            auto rights = std::make_shared<QXRoleActionModel>();
+            rights->setFormU(main->U().boolValue());
+            form->setObjRoleActionModel(rights);
+            if (!call([&](auto block) { form->loadFormDataWithFinishedBlock([block](bool ok, const Value& extra) { block(ok, extra); }); }, "main form"))
+                return nullptr;
+            QXRuleQueue::shared().waitUntilIdle(30);
+            main->setObjData(form);
+            m_mainForm = form;
+        }
+        return processor;
+    }
+
+    void printInstance(QXWFDataProcessor& processor, const QXWFListCellModel& item)
+    {
+        std::cout << "instance: " << text(item.Id()) << " | " << text(item.title()) << " | " << text(item.WFTplName()) << "\n";
+        std::cout << "status: " << workflowStatusText(item.status()) << " | node: " << text(item.currentNodeName()) << " | actors: "
+                  << text(item.currentActors()) << "\n";
+        static const char* typeNames[] = { "", "form", "document", "report" };
+        for (auto& object : processor.dataInstanceObjs()) {
+            int64_t type = object->objType().integerValue();
+            std::cout << "object: " << (type >= 1 && type <= 3 ? typeNames[type] : "other") << (object->isMainForm() ? " (main)" : "") << " | "
+                      << text(object->objTplName()) << " | record " << (object->hasRecord() ? text(object->objDataInstanceId()) : "-") << " | R "
+                      << object->R().boolValue() << " U " << object->U().boolValue() << "\n";
+        }
+        for (auto& [key, warning] : processor.unSetedDataObjectDic().entries())
+            std::cout << "warning: " << text(warning) << "\n";
+        for (auto& [nodeId, rights] : processor.nodeRoleActionDic()) {
+            std::cout << "node: " << nodeId << " | " << text(rights->nodeName()) << " | C " << rights->C().integerValue() << " R "
+                      << rights->R().integerValue() << " U " << rights->U().integerValue() << " D " << rights->D().integerValue() << " control "
+                      << rights->control().integerValue() << " veto " << rights->veto().integerValue()
+                      << (rights == processor.currentNodeRoleActionModel() ? " (current)" : "") << "\n";
+        }
+        if (call([&](auto block) { processor.getWFRunResultWithFinishedBlock(block); }, "history")) {
+            for (auto& row : processor.wfRunHistory().items()) {
+                QXWFRunHistoryEntry entry(row);
+                std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << entry.nodeName() << " | " << entry.actorName() << " | "
+                          << entry.actionResult() << " | " << entry.actionMemo() << "\n";
+            }
+        }
+    }
+
+    std::string actorList() const
+    {
+        Value actors = Value::array();
+        for (auto& id : splitList(m_options.actors))
+            actors.append(Value::dictionary({ { "CompositeId", id }, { "ActorType", 6 } }));
+        return actors.empty() ? std::string() : actors.toJSON();
+    }
+
+    // The split lines by list field, in the form the split choice sends them.
+    std::string splitData(QXWFDataProcessor& processor, const QXWFListCellModel& item) const
+    {
+        auto main = processor.mainFormDataInstance();
+        auto chosen = splitList(m_options.lines);
+        Value fields = Value::array();
+        for (auto& fieldId : item.splitItemListFields().items()) {
+            Value picked = Value::array();
+            if (m_mainForm) {
+                if (auto field = m_mainForm->fieldWithId(fieldId.stringValue())) {
+                    for (auto& line : field->value().items()) {
+                        std::string lineId = text(line.get("Id"));
+                        if (std::find(chosen.begin(), chosen.end(), lineId) != chosen.end())
+                            picked.append(lineId);
+                    }
+                }
+            }
+            fields.append(Value::dictionary({ { "ItemListFieldId", fieldId }, { "ItemListSubFields", picked.empty() ? Value("[]") : picked } }));
+        }
+        return Value::dictionary({ { "wfInstanceId", item.Id() }, { "FormTplId", main ? main->objTplId() : Value("") },
+                                     { "InstanceId", main ? main->objDataInstanceId() : Value("") }, { "FormItemListDatas", fields } })
+            .toJSON();
+    }
+
+    int act(QXWFDataProcessor& processor, const std::shared_ptr<QXWFListCellModel>& item)
+    {
+        auto code = *workflowActionCodeFromText(m_options.code);
+        bool done = false;
+        bool success = false;
+        Value message;
+        auto block = [&](bool ok, const Value& text) {
+            success = ok;
+            message = text;
+            done = true;
+        };
+        switch (code) {
+        case WorkflowActionCode::Save:
+            processor.saveWFWithStatus("false", false, false, block);
+            break;
+        case WorkflowActionCode::Submit:
+            if (!processor.checkDataPrepared()) {
+                std::cerr << "not submitted: the main form is incomplete\n";
+                return 1;
+            }
+            processor.saveWFWithStatus("true", text(item->isImportant()) == "1", text(item->isUrgent()) == "1", block);
+            break;
+        case WorkflowActionCode::SplitApproval:
+            processor.splitAndUpdateWFStatusWithActionResult(workflowActionCodeText(WorkflowActionCode::Approve), m_options.memo,
+                Value(splitData(processor, *item)), Value(actorList()), block);
+            break;
+        default:
+            processor.updateWFStatusWithActionResult(m_options.code, m_options.memo, Value(actorList()), block);
+            break;
+        }
+        if (!await(done)) {
+            std::cerr << "no answer\n";
+            return 1;
+        }
+        if (!success) {
+            std::cout << "answer: " << (message.isNoneOrNull() ? std::string("the server could not be reached") : text(message)) << "\n";
+            return 1;
+        }
+        std::cout << "answer: 成功\n";
+        // The instance as the user's lists show it now; one that left them has ended for this user.
+        m_options.tpl = text(item->WFTplId());
+        if (auto now = findInTemplate(m_options.tpl))
+            std::cout << "node: " << text(now->currentNodeName()) << " | status: " << workflowStatusText(now->status()) << "\n";
+        else
+            std::cout << "node: - | status: -\n";
+        return 0;
+    }
+
+    Options m_options;
+    std::shared_ptr<QXFormDataProcessor> m_mainForm;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+
+    auto documents = std::filesystem::temp_directory_path() / ("qxbpm-workflow-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(documents);
+    qx::FileSystem::setDocumentsDirectory(documents.string());
+    qx::RunLoop::main().adoptCurrentThread();
+
+    QXServerNotices::Presenter presenter;
+    presenter.alert = [](const std::string& title, const std::string& details) {
+        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+    };
+    presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
+    presenter.hudDismiss = [] { };
+    presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
+        std::cerr << "question: " << title << " (answered yes)\n";
+        clicked(1);
+    };
+    QXServerNotices::setPresenter(presenter);
+    installFormModelRecordFactories();
+
+    int status = Tool(options).run();
+    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
+    std::cout.flush();
+    std::error_code ignored;
+    std::filesystem::remove_all(documents, ignored);
+    return status;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QXRoleActionModel;
+class QXWFDataInstanceModel;
+class QXWFListCellModel;
+class QXWFTplModel;
+
+// The model and server access of one workflow template's instance list and of one workflow
+// instance: the node list, list pages, searches and deletion; loading an instance with its data
+// objects in display order, its template and the rights of every node; the approval history; and
+// saving, submitting and carrying out every workflow action with the request formats the server
+// expects. The screens never talk to the server about workflows themselves.
+//
+// Main thread only; the completions run there. Every operation reaches its completion: YES with
+// none on success, NO with the server's message on a server error, NO with none after a transport
+// failure or when the operation refuses its input without sending anything.
+class QXWFDataProcessor : public std::enable_shared_from_this<QXWFDataProcessor> {
+public:
+    using WFFinishedBlock = std::function<void(bool success, const qx::Value& message)>;
+    using ListItems = std::vector<std::shared_ptr<QXWFListCellModel>>;
+    using DataInstances = std::vector<std::shared_ptr<QXWFDataInstanceModel>>;
+
+    static constexpr int64_t listPageSize = 15;
+
+    QXWFDataProcessor();
+    ~QXWFDataProcessor();
+    static std::shared_ptr<QXWFDataProcessor> create() { return std::make_shared<QXWFDataProcessor>(); }
+
+    // Lists (QXWFDataProcessor.cpp).
+    // The first load of a list screen: the node list, then the first page.
+    void loadWFInstanceListDataWithFinishedBlock(WFFinishedBlock);
+    void reloadWFInstanceListDataWithFinishedBlock(WFFinishedBlock);
+    void appendWFInstanceListDataWithFinishedBlock(WFFinishedBlock);
+    // All rows matching the conditions (an array of {"id", "value1", "value2"}) at once.
+    void searchWFInstanceListDataWithQueryKeys(const qx::Value& queryKeys, WFFinishedBlock);
+    // The ids joined by "|".
+    void deleteWFInstanceListDataWithIds(const qx::Value& ids, WFFinishedBlock);
+    void loadWFListDataWithQuerykey(const qx::Value& queryKeys, WFFinishedBlock);
+    void deleteWFListDataWithIds(const qx::Value& ids, WFFinishedBlock);
+    void getWFNodeListWithFinishedBlock(WFFinishedBlock);
+    ListItems getWFListDataWithArry(const qx::Value& rows) const;
+
+    // One instance (QXWFDataProcessorLoad.cpp).
+    void loadWFDataWithFinishedBlock(WFFinishedBlock);
+    void getWFRunResultWithFinishedBlock(WFFinishedBlock);
+    // Collects the main form's changes for a submission, after the required-field check.
+    bool checkDataPrepared();
+    void downloadWFTemplateWithFinishedBlock(WFFinishedBlock);
+    // A fresh load (after a save) updates the records already held and stops there.
+    void getWFDataInstancesForFresh(bool fresh, WFFinishedBlock);
+    void packageWFData();
+
+    // Saves, submissions and actions (QXWFDataProcessorSave.cpp).
+    // "saveWorkflowInstance": status "true" submits, "false" saves.
+    void saveWFWithStatus(const std::string& status, bool isImportant, bool isUrgent, WFFinishedBlock);
+    // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
+    void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+        const qx::Value& nextActors, WFFinishedBlock);
+    // "splitAndUpdateWFStatus", with the `splitFormData` text as well.
+    void splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+        const qx::Value& splitDatas, const qx::Value& nextActors, WFFinishedBlock);
+    // The `jsonForms` text; refreshes `modifiedFormData`.
+    std::string getModifiedJsonFormsWithStatus(const std::string& status);
+    // The `wfDataObjectInstance` text; changes nothing.
+    std::string getModifiedWFDataObjectInstance() const;
+
+    // State.
+    const qx::Value& WFTplId() const { return m_WFTplId; }
+    void setWFTplId(qx::Value value) { m_WFTplId = std::move(value); }
+    const qx::Value& defaultQueryKey() const { return m_defaultQueryKey; }
+    void setDefaultQueryKey(qx::Value value) { m_defaultQueryKey = std::move(value); }
+    const std::shared_ptr<QXRoleActionModel>& roleActionModel() const { return m_roleActionModel; }
+    int64_t listTotalNum() const { return m_listTotalNum; }
+    int64_t listDataCount() const { return m_listDataCount; }
+    const ListItems& listModelArray() const { return m_listModelArray; }
+    // Cleaned node name to node id.
+    const qx::Value& nodeListDic() const { return m_nodeListDic; }
+    const ListItems& listSearchResultArray() const { return m_listSearchResultArray; }
+    const qx::Value& wfInstanceId() const { return m_wfInstanceId; }
+    void setWfInstanceId(qx::Value value) { m_wfInstanceId = std::move(value); }
+    const qx::Value& currentNodeId() const { return m_currentNodeId; }
+    void setCurrentNodeId(qx::Value value) { m_currentNodeId = std::move(value); }
+    const qx::Value& wfTitle() const { return m_wfTitle; }
+    void setWfTitle(qx::Value value) { m_wfTitle = std::move(value); }
+    const std::shared_ptr<QXWFTplModel>& wfTplModel() const { return m_wfTplModel; }
+    // The template answer with every backslash doubled, for the flow chart page.
+    const std::string& wfTplData() const { return m_wfTplData; }
+    const std::shared_ptr<QXRoleActionModel>& currentNodeRoleActionModel() const { return m_currentNodeRoleActionModel; }
+    const std::shared_ptr<QXWFDataInstanceModel>& mainFormDataInstance() const { return m_mainFormDataInstance; }
+    // Main form, other forms, documents, reports.
+    const DataInstances& dataInstanceObjs() const { return m_dataInstanceObjs; }
+    const qx::Value& wfRunHistory() const { return m_wfRunHistory; }
+    // Form or report template id to the warning for a data object still without record or query.
+    qx::Value& unSetedDataObjectDic() { return m_unSetedDataObjectDic; }
+    const qx::Value& unSetedDataObjectDic() const { return m_unSetedDataObjectDic; }
+    // WFDataTplId to the data object.
+    std::map<std::string, std::shared_ptr<QXWFDataInstanceModel>>& dataInstanceDic() { return m_dataInstanceDic; }
+    // Node id to the rights of the node.
+    std::map<std::string, std::shared_ptr<QXRoleActionModel>>& nodeRoleActionDic() { return m_nodeRoleActionDic; }
+    bool haveLoadList() const { return m_haveLoadList; }
+    void setHaveLoadList(bool value) { m_haveLoadList = value; }
+    const qx::Value& modifiedFormData() const { return m_modifiedFormData; }
+    void setModifiedFormData(qx::Value value) { m_modifiedFormData = std::move(value); }
+
+private:
+    void sendWriting(const qx::Value& params, std::function<void(const qx::Value& data)> succeeded, WFFinishedBlock);
+    // After a successful write: the first page again for a processor that lists, else YES.
+    void finishWrite(const WFFinishedBlock&);
+    std::string requestTitle() const;
+
+    qx::Value m_WFTplId;
+    qx::Value m_defaultQueryKey;
+    std::shared_ptr<QXRoleActionModel> m_roleActionModel;
+    int64_t m_listTotalNum { 0 };
+    int64_t m_listDataCount { 0 };
+    ListItems m_listModelArray;
+    qx::Value m_nodeListDic { qx::Value::dictionary() };
+    ListItems m_listSearchResultArray;
+    qx::Value m_wfInstanceId;
+    qx::Value m_currentNodeId;
+    qx::Value m_wfTitle;
+    std::shared_ptr<QXWFTplModel> m_wfTplModel;
+    std::string m_wfTplData;
+    std::shared_ptr<QXRoleActionModel> m_currentNodeRoleActionModel;
+    std::shared_ptr<QXWFDataInstanceModel> m_mainFormDataInstance;
+    DataInstances m_dataInstanceObjs;
+    qx::Value m_wfRunHistory;
+    qx::Value m_unSetedDataObjectDic;
+    std::map<std::string, std::shared_ptr<QXWFDataInstanceModel>> m_dataInstanceDic;
+    std::map<std::string, std::shared_ptr<QXRoleActionModel>> m_nodeRoleActionDic;
+    bool m_haveLoadList { false };
+    qx::Value m_modifiedFormData;
+};

@@ -1,0 +1,210 @@
+#include "workflow/QXWFDataProcessor.h"
+
+#include "form/model/QXFormDataProcessor.h"
+#include "foundation/QXCommonUtil.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXRoleActionModel.h"
+#include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFTplModel.h"
+#include "workflow/WFDataObjectType.h"
+
+using qx::Value;
+
+namespace {
+
+std::string replacingAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+Value presentOrEmpty(const Value& value)
+{
+    return QXCommonUtil::checkNotNull(value) ? value : Value("");
+}
+
+}
+
+void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
+{
+    m_dataInstanceDic.clear();
+    m_nodeRoleActionDic.clear();
+    m_unSetedDataObjectDic = Value::dictionary();
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    getWFDataInstancesForFresh(false, [weakSelf, finished](bool success, const Value& message) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (!success) {
+            if (finished)
+                finished(false, message);
+            return;
+        }
+        self->downloadWFTemplateWithFinishedBlock(finished);
+    });
+}
+
+void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finished)
+{
+    // A fresh load differs only in finding the records it updates: a first load emptied the
+    // dictionary before it started.
+    Value params = Value::dictionary({ { "action", "getWFDataInstances" }, { "wfTplId", m_WFTplId },
+        { "wfInstanceId", m_wfInstanceId.isNoneOrNull() ? Value("") : m_wfInstanceId }, { "currentNodeId", presentOrEmpty(m_currentNodeId) } });
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            for (auto& row : envelope->data().items()) {
+                if (!row.isDictionary())
+                    continue;
+                std::string key = row.get("WFDataTplId").stringValue();
+                auto found = self->m_dataInstanceDic.find(key);
+                if (found != self->m_dataInstanceDic.end()) {
+                    // A fresh load after a save: the records stay, with the ids the save gave them.
+                    found->second->setWFInstanceId(row.get("WFInstanceId"));
+                    found->second->setDataInstanceId(row.get("DataInstanceId"));
+                    found->second->setObjDataInstanceId(row.get("ObjDataInstanceId"));
+                    found->second->setObjName(row.get("ObjName"));
+                    continue;
+                }
+                auto model = QXBaseModel::modelWithDicData<QXWFDataInstanceModel>(row);
+                if (model->isMainForm())
+                    self->m_mainFormDataInstance = model;
+                self->m_dataInstanceDic[model->WFDataTplId().stringValue()] = model;
+            }
+            if (finished)
+                finished(true, Value());
+        },
+        [finished](const Value& message, const Value&) {
+            if (finished)
+                finished(false, message);
+        },
+        [finished] {
+            if (finished)
+                finished(false, Value());
+        });
+}
+
+void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock finished)
+{
+    Value params = Value::dictionary({ { "action", "getWFTemplate" }, { "wfTplId", m_WFTplId },
+        { "wfInstanceId", m_wfInstanceId.isNoneOrNull() ? Value("") : m_wfInstanceId } });
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            // The chart page receives the answer inside a script string.
+            self->m_wfTplData = replacingAll(answerBytes, "\\", "\\\\");
+            self->m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
+            self->packageWFData();
+            if (finished)
+                finished(true, Value());
+        },
+        [finished](const Value& message, const Value&) {
+            if (finished)
+                finished(false, message);
+        },
+        [finished] {
+            if (finished)
+                finished(false, Value());
+        });
+}
+
+void QXWFDataProcessor::packageWFData()
+{
+    m_dataInstanceObjs.clear();
+    DataInstances forms;
+    DataInstances documents;
+    DataInstances reports;
+    if (!m_wfTplModel)
+        return;
+    for (auto& dataObjectTemplate : m_wfTplModel->WFDataObjects().items()) {
+        if (!dataObjectTemplate.isDictionary())
+            continue;
+        auto found = m_dataInstanceDic.find(dataObjectTemplate.get("Id").stringValue());
+        if (found == m_dataInstanceDic.end())
+            continue;
+        auto& model = found->second;
+        model->setObjTplName(dataObjectTemplate.get("ObjName"));
+        switch (static_cast<WFDataObjectType>(model->objType().integerValue())) {
+        case WFDataObjectType::Form:
+            if (model->mustBeNew().boolValue()) {
+                m_dataInstanceObjs.push_back(model);
+                // Only the main form's template carries rights per node.
+                for (auto& rights : dataObjectTemplate.get("NodeList").items()) {
+                    if (!rights.isDictionary())
+                        continue;
+                    auto roleAction = QXBaseModel::modelWithDicData<QXRoleActionModel>(rights);
+                    m_nodeRoleActionDic[roleAction->nodeId().stringValue()] = roleAction;
+                }
+                auto current = m_nodeRoleActionDic.find(m_currentNodeId.stringValue());
+                m_currentNodeRoleActionModel = current == m_nodeRoleActionDic.end() || m_currentNodeId.isNoneOrNull() ? nullptr : current->second;
+            } else {
+                forms.push_back(model);
+                if (!QXCommonUtil::checkNotNull(model->objDataInstanceId()))
+                    m_unSetedDataObjectDic.set(model->objTplId().stringValue(), "您还未指定一张 [" + model->objTplName().stringValue() + "]");
+            }
+            break;
+        case WFDataObjectType::Document:
+            documents.push_back(model);
+            break;
+        case WFDataObjectType::Report:
+            reports.push_back(model);
+            if (!QXCommonUtil::checkNotNull(model->objDataInstanceId()))
+                m_unSetedDataObjectDic.set(model->objTplId().stringValue(), "您还未给 [" + model->objTplName().stringValue() + "] 设置查询条件");
+            break;
+        default:
+            break;
+        }
+    }
+    m_dataInstanceObjs.insert(m_dataInstanceObjs.end(), forms.begin(), forms.end());
+    m_dataInstanceObjs.insert(m_dataInstanceObjs.end(), documents.begin(), documents.end());
+    m_dataInstanceObjs.insert(m_dataInstanceObjs.end(), reports.begin(), reports.end());
+}
+
+void QXWFDataProcessor::getWFRunResultWithFinishedBlock(WFFinishedBlock finished)
+{
+    if (m_wfInstanceId.isNoneOrNull()) {
+        if (finished)
+            finished(false, Value());
+        return;
+    }
+    Value params = Value::dictionary({ { "action", "getWFRunResult" }, { "wfTplId", m_WFTplId }, { "wfInstanceId", m_wfInstanceId } });
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            self->m_wfRunHistory = envelope->data();
+            if (finished)
+                finished(true, Value());
+        },
+        [finished](const Value& message, const Value&) {
+            if (finished)
+                finished(false, message);
+        },
+        [finished] {
+            if (finished)
+                finished(false, Value());
+        });
+}
+
+bool QXWFDataProcessor::checkDataPrepared()
+{
+    auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
+    if (!form)
+        return false;
+    Value changes = form->getModifiedDataForStatus("true");
+    m_modifiedFormData = changes;
+    return !changes.isNoneOrNull();
+}

@@ -1,0 +1,248 @@
+#include "workflow/QXWFDataProcessor.h"
+
+#include "form/model/QXFormDataProcessor.h"
+#include "foundation/QXCommonUtil.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UUID.h"
+#include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFReportQueryState.h"
+#include "workflow/WFDataObjectType.h"
+
+using qx::Value;
+
+namespace {
+
+Value presentOrEmpty(const Value& value)
+{
+    return QXCommonUtil::checkNotNull(value) ? value : Value("");
+}
+
+std::string formTitleOf(const QXWFDataInstanceModel& model)
+{
+    auto form = model.objFormData();
+    return form ? form->formTitle().stringValue() : std::string();
+}
+
+std::string textOrDefault(const Value& text, const char* fallback)
+{
+    return QXCommonUtil::checkNotNull(text) ? text.stringValue() : std::string(fallback);
+}
+
+}
+
+std::string QXWFDataProcessor::getModifiedJsonFormsWithStatus(const std::string& status)
+{
+    auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
+    // A submission uses the changes that the check before it kept; saves and actions collect afresh.
+    if (form && (m_modifiedFormData.isNoneOrNull() || status == "false"))
+        m_modifiedFormData = form->getModifiedDataForStatus(Value(status));
+    if (!m_mainFormDataInstance || !m_modifiedFormData.isDictionary() || m_modifiedFormData.empty())
+        return "[]";
+    Value entry = Value::dictionary({
+        { "formTplId", m_mainFormDataInstance->objTplId() },
+        { "isSubmit", status },
+        { "formInstanceId", presentOrEmpty(m_mainFormDataInstance->objDataInstanceId()) },
+        { "wfInstanceId", presentOrEmpty(m_mainFormDataInstance->WFInstanceId()) },
+        { "JsonFormData", m_modifiedFormData.toJSON() },
+        { "panelId", "" },
+    });
+    return Value::array({ entry }).toJSON();
+}
+
+std::string QXWFDataProcessor::getModifiedWFDataObjectInstance() const
+{
+    Value entries = Value::array();
+    for (auto& model : m_dataInstanceObjs) {
+        Value entry = Value::dictionary({ { "Id", model->Id() }, { "ObjTplId", model->objTplId() }, { "WFDataTplId", model->WFDataTplId() } });
+        bool hasRecord = model->hasRecord();
+        switch (static_cast<WFDataObjectType>(model->objType().integerValue())) {
+        case WFDataObjectType::Form:
+            if (model->mustBeNew().boolValue()) {
+                entry.set("Action", hasRecord ? model->action() : Value("create"));
+                entry.set("ObjName", formTitleOf(*model));
+                entry.set("ObjDataInstanceId", hasRecord ? model->objDataInstanceId() : Value(""));
+            } else if (model->isModify()) {
+                auto form = model->objFormData();
+                entry.set("Action", hasRecord ? "update" : "create");
+                entry.set("ObjName", formTitleOf(*model));
+                entry.set("ObjDataInstanceId", form ? presentOrEmpty(form->formInstanceId()) : Value(""));
+            }
+            break;
+        case WFDataObjectType::Report: {
+            auto report = model->objReportData();
+            if (!report || !report->isModify())
+                break;
+            if (hasRecord) {
+                entry.set("Action", "update");
+                entry.set("ObjDataInstanceId", model->objDataInstanceId());
+            } else {
+                entry.set("Action", "create");
+                entry.set("ObjDataInstanceId", qx::UUID::createString());
+            }
+            entry.set("ObjName", model->objTplName());
+            std::string query = report->queryString();
+            if (!query.empty())
+                entry.set("ReportData", query);
+            else
+                entry.set("reportData", "");
+            break;
+        }
+        default:
+            break;
+        }
+        entries.append(entry);
+    }
+    return entries.toJSON();
+}
+
+std::string QXWFDataProcessor::requestTitle() const
+{
+    if (m_mainFormDataInstance && m_mainFormDataInstance->objFormData())
+        return formTitleOf(*m_mainFormDataInstance);
+    // Every request carries a title; without a main form the list item's title stands in.
+    return QXCommonUtil::checkNotNull(m_wfTitle) ? m_wfTitle.stringValue() : std::string();
+}
+
+void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImportant, bool isUrgent, WFFinishedBlock finished)
+{
+    std::string jsonForms = getModifiedJsonFormsWithStatus(status);
+    std::string title = requestTitle();
+    Value params = Value::dictionary({
+        { "action", "saveWorkflowInstance" },
+        { "wfTplId", m_WFTplId },
+        { "wfInstanceId", presentOrEmpty(m_wfInstanceId) },
+        { "title", title },
+        { "isImportant", isImportant ? "true" : "false" },
+        { "isUrgent", isUrgent ? "true" : "false" },
+        { "wfDataObjectInstance", getModifiedWFDataObjectInstance() },
+        { "jsonForms", jsonForms },
+        { "isSubmit", status },
+    });
+    bool isSubmit = status == "true";
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    sendWriting(params, [weakSelf, isSubmit, finished](const Value& data) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto& center = qx::NotificationCenter::defaultCenter();
+        center.post("WFDataSavedDone");
+        Value savedId = data.isDictionary() ? data.get("wFInstanceId") : Value();
+        if (isSubmit) {
+            // A new instance submitted at once is known by the server's id from now on.
+            if (!QXCommonUtil::checkNotNull(self->m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
+                self->m_wfInstanceId = savedId;
+            center.postValue("WFDataSubmitDone", self->m_wfInstanceId);
+            self->finishWrite(finished);
+            return;
+        }
+        self->m_wfInstanceId = savedId;
+        self->getWFDataInstancesForFresh(true, [weakSelf, finished](bool success, const Value& message) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (!success) {
+                if (finished)
+                    finished(false, message);
+                return;
+            }
+            auto main = self->m_mainFormDataInstance;
+            auto form = main ? main->objFormData() : nullptr;
+            if (!form) {
+                self->finishWrite(finished);
+                return;
+            }
+            form->setFormInstanceId(main->objDataInstanceId());
+            form->loadFormDataWithFinishedBlock([weakSelf, finished](bool, const Value&) {
+                if (auto self = weakSelf.lock())
+                    self->finishWrite(finished);
+            });
+        });
+    },
+        finished);
+}
+
+void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+    const Value& nextActors, WFFinishedBlock finished)
+{
+    std::string jsonForms = getModifiedJsonFormsWithStatus("false");
+    std::string title = requestTitle();
+    Value params = Value::dictionary({
+        { "action", "saveAndUpdateWFStatus" },
+        { "wfTplId", m_WFTplId },
+        { "wfInstanceId", presentOrEmpty(m_wfInstanceId) },
+        { "title", title },
+        { "wfDataObjectInstance", getModifiedWFDataObjectInstance() },
+        { "jsonForms", jsonForms },
+        { "nodeId", presentOrEmpty(m_currentNodeId) },
+        { "actionResult", actionResult },
+        { "actionMemo", memoString },
+        { "actorList", textOrDefault(nextActors, "[]") },
+    });
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    sendWriting(params, [weakSelf, finished](const Value&) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        qx::NotificationCenter::defaultCenter().postValue("updateWorkFlow", self->m_wfInstanceId);
+        self->finishWrite(finished);
+    },
+        finished);
+}
+
+void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
+    const Value& splitDatas, const Value& nextActors, WFFinishedBlock finished)
+{
+    std::string jsonForms = getModifiedJsonFormsWithStatus("false");
+    std::string title = requestTitle();
+    Value params = Value::dictionary({
+        { "action", "splitAndUpdateWFStatus" },
+        { "wfTplId", m_WFTplId },
+        { "wfInstanceId", presentOrEmpty(m_wfInstanceId) },
+        { "title", title },
+        { "wfDataObjectInstance", getModifiedWFDataObjectInstance() },
+        { "jsonForms", jsonForms },
+        { "nodeId", presentOrEmpty(m_currentNodeId) },
+        { "actionResult", actionResult },
+        { "actionMemo", memoString },
+        { "splitFormData", textOrDefault(splitDatas, "{}") },
+        { "actorList", textOrDefault(nextActors, "[]") },
+    });
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    sendWriting(params, [weakSelf, finished](const Value&) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        qx::NotificationCenter::defaultCenter().postValue("updateWorkFlow", self->m_wfInstanceId);
+        self->finishWrite(finished);
+    },
+        finished);
+}
+
+void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(const Value& data)> succeeded, WFFinishedBlock finished)
+{
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [succeeded](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) { succeeded(envelope->data()); },
+        [finished](const Value& message, const Value&) {
+            if (finished)
+                finished(false, message);
+        },
+        // A transport failure ends with NO as well, so that the sheet waiting for the answer can
+        // close its busy state; the sender has already shown its network alert.
+        [finished] {
+            if (finished)
+                finished(false, Value());
+        });
+}
+
+void QXWFDataProcessor::finishWrite(const WFFinishedBlock& finished)
+{
+    if (m_haveLoadList) {
+        reloadWFInstanceListDataWithFinishedBlock(finished);
+        return;
+    }
+    if (finished)
+        finished(true, Value());
+}
