@@ -8,6 +8,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -131,7 +132,7 @@ void QXProgressHUD::alertWithTitle(const qx::Value& title, const qx::Value& deta
         // A burst of failures (every request of a pull answered 500, say) would stack one alert per
         // request; the one on screen already says it.
         for (auto& shown : qx::AlertView::visibleAlerts()) {
-            if (shown->title() == title.stringValue() && shown->message() == detailsMessage.stringValue())
+            if (shown->window() == qx::Window::keyWindow() && shown->title() == title.stringValue() && shown->message() == detailsMessage.stringValue())
                 return;
         }
         auto alert = QXAlertView::initWithTitle(title, detailsMessage, qx::Value("确定"), qx::Value());

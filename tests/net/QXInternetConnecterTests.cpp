@@ -405,12 +405,15 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
             { QXInternetConnecter::unreadableAnswerTitle } },
         { "gzip bomb", [&] { server.setFault(devserver::FaultKind::GzipBomb, { "getProductFields", 1 }); }, 0, 1,
             { QXInternetConnecter::unreadableAnswerTitle } },
-        { "slow drip past the deadline", [&] { server.setFault(devserver::FaultKind::SlowDrip, { "getProductFields", 1, std::chrono::milliseconds(200) }); },
+        { "slow drip past the deadline",
+            [&] {
+                server.setFault(devserver::FaultKind::SlowDrip, { "getProductFields", 1, std::chrono::milliseconds(200) });
+                auto limits = QXInternetConnecter::limits();
+                limits.envelopeDeadlineSeconds = 1.5;
+                QXInternetConnecter::setLimits(limits);
+            },
             0, 1, { QXInternetConnecter::networkFailureTitle } },
     };
-    auto limits = QXInternetConnecter::limits();
-    limits.envelopeDeadlineSeconds = 1.5;
-    QXInternetConnecter::setLimits(limits);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         shown = {};
@@ -420,6 +423,7 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
         ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
         settle();
         server.clearFaults();
+        QXInternetConnecter::setLimits({});
         EXPECT_EQ(heard.successes, c.successes);
         EXPECT_EQ(heard.transportFailures, c.failures);
         EXPECT_EQ(shown.alerts, c.alerts);
