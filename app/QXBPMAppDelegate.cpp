@@ -2,6 +2,7 @@
 
 #include "app/QXPushBannerView.h"
 #include "attachments/QXAttachmentImageLoader.h"
+#include "attachments/QXAttachmentsModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCoreDataStack.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -173,6 +174,7 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
 
     // Image views load pictures (the captcha among them) through the attachments layer.
     QXAttachmentImageLoader::install();
+    QXAttachmentsModel::installAsFieldRecords();
     installLogonServices();
     installScreenOpeners();
     setPushPageOpener([](ViewController& firstPage, int64_t type) {

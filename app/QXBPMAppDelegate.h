@@ -111,7 +111,7 @@ public:
     // Where the per-user settings of the session user live: "Configuration" in the folder of the
     // tenant and user log-on names, or in Documents while either is missing.
     std::string configurationFilePath() const;
-    bool writeUserConfiguration();
+    bool writeUserConfiguration() override;
     bool writePageFirstShow();
 
     // Whether a version text is higher than another, comparing the dotted numeric parts in order

@@ -1,144 +1,1008 @@
 #include "attachments/QXFilesDownloadManage.h"
 
+#include "attachments/QXAttachmentsModel.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXFilesManager.h"
 #include "foundation/QXSessionFolders.h"
+#include "net/QXInternetConnecter.h"
 #include "net/QXSessionState.h"
+#include "platform/base/Date.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/net/Reachability.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/StatusBarNotice.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
 
 using qx::Value;
 
 namespace {
 
-bool hasError(const Value& record)
+constexpr const char* cancelledByQueueKey = "cancelledByQueue";
+constexpr const char* noticeTitle = "温馨提示";
+constexpr const char* alreadyDownloadedMessage = "该文件已下载，是否重新下载？";
+constexpr const char* alreadyQueuedMessage = "该文件已经在下载列表中了，是否重新下载？";
+constexpr const char* mobileDataMessage = "您当前没有连接 WIFI 网络，继续下载将消耗大量流量，您确定要继续下载吗？";
+
+std::mutex s_creationLock;
+std::shared_ptr<QXFilesDownloadManage> s_shared;
+
+std::string text(const Value& value)
 {
-    return record.get("error").boolValue();
+    return QXFileModel::text(value);
 }
 
-bool isLoading(const Value& record)
+// One level of a file's path from a server text: a missing or empty text reads "(null)", and any
+// other text stays one folder or file name ("/" and a lone "." or ".." are escaped).
+std::string pathComponent(const Value& value)
 {
-    Value state = record.get("downloadState");
-    return state.isNumber() && state.integerValue() == 0;
+    std::string part = value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string();
+    if (part.empty())
+        return "(null)";
+    return QXFilesManager::safePathComponent(part);
+}
+
+std::optional<std::string> positionSubfolder(const char* name)
+{
+    auto folder = QXSessionFolders::positionSubfolder(name);
+    if (!folder)
+        return std::nullopt;
+    qx::FileSystem::createDirectories(*folder);
+    return folder;
+}
+
+// The full path of a subpath in a folder of the position folder, with its parent folders made.
+std::optional<std::string> pathIn(const char* folderName, const std::string& subpath)
+{
+    auto folder = positionSubfolder(folderName);
+    if (!folder)
+        return std::nullopt;
+    std::string path = qx::FileSystem::join(*folder, subpath);
+    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(path));
+    return path;
+}
+
+std::string sidecarPath(const std::string& tempPath)
+{
+    return tempPath + "." + QXFilesDownloadManage::sidecarExtension;
+}
+
+void removeQuietly(const std::string& path)
+{
+    if (!path.empty() && qx::FileSystem::exists(path))
+        qx::FileSystem::remove(path);
+}
+
+std::string nowText()
+{
+    return qx::Date::now().format(QXFilesDownloadManage::timeFormat, qx::Date::deviceTimeZone());
+}
+
+std::string lower(std::string value)
+{
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value;
+}
+
+// "scheme://authority" and the rest of an absolute http or https address; none for anything else.
+struct AddressParts {
+    std::string scheme;
+    std::string authority;
+    std::string rest;
+};
+
+std::optional<AddressParts> splitAddress(const std::string& address)
+{
+    auto separator = address.find("://");
+    if (separator == std::string::npos)
+        return std::nullopt;
+    AddressParts parts;
+    parts.scheme = lower(address.substr(0, separator));
+    if (parts.scheme != "http" && parts.scheme != "https")
+        return std::nullopt;
+    auto authorityEnd = address.find_first_of("/?#", separator + 3);
+    parts.authority = lower(address.substr(separator + 3, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - separator - 3));
+    parts.rest = authorityEnd == std::string::npos ? std::string() : address.substr(authorityEnd);
+    if (parts.authority.empty() || parts.authority.find('@') != std::string::npos)
+        return std::nullopt;
+    return parts;
+}
+
+std::string hostOf(const std::string& authority)
+{
+    if (!authority.empty() && authority.front() == '[')
+        return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
 }
 
 } // namespace
 
+// The attachments of one entry into the queue, one file or a batch: how many answers it waits for,
+// how many have come, and the records that are its own (new ones and those already queued), so
+// that overlapping batches never share counters and "继续" starts only this batch's records.
+struct QXFilesDownloadManage::Batch {
+    bool isBatch { false };
+    int64_t expected { 0 };
+    int64_t answered { 0 };
+    std::vector<std::weak_ptr<QXFileModel>> records;
+};
+
 QXFilesDownloadManage::QXFilesDownloadManage() = default;
+
+QXFilesDownloadManage::~QXFilesDownloadManage()
+{
+    for (auto& request : m_downingList)
+        request->clearCallbacksAndCancel();
+}
 
 std::shared_ptr<QXFilesDownloadManage> QXFilesDownloadManage::sharedFilesDownloadManage()
 {
-    static std::mutex creationLock;
-    static std::shared_ptr<QXFilesDownloadManage> shared;
-    std::lock_guard lock(creationLock);
-    if (!shared) {
-        shared = std::make_shared<QXFilesDownloadManage>();
-        shared->loadFinishedFiles();
-        shared->loadTempFiles();
+    std::lock_guard lock(s_creationLock);
+    if (!s_shared) {
+        auto queue = std::make_shared<QXFilesDownloadManage>();
+        s_shared = queue;
+        auto& session = QXSessionState::shared();
+        Value configuration = session.userConfigurationDic();
+        if (!configuration.isDictionary()) {
+            configuration = Value::dictionary();
+            session.setUserConfigurationDic(configuration);
+        }
+        Value count = configuration.get("maxDownloadingCount");
+        if (count.isNumber() && count.integerValue() > 0)
+            queue->m_maxCount = count.integerValue();
+        else {
+            configuration.set("maxDownloadingCount", Value(defaultMaxCount));
+            session.writeUserConfiguration();
+        }
+        queue->loadFinishedFiles();
+        queue->loadTempFiles();
     }
-    return shared;
+    return s_shared;
 }
 
-size_t QXFilesDownloadManage::maxDownloadingCount() const
+bool QXFilesDownloadManage::isExitDownloadManager()
 {
-    Value count = QXSessionState::shared().userConfigurationDic().get("maxDownloadingCount");
-    if (count.isNumber() && count.integerValue() > 0)
-        return static_cast<size_t>(count.integerValue());
-    return defaultMaxDownloadingCount;
+    std::lock_guard lock(s_creationLock);
+    return s_shared != nullptr;
+}
+
+void QXFilesDownloadManage::resetShared()
+{
+    std::shared_ptr<QXFilesDownloadManage> old;
+    {
+        std::lock_guard lock(s_creationLock);
+        old = std::move(s_shared);
+    }
+}
+
+std::string QXFilesDownloadManage::attachmentSubpath(const Value& formId, const Value& instanceId, const Value& fileName)
+{
+    return pathComponent(formId) + "/" + pathComponent(instanceId) + "/" + pathComponent(fileName);
+}
+
+std::optional<std::string> QXFilesDownloadManage::attachmentTargetPath(const QXAttachmentsModel& attachment)
+{
+    return pathIn(attachmentsFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
+}
+
+std::optional<std::string> QXFilesDownloadManage::attachmentTempPath(const QXAttachmentsModel& attachment)
+{
+    return pathIn(tempFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
+}
+
+bool QXFilesDownloadManage::isDownloaded(const QXAttachmentsModel& attachment)
+{
+    auto path = attachmentTargetPath(attachment);
+    return path && qx::FileSystem::exists(*path) && !qx::FileSystem::isDirectory(*path);
+}
+
+bool QXFilesDownloadManage::isQueued(const QXAttachmentsModel& attachment)
+{
+    auto path = attachmentTempPath(attachment);
+    return path && qx::FileSystem::exists(sidecarPath(*path));
+}
+
+QXFilesDownloadManage::Record QXFilesDownloadManage::recordOf(const Request& request)
+{
+    if (!request)
+        return nullptr;
+    auto record = request->userInfoValue<Record>(fileKey);
+    return record ? *record : nullptr;
+}
+
+bool QXFilesDownloadManage::isInDowningList(const Request& request) const
+{
+    return std::find(m_downingList.begin(), m_downingList.end(), request) != m_downingList.end();
+}
+
+void QXFilesDownloadManage::tellUpdate(const Request& request)
+{
+    if (auto delegate = m_downloadDelegate)
+        delegate->updateCellProgress(request);
+}
+
+void QXFilesDownloadManage::tellFinished()
+{
+    if (auto delegate = m_downloadDelegate)
+        delegate->finishedDownload();
+}
+
+void QXFilesDownloadManage::cancelByQueue(const Request& request)
+{
+    // Marked first, so that the failure report that follows is known as the queue's own doing.
+    request->setUserInfoValue(cancelledByQueueKey, true);
+    request->cancel();
+}
+
+bool QXFilesDownloadManage::isExitDownloadingTask() const
+{
+    for (auto& request : m_downingList) {
+        if (request->isExecuting())
+            return true;
+    }
+    return std::any_of(m_fileList.begin(), m_fileList.end(), [](const Record& record) { return record->downloadState() == DownloadState::Running; });
+}
+
+void QXFilesDownloadManage::setMaxCount(int64_t count)
+{
+    m_maxCount = count;
+    startLoad();
+}
+
+void QXFilesDownloadManage::startLoad()
+{
+    int64_t running = 0;
+    for (auto& record : m_fileList) {
+        if (record->error() || record->downloadState() != DownloadState::Running)
+            continue;
+        if (running >= m_maxCount)
+            record->setDownloadState(DownloadState::Waiting);
+        else
+            ++running;
+    }
+    if (running < m_maxCount) {
+        for (auto& record : m_fileList) {
+            if (running >= m_maxCount)
+                break;
+            if (!record->error() && record->downloadState() == DownloadState::Waiting) {
+                record->setDownloadState(DownloadState::Running);
+                ++running;
+            }
+        }
+    }
+    // A request may end a record's life in the queue while the walk goes on; the walk keeps its own
+    // list.
+    auto records = m_fileList;
+    for (auto& record : records) {
+        if (!record->error())
+            beginRequest(record, record->downloadState() == DownloadState::Running);
+    }
+}
+
+void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
+{
+    auto found = std::find_if(m_downingList.begin(), m_downingList.end(), [&](const Request& request) { return recordOf(request) == record; });
+    if (found != m_downingList.end() && (*found)->isExecuting()) {
+        if (!isBeginDown) {
+            Request request = *found;
+            cancelByQueue(request);
+            tellUpdate(request);
+        }
+        return;
+    }
+
+    saveDownloadFile(record);
+    record->setIsFirstReceived(true);
+    auto request = qx::HTTPRequest::create(text(record->fileURL()));
+    request->setDownloadDestinationPath(text(record->targetPath()));
+    request->setTemporaryFileDownloadPath(text(record->tempPath()));
+    request->setAllowResumeForFileDownloads(true);
+    request->setNumberOfTimesToRetryOnTimeout(requestRetriesOnTimeout);
+    request->setTimeOutSeconds(requestTimeOutSeconds);
+    request->setShouldContinueWhenAppEntersBackground(QXSessionState::shared().userConfigurationDic().get("downloadInBackground").boolValue());
+    request->setUserInfoValue(fileKey, record);
+    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+    request->setHeadersReceivedBlock([weakSelf](const Request& request, const qx::HTTPHeaders& headers) {
+        if (auto self = weakSelf.lock())
+            self->requestDidReceiveResponseHeaders(request, headers);
+    });
+    request->setBytesReceivedBlock([weakSelf](const Request& request, uint64_t count) {
+        if (auto self = weakSelf.lock())
+            self->requestDidReceiveBytes(request, count);
+    });
+    request->setCompletionBlock([weakSelf](const Request& request) {
+        if (auto self = weakSelf.lock())
+            self->requestFinished(request);
+    });
+    request->setFailedBlock([weakSelf](const Request& request) {
+        if (auto self = weakSelf.lock())
+            self->requestFailed(request);
+    });
+    if (isBeginDown)
+        request->startAsynchronous();
+    if (found != m_downingList.end())
+        *found = request;
+    else
+        m_downingList.push_back(request);
+    tellUpdate(request);
+}
+
+void QXFilesDownloadManage::resumeRequest(const Request& request)
+{
+    auto record = recordOf(request);
+    if (!record)
+        return;
+    int64_t running = 0;
+    Record last;
+    for (auto& candidate : m_fileList) {
+        if (candidate->downloadState() != DownloadState::Running)
+            continue;
+        if (++running == m_maxCount)
+            last = candidate;
+    }
+    if (running == m_maxCount && last)
+        last->setDownloadState(DownloadState::Waiting);
+    record->setDownloadState(DownloadState::Running);
+    record->setError(false);
+    startLoad();
+}
+
+void QXFilesDownloadManage::stopRequest(const Request& request)
+{
+    auto record = recordOf(request);
+    if (!record)
+        return;
+    record->setDownloadState(DownloadState::Paused);
+    int64_t running = std::count_if(m_fileList.begin(), m_fileList.end(), [](const Record& r) { return r->downloadState() == DownloadState::Running; });
+    if (running < m_maxCount) {
+        for (auto& candidate : m_fileList) {
+            if (candidate->downloadState() == DownloadState::Waiting) {
+                candidate->setDownloadState(DownloadState::Running);
+                break;
+            }
+        }
+    }
+    startLoad();
+}
+
+void QXFilesDownloadManage::deleteRequest(const Request& request)
+{
+    if (!request)
+        return;
+    bool wasRunning = request->isExecuting();
+    if (wasRunning)
+        cancelByQueue(request);
+    if (auto record = recordOf(request)) {
+        std::string tempPath = text(record->tempPath());
+        removeQuietly(tempPath);
+        if (!tempPath.empty())
+            removeQuietly(sidecarPath(tempPath));
+        if (auto match = recordWithRemoteFileName(record->remoteFileName()))
+            removeFromFileList(match);
+    }
+    std::erase(m_downingList, request);
+    if (wasRunning)
+        startLoad();
+}
+
+void QXFilesDownloadManage::downloadAllTempFiles()
+{
+    for (auto& record : m_fileList) {
+        record->setDownloadState(DownloadState::Running);
+        record->setError(false);
+    }
+    startLoad();
+}
+
+void QXFilesDownloadManage::stopAllTempFiles()
+{
+    for (auto& record : m_fileList)
+        record->setDownloadState(DownloadState::Paused);
+    startLoad();
+}
+
+void QXFilesDownloadManage::resumeAllDownloadingRquests()
+{
+    startLoad();
+}
+
+void QXFilesDownloadManage::stopAllDownloadingRequest()
+{
+    auto requests = m_downingList;
+    for (auto& request : requests) {
+        if (request->isExecuting())
+            cancelByQueue(request);
+        else {
+            request->setUserInfoValue(cancelledByQueueKey, true);
+            request->cancel();
+            tellUpdate(request);
+        }
+    }
+}
+
+void QXFilesDownloadManage::clearAllRquests()
+{
+    for (auto& request : m_downingList) {
+        if (request->isExecuting())
+            request->clearCallbacksAndCancel();
+    }
+    if (auto folder = positionSubfolder(tempFolderName))
+        QXFilesManager::deleteAllForDocumentsDir(*folder);
+    m_downingList.clear();
+    m_fileList.clear();
+}
+
+QXFilesDownloadManage::Record QXFilesDownloadManage::recordWithRemoteFileName(const Value& remoteFileName) const
+{
+    for (auto& record : m_fileList) {
+        if (record->remoteFileName() == remoteFileName)
+            return record;
+    }
+    return nullptr;
+}
+
+void QXFilesDownloadManage::removeFromFileList(const Record& record)
+{
+    auto it = std::find(m_fileList.begin(), m_fileList.end(), record);
+    if (it != m_fileList.end())
+        m_fileList.erase(it);
+}
+
+void QXFilesDownloadManage::loadTempFiles()
+{
+    m_fileList.clear();
+    m_downingList.clear();
+    auto temp = positionSubfolder(tempFolderName);
+    if (!temp)
+        return;
+    for (auto& form : qx::FileSystem::contentsOfDirectory(*temp)) {
+        std::string formFolder = qx::FileSystem::join(*temp, form);
+        if (!qx::FileSystem::isDirectory(formFolder))
+            continue;
+        for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
+            std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
+            if (!qx::FileSystem::isDirectory(instanceFolder))
+                continue;
+            for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
+                if (qx::FileSystem::pathExtension(name) != sidecarExtension)
+                    continue;
+                std::string path = qx::FileSystem::join(instanceFolder, name);
+                if (qx::FileSystem::isDirectory(path))
+                    continue;
+                m_fileList.push_back(getTempfile(path));
+            }
+        }
+    }
+    sortByTime(m_fileList);
+    startLoad();
+}
+
+QXFilesDownloadManage::Record QXFilesDownloadManage::getTempfile(const std::string& path) const
+{
+    auto record = std::make_shared<QXFileModel>();
+    std::string error;
+    Value dictionary = qx::PropertyList::readFile(path, &error);
+    if (dictionary.isDictionary())
+        record->initWithDicData(dictionary);
+    else
+        qx::Log::error("The download sidecar " + path + " cannot be read: " + (error.empty() ? std::string("not a dictionary") : error));
+    record->setDownloadState(DownloadState::Paused);
+    record->setError(false);
+    // The paths are where the sidecar lies, not what it says: the file may come from an earlier
+    // Documents folder, or be damaged, and the queue writes and deletes files at these paths.
+    std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
+    record->setTempPath(Value(tempPath));
+    if (auto temp = QXSessionFolders::positionSubfolder(tempFolderName); temp && tempPath.rfind(*temp + "/", 0) == 0) {
+        if (auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName))
+            record->setTargetPath(Value(qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1))));
+    }
+    if (!QXCommonUtil::checkNotNull(record->fileName()))
+        record->setFileName(Value(qx::FileSystem::lastPathComponent(tempPath)));
+    record->setFileReceivedSize(Value(std::to_string(qx::FileSystem::fileSize(tempPath).value_or(0))));
+    return record;
+}
+
+void QXFilesDownloadManage::sortByTime(std::vector<Record>& records)
+{
+    auto timeOf = [](const Record& record) { return qx::Date::parse(text(record->time()), timeFormat, qx::Date::deviceTimeZone()); };
+    std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+        auto first = timeOf(a);
+        auto second = timeOf(b);
+        // A time that cannot be read compares equal to any other.
+        return first && second && *first > *second;
+    });
+}
+
+void QXFilesDownloadManage::saveDownloadFile(const Record& record) const
+{
+    std::string tempPath = text(record->tempPath());
+    if (tempPath.empty())
+        return;
+    qx::PropertyList::writeFile(sidecarPath(tempPath), record->dictionary());
 }
 
 void QXFilesDownloadManage::loadFinishedFiles()
 {
-    m_finished = Value::array();
-    QXSessionState::shared().currentUserNamesChanged();
+    m_finishedList.clear();
     auto folder = QXSessionFolders::positionFolder();
     if (!folder)
         return;
     std::string path = qx::FileSystem::join(*folder, finishedListFileName);
     if (!qx::FileSystem::exists(path))
         return;
-    Value records = qx::PropertyList::readFile(path);
-    if (!records.isArray())
+    std::string error;
+    Value list = qx::PropertyList::readFile(path, &error);
+    if (!list.isArray()) {
+        qx::Log::error("The finished list " + path + " cannot be read: " + (error.empty() ? std::string("not a list") : error));
         return;
-    Value group;
-    Value groupInstance;
-    for (auto& record : records.items()) {
-        Value instance = record.get("instanceId");
-        if (group.isArray() && instance == groupInstance) {
-            group.append(record);
+    }
+    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
+    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
+    Record previous;
+    for (auto& item : list.items()) {
+        if (!item.isDictionary()) {
+            qx::Log::error("An entry of the finished list " + path + " is not a record; it is left out.");
             continue;
         }
-        group = Value::array({ record });
-        groupInstance = instance;
-        m_finished.append(group);
+        auto record = std::make_shared<QXFileModel>();
+        record->initWithDicData(item);
+        // Both paths are where its ids and name put it in this position folder, whatever paths the
+        // list names: deleting the record deletes that file and no other.
+        std::string subpath = attachmentSubpath(record->formId(), record->instanceId(), record->fileName());
+        record->setTargetPath(attachments ? Value(qx::FileSystem::join(*attachments, subpath)) : Value());
+        record->setTempPath(temp ? Value(qx::FileSystem::join(*temp, subpath)) : Value());
+        bool joins = previous && record->instanceId().isString() && previous->instanceId().isString()
+            && record->instanceId().asString() == previous->instanceId().asString() && !record->instanceId().asString().empty();
+        if (joins)
+            m_finishedList.back().push_back(record);
+        else
+            m_finishedList.push_back({ record });
+        previous = record;
     }
 }
 
-void QXFilesDownloadManage::loadTempFiles()
+void QXFilesDownloadManage::saveFinishedFile() const
 {
-    m_waiting.clear();
-    m_downloading.clear();
-    QXSessionState::shared().currentUserNamesChanged();
-    auto folder = QXSessionFolders::positionSubfolder(tempFolderName);
+    auto folder = QXSessionFolders::positionFolder();
     if (!folder)
         return;
-    std::vector<Value> records;
-    for (auto& name : qx::FileSystem::contentsOfDirectory(*folder)) {
-        if (qx::FileSystem::pathExtension(name) != partialFileExtension)
-            continue;
-        Value record = qx::PropertyList::readFile(qx::FileSystem::join(*folder, name));
-        if (record.isDictionary())
-            records.push_back(record);
+    Value list = Value::array();
+    for (auto& group : m_finishedList) {
+        for (auto& record : group) {
+            if (record)
+                list.append(record->dictionary());
+        }
     }
-    std::stable_sort(records.begin(), records.end(), [](const Value& a, const Value& b) {
-        return a.get("time").doubleValue() < b.get("time").doubleValue();
-    });
-    m_waiting = std::move(records);
-    resumeAllDownloadingRquests();
+    qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), list);
 }
 
-bool QXFilesDownloadManage::isExitDownloadingTask() const
+void QXFilesDownloadManage::deleteFinishFile(const Record& record)
 {
-    for (auto& download : m_downloading) {
-        if (download.executing)
-            return true;
-    }
-    auto underWay = [](const Value& record) { return !hasError(record) && isLoading(record); };
-    return std::any_of(m_downloading.begin(), m_downloading.end(), [&](const Download& download) { return underWay(download.fileRecord); })
-        || std::any_of(m_waiting.begin(), m_waiting.end(), underWay);
-}
-
-void QXFilesDownloadManage::stopAllDownloadingRequest()
-{
-    for (auto& download : m_downloading)
-        download.executing = false;
-}
-
-void QXFilesDownloadManage::resumeAllDownloadingRquests()
-{
-    std::vector<Value> queue;
-    for (auto& download : m_downloading)
-        queue.push_back(download.fileRecord);
-    queue.insert(queue.end(), m_waiting.begin(), m_waiting.end());
-
-    std::vector<Download> running;
-    std::vector<Value> waiting;
-    size_t limit = maxDownloadingCount();
-    for (auto& record : queue) {
-        if (!hasError(record) && running.size() < limit) {
-            record.set("downloadState", Value(0));
-            running.push_back({ record, true });
-        } else
-            waiting.push_back(record);
-    }
-    m_downloading = std::move(running);
-    m_waiting = std::move(waiting);
-}
-
-void QXFilesDownloadManage::addDownload(Value fileRecord)
-{
-    if (!fileRecord.isDictionary())
+    if (!record)
         return;
-    m_waiting.push_back(std::move(fileRecord));
-    resumeAllDownloadingRquests();
+    removeQuietly(text(record->targetPath()));
+    for (auto group = m_finishedList.begin(); group != m_finishedList.end(); ++group) {
+        auto it = std::find(group->begin(), group->end(), record);
+        if (it == group->end())
+            continue;
+        if (group->size() == 1)
+            m_finishedList.erase(group);
+        else
+            group->erase(it);
+        break;
+    }
+    saveFinishedFile();
+}
+
+void QXFilesDownloadManage::deleteFinishedFileWithAttachmentModel(const QXAttachmentsModel& attachment)
+{
+    for (auto& group : m_finishedList) {
+        for (auto& record : group) {
+            if (record && record->remoteFileName() == attachment.remoteFileName()) {
+                deleteFinishFile(Record(record));
+                return;
+            }
+        }
+    }
+}
+
+void QXFilesDownloadManage::deleteFileWhileAttachmentDeleted(const QXAttachmentsModel& attachment)
+{
+    for (auto& group : m_finishedList) {
+        for (auto& record : group) {
+            if (record && record->remoteFileName() == attachment.remoteFileName()) {
+                deleteFinishFile(Record(record));
+                return;
+            }
+        }
+    }
+    for (auto& request : m_downingList) {
+        auto record = recordOf(request);
+        if (record && record->remoteFileName() == attachment.remoteFileName()) {
+            deleteRequest(Request(request));
+            return;
+        }
+    }
+}
+
+void QXFilesDownloadManage::clearAllFinished()
+{
+    if (auto folder = QXSessionFolders::positionFolder())
+        removeQuietly(qx::FileSystem::join(*folder, finishedListFileName));
+    for (auto& group : m_finishedList) {
+        for (auto& record : group) {
+            if (record)
+                removeQuietly(text(record->targetPath()));
+        }
+    }
+    m_finishedList.clear();
+}
+
+void QXFilesDownloadManage::requestDidReceiveResponseHeaders(const Request& request, const qx::HTTPHeaders& headers)
+{
+    auto record = recordOf(request);
+    if (!record || !isInDowningList(request))
+        return;
+    std::string length = headers.get("Content-Length");
+    int64_t announced = QXFileModel::count(Value(length));
+    if (announced > QXFileModel::count(record->fileLength())) {
+        record->setFileLength(Value(std::to_string(announced)));
+        saveDownloadFile(record);
+    }
+}
+
+void QXFilesDownloadManage::requestDidReceiveBytes(const Request& request, uint64_t count)
+{
+    auto record = recordOf(request);
+    if (!record || !isInDowningList(request))
+        return;
+    if (record->isFirstReceived()) {
+        record->setIsFirstReceived(false);
+        record->setFileReceivedSize(Value(std::to_string(count)));
+    } else
+        record->setFileReceivedSize(Value(std::to_string(QXFileModel::count(record->fileReceivedSize()) + static_cast<int64_t>(count))));
+    tellUpdate(request);
+}
+
+void QXFilesDownloadManage::requestFinished(const Request& request)
+{
+    auto record = recordOf(request);
+    if (record && isInDowningList(request)) {
+        qx::StatusBarNotice::showWithStatus("已完成下载 - " + text(record->fileName()), 2.0);
+        auto group = std::find_if(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
+            auto first = std::find_if(group.begin(), group.end(), [](const Record& entry) { return entry != nullptr; });
+            return first != group.end() && (*first)->instanceId() == record->instanceId();
+        });
+        if (group != m_finishedList.end())
+            group->insert(group->begin(), record);
+        else
+            m_finishedList.insert(m_finishedList.begin(), Group { record });
+        removeQuietly(sidecarPath(text(record->tempPath())));
+        removeFromFileList(record);
+        std::erase(m_downingList, request);
+        saveFinishedFile();
+        startLoad();
+        tellFinished();
+        // The block waits for its own file: another file finishing first leaves it waiting.
+        if (m_finishedBlock && record->remoteFileName() == m_finishedBlockFileId) {
+            auto block = std::exchange(m_finishedBlock, nullptr);
+            m_finishedBlockFileId = Value();
+            block();
+        }
+    }
+}
+
+void QXFilesDownloadManage::requestFailed(const Request& request)
+{
+    auto record = recordOf(request);
+    if (!record || !isInDowningList(request))
+        return;
+    const auto& error = request->error();
+    if (request->isCancelled() || (error && error->code == qx::HTTPError::Code::Cancelled)) {
+        tellUpdate(request);
+        // Cancelled from outside the queue (a screen left, the request sender giving up after a
+        // transport failure): a record meant to run starts again from its partial file at once
+        // instead of waiting for an unrelated pass.
+        bool byQueue = request->userInfoValue<bool>(cancelledByQueueKey) != nullptr;
+        if (!byQueue && record->downloadState() == DownloadState::Running && !record->error()
+            && qx::Reachability::deviceStatus() != qx::NetworkStatus::NotReachable) {
+            std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+            qx::RunLoop::main().post([weakSelf] {
+                if (auto self = weakSelf.lock())
+                    self->startLoad();
+            });
+        }
+        return;
+    }
+    if (request->isExecuting())
+        cancelByQueue(request);
+    record->setDownloadState(DownloadState::Paused);
+    record->setError(true);
+    startLoad();
+    tellUpdate(request);
+
+    bool missing = false;
+    if (error && error->code == qx::HTTPError::Code::FileError)
+        missing = error->systemCode == ENOENT || error->systemCode == ENOTDIR || error->systemCode == ENAMETOOLONG || error->systemCode == EINVAL;
+    if (error && error->code == qx::HTTPError::Code::BadStatus)
+        missing = request->responseStatusCode() == 404 || request->responseStatusCode() == 410;
+    std::string name = text(record->fileName());
+    qx::StatusBarNotice::showWithStatus(missing ? "不存在文件 [" + name + "]" : "未知原因导致文件 [" + name + "] 下载失败", 2.0);
+}
+
+bool QXFilesDownloadManage::stillDownloadIn3G()
+{
+    auto& session = QXSessionState::shared();
+    Value configuration = session.userConfigurationDic();
+    if (!configuration.isDictionary()) {
+        configuration = Value::dictionary();
+        session.setUserConfigurationDic(configuration);
+    }
+    Value value = configuration.get("stillDownloadIn3G");
+    if (value.isNoneOrNull()) {
+        configuration.set("stillDownloadIn3G", Value(false));
+        session.writeUserConfiguration();
+        return false;
+    }
+    return value.boolValue();
+}
+
+std::optional<std::string> QXFilesDownloadManage::acceptedAddress(const std::string& location) const
+{
+    std::string address;
+    for (char c : location) {
+        if (c == ' ')
+            address += "%20";
+        else if (c == '+')
+            address += "%2b";
+        else
+            address += c;
+    }
+    auto base = splitAddress(QXSessionState::shared().baseUrlText());
+    // An address on the server itself may come without scheme and host.
+    if (base && !address.empty() && address.front() == '/' && address.rfind("//", 0) != 0)
+        address = base->scheme + "://" + base->authority + address;
+    auto parts = splitAddress(address);
+    if (!parts)
+        return std::nullopt;
+    // A file lies on the server or in its object storage; an address anywhere else, or one of the
+    // server's own service pages, is no file's address.
+    std::string host = hostOf(parts->authority);
+    std::string storage = lower(QXInternetConnecter::objectStorageDomain());
+    bool onServer = base && parts->authority == base->authority;
+    bool inStorage = !storage.empty() && (host == storage || (host.size() > storage.size() && host.ends_with("." + storage)));
+    if (!onServer && !inStorage)
+        return std::nullopt;
+    std::string path = lower(parts->rest.substr(0, parts->rest.find_first_of("?#")));
+    if (path.ends_with(".ashx"))
+        return std::nullopt;
+    return address;
+}
+
+void QXFilesDownloadManage::oneTaskWithModel(const std::shared_ptr<QXAttachmentsModel>& attachment, FinishedBlock finishedBlock)
+{
+    m_finishedBlock = std::move(finishedBlock);
+    m_finishedBlockFileId = m_finishedBlock && attachment ? attachment->remoteFileName() : Value();
+    m_isBatchDownload = false;
+    m_attachmentsModel = attachment;
+    if (!attachment)
+        return;
+    if (isDownloaded(*attachment)) {
+        showRedownloadQuestion(alreadyDownloadedMessage);
+        return;
+    }
+    if (isQueued(*attachment)) {
+        showRedownloadQuestion(alreadyQueuedMessage);
+        return;
+    }
+    m_attachmentsModel = nullptr;
+    downloadFileWithAttachment(attachment);
+}
+
+void QXFilesDownloadManage::showRedownloadQuestion(const char* message)
+{
+    auto alert = std::make_shared<qx::AlertView>(noticeTitle, message, weak_from_this(), std::string("取消"), std::vector<std::string> { "确定" });
+    m_openQuestion = alert;
+    alert->show();
+}
+
+std::vector<std::shared_ptr<QXAttachmentsModel>> QXFilesDownloadManage::getBatchWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachments)
+{
+    std::vector<std::shared_ptr<QXAttachmentsModel>> batch;
+    for (auto& attachment : attachments) {
+        if (!attachment || isDownloaded(*attachment))
+            continue;
+        if (isQueued(*attachment)) {
+            m_addedCount += std::count_if(m_fileList.begin(), m_fileList.end(), [&](const Record& record) { return record->remoteFileName() == attachment->remoteFileName(); });
+            continue;
+        }
+        batch.push_back(attachment);
+    }
+    return batch;
+}
+
+void QXFilesDownloadManage::batchTaskWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachments)
+{
+    m_isBatchDownload = true;
+    m_addedCount = 0;
+    auto toFetch = getBatchWithArray(attachments);
+    if (toFetch.empty()) {
+        qx::StatusBarNotice::showWithStatus("已经全部下载", 3.0);
+        return;
+    }
+    m_batchCount = static_cast<int64_t>(toFetch.size()) + m_addedCount;
+    auto batch = std::make_shared<Batch>();
+    batch->isBatch = true;
+    batch->expected = static_cast<int64_t>(toFetch.size());
+    for (auto& attachment : attachments) {
+        if (!attachment || isDownloaded(*attachment) || !isQueued(*attachment))
+            continue;
+        for (auto& record : m_fileList) {
+            if (record->remoteFileName() == attachment->remoteFileName())
+                batch->records.push_back(record);
+        }
+    }
+    for (auto& attachment : toFetch)
+        askForAddress(attachment, batch);
+}
+
+void QXFilesDownloadManage::downloadFileWithAttachment(const std::shared_ptr<QXAttachmentsModel>& attachment)
+{
+    askForAddress(attachment, nullptr);
+}
+
+void QXFilesDownloadManage::askForAddress(const std::shared_ptr<QXAttachmentsModel>& attachment, std::shared_ptr<Batch> batch)
+{
+    if (!attachment)
+        return;
+    qx::StatusBarNotice::showWithStatus("正在查找 - " + text(attachment->fileName()), std::nullopt, true);
+    Value params = attachment->requestParams().isDictionary() ? attachment->requestParams().copy() : Value::dictionary();
+    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+    // A retried request may report its headers again; the file is queued once, and a request that
+    // ends without an answer counts for its batch all the same.
+    auto answered = std::make_shared<bool>(false);
+    QXInternetConnecter::redirectRequestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, attachment, batch, answered](const qx::HTTPHeaders& headers) {
+            if (std::exchange(*answered, true))
+                return;
+            if (auto self = weakSelf.lock())
+                self->addressArrived(&headers, attachment, batch);
+        },
+        [weakSelf, attachment, batch, answered](const QXInternetConnecter::Request&) {
+            if (std::exchange(*answered, true))
+                return;
+            if (auto self = weakSelf.lock())
+                self->addressArrived(nullptr, attachment, batch);
+        });
+}
+
+void QXFilesDownloadManage::didReceiveRedirectResponseHeaders(const qx::HTTPHeaders& headers, const std::shared_ptr<QXAttachmentsModel>& attachment)
+{
+    addressArrived(&headers, attachment, nullptr);
+}
+
+void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const std::shared_ptr<QXAttachmentsModel>& attachment, const std::shared_ptr<Batch>& batch)
+{
+    if (!headers) {
+        // The server could not be asked: the file is not queued. The finding notice goes, and a batch
+        // counts the file as done so that its question and pass still come.
+        if (qx::StatusBarNotice::currentText() == "正在查找 - " + text(attachment->fileName()))
+            qx::StatusBarNotice::dismiss();
+        if (batch)
+            batchAnswerCounted(batch);
+        return;
+    }
+    bool mobileAllowed = stillDownloadIn3G();
+    auto record = std::make_shared<QXFileModel>();
+    record->initWithDicData(attachment->dictionary());
+    std::string location = headers->get("Location");
+    if (auto address = acceptedAddress(location))
+        record->setFileURL(Value(*address));
+    else if (!location.empty())
+        qx::Log::error("The server named no file address for " + text(attachment->fileName()) + ": " + location);
+    record->setTime(Value(nowText()));
+    if (auto target = attachmentTargetPath(*attachment))
+        record->setTargetPath(Value(*target));
+    if (auto temp = attachmentTempPath(*attachment))
+        record->setTempPath(Value(*temp));
+    bool onMobileData = qx::Reachability::isInternetReachableViaWWAN();
+    record->setDownloadState(mobileAllowed || !onMobileData ? DownloadState::Running : DownloadState::Paused);
+    m_fileList.insert(m_fileList.begin(), record);
+    qx::StatusBarNotice::showWithStatus("已添加任务 - " + text(record->fileName()), 2.0);
+
+    if (batch) {
+        ++m_addedCount;
+        batch->records.push_back(record);
+        batchAnswerCounted(batch);
+        return;
+    }
+    if (!mobileAllowed && onMobileData) {
+        std::weak_ptr<QXFileModel> weakRecord = record;
+        askMobileData([this, weakRecord] {
+            auto record = weakRecord.lock();
+            if (!record || std::find(m_fileList.begin(), m_fileList.end(), record) == m_fileList.end())
+                return;
+            record->setDownloadState(DownloadState::Running);
+            startLoad();
+        });
+    }
+    startLoad();
+}
+
+void QXFilesDownloadManage::batchAnswerCounted(const std::shared_ptr<Batch>& batch)
+{
+    if (++batch->answered < batch->expected)
+        return;
+    bool onMobileData = qx::Reachability::isInternetReachableViaWWAN();
+    if (onMobileData && !stillDownloadIn3G()) {
+        std::vector<std::weak_ptr<QXFileModel>> records = batch->records;
+        askMobileData([this, records] {
+            for (auto& weakRecord : records) {
+                auto record = weakRecord.lock();
+                if (record && std::find(m_fileList.begin(), m_fileList.end(), record) != m_fileList.end())
+                    record->setDownloadState(DownloadState::Running);
+            }
+            startLoad();
+        });
+    }
+    startLoad();
+}
+
+void QXFilesDownloadManage::askMobileData(std::function<void()> onContinue)
+{
+    auto alert = QXAlertView::initWithTitle(Value(noticeTitle), Value(mobileDataMessage), Value("取消"), Value("继续"));
+    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+    alert->setClickedButtonAtIndexBlock([weakSelf, onContinue = std::move(onContinue)](int64_t index) {
+        auto self = weakSelf.lock();
+        if (self && index == 1)
+            onContinue();
+    });
+    alert->show();
+}
+
+void QXFilesDownloadManage::alertViewClickedButtonAtIndex(qx::AlertView&, long buttonIndex)
+{
+    m_openQuestion = nullptr;
+    auto attachment = std::exchange(m_attachmentsModel, nullptr);
+    if (!attachment || buttonIndex != 1)
+        return;
+    if (isDownloaded(*attachment)) {
+        if (auto target = attachmentTargetPath(*attachment))
+            removeQuietly(*target);
+        for (auto group = m_finishedList.begin(); group != m_finishedList.end(); ++group) {
+            auto it = std::find_if(group->begin(), group->end(), [&](const Record& record) { return record && record->remoteFileName() == attachment->remoteFileName(); });
+            if (it == group->end())
+                continue;
+            group->erase(it);
+            if (std::none_of(group->begin(), group->end(), [](const Record& record) { return record != nullptr; }))
+                m_finishedList.erase(group);
+            saveFinishedFile();
+            downloadFileWithAttachment(attachment);
+            return;
+        }
+    }
+    for (auto& request : m_downingList) {
+        auto record = recordOf(request);
+        if (!record || record->remoteFileName() != attachment->remoteFileName())
+            continue;
+        Request found = request;
+        if (found->isExecuting())
+            cancelByQueue(found);
+        std::erase(m_downingList, found);
+        removeFromFileList(record);
+        break;
+    }
+    if (auto temp = attachmentTempPath(*attachment)) {
+        removeQuietly(sidecarPath(*temp));
+        removeQuietly(*temp);
+    }
+    downloadFileWithAttachment(attachment);
 }

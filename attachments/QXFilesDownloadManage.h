@@ -1,58 +1,155 @@
 #pragma once
 
+#include "attachments/QXFileModel.h"
+#include "attachments/QXFilesDownloadDelegate.h"
 #include "platform/base/Value.h"
+#include "platform/net/HTTPRequest.h"
+#include "platform/ui/AlertViewDelegate.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
-// The one download queue of the process: files waiting, files loading and files finished, for the
-// session user's current position. A file record is a dictionary; its "downloadState" is 0 while
-// the file is loading, and "error" is true for a file that failed. Each running record has a
-// request, which is executing until it is stopped.
-//
-// Everything but the creation of the shared queue runs on the main thread.
-class QXFilesDownloadManage {
-public:
-    static constexpr const char* finishedListFileName = "FinishPlist";
-    static constexpr const char* tempFolderName = "Temp";
-    static constexpr const char* partialFileExtension = "download";
-    // Used when the per-user settings name no number of downloads at once.
-    static constexpr size_t defaultMaxDownloadingCount = 3;
+class QXAttachmentsModel;
 
-    struct Download {
-        qx::Value fileRecord;
-        bool executing { false };
-    };
+// The one download queue of the process. It keeps the unfinished downloads as records in a queue
+// (newest first), gives each record one resumable file request, lets at most maxCount of them run,
+// moves each finished file into a list grouped by form instance, and tells its delegate (the
+// download manager screen) of every change.
+//
+// Files lie in the session user's position folder: the finished file under
+// "Attachments/<formId>/<instanceId>/<fileName>", the partial file at the same place under "Temp"
+// with a sidecar property list beside it (".download"), and the finished list in "FinishPlist".
+// The ids and names come from the server; each stays one path component, so no file of the queue
+// lies outside the position folder.
+//
+// Everything runs on the main thread; only the creation of the shared queue takes a lock.
+class QXFilesDownloadManage : public qx::AlertViewDelegate, public std::enable_shared_from_this<QXFilesDownloadManage> {
+public:
+    using Request = qx::HTTPRequest::Pointer;
+    using Record = std::shared_ptr<QXFileModel>;
+    // A group of the finished list: the records of one instance, newest first. The download manager
+    // may put a null marker entry into a group; every operation here passes over it.
+    using Group = std::vector<Record>;
+    using FinishedBlock = std::function<void()>;
+
+    static constexpr const char* finishedListFileName = "FinishPlist";
+    static constexpr const char* attachmentsFolderName = "Attachments";
+    static constexpr const char* tempFolderName = "Temp";
+    static constexpr const char* sidecarExtension = "download";
+    static constexpr const char* fileKey = "File";
+    static constexpr const char* timeFormat = "yyyy-MM-dd HH:mm:ss";
+    static constexpr double requestTimeOutSeconds = 30;
+    static constexpr int requestRetriesOnTimeout = 2;
+    static constexpr int64_t defaultMaxCount = 1;
 
     QXFilesDownloadManage();
+    ~QXFilesDownloadManage() override;
 
-    // Created on first use, reading the lists of the session user's position folder.
+    // Created on first use: the limit from the user's settings, then both lists from disk.
     static std::shared_ptr<QXFilesDownloadManage> sharedFilesDownloadManage();
+    // Whether the shared queue has been created.
+    static bool isExitDownloadManager();
+    // Drops the shared queue, cancelling its requests silently (tests and tools that change user).
+    static void resetShared();
 
-    // The finished list from "FinishPlist", consecutive records of one instance grouped together.
-    void loadFinishedFiles();
-    // The waiting and running lists from the partial downloads in the "Temp" folder, by time, then
-    // loading starts.
-    void loadTempFiles();
+    // The path of an attachment's or record's file relative to "Attachments" and "Temp": form id,
+    // instance id and file name, each one path component; a missing part reads "(null)".
+    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& fileName);
+    // The absolute paths in the current position folder; none without one. Folders are created.
+    static std::optional<std::string> attachmentTargetPath(const QXAttachmentsModel&);
+    static std::optional<std::string> attachmentTempPath(const QXAttachmentsModel&);
+    // Downloaded: a file lies at the finished path. Queued: a sidecar lies beside the partial path.
+    static bool isDownloaded(const QXAttachmentsModel&);
+    static bool isQueued(const QXAttachmentsModel&);
+
+    // Scheduling and requests.
     bool isExitDownloadingTask() const;
-    // Cancels the running requests; the records keep their states, so a resume starts them again
-    // from what was received.
-    void stopAllDownloadingRequest();
-    // At most maxDownloadingCount records without error run, the others wait; running requests start.
+    int64_t maxCount() const { return m_maxCount; }
+    void setMaxCount(int64_t);
+    void startLoad();
+    void beginRequest(const Record&, bool isBeginDown);
+    void resumeRequest(const Request&);
+    void stopRequest(const Request&);
+    void deleteRequest(const Request&);
+    void downloadAllTempFiles();
+    void stopAllTempFiles();
     void resumeAllDownloadingRquests();
+    void stopAllDownloadingRequest();
+    void clearAllRquests();
 
-    // Queues a file record and reschedules.
-    void addDownload(qx::Value fileRecord);
+    // The queue and finished list on disk.
+    void loadTempFiles();
+    Record getTempfile(const std::string& sidecarPath) const;
+    static void sortByTime(std::vector<Record>&);
+    void saveDownloadFile(const Record&) const;
+    void loadFinishedFiles();
+    void saveFinishedFile() const;
+    void deleteFinishFile(const Record&);
+    void deleteFinishedFileWithAttachmentModel(const QXAttachmentsModel&);
+    void deleteFileWhileAttachmentDeleted(const QXAttachmentsModel&);
+    void clearAllFinished();
 
-    size_t maxDownloadingCount() const;
-    const std::vector<Download>& downloadingList() const { return m_downloading; }
-    const std::vector<qx::Value>& waitingList() const { return m_waiting; }
-    // Each element is a list of the finished records of one instance.
-    const qx::Value& finishedList() const { return m_finished; }
+    // Adding files.
+    void oneTaskWithModel(const std::shared_ptr<QXAttachmentsModel>&, FinishedBlock finishedBlock);
+    void batchTaskWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>&);
+    std::vector<std::shared_ptr<QXAttachmentsModel>> getBatchWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>&);
+    void downloadFileWithAttachment(const std::shared_ptr<QXAttachmentsModel>&);
+    void didReceiveRedirectResponseHeaders(const qx::HTTPHeaders&, const std::shared_ptr<QXAttachmentsModel>&);
+    void alertViewClickedButtonAtIndex(qx::AlertView&, long buttonIndex) override;
+
+    // The callbacks of the queue's requests.
+    void requestDidReceiveResponseHeaders(const Request&, const qx::HTTPHeaders&);
+    void requestDidReceiveBytes(const Request&, uint64_t count);
+    void requestFinished(const Request&);
+    void requestFailed(const Request&);
+
+    // The record a request carries.
+    static Record recordOf(const Request&);
+
+    const std::shared_ptr<QXFilesDownloadDelegate>& downloadDelegate() const { return m_downloadDelegate; }
+    void setDownloadDelegate(std::shared_ptr<QXFilesDownloadDelegate> delegate) { m_downloadDelegate = std::move(delegate); }
+    const std::vector<Record>& fileList() const { return m_fileList; }
+    const std::vector<Request>& downingList() const { return m_downingList; }
+    std::vector<Group>& finishedList() { return m_finishedList; }
+    const std::vector<Group>& finishedList() const { return m_finishedList; }
+    const std::shared_ptr<QXAttachmentsModel>& attachmentsModel() const { return m_attachmentsModel; }
+    bool isBatchDownload() const { return m_isBatchDownload; }
+    int64_t batchCount() const { return m_batchCount; }
+    int64_t addedCount() const { return m_addedCount; }
 
 private:
-    std::vector<Download> m_downloading;
-    std::vector<qx::Value> m_waiting;
-    qx::Value m_finished { qx::Value::array() };
+    struct Batch;
+    struct PendingSingle;
+
+    void askForAddress(const std::shared_ptr<QXAttachmentsModel>&, std::shared_ptr<Batch>);
+    void addressArrived(const qx::HTTPHeaders*, const std::shared_ptr<QXAttachmentsModel>&, const std::shared_ptr<Batch>&);
+    void batchAnswerCounted(const std::shared_ptr<Batch>&);
+    void askMobileData(std::function<void()> onContinue);
+    void showRedownloadQuestion(const char* message);
+    bool stillDownloadIn3G();
+    std::optional<std::string> acceptedAddress(const std::string& location) const;
+    Record recordWithRemoteFileName(const qx::Value&) const;
+    void removeFromFileList(const Record&);
+    void cancelByQueue(const Request&);
+    void tellUpdate(const Request&);
+    void tellFinished();
+    bool isInDowningList(const Request&) const;
+
+    std::shared_ptr<QXAttachmentsModel> m_attachmentsModel;
+    int64_t m_batchCount { 0 };
+    int64_t m_addedCount { 0 };
+    std::vector<Record> m_fileList;
+    bool m_isBatchDownload { false };
+    FinishedBlock m_finishedBlock;
+    // The file whose download the finished block waits for.
+    qx::Value m_finishedBlockFileId;
+    std::shared_ptr<QXFilesDownloadDelegate> m_downloadDelegate;
+    std::vector<Group> m_finishedList;
+    std::vector<Request> m_downingList;
+    int64_t m_maxCount { defaultMaxCount };
+    std::shared_ptr<qx::AlertView> m_openQuestion;
 };

@@ -6,6 +6,7 @@
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 
+#include <map>
 #include <span>
 
 namespace {
@@ -20,6 +21,48 @@ qx::Image decoded(const std::string& data, uint64_t maximumPixels = qx::Image::t
     return qx::Image::decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 1.0, nullptr, maximumPixels);
 }
 
+// The latest request of each image view. A reused view (a row's picture scrolled onto another
+// record) may still hear from an earlier request after a later one was made; only the latest may
+// set the picture, so the view never ends showing the wrong record's picture.
+class LatestRequests {
+public:
+    static uint64_t begin(const std::shared_ptr<qx::ImageView>& view)
+    {
+        auto& entries = map();
+        if (entries.size() > 256)
+            std::erase_if(entries, [](const auto& entry) { return entry.second.view.expired(); });
+        uint64_t token = ++s_next;
+        entries[view.get()] = { view, token };
+        return token;
+    }
+
+    static bool isLatest(const std::shared_ptr<qx::ImageView>& view, uint64_t token)
+    {
+        auto& entries = map();
+        auto it = entries.find(view.get());
+        return it != entries.end() && it->second.token == token && !it->second.view.owner_before(view) && !view.owner_before(it->second.view);
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<qx::ImageView> view;
+        uint64_t token { 0 };
+    };
+    static std::map<const qx::ImageView*, Entry>& map()
+    {
+        static std::map<const qx::ImageView*, Entry> entries;
+        return entries;
+    }
+    static inline uint64_t s_next { 0 };
+};
+
+// The view, while it lives and the request is still its latest.
+std::shared_ptr<qx::ImageView> currentView(const std::weak_ptr<qx::ImageView>& weakView, uint64_t token)
+{
+    auto view = weakView.lock();
+    return view && LatestRequests::isLatest(view, token) ? view : nullptr;
+}
+
 } // namespace
 
 void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, const std::shared_ptr<QXAttachmentsModel>& attachment,
@@ -30,11 +73,12 @@ void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, con
         return;
     view->setImage(orNamed(placeholderImage, "icon_image_default"));
     std::weak_ptr<qx::ImageView> weakView = view;
+    uint64_t token = LatestRequests::begin(view);
     qx::Image failedImage = getFaildImage;
     QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
-        [weakView, failedImage](const std::optional<std::string>& data, bool, QXDataServiceAttachments::CleanupBlock cleanup) {
+        [weakView, token, failedImage](const std::optional<std::string>& data, bool, QXDataServiceAttachments::CleanupBlock cleanup) {
             qx::Image image = data ? decoded(*data) : qx::Image();
-            auto view = weakView.lock();
+            auto view = currentView(weakView, token);
             if (!image.isNull()) {
                 if (view)
                     view->setImage(std::move(image));
@@ -54,6 +98,7 @@ void setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::stri
         return;
     view->setImage(orNamed(placeholderImage, "icon_image_default"));
     std::weak_ptr<qx::ImageView> weakView = view;
+    uint64_t token = LatestRequests::begin(view);
     auto buffer = std::make_shared<std::string>();
     auto running = std::make_shared<std::weak_ptr<qx::HTTPRequest>>();
     qx::Image failedImage = getFaildImage;
@@ -68,13 +113,13 @@ void setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::stri
             }
             buffer->append(chunk);
         },
-        [weakView, buffer, maximumPixels](const QXInternetConnecter::Request&) {
+        [weakView, token, buffer, maximumPixels](const QXInternetConnecter::Request&) {
             // An answer that is no picture leaves the view without one.
-            if (auto view = weakView.lock())
+            if (auto view = currentView(weakView, token))
                 view->setImage(decoded(*buffer, maximumPixels));
         },
-        [weakView, failedImage](const QXInternetConnecter::Request&) {
-            if (auto view = weakView.lock())
+        [weakView, token, failedImage](const QXInternetConnecter::Request&) {
+            if (auto view = currentView(weakView, token))
                 view->setImage(orNamed(failedImage, "icon_image_failed"));
         });
     *running = request;

@@ -1,5 +1,5 @@
-// The attachments and downloads area: the attachments of a form field, deleting them, the redirect
-// to a file's address and the users' portraits. The files themselves are served by the server's
+// The attachments and downloads area: the attachments of a form field and of an article, deleting
+// them, the redirect to a file's address and the users' portraits. The files themselves are served by the server's
 // "/BPMService/Files/" path.
 
 #include "devserver/ActionAreas.h"
@@ -12,6 +12,30 @@
 namespace devserver {
 
 using namespace envelope;
+
+namespace {
+
+// The redirect to a file's address. The address names the file by id; the file name after the id
+// is escaped, as it may hold any character. A reduced picture is asked for with "p".
+Answer redirectToFile(const std::string& baseUrl, const std::string& fileId, const Json& attachment, const Fields& fields)
+{
+    std::string location = baseUrl + "/BPMService/Files/" + percentEncoded(fileId) + "/" + percentEncoded(textOf(attachment, "FileName"));
+    if (auto thumbnail = field(fields, "p"); thumbnail && !thumbnail->empty())
+        location += "?p=" + percentEncoded(*thumbnail);
+    Answer answer;
+    answer.status = 302;
+    answer.contentType = "text/html; charset=utf-8";
+    answer.body = "<html><body>Object moved to <a href=\"" + location + "\">here</a>.</body></html>";
+    answer.headers.emplace_back("Location", location);
+    return answer;
+}
+
+bool isArticleAttachment(const Json& attachment)
+{
+    return !textOf(attachment, "ArticleId").empty();
+}
+
+} // namespace
 
 void registerAttachmentActions(ActionTable& table)
 {
@@ -75,18 +99,41 @@ void registerAttachmentActions(ActionTable& table)
         Json* attachment = tenant.attachment(fileId);
         if (!attachment || textOf(*attachment, "FormId") != formTplId)
             return failure("文件不存在！", 404);
-        // The file's address names it by id; the file name after the id is escaped, as it may hold
-        // any character.
-        std::string location = baseUrl + "/BPMService/Files/" + percentEncoded(fileId) + "/" + percentEncoded(textOf(*attachment, "FileName"));
-        if (auto thumbnail = field(fields, "p"); thumbnail && !thumbnail->empty()) {
-            location += "?p=" + percentEncoded(*thumbnail);
+        return redirectToFile(baseUrl, fileId, *attachment, fields);
+    });
+
+    table.add("getAttachmentOfArticleById", [](const Fields& fields, Json&, const std::string& baseUrl, TenantState& tenant) {
+        std::string missing;
+        std::string fileId = requiredField(fields, "fileId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json* attachment = tenant.attachment(fileId);
+        if (!attachment || !isArticleAttachment(*attachment))
+            return failure("文件不存在！", 404);
+        return redirectToFile(baseUrl, fileId, *attachment, fields);
+    });
+
+    table.add("deleteAttachmentOfArticleById", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string ids = requiredField(fields, "ids", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json deleted = Json::array();
+        std::stringstream stream(ids);
+        std::string id;
+        while (std::getline(stream, id, '|')) {
+            auto& list = tenant.attachments;
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if (textOf(*it, "Id") == id && isArticleAttachment(*it)) {
+                    list.erase(it);
+                    deleted.push_back(id);
+                    break;
+                }
+            }
         }
-        Answer answer;
-        answer.status = 302;
-        answer.contentType = "text/html; charset=utf-8";
-        answer.body = "<html><body>Object moved to <a href=\"" + location + "\">here</a>.</body></html>";
-        answer.headers.emplace_back("Location", location);
-        return answer;
+        if (deleted.empty())
+            return failure("附件不存在或已被删除！");
+        return success(std::move(deleted));
     });
 }
 

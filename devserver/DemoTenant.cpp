@@ -1,5 +1,7 @@
 #include "devserver/DemoTenant.h"
 
+#include "devserver/DemoFiles.h"
+
 #include "devserver/ActionAreas.h"
 #include "devserver/DevServer.h"
 #include "devserver/Envelope.h"
@@ -127,8 +129,10 @@ std::optional<DemoTenant::StoredFile> DemoTenant::file(const std::string& id) co
     if (!attachment)
         return std::nullopt;
     if (auto generated = m_state->generatedFiles.find(id); generated != m_state->generatedFiles.end())
-        return StoredFile { {}, textOf(*attachment, "FileName"), generated->second };
-    return StoredFile { (m_state->directory / "files" / textOf(*attachment, "File")).string(), textOf(*attachment, "FileName"), std::nullopt };
+        return StoredFile { {}, textOf(*attachment, "FileName"), generated->second, std::nullopt };
+    if (auto size = DemoFiles::computedSize(textOf(*attachment, "File")))
+        return StoredFile { {}, textOf(*attachment, "FileName"), std::nullopt, *size };
+    return StoredFile { (m_state->directory / "files" / textOf(*attachment, "File")).string(), textOf(*attachment, "FileName"), std::nullopt, std::nullopt };
 }
 
 std::optional<std::string> DemoTenant::page(const std::string& name) const

@@ -52,6 +52,8 @@ public:
         std::string fileName;
         // The bytes of a file the data set generates instead of keeping it under files/.
         std::optional<std::string> content;
+        // The size of the large file whose bytes DemoFiles computes; none for other files.
+        std::optional<uint64_t> generatedSize;
     };
     // The attachment file with that id.
     std::optional<StoredFile> file(const std::string& id) const;

@@ -2,6 +2,7 @@
 
 #include "devserver/CaptchaImage.h"
 #include "devserver/DemoTenant.h"
+#include "devserver/DemoFiles.h"
 #include "devserver/FaultSwitches.h"
 #include "devserver/HeadPicture.h"
 
@@ -254,7 +255,10 @@ public:
     Answer logOn(const LoggedRequest&, const std::string& sessionToken);
     Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
     Answer captcha(const std::string& sessionToken);
-    Answer download(const httplib::Request&);
+    // A file answer with its switches: ranges, reduced pictures, rate limit and length lies.
+    void serveFile(const httplib::Request&, httplib::Response&);
+    // Waits for the time, or less when the server stops; false once it stops.
+    bool pause(std::chrono::milliseconds);
     Answer headPicture(const std::string& path);
     Session* validSession(const std::string& token);
     // Keeps a new session, letting the oldest go when the server holds its most.
@@ -287,6 +291,9 @@ public:
     std::string m_lastCaptcha;
     std::optional<std::string> m_captchaText;
     std::vector<LoggedRequest> m_log;
+    std::optional<uint64_t> m_rateLimit;
+    bool m_ignoreRanges { false };
+    int64_t m_lengthLie { 0 };
 };
 
 bool DevServer::Impl::loadTenant(std::string* error)
@@ -532,6 +539,11 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
         return;
     }
 
+    if (!canned && logged.path.rfind(filesPrefix, 0) == 0) {
+        serveFile(request, response);
+        return;
+    }
+
     std::string host = request.get_header_value("Host");
     std::string baseUrl = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(m_port) : host);
     Answer answer;
@@ -571,8 +583,6 @@ Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequ
         return action(logged, token, baseUrl);
     if (logged.path == captchaPath)
         return captcha(token);
-    if (logged.path.rfind(filesPrefix, 0) == 0)
-        return download(request);
     if (logged.path.rfind(headPicturePrefix, 0) == 0)
         return headPicture(logged.path);
 
@@ -649,28 +659,121 @@ Answer DevServer::Impl::captcha(const std::string& token)
     return answer;
 }
 
-Answer DevServer::Impl::download(const httplib::Request& request)
+bool DevServer::Impl::pause(std::chrono::milliseconds time)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_changed.wait_for(lock, time, [this] { return m_stopping; });
+}
+
+void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Response& response)
 {
     std::string rest = request.path.substr(std::string_view(filesPrefix).size());
     std::string id = rest.substr(0, rest.find('/'));
     std::optional<DemoTenant::StoredFile> file;
+    std::optional<uint64_t> rate;
+    bool ignoreRanges = false;
+    int64_t lengthLie = 0;
     {
         std::lock_guard lock(m_mutex);
         file = m_tenant->file(id);
+        rate = m_rateLimit;
+        ignoreRanges = m_ignoreRanges;
+        lengthLie = m_lengthLie;
     }
-    auto content = !file ? std::nullopt : file->content ? file->content : readFile(file->path);
-    Answer answer;
-    if (!content) {
-        answer.status = 404;
-        answer.contentType = "text/plain; charset=utf-8";
-        answer.body = "文件不存在";
-        return answer;
+    std::shared_ptr<const std::string> content;
+    uint64_t size = 0;
+    if (file && file->generatedSize)
+        size = *file->generatedSize;
+    else if (file) {
+        auto bytes = file->content ? file->content : readFile(file->path);
+        if (bytes)
+            content = std::make_shared<const std::string>(std::move(*bytes));
     }
-    // The HTTP library answers a Range header from the whole content: 206 with Content-Range, or 416.
-    answer.contentType = contentTypeForName(file->fileName);
-    answer.body = std::move(*content);
-    answer.headers.emplace_back("Accept-Ranges", "bytes");
-    return answer;
+    if (!file || (!content && !file->generatedSize)) {
+        response.status = 404;
+        response.set_content("文件不存在", "text/plain; charset=utf-8");
+        return;
+    }
+    std::string contentType = contentTypeForName(file->fileName);
+
+    // "p" = "@<pixels>w" asks for a reduced picture of that width, as JPEG.
+    std::string thumbnail = request.get_param_value("p");
+    if (content && thumbnail.size() > 2 && thumbnail.front() == '@' && thumbnail.back() == 'w') {
+        int width = std::atoi(thumbnail.substr(1, thumbnail.size() - 2).c_str());
+        if (auto reduced = DemoFiles::reducedJpeg(*content, width)) {
+            content = std::make_shared<const std::string>(std::move(*reduced));
+            contentType = "image/jpeg";
+        }
+    }
+    if (content)
+        size = content->size();
+
+    response.set_header("Accept-Ranges", "bytes");
+    std::string range = request.get_header_value("Range");
+    // A range that starts past the end is refused here; every other range the HTTP library cuts.
+    if (!ignoreRanges && range.rfind("bytes=", 0) == 0 && range.size() > 6 && std::isdigit(static_cast<unsigned char>(range[6]))) {
+        uint64_t first = std::strtoull(range.c_str() + 6, nullptr, 10);
+        if (first >= size) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(size));
+            response.set_content("", "text/plain");
+            return;
+        }
+    }
+
+    // The bytes at an offset, from the kept content or computed.
+    auto bytesAt = [content](uint64_t offset, size_t count) {
+        std::string bytes(count, '\0');
+        if (content)
+            bytes.assign(*content, offset, count);
+        else
+            DemoFiles::largeFileBytes(offset, bytes.data(), count);
+        return bytes;
+    };
+    // With a rate limit the answer goes in slices of a twentieth of a second each.
+    size_t slice = rate ? static_cast<size_t>(std::max<uint64_t>(1, *rate / 20)) : 256 * 1024;
+    auto write = [this, bytesAt, slice, rate, size](uint64_t offset, size_t wanted, httplib::DataSink& sink) {
+        if (offset >= size)
+            return false;
+        size_t count = static_cast<size_t>(std::min<uint64_t>({ wanted, slice, size - offset }));
+        std::string bytes = bytesAt(offset, count);
+        if (!sink.write(bytes.data(), bytes.size()))
+            return false;
+        if (rate && !pause(std::chrono::milliseconds(1000 * count / *rate)))
+            return false;
+        return true;
+    };
+
+    if (!range.empty() && ignoreRanges) {
+        // The whole file, unannounced length, status 200: what a server that knows no ranges sends.
+        response.status = 200;
+        auto offset = std::make_shared<uint64_t>(0);
+        response.set_chunked_content_provider(contentType, [write, offset, size](size_t, httplib::DataSink& sink) {
+            if (*offset >= size) {
+                sink.done();
+                return true;
+            }
+            size_t before = static_cast<size_t>(*offset);
+            size_t count = static_cast<size_t>(std::min<uint64_t>(256 * 1024, size - *offset));
+            if (!write(before, count, sink))
+                return false;
+            *offset += count;
+            return true;
+        });
+        return;
+    }
+    if (lengthLie && range.empty()) {
+        // The announced length is off; the bytes that go are the file's own.
+        uint64_t announced = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(size) + lengthLie));
+        response.status = 200;
+        response.set_content_provider(announced, contentType, [write, size](size_t offset, size_t length, httplib::DataSink& sink) {
+            // Fewer announced: the last slice sends the rest of the file beyond the announced end.
+            return write(offset, offset + length >= size ? static_cast<size_t>(size - offset) : length, sink);
+        });
+        return;
+    }
+    // The HTTP library answers a Range header from the provider: 206 with Content-Range.
+    response.set_content_provider(size, contentType, [write](size_t offset, size_t length, httplib::DataSink& sink) { return write(offset, length, sink); });
 }
 
 Answer DevServer::Impl::headPicture(const std::string& path)
@@ -802,6 +905,24 @@ bool DevServer::changePassword(const std::string& userName, const std::string& n
 {
     std::lock_guard lock(m_impl->m_mutex);
     return m_impl->loadTenant(nullptr) && m_impl->m_tenant->changePassword(userName, newPassword);
+}
+
+void DevServer::setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_rateLimit = bytesPerSecond && *bytesPerSecond ? bytesPerSecond : std::nullopt;
+}
+
+void DevServer::setIgnoreRanges(bool ignore)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_ignoreRanges = ignore;
+}
+
+void DevServer::setContentLengthLie(int64_t bytes)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_lengthLie = bytes;
 }
 
 void DevServer::setRequireCaptcha(bool require)

@@ -96,6 +96,15 @@ public:
     // Pins the time that "getServerTime" answers ("yyyy/MM/dd HH:mm:ss"); none answers the local time.
     void setServerTime(std::optional<std::string>);
 
+    // File download switches, for tests that stop a download half-way or feed the client a server
+    // that misbehaves. A rate limit slows every file answer to about that many bytes a second (none
+    // for full speed). With ranges ignored, a Range request is answered 200 with the whole file.
+    // A length lie announces a whole file's Content-Length that many bytes off: more than are sent
+    // (the connection closes early) or fewer (the extra bytes follow anyway).
+    void setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond);
+    void setIgnoreRanges(bool);
+    void setContentLengthLie(int64_t bytes);
+
     // The request log, oldest first.
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsForAction(const std::string& action) const;

@@ -24,7 +24,8 @@ void printUsage()
                  "                       [--server-error [ACTION]] [--drop-connection [ACTION]]\n"
                  "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
-                 "                       [--captcha-text TEXT] [--hostile KIND [ACTION]]\n"
+                 "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
+                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]]\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n"
                  "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
                  "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
@@ -126,6 +127,9 @@ int main(int argc, char** argv)
         bool captcha { false };
         std::optional<std::string> captchaText;
         std::vector<std::pair<std::string, std::string>> passwords;
+        std::optional<uint64_t> rateLimit;
+        bool ignoreRanges { false };
+        int64_t lengthLie { 0 };
     } switches;
 
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -153,6 +157,12 @@ int main(int argc, char** argv)
             switches.captcha = true;
         } else if (argument == "--captcha-text" && hasValue) {
             switches.captchaText = arguments[++i];
+        } else if (argument == "--rate-limit" && hasValue) {
+            switches.rateLimit = std::strtoull(arguments[++i].c_str(), nullptr, 10);
+        } else if (argument == "--ignore-ranges") {
+            switches.ignoreRanges = true;
+        } else if (argument == "--length-lie" && hasValue) {
+            switches.lengthLie = std::strtoll(arguments[++i].c_str(), nullptr, 10);
         } else if (argument == "--change-password" && i + 2 < arguments.size()) {
             switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
             i += 2;
@@ -189,6 +199,9 @@ int main(int argc, char** argv)
     server.setRefusePassword(switches.refuse);
     server.setRequireCaptcha(switches.captcha);
     server.setCaptchaText(switches.captchaText);
+    server.setDownloadRateLimit(switches.rateLimit);
+    server.setIgnoreRanges(switches.ignoreRanges);
+    server.setContentLengthLie(switches.lengthLie);
 
     std::cout << "qxbpm-devserver listening on " << server.baseUrl() << "\n"
               << "demonstration log-on: tenant " << DevServer::demoTenant << ", user " << DevServer::demoUser

@@ -1,5 +1,7 @@
 #include "devserver/TenantState.h"
 
+#include "devserver/DemoFiles.h"
+
 #include "devserver/Envelope.h"
 
 #include <ctime>
@@ -73,6 +75,9 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     forms = FormStore::load(folderName, error);
     if (!forms)
         return false;
+    reports = ReportStore::load(folderName, error);
+    if (!reports)
+        return false;
     if (!tenant.is_object() || !users.is_array() || !menus.is_array() || !attachments.is_array()
         || !focus.is_object() || !todos.is_object() || !messages.is_object()) {
         if (error)
@@ -87,6 +92,15 @@ bool TenantState::load(const std::string& folderName, std::string* error)
             std::string content = priceList();
             attachment["FileLength"] = content.size();
             generatedFiles[textOf(attachment, "Id")] = std::move(content);
+            continue;
+        }
+        if (auto size = DemoFiles::computedSize(file)) {
+            attachment["FileLength"] = *size;
+            continue;
+        }
+        if (auto content = DemoFiles::small(file)) {
+            attachment["FileLength"] = content->size();
+            generatedFiles[textOf(attachment, "Id")] = std::move(*content);
             continue;
         }
         std::error_code code;

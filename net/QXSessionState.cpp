@@ -2,6 +2,8 @@
 
 #include "foundation/QXSessionFolders.h"
 #include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PropertyList.h"
 
 using qx::Value;
 
@@ -57,6 +59,12 @@ void QXSessionState::setLogonCredentials(Value tenantLoginName, Value userLoginN
     m_currentUser->setUserLoginName(std::move(userLoginName));
     m_currentUser->setPassword(std::move(password));
     currentUserNamesChanged();
+}
+
+bool QXSessionState::writeUserConfiguration()
+{
+    qx::Value configuration = m_userConfigurationDic.isDictionary() ? m_userConfigurationDic : qx::Value::dictionary();
+    return qx::PropertyList::writeFile(qx::FileSystem::join(QXSessionFolders::userFolder(), "Configuration"), configuration);
 }
 
 std::string QXSessionState::positionFolder()

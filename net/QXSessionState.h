@@ -48,6 +48,8 @@ public:
 
     const qx::Value& userConfigurationDic() const { return m_userConfigurationDic; }
     void setUserConfigurationDic(qx::Value value) { m_userConfigurationDic = std::move(value); }
+    // Saves the per-user settings in the file "Configuration" of the UserFolder.
+    virtual bool writeUserConfiguration();
     const qx::Value& rememberedUserDic() const { return m_rememberedUserDic; }
     void setRememberedUserDic(qx::Value value) { m_rememberedUserDic = std::move(value); }
     bool userActive() const { return m_userActive; }

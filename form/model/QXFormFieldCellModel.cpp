@@ -254,9 +254,27 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
     }
 }
 
+namespace {
+
+QXFormFieldCellModel::AttachmentRecordFactory& attachmentRecordFactory()
+{
+    static QXFormFieldCellModel::AttachmentRecordFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void QXFormFieldCellModel::setAttachmentRecordFactory(AttachmentRecordFactory factory)
+{
+    attachmentRecordFactory() = std::move(factory);
+}
+
 void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
 {
     Value list = Value::array();
+    std::vector<std::shared_ptr<QXAttachmentsModel>> records;
+    auto& factory = attachmentRecordFactory();
+    auto self = weak_from_this().lock();
     if (QXCommonUtil::checkNotNull(given) && given.isArray()) {
         for (auto& item : given.items()) {
             if (!item.isDictionary())
@@ -264,9 +282,14 @@ void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
             Value attachment = item.copy();
             attachment.set("caption", m_caption);
             list.append(attachment);
+            if (factory && self) {
+                if (auto record = factory(attachment, self))
+                    records.push_back(std::move(record));
+            }
         }
     }
     m_value = list;
+    m_attachmentRecords = std::move(records);
     // The shown caption goes through its setter, which measures it: the count's second line makes
     // the caption, and so the cell, taller.
     if (controlType() == QXControlTypePictures) {

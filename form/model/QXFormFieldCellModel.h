@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QXAttachmentsModel;
 class QXPassiveMessageModel;
 class QXSubFormCellModel;
 class QXSummaryModel;
@@ -29,6 +30,10 @@ class Notification;
 class QXFormFieldCellModel : public QXBaseModel, public std::enable_shared_from_this<QXFormFieldCellModel> {
 public:
     using DoneBlock = std::function<void(bool)>;
+    // Makes the attachment record of one file dictionary of a picture or attachment field, linked to
+    // the field and given its caption. The attachments layer, above this one, installs it at start-up.
+    using AttachmentRecordFactory = std::function<std::shared_ptr<QXAttachmentsModel>(const qx::Value& file, const std::shared_ptr<QXFormFieldCellModel>& field)>;
+    static void setAttachmentRecordFactory(AttachmentRecordFactory);
     using IsModifyObserver = std::function<void(bool)>;
 
     QXFormFieldCellModel();
@@ -46,6 +51,9 @@ public:
     void setListFieldValueInBackThread(const qx::Value&);
     void setListFieldValue(const qx::Value&);
     void setAttachmentsValue(const qx::Value&);
+    // The files of a picture or attachment field as attachment records, in the order of its value;
+    // empty until a factory is installed.
+    const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachmentRecords() const { return m_attachmentRecords; }
     // Appends a line record to a list field's value, making the value a list first when it is none.
     void appendLineRecord(const qx::Value& record);
     // A loaded instance cell of a list field: its lines and its per-column rights.
@@ -347,6 +355,7 @@ private:
     qx::Value m_controlNameHash;
 
     qx::Value m_value;
+    std::vector<std::shared_ptr<QXAttachmentsModel>> m_attachmentRecords;
     qx::Value m_tempValue;
     mutable std::mutex m_realDataSourceLock;
     qx::Value m_realDataSource;

@@ -306,6 +306,7 @@ void HTTPNetworkThread::checkTimeOuts()
     auto now = std::chrono::steady_clock::now();
     std::vector<uint64_t> expired;
     for (auto& [id, transfer] : m_transfers) {
+        transfer->reportDueBytes();
         if (transfer->handle() && !isWaiting(id) && transfer->deadline() <= now)
             expired.push_back(id);
     }
@@ -325,6 +326,10 @@ int HTTPNetworkThread::millisecondsToWait() const
             continue;
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - now).count();
         wait = std::clamp(static_cast<int>(remaining) + 1, 0, wait);
+        if (auto due = transfer->bytesReportDue()) {
+            auto untilReport = std::chrono::duration_cast<std::chrono::milliseconds>(*due - now).count();
+            wait = std::clamp(static_cast<int>(untilReport) + 1, 0, wait);
+        }
     }
     return wait;
 }

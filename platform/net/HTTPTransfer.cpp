@@ -21,6 +21,13 @@ namespace {
 // page needs no more, and a hostile server cannot fill the memory with it.
 constexpr size_t maximumErrorBodySize = 1 << 20;
 
+// How often a download reports its progress to the main thread.
+constexpr auto bytesReportInterval = std::chrono::milliseconds(100);
+
+// libcurl's receive buffer for downloads into a file: larger chunks mean fewer writes and fewer
+// callbacks per megabyte.
+constexpr long fileDownloadBufferSize = 256 * 1024;
+
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -217,6 +224,7 @@ bool HTTPTransfer::begin(HTTPError& error)
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
 
     if (downloadsToFile()) {
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, fileDownloadBufferSize);
         std::error_code sizeError;
         auto partialSize = fs::file_size(m_spec.temporaryPath, sizeError);
         if (m_spec.allowResume && !sizeError && partialSize > 0) {
@@ -375,11 +383,43 @@ void HTTPTransfer::reportBytes(uint64_t count)
 {
     if (!m_spec.reportsBytesReceived)
         return;
+    bool first = m_firstBytesReport;
     if (m_firstBytesReport) {
         m_firstBytesReport = false;
         if (m_mode == BodyMode::Append)
             count += m_resumeFrom;
     }
+    m_unreportedBytes += count;
+    // The first report goes at once, so the caller learns what the partial file holds; later ones
+    // are gathered. Their sum is the same, so a caller that adds them up loses nothing.
+    auto now = std::chrono::steady_clock::now();
+    if (first || now - m_lastBytesReport >= bytesReportInterval) {
+        m_lastBytesReport = now;
+        flushBytesReport();
+    }
+}
+
+void HTTPTransfer::reportDueBytes()
+{
+    auto due = bytesReportDue();
+    if (due && *due <= std::chrono::steady_clock::now()) {
+        m_lastBytesReport = std::chrono::steady_clock::now();
+        flushBytesReport();
+    }
+}
+
+std::optional<HTTPTransfer::SteadyTime> HTTPTransfer::bytesReportDue() const
+{
+    if (!m_unreportedBytes)
+        return std::nullopt;
+    return m_lastBytesReport + bytesReportInterval;
+}
+
+void HTTPTransfer::flushBytesReport()
+{
+    if (!m_unreportedBytes)
+        return;
+    uint64_t count = std::exchange(m_unreportedBytes, 0);
     m_sink({ HTTPTransferEvent::Kind::BytesReceived, id(), 0, {}, {}, count });
 }
 
@@ -445,6 +485,7 @@ int HTTPTransfer::progressCallback(void* context, int64_t, int64_t downloaded, i
 
 void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCode)
 {
+    flushBytesReport();
     HTTPTransferEvent event;
     event.kind = HTTPTransferEvent::Kind::Failed;
     event.id = id();
@@ -456,6 +497,8 @@ void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCod
 
 HTTPTransfer::Outcome HTTPTransfer::finishTimedOut()
 {
+    // What reached the partial file before the time-out is the caller's: a retry continues after it.
+    flushBytesReport();
     abandon();
     if (isPastOverallDeadline()) {
         fail(HTTPError::Code::TimedOut, "The request took longer than its overall deadline.");
@@ -533,6 +576,7 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
         }
     }
 
+    flushBytesReport();
     HTTPTransferEvent event;
     event.kind = HTTPTransferEvent::Kind::Finished;
     event.id = id();

@@ -93,6 +93,11 @@ public:
     void abandon();
 
     SteadyTime deadline() const;
+    // Progress held back by the report interval goes out once it is due, also when no further
+    // bytes arrive (a stalled server): the network thread calls this on every turn and wakes by
+    // bytesReportDue().
+    void reportDueBytes();
+    std::optional<SteadyTime> bytesReportDue() const;
     // Starts the time-out afresh: a transfer that waited for a connection has made no progress yet.
     void restartProgressClock()
     {
@@ -114,6 +119,7 @@ private:
     bool openFile(bool append);
     bool closeFile();
     void reportBytes(uint64_t count);
+    void flushBytesReport();
     void releaseHandle();
     Outcome finishTimedOut();
     void fail(HTTPError::Code, std::string message, int systemCode = 0);
@@ -140,6 +146,11 @@ private:
     FILE* m_file { nullptr };
     uint64_t m_resumeFrom { 0 };
     bool m_firstBytesReport { true };
+    // Bytes received but not yet reported: reports go to the main thread at most every
+    // bytesReportInterval, so a fast download costs the main thread a few tasks a second instead of
+    // one per chunk.
+    uint64_t m_unreportedBytes { 0 };
+    SteadyTime m_lastBytesReport;
     uint64_t m_lastUploaded { 0 };
     bool m_timedOut { false };
     // A failure found inside a callback, reported when libcurl ends the attempt.

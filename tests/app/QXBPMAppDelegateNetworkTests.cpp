@@ -1,6 +1,13 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "attachments/QXAttachmentsModel.h"
 #include "platform/base/PropertyList.h"
+#include "platform/net/HTTPHeaders.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qx;
 
@@ -10,8 +17,38 @@ constexpr const char* noNetwork = "当前在没有网络，已为您暂停全部
 constexpr const char* mobileData = "当前在 3G 网络下，已为您暂停全部正在下载的任务！";
 constexpr const char* wifiAgain = "当前在 WIFI 网络下，已为您恢复全部正在下载的任务！";
 
+// A server that takes connections and never answers, so that a download stays running for as long
+// as a test looks at it.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_socket { -1 };
+    int m_port { 0 };
+};
+
 class QXBPMAppDelegateNetworkTest : public AppTest {
 protected:
+    void TearDown() override
+    {
+        QXFilesDownloadManage::resetShared();
+        AppTest::TearDown();
+    }
+
     // A logged-on session with one download running, on the given network.
     std::shared_ptr<QXFilesDownloadManage> loggedOnWithDownload(bool stillDownloadIn3G, bool withDownload = true)
     {
@@ -21,10 +58,16 @@ protected:
         m_delegate->setUserActive(true);
         Value configuration = m_delegate->userConfigurationDic();
         configuration.set("stillDownloadIn3G", Value(stillDownloadIn3G));
+        QXFilesDownloadManage::resetShared();
         auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
-        queue->loadTempFiles();
-        if (withDownload)
-            queue->addDownload(Value::dictionary({ { "fileName", Value("a.pdf") } }));
+        if (withDownload) {
+            m_delegate->setBaseUrl(Value(m_server.baseUrl()));
+            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(
+                Value::dictionary({ { "Id", "f1" }, { "fileName", "a.pdf" }, { "formId", "form" }, { "instanceId", "instance" } }));
+            HTTPHeaders headers;
+            headers.add("Location", "/BPMService/Files/f1/a.pdf");
+            queue->didReceiveRedirectResponseHeaders(headers, attachment);
+        }
         return queue;
     }
 
@@ -37,8 +80,10 @@ protected:
 
     static bool running(const QXFilesDownloadManage& queue)
     {
-        return !queue.downloadingList().empty() && queue.downloadingList().front().executing;
+        return !queue.downingList().empty() && queue.downingList().front()->isExecuting();
     }
+
+    SilentServer m_server;
 };
 
 TEST_F(QXBPMAppDelegateNetworkTest, ReportBeforeLogonCreatesTheMobileDataSettingAndShowsNothing)

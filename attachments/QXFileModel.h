@@ -1,0 +1,74 @@
+#pragma once
+
+#include "attachments/DownloadState.h"
+#include "foundation/QXBaseModel.h"
+
+#include <string>
+
+// One file of the download queue, queued or finished: where it comes from, where its partial and
+// finished files lie, how much of it is here and where it stands in the queue. The queue keeps it
+// in its sidecar file while it is queued and in the finished list once it is done; both store the
+// record's dictionary form.
+class QXFileModel : public QXBaseModel {
+public:
+    // Takes the text entries by field name. The flags and the state are never taken from the
+    // dictionary: a new record has not been reported on, is not selected and has no error, and its
+    // maker sets the state.
+    void initWithDicData(const qx::Value& dic) override;
+
+    bool error() const { return m_error; }
+    void setError(bool value) { m_error = value; }
+    bool isSelected() const { return m_isSelected; }
+    void setIsSelected(bool value) { m_isSelected = value; }
+    bool isFirstReceived() const { return m_isFirstReceived; }
+    void setIsFirstReceived(bool value) { m_isFirstReceived = value; }
+    const qx::Value& remoteFileName() const { return m_remoteFileName; }
+    void setRemoteFileName(qx::Value value) { m_remoteFileName = std::move(value); }
+    const qx::Value& fileName() const { return m_fileName; }
+    // Also sets the icon name from the name's extension.
+    void setFileName(qx::Value);
+    const qx::Value& fileLength() const { return m_fileLength; }
+    void setFileLength(qx::Value value) { m_fileLength = std::move(value); }
+    const qx::Value& fileReceivedSize() const { return m_fileReceivedSize; }
+    void setFileReceivedSize(qx::Value value) { m_fileReceivedSize = std::move(value); }
+    const qx::Value& fileURL() const { return m_fileURL; }
+    void setFileURL(qx::Value value) { m_fileURL = std::move(value); }
+    const qx::Value& time() const { return m_time; }
+    void setTime(qx::Value value) { m_time = std::move(value); }
+    const qx::Value& targetPath() const { return m_targetPath; }
+    void setTargetPath(qx::Value value) { m_targetPath = std::move(value); }
+    const qx::Value& tempPath() const { return m_tempPath; }
+    void setTempPath(qx::Value value) { m_tempPath = std::move(value); }
+    const qx::Value& imageName() const { return m_imageName; }
+    void setImageName(qx::Value value) { m_imageName = std::move(value); }
+    const qx::Value& instanceId() const { return m_instanceId; }
+    void setInstanceId(qx::Value value) { m_instanceId = std::move(value); }
+    const qx::Value& formId() const { return m_formId; }
+    void setFormId(qx::Value value) { m_formId = std::move(value); }
+    DownloadState downloadState() const { return m_downloadState; }
+    void setDownloadState(DownloadState value) { m_downloadState = value; }
+
+    // The texts as the queue reads them: a missing text is empty.
+    static std::string text(const qx::Value&);
+    // A size text read as a 64-bit count; what is not a number counts as 0.
+    static int64_t count(const qx::Value&);
+
+    const QXModelFieldTable& fieldTable() const override;
+
+private:
+    bool m_error { false };
+    bool m_isSelected { false };
+    bool m_isFirstReceived { true };
+    qx::Value m_remoteFileName;
+    qx::Value m_fileName;
+    qx::Value m_fileLength;
+    qx::Value m_fileReceivedSize;
+    qx::Value m_fileURL;
+    qx::Value m_time;
+    qx::Value m_targetPath;
+    qx::Value m_tempPath;
+    qx::Value m_imageName;
+    qx::Value m_instanceId;
+    qx::Value m_formId;
+    DownloadState m_downloadState { DownloadState::Paused };
+};

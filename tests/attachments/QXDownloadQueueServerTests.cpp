@@ -1,0 +1,573 @@
+#include "DownloadTestSupport.h"
+
+#include <unistd.h>
+
+using qx::Value;
+using namespace downloads;
+using devserver::FaultKind;
+
+namespace {
+
+constexpr const char* downloadedQuestion = "该文件已下载，是否重新下载？";
+constexpr const char* queuedQuestion = "该文件已经在下载列表中了，是否重新下载？";
+constexpr const char* mobileDataQuestion = "您当前没有连接 WIFI 网络，继续下载将消耗大量流量，您确定要继续下载吗？";
+
+std::string encoded(const std::string& text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            result += static_cast<char>(c);
+        else {
+            result += '%';
+            result += hex[c >> 4];
+            result += hex[c & 15];
+        }
+    }
+    return result;
+}
+
+bool noticeShown(const std::string& text)
+{
+    auto& history = qx::StatusBarNotice::history();
+    return std::find(history.begin(), history.end(), text) != history.end();
+}
+
+} // namespace
+
+class QueueServerTest : public DownloadTest {
+protected:
+    std::shared_ptr<QXAttachmentsModel> notes() { return attachment(meetingNotesId, "会议纪要.txt"); }
+    std::shared_ptr<QXAttachmentsModel> photo() { return attachment(sitePhotoId, "现场照片.png"); }
+    std::shared_ptr<QXAttachmentsModel> voice() { return attachment(voiceId, "语音留言.amr"); }
+
+    std::string fileAddress(const QXAttachmentsModel& file) const
+    {
+        return server.baseUrl() + "/BPMService/Files/" + encoded(file.remoteFileName().stringValue()) + "/" + encoded(file.fileName().stringValue());
+    }
+
+    // A queued download as a killed process leaves it: the sidecar and the first bytes.
+    void leavePartialDownload(const QXAttachmentsModel& file, const std::string& partial)
+    {
+        std::string temp = tempPath(file);
+        qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(temp));
+        ASSERT_TRUE(qx::FileSystem::writeAtomically(temp, partial));
+        Value sidecar = file.dictionary();
+        sidecar.set("fileURL", Value(fileAddress(file)));
+        sidecar.set("time", "2026-12-01 10:00:00");
+        sidecar.set("tempPath", Value(temp));
+        sidecar.set("targetPath", Value(attachmentsPath(file)));
+        ASSERT_TRUE(qx::PropertyList::writeFile(temp + ".download", sidecar));
+    }
+
+    static size_t finishedCount(const QXFilesDownloadManage& queue)
+    {
+        size_t count = 0;
+        for (auto& group : queue.finishedList())
+            count += group.size();
+        return count;
+    }
+
+    std::vector<devserver::LoggedRequest> fileRequests() const
+    {
+        std::vector<devserver::LoggedRequest> result;
+        for (auto& request : server.requests()) {
+            if (request.path.rfind("/BPMService/Files/", 0) == 0)
+                result.push_back(request);
+        }
+        return result;
+    }
+};
+
+TEST_F(QueueServerTest, OneFileIsFoundQueuedDownloadedAndListedAsFinished)
+{
+    auto queue = loggedOnQueue();
+    auto file = notes();
+    auto other = photo();
+    int notesDone = 0;
+    int photoDone = 0;
+    // The block of the photo waits for the photo even when the notes finish first.
+    queue->oneTaskWithModel(file, [&] { ++notesDone; });
+    EXPECT_EQ(qx::StatusBarNotice::currentText(), "正在查找 - 会议纪要.txt");
+    EXPECT_TRUE(qx::StatusBarNotice::showsActivityIndicator());
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_EQ(notesDone, 1);
+    queue->oneTaskWithModel(other, [&] { ++photoDone; });
+    ASSERT_TRUE(waitForFinished(*queue, 2));
+    EXPECT_EQ(notesDone, 1);
+    EXPECT_EQ(photoDone, 1);
+
+    EXPECT_TRUE(noticeShown("已添加任务 - 会议纪要.txt"));
+    EXPECT_TRUE(noticeShown("已完成下载 - 会议纪要.txt"));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == dataFile("meeting-notes.txt"));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*other)) == dataFile("site-photo.png"));
+    EXPECT_FALSE(qx::FileSystem::exists(tempPath(*file) + ".download"));
+    EXPECT_TRUE(queue->fileList().empty());
+    EXPECT_TRUE(queue->downingList().empty());
+    // Both files belong to one instance: one group, the newest first, in the finished list on disk.
+    ASSERT_EQ(queue->finishedList().size(), 1u);
+    EXPECT_EQ(queue->finishedList()[0][0]->fileName(), Value("现场照片.png"));
+    auto stored = qx::PropertyList::readFile(positionPath("FinishPlist"));
+    ASSERT_EQ(stored.count(), 2u);
+    EXPECT_EQ(stored.at(1).get("fileName"), Value("会议纪要.txt"));
+    EXPECT_EQ(stored.at(1).get("fileLength"), Value(std::to_string(dataFile("meeting-notes.txt").size())));
+    EXPECT_EQ(stored.at(1).get("fileURL"), Value(fileAddress(*file)));
+
+    // Read back by a new queue, as after a restart.
+    QXFilesDownloadManage::resetShared();
+    EXPECT_EQ(finishedCount(*QXFilesDownloadManage::sharedFilesDownloadManage()), 2u);
+}
+
+TEST_F(QueueServerTest, ReDownloadQuestionsDeleteTheOldFileOrDownloadOnlyOnYes)
+{
+    auto queue = loggedOnQueue();
+    auto file = notes();
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    server.clearRequests();
+
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(answerAlert(downloadedQuestion, 0));
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(finishedCount(*queue), 1u);
+
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(answerAlert(downloadedQuestion, 1));
+    // The old file and its record (and the group it was alone in) are gone until the new one comes.
+    EXPECT_FALSE(qx::FileSystem::exists(attachmentsPath(*file)));
+    EXPECT_EQ(finishedCount(*queue), 0u);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_EQ(server.requestsForAction("downloadFileAttachments").size(), 1u);
+
+    // A queued file: "确定" drops its request, record and partial file and fetches it anew.
+    auto other = photo();
+    queue->stopAllTempFiles();
+    leavePartialDownload(*other, "partial");
+    queue->loadTempFiles();
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    queue->oneTaskWithModel(other, {});
+    ASSERT_TRUE(answerAlert(queuedQuestion, 1));
+    EXPECT_FALSE(qx::FileSystem::exists(tempPath(*other)));
+    ASSERT_TRUE(waitForFinished(*queue, 2));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*other)) == dataFile("site-photo.png"));
+    EXPECT_TRUE(queue->fileList().empty());
+}
+
+TEST_F(QueueServerTest, ABatchAsksOnlyForNewFilesAndAFailedAddressCountsAsDone)
+{
+    auto queue = loggedOnQueue(3);
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    // The request sender's own question for mobile data is answered at once.
+    auto consent = [&] {
+        while (!shown.openQuestions.empty())
+            answerQuestion(1);
+    };
+    auto downloaded = notes();
+    auto queued = photo();
+    auto fresh = voice();
+    auto failing = attachment("no-such-file", "丢失.pdf");
+    setting("stillDownloadIn3G", Value(true));
+    queue->oneTaskWithModel(downloaded, {});
+    waitFor([&] { consent(); return finishedCount(*queue) == 1; });
+    leavePartialDownload(*queued, dataFile("site-photo.png").substr(0, 1));
+    queue->loadTempFiles();
+    setting("stillDownloadIn3G", Value(false));
+    server.clearRequests();
+
+    // The address of the new file cannot be had: the batch still ends with its question and pass.
+    leavePartialDownload(*fresh, dataFile("voice-message.amr").substr(0, 1));
+    queue->loadTempFiles();
+    server.setFault(FaultKind::DropConnection, { "downloadFileAttachments", -1 });
+    queue->batchTaskWithArray({ downloaded, queued, failing });
+    EXPECT_EQ(queue->batchCount(), 2);
+    EXPECT_EQ(queue->addedCount(), 1);
+    ASSERT_TRUE(waitFor([&] { consent(); return alertShown(mobileDataQuestion); }));
+    server.clearFaults();
+    ASSERT_EQ(queue->fileList().size(), 2u);
+
+    // "继续" starts the batch's own record only; the queued file outside the batch stays paused.
+    ASSERT_TRUE(answerAlert(mobileDataQuestion, 1));
+    ASSERT_TRUE(waitForFinished(*queue, 2));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*queued)) == dataFile("site-photo.png"));
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    EXPECT_EQ(queue->fileList()[0]->fileName(), Value("语音留言.amr"));
+    EXPECT_EQ(queue->fileList()[0]->downloadState(), DownloadState::Paused);
+
+    // Everything downloaded or queued: nothing is asked.
+    server.clearRequests();
+    queue->batchTaskWithArray({ downloaded, queued });
+    EXPECT_EQ(qx::StatusBarNotice::currentText(), "已经全部下载");
+    settle();
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(QueueServerTest, MobileDataAsksBeforeDownloadingUnlessAllowed)
+{
+    auto queue = loggedOnQueue();
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    auto consent = [&] {
+        while (!shown.openQuestions.empty())
+            answerQuestion(1);
+    };
+    // With the setting absent, the first answer stores NO and the file waits paused for the answer.
+    EXPECT_TRUE(session->userConfigurationDic().get("stillDownloadIn3G").isNone());
+    queue->oneTaskWithModel(notes(), {});
+    ASSERT_TRUE(waitFor([&] { consent(); return alertShown(mobileDataQuestion); }));
+    EXPECT_EQ(session->userConfigurationDic().get("stillDownloadIn3G"), Value(false));
+    EXPECT_EQ(qx::PropertyList::readFile(qx::FileSystem::join(QXSessionFolders::userFolder(), "Configuration")).get("stillDownloadIn3G"), Value(false));
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    EXPECT_EQ(queue->fileList()[0]->downloadState(), DownloadState::Paused);
+    ASSERT_TRUE(answerAlert(mobileDataQuestion, 0));
+    settle();
+    EXPECT_EQ(queue->fileList()[0]->downloadState(), DownloadState::Paused);
+    EXPECT_TRUE(fileRequests().empty());
+
+    // Allowed: the next file runs at once without a question.
+    setting("stillDownloadIn3G", Value(true));
+    queue->oneTaskWithModel(photo(), {});
+    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 1; }));
+    EXPECT_FALSE(alertShown(mobileDataQuestion));
+    EXPECT_EQ(queue->fileList().size(), 1u);
+}
+
+TEST_F(QueueServerTest, AScreenExitDuringADownloadRestartsItAtOnce)
+{
+    logOn();
+    auto file = photo();
+    std::string whole = dataFile("site-photo.png");
+    leavePartialDownload(*file, whole.substr(0, 100));
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    // The file's answer is held back, so the download is under way when the screen goes and every
+    // request of the shared client is cancelled.
+    server.setFault(FaultKind::Delay, { "", 1, std::chrono::milliseconds(3000) });
+    queue->downloadAllTempFiles();
+    ASSERT_TRUE(waitFor([&] { return fileRequests().size() == 1; }));
+    qx::HTTPClient::shared().cancelAllRequests();
+    ASSERT_TRUE(waitForFinished(*queue, 1, 2.0));
+    EXPECT_EQ(fileRequests().size(), 2u);
+    EXPECT_EQ(fileRequests()[1].header("Range"), "bytes=100-");
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+}
+
+TEST_F(QueueServerTest, ANetworkPauseKeepsTheDownloadUntilWiFiResumesIt)
+{
+    auto queue = loggedOnQueue();
+    auto file = photo();
+    server.setFault(FaultKind::Delay, { "", -1, std::chrono::milliseconds(600) });
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitFor([&] { return fileRequests().size() == 1; }));
+    queue->stopAllDownloadingRequest();
+    server.clearFaults();
+    qx::RunLoop::main().runFor(0);
+    waitFor([] { return false; }, 1.0);
+    EXPECT_EQ(finishedCount(*queue), 0u);
+    EXPECT_EQ(fileRequests().size(), 1u);
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    EXPECT_EQ(queue->fileList()[0]->downloadState(), DownloadState::Running);
+    EXPECT_TRUE(queue->isExitDownloadingTask());
+
+    queue->resumeAllDownloadingRquests();
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == dataFile("site-photo.png"));
+}
+
+TEST_F(QueueServerTest, ARestartResumesPartialFilesWithARange)
+{
+    logOn();
+    auto file = photo();
+    std::string whole = dataFile("site-photo.png");
+    leavePartialDownload(*file, whole.substr(0, whole.size() / 3));
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    EXPECT_EQ(queue->fileList()[0]->fileReceivedSize(), Value(std::to_string(whole.size() / 3)));
+    queue->downloadAllTempFiles();
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+    ASSERT_EQ(fileRequests().size(), 1u);
+    EXPECT_EQ(fileRequests()[0].header("Range"), "bytes=" + std::to_string(whole.size() / 3) + "-");
+    auto finished = queue->finishedList()[0][0];
+    EXPECT_EQ(finished->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
+
+TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResumed)
+{
+    auto queue = loggedOnQueue();
+    auto file = notes();
+    std::string whole = dataFile("meeting-notes.txt");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* notice;
+        bool partialRemains;
+    };
+    auto redirectTo = [&](std::string location) {
+        return [this, &queue, &file, location] {
+            devserver::CannedAnswer answer;
+            answer.target = "downloadFileAttachments";
+            answer.count = 1;
+            answer.status = 302;
+            answer.headers = { { "Location", location } };
+            server.setCannedAnswer(answer);
+            queue->oneTaskWithModel(file, {});
+        };
+    };
+    std::vector<Case> cases {
+        { "a Location that is not http", redirectTo("file:///etc/passwd"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        { "a Location on another host", redirectTo("http://example.invalid/BPMService/Files/x/y.txt"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        { "a Location on the service endpoint", redirectTo("/BPMService/BPMAsyncServiceHandler.ashx?action=logOff"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        { "an unknown file", [&] { queue->oneTaskWithModel(attachment("no-such-file", "会议纪要.txt"), {}); }, "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        { "a partial file longer than the file (416)", [&] {
+             leavePartialDownload(*file, whole + "extra");
+             queue->loadTempFiles();
+             queue->downloadAllTempFiles();
+         },
+            "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        { "a full disk", [&] {
+             leavePartialDownload(*file, "");
+             qx::FileSystem::remove(tempPath(*file));
+             ASSERT_EQ(::symlink("/dev/full", tempPath(*file).c_str()), 0);
+             queue->loadTempFiles();
+             queue->downloadAllTempFiles();
+         },
+            "未知原因导致文件 [会议纪要.txt] 下载失败", true },
+    };
+    for (auto& [name, arrange, notice, partialRemains] : cases) {
+        SCOPED_TRACE(name);
+        queue->clearAllRquests();
+        server.clearCannedAnswers();
+        server.clearRequests();
+        qx::StatusBarNotice::resetHistory();
+        arrange();
+        ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && queue->fileList()[0]->error(); }));
+        auto record = queue->fileList()[0];
+        EXPECT_EQ(record->downloadState(), DownloadState::Paused);
+        EXPECT_TRUE(noticeShown(notice));
+        EXPECT_FALSE(qx::FileSystem::exists(attachmentsPath(*file)));
+        EXPECT_EQ(qx::FileSystem::exists(tempPath(*file)), partialRemains);
+        // Nothing was written anywhere but in the queue's folders.
+        EXPECT_FALSE(qx::FileSystem::exists(positionPath("Attachments/passwd")));
+    }
+
+    // The record that failed on a full disk resumes once there is room, from the start.
+    queue->clearAllRquests();
+    leavePartialDownload(*file, whole.substr(0, 10));
+    queue->loadTempFiles();
+    queue->downloadAllTempFiles();
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+
+    // A partial file that holds the whole file already is answered 416 and counts as finished.
+    auto again = photo();
+    std::string picture = dataFile("site-photo.png");
+    leavePartialDownload(*again, picture);
+    queue->loadTempFiles();
+    queue->downloadAllTempFiles();
+    ASSERT_TRUE(waitForFinished(*queue, 2));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*again)) == picture);
+}
+
+namespace {
+
+constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
+
+} // namespace
+
+class QueueTransferTest : public QueueServerTest {
+protected:
+    void TearDown() override
+    {
+        server.setDownloadRateLimit(std::nullopt);
+        server.setIgnoreRanges(false);
+        server.setContentLengthLie(0);
+        QueueServerTest::TearDown();
+    }
+
+    std::shared_ptr<QXAttachmentsModel> priceList()
+    {
+        return attachment("3d79a28c-2351-5823-9348-92aa30a34c0b", "产品价格表.txt", "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5", "c1c61e0e-e7c0-5698-9e5f-05d02f436988");
+    }
+
+    // The bytes of a file as the server sends it.
+    std::string serverBytes(const QXAttachmentsModel& file)
+    {
+        std::string bytes;
+        auto request = qx::HTTPRequest::create(fileAddress(file));
+        bool done = false;
+        request->setCompletionBlock([&](const qx::HTTPRequest::Pointer& r) {
+            bytes = r->responseData();
+            done = true;
+        });
+        request->setFailedBlock([&](const qx::HTTPRequest::Pointer&) { done = true; });
+        request->startAsynchronous();
+        waitFor([&] { return done; });
+        return bytes;
+    }
+
+    std::vector<std::shared_ptr<QXAttachmentsModel>> travelFiles(size_t count)
+    {
+        std::vector<std::shared_ptr<QXAttachmentsModel>> files;
+        bool done = false;
+        qx::Value list;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", travelFormId }, { "instanceId", travelInstanceId }, { "conditionField", "附件" } }),
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                list = envelope->data();
+                done = true;
+            },
+            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+        waitFor([&] { return done; });
+        for (auto& item : list.items()) {
+            if (files.size() == count)
+                break;
+            files.push_back(attachment(item.get("Id").stringValue(), item.get("FileName").stringValue(), travelFormId, travelInstanceId));
+        }
+        return files;
+    }
+
+    static size_t running(const QXFilesDownloadManage& queue)
+    {
+        return std::count_if(queue.downingList().begin(), queue.downingList().end(), [](const auto& request) { return request->isExecuting(); });
+    }
+};
+
+TEST_F(QueueTransferTest, APauseHalfWayKeepsThePartialFileAndAResumeAsksOnlyForTheRest)
+{
+    auto queue = loggedOnQueue();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    ASSERT_GT(whole.size(), 500000u);
+    server.setDownloadRateLimit(whole.size() / 4);
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && QXFileModel::count(queue->fileList()[0]->fileReceivedSize()) > 100000; }));
+    auto record = queue->fileList()[0];
+    queue->stopRequest(queue->downingList()[0]);
+    settle();
+    EXPECT_EQ(record->downloadState(), DownloadState::Paused);
+    EXPECT_FALSE(record->error());
+    auto held = qx::FileSystem::fileSize(tempPath(*file)).value_or(0);
+    EXPECT_GT(held, 100000u);
+    EXPECT_LT(held, whole.size());
+    EXPECT_EQ(record->fileLength(), Value(std::to_string(whole.size())));
+
+    server.setDownloadRateLimit(std::nullopt);
+    queue->resumeRequest(queue->downingList()[0]);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+    auto requests = fileRequests();
+    EXPECT_EQ(requests.back().header("Range"), "bytes=" + std::to_string(held) + "-");
+    EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
+
+TEST_F(QueueTransferTest, TheLimitDecidesHowManyFilesDownloadAtOnce)
+{
+    for (int64_t limit : { 1, 3 }) {
+        SCOPED_TRACE(limit);
+        auto queue = loggedOnQueue(limit);
+        auto files = travelFiles(3);
+        ASSERT_EQ(files.size(), 3u);
+        server.setDownloadRateLimit(2000);
+        queue->batchTaskWithArray(files);
+        ASSERT_TRUE(waitFor([&] { return queue->fileList().size() == 3; }));
+        size_t most = 0;
+        waitFor([&] {
+            most = std::max(most, running(*queue));
+            EXPECT_LE(running(*queue), static_cast<size_t>(limit));
+            return most == static_cast<size_t>(limit) && fileRequests().size() >= static_cast<size_t>(limit);
+        });
+        EXPECT_EQ(most, static_cast<size_t>(limit));
+        size_t waiting = std::count_if(queue->fileList().begin(), queue->fileList().end(), [](const auto& record) { return record->downloadState() == DownloadState::Waiting; });
+        EXPECT_EQ(waiting, 3u - static_cast<size_t>(limit));
+        server.setDownloadRateLimit(std::nullopt);
+        ASSERT_TRUE(waitForFinished(*queue, 3));
+        for (auto& file : files)
+            EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == serverBytes(*file));
+        queue->clearAllFinished();
+        QXFilesDownloadManage::resetShared();
+        server.clearRequests();
+    }
+}
+
+TEST_F(QueueTransferTest, AWholeAnswerToARangeRestartsThePartialFileFromZero)
+{
+    logOn();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    leavePartialDownload(*file, whole.substr(0, 1000));
+    server.setIgnoreRanges(true);
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    queue->downloadAllTempFiles();
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_EQ(fileRequests().back().header("Range"), "bytes=1000-");
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+    EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
+
+TEST_F(QueueTransferTest, ALengthThatLiesNeverCorruptsTheFile)
+{
+    auto queue = loggedOnQueue();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    // Fewer bytes arrive than announced: the download fails, keeps what came and resumes later.
+    server.setContentLengthLie(1000);
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && queue->fileList()[0]->error(); }));
+    EXPECT_TRUE(noticeShown("未知原因导致文件 [产品价格表.txt] 下载失败"));
+    auto held = qx::FileSystem::read(tempPath(*file)).value_or(std::string());
+    EXPECT_FALSE(held.empty());
+    EXPECT_TRUE(held == whole.substr(0, held.size()));
+    server.setContentLengthLie(0);
+    queue->resumeRequest(queue->downingList()[0]);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+
+    // More bytes than announced: the file holds what the answer announced and nothing after it.
+    server.setContentLengthLie(-1000);
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(answerAlert("该文件已下载，是否重新下载？", 1));
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    settle();
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole.substr(0, whole.size() - 1000));
+}
+
+TEST_F(QueueTransferTest, ProgressReachesTheMainThreadAtMostTenTimesASecondAndAddsUpToTheFile)
+{
+    struct Counter final : QXFilesDownloadDelegate {
+        void updateCellProgress(const qx::HTTPRequest::Pointer&) override { ++reports; }
+        size_t reports { 0 };
+    };
+    auto queue = loggedOnQueue();
+    auto counter = std::make_shared<Counter>();
+    queue->setDownloadDelegate(counter);
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    auto started = std::chrono::steady_clock::now();
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Every 16 KB chunk of the answer would be a report of its own; gathered, there are at most ten a
+    // second, plus the first and the last, plus the row updates of making the request.
+    EXPECT_LE(static_cast<double>(counter->reports), 4 + 10 * seconds) << seconds << " s";
+    EXPECT_EQ(queue->finishedList()[0][0]->fileReceivedSize(), Value(std::to_string(whole.size())));
+}
+
+TEST_F(QueueTransferTest, AFinishedBlockWaitsForItsOwnFileWhileAnotherFinishes)
+{
+    auto queue = loggedOnQueue(2);
+    auto photoFile = photo();
+    auto notesFile = notes();
+    int photoDone = 0;
+    server.setDownloadRateLimit(4000);
+    queue->oneTaskWithModel(photoFile, [&] { ++photoDone; });
+    ASSERT_TRUE(waitFor([&] { return fileRequests().size() == 1; }));
+    // Another file joins as a batch's would, and finishes first.
+    server.setDownloadRateLimit(std::nullopt);
+    queue->downloadFileWithAttachment(notesFile);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_EQ(queue->finishedList()[0][0]->fileName(), Value("会议纪要.txt"));
+    EXPECT_EQ(photoDone, 0);
+    ASSERT_TRUE(waitForFinished(*queue, 2, 30));
+    EXPECT_EQ(photoDone, 1);
+}

@@ -1,0 +1,196 @@
+#include "DevServerTestSupport.h"
+
+#include "devserver/DemoFiles.h"
+
+#include <chrono>
+#include <fstream>
+
+namespace {
+
+using devserver::DemoFiles;
+
+constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
+constexpr const char* salesFormId = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+constexpr const char* salesInstanceId = "3de953ab-ff71-584b-adf7-371b5e818df6";
+
+// The width of a baseline or progressive JPEG, from its frame header.
+int jpegWidth(const std::string& bytes)
+{
+    for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+        auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2))
+            return (static_cast<unsigned char>(bytes[i + 7]) << 8) | static_cast<unsigned char>(bytes[i + 8]);
+    }
+    return 0;
+}
+
+class DevServerFileTest : public DevServerTest {
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    }
+
+    void TearDown() override
+    {
+        m_server.setDownloadRateLimit(std::nullopt);
+        m_server.setIgnoreRanges(false);
+        m_server.setContentLengthLie(0);
+        DevServerTest::TearDown();
+    }
+
+    Json attachmentsOf(const char* formId, const char* instanceId)
+    {
+        return action("getFileAttachments", { { "formTplId", formId }, { "instanceId", instanceId }, { "conditionField", "附件" } })["dto"]["data"];
+    }
+
+    // The path of the file's address, from the redirect.
+    std::string filePath(const std::string& action, Fields fields)
+    {
+        auto result = post(actionPath, action, fields);
+        EXPECT_TRUE(result && result->status == 302);
+        if (!result)
+            return {};
+        std::string location = result->get_header_value("Location");
+        return location.substr(m_server.baseUrl().size());
+    }
+};
+
+TEST_F(DevServerFileTest, DemonstrationAttachmentsOfEveryKindDownloadWithTheirLengths)
+{
+    Json files = attachmentsOf(travelFormId, travelInstanceId);
+    ASSERT_EQ(files.size(), 11u);
+    struct Kind {
+        const char* extension;
+        std::string magic;
+    };
+    std::vector<Kind> kinds { { ".pdf", "%PDF-" }, { ".docx", "PK\x03\x04" }, { ".xlsx", "PK\x03\x04" }, { ".pptx", "PK\x03\x04" }, { ".txt", "" },
+        { ".jpg", "\xFF\xD8\xFF" }, { ".png", "\x89PNG" }, { ".gif", "GIF89a" }, { ".mp4", std::string("\0\0\0", 3) }, { ".zip", "PK\x03\x04" } };
+    std::set<std::string> seen;
+    for (auto& file : files) {
+        std::string name = file["FileName"];
+        SCOPED_TRACE(name);
+        auto body = get(filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", file["Id"] } }));
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->status, 200);
+        EXPECT_EQ(body->body.size(), file["FileLength"].get<size_t>());
+        for (auto& kind : kinds) {
+            if (name.ends_with(kind.extension)) {
+                seen.insert(kind.extension);
+                EXPECT_EQ(body->body.substr(0, kind.magic.size()), kind.magic);
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), kinds.size());
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const Json& file) {
+        std::string name = file["FileName"];
+        return name.find(' ') != std::string::npos && name.find("销售") != std::string::npos;
+    }));
+}
+
+TEST_F(DevServerFileTest, TheLargeFileIsGeneratedAndServedInRanges)
+{
+    Json files = attachmentsOf(salesFormId, salesInstanceId);
+    ASSERT_EQ(files.size(), 1u);
+    uint64_t size = files[0]["FileLength"];
+    EXPECT_GE(size, 256ull * 1024 * 1024);
+    std::string path = filePath("downloadFileAttachments", { { "formTplId", salesFormId }, { "fileId", files[0]["Id"] } });
+    uint64_t from = size - 1000;
+    auto tail = get(path, { { "Range", "bytes=" + std::to_string(from) + "-" } });
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->status, 206);
+    EXPECT_EQ(tail->get_header_value("Content-Range"), "bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" + std::to_string(size));
+    std::string expected(1000, '\0');
+    DemoFiles::largeFileBytes(from, expected.data(), expected.size());
+    EXPECT_TRUE(tail->body == expected);
+    // Any piece of the file is the same piece of the whole.
+    std::string whole(64, '\0');
+    DemoFiles::largeFileBytes(from - 13, whole.data(), whole.size());
+    EXPECT_EQ(whole.substr(13, 20), expected.substr(0, 20));
+
+    auto beyond = get(path, { { "Range", "bytes=" + std::to_string(size) + "-" } });
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->status, 416);
+    EXPECT_EQ(beyond->get_header_value("Content-Range"), "bytes */" + std::to_string(size));
+}
+
+TEST_F(DevServerFileTest, ReducedPicturesArriveAsJpegOfTheAskedWidth)
+{
+    Json files = attachmentsOf(travelFormId, travelInstanceId);
+    for (auto& file : files) {
+        std::string name = file["FileName"];
+        if (!name.ends_with(".png") && !name.ends_with(".jpg"))
+            continue;
+        SCOPED_TRACE(name);
+        auto body = get(filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", file["Id"] }, { "p", "@120w" } }));
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->get_header_value("Content-Type"), "image/jpeg");
+        EXPECT_EQ(jpegWidth(body->body), 120);
+    }
+}
+
+TEST_F(DevServerFileTest, ArticleAttachmentsRedirectAndDelete)
+{
+    std::ifstream stream(devserver::DevServer::defaultDataDirectory() + "/attachments.json");
+    Json stored = Json::parse(stream);
+    std::string id;
+    for (auto& attachment : stored) {
+        if (attachment.value("ArticleId", "") == "news-1")
+            id = attachment["Id"];
+    }
+    ASSERT_FALSE(id.empty());
+    auto body = get(filePath("getAttachmentOfArticleById", { { "fileId", id } }));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->body.substr(0, 5), "%PDF-");
+    // A form attachment is no article attachment.
+    EXPECT_FALSE(action("getAttachmentOfArticleById", { { "fileId", "10001069-5a21-5c0a-81e5-4112832de813" } })["dto"]["success"].get<bool>());
+
+    EXPECT_EQ(action("deleteAttachmentOfArticleById", { { "ids", id + "|unknown" } })["dto"]["data"], Json::array({ id }));
+    EXPECT_FALSE(action("getAttachmentOfArticleById", { { "fileId", id } })["dto"]["success"].get<bool>());
+}
+
+TEST_F(DevServerFileTest, SwitchesSlowDownloadsIgnoreRangesAndMisstateLengths)
+{
+    Json files = attachmentsOf(travelFormId, travelInstanceId);
+    Json notes;
+    for (auto& file : files) {
+        if (file["FileName"] == "住宿须知.txt")
+            notes = file;
+    }
+    ASSERT_TRUE(notes.is_object());
+    std::string path = filePath("downloadFileAttachments", { { "formTplId", travelFormId }, { "fileId", notes["Id"] } });
+    size_t size = notes["FileLength"];
+    auto whole = get(path);
+    ASSERT_TRUE(whole);
+
+    m_server.setIgnoreRanges(true);
+    auto ignored = get(path, { { "Range", "bytes=10-" } });
+    ASSERT_TRUE(ignored);
+    EXPECT_EQ(ignored->status, 200);
+    EXPECT_FALSE(ignored->has_header("Content-Range"));
+    EXPECT_EQ(ignored->body, whole->body);
+    m_server.setIgnoreRanges(false);
+
+    // A fifth of the file a second: the whole takes about five seconds; half a second brings little.
+    m_server.setDownloadRateLimit(size / 5);
+    auto started = std::chrono::steady_clock::now();
+    auto slow = get(path, { { "Range", "bytes=0-" + std::to_string(size / 10 - 1) } });
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->body, whole->body.substr(0, size / 10));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    m_server.setDownloadRateLimit(std::nullopt);
+
+    // Fewer bytes than announced end with a closed connection; more go out beyond the length.
+    m_server.setContentLengthLie(100);
+    auto shortAnswer = get(path);
+    EXPECT_TRUE(!shortAnswer || shortAnswer->body.size() < size + 100);
+    m_server.setContentLengthLie(-100);
+    auto longAnswer = get(path);
+    ASSERT_TRUE(longAnswer);
+    EXPECT_EQ(longAnswer->get_header_value("Content-Length"), std::to_string(size - 100));
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// Downloads the attachments of a form instance through the download queue, as the attachment list's
+// "download all" does, into the position folder under a Documents folder of the caller's choice.
+//
+//   qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID
+//                  --instance INSTANCE_ID [--field FIELD_NAME] [--max N] --documents DIR
+//
+// Prints a line per change of a record ("<fileName> <state> <received>/<total>") and exits 0 once
+// every file is finished, 1 with the reason when one failed. Run again with the same Documents
+// folder after the process was killed, it reads the queue back and resumes every partial file.
+
+#include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXFilesDownloadManage.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/StatusBarNotice.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+using qx::Value;
+
+namespace {
+
+struct Options {
+    std::string server;
+    std::string tenant;
+    std::string user;
+    std::string password;
+    std::string form;
+    std::string instance;
+    std::string field { "附件" };
+    int64_t maxCount { 1 };
+    std::string documents;
+};
+
+int usage()
+{
+    std::cerr << "usage: qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID\n"
+                 "                      --instance INSTANCE_ID [--field FIELD_NAME] [--max N] --documents DIR\n";
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        std::string value = argv[++i];
+        if (argument == "--server")
+            options.server = value;
+        else if (argument == "--tenant")
+            options.tenant = value;
+        else if (argument == "--user")
+            options.user = value;
+        else if (argument == "--password")
+            options.password = value;
+        else if (argument == "--form")
+            options.form = value;
+        else if (argument == "--instance")
+            options.instance = value;
+        else if (argument == "--field")
+            options.field = value;
+        else if (argument == "--max")
+            options.maxCount = std::atoll(value.c_str());
+        else if (argument == "--documents")
+            options.documents = value;
+        else
+            return false;
+    }
+    return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.form.empty() && !options.instance.empty()
+        && !options.documents.empty() && options.maxCount > 0;
+}
+
+const char* stateName(const QXFileModel& record)
+{
+    if (record.error())
+        return "error";
+    switch (record.downloadState()) {
+    case DownloadState::Running:
+        return "running";
+    case DownloadState::Waiting:
+        return "waiting";
+    case DownloadState::Paused:
+        return "paused";
+    }
+    return "paused";
+}
+
+std::string sizeText(const Value& value)
+{
+    std::string text = QXFileModel::text(value);
+    return text.empty() ? "0" : text;
+}
+
+// Prints a record's line whenever it reads differently, and keeps the reason of a failure.
+class Printer final : public QXFilesDownloadDelegate {
+public:
+    void updateCellProgress(const qx::HTTPRequest::Pointer& request) override
+    {
+        auto record = QXFilesDownloadManage::recordOf(request);
+        if (!record)
+            return;
+        print(*record, stateName(*record));
+        if (record->error() && request->error() && m_failure.empty())
+            m_failure = QXFileModel::text(record->fileName()) + ": " + request->error()->message;
+    }
+
+    void finishedDownload() override
+    {
+        auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+        for (auto& group : queue->finishedList()) {
+            for (auto& record : group) {
+                if (record && !m_finished.contains(record.get())) {
+                    m_finished.insert({ record.get(), true });
+                    print(*record, "finished");
+                }
+            }
+        }
+    }
+
+    void print(const QXFileModel& record, const char* state)
+    {
+        std::string line = QXFileModel::text(record.fileName()) + " " + state + " " + sizeText(record.fileReceivedSize()) + "/" + sizeText(record.fileLength());
+        auto& last = m_lines[&record];
+        if (last == line)
+            return;
+        last = line;
+        std::cout << line << std::endl;
+    }
+
+    const std::string& failure() const { return m_failure; }
+
+private:
+    std::map<const QXFileModel*, std::string> m_lines;
+    std::map<const QXFileModel*, bool> m_finished;
+    std::string m_failure;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+
+    qx::FileSystem::createDirectories(options.documents);
+    qx::FileSystem::setDocumentsDirectory(options.documents);
+    qx::RunLoop::main().adoptCurrentThread();
+    qx::HTTPClient::shared().setCookieJarPath(qx::FileSystem::join(options.documents, qx::HTTPClient::defaultCookieJarName));
+
+    QXServerNotices::Presenter presenter;
+    presenter.alert = [](const std::string& title, const std::string& details) {
+        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+    };
+    presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
+    presenter.hudDismiss = [] { };
+    presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
+        std::cerr << "question: " << title << " (answered yes)\n";
+        clicked(1);
+    };
+    QXServerNotices::setPresenter(presenter);
+
+    auto session = std::make_shared<QXSessionState>();
+    QXSessionState::install(session);
+    session->setBaseUrl(options.server);
+
+    std::string failure;
+    bool loggedOn = false;
+    Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user }, { "password", options.password } });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::logonEndpoint(options.server), logOn,
+        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? Value() : Value(options.password));
+            session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
+            session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
+            session->currentUserNamesChanged();
+            session->setUserActive(true);
+            loggedOn = true;
+        },
+        [&](const Value& message, const Value&) { failure = "log-on refused: " + message.stringValue(); },
+        [&] { failure = "the server could not be reached"; });
+    qx::RunLoop::main().runUntil([&] { return loggedOn || !failure.empty(); }, 120);
+    if (!loggedOn) {
+        std::cerr << (failure.empty() ? "log-on timed out" : failure) << "\n";
+        return 1;
+    }
+
+    // The user's settings: the limit given, and downloads on any network without asking.
+    Value configuration = Value::dictionary({ { "maxDownloadingCount", Value(options.maxCount) }, { "stillDownloadIn3G", Value(true) } });
+    session->setUserConfigurationDic(configuration);
+    auto printer = std::make_shared<Printer>();
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    queue->setDownloadDelegate(printer);
+    queue->setMaxCount(options.maxCount);
+
+    std::vector<std::shared_ptr<QXAttachmentsModel>> attachments;
+    bool listed = false;
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", options.form }, { "instanceId", options.instance }, { "conditionField", options.field } }),
+        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            // The records of an attachment field, linked to it as the form model links them.
+            auto field = std::make_shared<QXFormFieldCellModel>();
+            field->setControlTypes(Value(QXControlTypeAttachments));
+            field->setCaption(Value(options.field));
+            Value list = envelope->data();
+            if (list.isArray()) {
+                for (auto& item : list.items()) {
+                    auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(item);
+                    attachment->setAttachmentsFieldModel(field);
+                    attachment->setCaption(Value(options.field));
+                    attachments.push_back(attachment);
+                }
+            }
+            listed = true;
+        },
+        [&](const Value& message, const Value&) { failure = "the attachments could not be listed: " + message.stringValue(); },
+        [&] { failure = "the attachments could not be listed"; });
+    qx::RunLoop::main().runUntil([&] { return listed || !failure.empty(); }, 120);
+    if (!listed) {
+        std::cerr << failure << "\n";
+        return 1;
+    }
+    std::cout << attachments.size() << " attachments" << std::endl;
+
+    // Partial files of an earlier run come back paused; they resume first, each from where it stopped.
+    queue->downloadAllTempFiles();
+    queue->batchTaskWithArray(attachments);
+
+    auto allDownloaded = [&] {
+        for (auto& attachment : attachments) {
+            if (!QXFilesDownloadManage::isDownloaded(*attachment))
+                return false;
+        }
+        return queue->fileList().empty();
+    };
+    auto failed = [&] {
+        for (auto& record : queue->fileList()) {
+            if (record->error())
+                return true;
+        }
+        return false;
+    };
+    // Nothing runs, nothing is asked and files are missing: an address the server did not give.
+    auto stalled = [&] {
+        return qx::HTTPClient::shared().operationCount() == 0 && !queue->isExitDownloadingTask() && !allDownloaded();
+    };
+    std::optional<std::chrono::steady_clock::time_point> stalledSince;
+    qx::RunLoop::main().runUntil([&] {
+        if (allDownloaded() || failed())
+            return true;
+        if (!stalled()) {
+            stalledSince.reset();
+            return false;
+        }
+        if (!stalledSince)
+            stalledSince = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - *stalledSince > std::chrono::seconds(3);
+    }, 24 * 3600);
+    qx::RunLoop::main().runUntilIdle();
+
+    if (allDownloaded()) {
+        std::string subpath = QXFilesDownloadManage::attachmentSubpath(Value(options.form), Value(options.instance), Value("-"));
+        std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session->positionFolder(), std::string("Attachments/") + subpath));
+        std::cout << "all " << attachments.size() << " files are in " << folder << std::endl;
+        return 0;
+    }
+    std::string reason = printer->failure();
+    if (reason.empty()) {
+        for (auto& attachment : attachments) {
+            if (!QXFilesDownloadManage::isDownloaded(*attachment) && !QXFilesDownloadManage::isQueued(*attachment))
+                reason = QXFileModel::text(attachment->fileName()) + ": the server named no address for the file";
+        }
+    }
+    if (reason.empty())
+        reason = qx::StatusBarNotice::currentText().value_or("a download failed");
+    std::cerr << "failed: " << reason << std::endl;
+    return 1;
+}
