@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 
 using namespace qx;
 
@@ -215,6 +216,9 @@ int runWindowed()
 
 int main(int argc, char** argv)
 {
+    // Everything the app keeps (sessions, remembered users, the store, downloads) is the user's
+    // alone, also where a library makes the file.
+    ::umask(077);
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return 2;

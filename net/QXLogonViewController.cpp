@@ -14,6 +14,7 @@
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -173,8 +174,10 @@ void QXLogonViewController::initDatas()
         record.set("urlMap", urlMap);
     }
 
-    if (sessionUser().isAutoLogon())
+    if (sessionUser().isAutoLogon()) {
+        m_autoLogonStarted = true;
         logonForFreeAccount(false);
+    }
 }
 
 Value QXLogonViewController::findUserInArray(const Value& array, const std::string& tenantName, const std::string& userName)
@@ -528,6 +531,13 @@ void QXLogonViewController::showExperienceViewController()
 void QXLogonViewController::launchTimeIsUp()
 {
     auto& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolValue("AutoLogon") && !m_autoLogonStarted) {
+        // The defaults ask for an automatic log-on, but no remembered user could be read to log on
+        // with (a missing or damaged record): the log-on screen is the start.
+        Log::warning("Automatic log-on is on, but there is no remembered user to log on with; it is turned off.");
+        defaults.set("AutoLogon", Value(false));
+        defaults.synchronize();
+    }
     if (!defaults.boolValue("AutoLogon")) {
         endLaunchAnimation();
         showLaunchGuidePage();

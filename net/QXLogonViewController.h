@@ -183,6 +183,8 @@ private:
     std::function<void()> m_sessionEndNotice;
     bool m_sessionEnding { false };
     bool m_launchAnimationDone { false };
+    // Whether the start sent an automatic log-on; without one the launch has nothing to wait for.
+    bool m_autoLogonStarted { false };
     qx::Value m_dataSourceArray { qx::Value::array() };
     std::shared_ptr<void> m_mapManager;
     bool m_haveHideCustomTabBar { false };

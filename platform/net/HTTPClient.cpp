@@ -143,7 +143,12 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     if (hasBody)
         spec.headers.emplace_back("Content-Type", contentType);
     spec.timeOutSeconds = request->timeOutSeconds();
-    spec.retriesOnTimeout = request->numberOfTimesToRetryOnTimeout();
+    spec.retriesOnTimeout = request->sendsOnce() ? 0 : request->numberOfTimesToRetryOnTimeout();
+    spec.overallTimeOutSeconds = request->overallTimeOutSeconds();
+    spec.minimumBytesPerSecond = request->minimumBytesPerSecond();
+    spec.minimumSpeedSeconds = request->minimumSpeedSeconds();
+    spec.maximumAnswerBytes = request->maximumAnswerBytes();
+    spec.sendsOnce = request->sendsOnce();
     spec.destinationPath = request->downloadDestinationPath();
     if (!spec.destinationPath.empty())
         spec.temporaryPath = request->temporaryFileDownloadPath();

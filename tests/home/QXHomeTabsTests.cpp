@@ -128,6 +128,28 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     EXPECT_EQ(page->todoRows().size(), 15u);
 }
 
+TEST_F(HomeTabsTest, CountsAtTheEndsOfTheirRangeSaturate)
+{
+    struct Case {
+        const char* reminders;
+        const char* news;
+        int64_t pushNum;
+    };
+    for (auto c : { Case { "-9223372036854775808", "-9223372036854775808", INT64_MIN }, Case { "9223372036854775807", "5", INT64_MAX },
+             Case { "-9223372036854775807", "-9", INT64_MIN } }) {
+        SCOPED_TRACE(std::string(c.reminders) + " + " + c.news);
+        devserver::CannedAnswer answer;
+        answer.target = "getMyMessageCount";
+        answer.count = 1;
+        answer.body = std::string(R"({"dto":{"success":true,"data":{"1":)") + c.reminders + R"(,"3":)" + c.news + "}}}";
+        server.setCannedAnswer(answer);
+        auto page = show<QXMyJobsViewController>();
+        EXPECT_TRUE(page->getMessageCountDone());
+        EXPECT_EQ(page->pushNum(), c.pushNum);
+        server.clearCannedAnswers();
+    }
+}
+
 TEST_F(HomeTabsTest, OpeningRemindersTakesTheirCountOffTheBadgeOnce)
 {
     auto page = show<QXMyJobsViewController>();

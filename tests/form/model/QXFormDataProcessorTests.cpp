@@ -364,6 +364,17 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     EXPECT_EQ(saves, 0);
     server.clearCannedAnswers();
 
+    // A password changed elsewhere during a save: the user is told once by the sender, and the
+    // save's completion still runs, so the screen stops waiting.
+    session->setUserActive(true);
+    ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
+    Completion passwordChanged;
+    processor->saveFormDataWithStatus("false", false, passwordChanged.block());
+    ASSERT_TRUE(waitFor([&] { return passwordChanged.called; }));
+    EXPECT_FALSE(passwordChanged.success);
+    ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
+    logOn();
+
     // A template that never arrives, with none cached, fails the load.
     server.setFault(devserver::FaultKind::DropConnection, { "getFormTemplate", -1 });
     auto missing = QXFormDataProcessor::create();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 using qx::Value;
 
@@ -81,6 +82,20 @@ TEST(QXFormFieldCellModelValidation, InvalidPatternFromServerMeansNoValidation)
     model->setValue("abcd");
     EXPECT_FALSE(model->errorValue());
     EXPECT_TRUE(recorder.alerts.empty());
+}
+
+TEST(QXFormFieldCellModelValidation, PatternThatBacktracksForEverMeansNoValidation)
+{
+    // Without the match limits this takes a minute and doubles with every further "a".
+    AlertRecorder recorder;
+    auto model = field({ { "ValidateString", "^(a+)+$::只能输入字母a" } });
+    auto started = std::chrono::steady_clock::now();
+    model->setValue(std::string(31, 'a') + "!");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
+    EXPECT_FALSE(model->errorValue());
+    EXPECT_TRUE(recorder.alerts.empty());
+    model->setValue("ab");
+    EXPECT_TRUE(model->errorValue()) << "a pattern that decides in time still validates";
 }
 
 TEST(QXFormFieldCellModelValidation, IdentityCardNumbers)
