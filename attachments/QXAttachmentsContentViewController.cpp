@@ -319,6 +319,10 @@ void QXAttachmentsContentViewController::deleteFile(Button* sender)
                 else if (auto record = self->fileModel())
                     queue->deleteFinishFile(record);
             }
+            // A copy the finished list does not know (one the attachment cache keeps at the same
+            // place) goes too: the user was told it is deleted.
+            if (auto path = self->localCopyPath(); isFile(path))
+                FileSystem::remove(*path);
             self->m_fileHaveDownload = false;
             self->refreshAttachmentUI();
             QXProgressHUD::hudCompleteWithTitle("删除成功！");
@@ -341,7 +345,8 @@ void QXAttachmentsContentViewController::loadFailed()
 {
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();
-    QXProgressHUD::alertWithTitle(failedText, Value());
+    // The alert has no message; the HUD's alert needs one, so it is made here.
+    QXAlertView::initWithTitle(failedText, Value(""), "确定", Value())->show();
 }
 
 void QXAttachmentsContentViewController::webViewDidFinishLoad(WebView&)
