@@ -8,7 +8,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
-#include "foundation/QXPopMenu.h"
+#include "platform/ui/PopupMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXSessionFolders.h"
 #include "foundation/QXUIFactory.h"
@@ -253,7 +253,7 @@ void QXAttachmentsContentViewController::showMoreActionMenu(Button* sender)
         if (!window)
             return;
         Rect frame = m_moreButton->convertRectTo(m_moreButton->bounds(), nullptr);
-        QXPopMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, frame.y() + frame.height() - 10, 0, 10), m_menuItems);
+        qx::PopupMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, frame.y() + frame.height() - 10, 0, 10), m_menuItems);
     });
 }
 
@@ -295,7 +295,7 @@ void QXAttachmentsContentViewController::downloadFinished()
 void QXAttachmentsContentViewController::showDownloadManager(Button* sender)
 {
     whileUntouchable(sender, [&] {
-        QXPopMenu::dismissMenu();
+        qx::PopupMenu::dismissMenu();
         presentViewController(std::make_shared<QXDownloadManagerViewController>(), true);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/QXPopMenuItem.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/web/WebViewDelegate.h"
 #include "platform/ui/ViewController.h"
 
@@ -60,7 +60,7 @@ public:
     std::optional<std::string> localCopyPath() const;
 
     bool fileHaveDownload() const { return m_fileHaveDownload; }
-    const std::vector<QXPopMenuItem>& menuItems() const { return m_menuItems; }
+    const std::vector<qx::PopupMenuItem>& menuItems() const { return m_menuItems; }
     const std::shared_ptr<qx::WebView>& webView() const { return m_webView; }
     const std::shared_ptr<qx::Button>& openFileButton() const { return m_openFileButton; }
     const std::shared_ptr<qx::Button>& downloadFileButton() const { return m_downloadFileButton; }
@@ -75,7 +75,7 @@ private:
     bool m_appearedOnce { false };
     std::weak_ptr<QXAttachmentsModel> m_attachmentsModel;
     std::weak_ptr<QXFileModel> m_fileModel;
-    std::vector<QXPopMenuItem> m_menuItems;
+    std::vector<qx::PopupMenuItem> m_menuItems;
     std::shared_ptr<qx::WebView> m_webView;
     std::shared_ptr<qx::Button> m_openFileButton;
     std::shared_ptr<qx::Button> m_downloadFileButton;

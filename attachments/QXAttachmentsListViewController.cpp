@@ -10,7 +10,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
-#include "foundation/QXPopMenu.h"
+#include "platform/ui/PopupMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -175,7 +175,7 @@ void QXAttachmentsListViewController::creatUI()
 void QXAttachmentsListViewController::viewWillDisappear(bool animated)
 {
     ViewController::viewWillDisappear(animated);
-    QXPopMenu::dismissMenu();
+    qx::PopupMenu::dismissMenu();
 }
 
 long QXAttachmentsListViewController::tableViewNumberOfRowsInSection(TableView&, long)
@@ -287,7 +287,7 @@ void QXAttachmentsListViewController::showMoreActionMenu(Button* sender)
     endDelete();
     if (Window* window = Window::keyWindow(); window && m_moreButton) {
         Rect frame = m_moreButton->convertRectTo(m_moreButton->bounds(), nullptr);
-        QXPopMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, frame.y() + frame.height() - 10, 0, 10), m_menuItems);
+        qx::PopupMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, frame.y() + frame.height() - 10, 0, 10), m_menuItems);
     }
     if (sender)
         sender->setUserInteractionEnabled(true);
@@ -329,7 +329,7 @@ void QXAttachmentsListViewController::downloadAll()
 
 void QXAttachmentsListViewController::showDownloadManager()
 {
-    QXPopMenu::dismissMenu();
+    qx::PopupMenu::dismissMenu();
     presentViewController(std::make_shared<QXDownloadManagerViewController>(), true);
 }
 

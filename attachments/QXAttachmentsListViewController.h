@@ -2,7 +2,7 @@
 
 #include "attachments/QXAttachmentsActionTableViewCellDelegate.h"
 #include "attachments/QXAttachmentsListTableViewCellDelegate.h"
-#include "foundation/QXPopMenuItem.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
@@ -75,7 +75,7 @@ public:
     std::vector<std::shared_ptr<QXAttachmentsModel>> attachments() const;
     const std::vector<std::shared_ptr<QXAttachmentsModel>>& rows() const { return m_rows; }
     const std::vector<std::shared_ptr<QXAttachmentsModel>>& selectedListModelArray() const { return m_selectedListModelArray; }
-    const std::vector<QXPopMenuItem>& menuItems() const { return m_menuItems; }
+    const std::vector<qx::PopupMenuItem>& menuItems() const { return m_menuItems; }
     const std::shared_ptr<qx::View>& cellDeleteControlView() const { return m_cellDeleteControlView; }
     const std::shared_ptr<qx::Button>& deleteButton() const { return m_deleteButton; }
     const std::shared_ptr<qx::Button>& moreButton() const { return m_moreButton; }
@@ -90,7 +90,7 @@ private:
 
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_rows;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_selectedListModelArray;
-    std::vector<QXPopMenuItem> m_menuItems;
+    std::vector<qx::PopupMenuItem> m_menuItems;
     std::shared_ptr<qx::View> m_cellDeleteControlView;
     std::shared_ptr<qx::Button> m_deleteButton;
     std::shared_ptr<qx::Button> m_moreButton;

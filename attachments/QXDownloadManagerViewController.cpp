@@ -12,7 +12,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXHeadScrollView.h"
-#include "foundation/QXPopMenu.h"
+#include "platform/ui/PopupMenu.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXSessionFolders.h"
 #include "foundation/QXUIFactory.h"
@@ -184,7 +184,7 @@ void QXDownloadManagerViewController::viewWillDisappear(bool animated)
 {
     ViewController::viewWillDisappear(animated);
     removeActionCell();
-    QXPopMenu::dismissMenu();
+    qx::PopupMenu::dismissMenu();
     if (auto downloads = queue(); downloads && downloads->downloadDelegate().get() == static_cast<QXFilesDownloadDelegate*>(this))
         downloads->setDownloadDelegate(nullptr);
 }
@@ -261,7 +261,7 @@ void QXDownloadManagerViewController::showMoreActionMenu(Button& button)
     Window* window = Window::keyWindow();
     if (window) {
         Rect frame = button.convertRectTo(button.bounds(), nullptr);
-        QXPopMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, 34, 0, 30), *m_menuItems);
+        qx::PopupMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, 34, 0, 30), *m_menuItems);
     }
     button.setUserInteractionEnabled(true);
 }

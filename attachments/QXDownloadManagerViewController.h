@@ -6,7 +6,7 @@
 #include "attachments/QXFinishedActionTableViewCellDelegate.h"
 #include "foundation/QXHeadScrollViewDataSource.h"
 #include "foundation/QXHeadScrollViewDelegate.h"
-#include "foundation/QXPopMenuItem.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -102,9 +102,9 @@ public:
     // The finished file's path in the current user's position folder.
     static std::string finishedFilePath(const QXFileModel&);
 
-    const std::vector<QXPopMenuItem>& downloadingMenuItem() const { return m_downloadingMenuItem; }
-    const std::vector<QXPopMenuItem>& finishedMenuItem() const { return m_finishedMenuItem; }
-    const std::vector<QXPopMenuItem>* menuItems() const { return m_menuItems; }
+    const std::vector<qx::PopupMenuItem>& downloadingMenuItem() const { return m_downloadingMenuItem; }
+    const std::vector<qx::PopupMenuItem>& finishedMenuItem() const { return m_finishedMenuItem; }
+    const std::vector<qx::PopupMenuItem>* menuItems() const { return m_menuItems; }
     const std::vector<std::shared_ptr<QXFileModel>>& selectedListModelArray() const { return m_selectedListModelArray; }
     const std::shared_ptr<QXFileModel>& selectedFile() const { return m_selectedFile; }
     const std::shared_ptr<QXHeadScrollView>& headScrollView() const { return m_headScrollView; }
@@ -127,9 +127,9 @@ private:
     void updateDeleteButtonTitle();
     void askThenRun(const std::string& message, std::function<void()> onConfirm);
 
-    std::vector<QXPopMenuItem> m_downloadingMenuItem;
-    std::vector<QXPopMenuItem> m_finishedMenuItem;
-    const std::vector<QXPopMenuItem>* m_menuItems { nullptr };
+    std::vector<qx::PopupMenuItem> m_downloadingMenuItem;
+    std::vector<qx::PopupMenuItem> m_finishedMenuItem;
+    const std::vector<qx::PopupMenuItem>* m_menuItems { nullptr };
     std::vector<std::shared_ptr<QXFileModel>> m_selectedListModelArray;
     std::shared_ptr<QXFileModel> m_selectedFile;
     std::shared_ptr<QXHeadScrollView> m_headScrollView;

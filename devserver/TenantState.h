@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/FormStore.h"
+#include "devserver/ReportStore.h"
 #include "devserver/WorkflowEngine.h"
 
 #include <filesystem>
@@ -39,6 +40,7 @@ struct TenantState {
     std::optional<std::string> serverTime;
     int nextId { 1 };
     std::unique_ptr<FormStore> forms;
+    std::unique_ptr<ReportStore> reports;
     // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.
     std::unique_ptr<WorkflowEngine> workflows;
 

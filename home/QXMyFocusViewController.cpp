@@ -1,6 +1,6 @@
 #include "home/QXMyFocusViewController.h"
 
-#include "form/ui/QXFormDataViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -21,7 +21,7 @@
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportChartViewController.h"
 #include "report/QXReportDataViewController.h"
-#include "report/QXReportListCellModel.h"
+#include "report/model/QXReportListCellModel.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFListViewController.h"

@@ -6,7 +6,7 @@
 #include "QueuedFilesTestSupport.h"
 
 #include "foundation/QXCustomNavigationBar.h"
-#include "foundation/QXPopMenu.h"
+#include "platform/ui/PopupMenu.h"
 #include "foundation/QXScreenRegistry.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        QXPopMenu::dismissMenu();
+        qx::PopupMenu::dismissMenu();
         QXScreenRegistry::unregisterAll();
         QXCustomNavigationBar::setFirstShowFlagsSource(nullptr);
         if (m_root && m_root->presentedViewController())

@@ -75,7 +75,7 @@ protected:
         ADD_FAILURE() << "no row " << name;
         return 0;
     }
-    static std::vector<std::string> titles(const std::vector<QXPopMenuItem>& items)
+    static std::vector<std::string> titles(const std::vector<qx::PopupMenuItem>& items)
     {
         std::vector<std::string> result;
         for (auto& item : items)
@@ -184,13 +184,13 @@ TEST_F(AttachmentListTest, DocumentsOpenInTheViewerAndOtherFilesAreQueuedAfterTh
     EXPECT_FALSE(screen->presentedViewController());
     ASSERT_TRUE(answerAlert(QXFirstDownloadHint::message, 0));
     ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() || !queue->finishedList().empty(); }, 20));
-    QXPopMenu::dismissMenu();
+    qx::PopupMenu::dismissMenu();
 
     // "下载全部" starts at once now.
     screen->moreButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    auto menu = QXPopMenu::current();
+    auto menu = qx::PopupMenu::visibleMenu();
     ASSERT_TRUE(menu);
-    menu->itemButtons()[1]->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_TRUE(menu->chooseItemWithTitle("下载全部"));
     EXPECT_FALSE(alertShown(QXFirstDownloadHint::message));
 }
 
@@ -208,7 +208,8 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
     ASSERT_TRUE(qx::FileSystem::writeAtomically(local, "%PDF-1.4"));
 
     screen->moreButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    QXPopMenu::current()->itemButtons()[0]->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(qx::PopupMenu::visibleMenu());
+    EXPECT_TRUE(qx::PopupMenu::visibleMenu()->chooseItemWithTitle("批量删除"));
     settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
     ASSERT_TRUE(table->isEditing());
     m_window->tapView(*row(*table, indexOf(*screen, "差旅行程单.pdf")));

@@ -152,7 +152,7 @@ TEST_F(AttachmentViewerTest, TheFirstDownloadShowsTheHintOncePerUser)
     ASSERT_FALSE(QXFirstDownloadHint::hasShown());
     viewer->downloadFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     ASSERT_TRUE(alertShown(QXFirstDownloadHint::message));
-    EXPECT_TRUE(QXPopMenu::current()) << "the menu shows where the downloads are";
+    EXPECT_TRUE(qx::PopupMenu::visibleMenu()) << "the menu shows where the downloads are";
     // Written at once, before the answer.
     Value stored = qx::PropertyList::readFile(qx::FileSystem::join(QXSessionFolders::userFolder(), "Configuration"));
     EXPECT_TRUE(stored.contains(QXFirstDownloadHint::configurationKey));
@@ -164,7 +164,7 @@ TEST_F(AttachmentViewerTest, TheFirstDownloadShowsTheHintOncePerUser)
     EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "打开方式", "删除" }));
 
     // The next download starts at once.
-    QXPopMenu::dismissMenu();
+    qx::PopupMenu::dismissMenu();
     viewer->deleteFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     ASSERT_TRUE(answerAlert("您确定将\"差旅行程单.pdf\"从本地磁盘中删除么？", 1));
     viewer->downloadFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);

@@ -30,20 +30,16 @@ protected:
     }
     void tapMenuEntry(const std::string& title)
     {
-        auto menu = QXPopMenu::current();
+        auto menu = qx::PopupMenu::visibleMenu();
         ASSERT_TRUE(menu);
-        for (auto& button : menu->itemButtons()) {
-            if (button->currentTitle() == title) {
-                button->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-                return;
-            }
-        }
+        if (menu->chooseItemWithTitle(title))
+            return;
         FAIL() << "no menu entry " << title;
     }
     std::vector<std::string> menuTitles()
     {
         std::vector<std::string> titles;
-        if (auto menu = QXPopMenu::current())
+        if (auto menu = qx::PopupMenu::visibleMenu())
             for (auto& item : menu->items())
                 titles.push_back(item.title);
         return titles;
