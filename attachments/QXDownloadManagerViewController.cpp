@@ -687,12 +687,21 @@ void QXDownloadManagerViewController::openForm()
 {
     if (!m_selectedFile)
         return;
-    QXScreenRegistry::openFormInstance(*this, m_selectedFile->fileName(), m_selectedFile->formId(), m_selectedFile->instanceId(), false);
+    if (QXScreenRegistry::openFormInstance(*this, m_selectedFile->fileName(), m_selectedFile->formId(), m_selectedFile->instanceId(), false)
+        == QXScreenRegistry::OpenResult::NotAvailable)
+        sourceNotAvailable();
 }
 
 void QXDownloadManagerViewController::loadArticle()
 {
     if (!m_selectedFile)
         return;
-    QXScreenRegistry::openArticle(*this, m_selectedFile->fileName(), m_selectedFile->instanceId());
+    if (QXScreenRegistry::openArticle(*this, m_selectedFile->fileName(), m_selectedFile->instanceId()) == QXScreenRegistry::OpenResult::NotAvailable)
+        sourceNotAvailable();
+}
+
+void QXDownloadManagerViewController::sourceNotAvailable()
+{
+    // No screen of this build shows the source: the user hears so rather than waiting for one.
+    QXAlertView::initWithTitle("温馨提示", Value(sourceNotAvailableText), "确定", Value())->show();
 }

@@ -45,6 +45,7 @@ public:
         TabFinished = 1,
     };
     static constexpr double batchBarSeconds = 0.4;
+    static constexpr const char* sourceNotAvailableText = "暂时无法查看该文件的来源";
 
     QXDownloadManagerViewController();
     ~QXDownloadManagerViewController() override;
@@ -126,6 +127,7 @@ private:
     bool isActionRow(const qx::IndexPath&) const;
     void updateDeleteButtonTitle();
     void askThenRun(const std::string& message, std::function<void()> onConfirm);
+    void sourceNotAvailable();
 
     std::vector<qx::PopupMenuItem> m_downloadingMenuItem;
     std::vector<qx::PopupMenuItem> m_finishedMenuItem;

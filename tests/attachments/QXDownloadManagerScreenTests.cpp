@@ -154,6 +154,19 @@ TEST_F(DownloadManagerTest, ActionRowMovesBetweenFilesAndItsButtonsOpenTheSource
     articleAction->buttons()[QXFinishedActionTableViewCell::ActionShowSource]->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     EXPECT_EQ(opened.back(), "article notice.pdf ART");
 
+    // Without an article page in the build the user is told so.
+    QXScreenRegistry::setArticleOpener(nullptr);
+    settle();
+    rowArticle = std::dynamic_pointer_cast<QXFileFinishedDownTableViewCell>(row(*table, 0, 1));
+    rowArticle->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    articleAction = std::dynamic_pointer_cast<QXFinishedActionTableViewCell>(row(*table, 1, 1));
+    ASSERT_TRUE(articleAction);
+    articleAction->buttons()[QXFinishedActionTableViewCell::ActionShowSource]->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_TRUE(alertShown(QXDownloadManagerViewController::sourceNotAvailableText));
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+
     // "删除" asks first; "确定" deletes the file from the disk and the list.
     settle();
     rowA = std::dynamic_pointer_cast<QXFileFinishedDownTableViewCell>(row(*table, 0));
