@@ -67,12 +67,18 @@ void QXAttachmentsListTableViewCell::showAction(Button& button)
         return;
     button.setUserInteractionEnabled(false);
     record->setIsSelected(!record->isSelected());
-    bool selected = record->isSelected();
+    // The row may show another record by the time the turn ends (a table reload reuses it): the
+    // last step turns the arrow for the record it shows then.
     std::weak_ptr<View> arrow = button.shared_from_this();
-    View::animate(arrowStepSeconds, [&button] { button.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); }, [arrow, selected](bool) {
-        View::animate(arrowStepSeconds, [arrow, selected] {
-            if (auto view = arrow.lock())
-                view->setTransform(selected ? AffineTransform::rotation(std::numbers::pi) : AffineTransform());
+    std::weak_ptr<View> weakRow = weak_from_this();
+    View::animate(arrowStepSeconds, [&button] { button.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); }, [arrow, weakRow](bool) {
+        View::animate(arrowStepSeconds, [arrow, weakRow] {
+            auto view = arrow.lock();
+            auto row = std::static_pointer_cast<QXAttachmentsListTableViewCell>(weakRow.lock());
+            if (!view || !row)
+                return;
+            auto shown = row->model();
+            view->setTransform(shown && shown->isSelected() ? AffineTransform::rotation(std::numbers::pi) : AffineTransform());
         });
     });
     if (auto delegate = m_delegate.lock())

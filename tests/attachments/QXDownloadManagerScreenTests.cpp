@@ -10,6 +10,7 @@
 #include "platform/services/FilePreviewController.h"
 #include "foundation/QXLabel.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 
 using qx::IndexPath;
@@ -289,4 +290,23 @@ TEST_F(DownloadManagerTest, DocumentsOpenInTheViewerAndOtherFilesInThePreview)
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->path(), positionPath("Attachments/F/I1/voice.amr"));
     EXPECT_EQ(preview->shownKind(), qx::FilePreviewController::Kind::Unsupported);
+}
+
+// The pictures stay in the build folder for a person to look at; the test checks they were made.
+TEST_F(DownloadManagerTest, SnapshotsOfBothTabsAndTheActionRow)
+{
+    auto queue = queueOf({ "季度报告.pdf", "现场录像.mp4" }, 1);
+    writeFinished({ finished("差旅行程单.pdf", "I1"), finished("报销说明.docx", "I1"), finished("语音留言.amr", "I2") });
+    queue->loadFinishedFiles();
+    queue->downloadAllTempFiles();
+    auto screen = openManager();
+    std::filesystem::create_directories("snapshots");
+    settle();
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*m_window, "snapshots/downloads-queued.png"));
+    selectTab(*screen, QXDownloadManagerViewController::TabFinished);
+    auto rowA = std::dynamic_pointer_cast<QXFileFinishedDownTableViewCell>(row(*screen->finishedTableView(), 0));
+    ASSERT_TRUE(rowA);
+    rowA->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*m_window, "snapshots/downloads-finished.png"));
 }

@@ -174,7 +174,8 @@ TEST_F(DownloadRowsTest, FinishedRowTurnsItsArrowInTwoStepsAndMovesAsideWhileDel
     record->setTime(Value("2026-12-01 10:00:00"));
     record->setFileLength(Value("2048"));
     auto delegate = std::make_shared<RowDelegate>();
-    QXFileFinishedDownTableViewCell row(qx::TableViewCellStyle::Subtitle, QXFileFinishedDownTableViewCell::reuseIdentifier);
+    auto shared = std::make_shared<QXFileFinishedDownTableViewCell>(qx::TableViewCellStyle::Subtitle, QXFileFinishedDownTableViewCell::reuseIdentifier);
+    auto& row = *shared;
     row.setDelegate(delegate);
     row.refreshWithModel(record);
     EXPECT_EQ(row.titleLabel()->text(), "report.docx");
@@ -203,6 +204,16 @@ TEST_F(DownloadRowsTest, FinishedRowTurnsItsArrowInTwoStepsAndMovesAsideWhileDel
     EXPECT_NEAR(angle(), 0, 1e-6);
     EXPECT_FALSE(record->isSelected());
 
+    // Reused for another record while the arrow turns, the row ends the turn for the record it shows.
+    tap(*row.showActionButton());
+    auto other = std::make_shared<QXFileModel>();
+    other->setFileName(Value("other.pdf"));
+    row.refreshWithModel(other);
+    qx::RunLoop::main().advance(2 * QXFileFinishedDownTableViewCell::arrowStepSeconds + 0.05);
+    EXPECT_NEAR(angle(), 0, 1e-6);
+    record->setIsSelected(false);
+    row.refreshWithModel(record);
+
     // In batch-delete mode the content moves right, the arrow goes off the edge and ignores taps.
     row.setIsDeleting(true);
     record->setIsSelected(true);
@@ -211,7 +222,7 @@ TEST_F(DownloadRowsTest, FinishedRowTurnsItsArrowInTwoStepsAndMovesAsideWhileDel
     EXPECT_EQ(row.titleLabel()->frame().x(), 100);
     EXPECT_NEAR(row.showActionButton()->center().x, width - 10 + 25, 1e-6);
     tap(*row.showActionButton());
-    EXPECT_EQ(delegate->arrows.size(), 2u);
+    EXPECT_EQ(delegate->arrows.size(), 3u) << "no call in batch-delete mode";
     EXPECT_TRUE(record->isSelected());
 }
 
