@@ -903,3 +903,17 @@ extern "C" [[gnu::visibility("default")]] qx::GtkHost::Backend* qx_gtkhost_creat
 {
     return new qx::GtkWindowHost(*options);
 }
+
+extern "C" [[gnu::visibility("default")]] bool qx_gtkhost_open_file(const char* path)
+{
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path, nullptr, &error);
+    if (!uri) {
+        g_clear_error(&error);
+        return false;
+    }
+    bool opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_clear_error(&error);
+    g_free(uri);
+    return opened;
+}

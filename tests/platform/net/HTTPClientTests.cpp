@@ -591,4 +591,30 @@ TEST_F(HTTPClientTest, RequestSentOnceIsNeverRetried)
         EXPECT_EQ(run(request).events.back(), failed(HTTPError::Code::TimedOut));
         EXPECT_EQ(m_server.hits("/slow") - before, c.attempts) << c.sendsOnce;
     }
+
+// The bandwidth figure adds up what every download received within the last few seconds.
+TEST_F(HTTPClientTest, BandwidthCountsTheBytesOfTheLastSecondsOfAllDownloads)
+{
+    auto clock = std::make_shared<VirtualClock>();
+    Clock::setCurrent(clock);
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), 0u);
+    m_server.openGate();
+    uint64_t total = 0;
+    for (const char* name : { "a.bin", "b.bin" }) {
+        auto request = HTTPRequest::create(m_server.url("/file"));
+        request->setDownloadDestinationPath((m_directory / name).string());
+        Trace trace;
+        trace.attachProgress(request);
+        trace.attach(request);
+        m_client->start(request);
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }));
+        total += trace.totalReceived();
+    }
+    ASSERT_EQ(total, 2 * LoopbackServer::fileSize);
+    // The clock stood still: everything arrived within the shortest span, a second.
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), total);
+    clock->setNow(clock->now() + 4);
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), total / 4);
+    clock->setNow(clock->now() + HTTPClient::bandwidthWindowSeconds);
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), 0u);
 }
