@@ -92,8 +92,15 @@ std::optional<ReportPageCommand> ReportPageCommand::fromURL(std::string_view url
         return command;
     }
     size_t found = decoded->find(scheme);
-    if (found == std::string::npos)
-        return std::nullopt;
+    if (found == std::string::npos) {
+        // An escape that hides the scheme ("%2command://" reads ",ommand://") still names it in the
+        // raw address: such an address is refused as a command of no known kind, never loaded.
+        if (url.find(scheme) == std::string_view::npos)
+            return std::nullopt;
+        ReportPageCommand command;
+        command.m_text = std::string(url.substr(url.find(scheme) + scheme.size()));
+        return command;
+    }
     // The command is what follows the scheme; a page names the scheme first, so this is the text
     // after the first ten characters of its address.
     return fromText(decoded->substr(found + scheme.size()));

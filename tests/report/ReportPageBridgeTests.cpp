@@ -50,7 +50,7 @@ TEST(ReportPageCommandTest, PagesOwnLoadsAreNoCommandsAndUndecodableCommandsAreU
     EXPECT_FALSE(ReportPageCommand::fromURL("file:///a%20b/c.html").has_value());
     // A malformed escape or bytes that are no UTF-8 give no text to act on, but the navigation is
     // still a command and is never loaded.
-    for (const char* url : { "command://focus%23%ZZ", "command://focus%23%FF%FE", "command://focus%2" }) {
+    for (const char* url : { "command://focus%23%ZZ", "command://focus%23%FF%FE", "command://focus%2", "x%2command://focus#g" }) {
         SCOPED_TRACE(url);
         auto command = ReportPageCommand::fromURL(url);
         ASSERT_TRUE(command.has_value());

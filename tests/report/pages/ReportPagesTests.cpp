@@ -226,8 +226,20 @@ TEST_F(ReportPagesTest, GridDrawsTwoThousandRowsOfThirtyColumns)
         rows.append(row);
     }
     ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows))), "success");
-    EXPECT_EQ(state("gridState").get("rows").integerValue(), 2000);
-    EXPECT_EQ(textOf("#grid tbody tr:last-child td:last-child"), "r1999c29");
+    Value drawn = state("gridState");
+    EXPECT_EQ(drawn.get("rows").integerValue(), 2000);
+    EXPECT_LT(drawn.get("drawnRows").integerValue(), 200) << "only the lines near the visible part are drawn";
+    EXPECT_EQ(textOf("#grid tbody tr[data-row] td"), "r0c0");
+    // Scrolled half way, the header stays in place over the lines drawn there; at the end the last
+    // lines are drawn.
+    evaluate("var s = document.getElementById('scroller'); s.scrollTop = 30000; s.dispatchEvent(new Event('scroll'))");
+    EXPECT_EQ(evaluate("String(Math.round(document.querySelector('#grid thead th').getBoundingClientRect().top))"), "0");
+    EXPECT_TRUE(exists("#grid tbody tr[data-row='1005']"));
+    EXPECT_FALSE(exists("#grid tbody tr[data-row='0']"));
+    evaluate("var s = document.getElementById('scroller'); s.scrollTop = s.scrollHeight; s.dispatchEvent(new Event('scroll'))");
+    EXPECT_EQ(evaluate("(function () { var r = document.querySelectorAll('#grid tbody tr[data-row]'); "
+                       "return r[r.length - 1].cells[29].textContent; })()"),
+        "r1999c29");
 }
 
 TEST_F(ReportPagesTest, ChartDrawsEachKindNamesItsGraphAndAnswersFailures)
