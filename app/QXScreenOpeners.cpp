@@ -1,6 +1,6 @@
 #include "app/QXScreenOpeners.h"
 
-#include "form/ui/QXFormDataViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXBaseModel.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"

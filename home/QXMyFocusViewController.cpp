@@ -1,6 +1,6 @@
 #include "home/QXMyFocusViewController.h"
 
-#include "form/ui/QXFormDataViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "foundation/QXCustomNavigationBar.h"

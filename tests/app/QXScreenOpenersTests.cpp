@@ -1,6 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "form/ui/QXFormDataViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
 #include "home/QXViewControllerPresenter.h"
