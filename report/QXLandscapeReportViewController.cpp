@@ -349,7 +349,11 @@ void QXLandscapeReportViewController::createUI()
     for (int i = 0; i < 6; ++i)
         m_actionView->addSubview(actionButton(i));
     double cell = size.width / 6;
-    m_pagesLabel = std::make_shared<QXLabel>(Rect(cell * 4 + cell / 2, 0, cell / 2, actionBarHeight));
+    // Beside the page-list icon, which stands in the middle of its cell.
+    m_pagesLabel = std::make_shared<QXLabel>(Rect(cell * 4 + cell / 2 + 12, 0, cell / 2 - 12, actionBarHeight));
+    m_pagesLabel->setFont(Font::systemFontOfSize(12));
+    m_pagesLabel->setAdjustsFontSizeToFitWidth(true);
+    m_pagesLabel->setMinimumScaleFactor(0.5);
     m_pagesLabel->setTextColor(Color(104 / 255.0, 104 / 255.0, 104 / 255.0, 1));
     m_pagesLabel->setBackgroundColor(Color::clearColor());
     m_actionView->addSubview(m_pagesLabel);
