@@ -8,7 +8,7 @@
 #include "home/QXFocusTableViewCell.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXPositionFocusModel.h"
-#include "home/QXTableRefresh.h"
+#include "foundation/QXTableRefresh.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
