@@ -19,6 +19,7 @@ void registerHomeActions(ActionTable&);
 void registerFormActions(ActionTable&);
 // Attachments, their downloads and portraits (attachments.json and files/).
 void registerAttachmentActions(ActionTable&);
+void registerUploadActions(ActionTable&);
 // Reports (the integrated report entries of globals.json so far).
 void registerReportActions(ActionTable&);
 // Workflows: the to-do rows of todos.json and the workflow engine (data/workflow).
