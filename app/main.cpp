@@ -6,6 +6,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/media/CameraDevice.h"
+#include "platform/media/PhotoAlbum.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -43,6 +44,7 @@ void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
+           "             [--album DIR]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -53,7 +55,9 @@ void printUsage(std::ostream& out)
            "                   line succeeded, 1 naming the first line that failed\n"
            "  --online-parameters FILE  the analytics kit's online parameters, a JSON object\n"
            "  --head-images URL         where the first page fetches its head pictures\n"
-           "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n";
+           "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
+           "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
+           "                   shots are saved into it\n";
 }
 
 bool parseArguments(int argc, char** argv, Arguments& arguments)
@@ -95,6 +99,14 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 return false;
             if (!CameraDevice::shared().setSource(std::filesystem::absolute(path).string())) {
                 std::cerr << "qxbpm: " << path << " is neither a picture file nor a folder\n";
+                return false;
+            }
+        } else if (argument == "--album") {
+            std::string path;
+            if (!value(path))
+                return false;
+            if (!PhotoAlbum::shared().setFolder(std::filesystem::absolute(path).string())) {
+                std::cerr << "qxbpm: " << path << " is not a folder\n";
                 return false;
             }
         } else if (argument == "--real-clock")
