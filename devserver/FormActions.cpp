@@ -14,10 +14,10 @@ void registerFormActions(ActionTable& table)
 {
     // The form store answers these itself; the names are listed here so that the table knows them.
     static const char* const actions[] = {
-        "getFormTemplate", "getFormData", "saveFormData", "getListFormData", "deleteFormDatas", "deleteReportTempFolderItems",
+        "getFormTemplate", "getFormData", "saveFormData", "getListFormData", "deleteFormDatas",
         "getDictionaryDatas", "getListDataSource", "getPositionsByRoleId", "getWareHouses", "getActiveFormTpls",
         "getReportActiveTemplates", "getGraphConfigurationsByReportTemplateId", "getRoles", "getListEntityField",
-        "getListSubEntityForm", "getListReportData",
+        "getListSubEntityForm",
         // The field rules' look-ups.
         "getNameByValue", "getReportColumnSummary", "getRefListData", "getDataRefference", "getProductPropertiesByProductNumber",
         "getProductNumberByProductProperties",

@@ -327,8 +327,6 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         }
         return success();
     }
-    if (action == "deleteReportTempFolderItems")
-        return success(nullptr);
     if (action == "getDictionaryDatas")
         return state.optionList("dictionaries", field(fields, "typeId").value_or(""));
     if (action == "getListDataSource") {

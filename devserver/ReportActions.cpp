@@ -1,18 +1,153 @@
-// The reports area: the integrated report entries so far.
+// The reports area: the integrated report entries, and the demonstration reports of ReportStore
+// (data/reports.json) with their queries, charts, saved queries and temporary folders. The follow
+// actions of reports and their graphs are the home area's, over the same saved queries
+// (templates.json "savedQueries") and graphs.
 
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
+#include "devserver/ReportStore.h"
 #include "devserver/TenantState.h"
+
+#include <algorithm>
 
 namespace devserver {
 
 using namespace envelope;
 
+namespace {
+
+std::string userNameOf(const Json& user)
+{
+    return textOf(user, "LoginName");
+}
+
+// Ids are sent joined by "|" (saved queries, temporary folder) or "," (a form clearing its picks).
+std::vector<std::string> idsOf(const std::string& text)
+{
+    std::vector<std::string> ids;
+    std::string id;
+    for (char c : text + "|") {
+        if (c == '|' || c == ',') {
+            if (!id.empty())
+                ids.push_back(id);
+            id.clear();
+        } else
+            id += c;
+    }
+    return ids;
+}
+
+} // namespace
+
 void registerReportActions(ActionTable& table)
 {
     table.add("getIntegrateReportTplList", [](const Fields&, Json&, const std::string&, TenantState& tenant) {
         return success(tenant.globals["integrateReports"]);
+    });
+
+    table.add("getReportTemplate", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string id = requiredField(fields, "reportTplId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        return tenant.reports->reportTemplate(id);
+    });
+
+    table.add("doReportQuery", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        return tenant.reports->query(fields, tenant.now());
+    });
+
+    table.add("getGraphData", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        return tenant.reports->graphData(fields, tenant.now());
+    });
+
+    table.add("getDistinctField", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        return tenant.reports->distinctField(fields);
+    });
+
+    table.add("saveReportInstance", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string reportTplId = requiredField(fields, "reportTplId", missing);
+        std::string name = requiredField(fields, "name", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        if (!tenant.reports->hasReport(reportTplId))
+            return failure("报表模板不存在！");
+        std::string data = field(fields, "data").value_or("[]");
+        Json parsed = Json::parse(data, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_array())
+            return failure("查询条件无法识别：" + data);
+        std::string id = tenant.newId("report-instance");
+        tenant.catalogue["savedQueries"][id] = { { "Id", id }, { "Name", name }, { "Data", data }, { "CreateName", textOf(user, "Name") },
+            { "CreateTime", tenant.now() }, { "ReportTplId", reportTplId }, { "UserName", userNameOf(user) }, { "Sequence", tenant.nextId } };
+        return success(id);
+    });
+
+    table.add("deleteReportInstance", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        Json& saved = tenant.catalogue["savedQueries"];
+        for (auto& id : idsOf(field(fields, "ids").value_or("")))
+            saved.erase(id);
+        return success();
+    });
+
+    table.add("getListReportData", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string reportTplId = field(fields, "reportTplId").value_or("");
+        // A report row list of a form's option field, for templates that are no demonstration report.
+        if (!tenant.reports->hasReport(reportTplId)) {
+            auto answer = tenant.forms->perform("getListReportData", fields);
+            return answer ? *answer : success(Json::array());
+        }
+        Json rows = tenant.reports->savedQueries(reportTplId, tenant.catalogue["savedQueries"], userNameOf(user));
+        std::string key = field(fields, "queryKey").value_or("");
+        if (!key.empty()) {
+            Json found = Json::array();
+            for (auto& row : rows) {
+                if (textOf(row, "Name").find(key) != std::string::npos)
+                    found.push_back(row);
+            }
+            rows = std::move(found);
+        }
+        return success(rows, rows.size());
+    });
+
+    table.add("getReportTempFolderItemsCount", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        return success(tenant.reports->tempFolder(userNameOf(user), field(fields, "reportTplId").value_or("")).size());
+    });
+
+    table.add("getReportTempFolderItems", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        Json& folder = tenant.reports->tempFolder(userNameOf(user), field(fields, "reportTplId").value_or(""));
+        return success(folder, folder.size());
+    });
+
+    table.add("addReportTempFolderItem", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string missing;
+        std::string reportTplId = requiredField(fields, "reportTplId", missing);
+        std::string data = requiredField(fields, "data", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        Json parsed = Json::parse(data, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object())
+            return failure("加入的数据无法识别");
+        Json& folder = tenant.reports->tempFolder(userNameOf(user), reportTplId);
+        std::string id = tenant.newId("temp-item");
+        folder.push_back({ { "Id", id }, { "Data", data } });
+        return success(id, folder.size());
+    });
+
+    table.add("deleteReportTempFolderItems", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        Json& folder = tenant.reports->tempFolder(userNameOf(user), field(fields, "reportTplId").value_or(""));
+        for (auto& id : idsOf(field(fields, "ids").value_or(""))) {
+            auto found = std::find_if(folder.begin(), folder.end(), [&](const Json& item) { return textOf(item, "Id") == id; });
+            if (found != folder.end())
+                folder.erase(found);
+        }
+        return success(nullptr, folder.size());
+    });
+
+    table.add("clearReportTempFolderItems", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        tenant.reports->tempFolder(userNameOf(user), field(fields, "reportTplId").value_or("")) = Json::array();
+        return success(nullptr, 0);
     });
 }
 

@@ -75,6 +75,9 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     forms = FormStore::load(folderName, error);
     if (!forms)
         return false;
+    reports = ReportStore::load(folderName, error);
+    if (!reports)
+        return false;
     if (!tenant.is_object() || !users.is_array() || !menus.is_array() || !attachments.is_array()
         || !focus.is_object() || !todos.is_object() || !messages.is_object()) {
         if (error)

@@ -2,6 +2,7 @@
 
 #include "devserver/FormStore.h"
 #include "devserver/LoggedRequest.h"
+#include "devserver/ReportStore.h"
 #include "devserver/WorkflowEngine.h"
 
 #include <filesystem>
@@ -50,6 +51,7 @@ struct TenantState {
     std::map<std::string, Json> objectStorageTickets;
     std::vector<UploadedFile> requestFiles;
     std::unique_ptr<FormStore> forms;
+    std::unique_ptr<ReportStore> reports;
     // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.
     std::unique_ptr<WorkflowEngine> workflows;
 

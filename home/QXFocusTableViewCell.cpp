@@ -11,7 +11,7 @@
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "report/QXReportListCellModel.h"
+#include "report/model/QXReportListCellModel.h"
 #include "workflow/QXWFListCellModel.h"
 
 using namespace qx;

@@ -21,7 +21,7 @@
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportChartViewController.h"
 #include "report/QXReportDataViewController.h"
-#include "report/QXReportListCellModel.h"
+#include "report/model/QXReportListCellModel.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFListViewController.h"

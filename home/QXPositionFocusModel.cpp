@@ -2,7 +2,7 @@
 
 #include "form/ui/QXFormListCellModel.h"
 #include "foundation/QXCommonUtil.h"
-#include "report/QXReportListCellModel.h"
+#include "report/model/QXReportListCellModel.h"
 #include "workflow/QXWFListCellModel.h"
 
 #include <algorithm>

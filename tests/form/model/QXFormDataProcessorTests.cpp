@@ -10,7 +10,7 @@
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
-#include "report/QXReportLineModel.h"
+#include "report/model/QXReportLineModel.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <algorithm>

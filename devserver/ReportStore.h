@@ -1,0 +1,60 @@
+#pragma once
+
+#include "devserver/Answer.h"
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+// The demonstration reports (data/reports.json): their templates, their rows (made on loading, the
+// sales report's 5,000 among them), and the queries over them with real filtering, sorting, paging,
+// summaries and chart data; the saved queries and each user's temporary folder of picked rows.
+class ReportStore {
+public:
+    using Json = nlohmann::ordered_json;
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    // Reads reports.json of the data folder; null with a reason when it is missing or malformed.
+    static std::unique_ptr<ReportStore> load(const std::string& directory, std::string* error);
+
+    bool hasReport(const std::string& reportTplId) const { return m_reports.count(reportTplId) > 0; }
+
+    // The template as "getReportTemplate" answers it: columns and settings with their JSON members as text.
+    Answer reportTemplate(const std::string& reportTplId) const;
+    // One page of rows for the conditions, sort and group sent, with the total and the summary row.
+    // `now` is the server's time ("yyyy/MM/dd HH:mm:ss"), for the relative date operators.
+    Answer query(const Fields& fields, const std::string& now) const;
+    Answer graphData(const Fields& fields, const std::string& now) const;
+    // The distinct values of the report column that a choice condition names by form and field.
+    Answer distinctField(const Fields& fields) const;
+
+    // Saved queries of a user, newest first; they live in `savedQueries` (by id) so that followed
+    // items find them too.
+    Json savedQueries(const std::string& reportTplId, const Json& catalogueQueries, const std::string& userName) const;
+
+    // The rows of a report that pass the conditions of a query string; a failure text when the
+    // string is not readable or leaves a required condition empty.
+    std::vector<const Json*> matchingRows(const std::string& reportTplId, const std::string& queryString, const std::string& now,
+        std::string& failure) const;
+
+    // The temporary folder of a user for a report.
+    Json& tempFolder(const std::string& userName, const std::string& reportTplId);
+
+private:
+    struct Report {
+        Json definition;
+        std::vector<Json> rows;
+    };
+
+    const Report* report(const std::string& id) const;
+
+    std::map<std::string, Report> m_reports;
+    std::map<std::string, Json> m_tempFolders;
+};
+
+} // namespace devserver

@@ -1,0 +1,53 @@
+#include "foundation/QXJavaScriptString.h"
+
+std::string QXJavaScriptString::escape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\'':
+            out += "@#@";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '<':
+            if (i + 1 < text.size() && text[i + 1] == '/') {
+                out += "<\\/";
+                ++i;
+            } else
+                out += c;
+            break;
+        case '\xE2':
+            // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8.
+            if (i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+                out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else
+                out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string QXJavaScriptString::quoted(std::string_view text)
+{
+    std::string out(1, '\'');
+    out += escape(text);
+    out += '\'';
+    return out;
+}

@@ -1,0 +1,720 @@
+#include "report/model/QXReportDataProcessor.h"
+
+#include "foundation/QXJavaScriptString.h"
+#include "net/FocusTplType.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXServerNotices.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Regex.h"
+#include "report/model/QXReportColumnCellModel.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportListCellModel.h"
+#include "report/model/QXReportQueryModel.h"
+#include "report/model/QXReportTplModel.h"
+#include "report/model/ReportOperator.h"
+#include "report/model/ReportText.h"
+
+#include <unicode/utf8.h>
+
+using qx::Value;
+
+namespace {
+
+// The text the grid and chart pages receive: the whole answer body escaped for a page script.
+Value pageText(const std::string& body)
+{
+    return Value(QXJavaScriptString::escape(body));
+}
+
+// The first characters of a UTF-8 text, at most `count` of them.
+std::string firstCharacters(const std::string& text, size_t count)
+{
+    int32_t length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    for (size_t n = 0; n < count && i < length; ++n)
+        U8_FWD_1(text.data(), i, length);
+    return text.substr(0, static_cast<size_t>(i));
+}
+
+} // namespace
+
+std::shared_ptr<QXReportDataProcessor> QXReportDataProcessor::create()
+{
+    return std::make_shared<QXReportDataProcessor>();
+}
+
+QXReportDataProcessor::QXReportDataProcessor()
+    : m_hiddenFields(Value::dictionary())
+    , m_highlightedFields(Value::dictionary())
+    , m_operatorsMap(ReportOperator::operatorsMap())
+    , m_limit(defaultLimit)
+    , m_focusedDic(Value::dictionary())
+{
+}
+
+QXReportDataProcessor::~QXReportDataProcessor()
+{
+    for (auto token : m_observers)
+        qx::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void QXReportDataProcessor::observeColumnChoices()
+{
+    if (!m_observers.empty())
+        return;
+    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
+    auto& center = qx::NotificationCenter::defaultCenter();
+    // Only this processor's posts reach its rows: another open report's choices leave them alone.
+    m_observers.push_back(center.addObserver(
+        "hideReportField", [weakSelf](const qx::Notification& note) {
+            if (auto self = weakSelf.lock()) {
+                for (auto& weakRow : self->m_builtRows) {
+                    if (auto row = weakRow.lock())
+                        row->hideStatusChange(note.value);
+                }
+            }
+        },
+        this));
+    m_observers.push_back(center.addObserver(
+        "highlightReportField", [weakSelf](const qx::Notification& note) {
+            if (auto self = weakSelf.lock()) {
+                for (auto& weakRow : self->m_builtRows) {
+                    if (auto row = weakRow.lock())
+                        row->highlightStatusChange(note.value);
+                }
+            }
+        },
+        this));
+}
+
+// MARK: - Requests
+
+void QXReportDataProcessor::send(const Value& params, SuccessBlock success, FailureBlock failure)
+{
+    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, success](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
+            if (auto self = weakSelf.lock())
+                success(*self, envelope, body);
+        },
+        [weakSelf, failure](const Value& message, const Value&) {
+            if (auto self = weakSelf.lock())
+                failure(*self, message, false);
+        },
+        [weakSelf, failure] {
+            if (auto self = weakSelf.lock())
+                failure(*self, Value(), true);
+        });
+}
+
+void QXReportDataProcessor::fail(const FinishedBlock& block, const Value& message, bool transport)
+{
+    m_actionSuccess = false;
+    // A transport failure has no message of its own; an older message must not pass for its reason.
+    m_actionErrorMessage = transport ? Value() : message;
+    if (block)
+        block();
+}
+
+QXReportDataProcessor::FailureBlock QXReportDataProcessor::failWith(FinishedBlock block)
+{
+    return [block](QXReportDataProcessor& self, const Value& message, bool transport) {
+        // A call without a block (the history load beside the template load) changes nothing.
+        if (block)
+            self.fail(block, message, transport);
+    };
+}
+
+// MARK: - Loading and paging
+
+void QXReportDataProcessor::loadDataWithFinishedBlock(FinishedBlock block)
+{
+    m_actionSuccess = true;
+    if (!m_reportData.isNone())
+        startFilterWithFinishedBlock(std::move(block));
+    else
+        getReportTplDataWithFinishBlock(std::move(block));
+}
+
+void QXReportDataProcessor::reloadDataWithFinishedBlock(FinishedBlock block)
+{
+    m_reportDataCount = 0;
+    m_actionSuccess = true;
+    getReportInstanceDataWhithFinishBlock(std::move(block));
+}
+
+void QXReportDataProcessor::appendDataWithFinishedBlock(FinishedBlock block)
+{
+    m_actionSuccess = true;
+    getReportInstanceDataWhithFinishBlock(std::move(block));
+}
+
+void QXReportDataProcessor::startFilterWithFinishedBlock(FinishedBlock block)
+{
+    m_reportDataCount = 0;
+    m_actionSuccess = true;
+    packageReportQueryString();
+    getReportInstanceDataWhithFinishBlock(std::move(block));
+}
+
+void QXReportDataProcessor::getReportTplDataWithFinishBlock(FinishedBlock block)
+{
+    Value params = Value::dictionary({ { "action", "getReportTemplate" }, { "reportTplId", m_reportTplId } });
+    send(
+        params,
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
+            self.m_reportTplData = pageText(body);
+            self.m_reportTplModel = QXBaseModel::modelWithDicData<QXReportTplModel>(envelope->data());
+            self.m_currentSort = self.m_reportTplModel->sortField();
+            self.m_currentDir = self.m_reportTplModel->sortDirection();
+            self.m_currentGroupField = self.m_reportTplModel->defaultGroupField();
+            self.prepareReportColumnsWithData(self.m_reportTplModel->columns());
+            self.prepareReportQueryColunmsWithData(self.m_reportTplModel->queryColumns());
+            self.packageReportQueryString();
+            self.getFilterHistoryListDataWithFinishedBlock(nullptr);
+            self.getReportInstanceDataWhithFinishBlock(block);
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock block)
+{
+    Value params = Value::dictionary({ { "action", "doReportQuery" }, { "reportTplId", m_reportTplId },
+        { "queryString", ReportText::isPresent(m_queryString) ? m_queryString : Value("[]") }, { "start", m_reportDataCount } });
+    if (ReportText::isPresent(m_limit))
+        params.set("limit", m_limit);
+    if (ReportText::isPresent(m_currentSort))
+        params.set("sort", m_currentSort);
+    if (ReportText::isPresent(m_currentDir)) {
+        params.set("dir", m_currentDir);
+        params.set("groupDir", m_currentDir);
+    }
+    if (ReportText::isPresent(m_currentGroupField))
+        params.set("groupBy", m_currentGroupField);
+    uint64_t generation = ++m_queryGeneration;
+    send(
+        params,
+        [block, generation](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
+            if (generation != self.m_queryGeneration) {
+                // A newer query has been sent: this answer is out of date and changes nothing.
+                if (block)
+                    block();
+                return;
+            }
+            self.m_reportData = pageText(body);
+            Value summary = envelope->extendData().at(0);
+            for (auto& column : self.m_summaryReportColumns)
+                column->setSummaryResult(summary.get(column->fieldMap().stringValue()));
+            self.m_totalReportDataCount = envelope->total().integerValue();
+            auto rows = self.packageReportData(envelope->data());
+            if (self.m_reportDataCount != 0) {
+                self.m_reportDataArray.insert(self.m_reportDataArray.end(), rows.begin(), rows.end());
+                self.m_reportDataCount += self.m_limit.integerValue();
+                if (block)
+                    block();
+                return;
+            }
+            self.m_reportDataArray = std::move(rows);
+            self.m_reportDataCount = static_cast<int64_t>(self.m_reportDataArray.size());
+            if (self.m_reportTplModel && self.m_reportTplModel->hasGraphs())
+                self.getGraphDataWithFinishedDoneBlock(block);
+            else if (block)
+                block();
+        },
+        [block, generation](QXReportDataProcessor& self, const Value& message, bool transport) {
+            if (generation != self.m_queryGeneration) {
+                if (block)
+                    block();
+                return;
+            }
+            if (!transport)
+                self.markRequiredConditionsWithMessage(message.stringValue());
+            if (block)
+                self.fail(block, message, transport);
+        });
+}
+
+void QXReportDataProcessor::markRequiredConditionsWithMessage(const std::string& message)
+{
+    if (message.find(requiredConditionsMessage) == std::string::npos)
+        return;
+    static const qx::Regex brackets("\\[(.*?)\\]");
+    for (auto& match : brackets.allMatches(message)) {
+        for (auto& condition : m_reportQueryColumns) {
+            std::string bracketed(1, '[');
+            bracketed += condition->header().stringValue();
+            bracketed += ']';
+            if (match.text() == bracketed)
+                condition->setNullabel(false);
+        }
+    }
+}
+
+void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock block)
+{
+    Value params = Value::dictionary({ { "action", "getGraphData" }, { "reportTplId", m_reportTplId },
+        { "queryString", ReportText::isPresent(m_queryString) ? m_queryString : Value("") } });
+    send(
+        params,
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
+            if (envelope->data().count() > 0)
+                self.m_graphData = pageText(body);
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+// MARK: - Columns, conditions and the query string
+
+void QXReportDataProcessor::prepareReportColumnsWithData(const Value& columns)
+{
+    m_reportColumns.clear();
+    m_summaryReportColumns.clear();
+    m_columnsDicWithHeader.clear();
+    for (auto& column : columns.items()) {
+        if (!column.isDictionary() || column.get("Hidden").boolValue())
+            continue;
+        auto model = QXBaseModel::modelWithDicData<QXReportColumnCellModel>(column);
+        m_reportColumns.push_back(model);
+        if (ReportText::isPresent(model->header()))
+            m_columnsDicWithHeader[model->header().stringValue()] = model;
+        if (ReportText::isPresent(model->summary()))
+            m_summaryReportColumns.push_back(model);
+    }
+}
+
+Value QXReportDataProcessor::conditionsById(const Value& queryString) const
+{
+    Value recorded = Value::dictionary();
+    std::string text = queryString.isString() ? queryString.asString() : std::string();
+    if (text.size() < 3)
+        return recorded;
+    Value parsed = Value::fromJSON(text);
+    for (auto& condition : parsed.items()) {
+        if (condition.isDictionary() && ReportText::isPresent(condition.get("Id")))
+            recorded.set(condition.get("Id").stringValue(), condition);
+    }
+    return recorded;
+}
+
+void QXReportDataProcessor::restoreCondition(QXReportQueryModel& model, const Value& condition)
+{
+    Value code = condition.get("Operator");
+    if (ReportText::isPresent(code)) {
+        model.setOperator(ReportOperator::labelForCode(code.stringValue(), model.dataTypeCode()));
+        model.setOperatorName(code);
+    } else {
+        model.setOperator(Value(""));
+        model.setOperatorName(Value(""));
+    }
+    auto member = [&](const char* key) {
+        Value value = condition.get(key);
+        return value.isNoneOrNull() ? Value("") : value;
+    };
+    model.setDestValue(member("DestValue"));
+    model.setStartValue(member("StartValue"));
+    model.setEndValue(member("EndValue"));
+}
+
+void QXReportDataProcessor::prepareReportQueryColunmsWithData(const Value& queryColumns)
+{
+    m_reportQueryColumns.clear();
+    Value recorded = conditionsById(m_queryString);
+    std::vector<std::shared_ptr<QXReportQueryModel>> popular;
+    std::vector<std::shared_ptr<QXReportQueryModel>> others;
+    for (auto& column : queryColumns.items()) {
+        if (!column.isDictionary())
+            continue;
+        auto model = QXBaseModel::modelWithDicData<QXReportQueryModel>(column);
+        (model->isPopular().boolValue() ? popular : others).push_back(model);
+        restoreCondition(*model, recorded.get(model->Id().stringValue()));
+    }
+    m_reportQueryColumns = std::move(popular);
+    m_reportQueryColumns.insert(m_reportQueryColumns.end(), others.begin(), others.end());
+}
+
+void QXReportDataProcessor::packageReportQueryString()
+{
+    Value conditions = Value::array();
+    std::string title;
+    for (auto& model : m_reportQueryColumns) {
+        Value condition = Value::dictionary({ { "Id", model->Id() } });
+        Value code = ReportText::isPresent(model->operatorName()) ? model->operatorName() : ReportOperator::codeForLabel(model->defaultOperator().stringValue());
+        if (ReportText::isPresent(code))
+            condition.set("Operator", code);
+        auto present = [](const Value& value) { return ReportText::isPresent(value) ? value : Value(""); };
+        condition.set("DestValue", present(model->destValue()));
+        if (model->operatorName().stringValue() == ReportOperator::range || model->isDate()) {
+            condition.set("StartValue", present(model->startValue()));
+            condition.set("EndValue", present(model->endValue()));
+        }
+        conditions.append(condition);
+
+        std::string header = model->header().stringValue();
+        if (ReportText::isPresent(condition.get("DestValue"))) {
+            Value label = ReportOperator::labelForCode(code.stringValue(), model->dataTypeCode());
+            title += "[" + header + label.stringValue() + condition.get("DestValue").stringValue() + "]";
+        } else if (ReportText::isPresent(condition.get("StartValue")) || ReportText::isPresent(condition.get("EndValue")))
+            title += "[" + header + "在(" + condition.get("StartValue").stringValue() + "~" + condition.get("EndValue").stringValue() + ")之间]";
+    }
+    m_defaultTitle = Value(firstCharacters(title, defaultTitleLength));
+    std::string text = conditions.toJSON();
+    if (!m_queryString.isString() || m_queryString.asString() != text)
+        m_isModify = true;
+    m_queryString = Value(text);
+}
+
+void QXReportDataProcessor::setQueryString(const Value& queryString)
+{
+    if (!ReportText::isPresent(queryString))
+        return;
+    m_queryString = queryString;
+    Value recorded = conditionsById(queryString);
+    for (auto& model : m_reportQueryColumns)
+        restoreCondition(*model, recorded.get(model->Id().stringValue()));
+}
+
+bool QXReportDataProcessor::checkCanSave()
+{
+    packageReportQueryString();
+    if (m_queryString.stringValue().size() > 2)
+        return true;
+    QXServerNotices::alertWithTitle("请先编辑查询条件");
+    return false;
+}
+
+std::vector<std::shared_ptr<QXReportLineModel>> QXReportDataProcessor::packageReportData(const Value& rows)
+{
+    observeColumnChoices();
+    std::vector<std::shared_ptr<QXReportLineModel>> lines;
+    if (m_prototypesTemplate != m_reportTplModel || m_fieldPrototypes.empty()) {
+        m_prototypesTemplate = m_reportTplModel;
+        m_fieldPrototypes = QXReportLineModel::fieldPrototypesWithColumns(m_reportTplModel ? m_reportTplModel->columns() : Value::array());
+    }
+    lines.reserve(rows.count());
+    std::erase_if(m_builtRows, [](const std::weak_ptr<QXReportLineModel>& row) { return row.expired(); });
+    for (auto& row : rows.items()) {
+        if (!row.isDictionary())
+            continue;
+        auto line = QXReportLineModel::initWithFieldPrototypes(m_fieldPrototypes, row, m_hiddenFields, m_highlightedFields);
+        if (m_reportTplModel) {
+            line->setIsForPick(m_reportTplModel->isForPick());
+            line->setTempFolderName(m_reportTplModel->tempFolderText());
+        }
+        m_builtRows.push_back(line);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// MARK: - Hidden and highlighted columns
+
+void QXReportDataProcessor::postColumnChoice(const char* name, const Value& map)
+{
+    qx::Notification notification { name };
+    notification.sender = this;
+    notification.value = map;
+    qx::NotificationCenter::defaultCenter().post(std::move(notification));
+}
+
+void QXReportDataProcessor::applyHiddenFields()
+{
+    postColumnChoice("hideReportField", m_hiddenFields);
+}
+
+void QXReportDataProcessor::applyHighlightedFields()
+{
+    postColumnChoice("highlightReportField", m_highlightedFields);
+}
+
+void QXReportDataProcessor::applyColumnChoicesForSettingType(ReportSettingType type)
+{
+    if (type != ReportSettingType::Hide && type != ReportSettingType::Highlight)
+        return;
+    bool hide = type == ReportSettingType::Hide;
+    Value map = Value::dictionary();
+    for (auto& column : m_reportColumns) {
+        if (hide ? column->isHidden() : column->isHighlighted())
+            map.set(column->fieldMap().stringValue(), column->fieldMap());
+    }
+    if (hide) {
+        m_hiddenFields = map;
+        applyHiddenFields();
+    } else {
+        m_highlightedFields = map;
+        applyHighlightedFields();
+    }
+}
+
+// MARK: - Query history
+
+void QXReportDataProcessor::saveReportDataWithTitle(const Value& title, FinishedBlock block)
+{
+    m_actionSuccess = true;
+    saveAttempt(title, std::move(block), false);
+}
+
+void QXReportDataProcessor::saveAttempt(const Value& title, FinishedBlock block, bool retried)
+{
+    auto found = m_saveHistoryDic.find(m_queryString.stringValue());
+    // The older entry with the same query is deleted once; should the server keep it, the save goes
+    // ahead rather than asking again and again.
+    if (found == m_saveHistoryDic.end() || retried) {
+        realSaveReportDataWithTitle(title, std::move(block));
+        return;
+    }
+    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
+    deleteFilterHistoryDatasWithIds(found->second->Id(), [weakSelf, title, block] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (!self->m_actionSuccess) {
+            if (block)
+                block();
+            return;
+        }
+        self->saveAttempt(title, block, true);
+    });
+}
+
+void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, FinishedBlock block)
+{
+    Value params = Value::dictionary({ { "action", "saveReportInstance" }, { "reportTplId", m_reportTplId }, { "id", "" },
+        { "name", title }, { "data", ReportText::isPresent(m_queryString) ? m_queryString : Value("[]") } });
+    send(
+        params,
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_reportInstanceId = envelope->data();
+            self.getFilterHistoryListDataWithFinishedBlock(block);
+            qx::NotificationCenter::defaultCenter().postValue("reportDataSaveDone", envelope->data());
+        },
+        [block](QXReportDataProcessor& self, const Value& message, bool transport) { self.fail(block, message, transport); });
+}
+
+void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, FinishedBlock block)
+{
+    m_actionSuccess = true;
+    Value params = Value::dictionary({ { "action", "deleteReportInstance" }, { "ids", ids } });
+    send(
+        params,
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            self.getFilterHistoryListDataWithFinishedBlock(block);
+        },
+        [block](QXReportDataProcessor& self, const Value& message, bool transport) { self.fail(block, message, transport); });
+}
+
+void QXReportDataProcessor::clearFilterHistoryDataWithFinishedBlock(FinishedBlock block)
+{
+    std::string ids;
+    for (size_t i = 0; i < m_historyListData.size(); ++i) {
+        if (i)
+            ids += '|';
+        ids += m_historyListData[i]->Id().stringValue();
+    }
+    deleteFilterHistoryDatasWithIds(Value(ids), std::move(block));
+}
+
+void QXReportDataProcessor::getFilterHistoryListDataWithFinishedBlock(FinishedBlock block)
+{
+    Value params = Value::dictionary({ { "action", "getListReportData" }, { "reportTplId", m_reportTplId }, { "queryKey", "" },
+        { "sort", "CreateTime" }, { "dir", "DESC" } });
+    send(
+        params,
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_historyListData = self.getFilterHistoryListCellModelWithArry(envelope->data());
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+std::vector<std::shared_ptr<QXReportListCellModel>> QXReportDataProcessor::getFilterHistoryListCellModelWithArry(const Value& rows)
+{
+    m_saveHistoryDic.clear();
+    std::vector<std::shared_ptr<QXReportListCellModel>> entries;
+    for (auto& row : rows.items()) {
+        if (!row.isDictionary())
+            continue;
+        auto entry = QXBaseModel::modelWithDicData<QXReportListCellModel>(row);
+        entries.push_back(entry);
+        if (ReportText::isPresent(entry->data()))
+            m_saveHistoryDic[entry->data().stringValue()] = entry;
+    }
+    return entries;
+}
+
+// MARK: - Temporary folder
+
+Value QXReportDataProcessor::tempFolderItemObject(const QXReportLineModel& row)
+{
+    Value item = Value::dictionary();
+    for (auto& field : row.reportFields()) {
+        if (!ReportText::isPresent(field->header()))
+            continue;
+        item.set(field->header().stringValue(), ReportText::isPresent(field->value()) ? field->value() : Value(""));
+    }
+    if (ReportText::isPresent(row.dataObjs()))
+        item.set("dataObjs", row.dataObjs());
+    return item;
+}
+
+void QXReportDataProcessor::getReportTempFolderItemsCountWithFinishedBlock(FinishedBlock block)
+{
+    m_actionSuccess = true;
+    send(
+        Value::dictionary({ { "action", "getReportTempFolderItemsCount" }, { "reportTplId", m_reportTplId } }),
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_tempFolderCount = envelope->data().integerValue();
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::getReportTempFolderItemsWithFinishedBlock(FinishedBlock block)
+{
+    m_actionSuccess = true;
+    send(
+        Value::dictionary({ { "action", "getReportTempFolderItems" }, { "reportTplId", m_reportTplId } }),
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_tempFolderData = envelope->data();
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock block)
+{
+    m_actionSuccess = true;
+    Value params = Value::dictionary({ { "action", "addReportTempFolderItem" }, { "reportTplId", m_reportTplId },
+        { "data", row ? tempFolderItemObject(*row).toJSON() : std::string("{}") } });
+    std::weak_ptr<QXReportLineModel> weakRow = row;
+    send(
+        params,
+        [block, weakRow](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (auto line = weakRow.lock())
+                line->setId(envelope->data());
+            self.m_tempFolderCount = envelope->total().integerValue();
+            qx::NotificationCenter::defaultCenter().postValue("reportTempFolderChange", Value("add"));
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock block)
+{
+    m_actionSuccess = true;
+    Value params = Value::dictionary({ { "action", "deleteReportTempFolderItems" }, { "reportTplId", m_reportTplId },
+        { "ids", row ? row->Id() : Value() } });
+    std::weak_ptr<QXReportLineModel> weakRow = row;
+    send(
+        params,
+        [block, weakRow](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (auto line = weakRow.lock())
+                line->setId(Value());
+            self.m_tempFolderCount = envelope->total().integerValue();
+            qx::NotificationCenter::defaultCenter().postValue("reportTempFolderChange", Value("remove"));
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::clearReportTempFolderItemsWithFinishedBlock(FinishedBlock block)
+{
+    m_actionSuccess = true;
+    send(
+        Value::dictionary({ { "action", "clearReportTempFolderItems" }, { "reportTplId", m_reportTplId } }),
+        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            self.m_tempFolderCount = 0;
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+// MARK: - Follow state
+
+std::string QXReportDataProcessor::focusKeyForGraphId(const Value& graphId) const
+{
+    auto part = [](const Value& id) { return ReportText::isPresent(id) ? id.stringValue() : std::string("(null)"); };
+    return part(m_reportInstanceId) + part(graphId);
+}
+
+Value QXReportDataProcessor::focusParams(const char* action, const Value& graphId) const
+{
+    bool graph = ReportText::isPresent(graphId);
+    Value params = Value::dictionary({ { "action", action },
+        { "tplType", static_cast<int64_t>(graph ? FocusTplTypeReportGraph : FocusTplTypeReport) }, { "tplId", m_reportTplId } });
+    if (ReportText::isPresent(m_reportInstanceId))
+        params.set("instanceId", m_reportInstanceId);
+    if (graph)
+        params.set("graphId", graphId);
+    return params;
+}
+
+void QXReportDataProcessor::checkIsFocusWithGraphId(const Value& graphId, FinishedBlock block)
+{
+    m_actionSuccess = true;
+    m_isFocused = false;
+    send(
+        focusParams("checkIsFocus", graphId),
+        [block, graphId](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_isFocused = envelope->data().boolValue();
+            self.m_focusedDic.set(self.focusKeyForGraphId(graphId), envelope->data());
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::sendFocusAction(const char* action, const Value& graphId, bool followed, FinishedBlock block)
+{
+    send(
+        focusParams(action, graphId),
+        [block, graphId, followed](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            qx::NotificationCenter::defaultCenter().post("positionFocusChange");
+            self.m_focusedDic.set(self.focusKeyForGraphId(graphId), followed);
+            if (block)
+                block();
+        },
+        failWith(block));
+}
+
+void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
+{
+    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
+    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (!self->m_actionSuccess || self->m_isFocused) {
+            if (block)
+                block();
+            return;
+        }
+        self->sendFocusAction("addPositionFocus", graphId, true, block);
+    });
+}
+
+void QXReportDataProcessor::removePositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
+{
+    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
+    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (!self->m_actionSuccess || !self->m_isFocused) {
+            if (block)
+                block();
+            return;
+        }
+        self->sendFocusAction("cancelPositionFocus", graphId, false, block);
+    });
+}

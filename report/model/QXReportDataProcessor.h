@@ -1,0 +1,205 @@
+#pragma once
+
+#include "platform/base/Value.h"
+#include "report/model/ReportSettingType.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QXNetDataModel;
+class QXReportColumnCellModel;
+class QXReportFieldModel;
+class QXReportLineModel;
+class QXReportListCellModel;
+class QXReportQueryModel;
+class QXReportTplModel;
+
+// The model and controller of one report view: it loads the template, keeps the query conditions and
+// the query string, pages through the query results into rows, keeps the column summaries and the
+// chart data, and carries out the query history, temporary folder and follow actions.
+//
+// Completion blocks take no arguments: the caller reads actionSuccess() and actionErrorMessage()
+// when the block runs. Every action calls its block once, on success and on failure alike. All of
+// it runs on the main thread.
+//
+// The steps that other screens extend on their own processor (preparing columns and conditions,
+// packaging the query string and the rows, the query page, starting a query) are virtual, and every
+// use inside the processor goes through them, so a subclass's extension takes effect at every call.
+class QXReportDataProcessor : public std::enable_shared_from_this<QXReportDataProcessor> {
+public:
+    using FinishedBlock = std::function<void()>;
+
+    static constexpr int64_t defaultLimit = 15;
+    static constexpr size_t defaultTitleLength = 50;
+    static constexpr const char* requiredConditionsMessage = "请输入查询条件";
+
+    static std::shared_ptr<QXReportDataProcessor> create();
+    QXReportDataProcessor();
+    virtual ~QXReportDataProcessor();
+
+    // State.
+    bool isModify() const { return m_isModify; }
+    void setIsModify(bool value) { m_isModify = value; }
+    bool isFocused() const { return m_isFocused; }
+    bool actionSuccess() const { return m_actionSuccess; }
+    const qx::Value& actionErrorMessage() const { return m_actionErrorMessage; }
+    const qx::Value& reportTplId() const { return m_reportTplId; }
+    void setReportTplId(qx::Value value) { m_reportTplId = std::move(value); }
+    const qx::Value& reportInstanceId() const { return m_reportInstanceId; }
+    void setReportInstanceId(qx::Value value) { m_reportInstanceId = std::move(value); }
+    const qx::Value& queryString() const { return m_queryString; }
+    // Takes a query string and writes its conditions into the query conditions; an absent text
+    // ("", "(null)", "<null>") is ignored.
+    void setQueryString(const qx::Value&);
+    const qx::Value& currentSort() const { return m_currentSort; }
+    void setCurrentSort(qx::Value value) { m_currentSort = std::move(value); }
+    const qx::Value& currentDir() const { return m_currentDir; }
+    void setCurrentDir(qx::Value value) { m_currentDir = std::move(value); }
+    const qx::Value& currentGroupField() const { return m_currentGroupField; }
+    void setCurrentGroupField(qx::Value value) { m_currentGroupField = std::move(value); }
+    const std::shared_ptr<QXReportTplModel>& reportTplModel() const { return m_reportTplModel; }
+    // The load sets the template; tools and benchmarks that build rows from answers they hold set it.
+    void setReportTplModel(std::shared_ptr<QXReportTplModel> model) { m_reportTplModel = std::move(model); }
+    const qx::Value& reportTplData() const { return m_reportTplData; }
+    const qx::Value& reportData() const { return m_reportData; }
+    const qx::Value& graphData() const { return m_graphData; }
+    const std::vector<std::shared_ptr<QXReportColumnCellModel>>& reportColumns() const { return m_reportColumns; }
+    const std::map<std::string, std::shared_ptr<QXReportColumnCellModel>>& columnsDicWithHeader() const { return m_columnsDicWithHeader; }
+    const qx::Value& hiddenFields() const { return m_hiddenFields; }
+    const qx::Value& highlightedFields() const { return m_highlightedFields; }
+    const std::vector<std::shared_ptr<QXReportColumnCellModel>>& summaryReportColumns() const { return m_summaryReportColumns; }
+    const std::vector<std::shared_ptr<QXReportQueryModel>>& reportQueryColumns() const { return m_reportQueryColumns; }
+    const qx::Value& operatorsMap() const { return m_operatorsMap; }
+    int64_t reportDataCount() const { return m_reportDataCount; }
+    void setReportDataCount(int64_t value) { m_reportDataCount = value; }
+    const qx::Value& limit() const { return m_limit; }
+    void setLimit(qx::Value value) { m_limit = std::move(value); }
+    int64_t totalReportDataCount() const { return m_totalReportDataCount; }
+    const std::vector<std::shared_ptr<QXReportLineModel>>& reportDataArray() const { return m_reportDataArray; }
+    const std::vector<std::shared_ptr<QXReportListCellModel>>& historyListData() const { return m_historyListData; }
+    const qx::Value& defaultTitle() const { return m_defaultTitle; }
+    const qx::Value& focusedDic() const { return m_focusedDic; }
+    int64_t tempFolderCount() const { return m_tempFolderCount; }
+    void setTempFolderCount(int64_t value) { m_tempFolderCount = value; }
+    const qx::Value& tempFolderData() const { return m_tempFolderData; }
+    void setTempFolderData(qx::Value value) { m_tempFolderData = std::move(value); }
+    const std::map<std::string, std::shared_ptr<QXReportListCellModel>>& saveHistoryDic() const { return m_saveHistoryDic; }
+
+    // The user's hidden and highlighted columns (field map -> field map). Applying them posts
+    // "hideReportField" or "highlightReportField" from this processor, which only its own rows hear.
+    void setHiddenFields(const qx::Value& map) { m_hiddenFields = map; }
+    void setHighlightedFields(const qx::Value& map) { m_highlightedFields = map; }
+    void applyHiddenFields();
+    void applyHighlightedFields();
+    // The column chooser's done button: the hide (or highlight) choices of the column models become
+    // the processor's map, which is then applied. Other setting types change nothing.
+    void applyColumnChoicesForSettingType(ReportSettingType);
+
+    // The focus key of a graph id (none for the report itself).
+    std::string focusKeyForGraphId(const qx::Value& graphId) const;
+
+    // Loading and paging.
+    void loadDataWithFinishedBlock(FinishedBlock);
+    void reloadDataWithFinishedBlock(FinishedBlock);
+    void appendDataWithFinishedBlock(FinishedBlock);
+    virtual void startFilterWithFinishedBlock(FinishedBlock);
+    void getReportTplDataWithFinishBlock(FinishedBlock);
+    virtual void getReportInstanceDataWhithFinishBlock(FinishedBlock);
+    void getGraphDataWithFinishedDoneBlock(FinishedBlock);
+
+    // Columns, conditions and the query string.
+    virtual void prepareReportColumnsWithData(const qx::Value& columns);
+    virtual void prepareReportQueryColunmsWithData(const qx::Value& queryColumns);
+    virtual void packageReportQueryString();
+    virtual bool checkCanSave();
+    virtual std::vector<std::shared_ptr<QXReportLineModel>> packageReportData(const qx::Value& rows);
+
+    // Query history.
+    void saveReportDataWithTitle(const qx::Value& title, FinishedBlock);
+    void realSaveReportDataWithTitle(const qx::Value& title, FinishedBlock);
+    void deleteFilterHistoryDatasWithIds(const qx::Value& ids, FinishedBlock);
+    void clearFilterHistoryDataWithFinishedBlock(FinishedBlock);
+    void getFilterHistoryListDataWithFinishedBlock(FinishedBlock);
+    std::vector<std::shared_ptr<QXReportListCellModel>> getFilterHistoryListCellModelWithArry(const qx::Value& rows);
+
+    // Temporary folder.
+    void getReportTempFolderItemsCountWithFinishedBlock(FinishedBlock);
+    void getReportTempFolderItemsWithFinishedBlock(FinishedBlock);
+    void addReportTempFolderItemWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock);
+    void deleteReportTempFolderItemsWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock);
+    void clearReportTempFolderItemsWithFinishedBlock(FinishedBlock);
+    // The object a row is kept as in the temporary folder: its display values by header, and "dataObjs".
+    static qx::Value tempFolderItemObject(const QXReportLineModel&);
+
+    // Follow state (a graph id, or none for the report itself).
+    void checkIsFocusWithGraphId(const qx::Value& graphId, FinishedBlock);
+    void addPositionFocusWithGraphId(const qx::Value& graphId, FinishedBlock);
+    void removePositionFocusWithGraphId(const qx::Value& graphId, FinishedBlock);
+
+    // The failure rule of a query answer: the conditions whose headers a "请输入查询条件" message names
+    // in square brackets become required.
+    void markRequiredConditionsWithMessage(const std::string& message);
+
+private:
+    using SuccessBlock = std::function<void(QXReportDataProcessor&, const std::shared_ptr<QXNetDataModel>&, const std::string& body)>;
+    using FailureBlock = std::function<void(QXReportDataProcessor&, const qx::Value& message, bool transport)>;
+
+    void send(const qx::Value& params, SuccessBlock, FailureBlock);
+    // The common failure handling: the outcome and the message recorded, then the block.
+    void fail(const FinishedBlock&, const qx::Value& message, bool transport);
+    FailureBlock failWith(FinishedBlock);
+    void restoreCondition(QXReportQueryModel&, const qx::Value& condition);
+    qx::Value conditionsById(const qx::Value& queryString) const;
+    void saveAttempt(const qx::Value& title, FinishedBlock, bool retried);
+    void sendFocusAction(const char* action, const qx::Value& graphId, bool followed, FinishedBlock);
+    qx::Value focusParams(const char* action, const qx::Value& graphId) const;
+    void postColumnChoice(const char* name, const qx::Value& map);
+    // Listens, once, for the hide and highlight choices posted from this processor and applies them
+    // to its rows.
+    void observeColumnChoices();
+
+    bool m_isModify { false };
+    bool m_isFocused { false };
+    bool m_actionSuccess { false };
+    qx::Value m_reportTplId;
+    qx::Value m_reportInstanceId;
+    qx::Value m_queryString;
+    qx::Value m_currentSort;
+    qx::Value m_currentDir;
+    qx::Value m_currentGroupField;
+    std::shared_ptr<QXReportTplModel> m_reportTplModel;
+    qx::Value m_reportTplData;
+    qx::Value m_reportData;
+    qx::Value m_graphData;
+    std::vector<std::shared_ptr<QXReportColumnCellModel>> m_reportColumns;
+    std::map<std::string, std::shared_ptr<QXReportColumnCellModel>> m_columnsDicWithHeader;
+    qx::Value m_hiddenFields;
+    qx::Value m_highlightedFields;
+    std::vector<std::shared_ptr<QXReportColumnCellModel>> m_summaryReportColumns;
+    std::vector<std::shared_ptr<QXReportQueryModel>> m_reportQueryColumns;
+    qx::Value m_operatorsMap;
+    int64_t m_reportDataCount { 0 };
+    qx::Value m_limit;
+    int64_t m_totalReportDataCount { 0 };
+    std::vector<std::shared_ptr<QXReportLineModel>> m_reportDataArray;
+    std::vector<std::shared_ptr<QXReportListCellModel>> m_historyListData;
+    qx::Value m_defaultTitle;
+    qx::Value m_focusedDic;
+    int64_t m_tempFolderCount { 0 };
+    qx::Value m_tempFolderData;
+    qx::Value m_actionErrorMessage;
+    std::map<std::string, std::shared_ptr<QXReportListCellModel>> m_saveHistoryDic;
+    // Each query page request takes the next number; only the answer to the latest one applies, so
+    // a late answer to an earlier query can never replace newer rows.
+    uint64_t m_queryGeneration { 0 };
+    std::vector<uint64_t> m_observers;
+    // Every row this processor built that is still alive (the pages, and rows other screens keep).
+    std::vector<std::weak_ptr<QXReportLineModel>> m_builtRows;
+    // The cells of the template's columns, which every row of a page copies.
+    std::shared_ptr<QXReportTplModel> m_prototypesTemplate;
+    std::vector<std::shared_ptr<const QXReportFieldModel>> m_fieldPrototypes;
+};

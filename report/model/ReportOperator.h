@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The data types of a report query condition.
+enum class ReportQueryDataType : int64_t {
+    Text = 0,
+    Number = 1,
+    Date = 2,
+    Choice = 3, // an address or a choice list
+};
+
+// The operators of report queries. A label is what the user sees and what a condition's `Operator`
+// holds; a code is what the query string carries.
+class ReportOperator {
+public:
+    ReportOperator() = delete;
+
+    // The labels the query row offers for a data type, in order (text for an unknown type).
+    static const std::vector<std::string>& labelsForDataType(int64_t dataType);
+    // The code of a label; none for "全部" and for a text that is no label.
+    static qx::Value codeForLabel(std::string_view label);
+    // The label of a code: "range" is "时间段" for a date condition and "数值范围" otherwise; none for
+    // a text that is no code.
+    static qx::Value labelForCode(std::string_view code, int64_t dataType);
+    // The two-way map: every label that has a code to its code, and every code back to its label.
+    static qx::Value operatorsMap();
+
+    static constexpr const char* range = "range";
+    static constexpr const char* input = "input";
+    static constexpr const char* select = "select";
+};

@@ -1,0 +1,96 @@
+#include "DevServerTestSupport.h"
+
+namespace {
+
+constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+constexpr const char* expenseReport = "b2e6f29c-fc98-5046-a450-51979d4821cb";
+
+} // namespace
+
+class DevServerReportTest : public DevServerTest {
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        m_server.setServerTime("2026/11/10 09:00:00");
+        logOn();
+    }
+
+    // Every row of the sales report that a query string lets through (in pages of 1,000).
+    std::vector<Json> rows(const std::string& reportTplId, const Json& conditions, Fields extra = {})
+    {
+        Fields fields { { "reportTplId", reportTplId }, { "queryString", conditions.dump() }, { "start", "0" }, { "limit", "6000" } };
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        Json answer = action("doReportQuery", fields);
+        EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << answer.dump();
+        std::vector<Json> found(answer["dto"]["data"].begin(), answer["dto"]["data"].end());
+        EXPECT_EQ(found.size(), answer["dto"]["total"].get<size_t>());
+        return found;
+    }
+};
+
+TEST_F(DevServerReportTest, QueryOperatorsFilterTheRows)
+{
+    auto all = rows(salesReport, Json::array());
+    ASSERT_EQ(all.size(), 5000u);
+    struct Case {
+        const char* name;
+        Json condition;
+        std::function<bool(const Json&)> keeps;
+    };
+    auto amount = [](const Json& row) { return std::stod(row["Amount"].get<std::string>()); };
+    auto day = [](const Json& row) { return row["OrderDate"].get<std::string>().substr(0, 10); };
+    std::vector<Case> cases {
+        { "like", { { "Id", "q-customer" }, { "Operator", "like" }, { "DestValue", "电" } },
+            [](const Json& row) { return row["Customer"].get<std::string>().find("电") != std::string::npos; } },
+        { "not like", { { "Id", "q-customer" }, { "Operator", "not like" }, { "DestValue", "电" } },
+            [](const Json& row) { return row["Customer"].get<std::string>().find("电") == std::string::npos; } },
+        { ">=", { { "Id", "q-amount" }, { "Operator", ">=" }, { "DestValue", "50000" } }, [&](const Json& row) { return amount(row) >= 50000; } },
+        { "number range", { { "Id", "q-amount" }, { "Operator", "range" }, { "DestValue", "" }, { "StartValue", "100" }, { "EndValue", "2000" } },
+            [&](const Json& row) { return amount(row) >= 100 && amount(row) <= 2000; } },
+        { "date range", { { "Id", "q-date" }, { "Operator", "range" }, { "StartValue", "2026-03-01T00:00:00" }, { "EndValue", "2026-03-31T00:00:00" } },
+            [&](const Json& row) { return day(row) >= "2026/03/01" && day(row) <= "2026/03/31"; } },
+        { "this month", { { "Id", "q-date" }, { "Operator", "ThisMonth" }, { "StartValue", "" }, { "EndValue", "" } },
+            [&](const Json& row) { return day(row).substr(0, 7) == "2026/11"; } },
+        { "last quarter", { { "Id", "q-date" }, { "Operator", "LastQuarter" } },
+            [&](const Json& row) { return day(row) >= "2026/07/01" && day(row) < "2026/10/01"; } },
+        { "address", { { "Id", "q-region" }, { "Operator", "select" }, { "DestValue", "广东省|深圳市" } },
+            [](const Json& row) { return row["Region"] == "中国|广东省|深圳市"; } },
+        { "choice", { { "Id", "q-grade" }, { "Operator", "select" }, { "DestValue", "优,差" } },
+            [](const Json& row) { return row["Grade"] == "优" || row["Grade"] == "差"; } },
+    };
+    for (auto& c : cases) {
+        auto found = rows(salesReport, Json::array({ c.condition }));
+        size_t expected = std::count_if(all.begin(), all.end(), c.keeps);
+        EXPECT_EQ(found.size(), expected) << c.name;
+        EXPECT_GT(expected, 0u) << c.name;
+        for (auto& row : found)
+            EXPECT_TRUE(c.keeps(row)) << c.name << " " << row.dump();
+    }
+}
+
+TEST_F(DevServerReportTest, SortingGroupingPagingAndSummaries)
+{
+    Json answer = action("doReportQuery", { { "reportTplId", expenseReport }, { "queryString", "[]" }, { "start", "5" }, { "limit", "10" },
+                                               { "sort", "Amount" }, { "dir", "DESC" }, { "groupBy", "Department" }, { "groupDir", "ASC" } });
+    ASSERT_TRUE(answer["dto"]["success"].get<bool>()) << answer.dump();
+    auto& page = answer["dto"]["data"];
+    ASSERT_EQ(page.size(), 10u);
+    for (size_t i = 1; i < page.size(); ++i) {
+        std::string before = page[i - 1]["Department"];
+        std::string after = page[i]["Department"];
+        EXPECT_LE(before, after);
+        if (before == after) {
+            EXPECT_GE(std::stod(page[i - 1]["Amount"].get<std::string>()), std::stod(page[i]["Amount"].get<std::string>()));
+        }
+    }
+    EXPECT_EQ(answer["dto"]["total"], 40);
+    EXPECT_TRUE(answer["dto"]["extendData"][0]["Amount"].is_number());
+
+    // A query string that is no list is refused with the server's message.
+    Json refused = action("doReportQuery", { { "reportTplId", salesReport }, { "queryString", "{" } });
+    EXPECT_FALSE(refused["dto"]["success"].get<bool>());
+    Json charts = action("getGraphData", { { "reportTplId", salesReport }, { "queryString", "" } });
+    ASSERT_EQ(charts["dto"]["data"].size(), 2u);
+    EXPECT_EQ(charts["dto"]["data"][1]["type"], "pie");
+}

@@ -1,0 +1,314 @@
+// Logs on to a BPM server, loads a report template, runs its query and prints the columns, the query
+// string that was sent, the total, every row of the page with each cell's display text and look,
+// and the statistics.
+//
+//   qxbpm-report --server URL --tenant T --user U --password P --tpl REPORT_TPL_ID
+//                [--condition "FIELD_ID OPERATOR VALUE"]... [--page N] [--sort FIELD_ID asc|desc]
+//
+// FIELD_ID names a query condition by id or caption; OPERATOR is an operator code ("=", "like",
+// "range", ...) or its label ("等于", "包含", ...); a range takes its VALUE as "START~END". Pages
+// count from 1. A failure prints the server's message and exits with status 1.
+
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runtime/RunLoop.h"
+#include "report/model/QXReportColumnCellModel.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportQueryModel.h"
+#include "report/model/QXReportTplModel.h"
+#include "report/model/ReportOperator.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using qx::Value;
+
+namespace {
+
+struct Condition {
+    std::string field;
+    std::string op;
+    std::string value;
+};
+
+struct Options {
+    std::string server;
+    std::string tenant;
+    std::string user;
+    std::string password;
+    std::string tpl;
+    std::vector<Condition> conditions;
+    int64_t page { 1 };
+    std::string sortField;
+    std::string sortDirection;
+};
+
+int usage()
+{
+    std::cerr << "usage: qxbpm-report --server URL --tenant T --user U --password P --tpl REPORT_TPL_ID\n"
+                 "                    [--condition \"FIELD_ID OPERATOR VALUE\"]... [--page N] [--sort FIELD_ID asc|desc]\n";
+    return 2;
+}
+
+bool parseCondition(const std::string& text, Condition& condition)
+{
+    auto first = text.find(' ');
+    if (first == std::string::npos || first == 0)
+        return false;
+    condition.field = text.substr(0, first);
+    std::string rest = text.substr(first + 1);
+    // "not like" is the one operator with a blank inside.
+    if (rest.rfind("not like", 0) == 0) {
+        condition.op = "not like";
+        rest = rest.size() > 8 ? rest.substr(9) : std::string();
+    } else {
+        auto second = rest.find(' ');
+        condition.op = rest.substr(0, second);
+        rest = second == std::string::npos ? std::string() : rest.substr(second + 1);
+    }
+    condition.value = rest;
+    return !condition.op.empty();
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto next = [&](std::string& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (argument == "--server")
+            ok = next(options.server);
+        else if (argument == "--tenant")
+            ok = next(options.tenant);
+        else if (argument == "--user")
+            ok = next(options.user);
+        else if (argument == "--password")
+            ok = next(options.password);
+        else if (argument == "--tpl")
+            ok = next(options.tpl);
+        else if (argument == "--condition") {
+            std::string text;
+            Condition condition;
+            ok = next(text) && parseCondition(text, condition);
+            options.conditions.push_back(condition);
+        } else if (argument == "--page") {
+            std::string text;
+            ok = next(text);
+            try {
+                options.page = std::stoll(text);
+            } catch (...) {
+                ok = false;
+            }
+            ok = ok && options.page >= 1;
+        } else if (argument == "--sort") {
+            ok = next(options.sortField) && next(options.sortDirection);
+            ok = ok && (options.sortDirection == "asc" || options.sortDirection == "desc");
+        } else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.tpl.empty();
+}
+
+std::string oneLine(const std::string& text)
+{
+    std::string result;
+    for (char c : text)
+        result += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return result;
+}
+
+std::string text(const Value& value)
+{
+    if (value.isNone())
+        return {};
+    return oneLine(value.isContainer() ? value.toJSON() : value.stringValue());
+}
+
+std::shared_ptr<QXReportQueryModel> findCondition(const QXReportDataProcessor& processor, const std::string& key)
+{
+    for (auto& condition : processor.reportQueryColumns()) {
+        if (condition->Id().stringValue() == key || condition->header().stringValue() == key)
+            return condition;
+    }
+    return nullptr;
+}
+
+bool applyCondition(QXReportDataProcessor& processor, const Condition& wanted)
+{
+    auto condition = findCondition(processor, wanted.field);
+    if (!condition) {
+        std::cerr << "no query condition " << wanted.field << "\n";
+        return false;
+    }
+    Value code = ReportOperator::codeForLabel(wanted.op);
+    if (code.isNone())
+        code = Value(wanted.op);
+    Value label = ReportOperator::labelForCode(code.stringValue(), condition->dataTypeCode());
+    if (label.isNone()) {
+        std::cerr << "no operator " << wanted.op << "\n";
+        return false;
+    }
+    condition->setOperator(label);
+    condition->setOperatorName(code);
+    condition->setDestValue(Value());
+    condition->setStartValue(Value());
+    condition->setEndValue(Value());
+    if (code.stringValue() == ReportOperator::range) {
+        auto tilde = wanted.value.find('~');
+        condition->setStartValue(Value(wanted.value.substr(0, tilde)));
+        condition->setEndValue(Value(tilde == std::string::npos ? std::string() : wanted.value.substr(tilde + 1)));
+    } else
+        condition->setDestValue(Value(wanted.value));
+    return true;
+}
+
+void printReport(const QXReportDataProcessor& processor, size_t firstRow)
+{
+    auto tpl = processor.reportTplModel();
+    std::cout << "report: " << text(tpl->name()) << "\n";
+    for (auto& column : tpl->columns().items()) {
+        std::string fieldMap = column.get("FieldMap").stringValue();
+        bool hidden = column.get("Hidden").boolValue() || processor.hiddenFields().contains(fieldMap);
+        std::cout << "column: " << text(column.get("Header")) << " | " << fieldMap << " | format " << text(column.get("DataFormat"))
+                  << " | hidden " << hidden << " | highlighted " << processor.highlightedFields().contains(fieldMap) << "\n";
+    }
+    std::cout << "query: " << processor.queryString().stringValue() << "\n";
+    std::cout << "total: " << processor.totalReportDataCount() << "\n";
+    auto& rows = processor.reportDataArray();
+    for (size_t i = firstRow; i < rows.size(); ++i) {
+        std::cout << "row " << i + 1 << ":\n";
+        for (auto& field : rows[i]->reportFields()) {
+            std::cout << "  " << text(field->header()) << " = " << oneLine(field->displayText()) << " | color " << text(field->fontColor())
+                      << " | italic " << field->italic() << " | underline " << field->fontUnderline();
+            if (field->enableDataLink())
+                std::cout << " | link " << field->linkTargetObj().toJSON();
+            std::cout << "\n";
+        }
+    }
+    for (auto& column : processor.summaryReportColumns())
+        std::cout << "statistic: " << text(column->header()) << " (" << text(column->summary()) << ") = " << text(column->summaryResult()) << "\n";
+    std::cout.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+
+    auto documents = std::filesystem::temp_directory_path() / ("qxbpm-report-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(documents);
+    qx::FileSystem::setDocumentsDirectory(documents.string());
+    qx::RunLoop::main().adoptCurrentThread();
+
+    QXServerNotices::Presenter presenter;
+    presenter.alert = [](const std::string& title, const std::string& details) {
+        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+    };
+    presenter.hudComplete = [](const std::string&) { };
+    presenter.hudDismiss = [] { };
+    presenter.ask = [](const std::string&, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)>) { };
+    QXServerNotices::setPresenter(presenter);
+
+    auto session = std::make_shared<QXSessionState>();
+    QXSessionState::install(session);
+    session->setBaseUrl(options.server);
+
+    bool finished = false;
+    int status = 1;
+    bool loggedOn = false;
+    auto finish = [&](int code) {
+        status = code;
+        finished = true;
+    };
+    auto processor = QXReportDataProcessor::create();
+    auto failed = [&](const char* what) {
+        if (processor->actionSuccess())
+            return false;
+        std::cerr << what << ": " << (processor->actionErrorMessage().isNone() ? "the server could not be reached" : processor->actionErrorMessage().stringValue()) << "\n";
+        finish(1);
+        return true;
+    };
+
+    Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
+        { "password", options.password } });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::logonEndpoint(options.server), logOn,
+        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? Value() : Value(options.password));
+            session->setUserActive(true);
+            loggedOn = true;
+        },
+        [&](const Value& message, const Value&) {
+            std::cerr << "log-on refused: " << message.stringValue() << "\n";
+            finish(1);
+        },
+        [&] {
+            std::cerr << "the server could not be reached\n";
+            finish(1);
+        });
+    qx::RunLoop::main().runUntil([&] { return finished || loggedOn; }, 120);
+
+    size_t firstRow = 0;
+    auto step = [&](auto action) {
+        if (finished)
+            return;
+        bool done = false;
+        action([&] { done = true; });
+        qx::RunLoop::main().runUntil([&] { return done || finished; }, 120);
+        if (!done && !finished) {
+            std::cerr << "no answer\n";
+            finish(1);
+        }
+    };
+    if (loggedOn) {
+        processor->setReportTplId(Value(options.tpl));
+        step([&](auto done) { processor->loadDataWithFinishedBlock(done); });
+        if (!failed("the report could not be loaded") && (!options.conditions.empty() || !options.sortField.empty())) {
+            for (auto& condition : options.conditions) {
+                if (!applyCondition(*processor, condition))
+                    finish(1);
+            }
+            if (!options.sortField.empty()) {
+                processor->setCurrentSort(Value(options.sortField));
+                processor->setCurrentDir(Value(options.sortDirection == "asc" ? "ASC" : "DESC"));
+            }
+            step([&](auto done) { processor->startFilterWithFinishedBlock(done); });
+            failed("the query failed");
+        }
+        if (!finished && options.page > 1) {
+            firstRow = processor->reportDataArray().size();
+            processor->setReportDataCount((options.page - 1) * processor->limit().integerValue());
+            step([&](auto done) { processor->appendDataWithFinishedBlock(done); });
+            failed("the page could not be loaded");
+        }
+        if (!finished) {
+            printReport(*processor, firstRow);
+            finish(0);
+        }
+    }
+    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 10);
+    std::error_code ignored;
+    std::filesystem::remove_all(documents, ignored);
+    return status;
+}
