@@ -1,7 +1,9 @@
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/media/AlbumPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
+#include "platform/ui/AlertView.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +115,35 @@ TEST_F(PhotoAlbumTest, SavedPhotosKeepTheCameraMetadataUprightOrNone)
     EXPECT_EQ(withMetadata->fullResolutionImage().pixelHeight(), 40);
     EXPECT_EQ(without->fullResolutionImage().pixelHeight(), 40);
     EXPECT_EQ(PhotoAlbum::shared().assets().size(), 3u);
+}
+
+TEST_F(PhotoAlbumTest, ThePickerMarksUpToItsMaximumAndHandsBackTheMarkedPhotosInAlbumOrder)
+{
+    for (const char* name : { "1.jpg", "2.jpg", "3.jpg", "4.jpg" })
+        write(m_folder / name, cameraJpeg(1));
+    auto picker = std::make_shared<AlbumPickerViewController>();
+    picker->setMaximumNumberOfSelection(2);
+    std::vector<std::string> picked;
+    int cancelled = 0;
+    picker->setPickedBlock([&](const std::vector<std::shared_ptr<PhotoAsset>>& assets) {
+        for (auto& asset : assets)
+            picked.push_back(asset->fileName());
+    });
+    picker->setCancelledBlock([&] { ++cancelled; });
+    picker->loadViewIfNeeded();
+    ASSERT_EQ(picker->assets().size(), 4u);
+    EXPECT_TRUE(picker->toggle(3));
+    EXPECT_TRUE(picker->toggle(1));
+    EXPECT_EQ(picker->title(), "相册 (2/2)");
+    // A third is refused with the limit notice; unmarking one makes room again.
+    EXPECT_FALSE(picker->toggle(0));
+    EXPECT_EQ(picker->lastNotice(), "最多只能选择2张照片");
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(picker->toggle(3));
+    EXPECT_TRUE(picker->toggle(0));
+    picker->done();
+    EXPECT_EQ(picked, (std::vector<std::string> { "1.jpg", "2.jpg" }));
+    picker->cancel();
+    EXPECT_EQ(cancelled, 1);
 }
