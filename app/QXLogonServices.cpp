@@ -2,7 +2,7 @@
 
 #include "app/QXBPMAppDelegate.h"
 #include "attachments/QXFilesDownloadManage.h"
-#include "form/ui/QXTalkerView.h"
+#include "form/ui/panel/QXTalkerView.h"
 #include "home/QXMainMenuViewController.h"
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"

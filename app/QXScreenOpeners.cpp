@@ -5,7 +5,8 @@
 #include "net/QXMapKitType.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
-#include "form/ui/QXFormDataViewController.h"
+#include "comment/QXCommentViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXBaseModel.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
@@ -55,6 +56,13 @@ void installScreenOpeners()
             screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(item));
         }
         from.presentViewController(QXNavigationController::create(screen), true);
+    });
+    QXScreenRegistry::setCommentThreadOpener([](ViewController& from, const Value& title, const Value& objTplId, const Value& objInstanceId) {
+        auto screen = std::make_shared<QXCommentViewController>();
+        screen->setTitle(textOf(title));
+        screen->setObjTplId(objTplId);
+        screen->setObjInstanceId(objInstanceId);
+        from.presentViewController(screen, true);
     });
     QXScreenRegistry::setFormInstanceOpener([](ViewController& from, const Value& title, const Value& formTplId,
                                                 const Value& formInstanceId, bool editable) {

@@ -17,6 +17,9 @@ using namespace envelope;
 
 // The number of demonstration visit records, enough for three pages of the instance list.
 constexpr int generatedVisitCount = 40;
+// The customer register that the main menu opens, enough for three pages of the list.
+constexpr int generatedCustomerCount = 36;
+constexpr const char* customerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
 
 std::vector<std::string> split(const std::string& value, char separator)
 {
@@ -154,9 +157,16 @@ struct FormStore::State {
         return success(instanceId);
     }
 
+    // A list row: the instance's id, times, status and people, and its plain values by field name.
     Json row(const Json& instance)
     {
         Json result = { { "Id", instance["Id"] }, { "CreateTime", instance.value("CreateTime", "") }, { "Status", instance.value("Status", "draft") } };
+        result["IsValid"] = instance.value("Status", "draft") == "submitted" ? 1 : 0;
+        result["IsBlock"] = instance.value("IsBlock", 0);
+        for (const char* key : { "Creator", "CreatorName", "ModifyByName", "ModifyTime" }) {
+            if (instance.contains(key))
+                result[key] = instance[key];
+        }
         for (auto& cell : instance["cells"]) {
             if (!cell["value"].is_array())
                 result[text(cell["fieldName"])] = cell["value"];
@@ -164,15 +174,37 @@ struct FormStore::State {
         return result;
     }
 
-    // A condition {"id", "value1", "value2"} holds when the row's value contains value1, or, with a
-    // value2, lies between the two as text.
-    static bool matches(const Json& row, const Json& condition)
+    // A condition {"id", "value1", "value2"} holds when the tested value contains value1, or, with a
+    // value2, lies between the two as text (a bound shorter than the value compares with the value's
+    // start, so the day "2026-11-05" takes in every time of that day). The fixed subjects: "title",
+    // "creator" (the creator's name), "createTime" and "status" ("0" temporary, "1" submitted);
+    // any other id names a field by its id or its name.
+    static bool matches(const Json& instance, const Json& row, const Json& condition)
     {
-        std::string value = text(row.value(text(condition.value("id", Json())), Json()));
+        std::string id = text(condition.value("id", Json()));
         std::string from = text(condition.value("value1", Json()));
         std::string to = text(condition.value("value2", Json()));
+        if (id == "status")
+            return (from == "1") == (row.value("IsValid", 0) == 1);
+        std::string value;
+        if (id == "title")
+            value = text(row.value("Title", Json()));
+        else if (id == "creator")
+            value = text(row.value("CreatorName", Json()));
+        else if (id == "createTime") {
+            value = text(row.value("CreateTime", Json()));
+            std::replace(value.begin(), value.end(), '/', '-');
+        }
+        else if (row.contains(id))
+            value = text(row[id]);
+        else {
+            for (auto& cell : instance["cells"]) {
+                if (text(cell["Id"]) == id)
+                    value = text(cell["value"]);
+            }
+        }
         if (!to.empty())
-            return value >= from && value <= to;
+            return value >= from && value.substr(0, to.size()) <= to;
         return value.find(from) != std::string::npos;
     }
 
@@ -193,7 +225,7 @@ struct FormStore::State {
             if (text(instance["formTplId"]) != tplId)
                 continue;
             Json candidate = row(instance);
-            if (std::all_of(conditions.begin(), conditions.end(), [&](const Json& condition) { return matches(candidate, condition); }))
+            if (std::all_of(conditions.begin(), conditions.end(), [&](const Json& condition) { return matches(instance, candidate, condition); }))
                 rows.push_back(candidate);
         }
         bool descending = field(fields, "dir").value_or("DESC") == "DESC";
@@ -291,7 +323,72 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
                            { { "Id", "v-customer" }, { "fieldName", "Customer" }, { "value", i % 3 == 0 ? "华南贸易" : "东方科技" }, { "C", true }, { "R", true }, { "U", true }, { "D", true } },
                        }) } });
     }
+    addCustomerForm(state);
     return store;
+}
+
+void FormStore::addCustomerForm(State& state)
+{
+    // The customer register of the main menu: a template with a field of each kind the advanced
+    // query offers or leaves out, and 36 instances (three pages) by several creators, most of them
+    // submitted and one locked.
+    auto column = [](const char* id, const char* caption, const char* name, int type) {
+        return Json { { "Id", id }, { "EntityFormId", customerFormId }, { "Caption", caption }, { "FieldName", name }, { "ControlTypes", type } };
+    };
+    Json fields = Json::array();
+    fields.push_back(column("cust-title", "客户名称", "Title", 0));
+    fields.back()["GroupName"] = "基本信息";
+    fields.back()["Nullable"] = false;
+    fields.push_back(column("cust-contact", "联系人", "Contact", 0));
+    fields.back()["GroupName"] = "基本信息";
+    fields.push_back(column("cust-city", "所在城市", "City", 2));
+    fields.back()["GroupName"] = "基本信息";
+    fields.back()["DataSourceType"] = 1;
+    fields.back()["DataSource"] = "上海|北京|广州|深圳";
+    fields.push_back(column("cust-date", "登记日期", "RegisterDate", 3));
+    fields.back()["GroupName"] = "基本信息";
+    fields.back()["DataType"] = 2;
+    fields.push_back(column("cust-revenue", "年营业额", "Revenue", 0));
+    fields.back()["GroupName"] = "经营情况";
+    fields.back()["DataType"] = 1;
+    fields.back()["TailDigits"] = 2;
+    fields.back()["Unit"] = "万元";
+    fields.push_back(column("cust-note", "备注", "Note", 1));
+    fields.push_back(column("cust-photo", "门头照片", "Photo", 7));
+    fields.push_back(column("cust-spare", "未使用字段", "Spare", 0));
+    fields.push_back(column("cust-people", "联系人明细", "People", 10));
+    fields.back()["DataSource"] = "cust-people-form";
+    Json people = { { "Id", "cust-people-form" }, { "name", "联系人明细" },
+        { "fields", Json::array({ { { "Id", "cust-p-name" }, { "EntityFormId", "cust-people-form" }, { "Caption", "姓名" }, { "FieldName", "PersonName" }, { "ControlTypes", 0 } },
+                        { { "Id", "cust-p-phone" }, { "EntityFormId", "cust-people-form" }, { "Caption", "电话" }, { "FieldName", "PersonPhone" }, { "ControlTypes", 0 } } }) } };
+    state.templates.push_back({ { "Id", customerFormId }, { "name", "客户信息登记" }, { "version", 1 }, { "fields", fields }, { "subEntityForm", Json::array({ people }) } });
+
+    const char* companies[] = { "华东建工集团", "东方科技", "华南贸易", "北方重工", "西部物流", "江南纺织", "海滨水产", "星河电子", "青山林业", "长城建材", "金桥商贸", "蓝天航空" };
+    const char* cities[] = { "上海", "北京", "广州", "深圳" };
+    const std::pair<const char*, const char*> peopleList[] = { { "626e5d46-04ea-5c63-a530-2b98e96739fd", "销售部-张伟" },
+        { "ef3fba8a-3340-5b46-9e98-8f7e39bc571b", "销售部-刘洋" }, { "e8b80df8-fd8f-53ab-8e8f-51e42b400dfb", "财务部-李娜" } };
+    for (int i = 1; i <= generatedCustomerCount; ++i) {
+        char created[32];
+        char modified[32];
+        std::snprintf(created, sizeof(created), "2026/10/%02d %02d:30:00", 1 + (i - 1) / 2, 9 + (i % 2));
+        std::snprintf(modified, sizeof(modified), "2026/10/%02d 17:00:00", 2 + (i - 1) / 2);
+        std::string number = std::to_string(i);
+        auto& creator = peopleList[i % 3];
+        auto& modifier = peopleList[(i + 1) % 3];
+        std::string name = std::string(companies[(i - 1) % 12]) + (i > 12 ? "（" + std::to_string((i - 1) / 12 + 1) + "）" : "");
+        Json instance = { { "formTplId", customerFormId }, { "Id", "customer-" + number },
+            // Written with slashes, as some servers write times; the list shows them with dashes.
+            { "CreateTime", std::string(created) }, { "Status", i % 4 == 0 ? "draft" : "submitted" }, { "Creator", creator.first },
+            { "CreatorName", creator.second }, { "ModifyByName", modifier.second }, { "ModifyTime", std::string(modified) },
+            { "cells", Json::array({
+                           { { "Id", "cust-title" }, { "fieldName", "Title" }, { "value", name }, { "C", true }, { "R", true }, { "U", true }, { "D", true } },
+                           { { "Id", "cust-contact" }, { "fieldName", "Contact" }, { "value", std::string("联系人") + number }, { "C", true }, { "R", true }, { "U", true }, { "D", true } },
+                           { { "Id", "cust-city" }, { "fieldName", "City" }, { "value", cities[i % 4] }, { "C", true }, { "R", true }, { "U", true }, { "D", true } },
+                       }) } };
+        if (i == generatedCustomerCount - 2)
+            instance["IsBlock"] = 1;
+        state.instances.push_back(instance);
+    }
 }
 
 std::optional<Answer> FormStore::perform(const std::string& action, const Fields& fields)
@@ -318,6 +415,13 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         return state.listFormData(fields);
     if (action == "deleteFormDatas") {
         std::string tplId = field(fields, "formTplId").value_or("");
+        // A locked instance is never deleted, and then neither is any other of the same request.
+        for (auto& id : split(field(fields, "ids").value_or(""), '|')) {
+            if (Json* instance = state.findInstance(tplId, id); instance && instance->value("IsBlock", 0) != 0) {
+                Json* title = state.cell(*instance, "Title");
+                return failure("单据[" + (title ? text((*title)["value"]) : id) + "]已锁定，不能删除");
+            }
+        }
         for (auto& id : split(field(fields, "ids").value_or(""), '|')) {
             auto& list = state.instances;
             list.erase(std::remove_if(list.begin(), list.end(), [&](const Json& instance) {

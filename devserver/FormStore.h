@@ -25,6 +25,7 @@ public:
 private:
     FormStore();
     struct State;
+    static void addCustomerForm(State&);
     std::unique_ptr<State> m_state;
 };
 

@@ -4,7 +4,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXMainMenuTableViewCell.h"
-#include "home/QXTableRefresh.h"
+#include "foundation/QXTableRefresh.h"
 #include "home/QXViewControllerPresenter.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/NavigationController.h"

@@ -1,6 +1,6 @@
 #include "home/QXMyFocusViewController.h"
 
-#include "form/ui/QXFormDataViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -8,7 +8,7 @@
 #include "home/QXFocusTableViewCell.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXPositionFocusModel.h"
-#include "home/QXTableRefresh.h"
+#include "foundation/QXTableRefresh.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"

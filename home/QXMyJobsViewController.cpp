@@ -6,7 +6,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindViewController.h"
-#include "home/QXTableRefresh.h"
+#include "foundation/QXTableRefresh.h"
 #include "home/QXTodoListTableViewCell.h"
 #include "me/QXArticleListViewController.h"
 #include "net/QXDataService.h"

@@ -9,7 +9,7 @@
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindCellDataModel.h"
 #include "home/QXRemindTableViewCell.h"
-#include "home/QXTableRefresh.h"
+#include "foundation/QXTableRefresh.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/ui/Button.h"

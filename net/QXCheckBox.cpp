@@ -3,6 +3,8 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Label.h"
 
+#include <algorithm>
+
 using namespace qx;
 
 QXCheckBox::QXCheckBox(const Rect& frame)
@@ -77,7 +79,7 @@ void QXCheckBox::draw(GraphicsContext& context, const Rect& bounds)
     Rect box(0.5, (bounds.height() - m_boxHeight) / 2 + 0.5, m_boxHeight - 1, m_boxHeight - 1);
     context.save();
     context.beginPath();
-    context.addRoundedRect(box, 2);
+    context.addRoundedRect(box, std::min(m_boxCornerRadius, box.height() / 2));
     context.setFillColor(m_checked ? m_checkColor : m_uncheckedFill);
     context.setStrokeColor(m_checked ? m_checkColor : m_outline);
     context.setLineWidth(1);

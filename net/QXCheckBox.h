@@ -27,6 +27,9 @@ public:
     void setTitle(const std::string&);
     void setBoxHeight(double);
     double boxHeight() const { return m_boxHeight; }
+    // 2 points by default; half the box height draws a round box.
+    void setBoxCornerRadius(double radius) { m_boxCornerRadius = radius; setNeedsDisplay(); }
+    double boxCornerRadius() const { return m_boxCornerRadius; }
     // The colour of the check mark and the title.
     void setTintColor(const qx::Color&);
     qx::Color checkColor() const { return m_checkColor; }
@@ -48,6 +51,7 @@ private:
     std::shared_ptr<qx::Label> m_titleLabel;
     bool m_checked { false };
     double m_boxHeight { 16 };
+    double m_boxCornerRadius { 2 };
     qx::Color m_checkColor { qx::Color::blackColor() };
     qx::Color m_uncheckedFill { qx::Color::whiteColor() };
     qx::Color m_outline { qx::Color::clearColor() };

@@ -32,8 +32,13 @@ void QXPositionModel::setLevel(int64_t level)
         if (QXCommonUtil::checkNotNull(m_rankName))
             m_details += "层级: " + m_rankName.stringValue() + "\t";
     }
-    // Position rows measure at the full width whatever marks and buttons they show.
+    // Measured at the width the row lays the texts out at: less the expand mark of a node with
+    // sub-items and the select button of a position in the action sheet, so no text is clipped.
     double width = qx::Screen::mainScreen().size().width - 60 - 20 * static_cast<double>(level);
+    if (m_isFromWorkFlow && !isUnit())
+        width -= 35;
+    if (!m_subItems.empty())
+        width -= 20;
     qx::Size bounds(width, std::numeric_limits<double>::max());
     m_cellHeight.titleHeight = QXCommonUtil::countSizeWithText(m_text, bounds, qx::Font::systemFontOfSize(14)).height + 5;
     m_cellHeight.detailsHeight = QXCommonUtil::countSizeWithText(Value(m_details), bounds, qx::Font::systemFontOfSize(12)).height + 5;

@@ -10,6 +10,8 @@
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplModel.h"
 
+#include <algorithm>
+
 using qx::Value;
 
 QXWFDataProcessor::QXWFDataProcessor() = default;
@@ -176,4 +178,11 @@ void QXWFDataProcessor::deleteWFListDataWithIds(const Value& ids, WFFinishedBloc
             if (finished)
                 finished(false, Value());
         });
+}
+
+void QXWFDataProcessor::removeFromListSearchResultArray(const ListItems& items)
+{
+    std::erase_if(m_listSearchResultArray, [&](const std::shared_ptr<QXWFListCellModel>& item) {
+        return std::find(items.begin(), items.end(), item) != items.end();
+    });
 }

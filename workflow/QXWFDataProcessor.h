@@ -85,6 +85,8 @@ public:
     // Cleaned node name to node id.
     const qx::Value& nodeListDic() const { return m_nodeListDic; }
     const ListItems& listSearchResultArray() const { return m_listSearchResultArray; }
+    // Takes deleted items out of the search results a list screen still shows.
+    void removeFromListSearchResultArray(const ListItems& items);
     const qx::Value& wfInstanceId() const { return m_wfInstanceId; }
     void setWfInstanceId(qx::Value value) { m_wfInstanceId = std::move(value); }
     const qx::Value& currentNodeId() const { return m_currentNodeId; }
@@ -92,8 +94,10 @@ public:
     const qx::Value& wfTitle() const { return m_wfTitle; }
     void setWfTitle(qx::Value value) { m_wfTitle = std::move(value); }
     const std::shared_ptr<QXWFTplModel>& wfTplModel() const { return m_wfTplModel; }
-    // The template answer with every backslash doubled, for the flow chart page.
+    // The template answer with every backslash doubled, as it was handed to the chart page.
     const std::string& wfTplData() const { return m_wfTplData; }
+    // The template answer as received; the chart view escapes it itself.
+    const std::string& wfTplText() const { return m_wfTplText; }
     const std::shared_ptr<QXRoleActionModel>& currentNodeRoleActionModel() const { return m_currentNodeRoleActionModel; }
     const std::shared_ptr<QXWFDataInstanceModel>& mainFormDataInstance() const { return m_mainFormDataInstance; }
     // Main form, other forms, documents, reports.
@@ -130,6 +134,7 @@ private:
     qx::Value m_wfTitle;
     std::shared_ptr<QXWFTplModel> m_wfTplModel;
     std::string m_wfTplData;
+    std::string m_wfTplText;
     std::shared_ptr<QXRoleActionModel> m_currentNodeRoleActionModel;
     std::shared_ptr<QXWFDataInstanceModel> m_mainFormDataInstance;
     DataInstances m_dataInstanceObjs;

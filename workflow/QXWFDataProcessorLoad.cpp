@@ -103,6 +103,7 @@ void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock fini
                 return;
             // The chart page receives the answer inside a script string.
             self->m_wfTplData = replacingAll(answerBytes, "\\", "\\\\");
+            self->m_wfTplText = answerBytes;
             self->m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
             self->packageWFData();
             if (finished)

@@ -1,10 +1,625 @@
 #include "workflow/QXWFDataViewController.h"
 
-#include "platform/gfx/Color.h"
-#include "platform/ui/View.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXHeadScrollView.h"
+#include "foundation/QXOwnBarWithTable.h"
+#include "foundation/QXPopMenu.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXScreenRegistry.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/FocusTplType.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXSessionState.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Window.h"
+#include "workflow/QXViewLifecycle.h"
+#include "workflow/QXWFActionViewController.h"
+#include "workflow/QXWFChartView.h"
+#include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFHistoryView.h"
+#include "workflow/QXWFTabPlaceholderView.h"
+#include "workflow/WFDataObjectType.h"
+#include "workflow/WorkflowActionCode.h"
+#include "workflow/WorkflowStatus.h"
+
+#include <cstdio>
+
+using namespace qx;
+
+namespace {
+
+Size screenSize() { return Screen::mainScreen().size(); }
+
+bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
+
+std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
+
+} // namespace
+
+QXWFDataViewController::QXWFDataViewController()
+{
+    setIsNeedTableView(*this, false);
+    setForbidNavSlideBack(*this, true);
+    setIsNeedCancelAllRequest(*this, false);
+    setNeedFirstShowGuide(*this, true);
+}
+
+QXWFDataViewController::~QXWFDataViewController() = default;
+
+std::shared_ptr<QXWFDataProcessor> QXWFDataViewController::dataProcessor()
+{
+    if (!m_dataProcessor) {
+        m_dataProcessor = QXWFDataProcessor::create();
+        m_dataProcessor->setWFTplId(m_wfTplId);
+    }
+    return m_dataProcessor;
+}
+
+bool QXWFDataViewController::isModify() const
+{
+    if (!m_dataProcessor)
+        return false;
+    for (auto& object : m_dataProcessor->dataInstanceObjs()) {
+        if (object && object->isModify())
+            return true;
+    }
+    return false;
+}
 
 void QXWFDataViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    ViewController::viewDidLoad();
+    auto bar = ownBarWithTable(*this);
+    bar->showProgress();
+    auto processor = dataProcessor();
+    processor->setWfTitle(m_wfListModel ? m_wfListModel->title() : Value());
+    processor->setWfInstanceId(m_wfInstanceId);
+    processor->setCurrentNodeId(m_wfListModel ? m_wfListModel->currentNodeId() : Value());
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    processor->loadWFDataWithFinishedBlock([weakSelf](bool success, const Value& message) {
+        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        if (auto bar = customNavigationBar(*self))
+            bar->hideProgress();
+        if (!success) {
+            // Nothing is built; the user learns why and leaves with the back button.
+            QXProgressHUD::alertWithTitle("加载失败", message.isString() ? message : Value(""));
+            return;
+        }
+        self->createUI();
+        self->showGuideIfNeeded();
+    });
+    if (!m_wfInstanceId.isNoneOrNull()) {
+        QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
+            [weakSelf](bool focused) {
+                if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()); self && focused)
+                    self->setFocused(true);
+            });
+    }
+    if (auto back = bar->leftButton()) {
+        back->setImage(ImageCatalog::named("icon_close_filter"));
+        back->addTarget(this, "backAction:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->backAction(static_cast<Button&>(sender));
+        });
+    }
+}
+
+void QXWFDataViewController::viewDidAppear(bool animated)
+{
+    if (m_currentInstanceView && !isPresented(*this))
+        m_currentInstanceView->viewDidAppear();
+    ViewController::viewDidAppear(animated);
+}
+
+void QXWFDataViewController::viewDidDisappear(bool animated)
+{
+    ViewController::viewDidDisappear(animated);
+    if (m_currentInstanceView)
+        m_currentInstanceView->viewDidDisappear();
+}
+
+void QXWFDataViewController::createUI()
+{
+    if (m_uiCreated)
+        return;
+    m_uiCreated = true;
+    addActionButtons();
+    auto bar = customNavigationBar(*this);
+    Size screen = screenSize();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto finish = [weakSelf, screen](bool) {
+        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        auto strip = self->headScrollView();
+        self->view()->insertSubviewAt(strip, 0);
+        strip->layoutIfNeeded();
+        if (auto bar = customNavigationBar(*self); bar && strip->headView()) {
+            // The row of tab icons sits in the lower 40 points of the enlarged bar.
+            bar->addSubview(strip->headView());
+            strip->headView()->setFrame(Rect(0, 64, screen.width, 40));
+        }
+        int64_t status = self->m_wfListModel ? self->m_wfListModel->status().integerValue() : 0;
+        bool valid = status == static_cast<int64_t>(WorkflowStatus::Running) || status == static_cast<int64_t>(WorkflowStatus::Created);
+        self->importMark()->setImage(ImageCatalog::named(valid ? "icon_important_valid" : "icon_important_invalid"));
+        self->urgentMark()->setImage(ImageCatalog::named(valid ? "icon_urgent_valid" : "icon_urgent_invalid"));
+        if (self->m_wfListModel && flag(self->m_wfListModel->isImportant()))
+            strip->addSubview(self->importMark());
+        if (self->m_wfListModel && flag(self->m_wfListModel->isUrgent()))
+            strip->addSubview(self->urgentMark());
+    };
+    if (bar)
+        View::animate(animationDuration, [bar, screen] { bar->setFrame(Rect(0, 0, screen.width, 104)); }, finish);
+    else
+        finish(true);
+}
+
+std::shared_ptr<QXHeadScrollView> QXWFDataViewController::headScrollView()
+{
+    if (!m_headScrollView) {
+        Size screen = screenSize();
+        m_headScrollView = std::make_shared<QXHeadScrollView>(Rect(0, 64, screen.width, screen.height - 64));
+        m_headScrollView->setHeadBckgroundColor(Color::clearColor());
+        m_headScrollView->setSelectedMarkViewColor(Color::whiteColor().withAlpha(0.5));
+        m_headScrollView->setHeadInsets(EdgeInsets { 0, 35, 0, 35 });
+        m_headScrollView->setSelectedStyle(2);
+        m_headScrollView->setShowSeparatorLine(false);
+        auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
+        m_headScrollView->setDataSource(std::static_pointer_cast<QXHeadScrollViewDataSource>(self));
+        m_headScrollView->setDelegate(std::static_pointer_cast<QXHeadScrollViewDelegate>(self));
+    }
+    return m_headScrollView;
+}
+
+std::shared_ptr<ImageView> QXWFDataViewController::importMark()
+{
+    if (!m_importMark) {
+        m_importMark = std::make_shared<ImageView>(Rect(5, 25, 10, 10));
+        m_importMark->setBackgroundColor(Color::clearColor());
+    }
+    return m_importMark;
+}
+
+std::shared_ptr<ImageView> QXWFDataViewController::urgentMark()
+{
+    if (!m_urgentMark) {
+        m_urgentMark = std::make_shared<ImageView>(Rect(20, 25, 10, 10));
+        m_urgentMark->setBackgroundColor(Color::clearColor());
+    }
+    return m_urgentMark;
+}
+
+void QXWFDataViewController::addMenuItem(const std::string& title, const std::string& image, int64_t tag)
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    bool saves = tag == static_cast<int64_t>(WorkflowActionCode::Save) || tag == static_cast<int64_t>(WorkflowActionCode::Submit);
+    m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { title, image, [weakSelf, tag, saves] {
+        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        if (saves)
+            self->saveWFData(tag);
+        else
+            self->updateWFStatus(tag);
+    } }));
+}
+
+void QXWFDataViewController::addActionButtons()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets {}, this, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->moreAction(static_cast<Button&>(sender));
+        });
+    if (auto bar = customNavigationBar(*this))
+        bar->setRightButton(m_moreButton);
+
+    m_menuItems.clear();
+    auto* item = m_wfListModel.get();
+    int64_t status = item ? item->status().integerValue() : 0;
+    bool isStartNode = item && flag(item->isStartNode());
+    bool createdByMyself = item && flag(item->createdByMyself());
+    bool isTask = item && flag(item->isTask());
+    auto rights = m_roleActionModel.lock();
+    bool initiator = !item || status == static_cast<int64_t>(WorkflowStatus::Created)
+        || (status == static_cast<int64_t>(WorkflowStatus::Running) && isStartNode && createdByMyself);
+    if (initiator) {
+        addMenuItem("暂存", "icon_menu_save", static_cast<int64_t>(WorkflowActionCode::Save));
+        addMenuItem("提交", "icon_menu_submit", static_cast<int64_t>(WorkflowActionCode::Submit));
+    } else {
+        m_isValid = true;
+        auto processor = dataProcessor();
+        auto main = processor->mainFormDataInstance();
+        auto nodeRights = processor->currentNodeRoleActionModel();
+        bool canSave = (main && (flag(main->SU()) || flag(main->formU()))) || (nodeRights && flag(nodeRights->U()));
+        if (canSave)
+            addMenuItem("保存", "icon_menu_save", static_cast<int64_t>(WorkflowActionCode::Save));
+        if (isTask && flag(item->canSplitFormData()))
+            addMenuItem("分拆审批", "icon_wf_split", static_cast<int64_t>(WorkflowActionCode::SplitApproval));
+        if (isTask && !isStartNode)
+            view()->addSubview(quickExamineWindow());
+        bool veto = (rights && flag(rights->veto())) || flag(item->veto());
+        if (veto && status == static_cast<int64_t>(WorkflowStatus::Running) && !isStartNode)
+            addMenuItem("否决", "icon_wf_veto", static_cast<int64_t>(WorkflowActionCode::Veto));
+        if (createdByMyself && status == static_cast<int64_t>(WorkflowStatus::Running))
+            addMenuItem("撤回", "icon_wf_recall", static_cast<int64_t>(WorkflowActionCode::Recall));
+    }
+    bool controls = (rights && flag(rights->control())) || (item && flag(item->control())) || (isStartNode && createdByMyself);
+    if (controls && (status == static_cast<int64_t>(WorkflowStatus::Suspended) || status == static_cast<int64_t>(WorkflowStatus::Running))) {
+        if (status == static_cast<int64_t>(WorkflowStatus::Suspended))
+            addMenuItem("继续", "icon_wf_continue", static_cast<int64_t>(WorkflowActionCode::Resume));
+        else
+            addMenuItem("挂起", "icon_wf_hangup", static_cast<int64_t>(WorkflowActionCode::Suspend));
+        addMenuItem("终止", "icon_wf_over", static_cast<int64_t>(WorkflowActionCode::Terminate));
+    }
+    m_menuItems.push_back(focusItem());
+    if (item && status != static_cast<int64_t>(WorkflowStatus::Created))
+        view()->addSubview(commentEntranceButton());
+}
+
+std::shared_ptr<QXPopMenuItem> QXWFDataViewController::focusItem()
+{
+    if (!m_focusItem) {
+        m_focusItem = std::make_shared<QXPopMenuItem>();
+        m_focusItem->title = QXCommonUtil::getLocalizedStringWithKey("addFocus");
+        setFocused(false);
+    }
+    return m_focusItem;
+}
+
+void QXWFDataViewController::setFocused(bool focused)
+{
+    auto item = focusItem();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    if (focused) {
+        item->title = "取消关注";
+        item->image = "icon_menu_focus2";
+        item->action = [weakSelf] {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->removeFocus();
+        };
+    } else {
+        if (item->title == "取消关注")
+            item->title = "添加关注";
+        item->image = "icon_menu_focus1";
+        item->action = [weakSelf] {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->addFocus();
+        };
+    }
+}
+
+void QXWFDataViewController::addFocus()
+{
+    auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
+    QXInternetConnecter::addPositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
+        [self](bool done) {
+            if (done)
+                self->setFocused(true);
+        });
+}
+
+void QXWFDataViewController::removeFocus()
+{
+    auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
+    QXInternetConnecter::removePositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
+        [self](bool done) {
+            if (done)
+                self->setFocused(false);
+        });
+}
+
+void QXWFDataViewController::moreAction(Button& sender)
+{
+    auto* window = view()->window();
+    if (!window || m_menuItems.empty())
+        return;
+    Point origin = sender.convertPointTo(Point(0, 0), nullptr);
+    QXPopMenu::showMenuInWindow(*window, Rect(origin.x + sender.bounds().width() / 2, 24, 0, 30), m_menuItems);
+}
+
+std::shared_ptr<View> QXWFDataViewController::quickExamineWindow()
+{
+    if (!m_quickExamineWindow) {
+        Size screen = screenSize();
+        double width = screen.width - 40;
+        m_quickExamineWindow = std::make_shared<View>(Rect(20, screen.height - 55, width, 35));
+        m_quickExamineWindow->setBackgroundColor(Color::whiteColor());
+        m_quickExamineWindow->setCornerRadius(3);
+        m_quickExamineWindow->setShadowColor(Color::blackColor());
+        m_quickExamineWindow->setShadowOffset(Size(0, 0));
+        m_quickExamineWindow->setShadowOpacity(1);
+        m_quickExamineWindow->setShadowRadius(2);
+        m_quickExamineWindow->setAlpha(0.95);
+        m_quickExamineWindow->addSubview(approveButton());
+        auto divider = std::make_shared<View>(Rect(width / 2, 8, 0.5, 19));
+        divider->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        m_quickExamineWindow->addSubview(divider);
+        m_quickExamineWindow->addSubview(rejectButton());
+    }
+    return m_quickExamineWindow;
+}
+
+std::shared_ptr<Button> QXWFDataViewController::approveButton()
+{
+    if (!m_approveButton) {
+        double width = screenSize().width - 40;
+        m_approveButton = std::make_shared<Button>(Rect(0, 0, width / 2, 35));
+        m_approveButton->setBackgroundColor(Color::clearColor());
+        m_approveButton->titleLabel()->setFont(Font::systemFontOfSize(14));
+        m_approveButton->setTag(static_cast<int>(WorkflowActionCode::Approve));
+        m_approveButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
+        m_approveButton->setTitle(m_wfListModel ? textOf(m_wfListModel->approveText()) : std::string());
+        m_approveButton->setImage(ImageCatalog::named("icon_wf_agree"));
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->updateWFStatus(sender.tag());
+        });
+    }
+    return m_approveButton;
+}
+
+std::shared_ptr<Button> QXWFDataViewController::rejectButton()
+{
+    if (!m_rejectButton) {
+        Size screen = screenSize();
+        m_rejectButton = std::make_shared<Button>(Rect((screen.width - 40) / 2, 0, (screen.width - 110) / 2, 35));
+        m_rejectButton->setBackgroundColor(Color::clearColor());
+        m_rejectButton->setClipsToBounds(true);
+        m_rejectButton->titleLabel()->setFont(Font::systemFontOfSize(14));
+        m_rejectButton->setTag(static_cast<int>(WorkflowActionCode::Reject));
+        m_rejectButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
+        m_rejectButton->setTitle(m_wfListModel ? textOf(m_wfListModel->rejectText()) : std::string());
+        m_rejectButton->setImage(ImageCatalog::named("icon_wf_reject"));
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->updateWFStatus(sender.tag());
+        });
+    }
+    return m_rejectButton;
+}
+
+std::shared_ptr<Button> QXWFDataViewController::commentEntranceButton()
+{
+    if (!m_commentEntranceButton) {
+        Size screen = screenSize();
+        m_commentEntranceButton = std::make_shared<Button>(Rect(screen.width - 64, screen.height - 200, 64, 46));
+        m_commentEntranceButton->setBackgroundColor(Color::clearColor());
+        m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button"));
+        m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button_press"), ControlStateHighlighted);
+        m_commentEntranceButton->setImageEdgeInsets(EdgeInsets { 8, 10, 8, 10 });
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_commentEntranceButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->doComment(static_cast<Button&>(sender));
+        });
+    }
+    return m_commentEntranceButton;
+}
+
+void QXWFDataViewController::doComment(Button& sender)
+{
+    sender.setEnabled(false);
+    QXScreenRegistry::openCommentThread(*this, Value("沟通"), m_wfTplId, m_wfInstanceId);
+    sender.setEnabled(true);
+}
+
+void QXWFDataViewController::saveWFData(int64_t tag)
+{
+    if (tag == static_cast<int64_t>(WorkflowActionCode::Save)) {
+        QXProgressHUD::hudExecutingWithTitle("正在保存", true);
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](bool success, const Value& message) {
+            auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+            if (!success) {
+                QXProgressHUD::alertWithTitle("保存失败", message.isString() ? message : Value(""));
+                return;
+            }
+            if (self && self->m_currentInstanceView)
+                self->m_currentInstanceView->viewRefresh();
+            QXProgressHUD::hudCompleteWithTitle("已保存");
+        });
+        return;
+    }
+    if (tag != static_cast<int64_t>(WorkflowActionCode::Submit))
+        return;
+    const Value& unset = dataProcessor()->unSetedDataObjectDic();
+    if (unset.isDictionary() && unset.count() > 0 && !m_haveRemind) {
+        std::string texts;
+        for (auto& key : unset.keys())
+            texts += "\n" + textOf(unset.get(key));
+        auto alert = QXAlertView::initWithTitle("温馨提示", texts + "\n确定提交吗", "取消", "确定");
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+            if (index != 1)
+                return;
+            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+                self->openWFActionViewControllerWithActionType(static_cast<int64_t>(WorkflowActionCode::Submit));
+        });
+        m_haveRemind = true;
+        alert->show();
+        return;
+    }
+    openWFActionViewControllerWithActionType(static_cast<int64_t>(WorkflowActionCode::Submit));
+}
+
+void QXWFDataViewController::updateWFStatus(int64_t tag)
+{
+    openWFActionViewControllerWithActionType(tag);
+}
+
+void QXWFDataViewController::openWFActionViewControllerWithActionType(int64_t code)
+{
+    if (code == static_cast<int64_t>(WorkflowActionCode::Submit) && !dataProcessor()->checkDataPrepared())
+        return;
+    auto sheet = std::make_shared<QXWFActionViewController>();
+    sheet->setActionType(std::to_string(code));
+    sheet->setDataProcessor(dataProcessor());
+    sheet->setListModel(m_wfListModel);
+    sheet->setBackgroundImage(QXCommonUtil::imageWithViewPrintScreen(view().get()));
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(sheet, false);
+}
+
+void QXWFDataViewController::showGuideIfNeeded()
+{
+    auto& session = QXSessionState::shared();
+    Value shown = session.pageFirstShowDic();
+    if (shown.isDictionary() && shown.get("HaveShowWorkFlowGuide").boolValue())
+        return;
+    Value updated = shown.isDictionary() ? shown.copy() : Value::dictionary();
+    updated.set("HaveShowWorkFlowGuide", 1);
+    session.setPageFirstShowDic(updated);
+    auto* window = view()->window();
+    if (!window)
+        return;
+    Size screen = screenSize();
+    char name[64];
+    std::snprintf(name, sizeof name, "%ldx%ld_5", static_cast<long>(screen.width), static_cast<long>(screen.height));
+    m_guidePage = std::make_shared<ImageView>(window->bounds());
+    m_guidePage->setUserInteractionEnabled(true);
+    m_guidePage->setImage(ImageCatalog::named(name));
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
+        if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+            self->guidePageTaped();
+    });
+    m_guidePage->addGestureRecognizer(tap);
+    window->addSubview(m_guidePage);
+}
+
+void QXWFDataViewController::guidePageTaped()
+{
+    if (m_guidePage) {
+        m_guidePage->removeFromSuperview();
+        m_guidePage.reset();
+    }
+    setNeedFirstShowGuide(*this, false);
+    if (auto bar = customNavigationBar(*this))
+        bar->showFuctionGuidePage();
+}
+
+void QXWFDataViewController::backAction(Button& button)
+{
+    button.setEnabled(false);
+    if (!isModify()) {
+        closeScreen(button);
+        return;
+    }
+    auto alert = QXAlertView::initWithTitle("温馨提示", "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？", "取消", "确定");
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<View> weakButton = button.weak_from_this();
+    alert->setClickedButtonAtIndexBlock([weakSelf, weakButton](int64_t index) {
+        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto target = std::static_pointer_cast<Button>(weakButton.lock());
+        if (self && target && index == 1)
+            self->closeScreen(*target);
+    });
+    alert->show();
+    button.setEnabled(true);
+}
+
+void QXWFDataViewController::closeScreen(Button& button)
+{
+    auto* navigation = navigationController();
+    if (!navigation || navigation->viewControllers().size() <= 1) {
+        if (navigation)
+            navigation->dismissViewControllerAnimated(true);
+        else
+            dismissViewControllerAnimated(true);
+        return;
+    }
+    navigation->popViewControllerAnimated(true);
+    button.setEnabled(true);
+}
+
+// Tabs.
+
+int64_t QXWFDataViewController::numberOfTabsForHeadScrollView(QXHeadScrollView&)
+{
+    return static_cast<int64_t>(dataProcessor()->dataInstanceObjs().size()) + 2;
+}
+
+std::shared_ptr<View> QXWFDataViewController::headScrollViewHeadCellViewForHeadAtIndex(QXHeadScrollView&, int64_t index)
+{
+    auto cell = std::make_shared<ImageView>(Rect(0, 0, 20, 20));
+    cell->setBackgroundColor(Color::clearColor());
+    const auto& objects = dataProcessor()->dataInstanceObjs();
+    auto count = static_cast<int64_t>(objects.size());
+    std::string image;
+    if (index < count) {
+        auto& object = objects[static_cast<size_t>(index)];
+        switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
+        case WFDataObjectType::Form:
+            image = flag(object->mustBeNew()) ? "icon_wf_obj0" : "icon_wf_obj1";
+            break;
+        case WFDataObjectType::Document:
+            image = "icon_wf_obj2";
+            break;
+        case WFDataObjectType::Report:
+            image = "icon_wf_obj3";
+            break;
+        default:
+            break;
+        }
+    } else
+        image = index == count ? "icon_wf_obj4" : "icon_wf_obj5";
+    if (!image.empty())
+        cell->setImage(ImageCatalog::named(image));
+    return cell;
+}
+
+std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView&, int64_t index)
+{
+    const auto& objects = dataProcessor()->dataInstanceObjs();
+    auto count = static_cast<int64_t>(objects.size());
+    std::shared_ptr<View> cell;
+    if (index < count)
+        cell = QXWFTabPlaceholderView::create(textOf(objects[static_cast<size_t>(index)]->objTplName()));
+    else if (index == count) {
+        auto history = QXWFHistoryView::create();
+        history->setDataProcessor(dataProcessor());
+        cell = history;
+    } else {
+        auto chart = std::make_shared<QXWFChartView>();
+        chart->setDataProcessor(dataProcessor());
+        cell = chart;
+    }
+    if (static_cast<size_t>(index) >= m_contentCells.size())
+        m_contentCells.resize(static_cast<size_t>(index) + 1);
+    m_contentCells[static_cast<size_t>(index)] = cell;
+    return cell;
+}
+
+void QXWFDataViewController::headScrollView(QXHeadScrollView&, int64_t index)
+{
+    std::shared_ptr<View> cell = static_cast<size_t>(index) < m_contentCells.size() ? m_contentCells[static_cast<size_t>(index)] : nullptr;
+    auto lifecycle = std::dynamic_pointer_cast<QXViewLifecycle>(cell);
+    if (lifecycle)
+        lifecycle->viewDidAppear();
+    const auto& objects = dataProcessor()->dataInstanceObjs();
+    auto count = static_cast<int64_t>(objects.size());
+    if (index < count) {
+        setTitle(textOf(objects[static_cast<size_t>(index)]->objTplName()));
+        m_currentInstanceView = lifecycle;
+    } else
+        setTitle(index == count ? "审批历史" : "流程图");
 }

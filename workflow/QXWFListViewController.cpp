@@ -1,10 +1,765 @@
 #include "workflow/QXWFListViewController.h"
 
-#include "platform/gfx/Color.h"
-#include "platform/ui/View.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXNavigationController.h"
+#include "foundation/QXOwnBarWithTable.h"
+#include "foundation/QXPopMenu.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXTableRefresh.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/FocusTplType.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXRoleActionModel.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
+#include "platform/ui/Window.h"
+#include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFDataViewController.h"
+#include "workflow/QXWFListCellModel.h"
+#include "workflow/QXWFListHighQueryViewController.h"
+#include "workflow/QXWFListTableViewCell.h"
+#include "workflow/WorkflowStatus.h"
+
+using namespace qx;
+
+namespace {
+
+double screenWidth() { return Screen::mainScreen().size().width; }
+
+bool isNonZero(const Value& right) { return right.integerValue() != 0 || right.boolValue(); }
+
+} // namespace
+
+QXWFListViewController::QXWFListViewController()
+{
+    // Leaving the list does not cancel what it still waits for (an instance screen may be using
+    // the same processor).
+    setIsNeedCancelAllRequest(*this, false);
+}
+
+QXWFListViewController::~QXWFListViewController()
+{
+    if (m_commentObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_commentObserver);
+    if (m_textObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_textObserver);
+}
+
+std::shared_ptr<QXWFDataProcessor> QXWFListViewController::dataProcessor()
+{
+    if (!m_dataProcessor) {
+        m_dataProcessor = QXWFDataProcessor::create();
+        m_dataProcessor->setWFTplId(m_WFTplId);
+        m_dataProcessor->setDefaultQueryKey(m_defaultQueryKey);
+    }
+    return m_dataProcessor;
+}
+
+const std::vector<std::shared_ptr<QXWFListCellModel>>& QXWFListViewController::shownList()
+{
+    return m_searchDone ? dataProcessor()->listSearchResultArray() : dataProcessor()->listModelArray();
+}
 
 void QXWFListViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    ViewController::viewDidLoad();
+    auto bar = ownBarWithTable(*this);
+    if (!navigationController()) {
+        if (auto back = bar->leftButton())
+            back->setImage(ImageCatalog::named("icon_close_filter"));
+    }
+    bar->showProgress();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        auto self = lock<QXWFListViewController>(weakSelf);
+        if (!self)
+            return;
+        self->m_haveLoadData = true;
+        self->createUI();
+        if (auto table = tableView(*self))
+            table->reloadData();
+    });
+    QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
+        [weakSelf](bool focused) {
+            if (auto self = lock<QXWFListViewController>(weakSelf); self && focused)
+                self->setFocused(true);
+        });
+    m_commentObserver = NotificationCenter::defaultCenter().addObserver("haveReadCommentMessage", [weakSelf](const Notification&) {
+        if (auto self = lock<QXWFListViewController>(weakSelf))
+            self->reloadWFListData();
+    });
+}
+
+void QXWFListViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    // The instance screen changes the items it was given; they show on return without a request.
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+void QXWFListViewController::createUI()
+{
+    if (m_uiCreated)
+        return;
+    m_uiCreated = true;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto rights = dataProcessor()->roleActionModel();
+    bool canCreate = rights && isNonZero(rights->C());
+    bool canDelete = rights && (isNonZero(rights->D()) || isNonZero(rights->C()));
+
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets {}, this, [weakSelf](Control& sender) {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->moreAction(static_cast<Button&>(sender));
+        });
+    std::vector<std::shared_ptr<View>> buttons { m_moreButton };
+    if (canCreate) {
+        buttons.push_back(QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt,
+            std::nullopt, EdgeInsets {}, this, [weakSelf](Control& sender) {
+                if (auto self = lock<QXWFListViewController>(weakSelf))
+                    self->createNewWF(static_cast<Button&>(sender));
+            }));
+    }
+    if (auto bar = customNavigationBar(*this))
+        bar->setRightButtons(buttons);
+
+    m_menuItems.clear();
+    if (canDelete) {
+        m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "批量删除", "icon_menu_delete", [weakSelf] {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->editCurrentWF();
+        } }));
+    }
+    m_menuItems.push_back(focusItem());
+
+    view()->addSubview(deleteContentView());
+    if (auto table = tableView(*this)) {
+        table->setSeparatorInset(EdgeInsets { 0, 55, 0, 0 });
+        table->setTableHeaderView(tableHeaderView());
+        table->setAllowsMultipleSelectionDuringEditing(true);
+        table->setAllowsSelectionDuringEditing(true);
+    }
+    addRefeshHeader();
+    isNeedFooter();
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+    if (m_isForDelete)
+        editCurrentWF();
+}
+
+std::shared_ptr<QXPopMenuItem> QXWFListViewController::focusItem()
+{
+    if (!m_focusItem) {
+        m_focusItem = std::make_shared<QXPopMenuItem>();
+        setFocused(false);
+    }
+    return m_focusItem;
+}
+
+void QXWFListViewController::setFocused(bool focused)
+{
+    auto item = focusItem();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    if (focused) {
+        item->title = "取消关注";
+        item->image = "icon_menu_focus2";
+        item->action = [weakSelf] {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->removeFocus();
+        };
+    } else {
+        // The first title is the localized one; after an unfollow the entry reads "添加关注".
+        item->title = item->title.empty() ? QXCommonUtil::getLocalizedStringWithKey("addFocus") : "添加关注";
+        item->image = "icon_menu_focus1";
+        item->action = [weakSelf] {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->addFocus();
+        };
+    }
+}
+
+void QXWFListViewController::addFocus()
+{
+    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
+    QXInternetConnecter::addPositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
+        [self](bool done) {
+            if (done)
+                self->setFocused(true);
+        });
+}
+
+void QXWFListViewController::removeFocus()
+{
+    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
+    QXInternetConnecter::removePositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
+        [self](bool done) {
+            if (done)
+                self->setFocused(false);
+        });
+}
+
+std::shared_ptr<View> QXWFListViewController::tableHeaderView()
+{
+    if (!m_tableHeaderView) {
+        m_tableHeaderView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
+        m_tableHeaderView->setBackgroundColor(Color::clearColor());
+        m_tableHeaderView->addSubview(searchContentView());
+    }
+    return m_tableHeaderView;
+}
+
+std::shared_ptr<View> QXWFListViewController::searchContentView()
+{
+    if (!m_searchContentView) {
+        m_searchContentView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
+        m_searchContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+        // The field keeps 6 points to the strip's left and bottom, the button sits in the bottom
+        // right corner, also when the strip grows in search mode.
+        m_searchContentView->setAutoresizesSubviews(true);
+        auto field = searchBar();
+        field->setFrame(Rect(6, 44 - 6 - 32, screenWidth() - 78, 32));
+        field->setAutoresizingMask(AutoresizingFlexibleTopMargin);
+        m_searchContentView->addSubview(field);
+        auto button = searchButton();
+        button->setFrame(Rect(screenWidth() - 70, 0, 70, 44));
+        button->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
+        m_searchContentView->addSubview(button);
+    }
+    return m_searchContentView;
+}
+
+std::shared_ptr<TextField> QXWFListViewController::searchBar()
+{
+    if (!m_searchBar) {
+        m_searchBar = QXUIFactory::searchBarWithFrame(Rect(6, 6, screenWidth() - 78, 32), "按标题进行模糊查询", false, nullptr, nullptr);
+        m_searchBar->setClearsOnBeginEditing(true);
+        m_searchBar->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+    }
+    return m_searchBar;
+}
+
+std::shared_ptr<Button> QXWFListViewController::searchButton()
+{
+    if (!m_searchButton) {
+        m_searchButton = std::make_shared<Button>(Rect(0, 0, 70, 44));
+        m_searchButton->setBackgroundColor(Color::clearColor());
+        m_searchButton->titleLabel()->setFont(Font::systemFontOfSize(15));
+        m_searchButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+        m_searchButton->setTitleColor(QXColorMaker::grayA3A3A3WithAlpha(1), ControlStateHighlighted);
+        setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonHighQuery);
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_searchButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->searchButtonClicked(static_cast<Button&>(sender));
+        });
+    }
+    return m_searchButton;
+}
+
+void QXWFListViewController::setSearchButton(const std::string& title, SearchButtonState state)
+{
+    searchButton()->setTitle(title);
+    searchButton()->setTag(static_cast<int>(state));
+}
+
+std::shared_ptr<View> QXWFListViewController::deleteContentView()
+{
+    if (!m_deleteContentView) {
+        double width = screenWidth();
+        m_deleteContentView = std::make_shared<View>(Rect(0, 20, width, 0));
+        m_deleteContentView->setClipsToBounds(true);
+        m_deleteContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto cancel = std::make_shared<Button>(Rect(0, 0, width / 2, 44));
+        cancel->setTitle("取消");
+        cancel->titleLabel()->setFont(Font::systemFontOfSize(16));
+        cancel->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+        cancel->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->onCancelButtonClicked();
+        });
+        m_deleteContentView->addSubview(cancel);
+        m_deleteContentView->addSubview(deleteButton());
+        auto top = std::make_shared<View>(Rect(0, 0, width, 0.5));
+        top->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        m_deleteContentView->addSubview(top);
+        auto middle = std::make_shared<View>(Rect(width / 2, 0, 0.5, 44));
+        middle->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        m_deleteContentView->addSubview(middle);
+    }
+    return m_deleteContentView;
+}
+
+std::shared_ptr<Button> QXWFListViewController::deleteButton()
+{
+    if (!m_deleteButton) {
+        double width = screenWidth();
+        m_deleteButton = std::make_shared<Button>(Rect(width / 2, 0, width / 2, 44));
+        m_deleteButton->setTitle("删除");
+        m_deleteButton->titleLabel()->setFont(Font::systemFontOfSize(16));
+        m_deleteButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_deleteButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->onDeleteButtonClicked();
+        });
+    }
+    return m_deleteButton;
+}
+
+void QXWFListViewController::addRefeshHeader()
+{
+    auto table = tableView(*this);
+    if (!table)
+        return;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
+        if (auto self = lock<QXWFListViewController>(weakSelf))
+            self->reloadWFListData();
+    });
+}
+
+void QXWFListViewController::reloadWFListData()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        auto self = lock<QXWFListViewController>(weakSelf);
+        if (!self)
+            return;
+        if (auto table = tableView(*self)) {
+            QXTableRefresh::endHeaderRefreshing(*table);
+            table->reloadData();
+        }
+        self->isNeedFooter();
+    });
+}
+
+void QXWFListViewController::isNeedFooter()
+{
+    auto table = tableView(*this);
+    if (!table)
+        return;
+    auto processor = dataProcessor();
+    if (processor->listDataCount() >= processor->listTotalNum()) {
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
+        return;
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
+        auto self = lock<QXWFListViewController>(weakSelf);
+        if (!self)
+            return;
+        self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+            auto again = lock<QXWFListViewController>(weakSelf);
+            if (!again)
+                return;
+            if (auto table = tableView(*again)) {
+                QXTableRefresh::endFooterRefreshing(*table);
+                table->reloadData();
+            }
+            again->isNeedFooter();
+        });
+    });
+}
+
+void QXWFListViewController::moreAction(Button& sender)
+{
+    endDeleting();
+    view()->endEditing(true);
+    if (m_menuItems.empty())
+        return;
+    auto* window = view()->window();
+    if (!window)
+        return;
+    Point centre = sender.convertPointTo(Point(sender.bounds().width() / 2, 0), nullptr);
+    QXPopMenu::showMenuInWindow(*window, Rect(centre.x, 34, 0, 30), m_menuItems);
+}
+
+// Delete mode.
+
+void QXWFListViewController::editCurrentWF()
+{
+    auto bar = deleteContentView();
+    if (bar->frame().height() > 1)
+        return;
+    auto table = tableView(*this);
+    if (!table)
+        return;
+    table->setEditing(true, true);
+    table->setRefreshHeader(nullptr);
+    table->reloadData();
+    // The header keeps its height, which the bar then covers.
+    searchContentView()->removeFromSuperview();
+    double width = screenWidth();
+    bar->setFrame(Rect(0, 20, width, 44));
+    view()->bringSubviewToFront(bar.get());
+    if (auto own = customNavigationBar(*this))
+        view()->bringSubviewToFront(own.get());
+    View::animate(animationDuration, [bar, width] { bar->setFrame(Rect(0, 64, width, 44)); });
+}
+
+void QXWFListViewController::endDeleting()
+{
+    auto table = tableView(*this);
+    if (!table || !table->isEditing())
+        return;
+    table->setEditing(false, true);
+    table->reloadData();
+    addRefeshHeader();
+    tableHeaderView()->addSubview(searchContentView());
+    auto bar = deleteContentView();
+    double width = screenWidth();
+    View::animate(animationDuration, [bar, width] { bar->setFrame(Rect(0, 20, width, 44)); },
+        [bar, width](bool) { bar->setFrame(Rect(0, 20, width, 0)); });
+    m_selectedListModelArray.clear();
+    deleteButton()->setTitle("删除");
+}
+
+void QXWFListViewController::onCancelButtonClicked()
+{
+    endDeleting();
+}
+
+void QXWFListViewController::updateDeleteButtonTitle()
+{
+    deleteButton()->setTitle(m_selectedListModelArray.empty() ? std::string("删除")
+                                                              : "删除(" + std::to_string(m_selectedListModelArray.size()) + ")");
+}
+
+void QXWFListViewController::onDeleteButtonClicked()
+{
+    if (m_selectedListModelArray.empty())
+        return;
+    auto alert = QXAlertView::initWithTitle("删除工作流",
+        "确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个工作流吗？删除之后不可恢复哦！", "取消", "确定");
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+        if (index != 1)
+            return;
+        if (auto self = lock<QXWFListViewController>(weakSelf))
+            self->deleteSelectedItems();
+    });
+    alert->show();
+}
+
+void QXWFListViewController::deleteSelectedItems()
+{
+    QXProgressHUD::hudExecutingWithTitle("正在删除", true);
+    std::string ids;
+    for (auto& item : m_selectedListModelArray) {
+        if (!ids.empty())
+            ids += "|";
+        ids += item->Id().isString() ? item->Id().stringValue() : item->Id().description();
+    }
+    auto chosen = m_selectedListModelArray;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](bool success, const Value& message) {
+        auto self = lock<QXWFListViewController>(weakSelf);
+        if (!self)
+            return;
+        if (!success) {
+            // The rows stay where they were, in the list and in the search results, still chosen.
+            QXProgressHUD::alertWithTitle("删除失败", message);
+            return;
+        }
+        // Deleted items leave a search result that stays on screen; the processor renewed the
+        // paged list itself.
+        self->dataProcessor()->removeFromListSearchResultArray(chosen);
+        if (auto table = tableView(*self))
+            table->reloadData();
+        self->endDeleting();
+        QXProgressHUD::hudCompleteWithTitle("删除完成");
+    });
+}
+
+// Search.
+
+bool QXWFListViewController::textFieldShouldBeginEditing(TextField&)
+{
+    beginSearch();
+    if (!m_textObserver) {
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_textObserver = NotificationCenter::defaultCenter().addObserver(TextField::textDidChangeNotification, [weakSelf](const Notification&) {
+            if (auto self = lock<QXWFListViewController>(weakSelf))
+                self->searchBarDidChange();
+        });
+    }
+    return true;
+}
+
+bool QXWFListViewController::textFieldShouldEndEditing(TextField&)
+{
+    if (m_textObserver) {
+        NotificationCenter::defaultCenter().removeObserver(m_textObserver);
+        m_textObserver = 0;
+    }
+    return true;
+}
+
+bool QXWFListViewController::textFieldShouldReturn(TextField&)
+{
+    commonQuery();
+    return true;
+}
+
+void QXWFListViewController::beginSearch()
+{
+    if (m_searchOverlay)
+        return;
+    auto overlay = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, view()->bounds());
+    m_searchOverlay = overlay;
+    view()->addSubview(overlay);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    m_tap = std::make_shared<TapGestureRecognizer>();
+    m_tap->addTarget(this, [weakSelf](GestureRecognizer&) {
+        if (auto self = lock<QXWFListViewController>(weakSelf))
+            self->endSearch();
+    });
+    overlay->addGestureRecognizer(m_tap);
+
+    auto strip = searchContentView();
+    double width = screenWidth();
+    strip->removeFromSuperview();
+    strip->setFrame(Rect(0, 64, width, 44));
+    view()->addSubview(strip);
+    if (auto bar = customNavigationBar(*this))
+        bar->setHidden(true, true);
+    View::animate(animationDuration, [strip, width] { strip->setFrame(Rect(0, 0, width, 64)); });
+    setSearchButton("取 消", SearchButtonCancel);
+    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
+        navigation->forbidSlideBack();
+}
+
+void QXWFListViewController::endSearch()
+{
+    searchBar()->resignFirstResponder();
+    if (auto bar = customNavigationBar(*this))
+        bar->setHidden(false, true);
+    auto strip = searchContentView();
+    double width = screenWidth();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    View::animate(animationDuration, [strip, width] { strip->setFrame(Rect(0, 64, width, 44)); },
+        [weakSelf, width](bool) {
+            auto self = lock<QXWFListViewController>(weakSelf);
+            if (!self)
+                return;
+            if (self->m_tap) {
+                self->m_tap->removeTarget(self.get());
+                self->m_tap.reset();
+            }
+            if (self->m_searchOverlay) {
+                self->m_searchOverlay->removeFromSuperview();
+                self->m_searchOverlay.reset();
+            }
+            auto strip = self->searchContentView();
+            strip->removeFromSuperview();
+            strip->setFrame(Rect(0, 0, width, 44));
+            // In delete mode the bar covers the header; the strip comes back when it ends.
+            auto table = tableView(*self);
+            if (!table || !table->isEditing())
+                self->tableHeaderView()->addSubview(strip);
+        });
+    if (m_searchDone)
+        setSearchButton("返 回", SearchButtonBack);
+    else
+        setSearchButton("精确查找", SearchButtonHighQuery);
+    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
+        navigation->allowedSlideBack();
+}
+
+void QXWFListViewController::searchBarDidChange()
+{
+    if (!searchBar()->text().empty()) {
+        setSearchButton(" 查 询 ", SearchButtonQuery);
+        return;
+    }
+    m_searchDone = false;
+    if (auto table = tableView(*this))
+        table->reloadData();
+    setSearchButton("取 消", SearchButtonCancel);
+    addRefeshHeader();
+}
+
+void QXWFListViewController::commonQuery()
+{
+    if (auto table = tableView(*this))
+        table->endEditing(true);
+    searchBar()->resignFirstResponder();
+    std::string text = searchBar()->text();
+    if (text.empty())
+        return;
+    Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](bool success, const Value&) {
+        auto self = lock<QXWFListViewController>(weakSelf);
+        if (!self || !success)
+            return;
+        self->whenSearchDone();
+        self->endSearch();
+    });
+}
+
+void QXWFListViewController::whenSearchDone()
+{
+    m_searchDone = true;
+    setSearchButton("返  回", SearchButtonBack);
+    if (auto table = tableView(*this)) {
+        table->setRefreshHeader(nullptr);
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
+        table->reloadData();
+    }
+}
+
+void QXWFListViewController::searchButtonClicked(Button& sender)
+{
+    view()->endEditing(true);
+    switch (static_cast<SearchButtonState>(sender.tag())) {
+    case SearchButtonHighQuery:
+        highQuery();
+        break;
+    case SearchButtonCancel:
+        endSearch();
+        break;
+    case SearchButtonQuery:
+        commonQuery();
+        break;
+    case SearchButtonBack:
+        m_searchDone = false;
+        if (auto table = tableView(*this))
+            table->reloadData();
+        setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonHighQuery);
+        addRefeshHeader();
+        searchBar()->setText("");
+        break;
+    }
+}
+
+void QXWFListViewController::highQuery()
+{
+    auto query = std::make_shared<QXWFListHighQueryViewController>();
+    query->setTitle(QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
+    query->setNodeListDic(dataProcessor()->nodeListDic());
+    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
+    query->setQueryBlcok([self](const Value& conditions) { self->searchWithQueryConditions(conditions); });
+    presentViewController(query, true);
+}
+
+void QXWFListViewController::searchWithQueryConditions(const Value& conditions)
+{
+    if (!conditions.isArray() || conditions.count() == 0)
+        return;
+    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [self](bool success, const Value&) {
+        if (success)
+            self->whenSearchDone();
+    });
+}
+
+// Opening and creating.
+
+void QXWFListViewController::showInstanceScreen(std::shared_ptr<ViewController> screen)
+{
+    if (auto* navigation = navigationController()) {
+        navigation->pushViewController(std::move(screen), true);
+        return;
+    }
+    presentViewController(QXNavigationController::create(std::move(screen)), true);
+}
+
+void QXWFListViewController::createNewWF(Button& sender)
+{
+    sender.setEnabled(false);
+    endDeleting();
+    auto screen = std::make_shared<QXWFDataViewController>();
+    screen->setTitle("新建" + title());
+    screen->setWfTplId(m_WFTplId);
+    screen->setDataProcessor(dataProcessor());
+    showInstanceScreen(screen);
+    sender.setEnabled(true);
+}
+
+// Table.
+
+long QXWFListViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    const auto& rows = shownList();
+    if (auto bar = customNavigationBar(*this)) {
+        bar->showDataEmpty(false);
+        if (rows.empty() && m_haveLoadData)
+            bar->showDataEmpty(true);
+    }
+    return static_cast<long>(rows.size());
+}
+
+std::optional<double> QXWFListViewController::tableViewHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    const auto& rows = shownList();
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
+        return std::nullopt;
+    return rows[static_cast<size_t>(indexPath.row)]->cellHeight().height;
+}
+
+std::shared_ptr<TableViewCell> QXWFListViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto cell = std::dynamic_pointer_cast<QXWFListTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
+    if (!cell)
+        cell = std::make_shared<QXWFListTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
+    cell->setIsDeleting(table.isEditing());
+    const auto& rows = shownList();
+    if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < rows.size())
+        cell->refreshWithWFListCellModel(rows[static_cast<size_t>(indexPath.row)]);
+    return cell;
+}
+
+void QXWFListViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
+{
+    const auto& rows = shownList();
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
+        return;
+    auto item = rows[static_cast<size_t>(indexPath.row)];
+    if (table.isEditing()) {
+        auto rights = dataProcessor()->roleActionModel();
+        bool mayDelete = (rights && isNonZero(rights->D())) || item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Created);
+        if (!mayDelete) {
+            QXProgressHUD::alertWithTitle("您无权删除该流程", Value());
+            table.deselectRow(indexPath, true);
+            return;
+        }
+        m_selectedListModelArray.push_back(item);
+        updateDeleteButtonTitle();
+        return;
+    }
+    table.deselectRow(indexPath, true);
+    auto screen = std::make_shared<QXWFDataViewController>();
+    screen->setTitle(item->title().isString() ? item->title().stringValue() : std::string());
+    screen->setWfListModel(item);
+    screen->setWfTplId(item->WFTplId());
+    screen->setWfInstanceId(item->Id());
+    screen->setDataProcessor(dataProcessor());
+    showInstanceScreen(screen);
+}
+
+void QXWFListViewController::tableViewDidDeselectRow(TableView& table, const IndexPath& indexPath)
+{
+    if (!table.isEditing())
+        return;
+    const auto& rows = shownList();
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
+        return;
+    std::erase(m_selectedListModelArray, rows[static_cast<size_t>(indexPath.row)]);
+    updateDeleteButtonTitle();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/model/QXConditionFields.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXSubFormRecord.h"
 #include "platform/base/Value.h"
@@ -101,7 +102,8 @@ public:
     // screens make their row records from them.
     const qx::Value& listModelArray() const { return m_listModelArray; }
     const qx::Value& listSearchResultArray() const { return m_listSearchResultArray; }
-    const qx::Value& conditionFieldsDic() const { return m_conditionFieldsDic; }
+    // The advanced query's prepared fields, empty until a query screen fills them; shared with it.
+    const std::shared_ptr<QXConditionFields>& conditionFieldsDic() const { return m_conditionFieldsDic; }
     const qx::Value& formInstanceId() const { return m_formInstanceId; }
     void setFormInstanceId(qx::Value value) { m_formInstanceId = std::move(value); }
     const std::shared_ptr<QXRoleActionModel>& objRoleActionModel() const { return m_objRoleActionModel; }
@@ -133,7 +135,7 @@ private:
     int64_t m_listDataCount { 0 };
     qx::Value m_listModelArray { qx::Value::array() };
     qx::Value m_listSearchResultArray { qx::Value::array() };
-    qx::Value m_conditionFieldsDic { qx::Value::dictionary() };
+    std::shared_ptr<QXConditionFields> m_conditionFieldsDic { std::make_shared<QXConditionFields>() };
     qx::Value m_formInstanceId;
     std::shared_ptr<QXRoleActionModel> m_objRoleActionModel;
     std::shared_ptr<QXFormTemplateModel> m_templateModel;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace qx {
 
@@ -84,6 +85,21 @@ AttributedString StyleBook::attributedStringFromMarkup(std::string_view markup) 
                 continue;
             }
         }
+        if (c == '&') {
+            // The three entities that escapeMarkup writes stand for their characters, so text that
+            // came from outside shows as written even where it looks like a tag.
+            bool decoded = false;
+            for (auto [entity, character] : { std::pair<std::string_view, char> { "&lt;", '<' }, { "&gt;", '>' }, { "&amp;", '&' } }) {
+                if (markup.substr(i, entity.size()) == entity) {
+                    pending.push_back(character);
+                    i += entity.size();
+                    decoded = true;
+                    break;
+                }
+            }
+            if (decoded)
+                continue;
+        }
         pending.push_back(c);
         ++i;
     }
@@ -97,6 +113,28 @@ AttributedString StyleBook::attributedStringFromMarkup(std::string_view markup) 
         return based;
     }
     return result;
+}
+
+std::string StyleBook::escapeMarkup(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        default:
+            escaped.push_back(c);
+        }
+    }
+    return escaped;
 }
 
 } // namespace qx

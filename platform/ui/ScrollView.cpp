@@ -78,6 +78,15 @@ void ScrollView::setContentOffset(const Point& offset, bool animated)
     scrollTo(offset, scrollAnimationDuration, AnimationOptionCurveEaseInOut, false);
 }
 
+void ScrollView::setContentOffset(const Point& offset, double duration)
+{
+    if (duration <= 0) {
+        setContentOffset(offset, false);
+        return;
+    }
+    scrollTo(offset, duration, AnimationOptionCurveEaseInOut, false);
+}
+
 void ScrollView::setContentSize(const Size& size)
 {
     if (m_contentSize == size)

@@ -29,6 +29,8 @@ public:
     Point contentOffset() const { return bounds().origin; }
     void setContentOffset(const Point&);
     void setContentOffset(const Point&, bool animated);
+    // An animated scroll of the given length, for callers that keep pace with another animation.
+    void setContentOffset(const Point&, double duration);
     Size contentSize() const { return m_contentSize; }
     void setContentSize(const Size&);
     EdgeInsets contentInset() const { return m_contentInset; }

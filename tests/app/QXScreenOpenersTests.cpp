@@ -1,11 +1,13 @@
 #include "tests/app/AppTestSupport.h"
 
-#include "form/ui/QXFormDataViewController.h"
+#include "comment/QXCommentViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
 #include "home/QXViewControllerPresenter.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/media/ZBarReaderDelegate.h"
 #include "report/QXReportDataViewController.h"
 #include "workflow/QXWFDataViewController.h"
@@ -110,9 +112,30 @@ TEST_F(ScreenOpenersTest, UserAndWebPagesArePushedOntoTheOpenersStack)
     EXPECT_EQ(3u, m_navigation->viewControllers().size());
 }
 
+TEST_F(ScreenOpenersTest, TheCommentThreadIsPresentedAndTellsTheListsWhenItCloses)
+{
+    int heard = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver("haveReadCommentMessage", [&](const Notification&) { ++heard; });
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openCommentThread(*m_host, "沟通", "wf-1", "in-1"));
+    runUntilIdle();
+    advance(1);
+    auto thread = std::dynamic_pointer_cast<QXCommentViewController>(m_navigation->presentedViewController());
+    ASSERT_TRUE(thread);
+    EXPECT_EQ("沟通", thread->title());
+    EXPECT_EQ("wf-1", thread->objTplId().stringValue());
+    EXPECT_EQ("in-1", thread->objInstanceId().stringValue());
+    EXPECT_EQ(0, heard);
+    thread->close();
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    EXPECT_FALSE(m_navigation->presentedViewController());
+    EXPECT_EQ(1, heard);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST_F(ScreenOpenersTest, ScreensNotBuiltYetAreNotAvailable)
 {
-    EXPECT_EQ(OpenResult::NotAvailable, QXScreenRegistry::openCommentThread(*m_host, "沟通", "wf-1", "in-1"));
     EXPECT_EQ(OpenResult::NotAvailable, QXScreenRegistry::openArticle(*m_host, "通知", "a-1"));
     runUntilIdle();
     EXPECT_FALSE(m_navigation->presentedViewController());

@@ -7,8 +7,10 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -47,6 +49,12 @@ protected:
 
     void TearDown() override
     {
+        // Screens the test body opened may still be loading, and an answer that arrives later must not
+        // show its alert in the next test: running requests go without a word, shown alerts are closed.
+        for (auto& request : qx::HTTPClient::shared().operations())
+            request->clearCallbacksAndCancel();
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         window->setRootViewController(nullptr);
         window.reset();
         qx::RunLoop::main().reset();

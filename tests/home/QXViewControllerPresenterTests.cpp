@@ -8,6 +8,7 @@
 #include "attendance/QXGDRegisterAttendanceViewController.h"
 #include "form/ui/QXFormListViewController.h"
 #include "foundation/QXProgressHUD.h"
+#include "net/QXInternetConnecter.h"
 #include "home/QXSubMenuViewController.h"
 #include "home/QXViewControllerPresenter.h"
 #include "me/QXWebViewController.h"
@@ -19,7 +20,9 @@
 #include "workflow/QXTreeViewController.h"
 #include "workflow/QXWFListViewController.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace qx;
 
@@ -41,6 +44,15 @@ protected:
 
     void TearDown() override
     {
+        // The screens opened here load at once (the instance list asks the server, which is not
+        // there); their failures and alerts end with the test that opened them.
+        for (int round = 0; round < 500 && QXInternetConnecter::pendingRequestCount() > 0; ++round) {
+            RunLoop::main().runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        settle();
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         QXProgressHUD::setCurrentViewControllerSource(nullptr);
         HomeScreenTest::TearDown();
     }

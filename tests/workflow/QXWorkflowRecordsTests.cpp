@@ -241,11 +241,25 @@ TEST(QXOrganisationTree, PositionsTreeListsPositionsBeforeSubUnits)
     EXPECT_EQ(tree[1]->subItems().size(), 1u);
     EXPECT_EQ(tree[2]->details(), "该层级下共 0 个部门或岗位");
 
-    // Positions measure at the full width of their level in the action sheet too.
+    // Records measure at the width their row lays the texts out at: less the expand mark of a node
+    // with sub-items, less the select button of a position in the action sheet (units have none).
     double W = qx::Screen::mainScreen().size().width;
-    auto& deep = top->subItems()[2]->subItems()[0];
-    EXPECT_EQ(deep->cellHeight().titleHeight, measured(deep->text(), W - 60 - 40, 14) + 5);
-    EXPECT_EQ(top->cellHeight().titleHeight, measured(top->text(), W - 60, 14) + 5);
+    auto page = QXOrganisationTree::packagePositionsData(answer, 0);
+    struct Case {
+        std::shared_ptr<QXPositionModel> record;
+        double width;
+    } cases[] = {
+        { top->subItems()[2]->subItems()[0], W - 60 - 40 - 35 },
+        { top, W - 60 - 20 },
+        { tree[1], W - 60 - 35 - 20 },
+        { tree[2], W - 60 },
+        { page[0]->subItems()[0], W - 60 - 20 },
+        { page[1], W - 60 - 20 },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(c.record->cellHeight().titleHeight, measured(c.record->text(), c.width, 14) + 5) << c.record->Id().description();
+        EXPECT_EQ(c.record->cellHeight().detailsHeight, measured(Value(c.record->details()), c.width, 12) + 5) << c.record->Id().description();
+    }
 }
 
 TEST(QXOrganisationTree, OddAnswersBuildWhatTheyCan)

@@ -3,6 +3,8 @@
 //
 //   qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]
 //              [--set FIELD=VALUE ...] [--save | --submit]
+//   qxbpm-form --server URL --tenant T --user U --password P --tpl ID --list
+//              prints the first page of the template's instances, one "Id<TAB>title" line each
 //
 // FIELD is a field id or a field name. Each value set runs the form's field rules to their end before
 // the form is printed, so the printed fields show what the rules showed, hid, locked and computed; a
@@ -48,12 +50,14 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> assignments;
     bool save { false };
     bool submit { false };
+    bool list { false };
 };
 
 int usage()
 {
     std::cerr << "usage: qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]\n"
-                 "                  [--set FIELD=VALUE ...] [--save | --submit]\n";
+                 "                  [--set FIELD=VALUE ...] [--save | --submit]\n"
+                 "       qxbpm-form --server URL --tenant T --user U --password P --tpl ID --list\n";
     return 2;
 }
 
@@ -91,13 +95,15 @@ bool parse(int argc, char** argv, Options& options)
             options.save = true;
         else if (argument == "--submit")
             options.submit = true;
+        else if (argument == "--list")
+            options.list = true;
         else
             return false;
         if (!ok)
             return false;
     }
     return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.tpl.empty()
-        && !(options.save && options.submit);
+        && !(options.save && options.submit) && !(options.list && (options.save || options.submit || !options.instance.empty()));
 }
 
 // One line per value: line breaks shown as "\n" so every field stays on one line.
@@ -238,20 +244,31 @@ int main(int argc, char** argv)
         QXDataService::getProductsInfo();
         qx::RunLoop::main().runUntil([&] { return !session->productsArray().empty(); }, 10);
         processor->setFormTplId(options.tpl);
-        if (!options.instance.empty())
+        if (options.list) {
+            processor->loadFormInstanceListDataWithFinishedBlock([&](bool success, const Value&) {
+                for (auto& row : processor->listModelArray().items()) {
+                    Value title = row.get("Title").isNone() ? row.get("title") : row.get("Title");
+                    std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
+                }
+                finish(success ? 0 : 1);
+            });
+        } else if (!options.instance.empty()) {
             processor->setFormInstanceId(options.instance);
+        }
         // The tool edits the form it loads, as the form screen does for a user who may change it.
         auto rights = std::make_shared<QXRoleActionModel>();
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);
-        processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
-            if (!success) {
-                std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
-                finish(1);
-                return;
-            }
-            loaded = true;
-        });
+        if (!options.list) {
+            processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
+                if (!success) {
+                    std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
+                    finish(1);
+                    return;
+                }
+                loaded = true;
+            });
+        }
     }
     qx::RunLoop::main().runUntil([&] { return finished || loaded; }, 120);
     if (loaded && !finished) {

@@ -43,6 +43,8 @@ TEST(StyleBook, MarkupCases)
         { "<Gray>x<Orange>y</Orange>z</Gray>", "xyz" },
         { "<Gray", "<Gray" },
         { "", "" },
+        { "&lt;Gray&gt;x&lt;/Gray&gt; &amp;lt;", "<Gray>x</Gray> &lt;" }, // entities stand for their characters
+        { "a & b &amp c", "a & b &amp c" }, // an unfinished entity is text
     };
     for (const auto& c : cases)
         EXPECT_EQ(book.attributedStringFromMarkup(c.markup).string(), c.text) << c.markup;
@@ -51,6 +53,17 @@ TEST(StyleBook, MarkupCases)
     EXPECT_EQ(nested.attributesAt(0).color, Color::fromRGB255(0x99, 0x99, 0x99));
     EXPECT_EQ(nested.attributesAt(1).color, Color::fromRGB255(0xF7, 0x7E, 0x59)) << "inner tag wins";
     EXPECT_EQ(nested.attributesAt(2).color, Color::fromRGB255(0x99, 0x99, 0x99));
+}
+
+TEST(StyleBook, EscapedTextComesBackAsWrittenAndStyledByNothing)
+{
+    StyleBook book = focusRowBook();
+    for (const char* text : { "<Gray>灰</Gray>", "a &lt; b & c", "<<>>&&", "" }) {
+        AttributedString shown = book.attributedStringFromMarkup("<Orange>" + StyleBook::escapeMarkup(text) + "</Orange>");
+        EXPECT_EQ(shown.string(), text);
+        for (size_t index = 0; index < shown.string().size(); ++index)
+            EXPECT_EQ(shown.attributesAt(index).color, Color::fromRGB255(0xF7, 0x7E, 0x59)) << text;
+    }
 }
 
 TEST(StyleBook, StylesCombineFontColourAndUnderline)

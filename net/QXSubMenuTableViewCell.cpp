@@ -1,4 +1,4 @@
-#include "home/QXSubMenuTableViewCell.h"
+#include "net/QXSubMenuTableViewCell.h"
 
 #include "foundation/QXColorMaker.h"
 #include "net/QXDataService.h"

@@ -1,4 +1,4 @@
-#include "home/QXTableRefresh.h"
+#include "foundation/QXTableRefresh.h"
 
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"

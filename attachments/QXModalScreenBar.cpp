@@ -1,0 +1,25 @@
+#include "attachments/QXModalScreenBar.h"
+
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
+
+using namespace qx;
+
+void addModalScreenBar(ViewController& screen)
+{
+    auto bar = customNavigationBar(screen);
+    if (!bar) {
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(screen);
+        setCustomNavigationBar(screen, bar);
+    }
+    std::weak_ptr<ViewController> weakScreen = std::static_pointer_cast<ViewController>(screen.shared_from_this());
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, -5, 0, 5 }, &screen, [weakScreen](Control&) {
+            if (auto screen = weakScreen.lock())
+                screen->dismissViewControllerAnimated(true);
+        });
+    bar->setLeftButton(close);
+}

@@ -1,0 +1,430 @@
+#include "form/ui/list/QXFormListHighQueryViewController.h"
+
+#include "form/model/ListQueryCondition.h"
+#include "form/model/QXConditionFields.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
+#include "form/ui/panel/QXTalkerView.h"
+#include "form/ui/screen/QXFormFieldCellRegistry.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXFilesManager.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PinyinInitials.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+
+using namespace qx;
+
+namespace {
+
+std::string localized(const char* key)
+{
+    return QXCommonUtil::getLocalizedStringWithKey(key);
+}
+
+std::shared_ptr<QXFormFieldCellModel> makeConditionField(const Value& definition)
+{
+    auto field = QXFormFieldCellModel::create(definition, 0, false);
+    field->setIsEnable(true);
+    field->setIsHidde(false);
+    return field;
+}
+
+Value defaultDefinition(const std::string& caption, const char* id, int controlTypes, int dataType)
+{
+    return Value::dictionary({ { "Caption", caption }, { "Id", id }, { "ControlTypes", controlTypes }, { "DataType", dataType }, { "U", true },
+        { "Nullable", true } });
+}
+
+// A row counts when the user changed it and it holds a value.
+bool rowCounts(const QXFormFieldCellModel& field)
+{
+    return field.isModify() && QXCommonUtil::checkNotNull(field.value());
+}
+
+std::string textOf(const Value& value)
+{
+    return value.isString() ? value.asString() : value.description();
+}
+
+// Adds the name to the offered fields; a name taken already gets the next free number, so every
+// field can still be picked.
+void offer(QXConditionFields& fields, std::string name, const std::shared_ptr<QXFormFieldCellModel>& field)
+{
+    if (fields.fields.count(name)) {
+        int number = 2;
+        while (fields.fields.count(name + "(" + std::to_string(number) + ")"))
+            ++number;
+        name += "(" + std::to_string(number) + ")";
+    }
+    fields.fields[name] = field;
+    fields.allkeys.push_back(name);
+}
+
+} // namespace
+
+QXFormListHighQueryViewController::QXFormListHighQueryViewController()
+{
+    setAnimationForTabBar(*this, false);
+    setIsNeedCancelAllRequest(*this, false);
+}
+
+QXFormListHighQueryViewController::~QXFormListHighQueryViewController() = default;
+
+void QXFormListHighQueryViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+    auto bar = customNavigationBar(*this);
+    if (!bar) {
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+        setCustomNavigationBar(*this, bar);
+    }
+    if (!tableView(*this))
+        bar->addTabelViewAndSetTabelViewDelegate(*this);
+    if (auto table = tableView(*this)) {
+        table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table->setTableFooterView(std::make_shared<View>());
+        if (table->contentOffset().y == 0)
+            table->setContentOffset(Point(0, -table->contentInset().top));
+    }
+    std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
+            if (auto self = weakSelf.lock())
+                self->dismissViewControllerAnimated(true);
+        });
+    bar->setLeftButton(close);
+    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_search"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control& sender) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            sender.setUserInteractionEnabled(false);
+            auto keep = sender.shared_from_this();
+            self->searchFormList();
+            sender.setUserInteractionEnabled(true);
+        });
+    auto add = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control& sender) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            sender.setUserInteractionEnabled(false);
+            self->addConditions();
+            sender.setUserInteractionEnabled(true);
+        });
+    bar->setRightButtons({ search, add });
+    auto fields = conditionFieldsDic();
+    if (!fields || fields->empty()) {
+        m_waitingForFields = true;
+        bar->showProgress();
+    }
+}
+
+void QXFormListHighQueryViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    setIsNeedCancelAllRequest(*this, false);
+    resetDefaultRows();
+    auto fields = conditionFieldsDic();
+    if (fields && !fields->empty()) {
+        m_conditionNameArray = fields->allkeys;
+    } else {
+        m_conditionNameArray.clear();
+        downloadFormTemplate();
+    }
+}
+
+void QXFormListHighQueryViewController::resetDefaultRows()
+{
+    m_rows.clear();
+    auto addDefault = [this](const Value& definition, RowKind kind) {
+        auto field = QXFormFieldCellModel::create(definition, 0, false);
+        field->setIsHaveSetValue(true);
+        m_rows.push_back({ field, kind });
+    };
+    addDefault(defaultDefinition(localized("creator"), "creator", 0, 0), RowKind::Plain);
+    addDefault(defaultDefinition(localized("createTimeStart"), "createTime", 3, 2), RowKind::RangeStart);
+    addDefault(defaultDefinition(localized("createTimeEnd"), "createTime", 3, 2), RowKind::RangeEnd);
+    Value status = defaultDefinition(localized("status"), "status", 2, 0);
+    status.set("DataSourceType", 1);
+    status.set("DataSource", localized("formStatus"));
+    addDefault(status, RowKind::Status);
+    rebuildDataSourceArray();
+    reloadTable();
+}
+
+void QXFormListHighQueryViewController::rebuildDataSourceArray()
+{
+    m_dataSourceArray.clear();
+    for (auto& row : m_rows)
+        m_dataSourceArray.push_back(row.field);
+}
+
+void QXFormListHighQueryViewController::reloadTable()
+{
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+std::string QXFormListHighQueryViewController::templateCachePath() const
+{
+    auto& user = QXSessionState::shared().currentUser();
+    if (!user || !QXCommonUtil::checkNotNull(user->tenantLoginName()) || !QXCommonUtil::checkNotNull(m_formTplId))
+        return {};
+    std::string tenant = FileSystem::join(FileSystem::documentsDirectory(), QXFilesManager::safePathComponent(user->tenantLoginName().stringValue()));
+    return FileSystem::join(FileSystem::join(tenant, "FormTemplate"), QXFilesManager::safePathComponent(m_formTplId.stringValue()));
+}
+
+void QXFormListHighQueryViewController::downloadFormTemplate()
+{
+    std::string path = templateCachePath();
+    if (!path.empty()) {
+        if (auto bytes = FileSystem::read(path); bytes && !bytes->empty()) {
+            Value data = Value::fromJSON(*bytes).get("dto").get("data");
+            if (data.isDictionary())
+                m_templateModel = QXBaseModel::modelWithDicData<QXFormTemplateModel>(data);
+        }
+    }
+    Value version = m_templateModel && !m_templateModel->version().isNoneOrNull() ? m_templateModel->version() : Value(-1);
+    std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "getFormTemplate" }, { "formTplId", m_formTplId }, { "version", version } }),
+        [weakSelf, path](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answer) {
+            Value data = envelope->data();
+            // The file is written away from the main queue; the fields are then built and handed to
+            // the screen on the main queue, where the add button reads them.
+            DispatchQueue::global()->async([weakSelf, path, data, answer] {
+                if (!data.isNoneOrNull() && !path.empty()) {
+                    FileSystem::createDirectories(FileSystem::deletingLastPathComponent(path));
+                    FileSystem::writeAtomically(path, answer);
+                }
+                DispatchQueue::main()->async([weakSelf, data] {
+                    auto self = weakSelf.lock();
+                    if (!self)
+                        return;
+                    if (data.isDictionary())
+                        self->m_templateModel = QXBaseModel::modelWithDicData<QXFormTemplateModel>(data);
+                    if (self->m_templateModel)
+                        self->publishConditionFields(prepareWillBeAddedFieldsSource(*self->m_templateModel));
+                    self->m_waitingForFields = false;
+                    if (auto bar = customNavigationBar(*self))
+                        bar->hideProgress();
+                });
+            });
+        },
+        nullptr, nullptr);
+}
+
+void QXFormListHighQueryViewController::publishConditionFields(const std::shared_ptr<QXConditionFields>& prepared)
+{
+    if (auto fields = conditionFieldsDic()) {
+        fields->fields = prepared->fields;
+        fields->allkeys = prepared->allkeys;
+    }
+    m_conditionNameArray = prepared->allkeys;
+}
+
+std::shared_ptr<QXConditionFields> QXFormListHighQueryViewController::prepareWillBeAddedFieldsSource(const QXFormTemplateModel& tpl)
+{
+    auto prepared = std::make_shared<QXConditionFields>();
+    std::string unused = localized("unusedField");
+    for (auto& definition : tpl.fields().items()) {
+        if (!definition.isDictionary())
+            continue;
+        std::string caption = textOf(definition.get("Caption"));
+        if (caption == unused)
+            continue;
+        int64_t type = definition.get("ControlTypes").integerValue();
+        if (type == 5 || type == 6 || type == 7 || type == 10 || type == 11)
+            continue;
+        Value mode = definition.get("PassiveAppearanceMode");
+        if (!mode.isNoneOrNull() && mode.integerValue() == 4)
+            continue;
+        Value group = definition.get("GroupName");
+        std::string name = QXCommonUtil::checkNotNull(group) ? textOf(group) + "-" + caption : caption;
+        offer(*prepared, name, makeConditionField(definition));
+    }
+    for (auto& subForm : tpl.subEntityForm().items()) {
+        Value columns = subForm.get("Fields");
+        if (!columns.isArray())
+            columns = subForm.get("fields");
+        for (auto& definition : columns.items()) {
+            if (!definition.isDictionary())
+                continue;
+            std::string caption = textOf(definition.get("Caption"));
+            if (caption == unused)
+                continue;
+            Value group = definition.get("GroupName");
+            std::string name = group.isNoneOrNull() ? caption : textOf(group) + "-" + caption;
+            offer(*prepared, name, makeConditionField(definition));
+        }
+    }
+    return prepared;
+}
+
+void QXFormListHighQueryViewController::addConditions()
+{
+    auto talker = QXTalkerView::sharedTalkerView();
+    m_talkerView = talker;
+    Value names = Value::array();
+    for (auto& name : m_conditionNameArray)
+        names.append(Value(name));
+    talker->setTalkerType(talkerTypePicker);
+    talker->setDataSourceType(0);
+    talker->setDataSource(names);
+    std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
+    std::weak_ptr<QXTalkerView> weakTalker = talker;
+    talker->setSearchBlock([weakSelf, weakTalker](const std::string& text) {
+        auto self = weakSelf.lock();
+        auto talker = weakTalker.lock();
+        if (!self || !talker)
+            return;
+        std::string key = pinyinInitials(text);
+        Value matches = Value::array();
+        for (auto& name : self->m_conditionNameArray) {
+            if (pinyinInitials(name).find(key) != std::string::npos)
+                matches.append(Value(name));
+        }
+        talker->setDataSource(matches);
+    });
+    talker->setSearchBarCleanBlock([weakSelf, weakTalker] {
+        auto self = weakSelf.lock();
+        auto talker = weakTalker.lock();
+        if (!self || !talker)
+            return;
+        Value names = Value::array();
+        for (auto& name : self->m_conditionNameArray)
+            names.append(Value(name));
+        talker->setDataSource(names);
+    });
+    talker->setPickerViewSelectedBlock([weakSelf](const Value& entry) {
+        if (auto self = weakSelf.lock())
+            self->addConditionWithName(textOf(entry));
+    });
+    talker->showTalkerView();
+}
+
+void QXFormListHighQueryViewController::addConditionWithName(const std::string& name)
+{
+    auto fields = conditionFieldsDic();
+    if (!fields)
+        return;
+    auto found = fields->fields.find(name);
+    if (found == fields->fields.end() || !found->second)
+        return;
+    auto field = found->second;
+    auto addRange = [&](const char* firstKey, const char* secondKey) {
+        for (auto [key, kind] : { std::pair { firstKey, RowKind::RangeStart }, std::pair { secondKey, RowKind::RangeEnd } }) {
+            auto copy = makeConditionField(field->dictionary());
+            copy->setHeight(field->height());
+            copy->setCaption(Value(textOf(field->caption()) + "\n" + localized(key)));
+            m_rows.push_back({ copy, kind });
+        }
+    };
+    int64_t dataType = field->dataType().integerValue();
+    if (dataType == 1)
+        addRange("lest", "most");
+    else if (dataType == 2)
+        addRange("start", "end");
+    else
+        m_rows.push_back({ field, RowKind::Plain });
+    rebuildDataSourceArray();
+    reloadTable();
+    std::erase(m_conditionNameArray, name);
+}
+
+Value QXFormListHighQueryViewController::getQueryData() const
+{
+    Value conditions = Value::array();
+    for (size_t index = 0; index < m_rows.size(); ++index) {
+        const Row& row = m_rows[index];
+        auto& field = *row.field;
+        switch (row.kind) {
+        case RowKind::RangeStart:
+            // Counted with its end row.
+            break;
+        case RowKind::RangeEnd: {
+            // A range counts only whole: with one end missing the row pair sends nothing, as a
+            // single value would be read as an exact match.
+            if (index == 0 || m_rows[index - 1].kind != RowKind::RangeStart)
+                break;
+            auto& start = *m_rows[index - 1].field;
+            if (!rowCounts(start) || !rowCounts(field))
+                break;
+            conditions.append(ListQueryCondition { textOf(field.Id()), textOf(start.value()), textOf(field.value()) }.dictionary());
+            break;
+        }
+        case RowKind::Status: {
+            if (!rowCounts(field))
+                break;
+            std::string value = textOf(field.value());
+            // A status the query does not know adds nothing, rather than an empty condition.
+            if (value == localized("temporary"))
+                conditions.append(ListQueryCondition { "status", "0", "" }.dictionary());
+            else if (value == localized("normal"))
+                conditions.append(ListQueryCondition { "status", "1", "" }.dictionary());
+            break;
+        }
+        case RowKind::Plain:
+            if (rowCounts(field))
+                conditions.append(ListQueryCondition { textOf(field.Id()), textOf(field.value()), "" }.dictionary());
+            break;
+        }
+    }
+    return conditions;
+}
+
+void QXFormListHighQueryViewController::searchFormList()
+{
+    view()->endEditing(true);
+    Value conditions = getQueryData();
+    if (m_queryBlcok)
+        m_queryBlcok(conditions);
+    dismissViewControllerAnimated(false);
+}
+
+long QXFormListHighQueryViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    return static_cast<long>(m_dataSourceArray.size());
+}
+
+std::optional<double> QXFormListHighQueryViewController::tableViewHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_dataSourceArray.size())
+        return 0.0;
+    return m_dataSourceArray[static_cast<size_t>(indexPath.row)]->height();
+}
+
+std::shared_ptr<TableViewCell> QXFormListHighQueryViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_dataSourceArray.size())
+        return nullptr;
+    auto field = m_dataSourceArray[static_cast<size_t>(indexPath.row)];
+    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(static_cast<int>(field->controlType()));
+    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
+    if (!cell) {
+        cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
+        cell->setFormTableView(std::static_pointer_cast<TableView>(table.shared_from_this()));
+    }
+    cell->refreshWithFieldModel(field);
+    return cell;
+}
+
+void QXFormListHighQueryViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
+{
+    table.deselectRow(indexPath, true);
+}

@@ -1,0 +1,426 @@
+#include "form/ui/screen/QXFormDataViewController.h"
+
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/ui/QXFormListViewController.h"
+#include "form/ui/screen/QXFormDataRender.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXSessionState.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+using namespace qx;
+
+namespace {
+
+constexpr const char* copyTitle = "从其他单据复制";
+constexpr const char* saveTitle = "暂存";
+constexpr const char* submitTitle = "提交";
+constexpr const char* reloadTitle = "重新加载";
+
+bool flagOf(const Value& value)
+{
+    return QXCommonUtil::checkNotNull(value) && value.boolValue();
+}
+
+} // namespace
+
+QXFormDataViewController::QXFormDataViewController()
+{
+    setIsNeedCancelAllRequest(*this, false);
+    setIsNeedTableView(*this, false);
+    setAnimationForTabBar(*this, false);
+    setForbidNavSlideBack(*this, true);
+}
+
+QXFormDataViewController::~QXFormDataViewController() = default;
+
+std::shared_ptr<QXFormDataProcessor> QXFormDataViewController::dataProcessor()
+{
+    if (!m_dataProcessor) {
+        m_dataProcessor = QXFormDataProcessor::create();
+        m_dataProcessor->setFormTplId(m_formTplId);
+    }
+    return m_dataProcessor;
+}
+
+std::shared_ptr<QXFormDataRender> QXFormDataViewController::dataRender()
+{
+    if (!m_dataRender) {
+        Rect bounds = view()->bounds();
+        m_dataRender = std::make_shared<QXFormDataRender>();
+        m_dataRender->setFrame(Rect(0, 64, bounds.width(), std::max(0.0, bounds.height() - 64)));
+        m_dataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        m_dataRender->setDataProcessor(dataProcessor());
+        m_dataRender->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+    }
+    return m_dataRender;
+}
+
+bool QXFormDataViewController::rowIsValid() const { return m_formListModel && flagOf(m_formListModel->isValid()); }
+bool QXFormDataViewController::rowIsBlock() const { return m_formListModel && flagOf(m_formListModel->isBlock()); }
+bool QXFormDataViewController::hasInstanceId() const { return QXCommonUtil::checkNotNull(m_formInstanceId); }
+
+void QXFormDataViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(QXColorMaker::greenF7F7F7WithAlpha(1));
+    auto bar = customNavigationBar(*this);
+    if (!bar) {
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+        setCustomNavigationBar(*this, bar);
+    }
+    view()->addSubview(dataRender());
+    bar->showProgress();
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
+            if (auto self = weakSelf.lock())
+                self->backAction();
+        });
+    bar->setLeftButton(close);
+    m_loading = true;
+
+    if (rowIsValid() && !m_roleActionModel) {
+        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, [weakSelf](const std::shared_ptr<QXRoleActionModel>& rights, bool success) {
+            auto self = weakSelf.lock();
+            if (!self || !success)
+                return;
+            self->m_roleActionModel = rights;
+            self->loadFormData();
+        });
+    } else {
+        loadFormData();
+    }
+
+    if (hasInstanceId()) {
+        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool followed) {
+            if (auto self = weakSelf.lock(); self && followed)
+                self->setFocusItemFollowed(true);
+        });
+    }
+}
+
+void QXFormDataViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    dataRender()->viewDidAppear();
+}
+
+void QXFormDataViewController::loadFormData()
+{
+    auto processor = dataProcessor();
+    processor->setFormInstanceId(m_formInstanceId);
+    auto rights = std::make_shared<QXRoleActionModel>();
+    bool isValid = rowIsValid();
+    bool openerU = m_roleActionModel && m_roleActionModel->myU();
+    bool openerSU = m_roleActionModel && m_roleActionModel->mySU();
+    rights->setIsValid(isValid);
+    rights->setFormU(m_formU && (openerU || !isValid));
+    rights->setMySU(m_formU && openerSU);
+    rights->setMyC(!rowIsBlock());
+    rights->setMyD(!rowIsBlock());
+    rights->setMyU(!rowIsBlock());
+    processor->setObjRoleActionModel(rights);
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    processor->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->createUI();
+        self->dataRender()->viewRefresh();
+        self->m_loading = false;
+        if (auto bar = customNavigationBar(*self))
+            bar->hideProgress();
+    });
+}
+
+PopupMenuItem QXFormDataViewController::makeItem(Item item)
+{
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto run = [weakSelf](void (QXFormDataViewController::*action)()) {
+        return [weakSelf, action] {
+            if (auto self = weakSelf.lock())
+                ((*self).*action)();
+        };
+    };
+    switch (item) {
+    case Item::copy:
+        return { copyTitle, "icon_menu_copy", run(&QXFormDataViewController::fillFromOtherForm) };
+    case Item::save:
+        return { saveTitle, "icon_menu_save", run(&QXFormDataViewController::saveFormButtonClicked) };
+    case Item::submit:
+        return { submitTitle, "icon_menu_submit", run(&QXFormDataViewController::submitFormButtonClicked) };
+    case Item::reload:
+        return { reloadTitle, "icon_menu_refresh", run(&QXFormDataViewController::refreshFormData) };
+    case Item::focus:
+        return { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", run(&QXFormDataViewController::addFocus) };
+    }
+    return {};
+}
+
+PopupMenuItem& QXFormDataViewController::focusItem()
+{
+    if (!m_focusItem)
+        m_focusItem = makeItem(Item::focus);
+    return *m_focusItem;
+}
+
+PopupMenuItem& QXFormDataViewController::saveItem()
+{
+    if (!m_saveItem)
+        m_saveItem = makeItem(Item::save);
+    return *m_saveItem;
+}
+
+bool QXFormDataViewController::hasItem(const std::string& title) const
+{
+    return std::any_of(m_menuItems.begin(), m_menuItems.end(), [&](auto& item) { return item.title == title; });
+}
+
+void QXFormDataViewController::removeItem(const std::string& title)
+{
+    std::erase_if(m_menuItems, [&](auto& item) { return item.title == title; });
+}
+
+void QXFormDataViewController::replaceItem(const std::string& oldTitle, const PopupMenuItem& item)
+{
+    for (auto& entry : m_menuItems)
+        if (entry.title == oldTitle)
+            entry = item;
+}
+
+void QXFormDataViewController::setFocusItemFollowed(bool followed)
+{
+    std::string oldTitle = focusItem().title;
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    if (followed) {
+        focusItem() = { "取消关注", "icon_menu_focus2", [weakSelf] {
+                           if (auto self = weakSelf.lock())
+                               self->removeFocus();
+                       } };
+    } else {
+        focusItem() = { "添加关注", "icon_menu_focus1", [weakSelf] {
+                           if (auto self = weakSelf.lock())
+                               self->addFocus();
+                       } };
+    }
+    replaceItem(oldTitle, focusItem());
+}
+
+std::vector<std::string> QXFormDataViewController::menuTitles() const
+{
+    std::vector<std::string> titles;
+    for (auto& item : m_menuItems)
+        titles.push_back(item.title);
+    return titles;
+}
+
+void QXFormDataViewController::createUI()
+{
+    m_menuItems.clear();
+    bool openerSU = m_roleActionModel && m_roleActionModel->mySU();
+    bool openerU = m_roleActionModel && m_roleActionModel->myU();
+    bool isValid = rowIsValid();
+    // A read-only open offers no editing: its fields cannot change, so nothing is there to copy
+    // into, save or submit.
+    bool editable = m_formU && (openerSU || m_formInstanceId.isNoneOrNull() || !isValid || (openerU && !rowIsBlock()));
+    if (editable) {
+        m_menuItems.push_back(makeItem(Item::copy));
+        if (!isValid)
+            m_menuItems.push_back(saveItem());
+        m_menuItems.push_back(makeItem(Item::submit));
+    }
+    if (hasInstanceId()) {
+        m_menuItems.push_back(makeItem(Item::reload));
+        m_menuItems.push_back(focusItem());
+    }
+    auto bar = customNavigationBar(*this);
+    if (!bar)
+        return;
+    if (m_menuItems.empty()) {
+        bar->setRightButton(nullptr);
+        return;
+    }
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control&) {
+            if (auto self = weakSelf.lock())
+                self->moreAction();
+        });
+    bar->setRightButton(more);
+}
+
+void QXFormDataViewController::moreAction()
+{
+    view()->endEditing(true);
+    if (m_menuItems.empty())
+        return;
+    auto window = QXSessionState::shared().window();
+    View* host = window ? window.get() : static_cast<View*>(view()->window());
+    if (!host)
+        return;
+    double x = 0;
+    if (auto bar = customNavigationBar(*this); bar && bar->rightButtonView())
+        x = bar->rightButtonView()->convertRectTo(bar->rightButtonView()->bounds(), host).midX();
+    PopupMenu::showMenuInView(*host, Rect(x, 34, 0, 30), m_menuItems);
+}
+
+void QXFormDataViewController::saveWithStatus(bool submit)
+{
+    QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
+    // The block holds the screen until it runs: a save outlives a closed screen.
+    auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](bool success, const Value& extra) {
+        if (!success) {
+            QXProgressHUD::hudDismiss();
+            QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), extra);
+            return;
+        }
+        if (submit && !(self->m_roleActionModel && (self->m_roleActionModel->mySU() || self->m_roleActionModel->myU()))) {
+            self->m_menuItems.clear();
+            self->m_menuItems.push_back(self->makeItem(Item::reload));
+        }
+        if (self->m_formInstanceId.isNoneOrNull()) {
+            self->m_menuItems.push_back(self->focusItem());
+            if (submit)
+                self->removeItem(saveTitle);
+            self->m_formInstanceId = self->dataProcessor()->formInstanceId();
+        }
+        self->dataRender()->viewRefresh();
+        QXProgressHUD::hudCompleteWithTitle(Value(submit ? "提交成功" : "保存成功"));
+    });
+}
+
+void QXFormDataViewController::submitFormButtonClicked()
+{
+    saveWithStatus(true);
+}
+
+void QXFormDataViewController::saveFormButtonClicked()
+{
+    saveWithStatus(false);
+}
+
+void QXFormDataViewController::refreshFormData()
+{
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto reload = [weakSelf](bool announce) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->dataProcessor()->refreshDataWithFormInstanceId(self->m_formInstanceId, [weakSelf, announce](bool, const Value&) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            self->dataRender()->viewRefresh();
+            if (announce)
+                QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
+        });
+    };
+    if (dataProcessor()->isModify()) {
+        auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，重新加载将丢失编辑好的信息，您可以先提交保存，确定要重新加载吗？"), Value("取消"), Value("确定"));
+        alert->setClickedButtonAtIndexBlock([reload](int64_t index) {
+            if (index == 1)
+                reload(false);
+        });
+        alert->show();
+        return;
+    }
+    reload(true);
+}
+
+void QXFormDataViewController::fillFromOtherForm()
+{
+    if (!hasInstanceId()) {
+        openFormListAndChooseInstance();
+        return;
+    }
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("当前表单已经存在数据，引用其他表单将覆盖当前表单的数据，您确定要丢弃当前数据吗？"), Value("取消"), Value("确定"));
+    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+        if (auto self = weakSelf.lock(); self && index == 1)
+            self->openFormListAndChooseInstance();
+    });
+    alert->show();
+}
+
+void QXFormDataViewController::openFormListAndChooseInstance()
+{
+    auto list = std::make_shared<QXFormListViewController>();
+    auto templateModel = dataProcessor()->templateModel();
+    std::string name = templateModel && !templateModel->name().isNoneOrNull() ? templateModel->name().stringValue() : std::string();
+    list->setTitle("选择" + name);
+    list->setFormTplId(m_formTplId);
+    list->setIsForChoose(true);
+    list->setDefaultQueryKey(Value::array({ Value::dictionary({ { "id", "status" }, { "value1", "1" }, { "value2", "" } }) }));
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
+        auto self = weakSelf.lock();
+        if (!self || !row)
+            return;
+        self->dataProcessor()->refreshDataWithFormInstanceId(row->Id(), [weakSelf](bool, const Value&) {
+            if (auto self = weakSelf.lock())
+                self->dataRender()->viewRefresh();
+        });
+    });
+    presentViewController(list, true);
+}
+
+void QXFormDataViewController::addFocus()
+{
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
+        if (auto self = weakSelf.lock(); self && success)
+            self->setFocusItemFollowed(true);
+    });
+}
+
+void QXFormDataViewController::removeFocus()
+{
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
+        if (auto self = weakSelf.lock(); self && success)
+            self->setFocusItemFollowed(false);
+    });
+}
+
+void QXFormDataViewController::backAction()
+{
+    if (!dataProcessor()->isModify()) {
+        close();
+        return;
+    }
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？"), Value("取消"), Value("确定"));
+    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+        if (auto self = weakSelf.lock(); self && index == 1)
+            self->close();
+    });
+    alert->show();
+}
+
+void QXFormDataViewController::close()
+{
+    auto* navigation = navigationController();
+    if (!navigation) {
+        dismissViewControllerAnimated(true);
+        return;
+    }
+    if (navigation->viewControllers().size() <= 1) {
+        navigation->dismissViewControllerAnimated(true);
+        return;
+    }
+    navigation->popViewControllerAnimated(true);
+}

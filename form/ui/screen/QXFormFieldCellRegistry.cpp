@@ -1,0 +1,94 @@
+#include "form/ui/screen/QXFormFieldCellRegistry.h"
+
+#include "form/ui/cells/QXFormAttachmentsFieldCell.h"
+#include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "form/ui/cells/QXFormImageFieldCell.h"
+#include "form/ui/cells/QXFormInputFieldCell.h"
+#include "form/ui/cells/QXFormLabelFieldCell.h"
+#include "form/model/QXControlType.h"
+
+#include <map>
+#include <mutex>
+
+using namespace qx;
+
+namespace {
+
+template<typename Cell>
+QXFormFieldCellRegistry::Factory factoryOf()
+{
+    return [](TableViewCellStyle style, const std::string& identifier) { return std::make_shared<Cell>(style, identifier); };
+}
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, QXFormFieldCellRegistry::Factory> factories {
+        { "QXFormInputFieldCell", factoryOf<QXFormInputFieldCell>() },
+        { "QXFormLabelFieldCell", factoryOf<QXFormLabelFieldCell>() },
+        { "QXFormImageFieldCell", factoryOf<QXFormImageFieldCell>() },
+        { "QXFormChooseFieldCell", factoryOf<QXFormChooseFieldCell>() },
+        { "QXFormAttachmentsFieldCell", factoryOf<QXFormAttachmentsFieldCell>() },
+    };
+};
+
+Registry& registry()
+{
+    static Registry* shared = new Registry;
+    return *shared;
+}
+
+} // namespace
+
+std::string QXFormFieldCellRegistry::fieldCellClassForControlType(int controlType)
+{
+    switch (static_cast<QXControlType>(controlType)) {
+    case QXControlTypeText:
+    case QXControlTypeMultilineText:
+        return "QXFormInputFieldCell";
+    case QXControlTypeSelect:
+    case QXControlTypeTextWithOptions:
+    case QXControlTypeSearchableSelect:
+        return "QXFormSelectFieldCell";
+    case QXControlTypeDate:
+        return "QXFormDateFieldCell";
+    case QXControlTypeLabel:
+        return "QXFormLabelFieldCell";
+    case QXControlTypePictures:
+        return "QXFormImageFieldCell";
+    case QXControlTypeCheckBoxes:
+    case QXControlTypeRadio:
+        return "QXFormChooseFieldCell";
+    case QXControlTypeAddress:
+        return "QXFormAddressFieldCell";
+    case QXControlTypeList:
+        return "QXFormListFieldCell";
+    case QXControlTypeAttachments:
+        return "QXFormAttachmentsFieldCell";
+    case QXControlTypeNeverShown:
+        break;
+    }
+    return "QXFormLabelFieldCell";
+}
+
+void QXFormFieldCellRegistry::registerFieldCellClass(const std::string& className, Factory factory)
+{
+    std::lock_guard guard(registry().lock);
+    registry().factories[className] = std::move(factory);
+}
+
+bool QXFormFieldCellRegistry::hasFactory(const std::string& className)
+{
+    std::lock_guard guard(registry().lock);
+    return registry().factories.count(className) > 0;
+}
+
+std::shared_ptr<QXBaseFormFieldTableViewCell> QXFormFieldCellRegistry::makeCell(const std::string& className, TableViewCellStyle style)
+{
+    Factory factory;
+    {
+        std::lock_guard guard(registry().lock);
+        auto found = registry().factories.find(className);
+        factory = found != registry().factories.end() ? found->second : registry().factories["QXFormLabelFieldCell"];
+    }
+    return factory(style, className);
+}

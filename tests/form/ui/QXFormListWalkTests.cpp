@@ -1,0 +1,58 @@
+// The walk of the form instance list: the program logs on to a development server and goes through
+// the customer register as walks/list.txt says, leaving its snapshots in walks/list/ to be looked at.
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "list";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "list.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --script walk.txt 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "list-deleted.png"));
+
+    // Three pages, a title search, a query by creator, and one deletion of the two rows chosen.
+    auto lists = server.requestsForAction("getListFormData");
+    bool thirdPage = false;
+    for (auto& request : lists)
+        thirdPage |= request.field("start") == "30";
+    EXPECT_TRUE(thirdPage);
+    auto deletions = server.requestsForAction("deleteFormDatas");
+    ASSERT_EQ(deletions.size(), 1u);
+    EXPECT_EQ(deletions[0].field("ids"), "customer-35|customer-33");
+    server.stop();
+}
+
+} // namespace

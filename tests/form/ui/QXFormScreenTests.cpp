@@ -1,0 +1,854 @@
+// The form screen, its table and cells, and the shared input panel, against the development server
+// on the virtual clock.
+
+#include "../../net/ServerTestFixture.h"
+
+#include "form/model/QXFormDataGroupModel.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/ui/QXFormListCellModel.h"
+#include "form/ui/cells/QXFormAttachmentsFieldCell.h"
+#include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "attachments/QXPhotoAlbumView.h"
+#include "form/ui/cells/QXFormImageFieldCell.h"
+#include "form/ui/cells/QXFormInputFieldCell.h"
+#include "form/ui/cells/QXFormLabelFieldCell.h"
+#include "form/ui/panel/QXTalkerView.h"
+#include "form/ui/screen/QXFormDataRender.h"
+#include "form/ui/screen/QXFormDataViewController.h"
+#include "form/ui/screen/QXFormFieldCellRegistry.h"
+#include "form/ui/screen/QXFormHeadView.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXLabel.h"
+#include "foundation/QXProgressHUD.h"
+#include "form/ui/QXFormListViewController.h"
+#include "net/QXCheckBox.h"
+#include "net/QXRoleActionModel.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/PinyinInitials.h"
+#include "attachments/QXImageBrowseViewController.h"
+#include "attachments/QXUploadImageViewController.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/PopupView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+using namespace qx;
+
+namespace {
+
+// The application's answers that the cells use: the screen on top and the window.
+class FormTestSession : public TestSession {
+public:
+    std::shared_ptr<ViewController> currentViewController() const override
+    {
+        // The screen on top, or what its navigation controller presents over it.
+        auto current = top.lock();
+        if (!current)
+            return nullptr;
+        std::shared_ptr<ViewController> presenter = current->navigationController()
+            ? std::static_pointer_cast<ViewController>(current->navigationController()->shared_from_this())
+            : current;
+        while (presenter->presentedViewController())
+            presenter = presenter->presentedViewController();
+        return presenter == current || std::dynamic_pointer_cast<NavigationController>(presenter) ? current : presenter;
+    }
+    std::shared_ptr<Window> window() const override { return shownWindow.lock(); }
+
+    std::weak_ptr<ViewController> top;
+    std::weak_ptr<Window> shownWindow;
+};
+
+class FormScreenTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        formSession = std::make_shared<FormTestSession>();
+        formSession->setBaseUrl(server.baseUrl());
+        formSession->shownWindow = window;
+        session = formSession;
+        QXSessionState::install(session);
+        QXProgressHUD::setCurrentViewControllerSource([this] { return std::static_pointer_cast<ViewController>(screen); });
+        // The user has seen the one-time guide of the more button, so it covers no snapshot.
+        m_firstShowFlags = Value::dictionary({ { "HaveShowMoreButtonGuide", 1 } });
+        QXCustomNavigationBar::setFirstShowFlagsSource([flags = m_firstShowFlags] { return flags; });
+        logOn();
+    }
+
+    void TearDown() override
+    {
+        PopupMenu::dismissMenu();
+        // An alert left open would show in the next test.
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        auto panel = QXTalkerView::sharedTalkerView();
+        panel->hideTalkerView();
+        run(1);
+        panel->setIsBusy(false);
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        QXCustomNavigationBar::setFirstShowFlagsSource(nullptr);
+        Keyboard::shared().reset();
+        window->setRootViewController(nullptr);
+        screen.reset();
+        window.reset();
+        ServerTest::TearDown();
+    }
+
+    // Lets answers arrive and the clock run on, so slides, reloads and HUDs end.
+    void run(double seconds = 1)
+    {
+        settle();
+        RunLoop::main().advance(seconds);
+        settle();
+    }
+
+    std::shared_ptr<QXFormDataViewController> open(const Value& instanceId, std::shared_ptr<QXFormListCellModel> row = nullptr,
+        std::shared_ptr<QXRoleActionModel> rights = nullptr, bool formU = true)
+    {
+        screen = std::make_shared<QXFormDataViewController>();
+        screen->setTitle("全部控件演示");
+        screen->setFormTplId(Value("tpl-controls"));
+        screen->setFormInstanceId(instanceId);
+        screen->setFormListModel(std::move(row));
+        screen->setRoleActionModel(std::move(rights));
+        screen->setFormU(formU);
+        window->setRootViewController(NavigationController::create(screen));
+        formSession->top = screen;
+        formSession->shownWindow = window;
+        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        run();
+        return screen;
+    }
+
+    static std::shared_ptr<QXFormListCellModel> row(bool isValid, bool isBlock)
+    {
+        auto model = std::make_shared<QXFormListCellModel>();
+        model->setIsValid(Value(isValid));
+        model->setIsBlock(Value(isBlock));
+        return model;
+    }
+
+    static std::shared_ptr<QXRoleActionModel> rights(bool su, bool u)
+    {
+        auto model = std::make_shared<QXRoleActionModel>();
+        model->setMySU(su);
+        model->setMyU(u);
+        return model;
+    }
+
+    std::shared_ptr<TableView> table() { return screen->dataRender()->tableView(); }
+
+    template<typename Cell>
+    std::shared_ptr<Cell> cellOfField(const std::string& fieldId)
+    {
+        auto field = screen->dataProcessor()->fieldWithId(fieldId);
+        auto& groups = screen->dataProcessor()->packagedFields();
+        for (size_t section = 0; section < groups.size(); ++section) {
+            auto& fields = groups[section]->fieldsArray();
+            for (size_t index = 0; index < fields.size(); ++index) {
+                if (fields[index] != field)
+                    continue;
+                IndexPath path(static_cast<long>(index), static_cast<long>(section));
+                table()->scrollToRow(path, TableViewScrollPosition::Middle, false);
+                window->layoutNow();
+                return std::dynamic_pointer_cast<Cell>(table()->cellForRow(path));
+            }
+        }
+        return nullptr;
+    }
+
+    bool windowShows(const std::string& text) { return !window->findViewsWithText(text).empty(); }
+
+    void tapAlertButton(long index)
+    {
+        auto alerts = AlertView::visibleAlerts();
+        ASSERT_FALSE(alerts.empty());
+        window->layoutNow();
+        window->tapView(*alerts.back()->buttonAtIndex(index));
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<QXFormDataViewController> screen;
+    std::shared_ptr<FormTestSession> formSession;
+
+private:
+    Value m_firstShowFlags;
+};
+
+TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
+{
+    struct Case {
+        const char* name;
+        Value instanceId;
+        std::shared_ptr<QXFormListCellModel> row;
+        std::shared_ptr<QXRoleActionModel> rights;
+        bool formU;
+        std::vector<std::string> menu;
+    };
+    std::vector<std::string> all { "从其他单据复制", "暂存", "提交", "重新加载", "添加关注" };
+    std::vector<Case> cases {
+        { "new instance", Value(), nullptr, nullptr, true, { "从其他单据复制", "暂存", "提交" } },
+        { "draft", Value("inst-1001"), row(false, false), rights(false, false), true, all },
+        { "submitted without rights", Value("inst-1001"), row(true, false), rights(false, false), true, { "重新加载", "添加关注" } },
+        { "submitted, update right, locked", Value("inst-1001"), row(true, true), rights(false, true), true, { "重新加载", "添加关注" } },
+        { "submitted with SU", Value("inst-1001"), row(true, false), rights(true, false), true, { "从其他单据复制", "提交", "重新加载", "添加关注" } },
+        { "read-only open", Value("inst-1001"), nullptr, nullptr, false, { "重新加载", "添加关注" } },
+        // The template's rights are fetched first; the demonstration user has the update right.
+        { "submitted, rights fetched", Value("inst-1001"), row(true, false), nullptr, true, { "从其他单据复制", "提交", "重新加载", "添加关注" } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.instanceId, c.row, c.rights, c.formU);
+        auto menu = screen->menuTitles();
+        for (auto& title : menu)
+            if (title == "addFocus" || title == "关注")
+                title = "添加关注";
+        EXPECT_EQ(menu, c.menu);
+        // The more button shows the same items in the window.
+        screen->moreAction();
+        ASSERT_TRUE(PopupMenu::visibleMenu());
+        EXPECT_EQ(PopupMenu::visibleMenu()->titles().size(), c.menu.size());
+        PopupMenu::dismissMenu();
+    }
+    EXPECT_EQ(server.requestsForAction("getRoleAction").size(), 1u);
+    // The read-only open hands the processor rights without the update right: no field is editable.
+    open(Value("inst-1001"), nullptr, nullptr, false);
+    EXPECT_FALSE(screen->dataProcessor()->fieldWithId("f-title")->isEnable());
+}
+
+TEST_F(FormScreenTest, GroupHeadersFoldAndUnfoldTheirRows)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto render = screen->dataRender();
+    EXPECT_FALSE(table()->isHidden());
+    ASSERT_GE(table()->numberOfSections(), 2);
+    long rows = table()->numberOfRowsInSection(0);
+    EXPECT_GT(rows, 0);
+    window->layoutNow();
+    auto head = render->headViewForSection(0);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->groupNameLabel()->text(), std::string(QXFormHeadView::openGlyph) + "  基本信息");
+
+    head->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(head->groupNameLabel()->text(), std::string(QXFormHeadView::foldedGlyph) + "  基本信息");
+    head->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), rows);
+
+    // A group without a name has no header.
+    auto& groups = screen->dataProcessor()->packagedFields();
+    for (size_t section = 0; section < groups.size(); ++section)
+        if (groups[section]->groupName().stringValue().empty()) {
+            EXPECT_EQ(render->tableViewHeightForHeaderInSection(*table(), static_cast<long>(section)), 0.0);
+        }
+}
+
+TEST_F(FormScreenTest, ControlTypesOutsideTheMappingShowTheReadOnlyLabelCell)
+{
+    struct Case {
+        int type;
+        const char* cell;
+    };
+    for (auto c : std::vector<Case> { { 0, "QXFormInputFieldCell" }, { 1, "QXFormInputFieldCell" }, { 6, "QXFormLabelFieldCell" },
+             { 7, "QXFormImageFieldCell" }, { 8, "QXFormChooseFieldCell" }, { 11, "QXFormAttachmentsFieldCell" }, { 12, "QXFormChooseFieldCell" },
+             { 5, "QXFormLabelFieldCell" }, { 14, "QXFormLabelFieldCell" }, { -1, "QXFormLabelFieldCell" } })
+        EXPECT_EQ(QXFormFieldCellRegistry::fieldCellClassForControlType(c.type), c.cell) << c.type;
+    // Whatever row came before it, an unknown type is made as a label cell.
+    auto cell = QXFormFieldCellRegistry::makeCell(QXFormFieldCellRegistry::fieldCellClassForControlType(14), TableViewCellStyle::Subtitle);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXFormLabelFieldCell>(cell));
+}
+
+TEST_F(FormScreenTest, TextCellEditsThroughThePanelAndSaveReachesTheServer)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->valueLabel()->text(), "HN0001");
+    cell->showTalkerViewInput();
+    run();
+    auto panel = QXTalkerView::sharedTalkerView();
+    EXPECT_TRUE(panel->isShown());
+    EXPECT_TRUE(cell->isEditing());
+    EXPECT_EQ(panel->inputTextField()->text(), "HN0001");
+    EXPECT_EQ(panel->inputTextField()->placeholder(), "请输入编号");
+    panel->inputTextField()->insertText("-7");
+    panel->sureButtonClicked();
+    run();
+    EXPECT_FALSE(panel->isShown());
+    EXPECT_FALSE(cell->isEditing());
+    auto field = screen->dataProcessor()->fieldWithId("f-code");
+    EXPECT_EQ(field->value(), Value("HN0001-7"));
+    EXPECT_TRUE(field->isModify());
+
+    screen->saveFormButtonClicked();
+    run(0.5);
+    EXPECT_TRUE(windowShows("保存成功"));
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_NE(saves[0].field("JsonFormData").find("HN0001-7"), std::string::npos);
+}
+
+TEST_F(FormScreenTest, SubmitWithARequiredFieldEmptySendsNothing)
+{
+    open(Value());
+    auto submits = server.requestsForAction("saveFormData").size();
+    screen->submitFormButtonClicked();
+    run(0.5);
+    EXPECT_EQ(server.requestsForAction("saveFormData").size(), submits);
+    EXPECT_TRUE(std::any_of(shown.alerts.begin(), shown.alerts.end(),
+        [](auto& alert) { return alert.find("必填项[编号]未填写，字段名称前包含红色[*]为必填字段") != std::string::npos; }));
+}
+
+TEST_F(FormScreenTest, LeavingWithUnsavedEditsAsks)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    screen->dataProcessor()->fieldWithId("f-title")->setValue(Value("改过的标题"));
+    run();
+    screen->backAction();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？");
+    tapAlertButton(0);
+    run();
+    EXPECT_TRUE(screen->view()->window());
+}
+
+TEST_F(FormScreenTest, RadioTapReplacesAValueThatDiffersOnlyInBlanks)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto field = screen->dataProcessor()->fieldWithId("f-result");
+    field->setValue(Value("不 通过"));
+    run();
+    auto cell = cellOfField<QXFormChooseFieldCell>("f-result");
+    ASSERT_TRUE(cell);
+    ASSERT_GE(cell->checkBoxArray().size(), 2u);
+    EXPECT_FALSE(cell->checkBoxArray()[1]->isChecked());
+    cell->checkBoxArray()[1]->setChecked(true);
+    cell->onCheckValueChange(*cell->checkBoxArray()[1]);
+    EXPECT_EQ(field->value(), Value("不通过"));
+
+    // Check boxes: the checked titles in option order; a disabled field undoes the tap.
+    auto tags = screen->dataProcessor()->fieldWithId("f-tags");
+    auto boxes = cellOfField<QXFormChooseFieldCell>("f-tags");
+    ASSERT_TRUE(boxes);
+    boxes->checkBoxArray()[2]->setChecked(true);
+    boxes->onCheckValueChange(*boxes->checkBoxArray()[2]);
+    EXPECT_EQ(tags->value(), Value("重要|紧急|一般"));
+    tags->setIsEnable(false);
+    boxes->checkBoxArray()[0]->setChecked(false);
+    boxes->onCheckValueChange(*boxes->checkBoxArray()[0]);
+    EXPECT_TRUE(boxes->checkBoxArray()[0]->isChecked());
+    EXPECT_EQ(tags->value(), Value("重要|紧急|一般"));
+}
+
+TEST_F(FormScreenTest, ADisabledFieldTakesNoScannedCode)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+    ASSERT_TRUE(cell);
+    auto field = screen->dataProcessor()->fieldWithId("f-code");
+    field->setIsEnable(false);
+    cell->didReadCode("SCAN-1", nullptr);
+    EXPECT_EQ(field->value(), Value("HN0001"));
+    field->setIsEnable(true);
+    cell->didReadCode("SCAN-1", nullptr);
+    EXPECT_EQ(field->value(), Value("SCAN-1"));
+}
+
+TEST_F(FormScreenTest, AttachmentCellCountsFilesAndANewInstanceCannotUpload)
+{
+    open(Value());
+    auto cell = cellOfField<QXFormAttachmentsFieldCell>("f-files");
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->valueLabel()->text(), "共 0 个文件");
+    auto render = screen->dataRender();
+    auto& groups = screen->dataProcessor()->packagedFields();
+    for (size_t section = 0; section < groups.size(); ++section)
+        for (size_t index = 0; index < groups[section]->fieldsArray().size(); ++index)
+            if (groups[section]->fieldsArray()[index]->Id() == Value("f-files"))
+                render->tableViewDidSelectRow(*table(), IndexPath(static_cast<long>(index), static_cast<long>(section)));
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->title(), "对不起！\n手机版本不支持文件上传");
+}
+
+TEST_F(FormScreenTest, SnapshotsOfTheScreenWithItsMenuAndThePanel)
+{
+    // The pictures stay in the build folder for a person to look at; the test checks they were made.
+    std::filesystem::create_directories("snapshots");
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-320.png"));
+    screen->moreAction();
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-menu-320.png"));
+    PopupMenu::dismissMenu();
+    auto cell = cellOfField<QXFormInputFieldCell>("f-remark");
+    ASSERT_TRUE(cell);
+    cell->showTalkerViewInput();
+    run();
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-panel-320.png"));
+}
+
+TEST_F(FormScreenTest, CellsLayOutTheirColumnsAt320And375)
+{
+    std::filesystem::create_directories("snapshots");
+    for (double width : { 320.0, 375.0 }) {
+        SCOPED_TRACE(width);
+        Screen::mainScreen().setSize(Size(width, width == 320 ? 568 : 667));
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        double w = width;
+
+        auto text = cellOfField<QXFormInputFieldCell>("f-title");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->captionLabel()->frame().x(), 10);
+        EXPECT_EQ(text->captionLabel()->frame().width(), w / 4);
+        EXPECT_EQ(text->valueLabel()->frame(), Rect(w / 4 + 25, 10, w * 3 / 4 - 35, text->frame().height() - 20));
+        EXPECT_TRUE(text->nullLabel()->superview());
+
+        auto choice = cellOfField<QXFormChooseFieldCell>("f-tags");
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->valueLabel()->superview());
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().x(), w / 4 + 25);
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().y(), 5);
+        EXPECT_EQ(choice->checkBoxArray()[0]->frame().width(), w - w / 4 - 35);
+        EXPECT_GT(choice->checkBoxArray()[1]->frame().y(), choice->checkBoxArray()[0]->frame().maxY());
+
+        auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+        ASSERT_TRUE(picture);
+        double height = picture->frame().height();
+        EXPECT_EQ(picture->addImageButton()->frame(), Rect(w / 4 + 25, (height - 55) / 2, 55, 55));
+        EXPECT_EQ(picture->photoAlbumView()->frame(), Rect(w / 4 + 82, (height - 50) / 2, w * 3 / 4 - 92, 50));
+
+        auto files = cellOfField<QXFormAttachmentsFieldCell>("f-files");
+        ASSERT_TRUE(files);
+        EXPECT_EQ(files->filesLabel()->frame().x(), w - 35);
+        EXPECT_EQ(files->valueLabel()->frame().width(), w * 3 / 4 - 70);
+
+        auto label = cellOfField<QXFormLabelFieldCell>("f-label");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->valueLabel()->frame().x(), w / 4 + 25);
+
+        table()->setContentOffset(Point(0, 0));
+        window->layoutNow();
+        EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-" + std::to_string(static_cast<int>(w)) + "-cells.png"));
+        window->setRootViewController(nullptr);
+        screen.reset();
+    }
+    Screen::mainScreen().setSize(Size(320, 568));
+}
+
+TEST_F(FormScreenTest, AnEditingCellStaysAboveThePanelAndGoesBackAfterIt)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-remark");
+    ASSERT_TRUE(cell);
+    auto other = cellOfField<QXFormInputFieldCell>("f-title");
+    table()->setContentOffset(Point(0, 0));
+    window->layoutNow();
+    double start = table()->contentOffset().y;
+    double bottom = cell->convertRectTo(cell->bounds(), window.get()).maxY();
+    cell->setIsEditing(true);
+    NotificationCenter::defaultCenter().postValue("TalkerViewDidShow", Value(bottom - 40));
+    RunLoop::main().advance(0.1);
+    EXPECT_GT(table()->contentOffset().y, start);
+    EXPECT_LT(table()->contentOffset().y, start + 40);
+    run(0.5);
+    EXPECT_DOUBLE_EQ(table()->contentOffset().y, start + 40);
+    EXPECT_DOUBLE_EQ(cell->oldOffset(), 40);
+    EXPECT_FALSE(other->isEditing());
+    NotificationCenter::defaultCenter().postValue("TalkerViewDidHide", Value());
+    EXPECT_FALSE(cell->isEditing());
+    run(0.5);
+    EXPECT_DOUBLE_EQ(table()->contentOffset().y, start);
+    EXPECT_DOUBLE_EQ(cell->oldOffset(), 0);
+}
+
+TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
+{
+    open(Value(), nullptr, rights(false, false));
+    screen->dataProcessor()->fieldWithId("f-title")->setValue(Value("新的拜访"));
+    screen->dataProcessor()->fieldWithId("f-code")->setValue(Value("QX0001"));
+    run();
+    // Copying into a new instance opens the list at once.
+    screen->fillFromOtherForm();
+    run();
+    auto presented = [&] {
+        auto shown = screen->presentedViewController();
+        return shown ? shown : screen->navigationController()->presentedViewController();
+    };
+    auto list = std::dynamic_pointer_cast<QXFormListViewController>(presented());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "选择全部控件演示");
+    EXPECT_TRUE(list->isForChoose());
+    list->dismissViewControllerAnimated(false);
+    run();
+
+    screen->submitFormButtonClicked();
+    run(0.5);
+    EXPECT_TRUE(windowShows("提交成功"));
+    EXPECT_EQ(screen->formInstanceId().stringValue().rfind("inst-new-", 0), 0u);
+    EXPECT_EQ(screen->formInstanceId(), screen->dataProcessor()->formInstanceId());
+    auto menu = screen->menuTitles();
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0], "重新加载");
+    run(3);
+
+    screen->refreshFormData();
+    run(0.5);
+    EXPECT_TRUE(windowShows("数据更新成功"));
+    run(3);
+
+    // With an instance, copying asks first.
+    screen->fillFromOtherForm();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "当前表单已经存在数据，引用其他表单将覆盖当前表单的数据，您确定要丢弃当前数据吗？");
+    tapAlertButton(0);
+    run();
+    EXPECT_FALSE(presented());
+}
+
+TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWatermarkedShots)
+{
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto picture = cellOfField<QXFormImageFieldCell>("f-photo");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->numberOfColumnsInPhotoAlbumView(*picture->photoAlbumView()), 1);
+    picture->photoAlbumViewDidSelectedCellAtIndex(*picture->photoAlbumView(), 0);
+    run();
+    auto browser = std::dynamic_pointer_cast<QXImageBrowseViewController>(formSession->currentViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->firstIndex(), 0);
+    EXPECT_EQ(browser->dataSourceArray().count(), 1u);
+    browser->dismissViewControllerAnimated(false);
+    run();
+
+    // Not camera-only: the camera or album sheet; "取消" opens nothing.
+    picture->addImage();
+    run(0.5);
+    auto sheets = PopupView::visiblePopups();
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_TRUE(windowShows("从手机相册选择"));
+    window->tapView(*window->findViewsWithText("取消").back());
+    run();
+    EXPECT_EQ(formSession->currentViewController(), screen);
+
+    // Camera-only with a watermark: the notice first, then the upload screen; declined notices stay declined.
+    auto field = screen->dataProcessor()->fieldWithId("f-photo");
+    field->setCameraOnly(Value(true));
+    field->setAddWaterMark(Value(true));
+    picture->addImage();
+    run(0.5);
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(AlertView::visibleAlerts().back()->message(), "需要添加有水印的照片，需要您提供您的当前位置");
+    tapAlertButton(0);
+    run();
+    auto upload = std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController());
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->openType(), "camera");
+    EXPECT_EQ(upload->title(), "现场照片");
+    EXPECT_EQ(upload->pictureFieldModel(), field);
+    upload->dismissViewControllerAnimated(false);
+    run();
+    picture->addImage();
+    run(0.5);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController()));
+    UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(false));
+}
+
+TEST_F(FormScreenTest, FollowingTurnsTheMenuItemAndEveryModelChangeReloadsTheTable)
+{
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    std::string follow = screen->menuTitles().back();
+    auto item = std::find_if(screen->menuItems().begin(), screen->menuItems().end(), [&](auto& entry) { return entry.title == follow; });
+    ASSERT_NE(item, screen->menuItems().end());
+    if (follow == "取消关注")
+        screen->removeFocus();
+    else
+        screen->addFocus();
+    run();
+    EXPECT_NE(screen->menuTitles().back(), follow);
+    EXPECT_EQ(server.requestsForAction(follow == "取消关注" ? "cancelPositionFocus" : "addPositionFocus").size(), 1u);
+
+    // Every post schedules its own reload 0.2 s later.
+    int reloads = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver("tableViewScrolling", [&](const Notification&) { ++reloads; });
+    for (int i = 0; i < 3; ++i)
+        NotificationCenter::defaultCenter().post("ReloadTableView");
+    table()->setContentOffset(Point(0, 10));
+    EXPECT_EQ(reloads, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    auto field = screen->dataProcessor()->fieldWithId("f-code");
+    field->setValue(Value("QX0002"));
+    auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+    ASSERT_TRUE(cell);
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(cell->valueLabel()->text(), "HN0001");
+    RunLoop::main().advance(0.15);
+    RunLoop::main().runUntilIdle();
+    window->layoutNow();
+    EXPECT_EQ(cellOfField<QXFormInputFieldCell>("f-code")->valueLabel()->text(), "QX0002");
+}
+
+class TalkerViewTest : public FormScreenTest {
+protected:
+    void SetUp() override
+    {
+        FormScreenTest::SetUp();
+        m_shows = NotificationCenter::defaultCenter().addObserver("TalkerViewDidShow", [this](const Notification& n) { shows.push_back(n.value.doubleValue()); });
+        m_hides = NotificationCenter::defaultCenter().addObserver("TalkerViewDidHide", [this](const Notification&) { ++hides; });
+        window->setRootViewController(std::make_shared<ViewController>());
+        panel = QXTalkerView::sharedTalkerView();
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserver(m_shows);
+        NotificationCenter::defaultCenter().removeObserver(m_hides);
+        FormScreenTest::TearDown();
+    }
+
+    std::shared_ptr<QXTalkerView> panel;
+    std::vector<double> shows;
+    int hides { 0 };
+
+private:
+    uint64_t m_shows { 0 };
+    uint64_t m_hides { 0 };
+};
+
+TEST_F(TalkerViewTest, TextFieldKeepsItsLimitForEveryEditThatAddsText)
+{
+    std::string done;
+    panel->setTalkerType(talkerTypeTextField);
+    panel->setInputLength(5);
+    panel->setInputedString("abcde");
+    panel->setInputDoneBlock([&](const std::string& text) { done = text; });
+    panel->showTalkerView();
+    run();
+    auto field = panel->inputTextField();
+    EXPECT_EQ(panel->textNumLabel()->text(), "5/5");
+    field->insertText("f");
+    EXPECT_EQ(field->text(), "abcde");
+    // A paste over one character may not carry the text past the limit.
+    field->replaceRange({ 4, 1 }, "xyz");
+    EXPECT_EQ(field->text(), "abcdx");
+    field->deleteBackward();
+    field->deleteBackward();
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "ab");
+    field->replaceRange({ 2, 0 }, "0123456789");
+    EXPECT_EQ(field->text(), "ab012");
+    EXPECT_EQ(panel->textNumLabel()->text(), "5/5");
+    EXPECT_FALSE(field->replaceRange({ 5, 0 }, "\n"));
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(done, "ab012");
+    EXPECT_EQ(hides, 1);
+    // The hide restores the defaults and drops the blocks.
+    EXPECT_EQ(panel->inputLength(), 1024);
+    done.clear();
+    panel->showTalkerView();
+    run();
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(done, "");
+}
+
+TEST_F(TalkerViewTest, ModesHandTheirResults)
+{
+    // Mode 0: the wheel opens on the first real entry; row 0 is the empty entry.
+    Value picked;
+    panel->setTalkerType(talkerTypePicker);
+    panel->setDataSource(Value::array({ Value("北京"), Value("B"), Value("C") }));
+    panel->setPickerViewSelectedBlock([&](const Value& value) { picked = value; });
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->searchBar()->placeholder(), "查询如:BJ");
+    EXPECT_EQ(panel->pickerView()->selectedRowInComponent(0), 1);
+    EXPECT_FALSE(shows.empty());
+    EXPECT_DOUBLE_EQ(shows.back(), Screen::mainScreen().bounds().height() - 260);
+    panel->pickerView()->selectRow(0, 0, false);
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(picked, Value(""));
+
+    // Mode 1: the chosen entries in list order.
+    panel->setTalkerType(talkerTypeSearchList);
+    panel->setInputedString("A,C");
+    panel->setDataSource(Value::array({ Value("A"), Value("B"), Value("C") }));
+    panel->setPickerViewSelectedBlock([&](const Value& value) { picked = value; });
+    panel->showTalkerView();
+    run();
+    EXPECT_TRUE(panel->isSelectedValue("A"));
+    EXPECT_TRUE(panel->isSelectedValue("C"));
+    panel->tableViewDidSelectRow(IndexPath(1, 0));
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(picked, Value("A,B,C"));
+
+    // A chosen entry that a search took out of the list is not handed back.
+    panel->setTalkerType(talkerTypeSearchList);
+    panel->setInputedString("A,C");
+    panel->setDataSource(Value::array({ Value("A"), Value("B"), Value("C") }));
+    panel->setPickerViewSelectedBlock([&](const Value& value) { picked = value; });
+    panel->showTalkerView();
+    run();
+    panel->setDataSource(Value::array({ Value("B"), Value("C") }));
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(picked, Value("C"));
+
+    // Mode 3: the wheels of the time step, joined by ":".
+    std::string time;
+    panel->setTalkerType(talkerTypeTime);
+    panel->setTimeZone("hour");
+    panel->setDatePickerStartDate(Date::fromComponents(2026, 12, 1, 9, 7, 0));
+    panel->setDatePickerSelectedBlock([&](const std::string& text) { time = text; });
+    panel->showTalkerView();
+    run();
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(time, "09:00:00");
+
+    // Mode 2: today without a start date; a touch outside hides without a result.
+    std::string date;
+    panel->setTalkerType(talkerTypeDate);
+    panel->setDatePickerSelectedBlock([&](const std::string& text) { date = text; });
+    panel->showTalkerView();
+    run();
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(date, Date::now().format("yyyy-MM-dd"));
+    date.clear();
+    panel->setTalkerType(talkerTypeDate);
+    panel->setDatePickerSelectedBlock([&](const std::string& text) { date = text; });
+    panel->showTalkerView();
+    run();
+    window->tap(Point(10, 10));
+    run();
+    EXPECT_EQ(date, "");
+    EXPECT_FALSE(panel->isShown());
+
+    // Busy: nothing shows.
+    panel->setIsBusy(true);
+    panel->showTalkerView();
+    run();
+    EXPECT_FALSE(panel->isShown());
+    panel->setIsBusy(false);
+}
+
+TEST_F(TalkerViewTest, TextViewRowGrowsWithItsTextOnTheKeyboard)
+{
+    panel->setTalkerType(talkerTypeTextView);
+    panel->setPlaceholder("请输入备注");
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->inputViewHeight(), 44);
+    EXPECT_EQ(panel->placeholderLabel()->text(), "请输入备注");
+    double keyboardTop = Screen::mainScreen().bounds().height() - Keyboard::shared().height();
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().maxY(), keyboardTop);
+    size_t posted = shows.size();
+    for (int i = 0; i < 6; ++i)
+        panel->inputTextView()->insertText("第一行文字\n");
+    EXPECT_EQ(panel->inputViewHeight(), 74);
+    EXPECT_GT(shows.size(), posted);
+    EXPECT_DOUBLE_EQ(shows.back(), keyboardTop - 94);
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().maxY(), keyboardTop);
+    EXPECT_EQ(panel->placeholderLabel()->text(), "");
+    // A touch outside keeps the text for the caller without committing it.
+    std::string kept;
+    bool committed = false;
+    panel->setInputFaildBlock([&](const std::string& text) { kept = text; });
+    panel->setInputDoneBlock([&](const std::string&) { committed = true; });
+    window->tap(Point(10, 10));
+    run();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(kept.substr(0, 15), "第一行文字");
+}
+
+TEST_F(TalkerViewTest, WheelShowsLongEntriesWholeAndSearchesThroughItsCaller)
+{
+    std::string longEntry;
+    for (int i = 0; i < 6; ++i)
+        longEntry += "一个很长很长的选项名称";
+    Value full = Value::array({ Value("短"), Value(longEntry), Value("张三") });
+    std::vector<std::string> searched;
+    int cleaned = 0;
+    panel->setTalkerType(talkerTypePicker);
+    panel->setDataSource(full);
+    panel->setPickerViewSelectedRow(2);
+    panel->setSearchBlock([&](const std::string& text) {
+        searched.push_back(text);
+        panel->setDataSource(Value::array({ Value("张三") }));
+    });
+    panel->setSearchBarCleanBlock([&] {
+        ++cleaned;
+        panel->setDataSource(full);
+    });
+    panel->showTalkerView();
+    run();
+    EXPECT_EQ(panel->pickerView()->selectedRowInComponent(0), 3);
+    EXPECT_EQ(panel->searchBar()->placeholder(), "查询如:ZS");
+    EXPECT_FALSE(panel->selectedCellShadowView()->superview());
+    double height = Screen::mainScreen().bounds().height();
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().y(), height - 260);
+
+    // A long entry brings the strip above the wheel; a short one takes it away.
+    panel->pickerView()->selectRow(2, 0, false);
+    panel->pickerViewDidSelectRow(*panel->pickerView(), 2, 0);
+    run();
+    ASSERT_TRUE(panel->selectedCellShadowView()->superview());
+    double strip = panel->selectedCellShadowView()->frame().height() - 0.5;
+    EXPECT_GT(strip, 0);
+    EXPECT_LE(strip, 60);
+    EXPECT_DOUBLE_EQ(panel->customTalkerView()->frame().height(), 260 + strip);
+    panel->pickerViewDidSelectRow(*panel->pickerView(), 1, 0);
+    run();
+    EXPECT_FALSE(panel->selectedCellShadowView()->superview());
+
+    // Searching: the bar asks for the full list, "查询" hands the text over, "返回" asks again.
+    panel->searchBar()->becomeFirstResponder();
+    run();
+    EXPECT_EQ(cleaned, 1);
+    EXPECT_EQ(panel->sureButton()->currentTitle(), "查询");
+    panel->searchBar()->insertText("zs");
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(searched, std::vector<std::string> { "zs" });
+    EXPECT_EQ(panel->cancelButton()->currentTitle(), "返回");
+    EXPECT_EQ(panel->sureButton()->currentTitle(), "确定");
+    panel->cancelButtonClicked();
+    EXPECT_EQ(cleaned, 2);
+    EXPECT_EQ(panel->cancelButton()->currentTitle(), "取消");
+    panel->cancelButtonClicked();
+    run();
+    EXPECT_FALSE(panel->isShown());
+}
+
+TEST(PinyinInitialsTest, LettersDigitsChineseAndOthers)
+{
+    EXPECT_EQ(pinyinInitials("华南Trade 1号!"), "HNTRADE#1H#");
+    EXPECT_EQ(pinyinInitials(""), "");
+}
+
+} // namespace

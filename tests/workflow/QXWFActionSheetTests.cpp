@@ -1,0 +1,205 @@
+// The workflow action sheet on the virtual clock against the development server: its steps, the
+// memo that defaults to the action's name, the next-actor picks and their Done rule, and how it
+// closes after a success or a failure.
+
+#include "WorkflowTestSupport.h"
+
+#include "foundation/QXNavigationController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+#include "workflow/QXPositionModel.h"
+#include "workflow/QXRoleModel.h"
+#include "workflow/QXTreeTableViewCell.h"
+#include "workflow/QXWFActionViewController.h"
+
+using namespace qx;
+using namespace workflowdemo;
+
+namespace {
+
+class WorkflowActionSheetTest : public WorkflowServerTest {
+protected:
+    void SetUp() override
+    {
+        WorkflowServerTest::SetUp();
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        below = std::make_shared<ViewController>();
+        instanceScreen = std::make_shared<ViewController>();
+        navigation = QXNavigationController::create(below);
+        window->setRootViewController(navigation);
+        settle();
+        navigation->pushViewController(instanceScreen, false);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        window->setRootViewController(nullptr);
+        window.reset();
+        WorkflowServerTest::TearDown();
+    }
+
+    // The purchase request waiting for Wang Qiang, opened as the instance screen opens it, with
+    // the list item the sheet reads made from the fields given.
+    std::shared_ptr<QXWFActionViewController> openSheet(const std::string& code, const Value& itemFields)
+    {
+        logOnAs("wangqiang");
+        list = listProcessor(purchaseTpl);
+        auto row = item(*list, "wfi-purchase-1");
+        EXPECT_TRUE(row);
+        processor = openInstance(purchaseTpl, row, list);
+        Value fields = itemFields.copy();
+        fields.set("Id", "wfi-purchase-1");
+        listItem = QXBaseModel::modelWithDicData<QXWFListCellModel>(fields);
+        auto sheet = std::make_shared<QXWFActionViewController>();
+        sheet->setActionType(code);
+        sheet->setDataProcessor(processor);
+        sheet->setListModel(listItem);
+        navigation->pushViewController(sheet, false);
+        settle();
+        RunLoop::main().advance(1);
+        settle();
+        return sheet;
+    }
+
+    // Waits for the action's request to be answered, then lets the closing animations run.
+    bool closedAfterRequest()
+    {
+        bool sent = waitFor([&] { return !server.requestsForAction("saveAndUpdateWFStatus").empty(); }, 20);
+        for (int step = 0; step < 20 && navigation->topViewController() != below; ++step) {
+            settle();
+            RunLoop::main().advance(0.5);
+        }
+        settle();
+        return sent && navigation->topViewController() == below;
+    }
+
+    static std::shared_ptr<QXPositionModel> firstPosition(const std::vector<std::shared_ptr<QXPositionModel>>& records)
+    {
+        for (auto& record : records) {
+            if (!record->isUnit())
+                return record;
+            if (auto found = firstPosition(record->subItems()))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void pressDone(QXWFActionViewController& sheet)
+    {
+        sheet.actionButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+        RunLoop::main().advance(1);
+        settle();
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> below;
+    std::shared_ptr<ViewController> instanceScreen;
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<QXWFDataProcessor> list;
+    std::shared_ptr<QXWFDataProcessor> processor;
+    std::shared_ptr<QXWFListCellModel> listItem;
+};
+
+} // namespace
+
+TEST_F(WorkflowActionSheetTest, ApprovalWithoutAChoiceSendsTheDefaultMemoAndClosesBothScreens)
+{
+    auto sheet = openSheet("1", Value::dictionary({ { "approveText", "批准" } }));
+    Size screen = Screen::mainScreen().bounds().size;
+    double M = screen.width / 320 * 185;
+    Rect card = sheet->contentView()->frame();
+    EXPECT_NEAR(card.y(), (screen.height - M) * 0.382, 0.01) << "the first memo card";
+    EXPECT_NEAR(card.width(), screen.width - 30, 0.01);
+    EXPECT_NEAR(card.height(), M, 0.01);
+    EXPECT_EQ(sheet->titleLabel()->text(), "批准 - 请输入您的意见");
+    EXPECT_EQ(sheet->memoTextView()->text(), "批准") << "the memo defaults to the action's name";
+    EXPECT_EQ(sheet->actionButton()->tag(), QXWFActionViewController::DoneMemo);
+    EXPECT_FALSE(sheet->getNextActors()) << "no choice asked for";
+
+    server.clearRequests();
+    pressDone(*sheet);
+    ASSERT_TRUE(closedAfterRequest()) << "success closes the sheet and the instance screen";
+    auto request = last("saveAndUpdateWFStatus");
+    EXPECT_EQ(request.field("actionResult"), "1");
+    EXPECT_EQ(request.field("actionMemo"), "批准");
+    EXPECT_EQ(request.field("actorList"), "[]");
+}
+
+TEST_F(WorkflowActionSheetTest, ForcedChoiceKeepsDoneOffUntilAPickAndSendsThePicks)
+{
+    auto sheet = openSheet("1", Value::dictionary({ { "chooseNextNodeActors", true }, { "forceChooseNextNodeActors", true } }));
+    Size screen = Screen::mainScreen().bounds().size;
+    EXPECT_EQ(sheet->contentView()->frame(), Rect(0, 20, screen.width, screen.height - 20));
+    EXPECT_EQ(sheet->titleLabel()->text(), "请指定下一节点执行者");
+    EXPECT_FALSE(sheet->actionButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !sheet->positionDataSource().empty() && !sheet->rolesDataSource().empty(); }, 20));
+
+    // A role in the roles tab is type 7, a position under it 6; the same id picked again replaces it.
+    auto role = std::dynamic_pointer_cast<QXRoleModel>(sheet->rolesDataSource()[0]);
+    ASSERT_TRUE(role);
+    auto cell = std::make_shared<QXTreeTableViewCell>(TableViewCellStyle::Subtitle, "row");
+    sheet->didSelectCell(*cell, role);
+    EXPECT_TRUE(sheet->actionButton()->isEnabled());
+    EXPECT_EQ(*sheet->getNextActors(), Value::array({ Value::dictionary({ { "CompositeId", role->Id() }, { "ActorType", 7 } }) }).toJSON());
+    sheet->didDeselectCell(*cell, role);
+    EXPECT_FALSE(sheet->actionButton()->isEnabled()) << "forced: off again after the last unpick";
+    EXPECT_EQ(*sheet->getNextActors(), "[]");
+
+    sheet->headScrollView(*sheet->inviteHeadScrollView(), 1);
+    std::vector<std::shared_ptr<QXPositionModel>> tops;
+    for (auto& record : sheet->positionDataSource())
+        tops.push_back(std::static_pointer_cast<QXPositionModel>(record));
+    auto position = firstPosition(tops);
+    ASSERT_TRUE(position);
+    sheet->didSelectCell(*cell, position);
+    pressDone(*sheet);
+    EXPECT_EQ(sheet->actionButton()->tag(), QXWFActionViewController::DoneMemo);
+    EXPECT_DOUBLE_EQ(sheet->contentView()->frame().y(), 110) << "a memo after a choice";
+    EXPECT_EQ(sheet->memoTextView()->text(), "同意") << "no approve text on the item";
+
+    sheet->memoTextView()->setText("");
+    pressDone(*sheet);
+    ASSERT_TRUE(closedAfterRequest());
+    auto request = last("saveAndUpdateWFStatus");
+    EXPECT_EQ(request.field("actionMemo"), "") << "a cleared memo stays empty";
+    EXPECT_EQ(request.field("actorList"), Value::array({ Value::dictionary({ { "CompositeId", position->Id() }, { "ActorType", 6 } }) }).toJSON());
+}
+
+TEST_F(WorkflowActionSheetTest, FailureAlertsAndReturnsToTheInstanceScreenAfterFourSeconds)
+{
+    auto sheet = openSheet("2", Value::dictionary());
+    EXPECT_EQ(sheet->memoTextView()->text(), "反对");
+    server.setCannedAnswer({ "saveAndUpdateWFStatus", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":false,"message":"节点已变更","data":null}})" });
+    pressDone(*sheet);
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 20));
+    EXPECT_EQ(AlertView::visibleAlerts()[0]->title(), "执行失败");
+    EXPECT_EQ(AlertView::visibleAlerts()[0]->message(), "节点已变更");
+    RunLoop::main().advance(3);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), sheet) << "still up before four seconds";
+    RunLoop::main().advance(1.5);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), instanceScreen);
+}
+
+TEST_F(WorkflowActionSheetTest, CancelAndOutsideTapsReturnWithoutSending)
+{
+    auto sheet = openSheet("11", Value::dictionary());
+    EXPECT_EQ(sheet->titleLabel()->text(), "挂起 - 请输入您的意见");
+    server.clearRequests();
+    sheet->tapAt(Point(5, 5));
+    RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), instanceScreen);
+    EXPECT_TRUE(server.requestsForAction("saveAndUpdateWFStatus").empty());
+}

@@ -1,0 +1,208 @@
+// The workflow instance screen against the development server: its menu for every status and
+// rights case, the quick approval window, the comment entry, load failures and closing.
+
+#include "WorkflowTestSupport.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXNavigationController.h"
+#include "foundation/QXPopMenu.h"
+#include "foundation/QXScreenRegistry.h"
+#include "foundation/QXThinProgressBar.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "workflow/QXWFActionViewController.h"
+#include "workflow/QXWFDataViewController.h"
+
+using namespace qx;
+using namespace workflowdemo;
+
+namespace {
+
+class WorkflowInstanceScreenTest : public WorkflowServerTest {
+protected:
+    void SetUp() override
+    {
+        WorkflowServerTest::SetUp();
+        window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        // The guide has been seen on this device.
+        session->setPageFirstShowDic(Value::dictionary({ { "HaveShowWorkFlowGuide", 1 } }));
+        root = std::make_shared<ViewController>();
+        navigation = QXNavigationController::create(root);
+        window->setRootViewController(navigation);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        QXScreenRegistry::unregisterAll();
+        window->setRootViewController(nullptr);
+        window.reset();
+        WorkflowServerTest::TearDown();
+    }
+
+    std::shared_ptr<QXWFDataViewController> open(const Value& listItem, const char* instanceId = "wfi-expense-1")
+    {
+        auto screen = std::make_shared<QXWFDataViewController>();
+        screen->setTitle("实例");
+        screen->setWfTplId(Value(expenseTpl));
+        if (listItem.isDictionary()) {
+            Value item = listItem.copy();
+            item.set("Id", instanceId);
+            item.set("WFTplId", expenseTpl);
+            screen->setWfInstanceId(Value(instanceId));
+            screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(item));
+        }
+        navigation->pushViewController(screen, false);
+        EXPECT_TRUE(waitFor([&] { return !screen->menuItems().empty() || !AlertView::visibleAlerts().empty(); }, 20));
+        settle();
+        RunLoop::main().advance(1);
+        settle();
+        return screen;
+    }
+
+    static std::vector<std::string> titles(const QXWFDataViewController& screen)
+    {
+        std::vector<std::string> names;
+        for (auto& item : screen.menuItems())
+            names.push_back(item->title);
+        return names;
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<NavigationController> navigation;
+};
+
+} // namespace
+
+TEST_F(WorkflowInstanceScreenTest, MenuFollowsTheStatusAndTheRights)
+{
+    logOnAs("zhangwei");
+    const std::string follow = QXCommonUtil::getLocalizedStringWithKey("addFocus");
+    struct Case {
+        const char* name;
+        const char* item; // none: a new instance
+        std::vector<std::string> menu;
+        bool quickWindow;
+        bool comment;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "new instance", nullptr, { "暂存", "提交", follow }, false, false, false },
+        { "created", R"({"status": 4, "createdByMyself": true, "isStartNode": true, "control": true})", { "暂存", "提交", follow }, false, false, false },
+        { "running at the start node, created by the user", R"({"status": 5, "createdByMyself": true, "isStartNode": true})",
+            { "暂存", "提交", "挂起", "终止", follow }, false, true, false },
+        { "task at a later node with split, veto and control", R"({"status": 5, "isTask": true, "canSplitFormData": true, "veto": true, "control": true})",
+            { "分拆审批", "否决", "挂起", "终止", follow }, true, true, true },
+        { "created by the user at a later node, no task", R"({"status": 5, "createdByMyself": true})", { "撤回", follow }, false, true, true },
+        { "suspended with control", R"({"status": 2, "control": true})", { "继续", "终止", follow }, false, true, true },
+        { "completed with control", R"({"status": 1, "control": true, "veto": true})", { follow }, false, true, true },
+        { "terminated with control", R"({"status": 3, "control": true})", { follow }, false, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = open(c.item ? Value::fromJSON(c.item) : Value());
+        auto menu = titles(*screen);
+        // Saving past the initiator stage depends on the node's rights, which the server decides.
+        std::erase(menu, std::string("保存"));
+        EXPECT_EQ(menu, c.menu);
+        EXPECT_EQ(screen->quickExamineWindow()->superview() != nullptr, c.quickWindow);
+        EXPECT_EQ(screen->commentEntranceButton()->superview() != nullptr, c.comment);
+        EXPECT_EQ(screen->isValid(), c.valid);
+        navigation->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    // The follow check is made only for an existing instance.
+    auto checks = server.requestsForAction("checkIsFocus");
+    for (auto& check : checks)
+        EXPECT_EQ(check.field("instanceId"), "wfi-expense-1");
+}
+
+TEST_F(WorkflowInstanceScreenTest, QuickButtonsAndActionItemsPushTheSheetWithTheirCode)
+{
+    logOnAs("zhangwei");
+    auto screen = open(Value::fromJSON(R"({"status": 5, "isTask": true, "approveText": "同意", "rejectText": "退回", "veto": true})"));
+    EXPECT_EQ(screen->approveButton()->titleForState(ControlStateNormal).value_or(""), "同意");
+    EXPECT_EQ(screen->rejectButton()->titleForState(ControlStateNormal).value_or(""), "退回");
+    EXPECT_DOUBLE_EQ(screen->rejectButton()->frame().width(), screen->approveButton()->frame().width() - 35);
+    screen->approveButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    settle();
+    auto sheet = std::dynamic_pointer_cast<QXWFActionViewController>(navigation->topViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->actionType(), "1");
+    EXPECT_EQ(sheet->dataProcessor(), screen->dataProcessor());
+    EXPECT_EQ(sheet->listModel(), screen->wfListModel());
+    navigation->popViewControllerAnimated(false);
+    settle();
+
+    auto more = std::dynamic_pointer_cast<Button>(customNavigationBar(*screen)->rightButtonView());
+    ASSERT_TRUE(more);
+    screen->moreAction(*more);
+    ASSERT_TRUE(QXPopMenu::visibleMenu());
+    EXPECT_TRUE(QXPopMenu::visibleMenu()->tapItemWithTitle("否决"));
+    settle();
+    sheet = std::dynamic_pointer_cast<QXWFActionViewController>(navigation->topViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->actionType(), "3");
+}
+
+TEST_F(WorkflowInstanceScreenTest, CommentEntryOpensTheThreadThroughTheRegistry)
+{
+    logOnAs("zhangwei");
+    std::vector<std::string> opened;
+    QXScreenRegistry::setCommentThreadOpener([&](ViewController&, const Value& title, const Value& tplId, const Value& instanceId) {
+        opened.push_back(title.stringValue() + "|" + tplId.stringValue() + "|" + instanceId.stringValue());
+    });
+    auto screen = open(Value::fromJSON(R"({"status": 5})"));
+    screen->commentEntranceButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(opened, std::vector<std::string> { std::string("沟通|") + expenseTpl + "|wfi-expense-1" });
+    EXPECT_TRUE(screen->commentEntranceButton()->isEnabled());
+}
+
+TEST_F(WorkflowInstanceScreenTest, LoadFailureEndsTheProgressAndSaysWhy)
+{
+    logOnAs("zhangwei");
+    server.setCannedAnswer({ "getWFDataInstances", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":false,"message":"流程实例不存在","data":null}})" });
+    auto screen = open(Value::fromJSON(R"({"status": 5})"));
+    std::vector<std::string> shown;
+    for (auto& alert : AlertView::visibleAlerts())
+        shown.push_back(alert->title() + "|" + alert->message());
+    EXPECT_EQ(shown, std::vector<std::string> { "加载失败|流程实例不存在" });
+    EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress ends";
+    EXPECT_TRUE(screen->menuItems().empty()) << "nothing is built";
+    // The back button still leaves.
+    auto back = customNavigationBar(*screen)->leftButton();
+    ASSERT_TRUE(back);
+    back->sendActionsForControlEvents(ControlEventTouchUpInside);
+    settle();
+    RunLoop::main().advance(1);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), root);
+}
+
+TEST_F(WorkflowInstanceScreenTest, PresentedAsTheRootOfItsOwnStackItClosesByDismissal)
+{
+    logOnAs("zhangwei");
+    auto screen = std::make_shared<QXWFDataViewController>();
+    screen->setWfTplId(Value(expenseTpl));
+    screen->setWfInstanceId(Value("wfi-expense-1"));
+    screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(Value::fromJSON(R"({"Id": "wfi-expense-1", "status": 5})")));
+    root->presentViewController(QXNavigationController::create(screen), false);
+    ASSERT_TRUE(waitFor([&] { return !screen->menuItems().empty(); }, 20));
+    settle();
+    ASSERT_TRUE(navigation->presentedViewController());
+    screen->backAction(*customNavigationBar(*screen)->leftButton());
+    settle();
+    RunLoop::main().advance(1);
+    settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+}

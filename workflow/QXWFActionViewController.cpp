@@ -1,0 +1,684 @@
+#include "workflow/QXWFActionViewController.h"
+
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXHeadScrollView.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextView.h"
+#include "workflow/QXOrganisationTree.h"
+#include "workflow/QXPositionModel.h"
+#include "workflow/QXRoleModel.h"
+#include "workflow/QXTreeRecords.h"
+#include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFListCellModel.h"
+#include "workflow/WorkflowActionCode.h"
+
+using namespace qx;
+
+namespace {
+
+Size screenSize() { return Screen::mainScreen().bounds().size; }
+
+bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
+
+std::string textOr(const Value& value, const char* fallback)
+{
+    return value.isString() && !value.stringValue().empty() ? value.stringValue() : std::string(fallback);
+}
+
+template<typename Record>
+std::string idOf(const QXBaseModel& record)
+{
+    auto& id = static_cast<const Record&>(record).Id();
+    return id.isString() ? id.stringValue() : id.description();
+}
+
+std::string recordId(const QXBaseModel& record)
+{
+    if (dynamic_cast<const QXRoleModel*>(&record))
+        return idOf<QXRoleModel>(record);
+    if (dynamic_cast<const QXPositionModel*>(&record))
+        return idOf<QXPositionModel>(record);
+    return {};
+}
+
+} // namespace
+
+QXWFActionViewController::QXWFActionViewController()
+{
+    setIsHiddeNavigationBar(*this, true);
+    setIsNeedTableView(*this, false);
+    setAnimationForTabBar(*this, false);
+    setIsNeedCancelAllRequest(*this, false);
+}
+
+QXWFActionViewController::~QXWFActionViewController()
+{
+    for (auto token : m_observers)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+bool QXWFActionViewController::choosesNextActors() const
+{
+    auto item = listModel();
+    return item && flag(item->chooseNextNodeActors());
+}
+
+bool QXWFActionViewController::forcesNextActors() const
+{
+    auto item = listModel();
+    return item && flag(item->forceChooseNextNodeActors());
+}
+
+double QXWFActionViewController::memoHeight() const
+{
+    return screenSize().width / 320 * 185;
+}
+
+std::string QXWFActionViewController::actionName(const std::string& code) const
+{
+    auto item = listModel();
+    if (code == "0")
+        return "分拆审批";
+    if (code == "1")
+        return textOr(item ? item->approveText() : Value(), "同意");
+    if (code == "2")
+        return textOr(item ? item->rejectText() : Value(), "反对");
+    static const std::pair<const char*, const char*> names[] = { { "3", "否决" }, { "4", "撤回" }, { "10", "继续" }, { "11", "挂起" },
+        { "12", "终止" }, { "101", "提交" } };
+    for (auto& [key, name] : names) {
+        if (code == key)
+            return name;
+    }
+    return {};
+}
+
+void QXWFActionViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto lockSelf = [weakSelf] { return std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()); };
+    if (choosesNextActors()) {
+        m_selectedActors = Value::dictionary();
+        QXOrganisationTree::getAllPositions([lockSelf](bool success, const Value& data) {
+            auto self = lockSelf();
+            if (!self)
+                return;
+            if (!success) {
+                QXProgressHUD::hudDismiss();
+                return;
+            }
+            self->m_positionDataSource.clear();
+            for (auto& record : QXOrganisationTree::packagePositionsData(data, 0, true))
+                self->m_positionDataSource.push_back(record);
+            self->m_visiblePositions = QXTreeRecords::visibleRecords(self->m_positionDataSource);
+            self->treeViewOfType(1)->reloadData();
+        });
+        QXOrganisationTree::getAllRoles([lockSelf](bool success, const Value& data) {
+            auto self = lockSelf();
+            if (!self)
+                return;
+            if (!success) {
+                QXProgressHUD::hudDismiss();
+                return;
+            }
+            self->m_rolesDataSource.clear();
+            for (auto& record : QXOrganisationTree::packageRolesData(data, true))
+                self->m_rolesDataSource.push_back(record);
+            self->m_visibleRoles = QXTreeRecords::visibleRecords(self->m_rolesDataSource);
+            self->treeViewOfType(0)->reloadData();
+        });
+    }
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
+        if (auto self = lockSelf())
+            self->onKeyboardShow(notice.userInfo);
+    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willHideNotification, [lockSelf](const Notification&) {
+        if (auto self = lockSelf())
+            self->onKeyboardHide();
+    }));
+}
+
+void QXWFActionViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    Size screen = screenSize();
+    m_backgroundView = std::make_shared<ImageView>(Rect(0, 0, screen.width, screen.height));
+    m_backgroundView->setImage(m_backgroundImage);
+    m_backgroundView->setUserInteractionEnabled(true);
+    auto dim = std::make_shared<View>(m_backgroundView->bounds());
+    dim->setBackgroundColor(QXColorMaker::gray171717WithAlpha(0.3));
+    m_backgroundView->addSubview(dim);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& gesture) {
+        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        if (self)
+            self->tapAt(gesture.locationInView(self->view().get()));
+    });
+    m_backgroundView->addGestureRecognizer(tap);
+    view()->addSubview(m_backgroundView);
+    addSubviews();
+    view()->setBackgroundColor(Color::whiteColor());
+}
+
+// Views.
+
+std::shared_ptr<View> QXWFActionViewController::contentView()
+{
+    if (!m_contentView) {
+        double width = screenSize().width;
+        m_contentView = std::make_shared<View>(Rect(15, 110, width - 30, 160));
+        m_contentView->setBackgroundColor(QXColorMaker::green3A6746WithAlpha(1));
+        m_contentView->setCornerRadius(3);
+        m_contentView->setClipsToBounds(true);
+        m_contentView->setAutoresizesSubviews(true);
+        double cardWidth = width - 30;
+        titleLabel()->setFrame(Rect(0, 0, cardWidth, 35));
+        titleLabel()->setAutoresizingMask(AutoresizingFlexibleWidth);
+        m_contentView->addSubview(titleLabel());
+        cancelButton()->setFrame(Rect(0, 0, 30, 30));
+        m_contentView->addSubview(cancelButton());
+        actionButton()->setFrame(Rect(0, 160 - 45, cardWidth, 45));
+        actionButton()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
+        m_contentView->addSubview(actionButton());
+    }
+    return m_contentView;
+}
+
+std::shared_ptr<Button> QXWFActionViewController::cancelButton()
+{
+    if (!m_cancelButton) {
+        m_cancelButton = std::make_shared<Button>();
+        m_cancelButton->setImage(ImageCatalog::named("icon_report_ghost_close"));
+        m_cancelButton->setImageEdgeInsets(EdgeInsets { 10, 10, 5, 5 });
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_cancelButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                self->actionCancel();
+        });
+    }
+    return m_cancelButton;
+}
+
+std::shared_ptr<Label> QXWFActionViewController::titleLabel()
+{
+    if (!m_titleLabel) {
+        m_titleLabel = std::make_shared<Label>();
+        m_titleLabel->setBackgroundColor(Color::clearColor());
+        m_titleLabel->setTextColor(QXColorMaker::greenC0F38BWithAlpha(1));
+        m_titleLabel->setFont(Font::systemFontOfSize(14));
+        m_titleLabel->setTextAlignment(TextAlignment::Center);
+    }
+    return m_titleLabel;
+}
+
+std::shared_ptr<Button> QXWFActionViewController::actionButton()
+{
+    if (!m_actionButton) {
+        m_actionButton = std::make_shared<Button>();
+        m_actionButton->setBackgroundColor(Color::whiteColor());
+        m_actionButton->titleLabel()->setFont(Font::systemFontOfSize(15));
+        m_actionButton->setTitleColor(QXColorMaker::green3A6746WithAlpha(1));
+        m_actionButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
+        m_actionButton->setTag(DonePriority);
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                self->actionDone(static_cast<Button&>(sender));
+        });
+    }
+    return m_actionButton;
+}
+
+std::shared_ptr<TextView> QXWFActionViewController::memoTextView()
+{
+    if (!m_memoTextView) {
+        m_memoTextView = std::make_shared<TextView>();
+        m_memoTextView->setFont(Font::systemFontOfSize(13));
+        m_memoTextView->setBackgroundColor(Color::whiteColor().withAlpha(0.5));
+        m_memoTextView->setEnablesReturnKeyAutomatically(true);
+    }
+    return m_memoTextView;
+}
+
+std::shared_ptr<Button> QXWFActionViewController::importantButton()
+{
+    if (!m_importantButton) {
+        double width = screenSize().width;
+        double half = (width - 70) / 2;
+        m_importantButton = std::make_shared<Button>(Rect(20, 40, half, 65));
+        m_importantButton->setBackgroundColor(Color::clearColor());
+        m_importantButton->setTitleColor(Color::whiteColor());
+        m_importantButton->titleLabel()->setFont(Font::systemFontOfSize(15));
+        m_importantButton->setTitle("重要");
+        m_importantButton->setImage(ImageCatalog::named("icon_status_unselect"));
+        m_importantButton->setImage(ImageCatalog::named("icon_important_valid"), ControlStateSelected);
+        double x = (half - 45) / 2;
+        m_importantButton->setImageEdgeInsets(EdgeInsets { 22.5, x, 22.5, x + 25 });
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_importantButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                self->statusChange(static_cast<Button&>(sender));
+        });
+    }
+    return m_importantButton;
+}
+
+std::shared_ptr<Button> QXWFActionViewController::urgentButton()
+{
+    if (!m_urgentButton) {
+        double width = screenSize().width;
+        double half = (width - 70) / 2;
+        m_urgentButton = std::make_shared<Button>(Rect((width - 30) / 2, 40, half, 65));
+        m_urgentButton->setBackgroundColor(Color::clearColor());
+        m_urgentButton->setTitleColor(Color::whiteColor());
+        m_urgentButton->titleLabel()->setFont(Font::systemFontOfSize(15));
+        m_urgentButton->setTitle("紧急");
+        m_urgentButton->setImage(ImageCatalog::named("icon_status_unselect"));
+        m_urgentButton->setImage(ImageCatalog::named("icon_urgent_valid"), ControlStateSelected);
+        double u = (half - 50) / 2;
+        m_urgentButton->setImageEdgeInsets(EdgeInsets { 22.5, u, 22.5, u + 30 });
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_urgentButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                self->statusChange(static_cast<Button&>(sender));
+        });
+    }
+    return m_urgentButton;
+}
+
+std::shared_ptr<QXHeadScrollView> QXWFActionViewController::inviteHeadScrollView()
+{
+    if (!m_inviteHeadScrollView) {
+        m_inviteHeadScrollView = std::make_shared<QXHeadScrollView>(Rect(0, 0, screenSize().width, 200));
+        m_inviteHeadScrollView->setHeadBckgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+        auto self = std::static_pointer_cast<QXWFActionViewController>(shared_from_this());
+        m_inviteHeadScrollView->setDataSource(std::static_pointer_cast<QXHeadScrollViewDataSource>(self));
+        m_inviteHeadScrollView->setDelegate(std::static_pointer_cast<QXHeadScrollViewDelegate>(self));
+    }
+    return m_inviteHeadScrollView;
+}
+
+std::shared_ptr<TableView> QXWFActionViewController::treeViewOfType(int64_t type)
+{
+    auto& tree = type == 1 ? m_positionsTreeView : m_rolesTreeView;
+    if (!tree) {
+        double width = screenSize().width;
+        tree = std::make_shared<TableView>(Rect(0, 0, width, 200), TableViewStyle::Plain);
+        tree->setTag(static_cast<int>(type));
+        tree->setBackgroundColor(Color::whiteColor().withAlpha(0.8));
+        tree->setSeparatorStyle(TableViewCellSeparatorStyle::SingleLine);
+        tree->setTableFooterView(std::make_shared<View>(Rect(0, 0, width, 1)));
+        auto self = shared_from_this();
+        tree->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+        tree->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
+    }
+    return tree;
+}
+
+// Steps.
+
+void QXWFActionViewController::addSubviews()
+{
+    Size screen = screenSize();
+    int64_t t = std::atoll(m_actionType.c_str());
+    bool isNumber = !m_actionType.empty() && m_actionType.find_first_not_of("0123456789") == std::string::npos;
+    auto code = static_cast<WorkflowActionCode>(t);
+    if (isNumber
+        && (code == WorkflowActionCode::Reject || code == WorkflowActionCode::Veto || code == WorkflowActionCode::Recall
+            || code == WorkflowActionCode::Resume || code == WorkflowActionCode::Suspend || code == WorkflowActionCode::Terminate
+            || (code == WorkflowActionCode::Approve && !choosesNextActors()))) {
+        m_actionResult = m_actionType;
+        addMemoSubviews();
+        double M = memoHeight();
+        showContentViewToFrame(Rect(15, (screen.height - M) * 0.382, screen.width - 30, M));
+    } else if (isNumber && code == WorkflowActionCode::Approve) {
+        m_actionResult = m_actionType;
+        addInvitSubviews();
+        showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
+    } else if (isNumber && code == WorkflowActionCode::Submit) {
+        addSubmitSubviews();
+        showContentViewToFrame(Rect(15, (screen.height - 150) * 0.382, screen.width - 30, 150));
+    } else {
+        // Codes without a card of their own (the split-line choice is not offered here): a tap
+        // anywhere closes the sheet.
+        showContentViewToFrame(Rect());
+    }
+}
+
+void QXWFActionViewController::addSubmitSubviews()
+{
+    titleLabel()->setText("您可以为本流程设置优先级");
+    actionButton()->setTitle("提交");
+    contentView()->addSubview(importantButton());
+    contentView()->addSubview(urgentButton());
+}
+
+void QXWFActionViewController::addMemoSubviews()
+{
+    if (m_inviteHeadScrollView)
+        m_inviteHeadScrollView->removeFromSuperview();
+    actionButton()->setTag(DoneMemo);
+    std::string name = actionName(m_actionResult);
+    titleLabel()->setText(name + " - 请输入您的意见");
+    memoTextView()->setText(name);
+    actionButton()->setTitle(name);
+    actionButton()->setEnabled(true);
+    m_body = memoTextView();
+}
+
+void QXWFActionViewController::addInvitSubviews()
+{
+    if (forcesNextActors())
+        actionButton()->setEnabled(m_selectedActors && m_selectedActors->count() > 0);
+    titleLabel()->setText("请指定下一节点执行者");
+    actionButton()->setTitle("完成");
+    actionButton()->setTag(DoneActors);
+    m_body = inviteHeadScrollView();
+}
+
+void QXWFActionViewController::showContentViewToFrame(const Rect& frame)
+{
+    m_actionStart = false;
+    auto card = contentView();
+    card->setFrame(Rect(frame.x(), -10 - frame.height(), frame.width(), frame.height()));
+    // The step's body fills the card between the title and the Done button.
+    if (m_body) {
+        m_body->setFrame(Rect(0, 35, frame.width(), std::max(0.0, frame.height() - 80)));
+        m_body->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        card->addSubview(m_body);
+    }
+    titleLabel()->setFrame(Rect(0, 0, frame.width(), 35));
+    actionButton()->setFrame(Rect(0, frame.height() - 45, frame.width(), 45));
+    view()->addSubview(card);
+    View::animateWithSpring(0.3, 0.2, 0.3, 0.6, AnimationOptionNone, [card, frame] { card->setFrame(frame); });
+}
+
+void QXWFActionViewController::closeCard(std::function<void()> then)
+{
+    auto card = contentView();
+    Size screen = screenSize();
+    Rect target((screen.width - 20) / 2, -30, 20, 20);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    View::animate(0.4, [card, target] { card->setFrame(target); }, [weakSelf, then = std::move(then)](bool) {
+        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        self->m_contentView->removeFromSuperview();
+        if (self->m_body)
+            self->m_body->removeFromSuperview();
+        // The next step gets a new card holding the same title, buttons and bodies.
+        self->m_contentView.reset();
+        then();
+    });
+}
+
+void QXWFActionViewController::actionDone(Button& button)
+{
+    m_actionStart = true;
+    view()->endEditing(true);
+    auto tag = static_cast<DoneTag>(button.tag());
+    bool important = m_importantButton && m_importantButton->isSelected();
+    bool urgent = m_urgentButton && m_urgentButton->isSelected();
+    std::string memo = memoTextView()->text();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    closeCard([weakSelf, tag, important, urgent, memo] {
+        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        auto processor = self->dataProcessor();
+        Size screen = screenSize();
+        switch (tag) {
+        case DonePriority:
+            if (!processor)
+                return;
+            QXProgressHUD::hudExecutingWithTitle("正在提交", true);
+            processor->saveWFWithStatus("true", important, urgent, [weakSelf](bool success, const Value& message) {
+                if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                    self->finished(success, message, "提交失败");
+            });
+            break;
+        case DoneMemo: {
+            if (!processor)
+                return;
+            QXProgressHUD::hudExecutingWithTitle("正在执行", true);
+            auto actors = self->getNextActors();
+            processor->updateWFStatusWithActionResult(self->m_actionResult, memo, actors ? Value(*actors) : Value(),
+                [weakSelf](bool success, const Value& message) {
+                    if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                        self->finished(success, message, "执行失败");
+                });
+            break;
+        }
+        case DoneSplit:
+        case DoneActors:
+            self->addMemoSubviews();
+            self->showContentViewToFrame(Rect(15, 110, screen.width - 30, self->memoHeight()));
+            break;
+        }
+    });
+}
+
+void QXWFActionViewController::finished(bool success, const Value& message, const std::string& failureTitle)
+{
+    if (success) {
+        QXProgressHUD::hudDismiss();
+        popActionViewController();
+        return;
+    }
+    QXProgressHUD::alertWithTitle(failureTitle, message.isString() ? message : Value(""));
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    DispatchQueue::main()->asyncAfter(failureCloseDelay, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (self && self->navigationController())
+            self->navigationController()->popViewControllerAnimated(false);
+    });
+}
+
+void QXWFActionViewController::popActionViewController()
+{
+    Size screen = screenSize();
+    Rect target((screen.width - 20) / 2, -30, 20, 20);
+    auto background = m_backgroundView;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto close = [weakSelf](bool) {
+        auto self = weakSelf.lock();
+        auto* navigation = self ? self->navigationController() : nullptr;
+        if (!navigation)
+            return;
+        const auto& stack = navigation->viewControllers();
+        if (stack.size() >= 3) {
+            navigation->popToViewController(stack[stack.size() - 3], false);
+            return;
+        }
+        // The instance screen is the root of its own stack: closing the stack closes both.
+        navigation->dismissViewControllerAnimated(true);
+    };
+    if (background)
+        View::animate(0.6, [background, target] { background->setFrame(target); }, close);
+    else
+        close(true);
+}
+
+void QXWFActionViewController::actionCancel()
+{
+    view()->endEditing(true);
+    Size screen = screenSize();
+    auto card = contentView();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    View::animate(0.2, [card, screen] { card->setFrame(Rect(15, screen.height, screen.width - 30, 160)); }, [weakSelf](bool) {
+        auto self = weakSelf.lock();
+        if (self && self->navigationController())
+            self->navigationController()->popViewControllerAnimated(false);
+    });
+}
+
+void QXWFActionViewController::tapAt(const Point& point)
+{
+    if (!m_actionStart && !contentView()->frame().contains(point)) {
+        actionCancel();
+        return;
+    }
+    view()->endEditing(true);
+}
+
+void QXWFActionViewController::statusChange(Button& button)
+{
+    button.setSelected(!button.isSelected());
+}
+
+void QXWFActionViewController::onKeyboardShow(const Value& userInfo)
+{
+    Value end = userInfo.get(Keyboard::frameEndKey);
+    double k = end.get("height").doubleValue();
+    double H = screenSize().height;
+    double M = memoHeight();
+    if (k > (H - M) * 0.618) {
+        auto card = contentView();
+        double lift = k - (H - M) * 0.618 + 20;
+        Rect frame = card->frame();
+        View::animate(0.2, [card, frame, lift, M] { card->setFrame(Rect(frame.x(), frame.y() - lift, frame.width(), M)); });
+    }
+    actionButton()->setUserInteractionEnabled(false);
+    cancelButton()->setUserInteractionEnabled(false);
+    m_actionStart = true;
+}
+
+void QXWFActionViewController::onKeyboardHide()
+{
+    actionButton()->setUserInteractionEnabled(true);
+    cancelButton()->setUserInteractionEnabled(true);
+    m_actionStart = false;
+    auto card = contentView();
+    double H = screenSize().height;
+    double M = memoHeight();
+    Rect frame = card->frame();
+    View::animate(0.2, [card, frame, H, M] { card->setFrame(Rect(frame.x(), (H - M) * 0.382, frame.width(), M)); });
+}
+
+// Next actors.
+
+std::optional<std::string> QXWFActionViewController::getNextActors() const
+{
+    if (!m_selectedActors)
+        return std::nullopt;
+    Value entries = Value::array();
+    for (auto& key : m_selectedActors->keys())
+        entries.append(m_selectedActors->get(key));
+    return entries.toJSON();
+}
+
+std::shared_ptr<View> QXWFActionViewController::headScrollViewHeadCellViewForHeadAtIndex(QXHeadScrollView&, int64_t index)
+{
+    double width = screenSize().width;
+    auto label = std::make_shared<Label>(Rect(0, 0, width / 2, 40));
+    label->setBackgroundColor(Color::clearColor());
+    label->setFont(Font::systemFontOfSize(width > 380 ? 16 : 14));
+    label->setTextColor(QXColorMaker::gray171717WithAlpha(1));
+    label->setTextAlignment(TextAlignment::Center);
+    label->setText(index == 0 ? "角色" : "岗位");
+    return label;
+}
+
+std::shared_ptr<View> QXWFActionViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView&, int64_t index)
+{
+    return treeViewOfType(index == 0 ? 0 : 1);
+}
+
+std::optional<double> QXWFActionViewController::headScrollViewWidthForHeadCellAtIndex(QXHeadScrollView& strip, int64_t)
+{
+    return strip.bounds().width() / 2;
+}
+
+void QXWFActionViewController::headScrollView(QXHeadScrollView&, int64_t index)
+{
+    m_treeType = index;
+    treeViewOfType(index)->reloadData();
+}
+
+std::vector<std::shared_ptr<QXBaseModel>>& QXWFActionViewController::rowsOfTree(int64_t type)
+{
+    return type == 1 ? m_visiblePositions : m_visibleRoles;
+}
+
+long QXWFActionViewController::tableViewNumberOfRowsInSection(TableView& table, long)
+{
+    return static_cast<long>(rowsOfTree(table.tag()).size());
+}
+
+std::optional<double> QXWFActionViewController::tableViewHeightForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto& rows = rowsOfTree(table.tag());
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
+        return std::nullopt;
+    return QXTreeRecords::rowHeight(*rows[static_cast<size_t>(indexPath.row)]);
+}
+
+std::shared_ptr<TableViewCell> QXWFActionViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto cell = std::dynamic_pointer_cast<QXTreeTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
+    if (!cell) {
+        cell = std::make_shared<QXTreeTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
+        cell->setDelegate(std::static_pointer_cast<QXWFActionViewController>(shared_from_this()));
+    }
+    auto& rows = rowsOfTree(table.tag());
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
+        return cell;
+    auto& record = rows[static_cast<size_t>(indexPath.row)];
+    QXTreeRecords::setSelected(*record, m_selectedActors && !m_selectedActors->get(recordId(*record)).isNoneOrNull());
+    cell->setTreeType(table.tag());
+    cell->refreshUIWithModel(record);
+    return cell;
+}
+
+void QXWFActionViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
+{
+    table.deselectRow(indexPath, false);
+    auto& rows = rowsOfTree(table.tag());
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
+        return;
+    if (!QXTreeRecords::toggle(*rows[static_cast<size_t>(indexPath.row)]))
+        return;
+    rows = QXTreeRecords::visibleRecords(table.tag() == 1 ? m_positionDataSource : m_rolesDataSource);
+    table.reloadData();
+}
+
+void QXWFActionViewController::didSelectCell(QXTreeTableViewCell&, const std::shared_ptr<QXBaseModel>& record)
+{
+    if (!m_selectedActors)
+        m_selectedActors = Value::dictionary();
+    int64_t actorType = 6;
+    if (m_treeType != 1) {
+        if (auto role = std::dynamic_pointer_cast<QXRoleModel>(record); role && !role->isRole())
+            actorType = 7;
+    }
+    std::string id = recordId(*record);
+    m_selectedActors->set(id, Value::dictionary({ { "CompositeId", id }, { "ActorType", actorType } }));
+    actionButton()->setEnabled(true);
+}
+
+void QXWFActionViewController::didDeselectCell(QXTreeTableViewCell&, const std::shared_ptr<QXBaseModel>& record)
+{
+    if (!m_selectedActors)
+        return;
+    m_selectedActors->remove(recordId(*record));
+    if (m_selectedActors->count() > 0)
+        actionButton()->setEnabled(true);
+    else if (forcesNextActors())
+        actionButton()->setEnabled(false);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "foundation/QXHeadScrollViewDataSource.h"
+#include "foundation/QXHeadScrollViewDelegate.h"
+#include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/ViewController.h"
+#include "workflow/QXTreeTableViewCell.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+class Button;
+class ImageView;
+class Label;
+class TableView;
+class TextView;
+class View;
+}
+class QXBaseModel;
+class QXHeadScrollView;
+class QXWFDataProcessor;
+class QXWFListCellModel;
+
+// Carries out one workflow action over the instance screen: a dimmed picture of that screen with a
+// card that drops in from above and walks through the steps the action needs (the next actors on
+// the roles and positions trees, the memo, or the priority of a submission), then hands the action
+// to the instance's processor. A success closes the sheet and the instance screen; a failure or a
+// cancel comes back to the instance screen.
+//
+// The instance screen pushes it, without animation, with the action code as decimal text, its
+// processor, its list item and a picture of itself.
+class QXWFActionViewController : public qx::ViewController,
+                                 public QXHeadScrollViewDataSource,
+                                 public QXHeadScrollViewDelegate,
+                                 public QXTreeTableViewCellDelegate {
+public:
+    // What the Done button finishes (its tag).
+    enum DoneTag : int64_t {
+        DonePriority = 0,
+        DoneMemo = 1,
+        DoneSplit = 2,
+        DoneActors = 3,
+    };
+    static constexpr double failureCloseDelay = 4.0;
+    static constexpr const char* reuseIdentifier = "reuseTreeCell";
+
+    QXWFActionViewController();
+    ~QXWFActionViewController() override;
+
+    std::string className() const override { return "QXWFActionViewController"; }
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+    const std::string& actionType() const { return m_actionType; }
+    void setActionType(std::string value) { m_actionType = std::move(value); }
+    std::shared_ptr<QXWFDataProcessor> dataProcessor() const { return m_dataProcessor.lock(); }
+    void setDataProcessor(std::weak_ptr<QXWFDataProcessor> value) { m_dataProcessor = std::move(value); }
+    std::shared_ptr<QXWFListCellModel> listModel() const { return m_listModel.lock(); }
+    void setListModel(std::weak_ptr<QXWFListCellModel> value) { m_listModel = std::move(value); }
+    const qx::Image& backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(qx::Image value) { m_backgroundImage = std::move(value); }
+
+    const std::string& actionResult() const { return m_actionResult; }
+    bool actionStart() const { return m_actionStart; }
+    // The display name of an action code.
+    std::string actionName(const std::string& code) const;
+
+    void addSubviews();
+    void addSubmitSubviews();
+    void addMemoSubviews();
+    void addInvitSubviews();
+    void showContentViewToFrame(const qx::Rect&);
+    void actionDone(qx::Button&);
+    void actionCancel();
+    void statusChange(qx::Button&);
+    void popActionViewController();
+    // The `actorList` text of the picked actors, or none when no choice is asked for.
+    std::optional<std::string> getNextActors() const;
+    // A tap on the sheet outside the card (while no step is being finished) cancels.
+    void tapAt(const qx::Point& pointInView);
+
+    std::shared_ptr<qx::View> contentView();
+    std::shared_ptr<qx::Button> cancelButton();
+    std::shared_ptr<qx::Label> titleLabel();
+    std::shared_ptr<qx::Button> actionButton();
+    std::shared_ptr<qx::TextView> memoTextView();
+    std::shared_ptr<qx::Button> importantButton();
+    std::shared_ptr<qx::Button> urgentButton();
+    std::shared_ptr<QXHeadScrollView> inviteHeadScrollView();
+    std::shared_ptr<qx::TableView> treeViewOfType(int64_t type);
+    const std::vector<std::shared_ptr<QXBaseModel>>& rolesDataSource() const { return m_rolesDataSource; }
+    const std::vector<std::shared_ptr<QXBaseModel>>& positionDataSource() const { return m_positionDataSource; }
+    int64_t treeType() const { return m_treeType; }
+
+    // Head strip of the next-actor step.
+    int64_t numberOfTabsForHeadScrollView(QXHeadScrollView&) override { return 2; }
+    std::shared_ptr<qx::View> headScrollViewHeadCellViewForHeadAtIndex(QXHeadScrollView&, int64_t index) override;
+    std::shared_ptr<qx::View> headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView&, int64_t index) override;
+    std::optional<double> headHeightForHeadScrollView(QXHeadScrollView&) override { return 40; }
+    std::optional<double> headScrollViewWidthForHeadCellAtIndex(QXHeadScrollView&, int64_t) override;
+    void headScrollView(QXHeadScrollView&, int64_t didSeletTabAtIndex) override;
+
+    // The two trees.
+    long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
+    std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
+    std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
+    void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
+    bool tableViewCanEditRow(qx::TableView&, const qx::IndexPath&) override { return false; }
+
+    void didSelectCell(QXTreeTableViewCell&, const std::shared_ptr<QXBaseModel>&) override;
+    void didDeselectCell(QXTreeTableViewCell&, const std::shared_ptr<QXBaseModel>&) override;
+
+private:
+    bool choosesNextActors() const;
+    bool forcesNextActors() const;
+    double memoHeight() const;
+    void finished(bool success, const qx::Value& message, const std::string& failureTitle);
+    void closeCard(std::function<void()> then);
+    void onKeyboardShow(const qx::Value& userInfo);
+    void onKeyboardHide();
+    std::vector<std::shared_ptr<QXBaseModel>>& rowsOfTree(int64_t type);
+
+    std::string m_actionType;
+    std::weak_ptr<QXWFDataProcessor> m_dataProcessor;
+    std::weak_ptr<QXWFListCellModel> m_listModel;
+    qx::Image m_backgroundImage;
+    std::string m_actionResult;
+    bool m_actionStart { false };
+    bool m_appeared { false };
+    std::optional<qx::Value> m_selectedActors;
+    std::vector<std::shared_ptr<QXBaseModel>> m_rolesDataSource;
+    std::vector<std::shared_ptr<QXBaseModel>> m_positionDataSource;
+    std::vector<std::shared_ptr<QXBaseModel>> m_visibleRoles;
+    std::vector<std::shared_ptr<QXBaseModel>> m_visiblePositions;
+    int64_t m_treeType { 0 };
+    std::shared_ptr<qx::ImageView> m_backgroundView;
+    std::shared_ptr<qx::View> m_contentView;
+    std::shared_ptr<qx::Button> m_cancelButton;
+    std::shared_ptr<qx::Label> m_titleLabel;
+    std::shared_ptr<qx::Button> m_actionButton;
+    std::shared_ptr<qx::TextView> m_memoTextView;
+    std::shared_ptr<qx::Button> m_importantButton;
+    std::shared_ptr<qx::Button> m_urgentButton;
+    std::shared_ptr<QXHeadScrollView> m_inviteHeadScrollView;
+    std::shared_ptr<qx::TableView> m_rolesTreeView;
+    std::shared_ptr<qx::TableView> m_positionsTreeView;
+    std::shared_ptr<qx::View> m_body;
+    std::vector<uint64_t> m_observers;
+};

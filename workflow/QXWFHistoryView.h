@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/base/Value.h"
+#include "platform/ui/View.h"
+#include "workflow/QXViewLifecycle.h"
+
+#include <memory>
+#include <string>
+
+namespace qx {
+class ScrollView;
+}
+class QXWFDataProcessor;
+
+// The approval history tab of the instance screen: one entry per step (node, actor, memo, result,
+// time) drawn as a vertical timeline with an arrow head, a coloured dot per entry and a bubble of
+// captions and values. It loads the history the first time the tab is shown and draws it once; when
+// the history cannot be loaded it says so and tries again at the next appearance.
+class QXWFHistoryView : public qx::View, public QXViewLifecycle {
+public:
+    static std::shared_ptr<QXWFHistoryView> create();
+    std::string className() const override { return "QXWFHistoryView"; }
+
+    void viewDidAppear() override;
+    void drawHistoryWithData(const qx::Value& entries);
+    // Draws the yellow bar with the text in place of the timeline.
+    void drawNotice(const std::string& text);
+
+    std::shared_ptr<qx::ScrollView> contentScrollView();
+    bool isFirstShow() const { return m_isFirstShow; }
+    void setDataProcessor(std::weak_ptr<QXWFDataProcessor> processor) { m_dataProcessor = std::move(processor); }
+
+    void layoutSubviews() override;
+
+private:
+    void clearContent();
+
+    std::shared_ptr<qx::ScrollView> m_contentScrollView;
+    bool m_isFirstShow { true };
+    std::weak_ptr<QXWFDataProcessor> m_dataProcessor;
+};
