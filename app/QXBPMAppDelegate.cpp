@@ -17,6 +17,7 @@
 #include "net/QXUserModel.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/maps/BMKMapView.h"
@@ -247,8 +248,10 @@ void QXBPMAppDelegate::initUserData()
     auto& defaults = UserDefaults::standardUserDefaults();
     if (defaults.boolValue("AutoLogon")) {
         Value users = record.get("usersList");
-        if (users.isArray() && !users.empty()) {
-            Value last = users.at(users.count() - 1);
+        Value last = users.isArray() && !users.empty() ? users.at(users.count() - 1) : Value();
+        // Only an entry that names its tenant and user can be logged on with; without one the
+        // log-on screen turns automatic log-on off at the end of the launch.
+        if (last.isDictionary() && QXCommonUtil::checkNotNull(last.get("tenantName")) && QXCommonUtil::checkNotNull(last.get("userName"))) {
             auto& user = *currentUser();
             user.setTenantLoginName(last.get("tenantName"));
             user.setUserLoginName(last.get("userName"));
@@ -264,7 +267,13 @@ void QXBPMAppDelegate::initUserData()
 
     std::string version = applicationVersion();
     Value stored = defaults.object("appVersion");
-    if (!stored.isString() || isVersionNewer(version, stored.asString()))
+    if (!stored.isString() && defaults.wasUnreadable()) {
+        // Damaged preferences say nothing about an upgrade: the user's files stay, and the
+        // preferences start again from the current version.
+        Log::warning("The preferences could not be read; they are replaced and nothing else is reset.");
+        defaults.set("appVersion", Value(version));
+        defaults.synchronize();
+    } else if (!stored.isString() || isVersionNewer(version, stored.asString()))
         runUpgradeReset(version, record);
 
     setRememberedUserDic(record);
@@ -347,13 +356,3 @@ bool QXBPMAppDelegate::saveContext()
     return m_coreDataStack->saveContext();
 }
 
-void QXBPMAppDelegate::dismissRootTabBar(std::function<void()> completion)
-{
-    auto tabs = m_rootViewController ? m_rootViewController->tabBarController() : nullptr;
-    if (!tabs || !tabs->presentingViewController()) {
-        if (completion)
-            completion();
-        return;
-    }
-    tabs->dismissViewControllerAnimated(true, std::move(completion));
-}

@@ -126,8 +126,6 @@ public:
     // provides the panel.
     static void setInputPanelBusyReset(std::function<void()>);
 
-    void dismissRootTabBar(std::function<void()> completion) override;
-
 protected:
     // The application's short version text; tests play other versions.
     virtual std::string applicationVersion() const;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 
 using namespace qx;
 
@@ -48,16 +49,23 @@ void printUsage(std::ostream& out)
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
-           "  --real-clock     a script's waits take real time, so that a real server's answers\n"
-           "                   arrive while it waits (the default clock is virtual)\n"
-           "  --headless       run without a display\n"
+           "  --headless       run without a display; without a script the program waits until\n"
+           "                   Ctrl+C or a termination signal ends it\n"
            "  --script FILE    run headless, walk the screens as FILE says, and exit: 0 when every\n"
            "                   line succeeded, 1 naming the first line that failed\n"
+           "  --real-clock     headless runs of a script use a virtual clock, on which its waits take\n"
+           "                   no real time; with this option they take real time, so that a real\n"
+           "                   server's answers arrive while the script waits\n"
            "  --online-parameters FILE  the analytics kit's online parameters, a JSON object\n"
            "  --head-images URL         where the first page fetches its head pictures\n"
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
-           "                   shots are saved into it\n";
+           "                   shots are saved into it\n"
+           "Relative paths (the script, its snapshots, the folders and files above) are taken from\n"
+           "the folder qxbpm is started in.\n"
+           "\n"
+           "Script commands, one a line (texts in double quotes):\n"
+        << ScriptRunner::commandSummary();
 }
 
 bool parseArguments(int argc, char** argv, Arguments& arguments)
@@ -182,8 +190,12 @@ int runHeadless(const Arguments& arguments)
             status = 1;
         }
     } else {
+        std::cerr << "qxbpm: running headless without a script; waiting until Ctrl+C or a termination signal ends it\n";
+        // Ctrl+C, a kill and a closed terminal end the application as its termination does, so
+        // the flags and the store are written.
         std::signal(SIGINT, requestStop);
         std::signal(SIGTERM, requestStop);
+        std::signal(SIGHUP, requestStop);
         while (!s_stopRequested)
             host.wait(0.05);
     }
@@ -202,6 +214,7 @@ int runWindowed()
     GtkHost host;
     auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
     host.show();
+    host.quitOnTerminationSignals();
     host.run();
     ApplicationState::shared().terminate();
     return 0;
@@ -215,6 +228,9 @@ int runWindowed()
 
 int main(int argc, char** argv)
 {
+    // Everything the app keeps (sessions, remembered users, the store, downloads) is the user's
+    // alone, also where a library makes the file.
+    ::umask(077);
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return 2;

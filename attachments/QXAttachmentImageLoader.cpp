@@ -16,9 +16,9 @@ void QXAttachmentImageLoader::setImageWithAttachmentModel(const std::shared_ptr<
 }
 
 void QXAttachmentImageLoader::setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::string& url,
-    const qx::Image& placeholderImage, const qx::Image& getFaildImage)
+    const qx::Image& placeholderImage, const qx::Image& getFaildImage, uint64_t maximumPixels)
 {
-    ::setImageWithUrl(view, url, placeholderImage, getFaildImage);
+    ::setImageWithUrl(view, url, placeholderImage, getFaildImage, maximumPixels);
 }
 
 void QXAttachmentImageLoader::install()

@@ -197,7 +197,7 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
             auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
             downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
                 [finishedBlock](const std::optional<std::string>& data, bool, CleanupBlock cleanup) {
-                    qx::Image image = data ? qx::Image::decode(bytesOf(*data)) : qx::Image();
+                    qx::Image image = data ? qx::Image::decode(bytesOf(*data), 1.0, nullptr, qx::Image::thumbnailMaximumPixels) : qx::Image();
                     if (!image.isNull()) {
                         if (finishedBlock)
                             finishedBlock(image, true);

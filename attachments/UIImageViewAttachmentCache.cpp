@@ -16,9 +16,9 @@ qx::Image orNamed(const qx::Image& image, const char* name)
     return image.isNull() ? qx::ImageCatalog::named(name) : image;
 }
 
-qx::Image decoded(const std::string& data)
+qx::Image decoded(const std::string& data, uint64_t maximumPixels = qx::Image::thumbnailMaximumPixels)
 {
-    return qx::Image::decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    return qx::Image::decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 1.0, nullptr, maximumPixels);
 }
 
 // The latest request of each image view. A reused view (a row's picture scrolled onto another
@@ -92,7 +92,7 @@ void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, con
 }
 
 void setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::string& url, const qx::Image& placeholderImage,
-    const qx::Image& getFaildImage)
+    const qx::Image& getFaildImage, uint64_t maximumPixels)
 {
     if (!view)
         return;
@@ -100,16 +100,27 @@ void setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::stri
     std::weak_ptr<qx::ImageView> weakView = view;
     uint64_t token = LatestRequests::begin(view);
     auto buffer = std::make_shared<std::string>();
+    auto running = std::make_shared<std::weak_ptr<qx::HTTPRequest>>();
     qx::Image failedImage = getFaildImage;
-    QXInternetConnecter::downloadFileWithUrl(
-        url, {}, [buffer](std::string_view chunk) { buffer->append(chunk); },
-        [weakView, token, buffer](const QXInternetConnecter::Request&) {
+    auto request = QXInternetConnecter::downloadFileWithUrl(
+        url, {},
+        [buffer, running](std::string_view chunk) {
+            // The picture is held in memory: an answer that grows past the limit is given up.
+            if (buffer->size() + chunk.size() > QXInternetConnecter::limits().maximumAnswerBytes) {
+                if (auto request = running->lock())
+                    request->cancel();
+                return;
+            }
+            buffer->append(chunk);
+        },
+        [weakView, token, buffer, maximumPixels](const QXInternetConnecter::Request&) {
             // An answer that is no picture leaves the view without one.
             if (auto view = currentView(weakView, token))
-                view->setImage(decoded(*buffer));
+                view->setImage(decoded(*buffer, maximumPixels));
         },
         [weakView, token, failedImage](const QXInternetConnecter::Request&) {
             if (auto view = currentView(weakView, token))
                 view->setImage(orNamed(failedImage, "icon_image_failed"));
         });
+    *running = request;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attachments/QXDataServiceAttachments.h"
+#include "platform/gfx/Image.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,6 @@
 class QXAttachmentsModel;
 
 namespace qx {
-class Image;
 class ImageView;
 }
 
@@ -24,6 +24,7 @@ void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>&, const st
     QXDataServiceAttachments::DownloadProgressBlock progressBlock, int64_t imageWidth, const qx::Image& placeholderImage,
     const qx::Image& getFaildImage);
 
-// Fetched again on every call; nothing is cached.
+// Fetched again on every call; nothing is cached. A picture of more pixels than the maximum, or an
+// answer larger than the sender's answer limit, gives no picture.
 void setImageWithUrl(const std::shared_ptr<qx::ImageView>&, const std::string& url, const qx::Image& placeholderImage,
-    const qx::Image& getFaildImage);
+    const qx::Image& getFaildImage, uint64_t maximumPixels = qx::Image::thumbnailMaximumPixels);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
+#include <zlib.h>
 
 namespace devserver {
 
@@ -200,6 +201,33 @@ void lengthenListenQueue(uint16_t port)
     closedir(directory);
 }
 
+// A gzip member of zeros that inflates to gzipBombBytes: some 256 KB on the wire. Made once, on
+// first use, by zlib itself.
+const std::string& gzipBomb()
+{
+    static const std::string bomb = [] {
+        std::string out;
+        z_stream stream {};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        std::string zeros(1 << 20, '\0');
+        std::string buffer(1 << 16, '\0');
+        for (size_t fed = 0; fed < DevServer::gzipBombBytes; fed += zeros.size()) {
+            bool last = fed + zeros.size() >= DevServer::gzipBombBytes;
+            stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+            stream.avail_in = static_cast<uInt>(zeros.size());
+            do {
+                stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+                stream.avail_out = static_cast<uInt>(buffer.size());
+                deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+                out.append(buffer.data(), buffer.size() - stream.avail_out);
+            } while (stream.avail_out == 0);
+        }
+        deflateEnd(&stream);
+        return out;
+    }();
+    return bomb;
+}
+
 } // namespace
 
 class DevServer::Impl {
@@ -235,6 +263,13 @@ public:
     bool pause(std::chrono::milliseconds);
     Answer headPicture(const std::string& path);
     Session* validSession(const std::string& token);
+    // Keeps a new session, letting the oldest go when the server holds its most.
+    void addSession(const std::string& token, Session);
+    bool isStopping()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopping;
+    }
     std::optional<CannedAnswer> takeCannedAnswer(const LoggedRequest&);
     std::string newToken();
 
@@ -250,6 +285,7 @@ public:
     std::mt19937_64 m_random;
     std::map<std::string, Session> m_sessions;
     std::optional<std::chrono::seconds> m_sessionLifetime;
+    size_t m_maximumSessions { DevServer::defaultMaximumSessions };
     FaultSwitches m_faults;
     std::vector<CannedAnswer> m_cannedAnswers;
     bool m_refusePassword { false };
@@ -280,7 +316,8 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
     m_server = std::make_unique<httplib::Server>();
     // Short keep-alive and read time-outs let stop() return quickly while a client holds a connection.
     m_server->set_keep_alive_timeout(1);
-    m_server->set_read_timeout(5);
+    // A connection that sends half a request and stalls holds a worker only briefly.
+    m_server->set_read_timeout(2);
     m_server->set_payload_max_length(64 * 1024 * 1024);
     // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
     // delayed acknowledgement, some 40 ms a request on loopback.
@@ -328,8 +365,10 @@ void DevServer::Impl::stop()
 void DevServer::Impl::route()
 {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-    // Posts are read part by part, so the log keeps a multipart body's fields and files in the order
-    // the client sent them (the HTTP library's own map sorts them by name).
+    // Posts read their bodies here: the HTTP library refuses URL-encoded bodies over 8 KB when it
+    // reads them itself, and a save of a long form is megabytes, so a body is bounded only by the
+    // payload limit. A multipart body is read part by part, so the log keeps its fields and files in
+    // the order the client sent them (the HTTP library's own map sorts them by name).
     auto postHandler = [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
         httplib::Request whole = request;
         std::vector<UploadedFile> parts;
@@ -384,6 +423,15 @@ DevServer::Impl::Session* DevServer::Impl::validSession(const std::string& token
     return &it->second;
 }
 
+void DevServer::Impl::addSession(const std::string& token, Session session)
+{
+    while (m_sessions.size() >= m_maximumSessions) {
+        auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(), [](auto& a, auto& b) { return a.second.created < b.second.created; });
+        m_sessions.erase(oldest);
+    }
+    m_sessions[token] = std::move(session);
+}
+
 std::optional<CannedAnswer> DevServer::Impl::takeCannedAnswer(const LoggedRequest& request)
 {
     const std::string& subject = request.action.empty() ? request.path : request.action;
@@ -436,6 +484,11 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     std::optional<FaultRule> delay;
     std::optional<FaultRule> drop;
     std::optional<FaultRule> serverError;
+    std::optional<FaultRule> dropAfterStoring;
+    std::optional<FaultRule> endless;
+    std::optional<FaultRule> bomb;
+    std::optional<FaultRule> drip;
+    std::optional<FaultRule> sessionRefused;
     std::optional<CannedAnswer> canned;
     {
         std::lock_guard lock(m_mutex);
@@ -443,6 +496,12 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
         delay = m_faults.take(FaultKind::Delay, logged.action, logged.path);
         drop = m_faults.take(FaultKind::DropConnection, logged.action, logged.path);
         serverError = m_faults.take(FaultKind::ServerError, logged.action, logged.path);
+        dropAfterStoring = m_faults.take(FaultKind::DropAfterStoring, logged.action, logged.path);
+        endless = m_faults.take(FaultKind::EndlessAnswer, logged.action, logged.path);
+        bomb = m_faults.take(FaultKind::GzipBomb, logged.action, logged.path);
+        drip = m_faults.take(FaultKind::SlowDrip, logged.action, logged.path);
+        if (logged.path == actionPath)
+            sessionRefused = m_faults.take(FaultKind::SessionRefused, logged.action, logged.path);
         canned = takeCannedAnswer(logged);
     }
     m_changed.notify_all();
@@ -460,6 +519,37 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
         response.set_content(serverErrorPage, "text/html; charset=utf-8");
         return;
     }
+    if (sessionRefused) {
+        Answer refused = DemoTenant::failureAnswer(DevServer::sessionExpiredMessage);
+        response.set_content(refused.body, refused.contentType);
+        return;
+    }
+    if (endless) {
+        // Valid-looking JSON that never closes, in 64 KB chunks until the client gives up.
+        response.set_chunked_content_provider("application/json; charset=utf-8", [this](size_t offset, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, ' ');
+            if (offset == 0)
+                sink.write("{\"dto\":{\"data\":\"", 17);
+            return !isStopping() && sink.is_writable() && sink.write(chunk.data(), chunk.size());
+        });
+        return;
+    }
+    if (bomb) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(gzipBomb(), "application/json; charset=utf-8");
+        return;
+    }
+    if (drip) {
+        auto interval = drip->delay.count() > 0 ? drip->delay : std::chrono::milliseconds(5000);
+        response.set_chunked_content_provider("application/json; charset=utf-8", [this, interval](size_t, httplib::DataSink& sink) {
+            std::unique_lock lock(m_mutex);
+            if (m_changed.wait_for(lock, interval, [this] { return m_stopping; }))
+                return false;
+            lock.unlock();
+            return sink.is_writable() && sink.write(" ", 1);
+        });
+        return;
+    }
 
     if (!canned && logged.path.rfind(filesPrefix, 0) == 0) {
         serveFile(request, response);
@@ -468,7 +558,23 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
 
     std::string host = request.get_header_value("Host");
     std::string baseUrl = "http://" + (host.empty() ? "127.0.0.1:" + std::to_string(m_port) : host);
-    Answer answer = canned ? Answer { canned->status, canned->contentType, canned->body, canned->headers } : this->answer(request, logged, baseUrl);
+    Answer answer;
+    if (canned)
+        answer = Answer { canned->status, canned->contentType, canned->body, canned->headers };
+    else {
+        // A handler that meets data it cannot read (a malformed query, a field of the wrong type)
+        // answers as the server does, with a failed envelope, never with a bare 500.
+        try {
+            answer = this->answer(request, logged, baseUrl);
+        } catch (const std::exception&) {
+            answer = DemoTenant::failureAnswer("请求的参数格式不正确");
+        }
+    }
+    if (dropAfterStoring) {
+        // The action has run and kept its changes; only its answer is lost on the way.
+        dropConnection(request);
+        return;
+    }
     // A status left unset lets the HTTP library answer a Range header with 206 or 416.
     if (answer.status != 200)
         response.status = answer.status;
@@ -527,7 +633,7 @@ Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& to
         return result.answer;
 
     std::string newSession = newToken();
-    m_sessions[newSession] = Session { result.userName, m_tenant->passwordVersion(result.userName), std::chrono::steady_clock::now(), {} };
+    addSession(newSession, Session { result.userName, m_tenant->passwordVersion(result.userName), std::chrono::steady_clock::now(), {} });
     result.answer.headers.emplace_back("Set-Cookie", std::string(sessionCookieName) + "=" + newSession + "; path=/; HttpOnly");
     return result.answer;
 }
@@ -561,7 +667,7 @@ Answer DevServer::Impl::captcha(const std::string& token)
     auto it = m_sessions.find(token);
     if (it == m_sessions.end()) {
         std::string newSession = newToken();
-        m_sessions[newSession] = Session { {}, 0, std::chrono::steady_clock::now(), text };
+        addSession(newSession, Session { {}, 0, std::chrono::steady_clock::now(), text });
         answer.headers.emplace_back("Set-Cookie", std::string(sessionCookieName) + "=" + newSession + "; path=/; HttpOnly");
     } else {
         it->second.captcha = text;
@@ -785,6 +891,18 @@ void DevServer::expireSessions()
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_sessions.clear();
+}
+
+void DevServer::setMaximumSessions(size_t count)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_maximumSessions = std::max<size_t>(1, count);
+}
+
+size_t DevServer::sessionCount() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_sessions.size();
 }
 
 void DevServer::setSessionLifetime(std::optional<std::chrono::seconds> lifetime)

@@ -37,6 +37,11 @@ public:
 
     // The number of password failures after which a user's log-on needs the captcha text.
     static constexpr int captchaAfterFailures = 3;
+    // What the gzip bomb inflates to.
+    static constexpr size_t gzipBombBytes = 256u << 20;
+    // Sessions kept at most by default; the oldest goes first, so a flood of log-ons cannot grow the
+    // server.
+    static constexpr size_t defaultMaximumSessions = 4096;
 
     // The data folder of the source tree (devserver/data).
     static std::string defaultDataDirectory();
@@ -73,6 +78,8 @@ public:
     void expireSessions();
     // Sessions older than this are answered "请登录"; none means they never expire.
     void setSessionLifetime(std::optional<std::chrono::seconds>);
+    void setMaximumSessions(size_t);
+    size_t sessionCount() const;
     // While on, every log-on is refused with the wrong-password message.
     void setRefusePassword(bool);
     // Changes a user's password as if it had been changed elsewhere: the user's open sessions are

@@ -26,14 +26,33 @@ void printUsage()
                  "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
                  "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
-                 "                       [--length-lie BYTES] [--object-storage-uploads]\n"
+                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
                  "                       [--upload-error token|storage N]\n"
-                 "An ACTION of \"all\" or none applies the fault to every request.\n";
+                 "An ACTION of \"all\" or none applies the fault to every request.\n"
+                 "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
+                 "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
+                 "answers the expired session although log-ons succeed).\n";
+}
+
+// The hostile answers by the names the command line and the commands use.
+std::optional<FaultKind> hostileKind(const std::string& name)
+{
+    if (name == "endless")
+        return FaultKind::EndlessAnswer;
+    if (name == "bomb")
+        return FaultKind::GzipBomb;
+    if (name == "drip")
+        return FaultKind::SlowDrip;
+    if (name == "lost")
+        return FaultKind::DropAfterStoring;
+    if (name == "session")
+        return FaultKind::SessionRefused;
+    return std::nullopt;
 }
 
 void printCommands()
 {
-    std::cout << "commands: expire | error [ACTION] | drop [ACTION] | delay MS [ACTION] | clear\n"
+    std::cout << "commands: expire | error [ACTION] | drop [ACTION] | delay MS [ACTION] | hostile KIND [ACTION] | clear\n"
                  "          refuse on|off | password USER NEW | captcha on|off | log | quit\n"
                  "          upload-error token|storage N | storage-uploads on|off\n";
 }
@@ -70,6 +89,8 @@ void runCommand(DevServer& server, const std::string& line)
         server.setFault(FaultKind::DropConnection, { targetOf(first) });
     } else if (command == "delay" && !first.empty()) {
         server.setFault(FaultKind::Delay, { targetOf(second), -1, std::chrono::milliseconds(std::atol(first.c_str())) });
+    } else if (command == "hostile" && hostileKind(first)) {
+        server.setFault(*hostileKind(first), { targetOf(second) });
     } else if (command == "clear") {
         server.clearFaults();
         server.setRefusePassword(false);
@@ -147,6 +168,9 @@ int main(int argc, char** argv)
         } else if (argument == "--delay" && hasValue) {
             auto delay = std::chrono::milliseconds(std::atol(arguments[++i].c_str()));
             switches.faults.push_back({ FaultKind::Delay, { optionalTarget(i), -1, delay } });
+        } else if (argument == "--hostile" && hasValue && hostileKind(arguments[i + 1])) {
+            FaultKind kind = *hostileKind(arguments[++i]);
+            switches.faults.push_back({ kind, { optionalTarget(i) } });
         } else if (argument == "--session-lifetime" && hasValue) {
             switches.lifetime = std::chrono::seconds(std::atol(arguments[++i].c_str()));
         } else if (argument == "--refuse-password") {

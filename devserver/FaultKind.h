@@ -9,6 +9,17 @@ enum class FaultKind {
     Delay,
     // Close the connection without answering.
     DropConnection,
+    // The hostile answers, which a client must survive with a clear failure.
+    // Run the action (a save is stored), then close the connection without answering: the answer is lost.
+    DropAfterStoring,
+    // A chunked answer that never ends.
+    EndlessAnswer,
+    // A small gzip answer that inflates to `gzipBombBytes` of zeros.
+    GzipBomb,
+    // A chunked answer of one byte every `delay`, for as long as the client listens.
+    SlowDrip,
+    // Every action answers "请登录", although log-ons succeed: a session that cannot be renewed.
+    SessionRefused,
 };
 
 } // namespace devserver

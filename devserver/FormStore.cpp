@@ -217,7 +217,11 @@ struct FormStore::State {
         std::string queryKey = field(fields, "queryKey").value_or("");
         if (!queryKey.empty()) {
             conditions = Json::parse(queryKey, nullptr, false);
-            if (!conditions.is_array())
+            // Each condition is an object of texts, as the client builds them.
+            bool readable = conditions.is_array() && std::all_of(conditions.begin(), conditions.end(), [](const Json& condition) {
+                return condition.is_object() && std::all_of(condition.begin(), condition.end(), [](const Json& part) { return part.is_string() || part.is_number(); });
+            });
+            if (!readable)
                 return failure("查询条件格式不正确");
         }
         Json rows = Json::array();

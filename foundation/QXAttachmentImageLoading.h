@@ -28,9 +28,9 @@ public:
         ProgressBlock, int64_t imageWidth, const qx::Image& placeholderImage, const qx::Image& getFaildImage)
         = 0;
     // Shows the placeholder, then the picture at the address, fetched without a cache, or the
-    // failure picture.
+    // failure picture. A picture of more pixels than the maximum is refused from its header.
     virtual void setImageWithUrl(const std::shared_ptr<qx::ImageView>&, const std::string& url, const qx::Image& placeholderImage,
-        const qx::Image& getFaildImage)
+        const qx::Image& getFaildImage, uint64_t maximumPixels)
         = 0;
 
     static std::shared_ptr<QXAttachmentImageLoading> shared();

@@ -162,6 +162,10 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
         titleLabel()->setFrame(Rect(60, Screen::statusBarHeight, screenWidth() - 120, rowHeight));
     }
 
+    screen.instanceHooks().add(ViewControllerOperation::ViewDidAppear, HookPosition::After, [weakSelf](ViewController&) {
+        if (auto bar = weakSelf.lock(); bar && bar->m_guidePending)
+            bar->showFuctionGuidePage();
+    });
     std::weak_ptr<Label> weakTitle = titleLabel();
     screen.instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, [weakTitle](ViewController& controller) {
         if (auto title = weakTitle.lock())
@@ -292,10 +296,20 @@ void QXCustomNavigationBar::showFuctionGuidePage()
     Value flags = firstShowFlagsSource() ? firstShowFlagsSource()() : Value();
     if (flags.isDictionary() && flags.get(moreButtonGuideKey).asBool())
         return;
+    // A bar whose screen is not in sight yet (the tab roots built during log-on, under the tab bar
+    // that is about to come) waits for its screen to appear: the picture must lie over everything the
+    // user sees, and the flag is set only when the picture is really shown.
+    if (screen && screen->appearance() != ViewController::Appearance::Appeared) {
+        m_guidePending = true;
+        return;
+    }
+    m_guidePending = false;
+    auto* window = Window::keyWindow();
+    if (!window)
+        return;
     if (flags.isDictionary())
         flags.set(moreButtonGuideKey, Value(1));
-    if (auto* window = Window::keyWindow())
-        window->addSubview(guidePage());
+    window->addSubview(guidePage());
 }
 
 void QXCustomNavigationBar::guidePageTaped()
@@ -408,7 +422,7 @@ void QXCustomNavigationBar::setRightButtons(std::vector<std::shared_ptr<View>> b
     m_rightButtons = std::move(buttons);
     bool stopped = false;
     double offset = 10;
-    placeRightButtons(m_rightButtons, false, stopped, offset);
+    placeRightButtons(m_rightButtons, true, stopped, offset);
     if (stopped)
         return;
     if (m_topView) {

@@ -101,6 +101,8 @@ private:
     std::shared_ptr<qx::View> m_topView;
     std::vector<std::shared_ptr<qx::View>> m_rightButtons;
     std::shared_ptr<qx::ImageView> m_guidePage;
+    // The guide waits for the screen to appear.
+    bool m_guidePending { false };
     std::shared_ptr<qx::Label> m_titleLabel;
     std::shared_ptr<qx::ImageView> m_emptyView;
     std::weak_ptr<qx::ViewController> m_viewController;

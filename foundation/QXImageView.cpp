@@ -82,11 +82,12 @@ void QXImageView::setImageWithAttachmentModel(const std::shared_ptr<QXAttachment
     m_imageView->setImage(getFaildImage ? getFaildImage : QXAttachmentImageLoading::defaultFailedImage());
 }
 
-void QXImageView::setImageWithUrl(const std::string& url, const qx::Image& placeholderImage, const qx::Image& getFaildImage)
+void QXImageView::setImageWithUrl(const std::string& url, const qx::Image& placeholderImage, const qx::Image& getFaildImage,
+    uint64_t maximumPixels)
 {
     installImageView();
     if (auto loader = QXAttachmentImageLoading::shared()) {
-        loader->setImageWithUrl(m_imageView, url, placeholderImage, getFaildImage);
+        loader->setImageWithUrl(m_imageView, url, placeholderImage, getFaildImage, maximumPixels);
         return;
     }
     m_imageView->setImage(getFaildImage ? getFaildImage : QXAttachmentImageLoading::defaultFailedImage());

@@ -42,7 +42,8 @@ public:
     // nothing can load the picture: the placeholder gives way to the failure picture at once.
     void setImageWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>&, QXAttachmentImageLoading::ProgressBlock,
         int64_t imageWidth, const qx::Image& placeholderImage, const qx::Image& getFaildImage);
-    void setImageWithUrl(const std::string& url, const qx::Image& placeholderImage, const qx::Image& getFaildImage);
+    void setImageWithUrl(const std::string& url, const qx::Image& placeholderImage, const qx::Image& getFaildImage,
+        uint64_t maximumPixels = qx::Image::thumbnailMaximumPixels);
 
     std::shared_ptr<void> target() const { return m_target.lock(); }
     const Action& action() const { return m_action; }

@@ -5,8 +5,10 @@
 #include "foundation/QXThinProgressBar.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,6 +129,12 @@ void QXProgressHUD::alertWithTitle(const qx::Value& title, const qx::Value& deta
         hideTopHUD();
         if (title.isNull() || detailsMessage.isNull())
             return;
+        // A burst of failures (every request of a pull answered 500, say) would stack one alert per
+        // request; the one on screen already says it.
+        for (auto& shown : qx::AlertView::visibleAlerts()) {
+            if (shown->window() == qx::Window::keyWindow() && shown->title() == title.stringValue() && shown->message() == detailsMessage.stringValue())
+                return;
+        }
         auto alert = QXAlertView::initWithTitle(title, detailsMessage, qx::Value("确定"), qx::Value());
         alert->show();
     });

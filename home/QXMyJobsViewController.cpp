@@ -31,13 +31,33 @@
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplListViewController.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
 using namespace qx;
 
 namespace {
+
+// Counts come from the server and may be anything a number can hold: the sums saturate instead of
+// overflowing.
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+int64_t saturatingSubtract(int64_t a, int64_t b)
+{
+    int64_t difference;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? INT64_MAX : INT64_MIN;
+}
 
 std::string& headImageBase()
 {
@@ -327,13 +347,22 @@ void QXMyJobsViewController::showHeadImage()
     auto received = std::make_shared<std::string>();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     std::optional<std::string> cachePath = path;
-    QXInternetConnecter::downloadFileWithUrl(headImageBase() + "/images/logion/" + name, nullptr,
-        [received](std::string_view chunk) { received->append(chunk); },
+    auto running = std::make_shared<std::weak_ptr<HTTPRequest>>();
+    *running = QXInternetConnecter::downloadFileWithUrl(headImageBase() + "/images/logion/" + name, nullptr,
+        [received, running](std::string_view chunk) {
+            // The picture is held in memory: an answer that grows past the limit is given up.
+            if (received->size() + chunk.size() > QXInternetConnecter::limits().maximumAnswerBytes) {
+                if (auto request = running->lock())
+                    request->cancel();
+                return;
+            }
+            received->append(chunk);
+        },
         [weakSelf, received, cachePath](const QXInternetConnecter::Request& request) {
             int status = request ? request->responseStatusCode() : 0;
             // Only a picture that arrived whole and decodes is shown and kept: an error page kept
             // under a picture's name would show an empty head picture whenever its number came up.
-            if (status < 200 || status > 299 || Image::decode(bytesOf(*received)).isNull())
+            if (status < 200 || status > 299 || Image::decode(bytesOf(*received), 1.0, nullptr, Image::headPictureMaximumPixels).isNull())
                 return;
             if (cachePath)
                 FileSystem::writeAtomically(*cachePath, *received);
@@ -346,7 +375,7 @@ void QXMyJobsViewController::showHeadImage()
 void QXMyJobsViewController::showHeadImageData(const std::string& bytes)
 {
     auto imageView = headBackImageView();
-    Image image = Image::decode(bytesOf(bytes));
+    Image image = Image::decode(bytesOf(bytes), 1.0, nullptr, Image::headPictureMaximumPixels);
     View::animate(0.3, [imageView] { imageView->setAlpha(0.1); }, [imageView, image](bool) {
         imageView->setImage(image);
         View::animate(0.3, [imageView] { imageView->setAlpha(1.0); });
@@ -459,7 +488,7 @@ void QXMyJobsViewController::openFromEntrance(const std::shared_ptr<Label>& coun
     auto& session = QXSessionState::shared();
     session.setPushMessageType(0);
     if (countLabel->superview())
-        m_pushNum -= Value(countLabel->text()).integerValue();
+        m_pushNum = saturatingSubtract(m_pushNum, Value(countLabel->text()).integerValue());
     countLabel->removeFromSuperview();
     countLabel->setText("");
     if (auto root = session.rootViewController())
@@ -516,7 +545,7 @@ void QXMyJobsViewController::getMyMessageCount()
             self->m_pushNum = reminders;
             self->showCount(self->remindNumLabel(), reminders);
             int64_t news = data.get("3").integerValue();
-            self->m_pushNum += news;
+            self->m_pushNum = saturatingAdd(self->m_pushNum, news);
             self->showCount(self->articleNumLabel(), news);
             if (auto root = QXSessionState::shared().rootViewController())
                 root->changeFocusIconWithPushNum(static_cast<long>(self->m_pushNum));

@@ -30,6 +30,12 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
         text.replace(at, from.size(), to);
 }
 
+// A record without a creator name is shown as unnamed, in the title and in the subtitle alike.
+std::string shownName(const Value& name)
+{
+    return QXCommonUtil::checkNotNull(name) && !name.stringValue().empty() ? name.stringValue() : std::string("未命名");
+}
+
 } // namespace
 
 void QXPositionFocusModel::initWithDicData(const Value& dic)
@@ -44,9 +50,9 @@ void QXPositionFocusModel::initWithDicData(const Value& dic)
             m_focusType = FocusTypeRecord;
             auto row = QXBaseModel::modelWithDicData<QXFormListCellModel>(m_data);
             m_dataModel = row;
-            m_creatorName = Value(lastDashPart(row->creatorName().stringValue()));
-            m_title = Value(m_creatorName.stringValue() + "<Gray>创建的</Gray><Green>[" + tplName + "]</Green>");
-            m_subTitle = Value(m_creatorName.stringValue() + " / " + dashedTime(dic.get("CreateTime")));
+            m_creatorName = QXCommonUtil::checkNotNull(row->creatorName()) ? Value(lastDashPart(row->creatorName().stringValue())) : Value();
+            m_title = Value(shownName(m_creatorName) + "<Gray>创建的</Gray><Green>[" + tplName + "]</Green>");
+            m_subTitle = Value(shownName(m_creatorName) + " / " + dashedTime(dic.get("CreateTime")));
         } else {
             m_focusType = FocusTypeTemplate;
             m_title = Value("所有的<Green>[" + tplName + "]</Green>");
@@ -66,7 +72,7 @@ void QXPositionFocusModel::initWithDicData(const Value& dic)
             m_focusType = FocusTypeRecord;
             m_creatorName = dic.get("CreateName");
             m_title = Value(tplName + "<Blue>(" + title + ")</Blue>");
-            m_subTitle = Value(m_creatorName.description() + " / " + dashedTime(dic.get("CreateTime")));
+            m_subTitle = Value(shownName(m_creatorName) + " / " + dashedTime(dic.get("CreateTime")));
             m_dataModel = QXBaseModel::modelWithDicData<QXReportListCellModel>(m_data);
         } else {
             m_focusType = FocusTypeTemplate;

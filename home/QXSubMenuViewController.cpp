@@ -62,9 +62,12 @@ void QXSubMenuViewController::refreshSystemMenu()
                 if (auto mainMenu = std::dynamic_pointer_cast<QXMainMenuViewController>(stack.front()))
                     mainMenu->setDataSourceArray(level);
             }
-            if (level.empty())
+            // An emptied inner level is walked like any other: the screen above it finds no folder
+            // there and the tab pops back to the emptied one, which shows no rows.
+            bool topLevelEmpty = level.empty();
+            if (topLevelEmpty)
                 navigation->popToRootViewControllerAnimated(true);
-            for (size_t i = 1; i < stack.size() && !level.empty(); ++i) {
+            for (size_t i = 1; i < stack.size() && !topLevelEmpty; ++i) {
                 auto it = std::find_if(level.begin(), level.end(),
                     [&](const auto& item) { return item->text().stringValue() == stack[i]->title(); });
                 if (it == level.end() || (*it)->leaf().boolValue()) {

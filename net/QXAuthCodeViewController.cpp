@@ -91,7 +91,7 @@ void QXAuthCodeViewController::getAuthCodeImage()
     uint32_t first = drawRandom();
     uint32_t second = drawRandom();
     m_lastImageAddress = captchaAddress(QXSessionState::shared().baseUrlText(), first, second);
-    m_authCodeImageView->setImageWithUrl(m_lastImageAddress, Image(), Image());
+    m_authCodeImageView->setImageWithUrl(m_lastImageAddress, Image(), Image(), Image::captchaMaximumPixels);
 }
 
 bool QXAuthCodeViewController::textFieldShouldReturn(TextField& field)

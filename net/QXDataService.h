@@ -69,6 +69,9 @@ public:
 
     // Menus.
     static void getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetDone);
+    // A menu answer larger than this is used but not cached, and a cache file larger than this is
+    // not read: a hostile answer must not cost its memory again at every start.
+    static constexpr uint64_t maximumMenuCacheBytes = 2 << 20;
     static std::optional<MenuList> getMenuListDataWithArray(const qx::Value& array);
 
     // Client configuration.

@@ -60,7 +60,8 @@ void QXDataService::getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetD
 {
     if (!refresh) {
         std::string path = menuCachePath();
-        if (auto bytes = path.empty() ? std::nullopt : qx::FileSystem::read(path)) {
+        auto size = path.empty() ? std::nullopt : qx::FileSystem::fileSize(path);
+        if (auto bytes = !size || *size > maximumMenuCacheBytes ? std::nullopt : qx::FileSystem::read(path)) {
             auto menus = getMenuListDataWithArray(QXCommonUtil::jsonWithData(*bytes).get("dto").get("data"));
             if (menus && !menus->empty()) {
                 if (whenGetDone)
@@ -73,7 +74,7 @@ void QXDataService::getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetD
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }),
         [whenGetDone](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& bytes) {
-            if (QXSessionState::shared().currentUser()->isRememberMe()) {
+            if (QXSessionState::shared().currentUser()->isRememberMe() && bytes.size() <= maximumMenuCacheBytes) {
                 std::string path = menuCachePath();
                 if (!path.empty())
                     qx::FileSystem::writeAtomically(path, bytes);

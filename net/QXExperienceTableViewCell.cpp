@@ -67,9 +67,20 @@ void QXExperienceTableViewCell::refreshUIWithData(const Value& data, bool isChoo
         return;
     auto buffer = std::make_shared<std::string>();
     std::weak_ptr<ImageView> weakImage = customImageView();
-    QXInternetConnecter::downloadFileWithUrl(url, nullptr, [buffer](std::string_view chunk) { buffer->append(chunk); },
+    auto running = std::make_shared<std::weak_ptr<HTTPRequest>>();
+    *running = QXInternetConnecter::downloadFileWithUrl(url, nullptr,
+        [buffer, running](std::string_view chunk) {
+            // The picture is held in memory: an answer that grows past the limit is given up.
+            if (buffer->size() + chunk.size() > QXInternetConnecter::limits().maximumAnswerBytes) {
+                if (auto request = running->lock())
+                    request->cancel();
+                return;
+            }
+            buffer->append(chunk);
+        },
         [buffer, weakImage](const QXInternetConnecter::Request&) {
-            Image image = Image::decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer->data()), buffer->size()));
+            Image image = Image::decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer->data()), buffer->size()), 1.0, nullptr,
+                Image::thumbnailMaximumPixels);
             auto imageView = weakImage.lock();
             if (imageView && !image.isNull())
                 imageView->setImage(image);

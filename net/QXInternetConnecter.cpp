@@ -52,6 +52,13 @@ SenderState& state()
 }
 
 constexpr const char* relogonFlagKey = "isRelogon";
+constexpr const char* replayFlagKey = "isReplay";
+
+QXInternetConnecter::Limits& currentLimits()
+{
+    static QXInternetConnecter::Limits limits;
+    return limits;
+}
 constexpr const char* giveUpKey = "giveUpBlock";
 constexpr const char* parsesEnvelopeKey = "parsesEnvelope";
 
@@ -113,7 +120,7 @@ void startRequest(const Request& request)
 }
 
 Request build(const std::string& baseUrl, const Value& params, const QXInternetConnecter::DataParams& dataParams,
-    Callbacks callbacks)
+    Callbacks callbacks, bool isReplay = false)
 {
     auto& s = state();
     if (qx::Reachability::isInternetReachableViaWiFi())
@@ -151,6 +158,8 @@ Request build(const std::string& baseUrl, const Value& params, const QXInternetC
         record[giveUpKey] = callbacks.giveUp;
     if (callbacks.parsesEnvelope)
         record[parsesEnvelopeKey] = true;
+    if (isReplay)
+        record[replayFlagKey] = true;
     request->setUserInfo(std::move(record));
     request->setParsesJSONAnswer(callbacks.parsesEnvelope);
 
@@ -164,6 +173,13 @@ Request build(const std::string& baseUrl, const Value& params, const QXInternetC
 
     request->setTimeOutSeconds(QXInternetConnecter::postTimeOutSeconds);
     request->setNumberOfTimesToRetryOnTimeout(QXInternetConnecter::retriesOnTimeout);
+    auto& limits = currentLimits();
+    request->setMaximumAnswerBytes(limits.maximumAnswerBytes);
+    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+    request->setSendsOnce(!dataParams.empty() || !QXInternetConnecter::isReadAction(action));
+    // An upload may take as long as its file needs; everything else has an answer of a few bytes.
+    if (dataParams.empty())
+        request->setOverallTimeOutSeconds(limits.envelopeDeadlineSeconds);
     request->setShouldContinueWhenAppEntersBackground(true);
 
     if (callbacks.started)
@@ -210,8 +226,26 @@ void replayHeldRequests()
         auto dataParams = userInfoCopy<QXInternetConnecter::DataParams>(request, "dataParams");
         Callbacks callbacks = storedCallbacks(request);
         request->setUserInfo({});
-        build(baseUrl, params, dataParams, std::move(callbacks));
+        build(baseUrl, params, dataParams, std::move(callbacks), true);
     }
+}
+
+// A replay answered "请登录" again: the server takes the log-on but not the session, and another
+// re-logon would only go round again. Every held request ends at its caller's failure path, and the
+// user is told and brought back to the log-on screen.
+void endSessionThatCannotBeRenewed(const Request& request)
+{
+    auto& s = state();
+    s.relogonInProgress = false;
+    auto held = std::move(s.relogonRequestQueue);
+    s.relogonRequestQueue.clear();
+    giveUp(request);
+    for (auto& waiting : held)
+        giveUp(waiting);
+    if (isSessionUserActive())
+        QXSessionState::shared().dismissRootTabBar([] { QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage); });
+    else
+        QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage);
 }
 
 Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock success,
@@ -346,6 +380,8 @@ Request QXInternetConnecter::downloadFileWithUrl(const std::string& url, HeaderR
     auto request = qx::HTTPRequest::create(std::move(address));
     request->setTimeOutSeconds(downloadTimeOutSeconds);
     request->setNumberOfTimesToRetryOnTimeout(retriesOnTimeout);
+    request->setMinimumSpeed(limits().minimumDownloadBytesPerSecond, limits().minimumDownloadSpeedSeconds);
+    request->setMaximumAnswerBytes(limits().maximumAnswerBytes);
     request->setShouldContinueWhenAppEntersBackground(true);
     if (headerReceivedBlock)
         request->setHeadersReceivedBlock(
@@ -437,6 +473,12 @@ void QXInternetConnecter::request(const Request& request, const FaildBlock& fail
     }
     if (faildWithBlock)
         faildWithBlock();
+    if (request->error() && request->error()->code == qx::HTTPError::Code::AnswerTooLarge) {
+        // The server answered, with more than any envelope holds: the answer is unusable, the
+        // network is not at fault.
+        QXServerNotices::alertWithTitle(unreadableAnswerTitle);
+        return;
+    }
     qx::HTTPClient::shared().cancelAllRequests();
     QXServerNotices::alertWithTitle(networkFailureTitle);
 }
@@ -447,6 +489,10 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
     bool isRelogon = userInfoCopy<bool>(faildRequest, relogonFlagKey);
 
     if (QXCommonUtil::checkNotNull(message)) {
+        if (message.stringValue() == sessionExpiredMessage && !isRelogon && userInfoCopy<bool>(faildRequest, replayFlagKey)) {
+            endSessionThatCannotBeRenewed(faildRequest);
+            return;
+        }
         if (message.stringValue() == sessionExpiredMessage && !isRelogon) {
             s.relogonRequestQueue.push_back(faildRequest);
             if (!s.relogonInProgress) {
@@ -456,6 +502,10 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
             return;
         }
         if (isSessionUserActive() && isPasswordErrorMessage(message)) {
+            // The caller was not told the message (the alert below tells the user), but it still
+            // hears that its request ended, so a save's completion runs.
+            if (!isRelogon)
+                giveUp(faildRequest);
             QXSessionState::shared().dismissRootTabBar([] { QXServerNotices::alertWithTitle("登录密码已被修改"); });
         }
         if (isRelogon)
@@ -496,6 +546,25 @@ void QXInternetConnecter::relogon()
         },
         {}, [] { endRelogonWithoutSuccess(); });
     request->setUserInfoValue(relogonFlagKey, true);
+}
+
+const QXInternetConnecter::Limits& QXInternetConnecter::limits()
+{
+    return currentLimits();
+}
+
+void QXInternetConnecter::setLimits(Limits limits)
+{
+    currentLimits() = limits;
+}
+
+bool QXInternetConnecter::isReadAction(std::string_view action)
+{
+    for (std::string_view prefix : { "get", "check", "query", "search", "download" }) {
+        if (action.substr(0, prefix.size()) == prefix)
+            return true;
+    }
+    return false;
 }
 
 bool QXInternetConnecter::allowedHTTPRequest()
@@ -542,4 +611,5 @@ void QXInternetConnecter::resetState()
     s = SenderState();
     s.generation = generation;
     s.objectStorageDomain = std::move(domain);
+    currentLimits() = Limits();
 }

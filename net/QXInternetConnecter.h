@@ -57,6 +57,23 @@ public:
     static constexpr double postTimeOutSeconds = 120;
     static constexpr double downloadTimeOutSeconds = 60;
     static constexpr int retriesOnTimeout = 2;
+    // However slowly a server answers or drips its answer, an envelope ends by this deadline and a
+    // download that stays below the minimum speed for that long fails: both with the network text.
+    static constexpr double defaultEnvelopeDeadlineSeconds = 60;
+    static constexpr uint64_t defaultMinimumDownloadBytesPerSecond = 512;
+    static constexpr double defaultMinimumDownloadSpeedSeconds = 30;
+    struct Limits {
+        double envelopeDeadlineSeconds { defaultEnvelopeDeadlineSeconds };
+        uint64_t minimumDownloadBytesPerSecond { defaultMinimumDownloadBytesPerSecond };
+        double minimumDownloadSpeedSeconds { defaultMinimumDownloadSpeedSeconds };
+        uint64_t maximumAnswerBytes { qx::HTTPRequest::defaultMaximumAnswerBytes };
+    };
+    static const Limits& limits();
+    static void setLimits(Limits);
+    // Whether the action only reads the server's data. Only reads are retried after a time-out; a
+    // request that changes data (saves, submits, deletes, workflow actions, uploads, follow changes,
+    // log-on) goes out once, because its answer may be lost after the server stored it.
+    static bool isReadAction(std::string_view action);
 
     QXInternetConnecter() = delete;
 

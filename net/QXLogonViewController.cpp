@@ -14,6 +14,7 @@
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
+#include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/ImageView.h"
@@ -118,7 +119,10 @@ void QXLogonViewController::viewDidAppear(bool animated)
         view()->addSubview(launchPage());
         launchAnimation();
     } else {
+        // Coming back here ends the session (log-out, or the password changed elsewhere): the next
+        // user must not read this user's client configurations.
         QXSessionState::shared().setUserActive(false);
+        QXDataService::resetClientConfigCache();
         m_tabBarController = nullptr;
         logoAnimation();
     }
@@ -170,8 +174,10 @@ void QXLogonViewController::initDatas()
         record.set("urlMap", urlMap);
     }
 
-    if (sessionUser().isAutoLogon())
+    if (sessionUser().isAutoLogon()) {
+        m_autoLogonStarted = true;
         logonForFreeAccount(false);
+    }
 }
 
 Value QXLogonViewController::findUserInArray(const Value& array, const std::string& tenantName, const std::string& userName)
@@ -198,6 +204,25 @@ void QXLogonViewController::enterAppWithDoneBlock(std::function<void()> doneBloc
         if (doneBlock)
             doneBlock();
     });
+}
+
+void QXLogonViewController::endSession(std::function<void()> notice)
+{
+    // Every request in flight may meet the changed password; the session ends once, with one notice.
+    if (m_sessionEnding)
+        return;
+    m_sessionEnding = true;
+    if (m_tabBarController && m_tabBarController->presentingViewController()) {
+        m_tabBarController->dismissViewControllerAnimated(true, std::move(notice));
+        return;
+    }
+    QXSessionState::shared().setUserActive(false);
+    if (!m_launchAnimationDone) {
+        m_sessionEndNotice = std::move(notice);
+        return;
+    }
+    if (notice)
+        notice();
 }
 
 void QXLogonViewController::logonForFreeAccount(bool freeAccount)
@@ -231,6 +256,7 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
 void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccount)
 {
     m_logonFailTimes = 0;
+    m_sessionEnding = false;
     auto& session = QXSessionState::shared();
     session.setUserActive(true);
 
@@ -252,6 +278,11 @@ void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccoun
     user.setPositionDuty(position["PositionDuty"]);
     session.currentUserNamesChanged();
     session.setExtendInfo(data["ExtendInfo"]);
+    std::string configurationOwner = user.tenantId().stringValue() + "/" + user.userId().stringValue();
+    if (configurationOwner != m_configurationOwner) {
+        QXDataService::resetClientConfigCache();
+        m_configurationOwner = configurationOwner;
+    }
 
     if (mapKitForCurrentUser(user) == QXMapKitType::Baidu)
         initBMKMapSDK();
@@ -264,8 +295,13 @@ void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccoun
 
     if (!freeAccount)
         updateRememberedUsers();
-    if (m_baseUrlChanged)
+    // A picked server makes the files of the earlier server stale once; clearing the flag here keeps
+    // later log-ons of the same process (re-logons, position switches) from deleting the user's
+    // downloads again.
+    if (m_baseUrlChanged) {
         QXFilesManager::deleteAllForDocumentsDir(userFolder);
+        m_baseUrlChanged = false;
+    }
     if (services().reloadDownloadLists)
         services().reloadDownloadLists();
     logonWithResult(true, std::nullopt);
@@ -495,6 +531,13 @@ void QXLogonViewController::showExperienceViewController()
 void QXLogonViewController::launchTimeIsUp()
 {
     auto& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolValue("AutoLogon") && !m_autoLogonStarted) {
+        // The defaults ask for an automatic log-on, but no remembered user could be read to log on
+        // with (a missing or damaged record): the log-on screen is the start.
+        Log::warning("Automatic log-on is on, but there is no remembered user to log on with; it is turned off.");
+        defaults.set("AutoLogon", Value(false));
+        defaults.synchronize();
+    }
     if (!defaults.boolValue("AutoLogon")) {
         endLaunchAnimation();
         showLaunchGuidePage();
@@ -511,7 +554,7 @@ void QXLogonViewController::launchTimeIsUp()
         });
         return;
     }
-    if (QXInternetConnecter::allowedHTTPRequest() && !m_logonFailedMessage) {
+    if (QXInternetConnecter::allowedHTTPRequest() && !m_logonFailedMessage && !m_sessionEndNotice) {
         QXProgressHUD::hudExecutingWithTitle(Value(logonHUDTitle), true);
         endLaunchAnimation();
         logoAnimation();
@@ -519,6 +562,8 @@ void QXLogonViewController::launchTimeIsUp()
     }
     if (m_logonFailedMessage)
         QXProgressHUD::alertWithTitle(Value(*m_logonFailedMessage), Value(std::string()));
+    else if (auto notice = std::exchange(m_sessionEndNotice, nullptr))
+        notice();
     m_logonFailedMessage.reset();
     passwordTextField()->setText({});
     defaults.set("AutoLogon", Value(false));

@@ -74,6 +74,10 @@ public:
     void autoLogonCheckBoxChange(QXCheckBox&);
     void onLogOnClicked();
     void logonWithResult(bool result, const std::optional<std::string>& faildMessage);
+    // Ends the session from outside (the password changed elsewhere): the tab bar is dismissed and the
+    // notice runs when it is gone. While the launch image is still up no tab bar shows yet; the launch
+    // then ends on this screen and the notice runs there.
+    void endSession(std::function<void()> notice);
     bool textFieldShouldChangeCharactersInRange(qx::TextField&, qx::TextRange, const std::string& replacement) override;
     bool textFieldShouldReturn(qx::TextField&) override;
     void initBMKMapSDK();
@@ -173,8 +177,14 @@ private:
     int64_t m_logonFailTimes { 0 };
     std::optional<std::string> m_authCode;
     bool m_baseUrlChanged { false };
+    // The user whose client configurations the data service's cache holds.
+    std::string m_configurationOwner;
     std::optional<std::string> m_logonFailedMessage;
+    std::function<void()> m_sessionEndNotice;
+    bool m_sessionEnding { false };
     bool m_launchAnimationDone { false };
+    // Whether the start sent an automatic log-on; without one the launch has nothing to wait for.
+    bool m_autoLogonStarted { false };
     qx::Value m_dataSourceArray { qx::Value::array() };
     std::shared_ptr<void> m_mapManager;
     bool m_haveHideCustomTabBar { false };

@@ -1,6 +1,7 @@
 #include "net/QXSessionState.h"
 
 #include "foundation/QXSessionFolders.h"
+#include "net/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PropertyList.h"
@@ -77,6 +78,10 @@ std::string QXSessionState::positionFolder()
 
 void QXSessionState::dismissRootTabBar(std::function<void()> completion)
 {
+    if (auto logon = rootViewController()) {
+        logon->endSession(std::move(completion));
+        return;
+    }
     if (completion)
         completion();
 }

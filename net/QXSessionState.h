@@ -79,7 +79,8 @@ public:
     // What the screens above this layer do for the server layer. The application delegate
     // overrides them; the plain state has no screens, so it finishes at once and opens nothing.
     //
-    // Takes the root tab bar away (a password changed elsewhere) and calls the block once it is gone.
+    // Ends the session (a password changed elsewhere) through the log-on screen, which takes the root
+    // tab bar away and calls the block once it is gone; without a log-on screen the block runs at once.
     virtual void dismissRootTabBar(std::function<void()> completion);
     // Presents a web page over the current screen (the update download page).
     virtual void presentWebPage(const std::string& title, const qx::Value& url);

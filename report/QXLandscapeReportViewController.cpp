@@ -1,10 +1,732 @@
 #include "report/QXLandscapeReportViewController.h"
 
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXLabel.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXScreenRegistry.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/Color.h"
-#include "platform/ui/View.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+#include "report/ReportPageCommand.h"
+#include "report/ReportPageText.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportTplModel.h"
+#include "report/model/ReportDataLinkTarget.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+using namespace qx;
+
+class QXLandscapeReportViewController::PageDelegate : public WebViewDelegate {
+public:
+    explicit PageDelegate(std::weak_ptr<ViewController> screen)
+        : m_screen(std::move(screen))
+    {
+    }
+    bool webView(WebView& view, const WebRequest& request, WebNavigationType) override
+    {
+        auto screen = this->screen();
+        return screen ? screen->shouldStartLoad(view, request.url()) : !WebView::isCommandRequest(request);
+    }
+    void webViewDidFinishLoad(WebView& view) override
+    {
+        if (auto screen = this->screen())
+            screen->webViewDidFinishLoad(view);
+    }
+    void webView(WebView& view, const WebError&) override
+    {
+        if (auto screen = this->screen())
+            screen->webViewDidFailLoad(view);
+    }
+
+private:
+    std::shared_ptr<QXLandscapeReportViewController> screen() const
+    {
+        return std::static_pointer_cast<QXLandscapeReportViewController>(m_screen.lock());
+    }
+    std::weak_ptr<ViewController> m_screen;
+};
+
+namespace {
+
+constexpr const char* freezeTitle = "冻结此列";
+constexpr const char* thawTitle = "解冻此列";
+
+int64_t pagesFor(int64_t count)
+{
+    return count <= 0 ? 0 : (count + QXLandscapeReportViewController::pageSize - 1) / QXLandscapeReportViewController::pageSize;
+}
+
+std::shared_ptr<Button> imageButton(const Rect& frame, const char* normal, const char* disabled, const void* target, Control::Action action)
+{
+    return QXUIFactory::buttonWithFrame(frame, std::string(normal), std::nullopt, std::nullopt, std::string(disabled), EdgeInsets { 2, 7, 2, 7 },
+        target, std::move(action));
+}
+
+} // namespace
+
+QXLandscapeReportViewController::QXLandscapeReportViewController() = default;
+QXLandscapeReportViewController::~QXLandscapeReportViewController() = default;
+
+Size QXLandscapeReportViewController::landscapeSize()
+{
+    Size portrait = Screen::mainScreen().size();
+    return Size(portrait.height, portrait.width);
+}
+
+std::shared_ptr<QXReportDataProcessor> QXLandscapeReportViewController::dataProcessor()
+{
+    if (!m_dataProcessor) {
+        m_dataProcessor = QXReportDataProcessor::create();
+        m_dataProcessor->setReportTplId(m_reportTplId);
+        m_dataProcessor->setReportInstanceId(m_reportInstanceId);
+        m_dataProcessor->setQueryString(m_queryString);
+    }
+    return m_dataProcessor;
+}
+
+int64_t QXLandscapeReportViewController::pageCount() const
+{
+    return m_dataProcessor ? pagesFor(m_dataProcessor->totalReportDataCount()) : 0;
+}
+
+int64_t QXLandscapeReportViewController::currentPageNum() const
+{
+    return m_dataProcessor ? pagesFor(m_dataProcessor->reportDataCount()) : 0;
+}
+
+std::vector<std::string> QXLandscapeReportViewController::menuTitles() const
+{
+    return m_menuTitles;
+}
+
+std::string QXLandscapeReportViewController::pagesText() const
+{
+    return std::to_string(currentPageNum()) + "/" + std::to_string(pageCount());
+}
+
+std::optional<std::string> QXLandscapeReportViewController::detailText() const
+{
+    return m_detailText;
+}
+
+std::shared_ptr<WebView> QXLandscapeReportViewController::reportWebView()
+{
+    if (!m_reportWebView) {
+        Size size = landscapeSize();
+        m_reportWebView = std::make_shared<WebView>(Rect(0, 0, size.width, size.height));
+        m_reportWebView->setScalesPageToFit(true);
+        m_reportWebView->setDelegate(m_pageDelegate);
+        m_reportWebView->scrollView()->setContentInset(EdgeInsets { barHeight, 0, actionBarHeight, 0 });
+    }
+    return m_reportWebView;
+}
+
+std::shared_ptr<WebView> QXLandscapeReportViewController::graphWebView()
+{
+    if (!m_graphWebView) {
+        Size size = landscapeSize();
+        m_graphWebView = std::make_shared<WebView>(Rect(0, 0, size.width, size.height));
+        m_graphWebView->setScalesPageToFit(true);
+        m_graphWebView->setDelegate(m_pageDelegate);
+        m_graphWebView->scrollView()->setContentInset(EdgeInsets { barHeight, 0, 0, 0 });
+    }
+    return m_graphWebView;
+}
+
+std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
+{
+    if (!m_segment) {
+        m_segment = std::make_shared<SegmentedControl>(std::vector<std::string> { "报表", "图表" });
+        m_segment->setFrame(Rect(0, 0, 100, 20));
+        m_segment->setSelectedSegmentIndex(0);
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_segment->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) {
+                sender.setUserInteractionEnabled(false);
+                self->segmentChange(static_cast<SegmentedControl&>(sender).selectedSegmentIndex());
+                sender.setUserInteractionEnabled(true);
+            }
+        });
+    }
+    return m_segment;
+}
+
+#define QX_LANDSCAPE_ACTION(call)                                                                       \
+    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                      \
+        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) {   \
+            sender.setUserInteractionEnabled(false);                                                     \
+            self->call;                                                                                  \
+            sender.setUserInteractionEnabled(true);                                                      \
+        }                                                                                                \
+    }
+
+std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
+{
+    if (!m_focusButton) {
+        m_focusButton = imageButton(Rect(landscapeSize().width - 191, 20, 44, 33), "icon_focus1", "icon_focus0", this, QX_LANDSCAPE_ACTION(onFocusChange()));
+        m_focusButton->setTag(0);
+    }
+    return m_focusButton;
+}
+
+std::shared_ptr<Button> QXLandscapeReportViewController::saveButton()
+{
+    if (!m_saveButton)
+        m_saveButton = imageButton(Rect(landscapeSize().width - 142, 20, 44, 33), "icon_save1", "icon_save0", this, QX_LANDSCAPE_ACTION(onSaveReport()));
+    return m_saveButton;
+}
+
+std::shared_ptr<Button> QXLandscapeReportViewController::sureButton()
+{
+    if (!m_sureButton) {
+        // The query panel is built from the query rows of the portrait report screens; until they
+        // exist here the query button saves nothing and only finishes a text input.
+        m_sureButton = imageButton(Rect(landscapeSize().width - 93, 20, 44, 33), "icon_filter1", "icon_filter0", this, QX_LANDSCAPE_ACTION(endEdit()));
+        m_sureButton->setTag(0);
+    }
+    return m_sureButton;
+}
+
+std::shared_ptr<Button> QXLandscapeReportViewController::moreOperatorButton()
+{
+    if (!m_moreOperatorButton) {
+        m_moreOperatorButton = imageButton(Rect(landscapeSize().width - 44, 20, 44, 33), "icon_more33_1", "icon_more33_0", this, [](Control&) { });
+        m_moreOperatorButton->setEnabled(false);
+    }
+    return m_moreOperatorButton;
+}
+
+std::shared_ptr<Button> QXLandscapeReportViewController::backButton()
+{
+    if (!m_backButton) {
+        m_backButton = QXUIFactory::buttonWithFrame(Rect(0, 15, 44, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
+            EdgeInsets { 0, 0, 0, 0 }, this, QX_LANDSCAPE_ACTION(backAction()));
+        m_backButton->setTag(0);
+    }
+    return m_backButton;
+}
+
+std::shared_ptr<Button> QXLandscapeReportViewController::actionButton(int tag)
+{
+    if (m_actionButtons.empty()) {
+        Size size = landscapeSize();
+        double width = size.width / 6;
+        const char* images[6][2] = { { "icon_former1", "icon_former0" }, { "icon_next1", "icon_next0" }, { "icon_zoom_out1", "icon_zoom_out0" },
+            { "icon_zoom_in1", "icon_zoom_in0" }, { "icon_jump1", "icon_jump0" }, { "icon_full_scr1", "icon_full_scr0" } };
+        for (int i = 0; i < 6; ++i) {
+            auto button = QXUIFactory::buttonWithFrame(Rect(i * width, 0, width, actionBarHeight), std::string(images[i][0]), std::nullopt,
+                std::nullopt, std::string(images[i][1]), EdgeInsets { 0, 0, 0, 0 }, this, QX_LANDSCAPE_ACTION(onActionButtonClicked(static_cast<Button&>(sender))));
+            button->setTag(i);
+            m_actionButtons.push_back(button);
+        }
+    }
+    for (auto& button : m_actionButtons) {
+        if (button->tag() == tag || (tag == ActionFullScreenOff && button->tag() == ActionFullScreenOn) || (tag == ActionFullScreenOn && button->tag() == ActionFullScreenOff))
+            return button;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Label> QXLandscapeReportViewController::titleLabel()
+{
+    if (!m_titleLabel) {
+        m_titleLabel = std::make_shared<QXLabel>(Rect(200, 20, landscapeSize().width - 400, 34));
+        m_titleLabel->setFont(Font::systemFontOfSize(16));
+        m_titleLabel->setTextColor(Color::whiteColor());
+        m_titleLabel->setTextAlignment(TextAlignment::Center);
+        m_titleLabel->setBackgroundColor(Color::clearColor());
+        m_titleLabel->setText(title());
+    }
+    return m_titleLabel;
+}
+
+std::shared_ptr<TextField> QXLandscapeReportViewController::inputTextField()
+{
+    if (!m_inputTextField) {
+        m_inputTextField = QXUIFactory::textFieldWithFrame(Rect(15, 30, landscapeSize().width - 30, 28), "");
+        m_inputTextField->setTag(0);
+    }
+    return m_inputTextField;
+}
 
 void QXLandscapeReportViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    setIsNeedTableView(*this, false);
+    setIsNeedCancelAllRequest(*this, false);
+    ViewController::viewDidLoad();
+    m_pageDelegate = std::make_shared<PageDelegate>(weak_from_this());
+    // The screen is laid out in landscape and turned a quarter turn about the portrait screen's
+    // centre, so the portrait window shows it as a phone turned on its side would.
+    Size portrait = Screen::mainScreen().size();
+    Size size = landscapeSize();
+    view()->setBounds(Rect(0, 0, size.width, size.height));
+    view()->setCenter(Point(portrait.width / 2, portrait.height / 2));
+    view()->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+    view()->setBackgroundColor(Color::whiteColor());
+
+    m_navigationBar = std::make_shared<View>(Rect(0, 0, size.width, barHeight));
+    m_navigationBar->setBackgroundColor(QXColorMaker::gray171717WithAlpha(1.0));
+    m_navigationBar->addSubview(backButton());
+    view()->addSubview(m_navigationBar);
+    m_menuTitles.clear();
+    m_isShowReportGrid = true;
+}
+
+void QXLandscapeReportViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (m_drawn)
+        return;
+    m_drawn = true;
+    m_navigationBar->addSubview(titleLabel());
+    if (QXCommonUtil::checkNotNull(m_reportTplId)) {
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        dataProcessor()->setReportTplId(m_reportTplId);
+        dataProcessor()->loadDataWithFinishedBlock([weakSelf] {
+            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                self->drawRender();
+        });
+        return;
+    }
+    drawRender();
+}
+
+void QXLandscapeReportViewController::drawRender()
+{
+    createUI();
+    loadPage(*reportWebView(), "mobileReportGrid");
+    auto processor = dataProcessor();
+    if (!processor->actionSuccess() && processor->actionErrorMessage().stringValue().find(QXReportDataProcessor::requiredConditionsMessage) != std::string::npos) {
+        QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
+        return;
+    }
+    // Any other failure of the first load is told too; the grid still shows the template.
+    if (!processor->actionSuccess() && QXCommonUtil::checkNotNull(processor->actionErrorMessage()))
+        QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    processor->checkIsFocusWithGraphId(Value(), [weakSelf] {
+        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+        if (self && self->m_dataProcessor->actionSuccess() && self->m_dataProcessor->isFocused())
+            self->setFollowButton(true);
+    });
+}
+
+void QXLandscapeReportViewController::createUI()
+{
+    Size size = landscapeSize();
+    auto tpl = dataProcessor()->reportTplModel();
+    if (tpl && tpl->hasGraphs()) {
+        titleLabel()->setFrame(Rect(70, 20, size.width - 130, 33));
+        titleLabel()->setTextAlignment(TextAlignment::Left);
+        auto control = segment();
+        control->setCenter(Point(size.width / 2, barHeight - 7 - 10));
+        m_navigationBar->addSubview(control);
+        view()->addSubview(graphWebView());
+        loadPage(*graphWebView(), "mobileReportChart");
+    }
+    view()->addSubview(reportWebView());
+
+    m_actionView = std::make_shared<View>(Rect(0, size.height - actionBarHeight, size.width, actionBarHeight));
+    m_actionView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(0.95));
+    for (int i = 0; i < 6; ++i)
+        m_actionView->addSubview(actionButton(i));
+    double cell = size.width / 6;
+    // Beside the page-list icon, which stands in the middle of its cell.
+    m_pagesLabel = std::make_shared<QXLabel>(Rect(cell * 4 + cell / 2 + 12, 0, cell / 2 - 12, actionBarHeight));
+    m_pagesLabel->setFont(Font::systemFontOfSize(12));
+    m_pagesLabel->setAdjustsFontSizeToFitWidth(true);
+    m_pagesLabel->setMinimumScaleFactor(0.5);
+    m_pagesLabel->setTextColor(Color(104 / 255.0, 104 / 255.0, 104 / 255.0, 1));
+    m_pagesLabel->setBackgroundColor(Color::clearColor());
+    m_actionView->addSubview(m_pagesLabel);
+    reportWebView()->addSubview(m_actionView);
+
+    for (auto& button : { focusButton(), saveButton(), sureButton(), moreOperatorButton() })
+        m_navigationBar->addSubview(button);
+    m_menuTitles = { freezeTitle, "按此列升序排序", "按此列降序排序", "按此列分组" };
+    view()->bringSubviewToFront(m_navigationBar.get());
+    updatePagingButtons();
+    actionButton(ActionPageList)->setEnabled(pageCount() >= 2);
+}
+
+void QXLandscapeReportViewController::loadPage(WebView& webView, const char* name)
+{
+    std::string path = WebPageBundle::pagePath(name);
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+        webViewDidFailLoad(webView);
+        return;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    webView.loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL(name));
+}
+
+void QXLandscapeReportViewController::hideProgress()
+{
+    // The bar's progress indicator belongs to the shared bar, which this screen replaces by its own
+    // 53-point bar; nothing runs while the pages load.
+}
+
+bool QXLandscapeReportViewController::shouldStartLoad(WebView& webView, const std::string& url)
+{
+    auto command = ReportPageCommand::fromURL(url);
+    if (!command)
+        return true;
+    handleCommand(webView, *command);
+    return false;
+}
+
+void QXLandscapeReportViewController::webViewDidFinishLoad(WebView& webView)
+{
+    if (&webView != m_graphWebView.get())
+        return;
+    auto processor = dataProcessor();
+    std::string answer = webView.stringByEvaluatingJavaScriptFromString(ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData()));
+    m_graphLoadSuccess = answer == ReportPageText::success;
+}
+
+void QXLandscapeReportViewController::webViewDidFailLoad(WebView&)
+{
+    hideProgress();
+}
+
+void QXLandscapeReportViewController::handleCommand(WebView& webView, const ReportPageCommand& command)
+{
+    auto processor = dataProcessor();
+    switch (command.kind()) {
+    case ReportPageCommand::Kind::LoadGrid:
+        webView.stringByEvaluatingJavaScriptFromString(ReportPageText::loadGrid(processor->reportTplData(), processor->reportData()));
+        return;
+    case ReportPageCommand::Kind::Detail:
+        moreOperatorButton()->setEnabled(true);
+        m_selectedFiled = Value(command.dataIndex());
+        if (!m_menuTitles.empty())
+            m_menuTitles[0] = m_lockedListDic.contains(command.dataIndex()) ? thawTitle : freezeTitle;
+        showDetail(command.detail());
+        return;
+    case ReportPageCommand::Kind::Scrolling:
+        showDetail("");
+        return;
+    case ReportPageCommand::Kind::Focus: {
+        m_currentGraphId = Value(command.graphId());
+        Value cached = processor->focusedDic().get(processor->focusKeyForGraphId(m_currentGraphId));
+        if (QXCommonUtil::checkNotNull(cached)) {
+            if (!m_isShowReportGrid)
+                setFollowButton(cached.boolValue());
+            return;
+        }
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        processor->checkIsFocusWithGraphId(m_currentGraphId, [weakSelf] {
+            auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+            if (self && self->m_dataProcessor->actionSuccess() && !self->m_isShowReportGrid)
+                self->setFollowButton(self->m_dataProcessor->isFocused());
+        });
+        return;
+    }
+    case ReportPageCommand::Kind::DataLink:
+        if (command.linkTarget().isDictionary())
+            linkDataWithObj(command.linkTarget());
+        return;
+    case ReportPageCommand::Kind::Unknown:
+        return;
+    }
+}
+
+void QXLandscapeReportViewController::showDetail(const std::string& text)
+{
+    if (text.empty()) {
+        m_detailText.reset();
+        if (m_cellDetailView)
+            m_cellDetailView->removeFromSuperview();
+        return;
+    }
+    m_detailText = text;
+    Size size = landscapeSize();
+    if (!m_cellDetailView) {
+        m_cellDetailView = std::make_shared<View>();
+        m_cellDetailView->setBackgroundColor(Color(1, 251 / 255.0, 222 / 255.0, 0.9));
+        m_cellDetailsTextView = std::make_shared<TextView>();
+        m_cellDetailsTextView->setEditable(false);
+        m_cellDetailsTextView->setBackgroundColor(Color::clearColor());
+        m_cellDetailView->addSubview(m_cellDetailsTextView);
+    }
+    double lines = std::max(1.0, std::ceil(static_cast<double>(text.size()) * 7 / (size.width - 38)));
+    double height = std::min(size.height - barHeight - actionBarHeight, lines * 18 + 20);
+    m_cellDetailView->setFrame(Rect(0, barHeight, size.width, height));
+    m_cellDetailsTextView->setFrame(Rect(15, 5, size.width - 30, height - 10));
+    m_cellDetailsTextView->setText(text);
+    view()->addSubview(m_cellDetailView);
+    view()->bringSubviewToFront(m_navigationBar.get());
+}
+
+void QXLandscapeReportViewController::linkDataWithObj(const Value& target)
+{
+    int64_t type = target.get("linkType").integerValue();
+    if (type == static_cast<int64_t>(ReportLinkType::FormInstance)) {
+        QXScreenRegistry::openFormInstance(*this, target.get("title"), target.get("tplId"), target.get("instanceId"),
+            target.get("roleAction").get("U").boolValue());
+        return;
+    }
+    if (type == static_cast<int64_t>(ReportLinkType::WorkflowInstance)) {
+        QXScreenRegistry::openWorkflowInstance(*this, target.get("title"), target.get("tplId"), target.get("instanceId"), target);
+        return;
+    }
+    auto screen = std::make_shared<QXLandscapeReportViewController>();
+    screen->setTitle(target.get("title").stringValue());
+    screen->setReportTplId(target.get("tplId"));
+    screen->setQueryString(target.get("queryString"));
+    screen->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    presentViewController(screen, true);
+}
+
+void QXLandscapeReportViewController::loadData()
+{
+    auto processor = dataProcessor();
+    if (m_reportWebView)
+        m_reportWebView->stringByEvaluatingJavaScriptFromString(ReportPageText::loadData(processor->reportData(), processor->currentGroupField()));
+    updatePagingButtons();
+}
+
+void QXLandscapeReportViewController::updatePagingButtons()
+{
+    if (m_actionButtons.empty())
+        return;
+    actionButton(ActionPrevious)->setEnabled(currentPageNum() > 1);
+    actionButton(ActionNext)->setEnabled(currentPageNum() != pageCount());
+    if (m_pagesLabel)
+        m_pagesLabel->setText(pagesText());
+}
+
+void QXLandscapeReportViewController::changePage()
+{
+    auto self = shared_from_this();
+    dataProcessor()->appendDataWithFinishedBlock([self] { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
+}
+
+void QXLandscapeReportViewController::selectPage(int64_t index)
+{
+    if (index < 0 || index >= pageCount())
+        return;
+    dataProcessor()->setReportDataCount(index * pageSize);
+    changePage();
+    endEdit();
+}
+
+void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
+{
+    switch (sender.tag()) {
+    case ActionPrevious:
+        dataProcessor()->setReportDataCount(std::max<int64_t>(0, dataProcessor()->reportDataCount() - 2 * pageSize));
+        changePage();
+        break;
+    case ActionNext:
+        changePage();
+        break;
+    case ActionZoomOut:
+        reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::zoomOut());
+        break;
+    case ActionZoomIn:
+        reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::zoomIn());
+        break;
+    case ActionPageList:
+        // The page list offers every page; choosing one fetches it (selectPage).
+        break;
+    case ActionFullScreenOn:
+        setFullScreen(true);
+        break;
+    case ActionFullScreenOff:
+        setFullScreen(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void QXLandscapeReportViewController::setFullScreen(bool on)
+{
+    showDetail("");
+    auto button = actionButton(on ? ActionFullScreenOn : ActionFullScreenOff);
+    m_navigationBar->setHidden(on);
+    reportWebView()->scrollView()->setContentInset(EdgeInsets { on ? 0.0 : barHeight, 0, actionBarHeight, 0 });
+    reportWebView()->reload();
+    button->setImage(ImageCatalog::named(on ? "icon_full_scr2" : "icon_full_scr1"));
+    button->setTag(on ? ActionFullScreenOff : ActionFullScreenOn);
+}
+
+void QXLandscapeReportViewController::lockGridList()
+{
+    std::string field = m_selectedFiled.stringValue();
+    if (m_lockedListDic.contains(field)) {
+        m_lockedListDic.remove(field);
+        m_menuTitles[0] = freezeTitle;
+    } else {
+        m_lockedListDic.set(field, m_selectedFiled);
+        m_menuTitles[0] = thawTitle;
+    }
+    reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::lock(m_selectedFiled));
+}
+
+void QXLandscapeReportViewController::reloadThenLoadData()
+{
+    auto self = shared_from_this();
+    dataProcessor()->reloadDataWithFinishedBlock([self] { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
+}
+
+void QXLandscapeReportViewController::sortASC()
+{
+    dataProcessor()->setCurrentSort(m_selectedFiled);
+    dataProcessor()->setCurrentDir(Value("ASC"));
+    reloadThenLoadData();
+}
+
+void QXLandscapeReportViewController::sortDESC()
+{
+    dataProcessor()->setCurrentSort(m_selectedFiled);
+    dataProcessor()->setCurrentDir(Value("DESC"));
+    reloadThenLoadData();
+}
+
+void QXLandscapeReportViewController::groupedBy()
+{
+    dataProcessor()->setCurrentGroupField(m_selectedFiled);
+    reloadThenLoadData();
+}
+
+void QXLandscapeReportViewController::setFollowButton(bool followed)
+{
+    focusButton()->setImage(ImageCatalog::named(followed ? "icon_focus2" : "icon_focus1"));
+    focusButton()->setTag(followed ? 1 : 0);
+}
+
+void QXLandscapeReportViewController::followStateFromCache(const Value& graphId)
+{
+    Value cached = dataProcessor()->focusedDic().get(dataProcessor()->focusKeyForGraphId(graphId));
+    if (QXCommonUtil::checkNotNull(cached))
+        setFollowButton(cached.boolValue());
+}
+
+void QXLandscapeReportViewController::segmentChange(long index)
+{
+    if (index == 1) {
+        moreOperatorButton()->setEnabled(false);
+        sureButton()->setEnabled(false);
+        m_isShowReportGrid = false;
+        followStateFromCache(m_currentGraphId);
+        view()->bringSubviewToFront(graphWebView().get());
+        view()->bringSubviewToFront(m_navigationBar.get());
+        if (!m_graphLoadSuccess)
+            QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
+        return;
+    }
+    sureButton()->setEnabled(true);
+    m_isShowReportGrid = true;
+    moreOperatorButton()->setEnabled(QXCommonUtil::checkNotNull(m_selectedFiled));
+    followStateFromCache(Value());
+    view()->sendSubviewToBack(graphWebView().get());
+    QXProgressHUD::hudDismiss();
+}
+
+void QXLandscapeReportViewController::onFocusChange()
+{
+    Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
+    bool follow = focusButton()->tag() == 0;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto block = [weakSelf, follow] {
+        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+        if (self && self->m_dataProcessor->actionSuccess())
+            self->setFollowButton(follow);
+    };
+    if (follow)
+        dataProcessor()->addPositionFocusWithGraphId(graphId, block);
+    else
+        dataProcessor()->removePositionFocusWithGraphId(graphId, block);
+}
+
+void QXLandscapeReportViewController::onSaveReport()
+{
+    if (!dataProcessor()->checkCanSave())
+        return;
+    Size size = landscapeSize();
+    auto field = inputTextField();
+    field->setTag(1);
+    field->setText("");
+    Value defaultTitle = dataProcessor()->defaultTitle();
+    field->setPlaceholder(defaultTitle.stringValue().empty() ? std::string() : "默认：" + defaultTitle.stringValue());
+    if (!m_inputWindow) {
+        m_inputWindow = std::make_shared<View>(Rect(0, barHeight, size.width, 60));
+        m_inputWindow->setBackgroundColor(Color::whiteColor());
+        auto declare = std::make_shared<QXLabel>(Rect(15, 5, size.width - 30, 25));
+        declare->setFont(Font::systemFontOfSize(14));
+        declare->setText("请设置一个便于识别的个性标题");
+        m_inputWindow->addSubview(declare);
+        m_inputWindow->addSubview(field);
+    }
+    sureButton()->setTag(2);
+    view()->addSubview(m_inputWindow);
+}
+
+void QXLandscapeReportViewController::inputDone()
+{
+    auto field = inputTextField();
+    if (field->tag() != 1) {
+        sureButton()->setTag(1);
+        endEdit();
+        return;
+    }
+    sureButton()->setTag(0);
+    std::string newTitle = field->text().empty() ? dataProcessor()->defaultTitle().stringValue() : field->text();
+    std::string oldTitle = title();
+    setTitle(newTitle);
+    titleLabel()->setText(newTitle);
+    auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
+    dataProcessor()->saveReportDataWithTitle(Value(newTitle), [self, oldTitle] {
+        if (self->m_dataProcessor->actionSuccess()) {
+            self->setFollowButton(false);
+            QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
+            return;
+        }
+        // The title was shown before the save; a failed save puts the old one back and says why.
+        self->setTitle(oldTitle);
+        self->titleLabel()->setText(oldTitle);
+        QXProgressHUD::alertWithTitle(Value("保存失败"), self->m_dataProcessor->actionErrorMessage().isNone()
+                ? Value("")
+                : self->m_dataProcessor->actionErrorMessage());
+    });
+    endEdit();
+}
+
+void QXLandscapeReportViewController::endEdit()
+{
+    if (m_inputWindow)
+        m_inputWindow->removeFromSuperview();
+    showDetail("");
+}
+
+void QXLandscapeReportViewController::backAction()
+{
+    if (backButton()->tag() == 1) {
+        backButton()->setTag(0);
+        return;
+    }
+    dataProcessor()->reloadDataWithFinishedBlock(nullptr);
+    setModalTransitionStyle(ModalTransitionStyle::PartialCurl);
+    dismissViewControllerAnimated(true);
 }

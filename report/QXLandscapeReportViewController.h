@@ -3,14 +3,50 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
-// The landscape report viewer, presented modally; its back button dismisses it. Its opener sets the title and the fields below before showing it.
+namespace qx {
+class Button;
+class Label;
+class SegmentedControl;
+class TextField;
+class TextView;
+class View;
+class WebView;
+}
+class QXReportDataProcessor;
+class ReportPageCommand;
+
+// One report full-screen in landscape: the grid page and, when the template has graphs, the chart
+// page of the page bundle, with a native bar (close, follow, save, query, column menu, the switch
+// between grid and chart) and an action bar (previous, next, zoom out, zoom in, page list, full
+// screen). Presented modally; it dismisses itself. Its view is laid out landscape and turned a
+// quarter turn, so it shows rotated in the portrait window and in snapshots.
 class QXLandscapeReportViewController : public qx::ViewController {
 public:
+    static constexpr int64_t pageSize = 15;
+    static constexpr double barHeight = 53;
+    static constexpr double actionBarHeight = 34;
+
+    enum ActionTag {
+        ActionPrevious = 0,
+        ActionNext = 1,
+        ActionZoomOut = 2,
+        ActionZoomIn = 3,
+        ActionPageList = 4,
+        ActionFullScreenOn = 5,
+        ActionFullScreenOff = 6,
+    };
+
+    QXLandscapeReportViewController();
+    ~QXLandscapeReportViewController() override;
+
     std::string className() const override { return "QXLandscapeReportViewController"; }
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     const qx::Value& reportTplId() const { return m_reportTplId; }
     void setReportTplId(qx::Value value) { m_reportTplId = std::move(value); }
@@ -18,9 +54,108 @@ public:
     void setReportInstanceId(qx::Value value) { m_reportInstanceId = std::move(value); }
     const qx::Value& queryString() const { return m_queryString; }
     void setQueryString(qx::Value value) { m_queryString = std::move(value); }
+    std::shared_ptr<QXReportDataProcessor> dataProcessor();
+    void setDataProcessor(std::shared_ptr<QXReportDataProcessor> processor) { m_dataProcessor = std::move(processor); }
+
+    // The landscape size of the screen: the portrait screen's height by its width.
+    static qx::Size landscapeSize();
+
+    // State.
+    bool isShowReportGrid() const { return m_isShowReportGrid; }
+    bool graphLoadSuccess() const { return m_graphLoadSuccess; }
+    const qx::Value& selectedFiled() const { return m_selectedFiled; }
+    const qx::Value& lockedListDic() const { return m_lockedListDic; }
+    const qx::Value& currentGraphId() const { return m_currentGraphId; }
+    int64_t pageCount() const;
+    int64_t currentPageNum() const;
+    // The column-menu item titles, in menu order.
+    std::vector<std::string> menuTitles() const;
+    std::string pagesText() const;
+    // The detail pop-up's text, or none when it is closed.
+    std::optional<std::string> detailText() const;
+
+    // Views.
+    std::shared_ptr<qx::WebView> reportWebView();
+    std::shared_ptr<qx::WebView> graphWebView();
+    std::shared_ptr<qx::SegmentedControl> segment();
+    std::shared_ptr<qx::Button> focusButton();
+    std::shared_ptr<qx::Button> saveButton();
+    std::shared_ptr<qx::Button> sureButton();
+    std::shared_ptr<qx::Button> moreOperatorButton();
+    std::shared_ptr<qx::Button> backButton();
+    std::shared_ptr<qx::Button> actionButton(int tag);
+    std::shared_ptr<qx::Label> titleLabel();
+    std::shared_ptr<qx::TextField> inputTextField();
+
+    // Actions.
+    void backAction();
+    void onActionButtonClicked(qx::Button&);
+    void segmentChange(long index);
+    void onFocusChange();
+    void onSaveReport();
+    // Finishes the title input of a saved query (or a condition value).
+    void inputDone();
+    // The page list: fetches the page with that index (0 first).
+    void selectPage(int64_t index);
+    void lockGridList();
+    void sortASC();
+    void sortDESC();
+    void groupedBy();
+    void endEdit();
+
+    // Page reports (also what the web views' delegate calls).
+    bool shouldStartLoad(qx::WebView&, const std::string& url);
+    void webViewDidFinishLoad(qx::WebView&);
+    void webViewDidFailLoad(qx::WebView&);
 
 private:
+    class PageDelegate;
+
+    void drawRender();
+    void createUI();
+    void loadPage(qx::WebView&, const char* name);
+    void loadData();
+    void changePage();
+    void handleCommand(qx::WebView&, const ReportPageCommand&);
+    void showDetail(const std::string& text);
+    void linkDataWithObj(const qx::Value& target);
+    void setFollowButton(bool followed);
+    void followStateFromCache(const qx::Value& graphId);
+    void reloadThenLoadData();
+    void setFullScreen(bool on);
+    void updatePagingButtons();
+    void hideProgress();
+
     qx::Value m_reportTplId;
     qx::Value m_reportInstanceId;
     qx::Value m_queryString;
+    std::shared_ptr<QXReportDataProcessor> m_dataProcessor;
+
+    bool m_isShowReportGrid { true };
+    bool m_graphLoadSuccess { false };
+    bool m_drawn { false };
+    qx::Value m_selectedFiled;
+    qx::Value m_lockedListDic { qx::Value::dictionary() };
+    qx::Value m_currentGraphId;
+    std::vector<std::string> m_menuTitles;
+    std::optional<std::string> m_detailText;
+
+    std::shared_ptr<qx::WebView> m_reportWebView;
+    std::shared_ptr<qx::WebView> m_graphWebView;
+    std::shared_ptr<PageDelegate> m_pageDelegate;
+    std::shared_ptr<qx::SegmentedControl> m_segment;
+    std::shared_ptr<qx::Button> m_focusButton;
+    std::shared_ptr<qx::Button> m_saveButton;
+    std::shared_ptr<qx::Button> m_sureButton;
+    std::shared_ptr<qx::Button> m_moreOperatorButton;
+    std::shared_ptr<qx::Button> m_backButton;
+    std::vector<std::shared_ptr<qx::Button>> m_actionButtons;
+    std::shared_ptr<qx::View> m_actionView;
+    std::shared_ptr<qx::Label> m_pagesLabel;
+    std::shared_ptr<qx::Label> m_titleLabel;
+    std::shared_ptr<qx::View> m_navigationBar;
+    std::shared_ptr<qx::View> m_inputWindow;
+    std::shared_ptr<qx::TextField> m_inputTextField;
+    std::shared_ptr<qx::View> m_cellDetailView;
+    std::shared_ptr<qx::TextView> m_cellDetailsTextView;
 };

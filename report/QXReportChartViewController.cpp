@@ -1,10 +1,229 @@
 #include "report/QXReportChartViewController.h"
 
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/Color.h"
-#include "platform/ui/View.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
+#include "report/ReportPageCommand.h"
+#include "report/ReportPageText.h"
+#include "report/model/QXReportDataProcessor.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace qx;
+
+// Hands the web view's reports to the screen while it lives; the web view holds its delegate weakly
+// and the screen holds this.
+class QXReportChartViewController::PageDelegate : public WebViewDelegate {
+public:
+    explicit PageDelegate(std::weak_ptr<ViewController> screen)
+        : m_screen(std::move(screen))
+    {
+    }
+    bool webView(WebView&, const WebRequest& request, WebNavigationType) override
+    {
+        auto screen = this->screen();
+        return screen ? screen->shouldStartLoad(request.url()) : !WebView::isCommandRequest(request);
+    }
+    void webViewDidFinishLoad(WebView&) override
+    {
+        if (auto screen = this->screen())
+            screen->webViewDidFinishLoad();
+    }
+    void webView(WebView&, const WebError&) override
+    {
+        if (auto screen = this->screen())
+            screen->webViewDidFailLoad();
+    }
+
+private:
+    std::shared_ptr<QXReportChartViewController> screen() const { return std::static_pointer_cast<QXReportChartViewController>(m_screen.lock()); }
+    std::weak_ptr<ViewController> m_screen;
+};
+
+QXReportChartViewController::QXReportChartViewController() = default;
+QXReportChartViewController::~QXReportChartViewController() = default;
+
+std::shared_ptr<QXReportDataProcessor> QXReportChartViewController::dataProcessor()
+{
+    if (!m_dataProcessor) {
+        m_dataProcessor = QXReportDataProcessor::create();
+        m_dataProcessor->setReportTplId(m_reportTplId);
+        m_dataProcessor->setReportInstanceId(m_reportInstanceId);
+        m_dataProcessor->setQueryString(m_queryString);
+    }
+    return m_dataProcessor;
+}
+
+std::shared_ptr<WebView> QXReportChartViewController::webView()
+{
+    if (!m_webView) {
+        Size screen = Screen::mainScreen().size();
+        m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height));
+        m_webView->setBackgroundColor(Color::clearColor());
+        m_webView->setScalesPageToFit(true);
+        m_pageDelegate = std::make_shared<PageDelegate>(weak_from_this());
+        m_webView->setDelegate(m_pageDelegate);
+        auto inset = m_webView->scrollView()->contentInset();
+        inset.top = 64;
+        m_webView->scrollView()->setContentInset(inset);
+    }
+    return m_webView;
+}
+
+std::shared_ptr<Button> QXReportChartViewController::focusButton()
+{
+    if (!m_focusButton) {
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        double width = Screen::mainScreen().size().width;
+        m_focusButton = QXUIFactory::buttonWithFrame(Rect(width - 64, 0, 64, 44), std::string("icon_focus1"), std::nullopt,
+            std::nullopt, std::nullopt, EdgeInsets { 7, 34, 7, 0 }, this, [weakSelf](Control& sender) {
+                if (auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock()))
+                    self->onFocusChange(static_cast<Button&>(sender));
+            });
+        m_focusButton->setTag(0);
+    }
+    return m_focusButton;
+}
 
 void QXReportChartViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    setIsNeedTableView(*this, false);
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    auto bar = customNavigationBar(*this);
+    if (!bar) {
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+        setCustomNavigationBar(*this, bar);
+    }
+    bar->showProgress();
+    if (auto back = bar->leftButton())
+        back->setImage(ImageCatalog::named("icon_close_filter"));
+
+    if (!QXCommonUtil::checkNotNull(m_graphId)) {
+        loadWebView();
+        return;
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto processor = dataProcessor();
+    processor->loadDataWithFinishedBlock([weakSelf] {
+        auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
+        if (!self)
+            return;
+        auto processor = self->dataProcessor();
+        if (processor->actionSuccess()) {
+            self->loadWebView();
+            return;
+        }
+        if (auto bar = customNavigationBar(*self))
+            bar->hideProgress();
+        QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
+    });
+}
+
+void QXReportChartViewController::loadWebView()
+{
+    if (auto bar = customNavigationBar(*this))
+        bar->setRightButton(focusButton());
+    view()->addSubview(webView());
+    if (auto bar = customNavigationBar(*this))
+        view()->bringSubviewToFront(bar.get());
+
+    std::string path = WebPageBundle::pagePath("mobileReportChart");
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+        // Without its page the screen has nothing to show; the bar stops waiting.
+        webViewDidFailLoad();
+        return;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_webView->loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL("mobileReportChart"));
+}
+
+void QXReportChartViewController::webViewDidFinishLoad()
+{
+    auto processor = dataProcessor();
+    std::string script = QXCommonUtil::checkNotNull(m_graphId)
+        ? ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData(), m_graphId)
+        : ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData());
+    std::string answer = m_webView->stringByEvaluatingJavaScriptFromString(script);
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+    m_graphLoadSuccess = answer == ReportPageText::success;
+    if (!m_graphLoadSuccess)
+        QXProgressHUD::alertWithTitle(Value("图表数据已被破坏！"), Value());
+}
+
+void QXReportChartViewController::webViewDidFailLoad()
+{
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+}
+
+bool QXReportChartViewController::shouldStartLoad(const std::string& url)
+{
+    auto command = ReportPageCommand::fromURL(url);
+    if (!command)
+        return true;
+    handleCommand(*command);
+    return false;
+}
+
+void QXReportChartViewController::handleCommand(const ReportPageCommand& command)
+{
+    if (command.kind() != ReportPageCommand::Kind::Focus)
+        return;
+    m_graphId = Value(command.graphId());
+    auto processor = dataProcessor();
+    Value cached = processor->focusedDic().get(processor->focusKeyForGraphId(m_graphId));
+    if (QXCommonUtil::checkNotNull(cached)) {
+        setFollowed(cached.boolValue());
+        return;
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    Value graphId = m_graphId;
+    processor->checkIsFocusWithGraphId(graphId, [weakSelf] {
+        auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
+        if (!self || !self->m_dataProcessor->actionSuccess())
+            return;
+        self->setFollowed(self->m_dataProcessor->isFocused());
+    });
+}
+
+void QXReportChartViewController::setFollowed(bool followed)
+{
+    auto button = focusButton();
+    button->setImage(ImageCatalog::named(followed ? "icon_focus2" : "icon_focus1"));
+    button->setTag(followed ? 1 : 0);
+}
+
+void QXReportChartViewController::onFocusChange(Button& sender)
+{
+    sender.setEnabled(false);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    bool follow = sender.tag() == 0;
+    auto block = [weakSelf, follow] {
+        auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
+        if (!self || !self->m_dataProcessor->actionSuccess())
+            return;
+        self->setFollowed(follow);
+    };
+    if (follow)
+        dataProcessor()->addPositionFocusWithGraphId(m_graphId, block);
+    else
+        dataProcessor()->removePositionFocusWithGraphId(m_graphId, block);
+    // The button does not wait for the answer, so a quick second tap sends a second request.
+    sender.setEnabled(true);
 }

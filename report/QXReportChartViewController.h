@@ -3,11 +3,25 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
+#include <memory>
 #include <string>
 
-// The chart of one graph of a report. Its opener sets the title and the fields below before showing it.
+namespace qx {
+class Button;
+class WebView;
+}
+class QXReportDataProcessor;
+class ReportPageCommand;
+
+// The charts of a report, drawn by the chart page of the page bundle. Opened from the report menu it
+// shares the report's loaded processor and draws every graph; opened for a followed graph it loads
+// its own processor first and draws that graph. The page names the graph on show with "focus#", and
+// the follow button then follows or unfollows that graph.
 class QXReportChartViewController : public qx::ViewController {
 public:
+    QXReportChartViewController();
+    ~QXReportChartViewController() override;
+
     std::string className() const override { return "QXReportChartViewController"; }
 
     void viewDidLoad() override;
@@ -20,10 +34,37 @@ public:
     void setQueryString(qx::Value value) { m_queryString = std::move(value); }
     const qx::Value& graphId() const { return m_graphId; }
     void setGraphId(qx::Value value) { m_graphId = std::move(value); }
+    // The opener's processor, or one made on first use from the ids and query string above.
+    std::shared_ptr<QXReportDataProcessor> dataProcessor();
+    void setDataProcessor(std::shared_ptr<QXReportDataProcessor> processor) { m_dataProcessor = std::move(processor); }
+
+    std::shared_ptr<qx::WebView> webView();
+    std::shared_ptr<qx::Button> focusButton();
+    // Whether the page answered the draw with "success" (false before it was asked).
+    bool graphLoadSuccess() const { return m_graphLoadSuccess; }
+
+    void loadWebView();
+    void onFocusChange(qx::Button&);
+
+    // The web view's reports.
+    void webViewDidFinishLoad();
+    void webViewDidFailLoad();
+    // Answers whether a navigation may load: only what is not a page command.
+    bool shouldStartLoad(const std::string& url);
 
 private:
+    class PageDelegate;
+
+    void handleCommand(const ReportPageCommand&);
+    void setFollowed(bool);
+
     qx::Value m_reportTplId;
     qx::Value m_reportInstanceId;
     qx::Value m_queryString;
     qx::Value m_graphId;
+    std::shared_ptr<QXReportDataProcessor> m_dataProcessor;
+    std::shared_ptr<qx::WebView> m_webView;
+    std::shared_ptr<qx::Button> m_focusButton;
+    std::shared_ptr<PageDelegate> m_pageDelegate;
+    bool m_graphLoadSuccess { false };
 };

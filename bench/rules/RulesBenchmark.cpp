@@ -1,5 +1,5 @@
 // The time from one edit until a large form's field rules have settled: a form of 1,000 fields with a
-// list field of 200 lines by 10 columns. One edited field feeds 100 formulas, each of which feeds a
+// list field of 200, 1,000 or 2,000 lines (the argument) by 10 columns. One edited field feeds 100 formulas, each of which feeds a
 // second formula; a sub-form column computes from the edited field in every line; the column's sum
 // and a filtered sum feed main-form formulas, which feed one more. The rules' coalescing delays run on
 // a virtual clock, so the figure is the work alone: the formulas, the messages, the line updates and
@@ -25,7 +25,6 @@ using qx::Value;
 namespace {
 
 constexpr int fanOut = 100;
-constexpr int lineCount = 200;
 constexpr int columnCount = 10;
 constexpr int fieldCount = 1000;
 
@@ -57,7 +56,7 @@ void append(Value& table, const std::string& controller, const std::string& depe
     list.append(Value::dictionary({ { "Id", dependant } }));
 }
 
-Value benchmarkTemplate()
+Value benchmarkTemplate(int lineCount)
 {
     Value fields = Value::array();
     Value autoFill = Value::dictionary();
@@ -125,11 +124,11 @@ Value benchmarkTemplate()
         { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "name", "明细" }, { "fields", columns } }) }) } });
 }
 
-std::shared_ptr<QXFormDataProcessor> loadForm()
+std::shared_ptr<QXFormDataProcessor> loadForm(int lineCount = 200)
 {
     auto processor = QXFormDataProcessor::create();
     processor->setFormTplId("bench");
-    processor->setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate()));
+    processor->setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate(lineCount)));
     auto rights = std::make_shared<QXRoleActionModel>();
     rights->setFormU(true);
     processor->setObjRoleActionModel(rights);
@@ -146,7 +145,7 @@ void BM_EditUntilRulesIdle(benchmark::State& state)
     qx::Clock::setCurrent(std::make_shared<qx::VirtualClock>());
     qx::RunLoop::main().adoptCurrentThread();
     QXSessionState::install(std::make_shared<QXSessionState>());
-    auto processor = loadForm();
+    auto processor = loadForm(static_cast<int>(state.range(0)));
     auto edited = processor->fieldWithId("x");
     int round = 0;
     for (auto _ : state) {
@@ -160,7 +159,26 @@ void BM_EditUntilRulesIdle(benchmark::State& state)
     qx::RunLoop::main().reset();
     qx::Clock::reset();
 }
-BENCHMARK(BM_EditUntilRulesIdle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditUntilRulesIdle)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Packaging the template and filling the lines until the defaults' rules have settled.
+void BM_LoadUntilRulesIdle(benchmark::State& state)
+{
+    qx::Clock::setCurrent(std::make_shared<qx::VirtualClock>());
+    qx::RunLoop::main().adoptCurrentThread();
+    QXSessionState::install(std::make_shared<QXSessionState>());
+    for (auto _ : state) {
+        auto processor = loadForm(static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(processor.get());
+        state.PauseTiming();
+        processor.reset();
+        qx::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+    }
+    qx::RunLoop::main().reset();
+    qx::Clock::reset();
+}
+BENCHMARK(BM_LoadUntilRulesIdle)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same edit with only the main-form formulas: no list field.
 void BM_FormulaFanOutOnly(benchmark::State& state)

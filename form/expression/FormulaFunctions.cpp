@@ -96,10 +96,18 @@ std::string FormulaEngine::dateDiff(std::string_view argument)
     if (!earlier || !later)
         invalid();
 
-    // Each unit counts the boundaries crossed between the two dates, not the time elapsed.
+    // Each unit counts the boundaries crossed between the two dates. Days and longer units count
+    // calendar boundaries. Hours, minutes and seconds count the clock's boundaries over the time that
+    // really elapsed: both moments are read on the earlier date's clock, so a daylight-saving change
+    // between them neither adds nor takes away an hour.
+    int64_t earlierClock = earlier->dayNumber() * 86400 + earlier->hour() * 3600 + earlier->minute() * 60 + earlier->second();
+    int64_t clockOffset = earlierClock - static_cast<int64_t>(std::llround(earlier->moment()));
+    auto clockPosition = [&](const FormulaCalendar& date, int64_t unitSeconds) {
+        int64_t seconds = static_cast<int64_t>(std::llround(date.moment())) + clockOffset;
+        return seconds >= 0 ? seconds / unitSeconds : -((-seconds + unitSeconds - 1) / unitSeconds);
+    };
     auto position = [&](const FormulaCalendar& date) -> int64_t {
         const std::string& unit = parts[0];
-        int64_t hours = date.dayNumber() * 24 + date.hour();
         if (unit == "dd")
             return date.dayNumber();
         if (unit == "ww")
@@ -111,11 +119,11 @@ std::string FormulaEngine::dateDiff(std::string_view argument)
         if (unit == "yy")
             return date.year();
         if (unit == "hh")
-            return hours;
+            return clockPosition(date, 3600);
         if (unit == "mi")
-            return hours * 60 + date.minute();
+            return clockPosition(date, 60);
         if (unit == "ss")
-            return (hours * 60 + date.minute()) * 60 + date.second();
+            return clockPosition(date, 1);
         invalid();
         return 0;
     };

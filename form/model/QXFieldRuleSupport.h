@@ -57,6 +57,26 @@ inline int codeOf(const qx::Value& value, int absent = -1)
     return QXCommonUtil::checkNotNull(value) ? value.intValue() : absent;
 }
 
+// An appearance mode: a number, or a text that writes a whole number and nothing else; -1 for
+// anything else, which leaves the field's appearance unchanged (a text such as "hide" must not read
+// as mode 0, which shows the field).
+inline int appearanceModeOf(const qx::Value& value)
+{
+    if (value.isInteger() || value.isDouble())
+        return value.intValue();
+    if (!value.isString())
+        return -1;
+    const std::string& text = value.stringValue();
+    size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    if (start == text.size() || text.size() - start > 9)
+        return -1;
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+    }
+    return value.intValue();
+}
+
 // A field value as a text literal of a formula or condition: encoded, between double quotes.
 // Appended piece by piece, since g++ 12 at -O3 warns falsely about the overlap of a concatenation.
 inline std::string quotedFieldValue(const qx::Value& value)

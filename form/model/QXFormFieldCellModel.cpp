@@ -11,6 +11,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -96,7 +97,20 @@ double QXFormFieldCellModel::screenWidth()
 double QXFormFieldCellModel::textHeight(const Value& text, double width)
 {
     static const double unbounded = 100000;
-    return QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, qx::Font::systemFontOfSize(13)).height;
+    static const qx::Font font = qx::Font::systemFontOfSize(13);
+    // Most values are short ASCII texts (numbers, codes) that fit one line: no ASCII glyph of the
+    // font is wider than its size, so such a text is one line high without laying it out. Every
+    // changed value of every line is measured, which makes this the common case of a long list.
+    if (text.isString() || text.isNumber()) {
+        std::string shown = text.description();
+        bool oneLine = !shown.empty() && static_cast<double>(shown.size()) * font.pointSize() <= width
+            && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+        if (oneLine) {
+            static const double lineHeight = QXCommonUtil::countSizeWithText(Value("0"), { unbounded, unbounded }, font).height;
+            return lineHeight;
+        }
+    }
+    return QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, font).height;
 }
 
 void QXFormFieldCellModel::postReloadTableView()
@@ -181,6 +195,7 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
         m_totalSubFormLines = 0;
         Value newValue = Value::array();
         std::vector<std::shared_ptr<QXSubFormCellModel>> newLines;
+        std::vector<std::shared_ptr<QXSubFormCellModel>> deletedLines;
         bool isCopy = false;
         auto self = shared_from_this();
 
@@ -211,6 +226,12 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
             for (auto& line : oldLines) {
                 if (!line->isDeleted())
                     line->changeSubFormAction(1);
+            }
+            // The stored lines now marked "delete" must reach the server with the next save, or the
+            // replaced lines would stay there beside the new ones; they wait after the new lines.
+            for (auto& line : subFormLines()) {
+                if (line->isDeleted())
+                    deletedLines.push_back(line);
             }
             m_totalSubFormLines = 0;
             m_height = 60;
@@ -243,6 +264,7 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
             accumulated += 80;
         m_height = accumulated;
         m_value = newValue;
+        newLines.insert(newLines.end(), deletedLines.begin(), deletedLines.end());
         setSubFormLines(std::move(newLines));
         countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : nullptr, isCopy);
         postReloadTableView();
@@ -481,8 +503,24 @@ void QXFormFieldCellModel::setSubFormLines(std::vector<std::shared_ptr<QXSubForm
         std::lock_guard lock(m_realDataSourceLock);
         previous.swap(m_subFormLines);
         m_subFormLines = std::move(lines);
+        m_subFormLineSet.clear();
+        for (auto& line : m_subFormLines)
+            m_subFormLineSet.insert(line.get());
     }
     // The previous lines are released here, outside the lock, as their teardown reads this field.
+}
+
+bool QXFormFieldCellModel::hasSubFormLine(const QXSubFormCellModel* line) const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return m_subFormLineSet.contains(line);
+}
+
+void QXFormFieldCellModel::appendSubFormLine(std::shared_ptr<QXSubFormCellModel> line)
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    m_subFormLineSet.insert(line.get());
+    m_subFormLines.push_back(std::move(line));
 }
 
 void QXFormFieldCellModel::unlinkFromForm()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QXAttachmentsModel;
@@ -130,9 +131,13 @@ public:
     // because cells read it while a load is under way.
     qx::Value realDataSource() const;
     void setRealDataSource(qx::Value);
-    // The lines of a list field.
+    // The lines of a list field. subFormLines() copies the list; a line's own work asks
+    // hasSubFormLine() and appends with appendSubFormLine(), which take constant time, so that work
+    // done once per line stays linear in the number of lines.
     std::vector<std::shared_ptr<QXSubFormCellModel>> subFormLines() const;
     void setSubFormLines(std::vector<std::shared_ptr<QXSubFormCellModel>>);
+    bool hasSubFormLine(const QXSubFormCellModel*) const;
+    void appendSubFormLine(std::shared_ptr<QXSubFormCellModel>);
 
     // Field rules: the bindings, the rule messages and the rule works live in
     // QXFormFieldCellModelRules.cpp and the files beside it; their state in QXFieldRules.
@@ -360,6 +365,7 @@ private:
     mutable std::mutex m_realDataSourceLock;
     qx::Value m_realDataSource;
     std::vector<std::shared_ptr<QXSubFormCellModel>> m_subFormLines;
+    std::unordered_set<const QXSubFormCellModel*> m_subFormLineSet;
     std::weak_ptr<QXFormFieldMap> m_sameLineFieldsDic;
     qx::Value m_productPropertiesDic { qx::Value::dictionary() };
     double m_height { 0 };

@@ -59,8 +59,8 @@ bool QXFormFieldCellModel::passiveAppearance()
 
 void QXFormFieldCellModel::checkAppearance()
 {
-    if (QXCommonUtil::checkNotNull(m_passiveAppearanceMode)) {
-        switch (m_passiveAppearanceMode.intValue()) {
+    if (int mode = appearanceModeOf(m_passiveAppearanceMode); mode >= 0) {
+        switch (mode) {
         case 0:
             setIsHidde(false);
             break;
@@ -112,7 +112,7 @@ void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
     if (controller->isNumberField() && !QXCommonUtil::checkNotNull(controller->value()))
         return;
     std::string condition = conditionText(*controller, m_passiveAppearanceRule.stringValue());
-    int mode = codeOf(m_passiveAppearanceMode);
+    int mode = appearanceModeOf(m_passiveAppearanceMode);
     std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
     QXRuleQueue::shared().run([condition, mode, weakSelf]() -> qx::Task {
         bool holds = evaluateCondition(condition);

@@ -150,7 +150,7 @@ void QXFormFieldCellModel::setDefaultLines()
     }
     Value columns = m_subEntityFormDic && m_subEntityFormDic->subFormTemplate ? m_subEntityFormDic->subFormTemplate->fields() : Value::array();
     auto self = shared_from_this();
-    std::vector<std::shared_ptr<QXSubFormCellModel>> models;
+    setSubFormLines({});
     m_value = Value::array();
     m_totalSubFormLines = 0;
     m_height = 60;
@@ -163,12 +163,11 @@ void QXFormFieldCellModel::setDefaultLines()
             record.set(columns.at(j).get("FieldName").stringValue(), values.at(j));
         m_value.append(record);
         auto line = QXSubFormCellModel::create(record, Value(), self, true, false);
-        models.push_back(line);
         ++m_totalSubFormLines;
         if (m_totalSubFormLines <= 20)
             m_height += line->height() + 10;
         // Stored as it goes, so lines already made stay when a later one is malformed.
-        setSubFormLines(models);
+        appendSubFormLine(std::move(line));
     }
     if (m_totalSubFormLines >= 1 && m_totalSubFormLines <= 20)
         m_height += 20;

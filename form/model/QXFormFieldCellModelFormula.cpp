@@ -255,7 +255,8 @@ public:
             ++result.lineCount;
             if (line->fieldsArray().empty())
                 continue;
-            auto cell = lookUp(m_map, line->Id().stringValue() + columnId);
+            // The line's own small map finds its cell without building the form-wide key.
+            auto cell = lookUp(line->sameLineFieldsDic(), columnId);
             FormulaSnapshot::AggregateLine entry;
             entry.value = cell ? cell->value() : Value();
             if (result.filtered)
@@ -386,11 +387,11 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
     std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
-            auto map = formDicWithFieldId();
+            std::string id = m_Id.stringValue();
             for (auto& line : list->subFormLines()) {
                 if (line->fieldsArray().empty() || !isLiveLine(line))
                     continue;
-                auto cell = lookUp(map, line->Id().stringValue() + m_Id.stringValue());
+                auto cell = lookUp(line->sameLineFieldsDic(), id);
                 if (cell)
                     jobs->push_back({ cell, line, builder.build(cell) });
             }

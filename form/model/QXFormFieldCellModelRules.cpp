@@ -120,7 +120,7 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
 {
     auto& r = rules();
     std::string id = m_Id.stringValue();
-    int appearanceMode = codeOf(m_passiveAppearanceMode);
+    int appearanceMode = appearanceModeOf(m_passiveAppearanceMode);
     if (appearanceMode >= 1 && appearanceMode <= 3)
         observe(*this, "PassiveAppearance" + m_passiveAppearanceController.stringValue() + id, &QXFormFieldCellModel::onReceivePassiveAppearanceNotification);
 

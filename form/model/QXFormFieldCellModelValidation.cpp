@@ -3,6 +3,7 @@
 #include "form/model/QXFieldRuleSupport.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXServerNotices.h"
+#include "platform/base/Log.h"
 #include "platform/base/Regex.h"
 
 #include <cmath>
@@ -83,9 +84,15 @@ void QXFormFieldCellModel::checkNotLegalValue(bool showAlert)
     if (pattern == "ChineseIdCard")
         valid = validateIdentityCard(text);
     else {
-        // A pattern that does not compile cannot judge the value: the field is then not validated.
+        // A pattern that does not compile, or that cannot decide within the match limits (a server's
+        // pattern built to backtrack for ever), cannot judge the value: the field is then not validated.
         qx::Regex regex(pattern);
-        valid = !regex.isValid() || regex.matchesAnywhere(text);
+        bool hitLimit = false;
+        valid = !regex.isValid() || regex.matchesAnywhere(text, &hitLimit);
+        if (hitLimit) {
+            qx::Log::warning("The validation pattern of field " + fieldName().stringValue() + " hit the match limits and is not applied: " + pattern);
+            valid = true;
+        }
     }
     if (valid) {
         setErrorValue(false);

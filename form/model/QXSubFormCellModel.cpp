@@ -250,12 +250,13 @@ void QXSubFormCellModel::changeSubFormAction(int action)
         father->appendLineRecord(Value());
         m_haveRefreshData = true;
         refreshDataDic();
-        auto lines = father->subFormLines();
-        if (isCreated && std::find(lines.begin(), lines.end(), self) == lines.end()) {
+        // Every rule result on a line stores it again, so this path runs once per line of the list:
+        // it must not copy or search the whole line list.
+        if (isCreated && !father->hasSubFormLine(this)) {
             // Deleted stored lines stay among the lines until the form is saved; they are not counted.
+            auto lines = father->subFormLines();
             auto n = static_cast<int64_t>(std::count_if(lines.begin(), lines.end(), [](auto& line) { return !line->isDeleted(); }));
-            lines.push_back(self);
-            father->setSubFormLines(lines);
+            father->appendSubFormLine(self);
             father->appendLineRecord(m_dataDic);
             if (n <= 19)
                 father->setHeight(father->height() + m_height + 10 + (n == 0 ? 20 : 0));
@@ -284,6 +285,7 @@ void QXSubFormCellModel::changeSubFormAction(int action)
                         formMap->erase(found);
                 }
                 m_sameLineFieldsDic->erase(fieldId);
+                field->mutableProductPropertiesDic() = Value::dictionary();
                 m_dataDic.remove(field->fieldName().stringValue());
             }
             m_fieldsArray.clear();
@@ -359,6 +361,7 @@ void QXSubFormCellModel::unlinkFromForm()
             if (bare != formMap->end() && bare->second == field)
                 formMap->erase(bare);
         }
+        field->mutableProductPropertiesDic() = Value::dictionary();
         m_dataDic.remove(field->fieldName().stringValue());
     }
     m_fieldsArray.clear();

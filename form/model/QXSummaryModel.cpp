@@ -112,6 +112,13 @@ Value QXSummaryModel::countValues(const std::string& countType, const std::vecto
 void QXSummaryModel::setCountResult(const Value& result, bool usePassiveRule, const std::shared_ptr<QXPassiveMessageModel>& message, bool isCopy)
 {
     m_countResult = Value(result.description());
+    if (result.isDouble() && std::isfinite(result.doubleValue())) {
+        // A sum of decimal values carries binary noise in its last digits (0.1 + 0.2 is
+        // 0.30000000000000004); fifteen significant digits show the decimal the user entered.
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), "%.15g", result.doubleValue());
+        m_countResult = Value(std::string(buffer));
+    }
     if (m_dataType.intValue() == 1) {
         int digits = std::clamp(QXCommonUtil::checkNotNull(m_tailDigits) ? m_tailDigits.intValue() : 0, 0, 15);
         // The C library rounds the binary value half to even, as the number formatter does.

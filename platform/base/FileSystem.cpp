@@ -153,8 +153,9 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
     if (fd < 0)
         return failErrno(error, "cannot create a temporary file for", path, errno);
 
-    // The new file keeps the mode of the one it replaces; a new file gets the usual mode.
-    mode_t mode = 0644;
+    // The app's files hold the user's data (sessions, remembered users, caches): a new file is its
+    // owner's alone, and a file it replaces keeps only its owner's part of the mode.
+    mode_t mode = 0600;
     struct stat existing;
     if (::stat(path.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
@@ -162,11 +163,7 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
             ::unlink(temporary.c_str());
             return fail(error, "cannot write " + path + ": it is a folder");
         }
-        mode = existing.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
+        mode = existing.st_mode & 0700;
     }
 
     bool written = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
@@ -244,8 +241,19 @@ bool FileSystem::createDirectories(const std::string& path, std::string* error)
 {
     if (path.empty())
         return fail(error, "cannot create a folder at an empty path");
+    // Each missing folder is made its owner's alone; folders that exist keep their mode.
     std::error_code code;
-    fs::create_directories(path, code);
+    fs::path whole(path);
+    fs::path partial;
+    for (auto& part : whole) {
+        partial /= part;
+        if (part.empty() || isDirectory(partial.string()))
+            continue;
+        if (::mkdir(partial.string().c_str(), 0700) != 0 && errno != EEXIST) {
+            code = std::error_code(errno, std::generic_category());
+            break;
+        }
+    }
     if (isDirectory(path))
         return true;
     return fail(error, "cannot create folder " + path + ": " + (code ? code.message() : "a file is in the way"));

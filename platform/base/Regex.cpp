@@ -75,6 +75,23 @@ RegexMatch matchFromMatcher(icu::RegexMatcher& matcher, std::string_view text, U
     return RegexMatch(text, std::move(ranges));
 }
 
+// A matcher of the pattern under the time and stack limits; null when ICU cannot make one.
+std::unique_ptr<icu::RegexMatcher> boundedMatcher(const icu::RegexPattern& pattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+    if (U_FAILURE(status))
+        return nullptr;
+    matcher->setTimeLimit(Regex::timeLimitSteps, status);
+    matcher->setStackLimit(Regex::stackLimitBytes, status);
+    return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+}
+
+bool isLimitError(UErrorCode status)
+{
+    return status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW || status == U_REGEX_STOPPED_BY_CALLER;
+}
+
 } // namespace
 
 Regex::Regex(std::string_view pattern, Options options)
@@ -116,22 +133,27 @@ size_t Regex::numberOfCaptureGroups() const
     return U_SUCCESS(status) ? static_cast<size_t>(matcher->groupCount()) : 0;
 }
 
-std::optional<RegexMatch> Regex::firstMatch(std::string_view text, size_t startByte) const
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text, size_t startByte, bool* hitLimit) const
 {
+    if (hitLimit)
+        *hitLimit = false;
     if (!m_impl || startByte > text.size())
         return std::nullopt;
     UTextPtr input = openUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_impl->pattern->matcher(status));
-    if (!input || U_FAILURE(status))
+    auto matcher = boundedMatcher(*m_impl->pattern);
+    if (!input || !matcher)
         return std::nullopt;
     // A start inside a character moves on to the next character; ICU would otherwise match from the
     // middle of the character.
     while (startByte < text.size() && (static_cast<unsigned char>(text[startByte]) & 0xC0) == 0x80)
         ++startByte;
     matcher->reset(input.get());
-    if (!matcher->find(static_cast<int64_t>(startByte), status) || U_FAILURE(status))
+    if (!matcher->find(static_cast<int64_t>(startByte), status) || U_FAILURE(status)) {
+        if (hitLimit)
+            *hitLimit = isLimitError(status);
         return std::nullopt;
+    }
     UTF16OffsetCursor cursor(text);
     return matchFromMatcher(*matcher, text, cursor);
 }
@@ -143,8 +165,8 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view text) const
         return matches;
     UTextPtr input = openUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_impl->pattern->matcher(status));
-    if (!input || U_FAILURE(status))
+    auto matcher = boundedMatcher(*m_impl->pattern);
+    if (!input || !matcher)
         return matches;
     matcher->reset(input.get());
     UTF16OffsetCursor cursor(text);
@@ -159,8 +181,8 @@ size_t Regex::numberOfMatches(std::string_view text) const
         return 0;
     UTextPtr input = openUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_impl->pattern->matcher(status));
-    if (!input || U_FAILURE(status))
+    auto matcher = boundedMatcher(*m_impl->pattern);
+    if (!input || !matcher)
         return 0;
     matcher->reset(input.get());
     size_t count = 0;
@@ -169,17 +191,21 @@ size_t Regex::numberOfMatches(std::string_view text) const
     return count;
 }
 
-bool Regex::matchesWhole(std::string_view text) const
+bool Regex::matchesWhole(std::string_view text, bool* hitLimit) const
 {
+    if (hitLimit)
+        *hitLimit = false;
     if (!m_impl)
         return false;
     UTextPtr input = openUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_impl->pattern->matcher(status));
-    if (!input || U_FAILURE(status))
+    auto matcher = boundedMatcher(*m_impl->pattern);
+    if (!input || !matcher)
         return false;
     matcher->reset(input.get());
     bool matched = matcher->matches(status);
+    if (hitLimit)
+        *hitLimit = isLimitError(status);
     return U_SUCCESS(status) && matched;
 }
 
@@ -200,10 +226,12 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
             *error = u_errorName(status);
         return std::string(text);
     }
+    matcher->setTimeLimit(timeLimitSteps, status);
+    matcher->setStackLimit(stackLimitBytes, status);
     icu::UnicodeString output = matcher->replaceAll(replacement, status);
     if (U_FAILURE(status)) {
         if (error)
-            *error = std::string("bad replacement template: ") + u_errorName(status);
+            *error = isLimitError(status) ? std::string("the pattern hit the match limits: ") + u_errorName(status) : std::string("bad replacement template: ") + u_errorName(status);
         return std::string(text);
     }
     std::string result;

@@ -2,6 +2,7 @@
 
 #include "platform/base/RegexMatch.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,13 +36,21 @@ public:
     const std::string& pattern() const { return m_pattern; }
     size_t numberOfCaptureGroups() const;
 
+    // Every match runs under ICU's time and stack limits, so that a pattern built to backtrack for
+    // ever (a server's "^(a+)+$" against a long run of "a"s and a "!") ends within a fraction of a
+    // second instead of holding its thread for minutes. A match that hits a limit finds nothing and,
+    // where the caller asks, says so through `hitLimit`.
+    // Steps of ICU's match engine, on the order of a millisecond each.
+    static constexpr int32_t timeLimitSteps = 300;
+    static constexpr int32_t stackLimitBytes = 1 << 20;
+
     // The first match at or after the byte offset.
-    std::optional<RegexMatch> firstMatch(std::string_view text, size_t startByte = 0) const;
+    std::optional<RegexMatch> firstMatch(std::string_view text, size_t startByte = 0, bool* hitLimit = nullptr) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;
     size_t numberOfMatches(std::string_view text) const;
-    bool matchesAnywhere(std::string_view text) const { return firstMatch(text).has_value(); }
+    bool matchesAnywhere(std::string_view text, bool* hitLimit = nullptr) const { return firstMatch(text, 0, hitLimit).has_value(); }
     // Whether the pattern matches the whole text, as a validation pattern is applied.
-    bool matchesWhole(std::string_view text) const;
+    bool matchesWhole(std::string_view text, bool* hitLimit = nullptr) const;
 
     // Replaces every match by the template, in which "$n" stands for group n and a backslash makes
     // the next character literal. A template that names a group the pattern lacks leaves the text

@@ -53,8 +53,17 @@ void UserDefaults::loadIfNeeded() const
     Value stored = PropertyList::readFile(m_path, &error);
     if (stored.isDictionary())
         m_values = stored;
-    else
+    else {
+        m_unreadable = true;
         Log::warning("user defaults at " + m_path + " are unreadable and start empty: " + error);
+    }
+}
+
+bool UserDefaults::wasUnreadable() const
+{
+    std::lock_guard lock(m_mutex);
+    loadIfNeeded();
+    return m_unreadable;
 }
 
 Value UserDefaults::object(std::string_view key) const

@@ -43,6 +43,9 @@ public:
 
     // Everything stored, as a copy.
     Value dictionaryRepresentation() const;
+    // Whether a file was there but could not be read. The defaults then start empty, and the next
+    // change replaces the file; a caller must not take the empty defaults for a first start.
+    bool wasUnreadable() const;
 
 private:
     void loadIfNeeded() const;
@@ -51,6 +54,7 @@ private:
     std::string m_path;
     mutable std::recursive_mutex m_mutex;
     mutable bool m_loaded { false };
+    mutable bool m_unreadable { false };
     mutable Value m_values;
     bool m_dirty { false };
 };

@@ -354,6 +354,19 @@ namespace {
             }
             if (refuseClaimedSize(width, height, "bmp", error))
                 return nullptr;
+            // Uncompressed rows take a known room: a file too short for the rows it claims would
+            // still have the loader make and fill the whole picture before it fails.
+            if (infoSize >= 40 && bytes.size() >= fileHeaderSize + 20) {
+                std::uint32_t bitsPerPixel = readLittleEndian(bytes, 28, 2);
+                std::uint32_t compression = readLittleEndian(bytes, 30, 4);
+                if ((compression == 0 || compression == 3) && bitsPerPixel > 0) {
+                    std::uint64_t rowBytes = ((static_cast<std::uint64_t>(std::llabs(width)) * bitsPerPixel + 31) / 32) * 4;
+                    if (rowBytes * static_cast<std::uint64_t>(std::llabs(height)) > bytes.size() - pixelOffset) {
+                        setError(error, "bmp data could not be decoded: it is shorter than the rows its header claims");
+                        return nullptr;
+                    }
+                }
+            }
         }
         return decodeWithPixbuf(bytes, "bmp", error);
     }
@@ -526,6 +539,70 @@ int Image::exifOrientationTag(std::span<const std::uint8_t> bytes)
     if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data)
         return 0;
     return exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Image::claimedPixelSize(std::span<const std::uint8_t> bytes)
+{
+    auto bigEndian = [&](std::size_t at, int length) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < length; ++i)
+            value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+        return value;
+    };
+    switch (sniffFormat(bytes)) {
+    case Format::PNG:
+        if (bytes.size() < 24)
+            return std::nullopt;
+        return std::make_pair(bigEndian(16, 4), bigEndian(20, 4));
+    case Format::JPEG: {
+        tjhandle handle = tjInitDecompress();
+        if (!handle)
+            return std::nullopt;
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        bool read = tjDecompressHeader3(handle, const_cast<unsigned char*>(bytes.data()), bytes.size(), &width, &height, &subsampling, &colorspace) == 0;
+        tjDestroy(handle);
+        if (!read || width < 0 || height < 0)
+            return std::nullopt;
+        return std::make_pair(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+    }
+    case Format::GIF:
+        if (bytes.size() < 10)
+            return std::nullopt;
+        return std::make_pair(static_cast<std::uint64_t>(readLittleEndian(bytes, 6, 2)), static_cast<std::uint64_t>(readLittleEndian(bytes, 8, 2)));
+    case Format::BMP: {
+        if (bytes.size() < 26)
+            return std::nullopt;
+        std::uint32_t infoSize = readLittleEndian(bytes, 14, 4);
+        if (infoSize == 12)
+            return std::make_pair(static_cast<std::uint64_t>(readLittleEndian(bytes, 18, 2)), static_cast<std::uint64_t>(readLittleEndian(bytes, 20, 2)));
+        auto width = static_cast<std::int32_t>(readLittleEndian(bytes, 18, 4));
+        auto height = static_cast<std::int32_t>(readLittleEndian(bytes, 22, 4));
+        return std::make_pair(static_cast<std::uint64_t>(std::llabs(width)), static_cast<std::uint64_t>(std::llabs(height)));
+    }
+    case Format::SVG:
+    case Format::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::string* error, std::uint64_t maximumPixels)
+{
+    if (auto size = claimedPixelSize(bytes)) {
+        // Each side is at most 32 bits here, so the product cannot overflow.
+        if (size->first * size->second > maximumPixels) {
+            setError(error, "the image claims " + std::to_string(size->first) + " x " + std::to_string(size->second) + " pixels, more than its use allows ("
+                    + std::to_string(maximumPixels) + ")");
+            return {};
+        }
+    }
+    Image image = decode(bytes, scale, error);
+    // A picture without a header to read (SVG) is checked once it is drawn.
+    if (image && static_cast<std::uint64_t>(image.pixelWidth()) * static_cast<std::uint64_t>(image.pixelHeight()) > maximumPixels) {
+        setError(error, "the image has more pixels than its use allows (" + std::to_string(maximumPixels) + ")");
+        return {};
+    }
+    return image;
 }
 
 Image Image::fromFile(const std::filesystem::path& path, double scale, std::string* error)

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,16 @@ public:
     // The orientation tag of a JPEG's Exif block as it stands (0 when there is none); decode turns
     // the picture upright only for the values 1 to 8 and takes any other as upright.
     static int exifOrientationTag(std::span<const std::uint8_t> bytes);
+    // The same, refusing from the header alone, before anything is decoded, a picture of more
+    // pixels than its use needs: a captcha or a head picture of 8000 x 8000 pixels is an attack,
+    // not a picture.
+    static Image decode(std::span<const std::uint8_t> bytes, double scale, std::string* error, std::uint64_t maximumPixels);
+    static constexpr std::uint64_t captchaMaximumPixels = 1024 * 1024;
+    static constexpr std::uint64_t headPictureMaximumPixels = 4096 * 4096;
+    static constexpr std::uint64_t thumbnailMaximumPixels = 4096 * 4096;
+    // The width and height in pixels that the header of PNG, JPEG, GIF or BMP bytes claims; none
+    // when there is no header to read (SVG, unknown or short data).
+    static std::optional<std::pair<std::uint64_t, std::uint64_t>> claimedPixelSize(std::span<const std::uint8_t> bytes);
     // Reads a file. When the file name ends in "@2x" or "@3x" before its extension, that is the
     // scale; otherwise the scale given.
     static Image fromFile(const std::filesystem::path&, double scale = 1.0, std::string* error = nullptr);

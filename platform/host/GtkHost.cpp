@@ -7,6 +7,7 @@
 #include "platform/host/WindowStack.h"
 #include "platform/runtime/SharedModule.h"
 #include "platform/services/ApplicationState.h"
+#include "platform/services/FileOpener.h"
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebView.h"
 
@@ -24,6 +25,7 @@ namespace {
     struct Functions {
         QXGtkHostInitialize initialize { nullptr };
         QXGtkHostCreate create { nullptr };
+        QXGtkHostOpenFile openFile { nullptr };
     };
 
     const Functions& functions()
@@ -35,6 +37,7 @@ namespace {
                 return found;
             found.initialize = module->function<QXGtkHostInitialize>("qx_gtkhost_initialize");
             found.create = module->function<QXGtkHostCreate>("qx_gtkhost_create");
+            found.openFile = module->function<QXGtkHostOpenFile>("qx_gtkhost_open_file");
             if (!found.initialize || !found.create) {
                 Log::error("desktop window: " + module->path() + " lacks the host's functions");
                 found = Functions();
@@ -62,6 +65,9 @@ bool GtkHost::initialize()
     if (!found.initialize || !found.initialize())
         return false;
     WebKitWebEngine::installAsDefaultEngine();
+    // In the window a file opened in another application goes to the desktop's application for it.
+    if (auto openFile = found.openFile)
+        FileOpener::shared().setDesktopOpener([openFile](const std::string& path) { return openFile(path.c_str()); });
     return true;
 }
 
@@ -115,6 +121,11 @@ void GtkHost::run()
 void GtkHost::quit()
 {
     m_backend->quit();
+}
+
+void GtkHost::quitOnTerminationSignals()
+{
+    m_backend->quitOnTerminationSignals();
 }
 
 bool GtkHost::isOpen() const

@@ -61,6 +61,9 @@ public:
     // Runs GLib's main loop until the window is closed or quit() is called.
     void run();
     void quit();
+    // Ends run() when the process is asked to stop (SIGINT from Ctrl+C, SIGTERM, SIGHUP from a closed
+    // terminal), so that the caller's ending (the application's termination) still runs.
+    void quitOnTerminationSignals();
     bool isOpen() const;
 
     // Turns GLib's main context until the predicate holds or the real time-out passes; answers

@@ -6,7 +6,7 @@ namespace qx {
 
 // What the desktop-window module makes for a GtkHost: the window in GTK, behind the calls that
 // GtkHost passes on. The module exports qx_gtkhost_initialize (QXGtkHostInitialize) and
-// qx_gtkhost_create (QXGtkHostCreate), which GtkHost looks up.
+// qx_gtkhost_create (QXGtkHostCreate) and qx_gtkhost_open_file (QXGtkHostOpenFile), which GtkHost looks up.
 class GtkHost::Backend {
 public:
     virtual ~Backend();
@@ -19,6 +19,7 @@ public:
     virtual void setTitle(const std::string&) = 0;
     virtual void run() = 0;
     virtual void quit() = 0;
+    virtual void quitOnTerminationSignals() = 0;
     virtual bool isOpen() const = 0;
     virtual bool runUntil(const std::function<bool()>&, double timeoutSeconds) = 0;
     virtual bool simulateClick(const Point&) = 0;
@@ -28,5 +29,7 @@ public:
 
 using QXGtkHostInitialize = bool (*)();
 using QXGtkHostCreate = GtkHost::Backend* (*)(const GtkHost::Options*);
+// Hands the file to the desktop's default application for its type (GIO); false when none took it.
+using QXGtkHostOpenFile = bool (*)(const char* path);
 
 } // namespace qx

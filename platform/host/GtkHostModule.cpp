@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <gdk/gdkkeysyms.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <vector>
 
@@ -44,6 +46,7 @@ namespace {
         void setTitle(const std::string&) override;
         void run() override;
         void quit() override;
+        void quitOnTerminationSignals() override;
         bool isOpen() const override;
         bool runUntil(const std::function<bool()>&, double timeoutSeconds) override;
         bool simulateClick(const Point&) override;
@@ -77,6 +80,7 @@ struct GtkWindowHost::Impl {
     GtkIMContext* inputMethod { nullptr };
     GSource* runLoopSource { nullptr };
     guint tickCallback { 0 };
+    std::vector<guint> signalSources;
 
     std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
     bool open { false };
@@ -293,6 +297,8 @@ GtkWindowHost::~GtkWindowHost()
 {
     auto& impl = *m_impl;
     impl.alive.reset();
+    for (guint source : impl.signalSources)
+        g_source_remove(source);
     if (impl.wheelLift)
         RunLoop::main().cancel(impl.wheelLift);
     RunLoop::main().setWakeUpHandler(nullptr);
@@ -373,6 +379,19 @@ void GtkWindowHost::quit()
 {
     m_impl->quitRequested = true;
     g_main_context_wakeup(nullptr);
+}
+
+void GtkWindowHost::quitOnTerminationSignals()
+{
+    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        m_impl->signalSources.push_back(g_unix_signal_add(
+            signal,
+            [](gpointer host) -> gboolean {
+                static_cast<GtkWindowHost*>(host)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            this));
+    }
 }
 
 bool GtkWindowHost::isOpen() const
@@ -883,4 +902,18 @@ extern "C" [[gnu::visibility("default")]] bool qx_gtkhost_initialize()
 extern "C" [[gnu::visibility("default")]] qx::GtkHost::Backend* qx_gtkhost_create(const qx::GtkHost::Options* options)
 {
     return new qx::GtkWindowHost(*options);
+}
+
+extern "C" [[gnu::visibility("default")]] bool qx_gtkhost_open_file(const char* path)
+{
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path, nullptr, &error);
+    if (!uri) {
+        g_clear_error(&error);
+        return false;
+    }
+    bool opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_clear_error(&error);
+    g_free(uri);
+    return opened;
 }

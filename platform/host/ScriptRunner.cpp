@@ -303,7 +303,7 @@ namespace {
                 return usage("nothing");
             return std::nullopt;
         }
-        if (command.name == "expect") {
+        if (command.name == "expect" || command.name == "absent") {
             if (args.size() != 1 || args[0].text.empty())
                 return usage("one text; put a text with spaces in quotes");
             command.text = args[0].text;
@@ -311,7 +311,7 @@ namespace {
         }
         return "unknown command " + quote(command.name)
             + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, push, token, expect, waitfor)";
+              "app, push, token, expect, absent, waitfor)";
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.
@@ -384,6 +384,29 @@ namespace {
 ScriptRunner::ScriptRunner(HeadlessHost& host)
     : m_host(host)
 {
+}
+
+std::string ScriptRunner::commandSummary()
+{
+    return "  tap \"登录\" | tap X Y      touch the view showing the text, or a screen point\n"
+           "  longpress X Y [S]         press and hold for S seconds (1 when left out)\n"
+           "  drag X1 Y1 X2 Y2          move a finger from the first point to the second\n"
+           "  swipe X1 Y1 X2 Y2         a quick drag\n"
+           "  fill N \"text\"             replace the text of the Nth visible text field (from 0)\n"
+           "  type \"text\"               type into the field that has the keyboard focus\n"
+           "  key return|delete         press the keyboard's return or delete key\n"
+           "  keyboard show [H]|hide    raise the keyboard (H points high) or lower it\n"
+           "  wait S                    let S seconds pass on the program's clock\n"
+           "  waitfor \"text\" [S]        let time pass until the text is in sight (at most S, 10 by default)\n"
+           "  expect \"text\"             fail unless a view in sight shows the text\n"
+           "  absent \"text\"             fail when a view in sight shows the text\n"
+           "  snapshot FILE.png         write the screen as a PNG picture\n"
+           "  dump                      write the view tree\n"
+           "  analytics                 write the analytics events recorded so far\n"
+           "  app active|inactive|background|terminate   move the application to that state\n"
+           "  push \"{...}\"               deliver a remote notification with the JSON payload\n"
+           "  token HEX                 deliver the push service's device token\n"
+           "  # ...                     a comment\n";
 }
 
 ScriptRunner::Result ScriptRunner::runFile(const std::filesystem::path& path)
@@ -483,6 +506,9 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         } else if (name == "expect") {
             if (!textInSight(command.text))
                 return fail(command.line, "expect: no visible view shows " + quote(command.text));
+        } else if (name == "absent") {
+            if (textInSight(command.text))
+                return fail(command.line, "absent: a visible view shows " + quote(command.text));
         } else if (name == "waitfor") {
             // Time passes in small steps, so that a walk against a real server waits only as long as
             // the answer takes.

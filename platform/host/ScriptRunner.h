@@ -32,6 +32,7 @@ class HeadlessHost;
 //   push "{...}"          a remote notification arriving with the JSON payload
 //   token 0aff0102        the push service's device token arriving, in hexadecimal
 //   expect "已登录"        fails unless a view in sight shows a text containing this one
+//   absent "登录"          fails when a view in sight shows a text containing this one
 //   waitfor "工作" [S]     lets time pass until a view in sight shows a text containing this one;
 //                         fails when none does within S seconds (10 when left out)
 //
@@ -51,6 +52,9 @@ public:
     };
 
     explicit ScriptRunner(HeadlessHost&);
+
+    // The commands a script may use, one a line with what each does, for a program's help text.
+    static std::string commandSummary();
 
     // Relative snapshot names are taken from this folder; the current folder when not set.
     void setBaseDirectory(std::filesystem::path directory) { m_baseDirectory = std::move(directory); }

@@ -2,7 +2,11 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPNetworkThread.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
+
+#include <algorithm>
+#include <deque>
 
 #include <atomic>
 #include <map>
@@ -21,7 +25,11 @@ struct HTTPClient::Core {
     uint64_t nextId { 1 };
     std::string cookieJarPath;
     HTTPNetworkThread* thread { nullptr };
+    // When received bytes were reported and how many, oldest first, for the bandwidth figure.
+    std::deque<std::pair<double, uint64_t>> received;
 
+    void countReceived(uint64_t bytes);
+    void forgetOldReceived(double now);
     void apply(HTTPTransferEvent&&);
     // False when the transfer had already committed its download, so that its completion follows.
     bool cancel(uint64_t id);
@@ -51,6 +59,7 @@ void HTTPClient::Core::apply(HTTPTransferEvent&& event)
         request->didReceiveData(event.text);
         break;
     case Kind::BytesReceived:
+        countReceived(event.first);
         request->didReceiveBytes(event.first);
         break;
     case Kind::BytesSent:
@@ -65,6 +74,32 @@ void HTTPClient::Core::apply(HTTPTransferEvent&& event)
         request->didFail(std::move(event.error), std::move(event.text));
         break;
     }
+}
+
+void HTTPClient::Core::forgetOldReceived(double now)
+{
+    while (!received.empty() && received.front().first <= now - bandwidthWindowSeconds)
+        received.pop_front();
+}
+
+void HTTPClient::Core::countReceived(uint64_t bytes)
+{
+    double now = Clock::current().now();
+    forgetOldReceived(now);
+    received.emplace_back(now, bytes);
+}
+
+uint64_t HTTPClient::averageBandwidthUsedPerSecond() const
+{
+    double now = Clock::current().now();
+    m_core->forgetOldReceived(now);
+    if (m_core->received.empty())
+        return 0;
+    uint64_t total = 0;
+    for (auto& sample : m_core->received)
+        total += sample.second;
+    double span = std::clamp(now - m_core->received.front().first, 1.0, bandwidthWindowSeconds);
+    return static_cast<uint64_t>(static_cast<double>(total) / span);
 }
 
 bool HTTPClient::Core::cancel(uint64_t id)
@@ -143,7 +178,12 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     if (hasBody)
         spec.headers.emplace_back("Content-Type", contentType);
     spec.timeOutSeconds = request->timeOutSeconds();
-    spec.retriesOnTimeout = request->numberOfTimesToRetryOnTimeout();
+    spec.retriesOnTimeout = request->sendsOnce() ? 0 : request->numberOfTimesToRetryOnTimeout();
+    spec.overallTimeOutSeconds = request->overallTimeOutSeconds();
+    spec.minimumBytesPerSecond = request->minimumBytesPerSecond();
+    spec.minimumSpeedSeconds = request->minimumSpeedSeconds();
+    spec.maximumAnswerBytes = request->maximumAnswerBytes();
+    spec.sendsOnce = request->sendsOnce();
     spec.destinationPath = request->downloadDestinationPath();
     if (!spec.destinationPath.empty())
         spec.temporaryPath = request->temporaryFileDownloadPath();

@@ -42,6 +42,12 @@ public:
     size_t operationCount() const;
     std::vector<HTTPRequest::Pointer> operations() const;
 
+    // Bytes per second that all of the client's downloads received together over the last
+    // bandwidthWindowSeconds (over less while the first bytes are younger, but at least a second).
+    // Only requests that report received bytes (the file downloads) count.
+    uint64_t averageBandwidthUsedPerSecond() const;
+    static constexpr double bandwidthWindowSeconds = 5;
+
     const std::string& cookieJarPath() const;
     // Forgets the cookies in memory and takes those of the file at the path.
     void setCookieJarPath(std::string);

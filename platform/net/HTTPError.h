@@ -15,6 +15,7 @@ struct HTTPError {
         InvalidRequest, // the address is empty, malformed or not http or https
         FileError, // the download's temporary or destination file could not be written or moved
         BadStatus, // a download into a file was answered with a status outside 2xx
+        AnswerTooLarge, // the answer held in memory grew past the request's limit (after inflating)
     };
 
     Code code { Code::ConnectionFailure };

@@ -53,6 +53,32 @@ public:
     // How many more attempts follow an attempt that timed out.
     int numberOfTimesToRetryOnTimeout() const { return m_retriesOnTimeout; }
     void setNumberOfTimesToRetryOnTimeout(int count) { m_retriesOnTimeout = count; }
+    // Seconds from the start after which the request fails as timed out, whatever its progress and
+    // however many attempts are left; 0 sets no such deadline. A server that drips a byte now and
+    // then never trips the time-out above, but trips this.
+    double overallTimeOutSeconds() const { return m_overallTimeOutSeconds; }
+    void setOverallTimeOutSeconds(double seconds) { m_overallTimeOutSeconds = seconds; }
+    // A download into a file or a streamed body that stays below this many bytes a second for
+    // minimumSpeedSeconds fails as timed out; 0 sets no such rule.
+    uint64_t minimumBytesPerSecond() const { return m_minimumBytesPerSecond; }
+    double minimumSpeedSeconds() const { return m_minimumSpeedSeconds; }
+    void setMinimumSpeed(uint64_t bytesPerSecond, double seconds)
+    {
+        m_minimumBytesPerSecond = bytesPerSecond;
+        m_minimumSpeedSeconds = seconds;
+    }
+    // The most bytes an answer kept in memory may hold, counted after any content encoding has been
+    // undone, so neither an endless answer nor a small compressed one that inflates to gigabytes can
+    // exhaust the memory. Past it the request fails with AnswerTooLarge. Downloads into a file and
+    // streamed bodies keep nothing in memory and are not bounded by it.
+    static constexpr uint64_t defaultMaximumAnswerBytes = 32ull << 20;
+    uint64_t maximumAnswerBytes() const { return m_maximumAnswerBytes; }
+    void setMaximumAnswerBytes(uint64_t bytes) { m_maximumAnswerBytes = bytes; }
+    // A request that changes the server's data goes out once: no attempt follows a time-out, and it
+    // always opens a fresh connection, so that the network library never sends it again after a
+    // kept-alive connection broke. Whether the server stored it is then the caller's question.
+    bool sendsOnce() const { return m_sendsOnce; }
+    void setSendsOnce(bool value) { m_sendsOnce = value; }
     // Kept for callers that ask for it: the desktop process never moves to the background, so every
     // request goes on regardless.
     bool shouldContinueWhenAppEntersBackground() const { return m_continuesInBackground; }
@@ -155,6 +181,11 @@ private:
     HTTPHeaders m_requestHeaders;
     double m_timeOutSeconds { 60 };
     int m_retriesOnTimeout { 0 };
+    double m_overallTimeOutSeconds { 0 };
+    uint64_t m_minimumBytesPerSecond { 0 };
+    double m_minimumSpeedSeconds { 0 };
+    uint64_t m_maximumAnswerBytes { defaultMaximumAnswerBytes };
+    bool m_sendsOnce { false };
     bool m_continuesInBackground { false };
     std::string m_destinationPath;
     std::string m_temporaryPath;

@@ -1,11 +1,15 @@
 #include "platform/net/HTTPTransfer.h"
 
+#include "platform/base/FileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace qx {
 
@@ -93,8 +97,7 @@ std::error_code moveIntoPlace(const std::string& from, const std::string& to)
     std::error_code error;
     fs::path destination(to);
     if (destination.has_parent_path())
-        fs::create_directories(destination.parent_path(), error);
-    error.clear();
+        FileSystem::createDirectories(destination.parent_path().string());
     fs::rename(from, to, error);
     if (!error || error != std::errc::cross_device_link)
         return error;
@@ -197,6 +200,14 @@ bool HTTPTransfer::begin(HTTPError& error)
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     long timeoutMilliseconds = static_cast<long>(std::max(0.001, m_spec.timeOutSeconds) * 1000);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMilliseconds));
+    if (m_spec.minimumBytesPerSecond > 0 && m_spec.minimumSpeedSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_spec.minimumBytesPerSecond));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_spec.minimumSpeedSeconds)));
+    }
+    // libcurl sends a request again by itself when a kept-alive connection turns out to be closed;
+    // on a fresh connection it never does, so a request that must go out once gets one.
+    if (m_spec.sendsOnce)
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
     curl_slist* headers = nullptr;
     for (auto& [name, value] : m_spec.headers)
@@ -232,7 +243,20 @@ bool HTTPTransfer::begin(HTTPError& error)
     if (headers)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     touch();
+    if (!m_overallDeadline)
+        startOverallClock();
     return true;
+}
+
+void HTTPTransfer::startOverallClock()
+{
+    if (m_spec.overallTimeOutSeconds > 0)
+        m_overallDeadline = m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_spec.overallTimeOutSeconds));
+}
+
+bool HTTPTransfer::isPastOverallDeadline() const
+{
+    return m_overallDeadline && *m_overallDeadline <= std::chrono::steady_clock::now();
 }
 
 bool HTTPTransfer::isCancelled() const
@@ -250,7 +274,8 @@ bool HTTPTransfer::commit()
 
 HTTPTransfer::SteadyTime HTTPTransfer::deadline() const
 {
-    return m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.001, m_spec.timeOutSeconds)));
+    auto progressDeadline = m_lastActivity + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(0.001, m_spec.timeOutSeconds)));
+    return m_overallDeadline ? std::min(progressDeadline, *m_overallDeadline) : progressDeadline;
 }
 
 size_t HTTPTransfer::headerCallback(char* data, size_t size, size_t count, void* context)
@@ -327,10 +352,13 @@ bool HTTPTransfer::headersComplete()
 bool HTTPTransfer::openFile(bool append)
 {
     fs::path path(m_spec.temporaryPath);
-    std::error_code ignored;
     if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ignored);
-    m_file = std::fopen(m_spec.temporaryPath.c_str(), append ? "ab" : "wb");
+        FileSystem::createDirectories(path.parent_path().string());
+    // A downloaded file is its owner's alone, as every file the app makes.
+    int fd = ::open(m_spec.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    m_file = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
+    if (fd >= 0 && !m_file)
+        ::close(fd);
     if (!m_file) {
         int code = errno;
         m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + m_spec.temporaryPath + ": " + std::strerror(code), code };
@@ -418,8 +446,16 @@ size_t HTTPTransfer::writeCallback(char* data, size_t size, size_t count, void* 
     case BodyMode::Memory:
         if (transfer.m_spec.streamsData)
             transfer.m_sink({ HTTPTransferEvent::Kind::Data, transfer.id(), 0, std::string(data, length) });
-        else
+        else {
+            // The bytes here are already inflated, so this bounds what a compressed answer grows to.
+            if (transfer.m_spec.maximumAnswerBytes > 0 && transfer.m_body.size() + length > transfer.m_spec.maximumAnswerBytes) {
+                transfer.m_pendingError = HTTPError { HTTPError::Code::AnswerTooLarge, "The answer is larger than " + std::to_string(transfer.m_spec.maximumAnswerBytes) + " bytes." };
+                transfer.m_body.clear();
+                transfer.m_body.shrink_to_fit();
+                return 0;
+            }
             transfer.m_body.append(data, length);
+        }
         transfer.reportBytes(length);
         return length;
     case BodyMode::AlreadyComplete:
@@ -464,6 +500,10 @@ HTTPTransfer::Outcome HTTPTransfer::finishTimedOut()
     // What reached the partial file before the time-out is the caller's: a retry continues after it.
     flushBytesReport();
     abandon();
+    if (isPastOverallDeadline()) {
+        fail(HTTPError::Code::TimedOut, "The request took longer than its overall deadline.");
+        return Outcome::Done;
+    }
     if (m_attemptsLeft > 0) {
         --m_attemptsLeft;
         return Outcome::Retry;

@@ -30,6 +30,11 @@ struct HTTPTransferSpec {
     std::shared_ptr<const std::string> body;
     double timeOutSeconds { 60 };
     int retriesOnTimeout { 0 };
+    double overallTimeOutSeconds { 0 };
+    uint64_t minimumBytesPerSecond { 0 };
+    double minimumSpeedSeconds { 0 };
+    uint64_t maximumAnswerBytes { 0 };
+    bool sendsOnce { false };
     std::string destinationPath;
     std::string temporaryPath;
     bool allowResume { false };
@@ -94,7 +99,11 @@ public:
     void reportDueBytes();
     std::optional<SteadyTime> bytesReportDue() const;
     // Starts the time-out afresh: a transfer that waited for a connection has made no progress yet.
-    void restartProgressClock() { touch(); }
+    void restartProgressClock()
+    {
+        touch();
+        startOverallClock();
+    }
 
 private:
     enum class BodyMode { Memory, Append, Truncate, AlreadyComplete, Discard, ErrorBody };
@@ -114,6 +123,8 @@ private:
     void releaseHandle();
     Outcome finishTimedOut();
     void fail(HTTPError::Code, std::string message, int systemCode = 0);
+    void startOverallClock();
+    bool isPastOverallDeadline() const;
     void touch() { m_lastActivity = std::chrono::steady_clock::now(); }
 
     HTTPTransferSpec m_spec;
@@ -125,6 +136,7 @@ private:
     int m_attemptsLeft { 0 };
 
     SteadyTime m_lastActivity;
+    std::optional<SteadyTime> m_overallDeadline;
     int m_status { 0 };
     std::string m_statusMessage;
     HTTPHeaders m_headers;

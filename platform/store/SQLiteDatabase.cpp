@@ -1,6 +1,8 @@
 #include "platform/store/SQLiteDatabase.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace qx {
 
@@ -19,6 +21,13 @@ bool SQLiteDatabase::fail(std::string* error, const std::string& what)
 
 bool SQLiteDatabase::open(const std::string& path, std::string* error)
 {
+    // The store holds the user's data: a new file is made readable by its owner only, and SQLite
+    // gives its journal and write-ahead files the mode of the database file.
+    if (!path.empty() && path != ":memory:" && path[0] != ':') {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     sqlite3* database = nullptr;
     int result = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {

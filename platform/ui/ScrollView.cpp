@@ -408,7 +408,12 @@ void ScrollView::drawOverlay(GraphicsContext& context, const Rect& rect)
     constexpr double margin = 2.5;
     Color color = Color::fromWhite(0, 0.35);
     EdgeInsets insets = m_indicatorInsets;
-    if (m_showsVerticalIndicator && canScrollVertically() && m_contentSize.height > 0) {
+    // A bar shows only for content longer than the view: a short list that merely bounces has
+    // nothing to show the place of, and a bar over its whole height would only be noise.
+    Size viewSize = bounds().size;
+    bool tallerThanView = m_contentSize.height + m_contentInset.top + m_contentInset.bottom > viewSize.height;
+    bool widerThanView = m_contentSize.width + m_contentInset.left + m_contentInset.right > viewSize.width;
+    if (m_showsVerticalIndicator && tallerThanView && m_contentSize.height > 0) {
         double track = rect.height() - insets.top - insets.bottom - 2 * margin;
         double total = m_contentSize.height + m_contentInset.top + m_contentInset.bottom;
         double length = std::max(7.0, track * std::min(1.0, rect.height() / total));
@@ -420,7 +425,7 @@ void ScrollView::drawOverlay(GraphicsContext& context, const Rect& rect)
         context.setFillColor(color);
         context.fillPath();
     }
-    if (m_showsHorizontalIndicator && canScrollHorizontally() && m_contentSize.width > 0) {
+    if (m_showsHorizontalIndicator && widerThanView && m_contentSize.width > 0) {
         double track = rect.width() - insets.left - insets.right - 2 * margin;
         double total = m_contentSize.width + m_contentInset.left + m_contentInset.right;
         double length = std::max(7.0, track * std::min(1.0, rect.width() / total));

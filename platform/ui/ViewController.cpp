@@ -14,6 +14,10 @@
 
 namespace qx {
 
+namespace {
+void flipViews(const std::shared_ptr<View>& front, const std::shared_ptr<View>& back, double duration, std::function<void()> done);
+}
+
 ViewController::ViewController() = default;
 
 ViewController::~ViewController()
@@ -283,9 +287,14 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
     if (!animated) {
         // The presenter is the root of this screen's containers, which holds the presentation.
         presenter->finishPresentation(presented, covered, std::move(completion));
+    } else if (presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal) {
+        std::weak_ptr<ViewController> weakPresenter = presenter->weak_from_this();
+        flipViews(presenter->m_view, view, transitionDuration, [weakPresenter, presented, covered, completion] {
+            if (auto presenter = weakPresenter.lock())
+                presenter->finishPresentation(presented, covered, completion);
+        });
     } else {
-        bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve
-            || presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal;
+        bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve;
         View::performWithoutAnimation([&] {
             if (fades)
                 view->setAlpha(0);
@@ -304,6 +313,35 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
         });
     }
 }
+
+namespace {
+
+// The horizontal flip: the front view turns away about its vertical middle during the first half of
+// the transition, and the back view turns in during the second. Without perspective a turn shows as
+// the view narrowing to its middle line and widening again.
+void flipViews(const std::shared_ptr<View>& front, const std::shared_ptr<View>& back, double duration, std::function<void()> done)
+{
+    static constexpr double edgeOn = 0.001;
+    View::performWithoutAnimation([&] {
+        if (back)
+            back->setTransform(AffineTransform::scale(edgeOn, 1));
+    });
+    View::animate(duration / 2, 0, AnimationOptionCurveEaseIn, [&] {
+        if (front)
+            front->setTransform(AffineTransform::scale(edgeOn, 1));
+    }, [front, back, duration, done](bool) {
+        View::performWithoutAnimation([&] {
+            if (front)
+                front->setTransform(AffineTransform());
+        });
+        View::animate(duration / 2, 0, AnimationOptionCurveEaseOut, [&] {
+            if (back)
+                back->setTransform(AffineTransform());
+        }, [done](bool) { done(); });
+    });
+}
+
+} // namespace
 
 void ViewController::finishPresentation(std::shared_ptr<ViewController> presented, std::shared_ptr<View> covered, std::function<void()> completion)
 {
@@ -387,9 +425,10 @@ void ViewController::performDismissal(bool animated, std::function<void()> compl
     };
     if (!animated || !window) {
         finish(true);
+    } else if (presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal) {
+        flipViews(view, covered, transitionDuration, [finish] { finish(true); });
     } else {
-        bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve
-            || presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal;
+        bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve;
         Rect full = window->bounds();
         View::animate(transitionDuration, 0, AnimationOptionCurveEaseIn, [&] {
             if (fades)

@@ -46,19 +46,26 @@ void VisualEffectView::draw(GraphicsContext& context, const Rect& rect)
             top = std::min(top, y);
             bottom = std::max(bottom, y);
         }
+        // Device coordinates become the surface's pixels through its device scale and offset: the
+        // window draws into a surface of the display's scale, a transparency group into one offset
+        // to its extents.
         double offsetX = 0, offsetY = 0;
+        double deviceScaleX = 1, deviceScaleY = 1;
         cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+        cairo_surface_get_device_scale(target, &deviceScaleX, &deviceScaleY);
         int width = cairo_image_surface_get_width(target);
         int height = cairo_image_surface_get_height(target);
-        int x0 = std::clamp(static_cast<int>(std::floor(left - offsetX)), 0, width);
-        int y0 = std::clamp(static_cast<int>(std::floor(top - offsetY)), 0, height);
-        int x1 = std::clamp(static_cast<int>(std::ceil(right - offsetX)), 0, width);
-        int y1 = std::clamp(static_cast<int>(std::ceil(bottom - offsetY)), 0, height);
-        if (x1 > x0 && y1 > y0 && cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32) {
+        int x0 = std::clamp(static_cast<int>(std::floor(left * deviceScaleX + offsetX)), 0, width);
+        int y0 = std::clamp(static_cast<int>(std::floor(top * deviceScaleY + offsetY)), 0, height);
+        int x1 = std::clamp(static_cast<int>(std::ceil(right * deviceScaleX + offsetX)), 0, width);
+        int y1 = std::clamp(static_cast<int>(std::ceil(bottom * deviceScaleY + offsetY)), 0, height);
+        // The window's frame has no alpha channel (RGB24); its pixels are four bytes as well.
+        cairo_format_t format = cairo_image_surface_get_format(target);
+        if (x1 > x0 && y1 > y0 && (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
             cairo_surface_flush(target);
             unsigned char* data = cairo_image_surface_get_data(target);
             int stride = cairo_image_surface_get_stride(target);
-            double scale = std::sqrt(std::abs(context.ctm().determinant()));
+            double scale = std::sqrt(std::abs(context.ctm().determinant())) * deviceScaleX;
             int radius = std::max(1, static_cast<int>(std::lround(m_blurRadius * scale)));
             if (data) {
                 Blur::blurPixels(data + y0 * stride + x0 * 4, x1 - x0, y1 - y0, stride, radius, 3);

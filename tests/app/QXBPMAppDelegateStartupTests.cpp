@@ -6,7 +6,10 @@
 #include "net/QXUserModel.h"
 #include "platform/base/PropertyList.h"
 #include "platform/maps/BMKMapView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+
+#include <optional>
 
 using namespace qx;
 
@@ -130,6 +133,67 @@ TEST_F(QXBPMAppDelegateStartupTest, WithoutAutomaticLogonTheSettingsComeFromDocu
     EXPECT_EQ(delegate->pageFirstShowDic().get("HaveShowFirstPageGuide"), Value(1));
     EXPECT_TRUE(delegate->rememberedUserDic().get("usersList").empty());
     EXPECT_TRUE(delegate->currentUser()->tenantLoginName().isNoneOrNull());
+}
+
+// The defaults ask for an automatic log-on, but the remembered users cannot supply one: the start
+// once left "正在登录" over the log-on screen for ever.
+TEST_F(QXBPMAppDelegateStartupTest, AutomaticLogonWithoutARememberedUserLeavesTheLogonScreenUsable)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+    };
+    auto encoded = [](const char* json) { return QXRememberedUsersFile::encode(Value::fromJSON(json)); };
+    const Case cases[] = {
+        { "missing", std::nullopt },
+        { "empty", "" },
+        { "not base64", "not base64 at all" },
+        { "no list", encoded("{}") },
+        { "list of another type", encoded(R"({"usersList":"zhangwei"})") },
+        { "empty list", encoded(R"({"usersList":[]})") },
+        { "entry of another type", encoded(R"({"usersList":[1]})") },
+        { "entry without names", encoded(R"({"usersList":[{"isAutoLogon":true}]})") },
+        { "entry without automatic log-on", encoded(R"({"usersList":[{"tenantName":"qxdemo","userName":"zhangwei","passWord":"qx2026"}]})") },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(documentsPath("rememberedUsers"));
+        if (c.file)
+            FileSystem::writeAtomically(documentsPath("rememberedUsers"), *c.file);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.set("appVersion", Value("1.0.0"));
+        defaults.set("AutoLogon", Value(true));
+        auto delegate = launch("1.0.0");
+        advance(QXLogonViewController::launchDuration + 5);
+        runUntilIdle();
+        auto window = delegate->window();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->findViewsWithText(QXLogonViewController::logonHUDTitle).empty()) << "no log-on is on its way";
+        EXPECT_FALSE(defaults.boolValue("AutoLogon"));
+        EXPECT_FALSE(delegate->userActive());
+        auto logon = std::dynamic_pointer_cast<QXLogonViewController>(delegate->rootViewController());
+        ASSERT_TRUE(logon);
+        EXPECT_FALSE(logon->launchPageIfShown());
+        EXPECT_TRUE(logon->passwordTextField()->isUserInteractionEnabled());
+    }
+}
+
+TEST_F(QXBPMAppDelegateStartupTest, UnreadablePreferencesAreReplacedWithoutAnUpgradeReset)
+{
+    auto preferences = UserDefaults::standardUserDefaults().path();
+    UserDefaults::resetStandardUserDefaults();
+    std::filesystem::create_directories(std::filesystem::path(preferences).parent_path());
+    ASSERT_TRUE(FileSystem::writeAtomically(preferences, "<plist><dict><key>AutoLo"));
+    std::filesystem::create_directories(documentsPath("acme/li"));
+    ASSERT_TRUE(FileSystem::writeAtomically(documentsPath("acme/li/cache"), "the user's cache"));
+    Value record = Value::dictionary({ { "usersList", Value::array({ Value::dictionary({ { "tenantName", "acme" }, { "userName", "li" } }) }) } });
+    ASSERT_TRUE(QXRememberedUsersFile::write(record));
+
+    auto delegate = launch("2.0.0");
+    EXPECT_TRUE(FileSystem::exists(documentsPath("acme/li/cache"))) << "Documents stays as it was";
+    EXPECT_EQ(QXRememberedUsersFile::read().get("usersList").count(), 1u);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().string("appVersion"), "2.0.0");
+    EXPECT_EQ(PropertyList::readFile(preferences).get("appVersion"), Value("2.0.0")) << "the file is replaced";
 }
 
 TEST_F(QXBPMAppDelegateStartupTest, LeavingTheForegroundAndTerminatingWriteTheFirstShowFlags)

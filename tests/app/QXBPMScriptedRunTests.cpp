@@ -70,3 +70,58 @@ TEST_F(QXBPMScriptedRunTest, FailsNamingTheFirstLineThatFailed)
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl+C, a kill and a closed terminal end the program as the application's termination does: the
+// first-show flags and the store are written. The file of flags is written at the termination only.
+TEST_F(QXBPMScriptedRunTest, TerminationSignalsWriteTheFlagsAndTheStore)
+{
+    bool haveDisplay = !std::string(runCommand("command -v xvfb-run").output).empty();
+    struct Case {
+        const char* signal;
+        bool window;
+    } cases[] = { { "HUP", false }, { "TERM", false }, { "INT", true }, { "TERM", true } };
+    for (auto& c : cases) {
+        if (c.window && !haveDisplay)
+            continue;
+        SCOPED_TRACE(std::string(c.signal) + (c.window ? " in the window" : " headless"));
+        auto documents = m_folder / (std::string(c.signal) + (c.window ? "-window" : "-headless"));
+        std::string program = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_PROGRAM + "' --documents '" + documents.string() + "'"
+            + (c.window ? "" : " --headless");
+        // The steps go through a file, so that no shell between expands their $ signs early; a stop
+        // that does not come ends the program after a minute instead of hanging the test.
+        std::string script = program + " & pid=$!\nsleep 6\ntest -e '" + (documents / "PageFirstShow").string()
+            + "' && echo written-early\nkill -" + c.signal + " $pid\n( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &\nkiller=$!\nwait $pid\necho status=$?\nkill $killer\n";
+        auto scriptPath = m_folder / "signal.sh";
+        qx::FileSystem::writeAtomically(scriptPath.string(), script);
+        std::string command = std::string(c.window ? "xvfb-run -a " : "") + "sh '" + scriptPath.string() + "'";
+        auto result = runCommand(command);
+        EXPECT_EQ(result.output.find("written-early"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("status=0"), std::string::npos) << result.output;
+        EXPECT_TRUE(std::filesystem::exists(documents / "PageFirstShow")) << result.output;
+        EXPECT_TRUE(std::filesystem::exists(documents / "DataBase")) << result.output;
+    }
+}
+
+TEST_F(QXBPMScriptedRunTest, HelpNamesTheScriptCommandsAndTheClock)
+{
+    auto help = runCommand(std::string("'") + QXBPM_PROGRAM + "' --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* text : { "tap \"登录\"", "snapshot FILE.png", "waitfor", "absent", "virtual clock", "--real-clock",
+             "taken from\nthe folder qxbpm is started in" })
+        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+
+    // A relative script and its relative snapshot are taken from the folder the program starts in.
+    auto inner = m_folder / "caller";
+    std::filesystem::create_directories(inner);
+    qx::FileSystem::writeAtomically((inner / "walk.txt").string(), "wait 1\nsnapshot shots/first.png\n");
+    std::filesystem::create_directories(inner / "shots");
+    auto result = runCommand("cd '" + inner.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+        + "' --documents Documents --script walk.txt");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(inner / "shots" / "first.png")) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(inner / "Documents")) << result.output;
+}
+
+} // namespace

@@ -1,29 +1,10 @@
-#include "DownloadTestSupport.h"
+#include "QueuedFilesTestSupport.h"
 
 using qx::Value;
 using namespace downloads;
 
-// Queued records whose files lie on a server that never answers, so that every started request
-// stays running while a test looks at the queue.
-class SchedulingTest : public DownloadTest {
+class SchedulingTest : public QueuedFilesTest {
 protected:
-    // Sidecars for the names, the first the newest, so that the queue holds them in this order.
-    std::shared_ptr<QXFilesDownloadManage> queueOf(const std::vector<std::string>& names, int64_t maxCount)
-    {
-        logOn();
-        setting("maxDownloadingCount", Value(maxCount));
-        int minute = 59;
-        for (auto& name : names) {
-            std::string temp = positionPath("Temp/F/I/" + name);
-            qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(temp));
-            char time[32];
-            std::snprintf(time, sizeof time, "2026-12-01 10:%02d:00", minute--);
-            EXPECT_TRUE(qx::PropertyList::writeFile(temp + ".download", Value::dictionary({ { "fileName", Value(name) }, { "remoteFileName", Value(name) },
-                { "fileURL", Value(m_silent.baseUrl() + "/files/" + name) }, { "time", Value(time) }, { "formId", "F" }, { "instanceId", "I" } })));
-        }
-        return QXFilesDownloadManage::sharedFilesDownloadManage();
-    }
-
     // Each record's state and whether its request runs: "A0+" is record A, running, its request
     // started; "C1-" is C waiting with a request that does not run.
     static std::vector<std::string> states(const QXFilesDownloadManage& queue)
@@ -40,17 +21,6 @@ protected:
         }
         return result;
     }
-
-    static QXFilesDownloadManage::Request requestFor(const QXFilesDownloadManage& queue, const std::string& name)
-    {
-        for (auto& request : queue.downingList()) {
-            if (QXFilesDownloadManage::recordOf(request)->fileName().stringValue() == name)
-                return request;
-        }
-        return nullptr;
-    }
-
-    downloads::SilentServer m_silent;
 };
 
 TEST_F(SchedulingTest, TheLimitRunsTheFirstRecordsAndUserActionsMoveTheSlots)

@@ -2,15 +2,18 @@
 
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXUIFactory.h"
+#include "foundation/UINavigationBarBlur.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/VisualEffectView.h"
 
 #include <algorithm>
 
@@ -178,6 +181,38 @@ TEST_F(QXCustomNavigationBarTest, RightButtonsAreLaidOutFromTheRightEdge)
     screen->bar().setRightButtons({ buttonOfSize(30, 44) });
     EXPECT_FALSE(first->superview());
     EXPECT_FALSE(second->superview());
+
+    // A view that is not a button ends the list: the buttons before it stay placed, nothing after
+    // it is placed, and the title keeps its frame.
+    Rect titleBefore = screen->bar().titleLabel()->frame();
+    auto placed = buttonOfSize(40, 44);
+    auto notAButton = std::make_shared<View>(Rect(0, 0, 40, 44));
+    auto after = buttonOfSize(40, 44);
+    screen->bar().setRightButtons({ placed, notAButton, after });
+    EXPECT_EQ(placed->superview().get(), &screen->bar());
+    EXPECT_FALSE(notAButton->superview());
+    EXPECT_FALSE(after->superview());
+    EXPECT_EQ(screen->bar().titleLabel()->frame(), titleBefore);
+}
+
+TEST(UINavigationBarBlurTest, PlatformBarGetsADarkBlurAndWhiteTitle)
+{
+    NavigationBar bar(Rect(0, 20, 320, 44));
+    auto picture = std::make_shared<ImageView>();
+    bar.backgroundView()->addSubview(picture);
+    setBlurBackGroundView(bar);
+
+    auto strip = bar.backgroundView()->subviews();
+    ASSERT_EQ(strip.size(), 1u);
+    auto blur = std::dynamic_pointer_cast<VisualEffectView>(strip.front());
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->style(), BlurEffectStyle::Dark);
+    EXPECT_EQ(blur->frame(), Rect(0, 0, 320, 64));
+    EXPECT_FALSE(picture->superview());
+    EXPECT_EQ(bar.tintColor(), Color::whiteColor());
+    EXPECT_EQ(bar.titleColor(), Color::whiteColor());
+    EXPECT_EQ(bar.titleLabel()->font().pointSize(), 18);
+    EXPECT_TRUE(bar.titleLabel()->font().isBold());
 }
 
 TEST_F(QXCustomNavigationBarTest, LeftButtonNarrowsAFullWidthTitle)
@@ -293,6 +328,25 @@ TEST_F(QXCustomNavigationBarTest, GuideShowsOnceAndNeverOnScreensWithTheirOwn)
 
     shownScreen("QXOtherScreen")->bar().setRightButton(buttonOfSize(40, 40));
     EXPECT_FALSE(guideShown());
+}
+
+TEST_F(QXCustomNavigationBarTest, GuideWaitsForItsScreenAndLiesOverWhatIsPresented)
+{
+    // A tab root is built before the tab bar that holds it is presented: its right button comes
+    // while nobody sees it, and neither the picture nor the flag may come then.
+    auto logon = shownScreen("QXLogonLikeScreen");
+    auto tabRoot = std::make_shared<BarScreen>("QXBarScreen");
+    tabRoot->loadViewIfNeeded();
+    tabRoot->bar().setRightButton(buttonOfSize(40, 40));
+    EXPECT_FALSE(m_flags.contains("HaveShowMoreButtonGuide"));
+    EXPECT_FALSE(tabRoot->bar().guidePage()->superview());
+
+    // Presented, the screen appears: the picture lies over everything in the window.
+    logon->presentViewController(tabRoot, false);
+    advance(1);
+    EXPECT_EQ(m_flags.get("HaveShowMoreButtonGuide"), Value(1));
+    ASSERT_TRUE(tabRoot->bar().guidePage()->superview());
+    EXPECT_EQ(m_window->subviews().back(), tabRoot->bar().guidePage());
 }
 
 TEST_F(QXCustomNavigationBarTest, EmptyPictureLiesBehindTheContentOnceAndComesAway)

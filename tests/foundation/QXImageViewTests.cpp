@@ -27,7 +27,7 @@ public:
         target = view;
         view->setImage(placeholder);
     }
-    void setImageWithUrl(const std::shared_ptr<ImageView>& view, const std::string& url, const Image&, const Image&) override
+    void setImageWithUrl(const std::shared_ptr<ImageView>& view, const std::string& url, const Image&, const Image&, uint64_t) override
     {
         calls.push_back("url " + url);
         target = view;

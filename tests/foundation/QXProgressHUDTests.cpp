@@ -112,6 +112,27 @@ TEST_F(QXProgressHUDTest, CheckmarkHidesItselfAfterTwoSecondsUnlessAnAlertTakesI
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
 }
 
+TEST_F(QXProgressHUDTest, IdenticalAlertIsNotStackedOnTheOneShown)
+{
+    // Nine requests of one pull failing alike bring one alert; another text still gets its own.
+    for (int i = 0; i < 9; ++i)
+        QXProgressHUD::alertWithTitle("服务器错误，HTTP状态码：500", Value());
+    QXProgressHUD::alertWithTitle("登录密码已被修改", Value());
+    QXProgressHUD::alertWithTitle("服务器错误，HTTP状态码：500", "详情");
+    runUntilIdle();
+    auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0]->title(), "服务器错误，HTTP状态码：500");
+    EXPECT_EQ(alerts[1]->title(), "登录密码已被修改");
+    EXPECT_EQ(alerts[2]->message(), "详情");
+
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    runUntilIdle();
+    QXProgressHUD::alertWithTitle("服务器错误，HTTP状态码：500", Value());
+    runUntilIdle();
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 3u) << "once answered, the same alert may come again";
+}
+
 TEST_F(QXProgressHUDTest, NullTitlesShowNothingButStillRemoveTheHUD)
 {
     struct Case {

@@ -128,6 +128,28 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     EXPECT_EQ(page->todoRows().size(), 15u);
 }
 
+TEST_F(HomeTabsTest, CountsAtTheEndsOfTheirRangeSaturate)
+{
+    struct Case {
+        const char* reminders;
+        const char* news;
+        int64_t pushNum;
+    };
+    for (auto c : { Case { "-9223372036854775808", "-9223372036854775808", INT64_MIN }, Case { "9223372036854775807", "5", INT64_MAX },
+             Case { "-9223372036854775807", "-9", INT64_MIN } }) {
+        SCOPED_TRACE(std::string(c.reminders) + " + " + c.news);
+        devserver::CannedAnswer answer;
+        answer.target = "getMyMessageCount";
+        answer.count = 1;
+        answer.body = std::string(R"({"dto":{"success":true,"data":{"1":)") + c.reminders + R"(,"3":)" + c.news + "}}}";
+        server.setCannedAnswer(answer);
+        auto page = show<QXMyJobsViewController>();
+        EXPECT_TRUE(page->getMessageCountDone());
+        EXPECT_EQ(page->pushNum(), c.pushNum);
+        server.clearCannedAnswers();
+    }
+}
+
 TEST_F(HomeTabsTest, OpeningRemindersTakesTheirCountOffTheBadgeOnce)
 {
     auto page = show<QXMyJobsViewController>();
@@ -281,6 +303,8 @@ TEST(QXPositionFocusModelTest, EachKindOfFollowedThingGetsItsTitleAndDrawing)
     } cases[] = {
         { R"({"tplType":1,"tplName":"客户信息登记","instanceId":"I1","CreateTime":"2026/11/20 14:05","data":{"Id":"I1","creatorName":"销售部-张伟","creator":"U1","title":"华东建工"}})",
             1, "张伟<Gray>创建的</Gray><Green>[客户信息登记]</Green>", "张伟 / 2026-11-20 14:05" },
+        { R"({"tplType":1,"tplName":"客户信息登记","instanceId":"I2","CreateTime":"2026/11/21 09:00","data":{"Id":"I2","creator":"U1"}})",
+            1, "未命名<Gray>创建的</Gray><Green>[客户信息登记]</Green>", "未命名 / 2026-11-21 09:00" },
         { R"({"tplType":1,"tplName":"费用报销单"})", 0, "所有的<Green>[费用报销单]</Green>", "" },
         { R"({"tplType":2,"tplName":"采购申请"})", 0, "所有的<Orange>[采购申请]</Orange>", "" },
         { R"({"tplType":2,"tplName":"请假","instanceId":"W1","title":"赵敏发起的","subTitle":"病假","data":{"Id":"W1","WFTplName":"请假"}})",
@@ -288,6 +312,8 @@ TEST(QXPositionFocusModelTest, EachKindOfFollowedThingGetsItsTitleAndDrawing)
         { R"({"tplType":3,"tplName":"库存汇总表"})", 0, "库存汇总表<Blue>(全部)</Blue>", "" },
         { R"({"tplType":3,"tplName":"销售业绩","instanceId":"Q1","title":null,"CreateName":"张伟","CreateTime":"2026/12/02 16:30","data":{"Id":"Q1","data":"x=1"}})",
             1, "销售业绩<Blue>(未命名)</Blue>", "张伟 / 2026-12-02 16:30" },
+        { R"({"tplType":3,"tplName":"销售业绩","instanceId":"Q2","title":"华东","CreateName":null,"CreateTime":"2026/12/03 08:00","data":{"Id":"Q2"}})",
+            1, "销售业绩<Blue>(华东)</Blue>", "未命名 / 2026-12-03 08:00" },
         { R"({"tplType":4,"tplName":"销售业绩","graphId":"G1","title":"月度走势"})", 3, "月度走势", "销售业绩<Gray>的</Gray><Blue>[月度走势]</Blue>" },
         { R"({"tplType":9,"title":null})", 0, "未命名", "" },
     };
@@ -393,6 +419,20 @@ TEST_F(MenuScreensTest, RefreshWalkFindsEachFolderByTitleOrPopsBelowIt)
     settle();
     EXPECT_EQ(navigation->viewControllers().size(), 3u);
     EXPECT_EQ(archive->menuList().size(), 3u);
+
+    // The outer folder was emptied: the tab pops back to it, below the inner folder that is gone
+    // from it, and it shows no rows.
+    answerMenus([](Value& menus) { menus.at(2).set("children", Value::array()); });
+    archive->refreshSystemMenu();
+    settle();
+    EXPECT_EQ(navigation->topViewController(), finance);
+    EXPECT_TRUE(finance->menuList().empty());
+    answerMenus([](Value&) { });
+    finance->refreshSystemMenu();
+    settle();
+    selectRow(*finance, "单据归档");
+    archive = std::dynamic_pointer_cast<QXSubMenuViewController>(navigation->topViewController());
+    ASSERT_TRUE(archive);
 
     // The inner folder became a function: the tab goes back to the screen below it.
     answerMenus([](Value& menus) { menus.at(2).get("children").at(3).set("leaf", Value(true)); });

@@ -6,22 +6,66 @@
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Value.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 
 namespace {
 
 struct Walk {
     const char* name;
-    // Texts the dumped screens must hold, when the walk dumps them.
+    // Texts the dumped screens must hold, in this order, when the walk dumps them.
     std::vector<std::string> dumped;
+    // What the server changes while the walk runs, once the walk has written the named picture.
+    const char* changeAfterPicture { nullptr };
+    std::function<void(devserver::DevServer&)> change;
 };
+
+// Whether the texts occur in the output in this order, each within a few lines of the one before.
+bool holdsInOrder(const std::string& output, const std::vector<std::string>& texts)
+{
+    for (size_t start = output.find(texts.front()); start != std::string::npos; start = output.find(texts.front(), start + 1)) {
+        size_t at = start;
+        bool all = true;
+        for (size_t i = 1; i < texts.size() && all; ++i) {
+            size_t next = output.find(texts[i], at);
+            all = next != std::string::npos && next - at < 800;
+            at = next;
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// The menus of the data set with one form renamed.
+void renameArchiveForm(devserver::DevServer& server)
+{
+    auto menus = qx::Value::fromJSON(*qx::FileSystem::read((std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "devserver/data/menus.json").string()));
+    std::function<void(qx::Value)> rename = [&](qx::Value items) {
+        for (qx::Value item : items.items()) {
+            if (item.get("text").stringValue() == "合同归档登记")
+                item.set("text", "合同与协议归档");
+            if (item.get("children").isArray())
+                rename(item.get("children"));
+        }
+    };
+    rename(menus);
+    devserver::CannedAnswer answer;
+    answer.target = "getSystemMenus";
+    answer.body = qx::Value::dictionary({ { "dto", qx::Value::dictionary({ { "success", true }, { "data", menus } }) } }).toJSON();
+    server.setCannedAnswer(answer);
+}
 
 class QXHomeWalkTest : public ::testing::TestWithParam<Walk> {
 protected:
@@ -47,6 +91,17 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
         + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '" + (walks() / "online-parameters.json").string()
         + "' --camera camera.png --real-clock --script walk.txt 2>&1";
+    // The change waits for its picture on a thread of its own while the walk runs.
+    std::atomic<bool> walking { true };
+    std::thread changer;
+    if (walk.change) {
+        changer = std::thread([&] {
+            while (walking && !std::filesystem::exists(folder / walk.changeAfterPicture))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (walking)
+                walk.change(server);
+        });
+    }
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
@@ -55,20 +110,27 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
     while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, count);
     int status = ::pclose(pipe);
+    walking = false;
+    if (changer.joinable())
+        changer.join();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     bool snapshot = false;
     for (auto& entry : std::filesystem::directory_iterator(folder))
         snapshot |= entry.path().extension() == ".png" && entry.path().filename() != "camera.png";
     EXPECT_TRUE(snapshot);
-    for (auto& text : walk.dumped)
-        EXPECT_NE(output.find(text), std::string::npos) << text;
+    if (!walk.dumped.empty()) {
+        EXPECT_TRUE(holdsInOrder(output, walk.dumped)) << output;
+    }
     server.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(HomeTabs, QXHomeWalkTest,
-    ::testing::Values(Walk { "first-page", {} }, Walk { "reminders", {} }, Walk { "menu", {} }, Walk { "focus", {} },
-        Walk { "push", {} }, Walk { "scan", {} }),
+    ::testing::Values(
+        // The 31st to-do row, with its nodes and message count, in the dump after paging.
+        Walk { "first-page", { "text=\"赵敏发起的[采购申请]\"", "text=\"部门经理审批\"", "text=\"采购部询价\"", "text=\"4\"" } },
+        Walk { "reminders", {} }, Walk { "menu", {}, "sub-menu.png", renameArchiveForm }, Walk { "focus", {} }, Walk { "push", {} },
+        Walk { "scan", {} }),
     [](const ::testing::TestParamInfo<Walk>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');

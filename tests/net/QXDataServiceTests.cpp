@@ -138,6 +138,20 @@ TEST_F(DataServiceTest, MenuIsCachedOnlyForARememberedUserAndServedFromTheCacheA
     qx::FileSystem::writeAtomically(menuCachePath(), "{\"dto\":{\"success\":true,\"data\":[]}}");
     loadMenu(false);
     EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), 4u);
+
+    // An answer past the cache's bound is used but not kept; a file past it is not read.
+    qx::FileSystem::remove(menuCachePath());
+    devserver::CannedAnswer huge;
+    huge.target = "getSystemMenus";
+    huge.count = 1;
+    huge.body = R"({"dto":{"success":true,"data":[{"Id":"2","text":"客户","objType":1,"leaf":true,"url":")"
+        + std::string(QXDataService::maximumMenuCacheBytes, 'F') + R"("}]}})";
+    server.setCannedAnswer(huge);
+    EXPECT_EQ(textsOf(loadMenu(true)), std::vector<std::string> { "客户" });
+    EXPECT_FALSE(qx::FileSystem::exists(menuCachePath()));
+    qx::FileSystem::writeAtomically(menuCachePath(), huge.body);
+    loadMenu(false);
+    EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), 6u);
 }
 
 TEST_F(DataServiceTest, GlobalDataFillsTheSessionAndTheConfigurationCache)

@@ -400,6 +400,19 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
             { QXInternetConnecter::networkFailureTitle } },
         { "delayed answer", [&] { server.setFault(devserver::FaultKind::Delay, { "getProductFields", 1, std::chrono::milliseconds(500) }); },
             1, 0, {} },
+        // Hostile answers end with the failure text and bounded memory, never with the app's end.
+        { "endless answer", [&] { server.setFault(devserver::FaultKind::EndlessAnswer, { "getProductFields", 1 }); }, 0, 1,
+            { QXInternetConnecter::unreadableAnswerTitle } },
+        { "gzip bomb", [&] { server.setFault(devserver::FaultKind::GzipBomb, { "getProductFields", 1 }); }, 0, 1,
+            { QXInternetConnecter::unreadableAnswerTitle } },
+        { "slow drip past the deadline",
+            [&] {
+                server.setFault(devserver::FaultKind::SlowDrip, { "getProductFields", 1, std::chrono::milliseconds(200) });
+                auto limits = QXInternetConnecter::limits();
+                limits.envelopeDeadlineSeconds = 1.5;
+                QXInternetConnecter::setLimits(limits);
+            },
+            0, 1, { QXInternetConnecter::networkFailureTitle } },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,6 +423,7 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
         ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
         settle();
         server.clearFaults();
+        QXInternetConnecter::setLimits({});
         EXPECT_EQ(heard.successes, c.successes);
         EXPECT_EQ(heard.transportFailures, c.failures);
         EXPECT_EQ(shown.alerts, c.alerts);
@@ -424,7 +438,65 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
     settle();
     EXPECT_EQ(shown.alerts, std::vector<std::string> { "登录密码已被修改" });
     EXPECT_TRUE(heard.messages.empty());
+    EXPECT_EQ(heard.transportFailures, 1) << "the caller's failure path runs, so a save's completion is called";
     EXPECT_EQ(server.requestsForAction("logOn").size(), 0u);
+}
+
+TEST_F(SenderTest, SaveWhoseAnswerIsLostIsStoredOnceAndFails)
+{
+    logOn();
+    // A read first, so that the save finds a kept-alive connection the network library would reuse.
+    Heard read;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), read);
+    ASSERT_TRUE(waitFor([&] { return read.ended(); }));
+
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", -1 });
+    Heard save;
+    send(dataEndpoint(), Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }), save);
+    auto running = qx::HTTPClient::shared().operations();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_TRUE(running[0]->sendsOnce());
+    ASSERT_TRUE(waitFor([&] { return save.ended(); }));
+    settle();
+    EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u) << "a lost answer never brings a second record";
+    EXPECT_EQ(save.transportFailures, 1);
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+}
+
+TEST_F(SenderTest, OnlyReadsAreRetried)
+{
+    struct Case {
+        const char* action;
+        bool read;
+    };
+    for (auto c : { Case { "getFormData", true }, Case { "checkIsFocus", true }, Case { "downloadFileAttachments", true },
+             Case { "saveFormData", false }, Case { "deleteFormDatas", false }, Case { "addPositionFocus", false },
+             Case { "cancelPositionFocus", false }, Case { "logOn", false }, Case { "", false } })
+        EXPECT_EQ(QXInternetConnecter::isReadAction(c.action), c.read) << c.action;
+}
+
+TEST_F(SenderTest, SessionThatCannotBeRenewedEndsAtTheLogOnScreenAfterOneRelogon)
+{
+    logOn();
+    server.setFault(devserver::FaultKind::SessionRefused, { "", -1 });
+    Heard heard;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), heard);
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1; }));
+    settle();
+    qx::RunLoop::main().advance(QXInternetConnecter::relogonReplayDelay);
+    ASSERT_TRUE(waitFor([&] { return heard.ended(); }));
+    settle();
+    EXPECT_EQ(heard.transportFailures, 1);
+    EXPECT_EQ(session->tabBarDismissals, 1);
+    ASSERT_TRUE(waitFor([&] { return !shown.alerts.empty(); }));
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::sessionExpiredMessage });
+
+    // Nothing goes round again.
+    qx::RunLoop::main().advance(60);
+    settle();
+    EXPECT_EQ(server.requestsForAction("logOn").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("getProductFields").size(), 2u);
+    EXPECT_FALSE(QXInternetConnecter::relogonInProgress());
 }
 
 TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)

@@ -10,8 +10,10 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXAuthCodeViewController.h"
 #include "net/QXCheckBox.h"
+#include "net/QXDataService.h"
 #include "net/QXExperienceViewController.h"
 #include "net/QXLogonViewController.h"
+#include "platform/base/Date.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -269,6 +271,71 @@ TEST_F(LogonFlowTest, AutomaticLogOnEntersAtTheEndOfTheLaunchOrShowsTheFailureIt
     }
 }
 
+TEST_F(LogonFlowTest, PasswordChangedDuringTheLaunchImageEndsOnTheLogonScreen)
+{
+    session->setCurrentUser(std::make_shared<QXUserModel>());
+    session->setLogonCredentials(Value("qxdemo"), Value("zhangwei"), Value("qx2026"));
+    session->currentUser()->setIsRememberMe(true);
+    session->currentUser()->setIsAutoLogon(true);
+    session->setUserActive(false);
+    UserDefaults::standardUserDefaults().set("AutoLogon", Value(true));
+    m_logon = std::make_shared<QXLogonViewController>();
+    session->logon = m_logon;
+    m_window->setRootViewController(m_logon);
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1; }));
+    settle();
+    ASSERT_TRUE(session->userActive());
+
+    // A follow-up request of the log-on is answered with the wrong-password message while the launch
+    // image still shows.
+    ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
+    size_t before = server.requests().size();
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    ASSERT_TRUE(waitForServer(before + 1));
+    settle();
+    EXPECT_FALSE(session->userActive());
+    EXPECT_TRUE(m_logon->launchPageIfShown());
+    // The notice waits for the end of the launch image, as a failed log-on's does.
+    EXPECT_TRUE(shown.alerts.empty());
+
+    RunLoop::main().advance(QXLogonViewController::launchDuration);
+    RunLoop::main().advance(2);
+    EXPECT_FALSE(m_logon->launchPageIfShown());
+    EXPECT_FALSE(m_logon->tabBarController());
+    EXPECT_FALSE(m_logon->presentedViewController());
+    EXPECT_EQ(shown.alerts, (std::vector<std::string> { "登录密码已被修改" }));
+    EXPECT_EQ(m_logon->passwordTextField()->text(), "");
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolValue("AutoLogon"));
+}
+
+TEST_F(LogonFlowTest, PasswordChangedInSeveralAnswersEndsTheSessionOnceWithOneNotice)
+{
+    session->logon = m_logon;
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    ASSERT_TRUE(m_logon->tabBarController());
+    ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
+    size_t before = server.requests().size();
+    for (int i = 0; i < 3; ++i)
+        QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    ASSERT_TRUE(waitForServer(before + 3));
+    settle();
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(m_logon->tabBarController());
+    EXPECT_EQ(shown.alerts, (std::vector<std::string> { "登录密码已被修改" }));
+
+    // The next session ends again, with its own notice.
+    logOnWith("qxdemo", "zhangwei", "changed-elsewhere", true, false);
+    ASSERT_TRUE(m_logon->tabBarController());
+    ASSERT_TRUE(server.changePassword("zhangwei", "changed-again"));
+    before = server.requests().size();
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    ASSERT_TRUE(waitForServer(before + 1));
+    settle();
+    RunLoop::main().advance(1);
+    EXPECT_EQ(shown.alerts.size(), 2u);
+}
+
 TEST_F(LogonFlowTest, BaiduKitStartsOncePerProcessAndAMapTakesItsKeyAtEveryCall)
 {
     auto previous = QXLogonViewController::services();
@@ -375,6 +442,39 @@ TEST_F(LogonFlowTest, SettingsAreReadBeforeAPickedServerEmptiesTheUserFolder)
     EXPECT_TRUE(session->userActive());
     EXPECT_EQ(session->userConfigurationDic()["isSaveFlow"], Value(true));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_FALSE(m_logon->baseUrlChanged());
+
+    // Only the first log-on after the pick empties the folder; a later one keeps the downloads.
+    std::filesystem::create_directories(folder + "/Downloads");
+    std::ofstream(folder + "/Downloads/report.pdf") << "a downloaded file";
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    EXPECT_TRUE(session->userActive());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Downloads/report.pdf"));
+}
+
+TEST_F(LogonFlowTest, ClientConfigurationsEndWithTheSessionAndWithTheirUser)
+{
+    auto configured = [] {
+        return !QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "评论信息查询报表", {}, {}, {}).isNothing();
+    };
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    settle();
+    ASSERT_TRUE(configured());
+
+    // Logging out ends the session, and with it the user's configurations.
+    m_logon->tabBarController()->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(configured());
+
+    // Another user's log-on starts from an empty cache, also where the session did not pass through
+    // the log-on screen: until the configurations come again nothing is read of the earlier user's.
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    settle();
+    ASSERT_TRUE(configured());
+    server.setFault(devserver::FaultKind::DropConnection, { "getFullClientConfigByNameInCaptionValue", -1 });
+    logOnWith("qxdemo", "lina", "qx2026", true, false);
+    settle();
+    EXPECT_FALSE(configured());
 }
 
 TEST_F(LogonFlowTest, TransportFailureIsAFailedLogOnWithoutCountOrCaptcha)

@@ -29,10 +29,13 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,9 +157,17 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options))
         return usage();
 
-    auto documents = std::filesystem::temp_directory_path() / ("qxbpm-form-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(documents);
+    // The session's cookie is written into the sandbox: it is a private folder of a fresh name, the
+    // tool's files are its owner's alone, and the folder goes once the network thread is done with it.
+    ::umask(077);
+    std::string folderTemplate = (std::filesystem::temp_directory_path() / "qxbpm-form-XXXXXX").string();
+    if (!::mkdtemp(folderTemplate.data())) {
+        std::cerr << "cannot make a temporary folder: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::filesystem::path documents(folderTemplate);
     qx::FileSystem::setDocumentsDirectory(documents.string());
+    qx::HTTPClient::shared().setCookieJarPath((documents / "Cookies").string());
     qx::RunLoop::main().adoptCurrentThread();
 
     QXServerNotices::Presenter presenter;
@@ -284,6 +295,12 @@ int main(int argc, char** argv)
     if (printWhenSettled)
         printForm(*processor);
     std::cout.flush();
+    // Nothing may write into the folder after it is gone: every transfer ends, and the cookies stop
+    // being kept in a file once the network thread has written them there a last time.
+    for (auto& request : qx::HTTPClient::shared().operations())
+        request->clearCallbacksAndCancel();
+    qx::HTTPClient::shared().setCookieJarPath({});
+    qx::HTTPClient::shared().flushCookies();
     std::error_code ignored;
     std::filesystem::remove_all(documents, ignored);
     return finished ? status : 1;

@@ -197,8 +197,8 @@ void QXFormDataRender::tableViewDidSelectRow(TableView& table, const IndexPath& 
         auto list = std::make_shared<QXAttachmentsListViewController>();
         list->setTitle(field->caption().isNoneOrNull() ? std::string() : field->caption().description());
         list->setAttachmentsFieldModel(field);
-        list->setDataSourceArray(field->value());
-        list->setAttechmentsType(0);
+        list->setAttachments(field->attachmentRecords());
+        list->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeFormField);
         controller->presentViewController(list, true);
         return;
     }

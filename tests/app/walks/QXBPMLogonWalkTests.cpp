@@ -217,4 +217,38 @@ TEST_F(QXBPMLogonWalkTest, TryOutAccountLogsOnWithoutAPasswordAndRecordsItsEvent
     EXPECT_EQ(rememberedUsers()["usersList"].count(), 0u);
 }
 
+TEST_F(QXBPMLogonWalkTest, OnlyTheFirstLogOnAfterAServerPickEmptiesTheUserFolder)
+{
+    std::string base = server.baseUrl();
+    std::string second = "http://localhost:" + std::to_string(server.port());
+    seedRememberedUsers(R"({"usersMap":{"qxdemo":{"zhangwei":""}},)"
+                        R"("usersList":[{"tenantName":"qxdemo","userName":"zhangwei","isRememberMe":true,"passWord":"","isAutoLogon":false}],)"
+                        R"("urlMap":{"currentUrlDic":{"name":"默认服务器","url":")"
+        + base + R"("},"urlDicList":[{"name":"默认服务器","url":")" + base + R"("},{"name":"第二服务器","url":")" + second + R"("}]}})");
+    auto userFolder = m_folder / "Documents" / "qxdemo" / "zhangwei";
+    std::filesystem::create_directories(userFolder);
+    std::ofstream(userFolder / "SystemMenuData") << "menus of the earlier server";
+
+    // Once the first log-on is through, a file is downloaded and the password changes elsewhere.
+    std::atomic<bool> walking { true };
+    std::thread changer([&] {
+        while (walking && !std::filesystem::exists(m_folder / "first-logon.png"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!walking)
+            return;
+        std::filesystem::create_directories(userFolder / "Downloads");
+        std::ofstream(userFolder / "Downloads" / "report.pdf") << "a downloaded file";
+        server.changePassword("zhangwei", "qx2027");
+    });
+    auto result = walk("downloads.txt");
+    walking = false;
+    changer.join();
+    ASSERT_EQ(result.status, 0) << result.output;
+    expectSnapshots({ "first-logon.png", "second-logon.png" });
+    ASSERT_EQ(logOns().size(), 2u);
+    EXPECT_EQ(logOns()[0].header("Host"), "localhost:" + std::to_string(server.port()));
+    EXPECT_FALSE(std::filesystem::exists(userFolder / "SystemMenuData"));
+    EXPECT_TRUE(std::filesystem::exists(userFolder / "Downloads" / "report.pdf"));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "FormulaTestSupport.h"
 
 #include "form/expression/FormulaEngine.h"
+#include "platform/base/Date.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,33 @@ TEST(FormulaFunctions, TextTestsReadTheWholeCall)
     EXPECT_FALSE(FormulaEngine::checkStringContains("\"abc\"xcontains(\"b\")"));
     EXPECT_FALSE(FormulaEngine::checkStringUnContains("\"abc\".unContains\"a\""));
     EXPECT_TRUE(FormulaEngine::checkStringUnContains("\"abc\".unContains(\"x\")"));
+}
+
+} // namespace
+
+namespace {
+
+// Hours, minutes and seconds count the time that elapsed, also across a daylight-saving change;
+// days still count midnights.
+TEST(DateDiffAcrossDaylightSaving, CountsElapsedClockUnits)
+{
+    std::string previous = qx::Date::deviceTimeZone();
+    qx::Date::setDeviceTimeZone("America/New_York");
+    struct Case {
+        const char* formula;
+        const char* expected;
+    } cases[] = {
+        { "DateDiff(hh,2015-03-08 00@col@30@col@00,2015-03-08 03@col@30@col@00)", "2" },
+        { "DateDiff(mi,2015-03-08 00@col@30@col@00,2015-03-08 03@col@30@col@00)", "120" },
+        { "DateDiff(ss,2015-03-08 00@col@30@col@00,2015-03-08 03@col@30@col@00)", "7200" },
+        { "DateDiff(hh,2015-11-01 00@col@30@col@00,2015-11-01 03@col@30@col@00)", "4" },
+        { "DateDiff(hh,2015-03-08 03@col@30@col@00,2015-03-08 00@col@30@col@00)", "-2" },
+        { "DateDiff(dd,2015-03-07 23@col@30@col@00,2015-03-08 03@col@30@col@00)", "1" },
+        { "DateDiff(hh,2015-01-01 23@col@59@col@00,2015-01-02 00@col@01@col@00)", "1" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(outcomeOf(c.formula), c.expected) << c.formula;
+    qx::Date::setDeviceTimeZone(previous);
 }
 
 } // namespace

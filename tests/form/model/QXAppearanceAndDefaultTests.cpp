@@ -55,6 +55,21 @@ TEST_F(QXAppearanceRuleTest, InitialAppearanceByModeWithAnEmptyController)
     EXPECT_TRUE(dependants[4]->isHidde());
 }
 
+TEST_F(QXAppearanceRuleTest, ModeThatIsNoWholeNumberLeavesTheAppearanceAlone)
+{
+    struct Case {
+        Value mode;
+        bool hidden;
+    } cases[] = { { Value("hide"), true }, { Value("0x"), true }, { Value(""), true }, { Value("0"), false }, { Value(int64_t(0)), false } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.mode.description());
+        auto field = form.add("F" + c.mode.description(), { { "PassiveAppearanceMode", c.mode } });
+        field->setIsHidde(true);
+        field->checkAppearance();
+        EXPECT_EQ(field->isHidde(), c.hidden);
+    }
+}
+
 TEST_F(QXAppearanceRuleTest, MessagesOpenWithinRightsAndCloseAgain)
 {
     build(false, "==\"开\"", /* readRight */ false, /* updateRight */ true);

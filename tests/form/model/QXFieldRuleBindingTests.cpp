@@ -213,6 +213,19 @@ TEST(QXSummaryModel, FormatsNumbersAndSuffixesTheCaptionOnce)
     summary.setCountResult(Value(2.5), false, nullptr, false);
     EXPECT_EQ(summary.countResult(), Value("2"));
 
+    // Columns that are not number columns show the decimal a user expects, not the binary noise of
+    // the sum; large and exact values keep their digits.
+    QXSummaryModel plain;
+    struct Case {
+        Value result;
+        const char* shown;
+    } cases[] = { { Value(0.1 + 0.2), "0.3" }, { QXSummaryModel::countValues("sum", { Value("0.1"), Value("0.2") }), "0.3" },
+        { Value(12345678.91), "12345678.91" }, { Value(-4.0), "-4" }, { Value(int64_t(3)), "3" }, { Value(true), "1" } };
+    for (auto& c : cases) {
+        plain.setCountResult(c.result, false, nullptr, false);
+        EXPECT_EQ(plain.countResult(), Value(c.shown)) << c.result.description();
+    }
+
     QXSummaryModel captionFirst;
     captionFirst.setCaption("金额");
     captionFirst.setCountType("sum");

@@ -364,6 +364,17 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     EXPECT_EQ(saves, 0);
     server.clearCannedAnswers();
 
+    // A password changed elsewhere during a save: the user is told once by the sender, and the
+    // save's completion still runs, so the screen stops waiting.
+    session->setUserActive(true);
+    ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
+    Completion passwordChanged;
+    processor->saveFormDataWithStatus("false", false, passwordChanged.block());
+    ASSERT_TRUE(waitFor([&] { return passwordChanged.called; }));
+    EXPECT_FALSE(passwordChanged.success);
+    ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
+    logOn();
+
     // A template that never arrives, with none cached, fails the load.
     server.setFault(devserver::FaultKind::DropConnection, { "getFormTemplate", -1 });
     auto missing = QXFormDataProcessor::create();
@@ -501,12 +512,32 @@ TEST_F(QXFormDataProcessorServerTest, LinesAreCreatedChangedDeletedRenumberedAnd
     EXPECT_EQ(reloadedLines[2]->dataDic().get("ItemName"), Value("书柜"));
 
     // A later value replaces the lines: a line deleted before goes through its delete action once,
-    // so the count and the height start again from the new lines alone.
+    // so the count and the height start again from the new lines alone. The replaced stored lines
+    // wait behind the new one as "delete" records, and the next save sends each of them once, so
+    // they do not stay on the server beside the new line.
     reloadedLines[0]->changeSubFormAction(1);
     reloadedItems->setValue(Value::array({ Value::dictionary({ { "ItemName", "椅子" } }) }));
-    ASSERT_EQ(reloadedItems->subFormLines().size(), 1u);
+    auto replaced = reloadedItems->subFormLines();
+    ASSERT_EQ(replaced.size(), 4u);
+    EXPECT_FALSE(replaced[0]->isDeleted());
+    EXPECT_TRUE(std::all_of(replaced.begin() + 1, replaced.end(), [](auto& line) { return line->isDeleted(); }));
     EXPECT_EQ(reloadedItems->totalSubFormLines(), 1);
-    EXPECT_DOUBLE_EQ(reloadedItems->height(), 60 + reloadedItems->subFormLines()[0]->height() + 10 + 20);
+    EXPECT_DOUBLE_EQ(reloadedItems->height(), 60 + replaced[0]->height() + 10 + 20);
+
+    ASSERT_TRUE(save(reloaded, "false"));
+    sent = sentFormData().get("sub-items");
+    ASSERT_EQ(sent.count(), 4u);
+    std::set<std::string> deletedIds;
+    for (size_t i = 1; i < sent.count(); ++i) {
+        EXPECT_EQ(sent.at(i).get("Action"), Value("delete"));
+        deletedIds.insert(sent.at(i).get("Id").stringValue());
+    }
+    EXPECT_EQ(deletedIds.size(), 3u);
+    EXPECT_EQ(sent.at(0).get("Action"), Value("create"));
+    auto savedForm = load("tpl-controls", "inst-1001");
+    auto afterSave = field(savedForm, "f-items")->subFormLines();
+    ASSERT_EQ(afterSave.size(), 1u);
+    EXPECT_EQ(afterSave[0]->dataDic().get("ItemName"), Value("椅子"));
 }
 
 TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASave)
@@ -647,7 +678,8 @@ TEST_F(QXFormDataProcessorServerTest, EveryModelChangeOfALoadRunsOnTheMainQueueB
     // A list value set on the main queue is built there at once: value, lines and height together.
     auto items = field(processor, "f-items");
     items->setValue(Value::array({ Value::dictionary({ { "ItemName", "椅子" } }), Value::dictionary({ { "ItemName", "台灯" } }) }));
-    ASSERT_EQ(items->subFormLines().size(), 2u);
+    auto lines = items->subFormLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& line) { return !line->isDeleted(); }), 2);
     EXPECT_EQ(items->value().count(), 2u);
     EXPECT_EQ(items->totalSubFormLines(), 2);
 }

@@ -3,9 +3,15 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "foundation/QXCommonUtil.h"
 #include "net/QXSessionState.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Geometry.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 
 using qx::Value;
 
@@ -76,6 +82,20 @@ TEST(QXFormFieldCellModelValidation, InvalidPatternFromServerMeansNoValidation)
     model->setValue("abcd");
     EXPECT_FALSE(model->errorValue());
     EXPECT_TRUE(recorder.alerts.empty());
+}
+
+TEST(QXFormFieldCellModelValidation, PatternThatBacktracksForEverMeansNoValidation)
+{
+    // Without the match limits this takes a minute and doubles with every further "a".
+    AlertRecorder recorder;
+    auto model = field({ { "ValidateString", "^(a+)+$::只能输入字母a" } });
+    auto started = std::chrono::steady_clock::now();
+    model->setValue(std::string(31, 'a') + "!");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
+    EXPECT_FALSE(model->errorValue());
+    EXPECT_TRUE(recorder.alerts.empty());
+    model->setValue("ab");
+    EXPECT_TRUE(model->errorValue()) << "a pattern that decides in time still validates";
 }
 
 TEST(QXFormFieldCellModelValidation, IdentityCardNumbers)
@@ -235,14 +255,23 @@ TEST(QXFormFieldCellModelHeights, TextFieldsAreAtLeastTheCaptionAndRedrawOnRealC
     auto placeholder = field({ { "EmptyText", "请输入很长很长的说明文字，请输入很长很长的说明文字，请输入很长很长的说明文字" } });
     EXPECT_GT(placeholder->height(), placeholder->captionHeight());
 
-    std::string longText(400, 'w');
-    for (size_t i = 40; i < longText.size(); i += 41)
-        longText[i] = ' ';
+    // Ninety characters of one full width wrap into more lines at the narrower width.
+    std::string longText;
+    for (int i = 0; i < 90; ++i)
+        longText += "字";
     auto plain = field({});
     auto scanning = field({ { "EnableCodeScan", true } });
     plain->setValue(Value(longText));
     scanning->setValue(Value(longText));
-    EXPECT_GE(scanning->height(), plain->height());
+    // The code-scan button takes 30 more points of the value's width, so this text wraps earlier.
+    double screen = QXFormFieldCellModel::screenWidth();
+    auto measured = [&](double width) {
+        double text = QXCommonUtil::countSizeWithText(Value(longText), qx::Size(width, 100000.0), qx::Font::systemFontOfSize(13)).height;
+        return std::max(text + 20, plain->captionHeight());
+    };
+    EXPECT_DOUBLE_EQ(plain->height(), measured(screen - screen * 2.5 / 10 - 35));
+    EXPECT_DOUBLE_EQ(scanning->height(), measured(screen - screen * 2.5 / 10 - 65));
+    EXPECT_GT(scanning->height(), plain->height());
 
     ReloadCounter reloads;
     plain->setValue(Value(longText));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using qx::Value;
 
 // Templates handed in by the caller: packaged without any request or file access.
@@ -162,9 +164,20 @@ TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
     EXPECT_FALSE(items->isModify());
 
     Value three = Value::array({ Value::dictionary({ { "name", "甲" } }), Value::dictionary({ { "name", "乙" } }), Value::dictionary({ { "name", "丙" } }) });
+    // A product pick into a saved instance replaces the stored lines: the new lines come first and
+    // the stored ones wait behind them as "delete" records until the save sends them.
+    lines[0]->sameLineFieldsDic()->at("name")->mutableProductPropertiesDic().set("单价", 12);
+    auto firstStoredField = lines[0]->sameLineFieldsDic()->at("name");
     items->setValue(three);
     lines = items->subFormLines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 28u);
+    EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.end(), [](auto& line) { return line->isDeleted(); }));
+    EXPECT_TRUE(firstStoredField->productPropertiesDic().empty());
+    Value sent = processor->getModifiedDataForStatus(Value(false)).get("sub");
+    ASSERT_EQ(sent.count(), 28u);
+    EXPECT_EQ(sent.at(3).get("Action"), Value("delete"));
+    EXPECT_EQ(sent.at(3).get("Id"), Value("s0"));
+    EXPECT_TRUE(sent.at(3).get("name").isNone());
     EXPECT_EQ(items->totalSubFormLines(), 3);
     EXPECT_EQ(lines[1]->dataDic().get("Action"), Value("create"));
     EXPECT_NE(lines[1]->dataDic().get("Id"), Value("s1"));

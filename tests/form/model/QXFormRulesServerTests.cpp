@@ -11,6 +11,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "tests/net/ServerTestFixture.h"
 
+#include <cstdio>
+
 using qx::Value;
 
 // The rules demonstration form of the development server, end to end: defaults, look-ups, formulas,
@@ -244,6 +246,35 @@ TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithout
     }
     column->setSummary("count");
     EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0"));
+}
+
+TEST_F(QXFormRulesServerTest, DeletedStoredLinesCountInNoAggregate)
+{
+    load();
+    auto items = field("r-items");
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 2u);
+    double kept = lines[1]->dataDic().get("Amount").doubleValue();
+    ASSERT_GT(kept, 0);
+    // A stored line that is deleted stays among the lines, marked "delete", until the save sends it.
+    Value record = lines[0]->dataDic();
+    record.set("Action", "update");
+    lines[0]->changeSubFormAction(1);
+    ASSERT_TRUE(lines[0]->isDeleted());
+    ASSERT_EQ(items->subFormLines().size(), 2u);
+
+    auto column = field("l-amount");
+    auto owner = field("r-lines-total");
+    char average[64];
+    std::snprintf(average, sizeof average, "%f", kept);
+    struct Case {
+        const char* kind;
+        std::string expected;
+    } cases[] = { { "count", "1" }, { "average", average }, { "sum", average } };
+    for (auto& c : cases) {
+        column->setSummary(c.kind);
+        EXPECT_EQ(owner->countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
+    }
 }
 
 TEST_F(QXFormRulesServerTest, LookUpConditionKeepsAPlaceForEachEmptyController)

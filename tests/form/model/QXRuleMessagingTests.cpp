@@ -103,11 +103,15 @@ TEST_F(QXRuleMessagingTest, FormulasThatReadEachOtherStop)
     struct Case {
         const char* formulaOfX;
         const char* formulaOfY;
+        // The messages the pair sends, and the times X is set: exact where the results settle.
+        int messages;
+        int setsOfX;
     } cases[] = {
-        // Equal results are not sent on: the pair settles at once.
-        { "[Y]", "[X]" },
+        // Equal results are not sent on: X's edit reaches Y, Y's result reaches X, and X, computing
+        // the value it already holds, neither takes it nor sends anything more.
+        { "[Y]", "[X]", 2, 1 },
         // Results that keep changing are stopped by the depth guard.
-        { "[Y]+1", "[X]+1" },
+        { "[Y]+1", "[X]+1", -1, -1 },
     };
     for (auto& testCase : cases) {
         RuleTestForm loop;
@@ -117,9 +121,16 @@ TEST_F(QXRuleMessagingTest, FormulasThatReadEachOtherStop)
         RuleTestForm::link(loop.autoFillHash, "Y", { "X" });
         loop.wire();
         SetCounter runsOfX(x);
+        PostRecorder posts;
         x->setValue("1");
         ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(20)) << testCase.formulaOfX;
-        EXPECT_LE(runsOfX.count, QXPassiveMessageModel::maximumChainDepth + 2) << testCase.formulaOfX;
+        if (testCase.messages >= 0) {
+            EXPECT_EQ(static_cast<int>(posts.names.size()), testCase.messages) << testCase.formulaOfX;
+            EXPECT_EQ(runsOfX.count, testCase.setsOfX) << testCase.formulaOfX;
+            EXPECT_EQ(y->value(), Value("1"));
+        } else {
+            EXPECT_LE(runsOfX.count, QXPassiveMessageModel::maximumChainDepth + 2) << testCase.formulaOfX;
+        }
     }
 }
 

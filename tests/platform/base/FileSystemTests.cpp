@@ -62,6 +62,32 @@ TEST(FileSystem, AtomicWriteReplacesAndKeepsTheFileMode)
     EXPECT_EQ(FileSystem::contentsOfDirectory(folder.path()), std::vector<std::string> { "rememberedUsers" });
 }
 
+TEST(FileSystem, FilesAndFoldersAreTheirOwnersAlone)
+{
+    TemporaryDirectory folder;
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    // Whatever the process's mask lets through, the app's files hold sessions and user data.
+    mode_t previousMask = umask(0);
+    std::string nested = folder / "Documents/acme/li";
+    ASSERT_TRUE(FileSystem::createDirectories(nested));
+    ASSERT_TRUE(FileSystem::writeAtomically(folder / "Documents/Cookies", "session"));
+    std::string widened = folder / "Documents/rememberedUsers";
+    ASSERT_TRUE(FileSystem::writeAtomically(widened, "old"));
+    chmod(widened.c_str(), 0666);
+    ASSERT_TRUE(FileSystem::writeAtomically(widened, "new"));
+    umask(previousMask);
+
+    EXPECT_EQ(modeOf(folder / "Documents"), 0700u);
+    EXPECT_EQ(modeOf(folder / "Documents/acme"), 0700u);
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_EQ(modeOf(folder / "Documents/Cookies"), 0600u);
+    EXPECT_EQ(modeOf(widened), 0600u) << "a replaced file keeps only its owner's part of the mode";
+}
+
 TEST(FileSystem, FailedWriteLeavesTheOldFileWholeAndIsReported)
 {
     TemporaryDirectory folder;

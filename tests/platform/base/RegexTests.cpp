@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using qx::Regex;
 
 TEST(Regex, BadPatternsGiveAnErrorInsteadOfMatching)
@@ -112,4 +114,31 @@ TEST(Regex, EscapedTextMatchesItselfLiterally)
         EXPECT_EQ(Regex("X").replaceAll("X", Regex::escapedTemplate(text)), text);
     }
     EXPECT_FALSE(Regex(Regex::escapedPattern("a.c")).matchesAnywhere("abc"));
+}
+
+TEST(Regex, CatastrophicBacktrackingStopsAtTheMatchLimits)
+{
+    std::string hostile = std::string(31, 'a') + "!";
+    struct Case {
+        const char* pattern;
+        std::string text;
+    };
+    // Exponential backtracking, and a recursion deep enough for the stack limit.
+    for (auto c : { Case { "^(a+)+$", hostile }, Case { "^(a|aa)+$", std::string(60, 'a') + "!" },
+             Case { "^(?:(a)|b)*$", std::string(4 << 20, 'a') + "!" } }) {
+        SCOPED_TRACE(c.pattern);
+        Regex regex(c.pattern);
+        ASSERT_TRUE(regex.isValid());
+        auto started = std::chrono::steady_clock::now();
+        bool hitLimit = false;
+        EXPECT_FALSE(regex.matchesAnywhere(c.text, &hitLimit));
+        EXPECT_FALSE(regex.matchesWhole(c.text));
+        EXPECT_EQ(regex.numberOfMatches(c.text), 0u);
+        EXPECT_EQ(regex.replaceAll(c.text, "x"), c.text);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
+        EXPECT_TRUE(hitLimit);
+    }
+    bool hitLimit = true;
+    EXPECT_TRUE(Regex("^(a+)+$").matchesWhole(std::string(31, 'a'), &hitLimit));
+    EXPECT_FALSE(hitLimit);
 }

@@ -75,6 +75,8 @@ TEST(UserDefaults, DamagedFileStartsEmptyAndIsReplacedOnTheNextChange)
     ASSERT_TRUE(FileSystem::writeAtomically(path, "<plist><dict><key>a"));
     UserDefaults defaults(path);
     EXPECT_TRUE(defaults.object("a").isNone());
+    EXPECT_TRUE(defaults.wasUnreadable());
+    EXPECT_FALSE(UserDefaults(folder / "absent.plist").wasUnreadable()) << "a missing file is a first start";
     defaults.set("b", 2);
     EXPECT_EQ(qx::PropertyList::readFile(path)["b"].asInteger(), 2);
 }

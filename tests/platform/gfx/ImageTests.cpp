@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -299,6 +300,46 @@ TEST(Image, GIFAndBMPAreRead)
     emptyGIF[6] = 0;
     EXPECT_TRUE(Image::decode(emptyGIF, 1, &error).isNull());
     EXPECT_EQ(error, "gif image has no size");
+}
+
+TEST(Image, PicturesLargerThanTheirUseAreRefusedFromTheHeader)
+{
+    // A PNG header and nothing else, claiming 8000 x 8000 pixels: a captcha or head picture that
+    // would cost gigabytes is refused before any decoding.
+    std::vector<std::uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x1F, 0x40, 0, 0, 0x1F, 0x40, 8, 6, 0, 0, 0 };
+    auto claimed = Image::claimedPixelSize(png);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(*claimed, std::make_pair(std::uint64_t(8000), std::uint64_t(8000)));
+    for (auto limit : { Image::captchaMaximumPixels, Image::headPictureMaximumPixels, Image::thumbnailMaximumPixels }) {
+        std::string error;
+        EXPECT_TRUE(Image::decode(png, 1, &error, limit).isNull());
+        EXPECT_NE(error.find("claims 8000 x 8000 pixels, more than its use allows"), std::string::npos) << error;
+    }
+
+    // A picture within its use's limit is read as ever; an SVG, without a header, is checked drawn.
+    auto small = makeTwoToneImage().pngData();
+    EXPECT_FALSE(Image::decode(small, 1, nullptr, Image::captchaMaximumPixels).isNull());
+    EXPECT_TRUE(Image::decode(small, 1, nullptr, 199).isNull());
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="1000"/>)";
+    std::span<const std::uint8_t> svgBytes(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
+    EXPECT_FALSE(Image::claimedPixelSize(svgBytes));
+    EXPECT_TRUE(Image::decode(svgBytes, 1, nullptr, Image::captchaMaximumPixels).isNull());
+}
+
+TEST(Image, BMPShorterThanItsClaimedRowsIsRefusedAtOnce)
+{
+    // 27 bytes claiming 4098 x 10752 uncompressed pixels once cost seconds and 600 MB to refuse.
+    std::vector<std::uint8_t> bmp = { 'B', 'M', 27, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 40, 0, 0, 0, 0x02, 0x10, 0, 0, 0, 0x2A, 0, 0, 0 };
+    bmp.resize(54, 0);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    bmp[10] = 54;
+    bmp.push_back(0);
+    auto started = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_TRUE(Image::decode(bmp, 1, &error).isNull());
+    EXPECT_NE(error.find("shorter than the rows its header claims"), std::string::npos) << error;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1);
 }
 
 TEST(Image, SVGIsDrawnAtTheScale)

@@ -278,6 +278,14 @@ TEST_F(ScriptRunnerTest, ExpectFindsOnlyTextInSightAndDragMovesAFinger)
         EXPECT_EQ(result.error, std::string("line 1: expect: no visible view shows \"") + text + "\"") << why;
     }
     EXPECT_EQ(m_logOns, 1) << "a failed expect stops the script";
+
+    // Hidden, off-screen and missing texts are absent; a text in sight is not.
+    result = run("absent \"密码错误\"\nabsent \"屏幕外\"\nabsent \"李四\"\n");
+    EXPECT_TRUE(result.succeeded) << result.error;
+    result = run("absent 欢迎\ntap \"登录\"");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.error, "line 1: absent: a visible view shows \"欢迎\"");
+    EXPECT_EQ(m_logOns, 1) << "a failed absent stops the script";
 }
 
 // Hears what the push service delivers.

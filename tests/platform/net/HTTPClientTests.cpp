@@ -520,3 +520,102 @@ TEST_F(HTTPClientTest, JSONAnswerArrivesParsed)
     EXPECT_FALSE(download->hasResponseJSON()) << "a downloaded body is a file";
     EXPECT_TRUE(fs::exists(m_directory / "held.json"));
 }
+
+TEST_F(HTTPClientTest, AnswersKeptInMemoryAreBoundedAfterInflating)
+{
+    struct Case {
+        const char* path;
+        uint64_t limit;
+        bool streamed;
+        std::string outcome;
+    };
+    // An endless answer and a gzip answer of a few kilobytes that inflates past the limit both fail
+    // without growing; the same answers streamed to the caller are the caller's to bound.
+    for (auto c : { Case { "/endless", 1 << 20, false, failed(HTTPError::Code::AnswerTooLarge) },
+             Case { "/bomb", 1 << 20, false, failed(HTTPError::Code::AnswerTooLarge) },
+             Case { "/bomb", LoopbackServer::bombBytes, false, "completion" },
+             Case { "/bomb", 1 << 20, true, "completion" } }) {
+        SCOPED_TRACE(std::string(c.path) + " limit " + std::to_string(c.limit));
+        auto request = HTTPRequest::create(m_server.url(c.path));
+        request->setMaximumAnswerBytes(c.limit);
+        uint64_t streamedBytes = 0;
+        Trace trace;
+        trace.attach(request);
+        if (c.streamed)
+            request->setDataReceivedBlock([&](const HTTPRequest::Pointer&, std::string_view chunk) { streamedBytes += chunk.size(); });
+        m_client->start(request);
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }, 30));
+        EXPECT_EQ(trace.events.back(), c.outcome);
+        EXPECT_LE(request->responseData().size(), c.limit);
+        if (c.streamed) {
+            EXPECT_EQ(streamedBytes, LoopbackServer::bombBytes);
+        }
+    }
+}
+
+TEST_F(HTTPClientTest, OverallDeadlineEndsADripThatKeepsTheTimeOutAlive)
+{
+    auto request = HTTPRequest::create(m_server.url("/drip"));
+    request->setTimeOutSeconds(0.5);
+    request->setNumberOfTimesToRetryOnTimeout(2);
+    request->setOverallTimeOutSeconds(1);
+    auto started = std::chrono::steady_clock::now();
+    auto trace = run(request);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(trace.events.back(), failed(HTTPError::Code::TimedOut));
+    EXPECT_EQ(m_server.hits("/drip"), 1u) << "the deadline leaves no attempt to retry";
+    EXPECT_LT(seconds, 5);
+
+    // A download below its minimum speed fails the same way, however long its deadline.
+    auto download = HTTPRequest::create(m_server.url("/drip"));
+    download->setDownloadDestinationPath((m_directory / "dripped").string());
+    download->setTimeOutSeconds(30);
+    download->setMinimumSpeed(1000, 1);
+    EXPECT_EQ(run(download).events.back(), failed(HTTPError::Code::TimedOut));
+    EXPECT_FALSE(fs::exists(m_directory / "dripped"));
+}
+
+TEST_F(HTTPClientTest, RequestSentOnceIsNeverRetried)
+{
+    struct Case {
+        bool sendsOnce;
+        size_t attempts;
+    };
+    for (auto c : { Case { false, 3 }, Case { true, 1 } }) {
+        size_t before = m_server.hits("/slow");
+        m_server.setSlowAttempts(static_cast<int>(before) + 10);
+        auto request = HTTPRequest::create(m_server.url("/slow"));
+        request->setTimeOutSeconds(0.3);
+        request->setNumberOfTimesToRetryOnTimeout(2);
+        request->setSendsOnce(c.sendsOnce);
+        EXPECT_EQ(run(request).events.back(), failed(HTTPError::Code::TimedOut));
+        EXPECT_EQ(m_server.hits("/slow") - before, c.attempts) << c.sendsOnce;
+    }
+}
+
+// The bandwidth figure adds up what every download received within the last few seconds.
+TEST_F(HTTPClientTest, BandwidthCountsTheBytesOfTheLastSecondsOfAllDownloads)
+{
+    auto clock = std::make_shared<VirtualClock>();
+    Clock::setCurrent(clock);
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), 0u);
+    m_server.openGate();
+    uint64_t total = 0;
+    for (const char* name : { "a.bin", "b.bin" }) {
+        auto request = HTTPRequest::create(m_server.url("/file"));
+        request->setDownloadDestinationPath((m_directory / name).string());
+        Trace trace;
+        trace.attachProgress(request);
+        trace.attach(request);
+        m_client->start(request);
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }));
+        total += trace.totalReceived();
+    }
+    ASSERT_EQ(total, 2 * LoopbackServer::fileSize);
+    // The clock stood still: everything arrived within the shortest span, a second.
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), total);
+    clock->setNow(clock->now() + 4);
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), total / 4);
+    clock->setNow(clock->now() + HTTPClient::bandwidthWindowSeconds);
+    EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), 0u);
+}

@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <thread>
+#include <zlib.h>
 
 LoopbackServer::LoopbackServer()
     : m_server(std::make_unique<httplib::Server>())
@@ -136,6 +138,29 @@ LoopbackServer::LoopbackServer()
         });
     });
 
+    // Hostile answers: one that never ends, a small one that inflates to bombBytes, and one that
+    // drips a byte every 100 ms for as long as the client listens.
+    server.Get("/endless", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            return !stopping() && sink.write(chunk.data(), chunk.size());
+        });
+    });
+    server.Get("/bomb", [=](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(gzipOfZeros(bombBytes), "application/json");
+    });
+    server.Get("/drip", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        // A type the server does not compress, so that each byte leaves at once.
+        response.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !stopping() && sink.write(" ", 1);
+        });
+    });
+
     server.set_tcp_nodelay(true);
     m_port = server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
@@ -221,4 +246,29 @@ int LoopbackServer::mostHeldAtOnce() const
 {
     std::lock_guard lock(m_mutex);
     return m_mostHeld;
+}
+
+bool LoopbackServer::stopping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
+std::string LoopbackServer::gzipOfZeros(size_t length)
+{
+    std::string out;
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string zeros(length, '\0');
+    std::string buffer(1 << 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        deflate(&stream, Z_FINISH);
+        out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+    deflateEnd(&stream);
+    return out;
 }

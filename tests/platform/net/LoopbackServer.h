@@ -17,6 +17,8 @@ class Server;
 class LoopbackServer {
 public:
     static constexpr size_t fileSize = 256 * 1024;
+    // What "/bomb" inflates to.
+    static constexpr size_t bombBytes = 64u << 20;
 
     struct Received {
         std::string method;
@@ -54,7 +56,10 @@ public:
     int heldNow() const;
     int mostHeldAtOnce() const;
 
+    static std::string gzipOfZeros(size_t length);
+
 private:
+    bool stopping() const;
     void record(Received);
     // Waits until the gate opens or the server stops; false when it timed out.
     bool waitAtGate(double seconds);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace qx;
 
 namespace {
@@ -69,6 +71,9 @@ TEST_F(StoreTest, EveryAttributeTypeSurvivesASaveAndAReopen)
     {
         auto context = openContext();
         EXPECT_TRUE(FileSystem::exists(m_path)) << "the store file and its folder are created on open";
+        struct stat info {};
+        ASSERT_EQ(::stat(m_path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "the store holds the user's data";
         auto message = context->insertNewObject("Message");
         ASSERT_TRUE(message);
         message->setValue("text", "审批意见 😀");

@@ -7,6 +7,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/VisualEffectView.h"
 
+#include <cairo.h>
 #include <filesystem>
 
 using namespace qx;
@@ -212,4 +213,35 @@ TEST_F(RendererTest, DrawingThatOverflowsItsBoundsIntoTheAreaLands)
         }
         EXPECT_GT(inked, 0) << test.name;
     }
+}
+
+TEST_F(RendererTest, EffectViewBlursTheWindowsFrameOfTheDisplaysScale)
+{
+    // The window draws into a frame without alpha whose device scale is the display's.
+    auto root = std::make_shared<View>(Rect(0, 0, 40, 20));
+    root->setBackgroundColor(Color::whiteColor());
+    auto black = std::make_shared<View>(Rect(0, 0, 20, 20));
+    black->setBackgroundColor(Color::blackColor());
+    root->addSubview(black);
+    auto effect = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, Rect(0, 0, 40, 20));
+    effect->setBlurRadius(4);
+    root->addSubview(effect);
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 80, 40);
+    cairo_surface_set_device_scale(frame, 2, 2);
+    cairo_t* cr = cairo_create(frame);
+    {
+        GraphicsContext context(cr);
+        Renderer::renderContents(*root, context);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(frame);
+    const unsigned char* data = cairo_image_surface_get_data(frame);
+    int stride = cairo_image_surface_get_stride(frame);
+    // The red byte of the pixel just left of the edge, in the black half (little-endian BGRX).
+    auto red = [&](int x, int y) { return data[y * stride + x * 4 + 2] / 255.0; };
+    // Unblurred, black under the light tint reads 0.3; blurred, the white beyond the edge lifts it.
+    EXPECT_GT(red(37, 20), 0.45) << "the sharp edge is softened";
+    EXPECT_LT(red(4, 20), 0.4) << "far from the edge the black stays dark under the light tint";
+    EXPECT_LT(red(42, 20), 0.95) << "the white beyond the edge darkens";
+    cairo_surface_destroy(frame);
 }

@@ -1,7 +1,9 @@
 #include "UITestSupport.h"
 
 #include "platform/ui/Label.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ScrollViewDelegate.h"
 
@@ -115,6 +117,34 @@ TEST_F(ScrollViewTest, IndicatorsShowWhileTheContentMovesAndShortlyAfter)
     EXPECT_TRUE(m_scroll->areIndicatorsShown());
     advance(ScrollView::indicatorLingerTime);
     EXPECT_FALSE(m_scroll->areIndicatorsShown());
+}
+
+TEST_F(ScrollViewTest, BarsDrawOnlyForContentLongerThanTheView)
+{
+    struct Case {
+        double contentHeight;
+        bool barDrawn;
+    } cases[] = { { 200, false }, { 480, false }, { 1000, true } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.contentHeight);
+        m_scroll->setBackgroundColor(Color::whiteColor());
+        m_scroll->setAlwaysBounceVertical(true);
+        m_scroll->setContentSize({ 320, c.contentHeight });
+        m_scroll->setContentOffset({ 0, 0 });
+        advance(ScrollView::indicatorLingerTime);
+        // Held in the middle of a drag, the bar would stand at the right edge.
+        m_window->touchDown({ 160, 300 });
+        m_window->touchMove({ 160, 250 });
+        m_window->touchMove({ 160, 200 });
+        ASSERT_TRUE(m_scroll->areIndicatorsShown());
+        Image image = Renderer::imageOfView(*m_scroll, 1);
+        bool barDrawn = false;
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            barDrawn |= image.pixelColor(image.pixelWidth() - 4, y) != Color::whiteColor();
+        EXPECT_EQ(barDrawn, c.barDrawn);
+        m_window->touchUp({ 160, 200 });
+        advance(2);
+    }
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetReportsEachStep)

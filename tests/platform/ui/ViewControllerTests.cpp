@@ -195,6 +195,40 @@ TEST_F(ViewControllerTest, PresentCoversTheWindowAndDismissBringsTheScreenBack)
     EXPECT_EQ(takeLog(), Log({ "Modal:willDisappear", "Root:willAppear", "Modal:didDisappear", "Root:didAppear" }));
 }
 
+TEST_F(ViewControllerTest, FlipTurnsTheScreenAwayAndTheNewOneInAboutTheVerticalMiddle)
+{
+    auto root = screen("Root");
+    m_window->setRootViewController(root);
+    auto modal = screen("Modal");
+    modal->setModalTransitionStyle(ModalTransitionStyle::FlipHorizontal);
+    bool presented = false;
+    root->presentViewController(modal, true, [&] { presented = true; });
+    double quarter = ViewController::transitionDuration / 4;
+    // First half: the screen behind narrows to its middle line while the new one stands edge-on.
+    advance(quarter);
+    EXPECT_LT(root->view()->transform().a, 1);
+    EXPECT_GT(root->view()->transform().a, 0.01);
+    EXPECT_LT(modal->view()->transform().a, 0.01);
+    EXPECT_DOUBLE_EQ(modal->view()->alpha(), 1) << "a flip does not fade";
+    // Second half: the new screen widens from its middle line.
+    advance(2 * quarter);
+    EXPECT_GT(modal->view()->transform().a, 0.01);
+    EXPECT_LT(modal->view()->transform().a, 1);
+    advance(2 * quarter);
+    EXPECT_TRUE(presented);
+    EXPECT_TRUE(modal->view()->transform().isIdentity());
+    EXPECT_TRUE(root->view()->transform().isIdentity());
+
+    bool dismissed = false;
+    modal->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    advance(quarter);
+    EXPECT_LT(modal->view()->transform().a, 1);
+    advance(1);
+    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(root->view()->transform().isIdentity());
+    EXPECT_EQ(root->view()->superview().get(), m_window.get());
+}
+
 TEST_F(ViewControllerTest, DismissingWhileStillSlidingInLeavesTheScreenBehindShown)
 {
     auto root = screen("Root");

@@ -1,0 +1,361 @@
+#include "attachments/QXAttachmentsContentViewController.h"
+
+#include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDownloadManagerViewController.h"
+#include "attachments/QXFileModel.h"
+#include "attachments/QXFilesDownloadManage.h"
+#include "attachments/QXFirstDownloadHint.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "platform/ui/PopupMenu.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXSessionFolders.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXSessionState.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/services/FilePreviewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebView.h"
+
+using namespace qx;
+
+namespace {
+
+bool isFile(const std::optional<std::string>& path)
+{
+    return path && FileSystem::exists(*path) && !FileSystem::isDirectory(*path);
+}
+
+// Runs an operation that a bar button sent with the button untouchable meanwhile.
+void whileUntouchable(Button* sender, const std::function<void()>& work)
+{
+    if (sender)
+        sender->setUserInteractionEnabled(false);
+    work();
+    if (sender)
+        sender->setUserInteractionEnabled(true);
+}
+
+} // namespace
+
+QXAttachmentsContentViewController::QXAttachmentsContentViewController() = default;
+QXAttachmentsContentViewController::~QXAttachmentsContentViewController() = default;
+
+void QXAttachmentsContentViewController::viewDidLoad()
+{
+    setIsNeedTableView(*this, false);
+    ViewController::viewDidLoad();
+    if (!customNavigationBar(*this))
+        setCustomNavigationBar(*this, QXUIFactory::addCustomNavigationBarFormViewController(*this));
+    m_menuItems.clear();
+    loadWebView();
+    createUI();
+}
+
+std::optional<std::string> QXAttachmentsContentViewController::localCopyPath() const
+{
+    if (auto attachment = attachmentsModel())
+        return QXFilesDownloadManage::attachmentTargetPath(*attachment);
+    if (auto record = fileModel()) {
+        auto folder = QXSessionFolders::positionSubfolder(QXFilesDownloadManage::attachmentsFolderName);
+        if (!folder)
+            return std::nullopt;
+        return FileSystem::join(*folder, QXFilesDownloadManage::attachmentSubpath(record->formId(), record->instanceId(), record->fileName()));
+    }
+    return std::nullopt;
+}
+
+std::string QXAttachmentsContentViewController::pageAddress(const std::string& location)
+{
+    std::string address = location;
+    const std::string& domain = QXInternetConnecter::objectStorageDomain();
+    if (!domain.empty() && location.find(domain) != std::string::npos) {
+        address.clear();
+        for (char c : location) {
+            if (c == ' ')
+                address += "%20";
+            else if (c == '+')
+                address += "%2b";
+            else
+                address += c;
+        }
+    }
+    if (!address.empty() && address.front() == '/' && address.rfind("//", 0) != 0) {
+        std::string base = QXSessionState::shared().baseUrlText();
+        size_t scheme = base.find("://");
+        size_t pathStart = scheme == std::string::npos ? std::string::npos : base.find('/', scheme + 3);
+        address = base.substr(0, pathStart) + address;
+    }
+    return address;
+}
+
+void QXAttachmentsContentViewController::loadWebView()
+{
+    Size screen = Screen::mainScreen().bounds().size;
+    m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height - bottomBarHeight));
+    m_webView->setBackgroundColor(Color::clearColor());
+    m_webView->setScalesPageToFit(true);
+    m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
+    view()->addSubview(m_webView);
+    if (auto bar = customNavigationBar(*this))
+        view()->bringSubviewToFront(bar.get());
+
+    auto path = localCopyPath();
+    if (auto attachment = attachmentsModel()) {
+        if (isFile(path)) {
+            m_fileHaveDownload = true;
+            m_webView->loadRequest(WebRequest(WebPageBundle::fileURL(*path)));
+            return;
+        }
+        m_fileHaveDownload = false;
+        if (auto bar = customNavigationBar(*this))
+            bar->showProgress();
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto failed = [weakSelf] {
+            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+                self->loadFailed();
+        };
+        QXInternetConnecter::redirectRequestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
+            attachment->requestParams(),
+            [weakSelf, failed](const HTTPHeaders& headers) {
+                auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock());
+                if (!self)
+                    return;
+                std::string location = headers.get("Location");
+                // An answer that names no file leaves nothing to show: say so rather than an empty page.
+                if (location.empty()) {
+                    failed();
+                    return;
+                }
+                self->m_webView->loadRequest(WebRequest(pageAddress(location)));
+            },
+            [failed](const QXInternetConnecter::Request&) { failed(); });
+        return;
+    }
+    if (fileModel()) {
+        m_fileHaveDownload = isFile(path);
+        if (m_fileHaveDownload)
+            m_webView->loadRequest(WebRequest(WebPageBundle::fileURL(*path)));
+    }
+}
+
+void QXAttachmentsContentViewController::createUI()
+{
+    Size screen = Screen::mainScreen().bounds().size;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto bar = customNavigationBar(*this);
+    auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
+    close->setImage(ImageCatalog::named("icon_close_filter"));
+    std::weak_ptr<QXCustomNavigationBar> weakBar = bar;
+    close->addAction(ControlEventTouchUpInside, [weakBar](Control& sender) {
+        if (auto bar = weakBar.lock())
+            bar->backAction(static_cast<Button&>(sender));
+    });
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt, EdgeInsets {}, this,
+        [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+                self->showMoreActionMenu(static_cast<Button*>(&sender));
+        });
+    if (bar) {
+        bar->setLeftButton(close);
+        bar->setRightButton(m_moreButton);
+    }
+
+    auto bottom = std::make_shared<View>(Rect(0, screen.height - bottomBarHeight, screen.width, bottomBarHeight));
+    bottom->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+    auto line = std::make_shared<View>(Rect(0, 0, screen.width, 0.5));
+    line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(0.6));
+    bottom->addSubview(line);
+    double width = (screen.width - 20) / 4;
+    using Step = void (QXAttachmentsContentViewController::*)(Button*);
+    auto makeButton = [&](int index, const char* title, std::function<void(QXAttachmentsContentViewController&, Button*)> action) {
+        auto button = std::make_shared<Button>(Rect(10 + width * index, 0, width, bottomBarHeight));
+        button->setBackgroundColor(Color::clearColor());
+        button->setTitle(title);
+        button->titleLabel()->setFont(Font::systemFontOfSize(14));
+        button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+        button->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
+        button->addAction(ControlEventTouchUpInside, [weakSelf, action](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+                action(*self, static_cast<Button*>(&sender));
+        });
+        bottom->addSubview(button);
+        return button;
+    };
+    auto step = [](Step member) {
+        return [member](QXAttachmentsContentViewController& self, Button* sender) { (self.*member)(sender); };
+    };
+    m_openFileButton = makeButton(0, "打开方式", [](QXAttachmentsContentViewController& self, Button*) { self.openWithOtherInstalledApp(); });
+    m_downloadFileButton = makeButton(1, "下载", step(&QXAttachmentsContentViewController::downloadFile));
+    m_managerButton = makeButton(2, "下载管理", step(&QXAttachmentsContentViewController::showDownloadManager));
+    m_deleteFileButton = makeButton(3, "删除", step(&QXAttachmentsContentViewController::deleteFile));
+    view()->addSubview(bottom);
+    refreshAttachmentUI();
+}
+
+void QXAttachmentsContentViewController::rebuildMenu()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto run = [weakSelf](std::function<void(QXAttachmentsContentViewController&)> work) {
+        return [weakSelf, work] {
+            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+                work(*self);
+        };
+    };
+    m_menuItems.clear();
+    m_menuItems.push_back({ "下载管理", "icon_menu_download_manager", run([](auto& self) { self.showDownloadManager(nullptr); }) });
+    if (m_fileHaveDownload) {
+        m_menuItems.push_back({ "打开方式", "icon_menu_open", run([](auto& self) { self.openWithOtherInstalledApp(); }) });
+        m_menuItems.push_back({ "删除", "icon_menu_delete", run([](auto& self) { self.deleteFile(nullptr); }) });
+    } else
+        m_menuItems.push_back({ "下载", "icon_menu_download", run([](auto& self) { self.downloadFile(nullptr); }) });
+}
+
+void QXAttachmentsContentViewController::refreshAttachmentUI()
+{
+    m_openFileButton->setEnabled(m_fileHaveDownload);
+    m_downloadFileButton->setEnabled(!m_fileHaveDownload);
+    m_managerButton->setEnabled(true);
+    m_deleteFileButton->setEnabled(m_fileHaveDownload);
+    rebuildMenu();
+}
+
+void QXAttachmentsContentViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (!m_appearedOnce) {
+        m_appearedOnce = true;
+        return;
+    }
+    bool present = (attachmentsModel() || fileModel()) && isFile(localCopyPath());
+    if (present != m_fileHaveDownload) {
+        m_fileHaveDownload = present;
+        refreshAttachmentUI();
+    }
+}
+
+void QXAttachmentsContentViewController::showMoreActionMenu(Button* sender)
+{
+    whileUntouchable(sender, [&] {
+        if (m_menuItems.empty() || !m_moreButton)
+            return;
+        Window* window = Window::keyWindow();
+        if (!window)
+            return;
+        Rect frame = m_moreButton->convertRectTo(m_moreButton->bounds(), nullptr);
+        qx::PopupMenu::showMenuInView(*window, Rect(frame.x() + frame.width() / 2, frame.y() + frame.height() - 10, 0, 10), m_menuItems);
+    });
+}
+
+void QXAttachmentsContentViewController::downloadFile(Button* sender)
+{
+    whileUntouchable(sender, [&] {
+        auto attachment = attachmentsModel();
+        // A finished download whose copy was deleted has no attachment record to queue again; the
+        // download manager is where it can be found.
+        if (!attachment) {
+            QXProgressHUD::alertWithTitle("温馨提示", "请从附件列表重新下载此文件");
+            return;
+        }
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        QXFirstDownloadHint::runDownload(
+            [weakSelf, weakAttachment = std::weak_ptr<QXAttachmentsModel>(attachment)] {
+                auto attachment = weakAttachment.lock();
+                auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+                if (!attachment || !queue)
+                    return;
+                queue->oneTaskWithModel(attachment, [weakSelf] {
+                    if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+                        self->downloadFinished();
+                });
+            },
+            [weakSelf] {
+                if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+                    self->showMoreActionMenu(nullptr);
+            });
+    });
+}
+
+void QXAttachmentsContentViewController::downloadFinished()
+{
+    m_fileHaveDownload = true;
+    refreshAttachmentUI();
+}
+
+void QXAttachmentsContentViewController::showDownloadManager(Button* sender)
+{
+    whileUntouchable(sender, [&] {
+        qx::PopupMenu::dismissMenu();
+        presentViewController(std::make_shared<QXDownloadManagerViewController>(), true);
+    });
+}
+
+void QXAttachmentsContentViewController::deleteFile(Button* sender)
+{
+    whileUntouchable(sender, [&] {
+        auto attachment = attachmentsModel();
+        auto record = fileModel();
+        std::string name = QXFileModel::text(attachment ? attachment->fileName() : record ? record->fileName() : Value());
+        auto alert = QXAlertView::initWithTitle("温馨提示", Value("您确定将\"" + name + "\"从本地磁盘中删除么？"), "取消", Value::array({ "确定" }));
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+            auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock());
+            if (index != 1 || !self)
+                return;
+            auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+            if (queue) {
+                if (auto attachment = self->attachmentsModel())
+                    queue->deleteFinishedFileWithAttachmentModel(*attachment);
+                else if (auto record = self->fileModel())
+                    queue->deleteFinishFile(record);
+            }
+            // A copy the finished list does not know (one the attachment cache keeps at the same
+            // place) goes too: the user was told it is deleted.
+            if (auto path = self->localCopyPath(); isFile(path))
+                FileSystem::remove(*path);
+            self->m_fileHaveDownload = false;
+            self->refreshAttachmentUI();
+            QXProgressHUD::hudCompleteWithTitle("删除成功！");
+        });
+        alert->show();
+    });
+}
+
+void QXAttachmentsContentViewController::openWithOtherInstalledApp()
+{
+    auto path = localCopyPath();
+    if (!isFile(path))
+        return;
+    auto preview = std::make_shared<FilePreviewController>(*path);
+    preview->setTitle(title());
+    presentViewController(preview, true);
+}
+
+void QXAttachmentsContentViewController::loadFailed()
+{
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+    // The alert has no message; the HUD's alert needs one, so it is made here.
+    QXAlertView::initWithTitle(failedText, Value(""), "确定", Value())->show();
+}
+
+void QXAttachmentsContentViewController::webViewDidFinishLoad(WebView&)
+{
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+}
+
+void QXAttachmentsContentViewController::webView(WebView&, const WebError&)
+{
+    loadFailed();
+}

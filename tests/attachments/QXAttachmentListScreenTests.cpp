@@ -1,0 +1,252 @@
+#include "DownloadScreenTestSupport.h"
+
+#include "attachments/QXAttachmentsActionTableViewCell.h"
+#include "attachments/QXAttachmentsContentViewController.h"
+#include "attachments/QXAttachmentsListTableViewCell.h"
+#include "attachments/QXAttachmentsListViewController.h"
+#include "attachments/QXDownloadManagerViewController.h"
+#include "attachments/QXFirstDownloadHint.h"
+#include "foundation/QXLabel.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "net/QXDataService.h"
+#include "platform/ui/Label.h"
+
+using qx::IndexPath;
+using qx::Value;
+
+namespace {
+
+// The attachment field "附件" of a demonstration travel instance: a PDF, a Word and an Excel file, a
+// PowerPoint file, a text, pictures, a video and an archive.
+constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
+
+} // namespace
+
+class AttachmentListTest : public DownloadScreenTest {
+protected:
+    void SetUp() override
+    {
+        DownloadScreenTest::SetUp();
+        QXAttachmentsModel::installAsFieldRecords();
+    }
+    void TearDown() override
+    {
+        QXFormFieldCellModel::setAttachmentRecordFactory({});
+        DownloadScreenTest::TearDown();
+    }
+
+    std::shared_ptr<QXFormFieldCellModel> travelField(bool editable = true)
+    {
+        logOn();
+        auto field = std::make_shared<QXFormFieldCellModel>();
+        field->setControlTypes(Value(QXControlTypeAttachments));
+        field->setEntityFormId(Value(travelFormId));
+        field->setFormInstanceId(Value(travelInstanceId));
+        field->setFieldName(Value("附件"));
+        field->setCaption(Value("附件"));
+        field->setIsEnable(editable);
+        bool done = false;
+        QXDataService::getFormAttachmentsWithFormTplId(Value(travelFormId), Value(travelInstanceId), Value("附件"), [&](const Value& list, bool success) {
+            EXPECT_TRUE(success);
+            field->setValue(list);
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return field;
+    }
+
+    std::shared_ptr<QXAttachmentsListViewController> openList(const std::shared_ptr<QXFormFieldCellModel>& field)
+    {
+        auto screen = std::make_shared<QXAttachmentsListViewController>();
+        screen->setTitle(field->caption().stringValue());
+        screen->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeFormField);
+        screen->setAttachmentsFieldModel(field);
+        screen->setAttachments(field->attachmentRecords());
+        return present(screen);
+    }
+
+    long indexOf(const QXAttachmentsListViewController& screen, const std::string& name)
+    {
+        for (size_t i = 0; i < screen.rows().size(); ++i) {
+            if (screen.rows()[i] && screen.rows()[i]->fileName().stringValue() == name)
+                return static_cast<long>(i);
+        }
+        ADD_FAILURE() << "no row " << name;
+        return 0;
+    }
+    static std::vector<std::string> titles(const std::vector<qx::PopupMenuItem>& items)
+    {
+        std::vector<std::string> result;
+        for (auto& item : items)
+            result.push_back(item.title);
+        return result;
+    }
+    static bool alertTitled(const std::string& title)
+    {
+        for (auto& alert : qx::AlertView::visibleAlerts()) {
+            if (alert->title() == title)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AttachmentListTest, RowsMenusAndTheActionRowThatWorksOnACopyOfTheFieldsFiles)
+{
+    auto field = travelField();
+    size_t files = field->attachmentRecords().size();
+    ASSERT_GE(files, 5u);
+    auto screen = openList(field);
+    EXPECT_EQ(titles(screen->menuItems()), (std::vector<std::string> { "批量删除", "下载全部", "下载管理" }));
+    auto table = screen->table();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(files));
+    auto first = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->titleLabel()->text(), field->attachmentRecords()[0]->fileName().stringValue());
+    EXPECT_EQ(first->fileSizeLabel()->text().rfind("大小：", 0), 0u);
+
+    // Unfolding one row and then another leaves one action row, under the second.
+    first->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    ASSERT_EQ(table->numberOfRowsInSection(0), static_cast<long>(files) + 1);
+    auto action = std::dynamic_pointer_cast<QXAttachmentsActionTableViewCell>(row(*table, 1));
+    ASSERT_TRUE(action);
+    EXPECT_FALSE(action->buttonsArray()[QXAttachmentsActionTableViewCell::ActionOpenWith]->isEnabled()) << "not downloaded";
+    auto second = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, 2));
+    second->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    EXPECT_FALSE(field->attachmentRecords()[0]->isSelected());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, 1)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXAttachmentsActionTableViewCell>(row(*table, 2)));
+    // The field's own value never holds the action row's entry.
+    EXPECT_EQ(field->value().count(), files);
+    EXPECT_EQ(field->attachmentRecords().size(), files);
+
+    // Its own arrow folds it.
+    second = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, 1));
+    second->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(files));
+
+    // "下载管理" on the action row presents the manager and folds the row.
+    first = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, 0));
+    first->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    action = std::dynamic_pointer_cast<QXAttachmentsActionTableViewCell>(row(*table, 1));
+    action->buttonsArray()[QXAttachmentsActionTableViewCell::ActionDownloadManager]->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXDownloadManagerViewController>(screen->presentedViewController()));
+    EXPECT_EQ(table->numberOfRowsInSection(0), static_cast<long>(files));
+}
+
+TEST_F(AttachmentListTest, ArticlesAndFieldsThatCannotBeEditedHaveNoBatchDelete)
+{
+    auto field = travelField(false);
+    auto screen = openList(field);
+    EXPECT_EQ(titles(screen->menuItems()), (std::vector<std::string> { "下载全部", "下载管理" }));
+    EXPECT_FALSE(screen->cellDeleteControlView());
+    m_root->dismissViewControllerAnimated(false);
+    qx::RunLoop::main().runUntilIdle();
+
+    auto article = std::make_shared<QXAttachmentsListViewController>();
+    article->setTitle("附件");
+    article->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeArticle);
+    article->setAttachments({ QXAttachmentsModel::articleAttachmentWithDicData(Value::dictionary({ { "Id", "x" }, { "FileName", "通知.pdf" }, { "ArticleId", "A1" } })) });
+    present(article);
+    EXPECT_EQ(titles(article->menuItems()), (std::vector<std::string> { "下载全部", "下载管理" }));
+    auto rowView = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*article->table(), 0));
+    rowView->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle();
+    auto action = std::dynamic_pointer_cast<QXAttachmentsActionTableViewCell>(row(*article->table(), 1));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->buttonsArray()[QXAttachmentsActionTableViewCell::ActionDelete]->currentTitle(), "删除");
+}
+
+TEST_F(AttachmentListTest, DocumentsOpenInTheViewerAndOtherFilesAreQueuedAfterTheHintShownOnce)
+{
+    auto field = travelField();
+    auto screen = openList(field);
+    auto table = screen->table();
+    m_window->tapView(*row(*table, indexOf(*screen, "差旅行程单.pdf")));
+    qx::RunLoop::main().runUntilIdle();
+    auto viewer = std::dynamic_pointer_cast<QXAttachmentsContentViewController>(screen->presentedViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->title(), "差旅行程单.pdf");
+    screen->dismissViewControllerAnimated(false);
+    settle();
+
+    // A video is queued, after the hint.
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    m_window->tapView(*row(*table, indexOf(*screen, "会议录像.mp4")));
+    ASSERT_TRUE(alertShown(QXFirstDownloadHint::message));
+    EXPECT_FALSE(screen->presentedViewController());
+    ASSERT_TRUE(answerAlert(QXFirstDownloadHint::message, 0));
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() || !queue->finishedList().empty(); }, 20));
+    qx::PopupMenu::dismissMenu();
+
+    // "下载全部" starts at once now.
+    screen->moreButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    auto menu = qx::PopupMenu::visibleMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->chooseItemWithTitle("下载全部"));
+    EXPECT_FALSE(alertShown(QXFirstDownloadHint::message));
+}
+
+// The server refuses the delete: the downloaded copy and the rows stay. Accepted: the copy goes and
+// the rows are the field's new list.
+TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
+{
+    auto field = travelField();
+    auto screen = openList(field);
+    auto table = screen->table();
+    size_t files = field->attachmentRecords().size();
+    auto pdf = screen->rows()[static_cast<size_t>(indexOf(*screen, "差旅行程单.pdf"))];
+    std::string local = positionPath("Attachments/" + QXFilesDownloadManage::attachmentSubpath(pdf->formId(), pdf->instanceId(), pdf->fileName()));
+    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(local, "%PDF-1.4"));
+
+    screen->moreButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(qx::PopupMenu::visibleMenu());
+    EXPECT_TRUE(qx::PopupMenu::visibleMenu()->chooseItemWithTitle("批量删除"));
+    settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+    ASSERT_TRUE(table->isEditing());
+    m_window->tapView(*row(*table, indexOf(*screen, "差旅行程单.pdf")));
+    m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
+    EXPECT_EQ(screen->deleteButton()->currentTitle(), "删除(2)");
+
+    // Refused: the server fails on the delete.
+    server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
+    screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
+    ASSERT_TRUE(waitFor([&] { return alertTitled("删除失败"); }, 20));
+    EXPECT_TRUE(qx::FileSystem::exists(local)) << "a refused delete keeps the downloaded copy";
+    EXPECT_EQ(screen->attachments().size(), files);
+    EXPECT_TRUE(screen->selectedListModelArray().empty());
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+    EXPECT_FALSE(table->isEditing());
+
+    // Accepted: the copy goes and the rows are the field's new list.
+    screen->beginDelete();
+    settle(QXAttachmentsListViewController::batchBarSeconds + 0.1);
+    m_window->tapView(*row(*table, indexOf(*screen, "差旅行程单.pdf")));
+    m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
+    screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
+    ASSERT_TRUE(waitFor([&] { return screen->attachments().size() == files - 2; }, 20));
+    EXPECT_FALSE(qx::FileSystem::exists(local));
+    EXPECT_EQ(field->value().count(), files - 2);
+    std::string ids;
+    for (auto& request : server.requests()) {
+        if (request.action != "deleteFileAttatchments")
+            continue;
+        for (auto& [name, value] : request.fields) {
+            if (name == "ids")
+                ids = value;
+        }
+    }
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), '|'), 1) << ids;
+}

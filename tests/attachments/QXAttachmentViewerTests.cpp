@@ -1,0 +1,190 @@
+#include "DownloadScreenTestSupport.h"
+
+#include "attachments/QXAttachmentsContentViewController.h"
+#include "attachments/QXDownloadManagerViewController.h"
+#include "attachments/QXFirstDownloadHint.h"
+#include "foundation/QXSessionFolders.h"
+#include "net/QXInternetConnecter.h"
+#include "platform/services/FilePreviewController.h"
+#include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebError.h"
+
+using qx::Value;
+using namespace downloads;
+
+namespace {
+
+constexpr const char* pdfId = "82cbc2e2-e28b-564b-a050-8ac4a6523b30";
+constexpr const char* pdfFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* pdfInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
+
+} // namespace
+
+class AttachmentViewerTest : public DownloadScreenTest {
+protected:
+    std::shared_ptr<QXAttachmentsContentViewController> openViewer(const std::shared_ptr<QXAttachmentsModel>& attachment)
+    {
+        auto viewer = std::make_shared<QXAttachmentsContentViewController>();
+        viewer->setTitle(attachment->fileName().stringValue());
+        viewer->setAttachmentsModel(attachment);
+        return present(viewer);
+    }
+    static std::vector<std::string> menuTitles(const QXAttachmentsContentViewController& viewer)
+    {
+        std::vector<std::string> titles;
+        for (auto& item : viewer.menuItems())
+            titles.push_back(item.title);
+        return titles;
+    }
+    static std::string lastLoad()
+    {
+        auto* engine = qx::RecordingWebEngine::lastCreated();
+        return engine && !engine->loads().empty() ? engine->loads().back().url : std::string();
+    }
+    static bool alertTitled(const std::string& title)
+    {
+        for (auto& alert : qx::AlertView::visibleAlerts()) {
+            if (alert->title() == title)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AttachmentViewerTest, LocalCopyIsShownFromTheFileAndDeletingItKeepsThePage)
+{
+    logOn();
+    auto pdf = attachment(pdfId, "差旅行程单.pdf", pdfFormId, pdfInstanceId);
+    std::string local = attachmentsPath(*pdf);
+    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(local));
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(local, "%PDF-1.4"));
+    size_t requests = server.requests().size();
+    auto viewer = openViewer(pdf);
+    EXPECT_TRUE(viewer->fileHaveDownload());
+    EXPECT_EQ(lastLoad().rfind("file://", 0), 0u);
+    EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "打开方式", "删除" }));
+    EXPECT_TRUE(viewer->openFileButton()->isEnabled());
+    EXPECT_FALSE(viewer->downloadFileButton()->isEnabled());
+    EXPECT_TRUE(viewer->deleteFileButton()->isEnabled());
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(server.requests().size(), requests) << "no redirect is asked for";
+
+    // "打开方式" opens the preview of the local copy.
+    viewer->openFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().runUntilIdle();
+    auto preview = std::dynamic_pointer_cast<qx::FilePreviewController>(viewer->presentedViewController());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->path(), local);
+    viewer->dismissViewControllerAnimated(false);
+    settle();
+
+    // The copy is not in the finished list (the attachment cache keeps its files at the same
+    // place); it is deleted all the same.
+    std::string shown = lastLoad();
+    viewer->deleteFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(answerAlert("您确定将\"差旅行程单.pdf\"从本地磁盘中删除么？", 1));
+    EXPECT_FALSE(qx::FileSystem::exists(local));
+    EXPECT_FALSE(viewer->fileHaveDownload());
+    EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "下载" }));
+    EXPECT_TRUE(viewer->downloadFileButton()->isEnabled());
+    EXPECT_FALSE(viewer->openFileButton()->isEnabled());
+    EXPECT_EQ(lastLoad(), shown);
+}
+
+TEST_F(AttachmentViewerTest, WithoutALocalCopyThePageComesThroughTheRedirect)
+{
+    logOn();
+    auto pdf = attachment(pdfId, "差旅行程单.pdf", pdfFormId, pdfInstanceId);
+    auto viewer = openViewer(pdf);
+    EXPECT_FALSE(viewer->fileHaveDownload());
+    ASSERT_TRUE(waitFor([&] { return !lastLoad().empty(); }));
+    EXPECT_EQ(lastLoad().rfind(server.baseUrl() + "/BPMService/Files/" + pdfId + "/", 0), 0u) << lastLoad();
+    EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "下载" }));
+    EXPECT_FALSE(viewer->deleteFileButton()->isEnabled());
+    EXPECT_TRUE(viewer->managerButton()->isEnabled());
+
+    // A page that fails says so.
+    auto* engine = qx::RecordingWebEngine::lastCreated();
+    ASSERT_TRUE(engine);
+    viewer->webView(*viewer->webView(), qx::WebError {});
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(alertTitled(QXAttachmentsContentViewController::failedText));
+
+    // "下载管理" presents the manager.
+    viewer->managerButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXDownloadManagerViewController>(viewer->presentedViewController()));
+}
+
+TEST_F(AttachmentViewerTest, AFailedRedirectSaysTheFileCouldNotBeOpened)
+{
+    logOn();
+    auto pdf = attachment(pdfId, "差旅行程单.pdf", pdfFormId, pdfInstanceId);
+    // Nobody listens there any more: the request fails at once.
+    session->setBaseUrl(m_silent.baseUrl().substr(0, m_silent.baseUrl().rfind(':')) + ":1");
+    auto viewer = openViewer(pdf);
+    ASSERT_TRUE(waitFor([&] { return alertTitled(QXAttachmentsContentViewController::failedText); }, 20));
+    EXPECT_TRUE(lastLoad().empty());
+}
+
+TEST_F(AttachmentViewerTest, ObjectStorageAddressesHaveTheirSpacesAndPlusSignsEscaped)
+{
+    logOn();
+    std::string domain = QXInternetConnecter::objectStorageDomain();
+    struct Case {
+        std::string location;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        { "https://bucket." + domain + "/f/销售 计划+草稿.xlsx", "https://bucket." + domain + "/f/销售%20计划%2b草稿.xlsx" },
+        { "https://files.example.cn/f/销售 计划+草稿.xlsx", "https://files.example.cn/f/销售 计划+草稿.xlsx" },
+        { "/BPMService/Files/1/a.pdf", server.baseUrl() + "/BPMService/Files/1/a.pdf" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(QXAttachmentsContentViewController::pageAddress(c.location), c.loaded) << c.location;
+}
+
+TEST_F(AttachmentViewerTest, TheFirstDownloadShowsTheHintOncePerUser)
+{
+    logOn();
+    auto pdf = attachment(pdfId, "差旅行程单.pdf", pdfFormId, pdfInstanceId);
+    auto viewer = openViewer(pdf);
+    ASSERT_FALSE(QXFirstDownloadHint::hasShown());
+    viewer->downloadFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(alertShown(QXFirstDownloadHint::message));
+    EXPECT_TRUE(qx::PopupMenu::visibleMenu()) << "the menu shows where the downloads are";
+    // Written at once, before the answer.
+    Value stored = qx::PropertyList::readFile(qx::FileSystem::join(QXSessionFolders::userFolder(), "Configuration"));
+    EXPECT_TRUE(stored.contains(QXFirstDownloadHint::configurationKey));
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    EXPECT_TRUE(queue->fileList().empty()) << "the download waits for the answer";
+    ASSERT_TRUE(answerAlert(QXFirstDownloadHint::message, 0));
+    ASSERT_TRUE(waitFor([&] { return viewer->fileHaveDownload(); }, 20));
+    EXPECT_TRUE(qx::FileSystem::exists(attachmentsPath(*pdf)));
+    EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "打开方式", "删除" }));
+
+    // The next download starts at once.
+    qx::PopupMenu::dismissMenu();
+    viewer->deleteFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_TRUE(answerAlert("您确定将\"差旅行程单.pdf\"从本地磁盘中删除么？", 1));
+    viewer->downloadFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_FALSE(alertShown(QXFirstDownloadHint::message));
+    ASSERT_TRUE(waitFor([&] { return viewer->fileHaveDownload(); }, 20));
+}
+
+TEST_F(AttachmentViewerTest, ADownloadRecordWhoseFileIsGoneShowsNothingAndOffersTheDownload)
+{
+    logOn();
+    auto record = std::make_shared<QXFileModel>();
+    record->initWithDicData(Value::dictionary({ { "fileName", "gone.pdf" }, { "formId", "F" }, { "instanceId", "I" } }));
+    auto viewer = std::make_shared<QXAttachmentsContentViewController>();
+    viewer->setFileModel(record);
+    present(viewer);
+    EXPECT_FALSE(viewer->fileHaveDownload());
+    EXPECT_TRUE(lastLoad().empty() || lastLoad().find("gone.pdf") == std::string::npos);
+    EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "下载" }));
+    // There is no attachment to queue again: the viewer says where to find it and stays.
+    viewer->downloadFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(alertTitled("温馨提示"));
+}

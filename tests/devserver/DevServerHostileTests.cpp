@@ -1,0 +1,132 @@
+// What a client, or many, may do to the development server without slowing or growing it: large
+// saves, half-sent requests, malformed queries, floods of log-ons; and the hostile answers the server
+// gives when asked, for the client's tests.
+
+#include "DevServerTestSupport.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+
+// A connection that sends the start of a request and then nothing.
+int openHalfSentRequest(uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    std::string start = std::string("POST ") + actionPath + "?action=getServerTime HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab";
+    ::send(fd, start.data(), start.size(), 0);
+    return fd;
+}
+
+} // namespace
+
+using DevServerHostileTest = DevServerTest;
+
+TEST_F(DevServerHostileTest, SaveOfSeveralMegabytesIsStored)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string text;
+    for (int i = 0; i < 1000000; ++i)
+        text += "汉";
+    Json data = { { "ctl-text", text } };
+    auto result = post(actionPath, "saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data.dump() } });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(parsed(result)["dto"]["success"].get<bool>()) << result->body.substr(0, 200);
+}
+
+TEST_F(DevServerHostileTest, HalfSentRequestsDoNotHoldUpOthers)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::vector<int> stalled;
+    for (int i = 0; i < 8; ++i)
+        stalled.push_back(openHalfSentRequest(static_cast<uint16_t>(m_server.port())));
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        httplib::Client client(m_server.baseUrl());
+        auto result = client.Post((std::string(actionPath) + "?action=getForExperienceTenants").c_str(), "appName=QXBPM",
+            "application/x-www-form-urlencoded; charset=utf-8");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+
+    // The server lets them go soon: each is answered, if at all, and closed.
+    for (int fd : stalled) {
+        timeval wait { 6, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char buffer[512];
+        ssize_t received;
+        while ((received = ::recv(fd, buffer, sizeof buffer, 0)) > 0) { }
+        EXPECT_EQ(received, 0) << "closed by the server, not by our wait";
+        ::close(fd);
+    }
+}
+
+TEST_F(DevServerHostileTest, MalformedQueryAnswersAFailedEnvelope)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    for (const char* queryKey : { "[1]", R"([{"field":1,"value":{}}])", "[[]]", R"([{"field":"CreateTime","value":null}])", "{" }) {
+        SCOPED_TRACE(queryKey);
+        auto result = post(actionPath, "getListFormData", { { "formTplId", "tpl-controls" }, { "queryKey", queryKey } });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        EXPECT_FALSE(result->has_header("EXCEPTION_WHAT"));
+        Json answer = parsed(result);
+        ASSERT_TRUE(answer.is_object()) << result->body;
+        EXPECT_FALSE(answer["dto"]["success"].get<bool>());
+        EXPECT_FALSE(answer["dto"]["message"].get<std::string>().empty());
+    }
+}
+
+TEST_F(DevServerHostileTest, SessionsAreBoundedOldestFirst)
+{
+    m_server.setMaximumSessions(3);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string first = m_cookie;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    EXPECT_EQ(m_server.sessionCount(), 3u);
+    EXPECT_TRUE(action("getSystemMenus")["dto"]["success"].get<bool>()) << "the newest session is kept";
+    m_cookie = first;
+    EXPECT_EQ(action("getSystemMenus")["dto"]["message"], devserver::DevServer::sessionExpiredMessage);
+}
+
+TEST_F(DevServerHostileTest, HostileAnswersAreServedOnRequest)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    // A gzip answer of a few hundred kilobytes that inflates to its full size.
+    m_server.setFault(devserver::FaultKind::GzipBomb, { "getServerTime", 1 });
+    httplib::Client raw(m_server.baseUrl());
+    raw.set_decompress(false);
+    auto bomb = raw.Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(bomb);
+    EXPECT_EQ(bomb->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_LT(bomb->body.size(), devserver::DevServer::gzipBombBytes / 100);
+
+    // The action runs and keeps its change; only the answer is lost.
+    auto total = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
+    int before = total();
+    m_server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    auto lost = post(actionPath, "saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } });
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(total(), before + 1);
+
+    // Every action answers "请登录" while log-ons still succeed.
+    m_server.setFault(devserver::FaultKind::SessionRefused, { "", -1 });
+    EXPECT_TRUE(logOn()["dto"]["success"].get<bool>());
+    EXPECT_EQ(action("getSystemMenus")["dto"]["message"], devserver::DevServer::sessionExpiredMessage);
+}

@@ -1,0 +1,224 @@
+// The chart screen over the development server, with the recording web engine in place of the page:
+// the exact scripts it sends, the commands it takes and refuses, and the follow button.
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebView.h"
+#include "report/QXReportChartViewController.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "tests/net/ServerTestFixture.h"
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+constexpr const char* monthlyGraph = "7dd8559a-b427-5502-8f09-b5f8514d018e";
+
+std::vector<std::string> alertTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        texts.push_back(alert->title() + "|" + alert->message());
+    return texts;
+}
+
+} // namespace
+
+class ReportChartScreenTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        logOn();
+        window = std::make_shared<qx::Window>(qx::Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        QXProgressHUD::setCurrentViewControllerSource([this] { return screen; });
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        window->setRootViewController(nullptr);
+        window.reset();
+        screen.reset();
+        ServerTest::TearDown();
+    }
+
+    std::shared_ptr<QXReportDataProcessor> loadedProcessor()
+    {
+        auto processor = QXReportDataProcessor::create();
+        processor->setReportTplId(Value(salesReport));
+        bool done = false;
+        processor->loadDataWithFinishedBlock([&] { done = true; });
+        EXPECT_TRUE(waitFor([&] { return done; }, 30));
+        settle();
+        return processor;
+    }
+
+    // Shows the screen in a navigation controller and answers the engine of its page.
+    qx::RecordingWebEngine* show(std::shared_ptr<QXReportChartViewController> chart)
+    {
+        screen = chart;
+        window->setRootViewController(qx::NavigationController::create(chart));
+        settle();
+        return chart->webView() ? &static_cast<qx::RecordingWebEngine&>(chart->webView()->engine()) : nullptr;
+    }
+
+    void settleAll()
+    {
+        settle();
+        qx::RunLoop::main().advance(1);
+        qx::RunLoop::main().runUntilIdle();
+    }
+
+    std::shared_ptr<qx::Window> window;
+    std::shared_ptr<QXReportChartViewController> screen;
+};
+
+TEST_F(ReportChartScreenTest, FromTheReportMenuItLoadsThePageAndDrawsEveryGraphWithTwoArguments)
+{
+    auto processor = loadedProcessor();
+    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(processor->graphData().isString());
+    size_t requests = server.requests().size();
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setTitle("图表");
+    chart->setDataProcessor(processor);
+    auto* engine = show(chart);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(server.requests().size(), requests) << "the shared processor is not loaded again";
+    ASSERT_EQ(engine->loads().size(), 1u);
+    EXPECT_EQ(engine->loads()[0].kind, qx::RecordingWebEngine::LoadKind::Data);
+    EXPECT_EQ(engine->loads()[0].mimeType, "text/html");
+    EXPECT_EQ(engine->loads()[0].textEncodingName, "UTF-8");
+    EXPECT_EQ(engine->loads()[0].url, qx::WebPageBundle::pageURL("mobileReportChart"));
+    EXPECT_NE(engine->loads()[0].text().find("drawReportChart"), std::string::npos);
+
+    engine->setAnswerForPrefix("drawReportChart(", "success");
+    engine->finishLoad();
+    settleAll();
+    ASSERT_EQ(engine->scripts().size(), 1u);
+    EXPECT_EQ(engine->scripts()[0],
+        "drawReportChart('" + processor->graphData().stringValue() + "','" + processor->reportTplData().stringValue() + "')");
+    EXPECT_TRUE(chart->graphLoadSuccess());
+    EXPECT_TRUE(alertTexts().empty());
+    EXPECT_EQ(customNavigationBar(*chart)->rightButtonView(), chart->focusButton());
+}
+
+TEST_F(ReportChartScreenTest, TheNamedGraphIsLookedUpInTheFollowCacheThenAskedAndFollowedByTheButton)
+{
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setDataProcessor(loadedProcessor());
+    auto* engine = show(chart);
+    ASSERT_NE(engine, nullptr);
+    engine->setAnswerForPrefix("drawReportChart(", "success");
+    engine->finishLoad();
+    settleAll();
+
+    // The page's own resources load; every command is refused, known or not.
+    EXPECT_TRUE(engine->navigate(qx::WebPageBundle::pageURL("mobileReportChart")));
+    EXPECT_FALSE(engine->navigate("command://something"));
+    EXPECT_FALSE(engine->navigate("command://detail#QX@#a#QX$#dataIndex#QX@#b"));
+    EXPECT_TRUE(chart->graphId().isNone());
+    EXPECT_TRUE(server.requestsForAction("checkIsFocus").empty());
+
+    EXPECT_FALSE(engine->navigate(std::string("command://focus%23") + monthlyGraph));
+    EXPECT_EQ(chart->graphId(), Value(monthlyGraph));
+    settleAll();
+    auto checks = server.requestsForAction("checkIsFocus");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].field("graphId"), monthlyGraph);
+    // The demonstration user follows the monthly graph.
+    EXPECT_EQ(chart->focusButton()->tag(), 1);
+
+    chart->focusButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_TRUE(chart->focusButton()->isEnabled()) << "the button does not wait for the answer";
+    settleAll();
+    auto cancels = server.requestsForAction("cancelPositionFocus");
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].field("tplType"), "4");
+    EXPECT_EQ(cancels[0].field("graphId"), monthlyGraph);
+    EXPECT_EQ(chart->focusButton()->tag(), 0);
+
+    // The cache now answers for this graph: naming it again asks the server nothing.
+    size_t before = server.requestsForAction("checkIsFocus").size();
+    EXPECT_FALSE(engine->navigate(std::string("command://focus#") + monthlyGraph));
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("checkIsFocus").size(), before);
+    EXPECT_EQ(chart->focusButton()->tag(), 0);
+
+    chart->focusButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    auto adds = server.requestsForAction("addPositionFocus");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].field("tplType"), "4");
+    EXPECT_EQ(chart->focusButton()->tag(), 1);
+}
+
+TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraphEscaped)
+{
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setTitle("月度");
+    chart->setReportTplId(Value(salesReport));
+    chart->setGraphId(Value(monthlyGraph));
+    screen = chart;
+    window->setRootViewController(qx::NavigationController::create(chart));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getGraphData").empty(); }, 30));
+    settle();
+    ASSERT_NE(chart->webView()->superview(), nullptr) << "the page is shown once the report has loaded";
+    auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+    EXPECT_EQ(server.requestsForAction("getReportTemplate").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("getGraphData").size(), 1u);
+    EXPECT_EQ(chart->focusButton()->tag(), 0);
+    engine.setAnswerForPrefix("drawReportChart(", "success");
+    engine.finishLoad();
+    settleAll();
+    auto processor = chart->dataProcessor();
+    ASSERT_EQ(engine.scripts().size(), 1u);
+    EXPECT_EQ(engine.scripts()[0], "drawReportChart('" + processor->graphData().stringValue() + "','"
+            + processor->reportTplData().stringValue() + "','" + monthlyGraph + "')");
+
+    // A graph id of the page that would close its argument goes in escaped.
+    engine.clearRecords();
+    chart->setGraphId(Value("g'); alert('x"));
+    engine.finishLoad();
+    settleAll();
+    ASSERT_EQ(engine.scripts().size(), 1u);
+    EXPECT_NE(engine.scripts()[0].find("','g@#@); alert(@#@x')"), std::string::npos) << engine.scripts()[0];
+}
+
+TEST_F(ReportChartScreenTest, FailuresAlertAndStopTheProgress)
+{
+    // The report cannot be loaded: the server's message, and no page.
+    auto missing = std::make_shared<QXReportChartViewController>();
+    missing->setReportTplId(Value("no-such-report"));
+    missing->setGraphId(Value(monthlyGraph));
+    screen = missing;
+    window->setRootViewController(qx::NavigationController::create(missing));
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|报表模板不存在！" });
+    EXPECT_EQ(missing->webView()->superview(), nullptr) << "no page is shown";
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    settleAll();
+
+    // The page cannot draw what it was given.
+    auto chart = std::make_shared<QXReportChartViewController>();
+    chart->setDataProcessor(loadedProcessor());
+    auto* engine = show(chart);
+    engine->setAnswerForPrefix("drawReportChart(", "failure: no data");
+    engine->finishLoad();
+    settleAll();
+    EXPECT_FALSE(chart->graphLoadSuccess());
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "图表数据已被破坏！|" });
+}

@@ -1,0 +1,268 @@
+// The landscape report screen over the development server, with the recording web engine in place
+// of the grid and chart pages: the exact scripts each step sends and the commands it takes.
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXScreenRegistry.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebView.h"
+#include "report/QXLandscapeReportViewController.h"
+#include "report/ReportPageText.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "tests/net/ServerTestFixture.h"
+
+#include <cmath>
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+
+std::vector<std::string> alertTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        texts.push_back(alert->title() + "|" + alert->message());
+    return texts;
+}
+
+qx::RecordingWebEngine& engineOf(const std::shared_ptr<qx::WebView>& view)
+{
+    return static_cast<qx::RecordingWebEngine&>(view->engine());
+}
+
+} // namespace
+
+class ReportLandscapeScreenTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        logOn();
+        window = std::make_shared<qx::Window>(qx::Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        opener = std::make_shared<qx::ViewController>();
+        window->setRootViewController(opener);
+        QXProgressHUD::setCurrentViewControllerSource([this] { return screen ? std::static_pointer_cast<qx::ViewController>(screen) : opener; });
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        window->setRootViewController(nullptr);
+        window.reset();
+        screen.reset();
+        opener.reset();
+        ServerTest::TearDown();
+    }
+
+    void settleAll()
+    {
+        settle();
+        qx::RunLoop::main().advance(1);
+        qx::RunLoop::main().runUntilIdle();
+    }
+
+    // Presents the screen for the report and waits until it has drawn.
+    void present(const char* tplId, const char* title = "销售业绩统计")
+    {
+        screen = std::make_shared<QXLandscapeReportViewController>();
+        screen->setTitle(title);
+        screen->setReportTplId(Value(tplId));
+        opener->presentViewController(screen, false);
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("checkIsFocus").empty() || !alertTexts().empty(); }, 30));
+        settleAll();
+    }
+
+    std::string lastGridScript() { return engineOf(screen->reportWebView()).scripts().back(); }
+
+    std::shared_ptr<qx::Window> window;
+    std::shared_ptr<qx::ViewController> opener;
+    std::shared_ptr<QXLandscapeReportViewController> screen;
+};
+
+TEST_F(ReportLandscapeScreenTest, ShowsRotatedLoadsBothPagesAndAnswersTheGridHandshake)
+{
+    present(salesReport);
+    // Laid out landscape and turned a quarter turn in the portrait window.
+    qx::Size landscape = QXLandscapeReportViewController::landscapeSize();
+    EXPECT_EQ(screen->view()->bounds().size.width, landscape.width);
+    EXPECT_EQ(screen->view()->bounds().size.height, landscape.height);
+    qx::Rect shown = screen->view()->frame();
+    EXPECT_NEAR(shown.size.width, qx::Screen::mainScreen().size().width, 0.5);
+    EXPECT_NEAR(shown.size.height, qx::Screen::mainScreen().size().height, 0.5);
+
+    auto& grid = engineOf(screen->reportWebView());
+    auto& chart = engineOf(screen->graphWebView());
+    ASSERT_EQ(grid.loads().size(), 1u);
+    EXPECT_EQ(grid.loads()[0].url, qx::WebPageBundle::pageURL("mobileReportGrid"));
+    EXPECT_EQ(grid.loads()[0].mimeType, "text/html");
+    ASSERT_EQ(chart.loads().size(), 1u);
+    EXPECT_EQ(chart.loads()[0].url, qx::WebPageBundle::pageURL("mobileReportChart"));
+
+    auto processor = screen->dataProcessor();
+    EXPECT_FALSE(grid.navigate("command://LG"));
+    ASSERT_EQ(grid.scripts().size(), 1u);
+    EXPECT_EQ(grid.scripts()[0], "loadGrid('" + processor->reportTplData().stringValue() + "', '" + processor->reportData().stringValue() + "')");
+
+    chart.setAnswerForPrefix("drawReportChart(", "success");
+    chart.finishLoad();
+    ASSERT_EQ(chart.scripts().size(), 1u);
+    EXPECT_EQ(chart.scripts()[0], "drawReportChart('" + processor->graphData().stringValue() + "','" + processor->reportTplData().stringValue() + "')");
+    EXPECT_TRUE(screen->graphLoadSuccess());
+    EXPECT_EQ(screen->pagesText(), "1/334");
+    EXPECT_FALSE(screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->isEnabled());
+    EXPECT_TRUE(screen->actionButton(QXLandscapeReportViewController::ActionNext)->isEnabled());
+}
+
+TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
+{
+    present(salesReport);
+    auto& grid = engineOf(screen->reportWebView());
+    auto processor = screen->dataProcessor();
+
+    // Next and previous pages redraw the grid with the rows fetched.
+    screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
+    EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), processor->currentGroupField()));
+    EXPECT_EQ(lastGridScript().rfind("loadData('" + processor->reportData().stringValue() + "', '", 0), 0u);
+    EXPECT_EQ(screen->pagesText(), "2/334");
+    EXPECT_TRUE(screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->isEnabled());
+    screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "0");
+    EXPECT_EQ(screen->pagesText(), "1/334");
+    screen->selectPage(2);
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "30");
+    EXPECT_EQ(screen->pagesText(), "3/334");
+
+    // A tap with text opens the detail and selects the column; an empty one closes it but still selects.
+    EXPECT_FALSE(screen->moreOperatorButton()->isEnabled());
+    EXPECT_FALSE(grid.navigate("command://detail%23QX%40%23%E5%8D%8E%E4%B8%9C%23QX%26%23x%23QX%24%23dataIndex%23QX%40%23Region"));
+    EXPECT_EQ(screen->detailText(), std::optional<std::string>("华东:x"));
+    EXPECT_TRUE(screen->moreOperatorButton()->isEnabled());
+    EXPECT_EQ(screen->selectedFiled(), Value("Region"));
+    EXPECT_FALSE(grid.navigate("command://scrolling#QX@#true"));
+    EXPECT_EQ(screen->detailText(), std::nullopt);
+    EXPECT_FALSE(grid.navigate("command://detail#QX@##QX$#dataIndex#QX@#Amount"));
+    EXPECT_EQ(screen->detailText(), std::nullopt);
+    EXPECT_EQ(screen->selectedFiled(), Value("Amount"));
+
+    // Freezing the same column twice sends lock twice and the item toggles.
+    EXPECT_EQ(screen->menuTitles()[0], "冻结此列");
+    screen->lockGridList();
+    EXPECT_EQ(lastGridScript(), "lock('Amount')");
+    EXPECT_EQ(screen->menuTitles()[0], "解冻此列");
+    screen->lockGridList();
+    EXPECT_EQ(lastGridScript(), "lock('Amount')");
+    EXPECT_EQ(screen->menuTitles()[0], "冻结此列");
+
+    screen->sortDESC();
+    settleAll();
+    auto query = server.requestsForAction("doReportQuery").back();
+    EXPECT_EQ(query.field("sort"), "Amount");
+    EXPECT_EQ(query.field("dir"), "DESC");
+    EXPECT_EQ(query.field("start"), "0");
+    EXPECT_EQ(screen->pagesText(), "1/334");
+
+    screen->groupedBy();
+    settleAll();
+    std::string grouped = lastGridScript();
+    EXPECT_EQ(grouped.substr(grouped.size() - 12), "', 'Amount')");
+    EXPECT_EQ(grouped, "loadData('" + processor->reportData().stringValue() + "', 'Amount')");
+
+    screen->actionButton(QXLandscapeReportViewController::ActionZoomIn)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_EQ(lastGridScript(), "zoomin()");
+    screen->actionButton(QXLandscapeReportViewController::ActionZoomOut)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_EQ(lastGridScript(), "zoomout()");
+
+    // Full screen reloads the grid page, which asks again; the frozen records stay.
+    size_t loads = grid.loads().size();
+    screen->actionButton(QXLandscapeReportViewController::ActionFullScreenOn)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_EQ(grid.loads().size(), loads + 1);
+    EXPECT_EQ(grid.loads().back().kind, qx::RecordingWebEngine::LoadKind::Reload);
+    EXPECT_EQ(screen->actionButton(QXLandscapeReportViewController::ActionFullScreenOff)->tag(), QXLandscapeReportViewController::ActionFullScreenOff);
+}
+
+TEST_F(ReportLandscapeScreenTest, ChartSwitchFollowsTheNamedGraphAndAlertsABrokenDraw)
+{
+    present(salesReport);
+    auto& chart = engineOf(screen->graphWebView());
+    chart.setAnswerForPrefix("drawReportChart(", "failure: no data");
+    chart.finishLoad();
+    EXPECT_FALSE(screen->graphLoadSuccess());
+
+    screen->segmentChange(1);
+    settleAll();
+    EXPECT_FALSE(screen->isShowReportGrid());
+    EXPECT_FALSE(screen->sureButton()->isEnabled());
+    EXPECT_FALSE(screen->moreOperatorButton()->isEnabled());
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "图表数据已被破坏！|" });
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+
+    EXPECT_FALSE(chart.navigate("command://focus%237dd8559a-b427-5502-8f09-b5f8514d018e"));
+    settleAll();
+    EXPECT_EQ(screen->currentGraphId(), Value("7dd8559a-b427-5502-8f09-b5f8514d018e"));
+    EXPECT_EQ(server.requestsForAction("checkIsFocus").back().field("graphId"), "7dd8559a-b427-5502-8f09-b5f8514d018e");
+    int before = screen->focusButton()->tag();
+    screen->onFocusChange();
+    settleAll();
+    EXPECT_EQ(screen->focusButton()->tag(), 1 - before);
+    auto action = server.requestsForAction(before == 0 ? "addPositionFocus" : "cancelPositionFocus");
+    ASSERT_EQ(action.size(), 1u);
+    EXPECT_EQ(action[0].field("tplType"), "4");
+
+    screen->segmentChange(0);
+    EXPECT_TRUE(screen->isShowReportGrid());
+    EXPECT_TRUE(screen->sureButton()->isEnabled());
+}
+
+TEST_F(ReportLandscapeScreenTest, AFailedSaveRestoresTheTitleAndSaysWhy)
+{
+    present(salesReport);
+    screen->onSaveReport();
+    ASSERT_EQ(screen->sureButton()->tag(), 2);
+    screen->inputTextField()->setText("我的查询");
+    server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
+    screen->inputDone();
+    EXPECT_EQ(screen->title(), "我的查询") << "the title shows while the save runs";
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
+    EXPECT_EQ(screen->title(), "销售业绩统计");
+    EXPECT_EQ(screen->titleLabel()->text(), "销售业绩统计");
+}
+
+TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirScreens)
+{
+    present("no-such-report", "无");
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|报表模板不存在！" });
+    // The grid page still gets the template text, and a bare null for the rows.
+    auto& grid = engineOf(screen->reportWebView());
+    EXPECT_FALSE(grid.navigate("command://LG"));
+    EXPECT_EQ(lastGridScript(), "loadGrid('(null)', null)");
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+
+    // A report link opens another landscape screen, unwrapped; a link that does not parse opens nothing.
+    EXPECT_FALSE(grid.navigate("command://dataLink#QX@#{\"linkType\":7"));
+    settleAll();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(grid.navigate(R"(command://dataLink#QX@#{"linkType":3,"tplId":"r-2","title":"拜访","queryString":"[]"})"));
+    settleAll();
+    auto linked = std::dynamic_pointer_cast<QXLandscapeReportViewController>(screen->presentedViewController());
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->title(), "拜访");
+    EXPECT_EQ(linked->reportTplId(), Value("r-2"));
+    EXPECT_EQ(linked->modalTransitionStyle(), qx::ModalTransitionStyle::CrossDissolve);
+}

@@ -1,0 +1,304 @@
+// The report grid and chart pages in the web engine, driven by exactly the scripts the report
+// screens build, with the texts as the report processor keeps them.
+#include "foundation/QXJavaScriptString.h"
+#include "report/ReportPageCommand.h"
+#include "report/ReportPageText.h"
+#include "tests/platform/web/WebPageTestSupport.h"
+
+using qx::Value;
+
+namespace {
+
+// A server answer as the processor hands it to a page.
+Value pageText(const Value& data, std::optional<size_t> total = std::nullopt)
+{
+    Value dto = Value::dictionary({ { "success", true }, { "message", "" }, { "data", data } });
+    if (total)
+        dto.set("total", static_cast<int64_t>(*total));
+    return Value(QXJavaScriptString::escape(Value::dictionary({ { "dto", dto } }).toJSON()));
+}
+
+const char* const hostile = "O'Neil \"q\" back\\slash\nline\xE2\x80\xA8sep </script><img id=injected src=x onerror=\"window.ran=1\">";
+
+Value salesTemplate(const std::string& firstHeader = "订单号")
+{
+    Value link = Value::dictionary({ { "EnableDataLink", true }, { "LinkToDefaultAction", true },
+        { "LinkToReportTpl", "00000000-0000-0000-0000-000000000000" }, { "DataLinkQueryMapping", "[]" } });
+    Value reportLink = Value::dictionary({ { "EnableDataLink", true }, { "LinkToDefaultAction", false }, { "LinkToReportTpl", "r-visits" },
+        { "LinkToReportTplName", "客户拜访记录" },
+        { "DataLinkQueryMapping", Value::fromJSON(R"([{"Id":"q-visit-customer","FieldMap":"客户"}])").toJSON() } });
+    Value columns = Value::array();
+    columns.append(Value::dictionary({ { "Header", firstHeader }, { "FieldMap", "OrderNo" }, { "FormId", "form-1" }, { "DataLink", link.toJSON() } }));
+    columns.append(Value::dictionary({ { "Header", "客户" }, { "FieldMap", "Customer" }, { "DataLink", reportLink.toJSON() } }));
+    columns.append(Value::fromJSON(R"({"Header": "区域", "FieldMap": "Region"})"));
+    columns.append(Value::fromJSON(R"({"Header": "金额", "FieldMap": "Amount", "DataType": 1, "TailDigits": 2,
+        "DataFormat": "{\"ThousandSpliter\":true,\"DataPrefix\":\"¥\"}"})"));
+    columns.append(Value::fromJSON(R"({"Header": "内部键", "FieldMap": "RowKey", "Hidden": true})"));
+    return Value::dictionary({ { "columns", columns },
+        { "graphConfigurations", Value::fromJSON(R"([{"Id": "g-line", "Name": "走势", "GraphType": "line"}])") } });
+}
+
+// Writes one member of one row of a list.
+void setInRow(Value& rows, size_t index, const char* key, Value value)
+{
+    Value row = rows.at(index);
+    row.set(key, std::move(value));
+    rows.replace(index, row);
+}
+
+Value salesRows(int count)
+{
+    Value rows = Value::array();
+    const char* regions[] = { "华东", "华北", "华南" };
+    for (int i = 0; i < count; ++i) {
+        Value objects = Value::dictionary({ { "formInstances",
+            Value::fromJSON(R"([{"tplId":"form-1","instanceId":"inst-)" + std::to_string(i) + R"(","roleAction":{"R":true}}])") } });
+        rows.append(Value::dictionary({ { "OrderNo", "SO-" + std::to_string(1000 + i) }, { "Customer", "客户" + std::to_string(i % 7) },
+            { "Region", regions[i % 3] }, { "Amount", std::to_string(1234.5 * (i + 1)) }, { "RowKey", i }, { "dataObjs", objects.toJSON() } }));
+    }
+    return rows;
+}
+
+} // namespace
+
+class ReportPagesTest : public qx::WebPageTest {
+protected:
+    Value state(const char* function) { return Value::fromJSON(evaluate(std::string(function) + "()")); }
+
+    // The report commands the page has sent so far, read as the screens read them.
+    std::vector<ReportPageCommand> reportCommands()
+    {
+        std::vector<ReportPageCommand> read;
+        for (auto& url : commands()) {
+            if (auto command = ReportPageCommand::fromURL(url))
+                read.push_back(*command);
+        }
+        return read;
+    }
+
+    bool waitForCommand(ReportPageCommand::Kind kind, size_t count = 1)
+    {
+        return waitUntil(
+            [&] {
+                size_t found = 0;
+                for (auto& command : reportCommands())
+                    found += command.kind() == kind;
+                return found >= count;
+            },
+            10);
+    }
+
+    // Taps the cell of a shown row and column as a finger would.
+    void tap(int row, int column)
+    {
+        evaluate("document.querySelectorAll('#grid tbody tr[data-row]')[" + std::to_string(row) + "].cells[" + std::to_string(column)
+            + "].click()");
+    }
+};
+
+TEST_F(ReportPagesTest, GridAsksForItsDataDrawsPagesAndFreezesGroupsAndZooms)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
+
+    // Before any rows, the bare-null form draws the header alone.
+    EXPECT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), Value())), "success");
+    EXPECT_EQ(state("gridState").get("rows").integerValue(), 0);
+    EXPECT_EQ(state("gridState").get("columns").toJSON(), R"(["OrderNo","Customer","Region","Amount"])");
+
+    EXPECT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(salesRows(15), 31))), "success");
+    EXPECT_EQ(state("gridState").get("rows").integerValue(), 15);
+    EXPECT_EQ(textOf("#grid thead th:nth-child(2)"), "客户");
+    EXPECT_EQ(textOf("#grid tbody tr td:nth-child(4)"), "¥1,234.50");
+
+    // Another page (or a sorted one) replaces the rows.
+    Value sorted = salesRows(3);
+    setInRow(sorted, 0, "OrderNo", Value("SO-LAST"));
+    evaluate(ReportPageText::loadData(pageText(sorted), Value()));
+    EXPECT_EQ(state("gridState").get("rows").integerValue(), 3);
+    EXPECT_EQ(textOf("#grid tbody tr td"), "SO-LAST");
+
+    // Freezing moves the column first and keeps it in place; the same call thaws it.
+    evaluate(ReportPageText::lock(Value("Region")));
+    Value frozen = state("gridState");
+    EXPECT_EQ(frozen.get("columns").toJSON(), R"(["Region","OrderNo","Customer","Amount"])");
+    EXPECT_EQ(frozen.get("frozen").toJSON(), R"(["Region"])");
+    EXPECT_EQ(evaluate("getComputedStyle(document.querySelector('#grid tbody td')).position"), "sticky");
+    EXPECT_EQ(evaluate("getComputedStyle(document.querySelector('#grid thead th')).position"), "sticky");
+    evaluate(ReportPageText::lock(Value("Region")));
+    EXPECT_EQ(state("gridState").get("frozen").toJSON(), "[]");
+    evaluate(ReportPageText::lock(Value("NoSuchField")));
+    EXPECT_EQ(state("gridState").get("frozen").toJSON(), "[]");
+
+    // Grouping by a field puts each value's rows under one line; "(null)" and an unknown field group nothing.
+    evaluate(ReportPageText::loadData(pageText(salesRows(9)), Value("Region")));
+    EXPECT_EQ(state("gridState").get("groups").integerValue(), 3);
+    EXPECT_EQ(textOf("#grid tbody tr.group td"), "华东 (3)");
+    evaluate(ReportPageText::loadData(pageText(salesRows(9)), Value()));
+    EXPECT_EQ(state("gridState").get("groups").integerValue(), 0);
+    evaluate(ReportPageText::loadData(pageText(salesRows(9)), Value("Nothing")));
+    EXPECT_EQ(state("gridState").get("groups").integerValue(), 0);
+
+    EXPECT_EQ(evaluate(ReportPageText::zoomIn()), "1.1");
+    EXPECT_EQ(evaluate(ReportPageText::zoomOut()), "1");
+}
+
+TEST_F(ReportPagesTest, GridTapsSendDetailDataLinksAndScrolling)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
+    Value rows = salesRows(40);
+    setInRow(rows, 0, "Region", Value("华东: 10:30 区"));
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(rows))), "success");
+
+    tap(0, 2);
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::Detail));
+    auto detail = reportCommands().back();
+    EXPECT_EQ(detail.detail(), "华东: 10:30 区");
+    EXPECT_EQ(detail.dataIndex(), "Region");
+
+    // A cell that links to the row's form instance, and one that links to another report with the
+    // row's values as conditions.
+    tap(1, 0);
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::DataLink));
+    auto form = reportCommands().back().linkTarget();
+    EXPECT_EQ(form.get("linkType").integerValue(), 1);
+    EXPECT_EQ(form.get("instanceId"), Value("inst-1"));
+    EXPECT_EQ(form.get("tplId"), Value("form-1"));
+    tap(2, 1);
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::DataLink, 2)) << ::testing::PrintToString(commands());
+    auto report = reportCommands().back().linkTarget();
+    EXPECT_EQ(report.get("linkType").integerValue(), 3);
+    EXPECT_EQ(report.get("tplId"), Value("r-visits"));
+    EXPECT_EQ(report.get("title"), Value("客户拜访记录"));
+    EXPECT_EQ(Value::fromJSON(report.get("queryString").stringValue()).toJSON(),
+        R"([{"Id":"q-visit-customer","Operator":"=","DestValue":"客户2","StartValue":"","EndValue":""}])");
+
+    // The view is off screen, so the engine sends no scroll event of its own; the page hears one as
+    // from a finger.
+    evaluate("var s = document.getElementById('scroller'); s.scrollTop = 400; s.dispatchEvent(new Event('scroll'))");
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::Scrolling));
+    // The header stays at the top of the scrolled grid.
+    EXPECT_EQ(evaluate("String(document.getElementById('scroller').scrollTop > 0)"), "true");
+    EXPECT_EQ(evaluate("String(Math.round(document.querySelector('#grid thead th').getBoundingClientRect().top))"), "0");
+}
+
+TEST_F(ReportPagesTest, HostileTextsShowAsTextAndRunNothing)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
+    Value rows = salesRows(2);
+    setInRow(rows, 0, "Customer", Value(hostile));
+    setInRow(rows, 0, "Region", Value(hostile));
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate(hostile)), pageText(rows))), "success");
+    EXPECT_EQ(textOf("#grid thead th"), hostile);
+    EXPECT_EQ(textOf("#grid tbody td:nth-child(2)"), hostile);
+    EXPECT_FALSE(exists("#injected"));
+    // A group field and a lock field that would close their argument reach the page as text.
+    evaluate(ReportPageText::loadData(pageText(rows), Value(hostile)));
+    evaluate(ReportPageText::lock(Value(hostile)));
+    waitUntil([] { return false; }, 0.3);
+    EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
+    EXPECT_EQ(state("gridState").get("rows").integerValue(), 2);
+
+    // A detail with the hostile text travels back intact.
+    tap(0, 2);
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::Detail));
+    EXPECT_EQ(reportCommands().back().detail(), hostile);
+    EXPECT_EQ(reportCommands().back().dataIndex(), "Region");
+
+    // Broken answers draw nothing and answer so.
+    EXPECT_EQ(evaluate(ReportPageText::loadGrid(Value(), Value())).rfind("failure", 0), 0u);
+    EXPECT_EQ(evaluate(ReportPageText::loadGrid(Value("{not json"), Value())).rfind("failure", 0), 0u);
+}
+
+TEST_F(ReportPagesTest, GridDrawsTwoThousandRowsOfThirtyColumns)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    Value columns = Value::array();
+    Value rows = Value::array();
+    for (int c = 0; c < 30; ++c)
+        columns.append(Value::dictionary({ { "Header", "列" + std::to_string(c) }, { "FieldMap", "F" + std::to_string(c) } }));
+    for (int r = 0; r < 2000; ++r) {
+        Value row = Value::dictionary();
+        for (int c = 0; c < 30; ++c)
+            row.set("F" + std::to_string(c), "r" + std::to_string(r) + "c" + std::to_string(c));
+        rows.append(row);
+    }
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows))), "success");
+    Value drawn = state("gridState");
+    EXPECT_EQ(drawn.get("rows").integerValue(), 2000);
+    EXPECT_LT(drawn.get("drawnRows").integerValue(), 200) << "only the lines near the visible part are drawn";
+    EXPECT_EQ(textOf("#grid tbody tr[data-row] td"), "r0c0");
+    // Scrolled half way, the header stays in place over the lines drawn there; at the end the last
+    // lines are drawn.
+    evaluate("var s = document.getElementById('scroller'); s.scrollTop = 30000; s.dispatchEvent(new Event('scroll'))");
+    EXPECT_EQ(evaluate("String(Math.round(document.querySelector('#grid thead th').getBoundingClientRect().top))"), "0");
+    EXPECT_TRUE(exists("#grid tbody tr[data-row='1005']"));
+    EXPECT_FALSE(exists("#grid tbody tr[data-row='0']"));
+    evaluate("var s = document.getElementById('scroller'); s.scrollTop = s.scrollHeight; s.dispatchEvent(new Event('scroll'))");
+    EXPECT_EQ(evaluate("(function () { var r = document.querySelectorAll('#grid tbody tr[data-row]'); "
+                       "return r[r.length - 1].cells[29].textContent; })()"),
+        "r1999c29");
+}
+
+TEST_F(ReportPagesTest, ChartDrawsEachKindNamesItsGraphAndAnswersFailures)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    auto graph = [](const char* id, const char* type, Value points) {
+        return Value::dictionary({ { "graphId", id }, { "name", std::string("图") + id }, { "type", type }, { "data", points } });
+    };
+    Value points = Value::fromJSON(R"([{"name":"1月","value":3},{"name":"2月","value":"4.5"},{"name":"3月","value":1}])");
+    Value graphs = Value::array({ graph("g-line", "line", points), graph("g-bar", "bar", points), graph("g-pie", "pie", points) });
+    Value tpl = pageText(salesTemplate());
+
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), tpl)), "success");
+    Value shown = state("chartState");
+    EXPECT_EQ(shown.get("graphs").integerValue(), 3);
+    EXPECT_EQ(shown.get("current"), Value("g-line"));
+    EXPECT_EQ(shown.get("kind"), Value("line"));
+    EXPECT_EQ(shown.get("points").integerValue(), 3);
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::Focus));
+    EXPECT_EQ(reportCommands().back().graphId(), "g-line");
+
+    for (const char* id : { "g-bar", "g-pie" }) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), tpl, Value(id))), "success");
+        EXPECT_EQ(state("chartState").get("current"), Value(id));
+        EXPECT_EQ(state("chartState").get("kind"), Value(std::string(id).substr(2)));
+        EXPECT_EQ(state("chartState").get("points").integerValue(), 3);
+    }
+    // A tap on another graph's tab names it.
+    evaluate(ReportPageText::drawReportChart(pageText(graphs), tpl));
+    evaluate("document.querySelectorAll('#tabs button')[1].click()");
+    ASSERT_TRUE(waitUntil([&] { return !reportCommands().empty() && reportCommands().back().graphId() == "g-bar"; }, 10));
+
+    // What cannot be drawn is answered, never "success".
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(Value(), tpl)).rfind("failure", 0), 0u);
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(Value(QXJavaScriptString::escape("garbage'")), tpl)).rfind("failure", 0), 0u);
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), tpl, Value("g-none"))).rfind("failure", 0), 0u);
+}
+
+TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    Value tpl = pageText(Value::dictionary({ { "name", hostile } }));
+    Value empty = Value::array({ Value::dictionary({ { "graphId", "e" }, { "name", hostile }, { "type", "bar" }, { "data", Value::array() } }) });
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(empty), tpl)), "success");
+    EXPECT_EQ(textOf("#title"), hostile);
+    EXPECT_FALSE(exists("#injected"));
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(Value::array()), tpl)), "success");
+
+    Value many = Value::array();
+    for (int i = 0; i < 10000; ++i)
+        many.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", i % 97 } }));
+    Value big = Value::array({ Value::dictionary({ { "graphId", "big" }, { "name", "big" }, { "type", "line" }, { "data", many } }) });
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(big), tpl)), "success");
+    EXPECT_EQ(state("chartState").get("points").integerValue(), 10000);
+
+    Value odd = Value::fromJSON(R"([{"graphId":"odd","name":"odd","type":"pie","data":[
+        {"name":"a","value":"abc"},{"name":null,"value":null},{"name":"c","value":"1,200"},{"name":"d"}]}])");
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(odd), tpl)), "success");
+    EXPECT_EQ(state("chartState").get("points").integerValue(), 4);
+    EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
+}

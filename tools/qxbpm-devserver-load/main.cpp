@@ -1,0 +1,218 @@
+// Loads a development server on this machine with many clients at once and reports whether every
+// request was answered and how the server's memory went:
+//   qxbpm-devserver-load [--server PROGRAM] [--clients N] [--seconds S]
+// It starts the server program on a free loopback port, lets each client log on and then read the
+// menu, the to-do list and form lists and save forms in turn, and reads the server's resident memory
+// before, at the end of the load and after a short rest. Loopback only; the load ends on its own.
+
+#include <curl/curl.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* logonPath = "/BPMService/BPMServiceHandler.ashx";
+constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+
+long residentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+// A port nobody listens on: bound for a moment to learn its number, then closed again.
+int freePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+struct Totals {
+    std::atomic<long> requests { 0 };
+    std::atomic<long> saves { 0 };
+    std::atomic<long> errors { 0 };
+    std::mutex mutex;
+    std::vector<std::string> firstErrors;
+
+    void error(std::string what)
+    {
+        ++errors;
+        std::lock_guard lock(mutex);
+        if (firstErrors.size() < 10)
+            firstErrors.push_back(std::move(what));
+    }
+};
+
+std::string encoded(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    std::string body;
+    for (auto& [key, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += httplib::detail::encode_query_param(key) + "=" + httplib::detail::encode_query_param(value);
+    }
+    return body;
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// One client as the app is one: libcurl with a kept-alive connection and its own cookies.
+void runClient(const std::string& base, int index, std::chrono::steady_clock::time_point end, Totals& totals)
+{
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+    auto post = [&](const char* path, const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields) -> nlohmann::json {
+        std::string body;
+        std::string url = base + path + "?action=" + action;
+        std::string form = encoded(fields);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        CURLcode code = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        ++totals.requests;
+        if (code != CURLE_OK || status != 200) {
+            totals.error(action + ": " + (code != CURLE_OK ? curl_easy_strerror(code) : "status " + std::to_string(status)));
+            return {};
+        }
+        auto answer = nlohmann::json::parse(body, nullptr, false);
+        if (!answer.is_object() || !answer["dto"].is_object() || !answer["dto"].value("success", false))
+            totals.error(action + ": " + body.substr(0, 120));
+        return answer;
+    };
+
+    post(logonPath, "logOn", { { "tenantName", "qxdemo" }, { "userName", "zhangwei" }, { "password", "qx2026" } });
+    std::string note(2000, 'x');
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        switch (round % 5) {
+        case 0:
+            post(actionPath, "getSystemMenus", {});
+            break;
+        case 1:
+            post(actionPath, "getDetailToDoList", { { "start", "0" }, { "limit", "15" } });
+            break;
+        case 2:
+            post(actionPath, "getListFormData", { { "formTplId", "tpl-controls" }, { "start", "0" }, { "limit", "15" } });
+            break;
+        case 3: {
+            // A save of a form with a long text, as a user's edit is.
+            nlohmann::json data = { { "ctl-text", "负载 " + std::to_string(index) + "-" + std::to_string(round) + " " + note } };
+            auto saved = post(actionPath, "saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data.dump() } });
+            ++totals.saves;
+            // The user deletes what the load saved, so the data set ends as it began.
+            if (saved.is_object() && saved["dto"].is_object() && saved["dto"]["data"].is_string())
+                post(actionPath, "deleteFormDatas", { { "formTplId", "tpl-controls" }, { "ids", saved["dto"]["data"].get<std::string>() } });
+            break;
+        }
+        case 4:
+            post(actionPath, "getMyMessageCount", { { "channel", "3" }, { "status", "0" } });
+            break;
+        }
+    }
+    curl_easy_cleanup(curl);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string program = "qxbpm-devserver";
+    int clients = 20;
+    int seconds = 30;
+    int fixedPort = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--server")
+            program = argv[i + 1];
+        else if (option == "--clients")
+            clients = std::atoi(argv[i + 1]);
+        else if (option == "--seconds")
+            seconds = std::atoi(argv[i + 1]);
+        else if (option == "--port")
+            fixedPort = std::atoi(argv[i + 1]);
+    }
+    int port = fixedPort ? fixedPort : freePort();
+    pid_t server = fork();
+    if (server == 0) {
+        execl(program.c_str(), program.c_str(), "--port", std::to_string(port).c_str(), static_cast<char*>(nullptr));
+        std::perror("qxbpm-devserver-load: cannot start the server");
+        std::_Exit(127);
+    }
+    std::string base = "http://127.0.0.1:" + std::to_string(port);
+    httplib::Client probe(base);
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        up = static_cast<bool>(probe.Get("/pages/none"));
+    }
+    if (!up) {
+        std::cerr << "qxbpm-devserver-load: the server did not start\n";
+        kill(server, SIGTERM);
+        return 1;
+    }
+    long before = residentKilobytes(server);
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    Totals totals;
+    auto started = std::chrono::steady_clock::now();
+    auto end = started + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] { runClient(base, i, end, totals); });
+    for (auto& thread : threads)
+        thread.join();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    long atEnd = residentKilobytes(server);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    long rested = residentKilobytes(server);
+
+    kill(server, SIGTERM);
+    int status = 0;
+    waitpid(server, &status, 0);
+
+    std::printf("clients %d, %.1f s: %ld requests (%.0f a second), %ld saves, %ld errors\n", clients, elapsed, totals.requests.load(),
+        totals.requests.load() / elapsed, totals.saves.load(), totals.errors.load());
+    std::printf("server memory: %ld KB before, %ld KB at the end of the load, %ld KB after 5 s of rest\n", before, atEnd, rested);
+    for (auto& error : totals.firstErrors)
+        std::printf("error: %s\n", error.c_str());
+    return totals.errors ? 1 : 0;
+}
