@@ -1,5 +1,10 @@
 #include "app/QXScreenOpeners.h"
 
+#include "attendance/QXBDLocationAmendViewController.h"
+#include "attendance/QXGDLocationAmendViewController.h"
+#include "net/QXMapKitType.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
 #include "comment/QXCommentViewController.h"
 #include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXBaseModel.h"
@@ -84,6 +89,18 @@ void installScreenOpeners()
         page->setTitle(textOf(title));
         page->setUrl(url);
         pushOrPresent(from, page);
+    });
+    QXScreenRegistry::setLocationAmendOpener([](ViewController& from, const Value& title, QXScreenRegistry::PlaceChosen chosen, std::function<void()> cancelled) {
+        auto user = QXSessionState::shared().currentUser();
+        std::shared_ptr<QXLocationAmendViewController> screen;
+        if (user && mapKitForCurrentUser(*user) == QXMapKitType::AMap)
+            screen = std::make_shared<QXGDLocationAmendViewController>();
+        else
+            screen = std::make_shared<QXBDLocationAmendViewController>();
+        screen->setTitle(textOf(title));
+        screen->setAmendDoneBlock(std::move(chosen));
+        screen->setAmendCancelBlock(std::move(cancelled));
+        from.presentViewController(QXNavigationController::create(screen), true);
     });
     QXScreenRegistry::setCodeReaderOpener(
         [](ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {

@@ -6,6 +6,7 @@
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/media/CameraDevice.h"
+#include "platform/media/PhotoAlbum.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -44,6 +45,7 @@ void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
+           "             [--album DIR]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -57,6 +59,8 @@ void printUsage(std::ostream& out)
            "  --online-parameters FILE  the analytics kit's online parameters, a JSON object\n"
            "  --head-images URL         where the first page fetches its head pictures\n"
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
+           "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
+           "                   shots are saved into it\n"
            "Relative paths (the script, its snapshots, the folders and files above) are taken from\n"
            "the folder qxbpm is started in.\n"
            "\n"
@@ -103,6 +107,14 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 return false;
             if (!CameraDevice::shared().setSource(std::filesystem::absolute(path).string())) {
                 std::cerr << "qxbpm: " << path << " is neither a picture file nor a folder\n";
+                return false;
+            }
+        } else if (argument == "--album") {
+            std::string path;
+            if (!value(path))
+                return false;
+            if (!PhotoAlbum::shared().setFolder(std::filesystem::absolute(path).string())) {
+                std::cerr << "qxbpm: " << path << " is not a folder\n";
                 return false;
             }
         } else if (argument == "--real-clock")

@@ -10,6 +10,7 @@ void registerAllActions(ActionTable& table)
     registerHomeActions(table);
     registerFormActions(table);
     registerAttachmentActions(table);
+    registerUploadActions(table);
     registerReportActions(table);
     registerWorkflowActions(table);
     registerCommentActions(table);

@@ -19,6 +19,9 @@ void registerHomeActions(ActionTable&);
 void registerFormActions(ActionTable&);
 // Attachments, their downloads and portraits (attachments.json and files/).
 void registerAttachmentActions(ActionTable&);
+// Photo uploads: the tickets of both roads, the server's upload handler and the object-storage
+// path that the same server plays (kept in memory).
+void registerUploadActions(ActionTable&);
 // Reports: the integrated report entries of globals.json and the demonstration reports of
 // reports.json with their queries, charts, saved queries and temporary folders.
 void registerReportActions(ActionTable&);

@@ -1,4 +1,5 @@
 #include "devserver/DemoTenant.h"
+#include "devserver/UploadActions.h"
 
 #include "devserver/DemoFiles.h"
 
@@ -105,6 +106,25 @@ Answer DemoTenant::perform(const std::string& action, const FormFields& fields, 
     if (!entry)
         return unknownAction(action);
     return entry->handler(fields, *user, baseUrl, *m_state);
+}
+
+Answer DemoTenant::perform(const std::string& action, const FormFields& fields, const std::vector<UploadedFile>& files,
+    const std::string& userName, const std::string& baseUrl)
+{
+    m_state->requestFiles = files;
+    Answer answer = perform(action, fields, userName, baseUrl);
+    m_state->requestFiles.clear();
+    return answer;
+}
+
+Answer DemoTenant::storeObjectUpload(const FormFields& fields, const std::vector<UploadedFile>& files)
+{
+    return devserver::storeObjectUpload(fields, files, *m_state);
+}
+
+void DemoTenant::setObjectStorageUploads(bool on)
+{
+    m_state->objectStorageUploads = on;
 }
 
 bool DemoTenant::changePassword(const std::string& userName, const std::string& newPassword)

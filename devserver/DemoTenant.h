@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devserver/LoggedRequest.h"
+
 #include "devserver/ActionTable.h"
 #include "devserver/Answer.h"
 
@@ -35,6 +37,13 @@ public:
     // Answers one action for a logged-on user. `baseUrl` is the address the client used, for the
     // addresses that answers carry. An action that no area registered answers "unknown action NAME".
     Answer perform(const std::string& action, const FormFields&, const std::string& userName, const std::string& baseUrl);
+    // The same for a multipart post: its file parts are the handler's for the time of the action.
+    Answer perform(const std::string& action, const FormFields&, const std::vector<UploadedFile>& files, const std::string& userName,
+        const std::string& baseUrl);
+    // A post into the object-storage service that the server plays.
+    Answer storeObjectUpload(const FormFields&, const std::vector<UploadedFile>&);
+    // Which ticket "getFileUploadRequest" hands out: object storage, or tokens for the server's handler.
+    void setObjectStorageUploads(bool);
 
     // Actions that are answered without a session (the log-on screen asks for them).
     bool isPublicAction(const std::string& action) const;

@@ -5,6 +5,7 @@
 #include "devserver/DemoFiles.h"
 #include "devserver/FaultSwitches.h"
 #include "devserver/HeadPicture.h"
+#include "devserver/UploadActions.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -250,7 +251,8 @@ public:
     void stop();
 
     void route();
-    void handle(const httplib::Request&, httplib::Response&);
+    // The parts of a multipart post in the order they came, when the route read them itself.
+    void handle(const httplib::Request&, httplib::Response&, const std::vector<UploadedFile>* orderedParts = nullptr);
     Answer answer(const httplib::Request&, const LoggedRequest&, const std::string& baseUrl);
     Answer logOn(const LoggedRequest&, const std::string& sessionToken);
     Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
@@ -363,15 +365,17 @@ void DevServer::Impl::stop()
 void DevServer::Impl::route()
 {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-    // The HTTP library refuses URL-encoded bodies over 8 KB when it reads them itself, and a save of
-    // a long form is megabytes: the posts read their bodies here, bounded by the payload limit.
-    auto reading = [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
-        httplib::Request filled = request;
+    // Posts read their bodies here: the HTTP library refuses URL-encoded bodies over 8 KB when it
+    // reads them itself, and a save of a long form is megabytes, so a body is bounded only by the
+    // payload limit. A multipart body is read part by part, so the log keeps its fields and files in
+    // the order the client sent them (the HTTP library's own map sorts them by name).
+    auto postHandler = [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
+        httplib::Request whole = request;
+        std::vector<UploadedFile> parts;
         if (request.is_multipart_form_data()) {
-            std::vector<httplib::MultipartFormData> parts;
             reader(
                 [&](const httplib::MultipartFormData& part) {
-                    parts.push_back(part);
+                    parts.push_back({ part.name, part.filename, part.content_type, {} });
                     return true;
                 },
                 [&](const char* data, size_t length) {
@@ -380,17 +384,18 @@ void DevServer::Impl::route()
                     return true;
                 });
             for (auto& part : parts)
-                filled.files.emplace(part.name, part);
+                whole.files.emplace(part.fieldName, httplib::MultipartFormData { part.fieldName, part.content, part.fileName, part.contentType });
         } else {
             reader([&](const char* data, size_t length) {
-                filled.body.append(data, length);
+                whole.body.append(data, length);
                 return true;
             });
         }
-        handle(filled, response);
+        handle(whole, response, request.is_multipart_form_data() ? &parts : nullptr);
     };
-    m_server->Post(logonPath, reading);
-    m_server->Post(actionPath, reading);
+    m_server->Post(logonPath, postHandler);
+    m_server->Post(actionPath, postHandler);
+    m_server->Post(objectStoragePath, postHandler);
     m_server->Get(captchaPath, handler);
     m_server->Get(std::string(filesPrefix) + ".*", handler);
     m_server->Get(std::string(pagesPrefix) + ".*", handler);
@@ -441,7 +446,7 @@ std::optional<CannedAnswer> DevServer::Impl::takeCannedAnswer(const LoggedReques
     return std::nullopt;
 }
 
-void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response)
+void DevServer::Impl::handle(const httplib::Request& request, httplib::Response& response, const std::vector<UploadedFile>* orderedParts)
 {
     LoggedRequest logged;
     logged.method = request.method;
@@ -458,7 +463,14 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     for (auto& [key, value] : request.headers)
         logged.headers.emplace_back(key, value);
     logged.cookies = parseCookies(request.get_header_value("Cookie"));
-    if (request.is_multipart_form_data()) {
+    if (orderedParts) {
+        for (auto& part : *orderedParts) {
+            if (part.fileName.empty())
+                logged.fields.emplace_back(part.fieldName, part.content);
+            else
+                logged.files.push_back(part);
+        }
+    } else if (request.is_multipart_form_data()) {
         for (auto& [name, part] : request.files) {
             if (part.filename.empty())
                 logged.fields.emplace_back(name, part.content);
@@ -583,6 +595,10 @@ Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequ
         return action(logged, token, baseUrl);
     if (logged.path == captchaPath)
         return captcha(token);
+    if (logged.path == objectStoragePath) {
+        std::lock_guard lock(m_mutex);
+        return m_tenant->storeObjectUpload(logged.fields, logged.files);
+    }
     if (logged.path.rfind(headPicturePrefix, 0) == 0)
         return headPicture(logged.path);
 
@@ -633,7 +649,7 @@ Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& t
         return DemoTenant::failureAnswer(sessionExpiredMessage);
     if (session->passwordVersion != m_tenant->passwordVersion(session->userName))
         return DemoTenant::failureAnswer(passwordErrorMessage);
-    return m_tenant->perform(logged.action, logged.fields, session->userName, baseUrl);
+    return m_tenant->perform(logged.action, logged.fields, logged.files, session->userName, baseUrl);
 }
 
 Answer DevServer::Impl::captcha(const std::string& token)
@@ -923,6 +939,12 @@ void DevServer::setContentLengthLie(int64_t bytes)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_lengthLie = bytes;
+}
+
+void DevServer::setObjectStorageUploads(bool on)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_tenant->setObjectStorageUploads(on);
 }
 
 void DevServer::setRequireCaptcha(bool require)

@@ -105,6 +105,12 @@ public:
     void setIgnoreRanges(bool);
     void setContentLengthLie(int64_t bytes);
 
+    // Photo uploads: "getFileUploadRequest" hands out object-storage tickets (posted to
+    // objectStoragePath on this server) when on, tokens for "UploadFormAttachment" when off (the
+    // default). A ServerError fault with the target "UploadFormAttachment" or objectStoragePath and
+    // a count makes that road answer 500 for the next N posts.
+    void setObjectStorageUploads(bool);
+
     // The request log, oldest first.
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsForAction(const std::string& action) const;

@@ -5,6 +5,7 @@
 // While it runs, commands typed on standard input switch faults on and off (type "help").
 
 #include "devserver/DevServer.h"
+#include "devserver/UploadActions.h"
 
 #include <csignal>
 #include <iostream>
@@ -25,7 +26,8 @@ void printUsage()
                  "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
                  "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
-                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]]\n"
+                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
+                 "                       [--upload-error token|storage N]\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n"
                  "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
                  "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
@@ -51,12 +53,22 @@ std::optional<FaultKind> hostileKind(const std::string& name)
 void printCommands()
 {
     std::cout << "commands: expire | error [ACTION] | drop [ACTION] | delay MS [ACTION] | hostile KIND [ACTION] | clear\n"
-                 "          refuse on|off | password USER NEW | captcha on|off | log | quit\n";
+                 "          refuse on|off | password USER NEW | captcha on|off | log | quit\n"
+                 "          upload-error token|storage N | storage-uploads on|off\n";
 }
 
 std::string targetOf(const std::string& word)
 {
     return word == "all" ? std::string() : word;
+}
+
+// The rule that makes one upload road answer 500 for its next N posts.
+std::optional<FaultRule> uploadErrorRule(const std::string& road, const std::string& count)
+{
+    int n = std::atoi(count.c_str());
+    if (n < 1 || (road != "token" && road != "storage"))
+        return std::nullopt;
+    return FaultRule { road == "token" ? "UploadFormAttachment" : devserver::objectStoragePath, n };
 }
 
 void runCommand(DevServer& server, const std::string& line)
@@ -90,11 +102,20 @@ void runCommand(DevServer& server, const std::string& line)
     } else if (command == "password" && !second.empty()) {
         if (!server.changePassword(first, second))
             std::cout << "no such user: " << first << "\n";
+    } else if (command == "upload-error") {
+        if (auto rule = uploadErrorRule(first, second))
+            server.setFault(FaultKind::ServerError, *rule);
+        else
+            std::cout << "upload-error token|storage N\n";
+    } else if (command == "storage-uploads") {
+        server.setObjectStorageUploads(first != "off");
     } else if (command == "log") {
         for (auto& request : server.requests()) {
             std::cout << request.method << " " << request.path << (request.action.empty() ? "" : " " + request.action);
             for (auto& [key, value] : request.fields)
                 std::cout << " " << key << "=" << value;
+            for (auto& file : request.files)
+                std::cout << " " << file.fieldName << "=@" << file.fileName << "(" << file.content.size() << " bytes)";
             std::cout << "\n";
         }
     } else if (command == "quit") {
@@ -130,6 +151,7 @@ int main(int argc, char** argv)
         std::optional<uint64_t> rateLimit;
         bool ignoreRanges { false };
         int64_t lengthLie { 0 };
+        bool objectStorage { false };
     } switches;
 
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -163,6 +185,16 @@ int main(int argc, char** argv)
             switches.ignoreRanges = true;
         } else if (argument == "--length-lie" && hasValue) {
             switches.lengthLie = std::strtoll(arguments[++i].c_str(), nullptr, 10);
+        } else if (argument == "--upload-error" && i + 2 < arguments.size()) {
+            auto rule = uploadErrorRule(arguments[i + 1], arguments[i + 2]);
+            if (!rule) {
+                printUsage();
+                return 2;
+            }
+            switches.faults.push_back({ FaultKind::ServerError, *rule });
+            i += 2;
+        } else if (argument == "--object-storage-uploads") {
+            switches.objectStorage = true;
         } else if (argument == "--change-password" && i + 2 < arguments.size()) {
             switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
             i += 2;
@@ -202,6 +234,7 @@ int main(int argc, char** argv)
     server.setDownloadRateLimit(switches.rateLimit);
     server.setIgnoreRanges(switches.ignoreRanges);
     server.setContentLengthLie(switches.lengthLie);
+    server.setObjectStorageUploads(switches.objectStorage);
 
     std::cout << "qxbpm-devserver listening on " << server.baseUrl() << "\n"
               << "demonstration log-on: tenant " << DevServer::demoTenant << ", user " << DevServer::demoUser

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/FormStore.h"
+#include "devserver/LoggedRequest.h"
 #include "devserver/ReportStore.h"
 #include "devserver/WorkflowEngine.h"
 
@@ -9,7 +10,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -39,6 +42,14 @@ struct TenantState {
     std::map<std::string, std::string> generatedFiles;
     std::optional<std::string> serverTime;
     int nextId { 1 };
+    // Photo uploads: which ticket "getFileUploadRequest" hands out (object storage or the server's
+    // own handler with tokens), the tokens handed out, the object-storage tickets by their
+    // signature (with the key prefix and policy they were made for), and the file parts of the
+    // request being answered, which the server sets around each action.
+    bool objectStorageUploads { false };
+    std::set<std::string> uploadTokens;
+    std::map<std::string, Json> objectStorageTickets;
+    std::vector<UploadedFile> requestFiles;
     std::unique_ptr<FormStore> forms;
     std::unique_ptr<ReportStore> reports;
     // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.

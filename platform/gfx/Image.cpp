@@ -3,11 +3,13 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <libexif/exif-data.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,48 +132,12 @@ namespace {
         return converted;
     }
 
-    // The orientation tag of a JPEG's Exif block (1 to 8), or 1 when there is none. Cameras store the
-    // picture as the sensor saw it and say here how to turn it upright.
+    // The orientation tag of a JPEG's Exif block (1 to 8), or 1 when there is none or it is out of
+    // range. Cameras store the picture as the sensor saw it and say here how to turn it upright.
     int exifOrientation(std::span<const std::uint8_t> bytes)
     {
-        std::size_t at = 2;
-        while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
-            std::uint8_t marker = bytes[at + 1];
-            std::size_t length = (static_cast<std::size_t>(bytes[at + 2]) << 8) | bytes[at + 3];
-            if (marker == 0xDA || length < 2 || at + 2 + length > bytes.size())
-                break;
-            const std::uint8_t* segment = bytes.data() + at + 4;
-            std::size_t size = length - 2;
-            if (marker == 0xE1 && size >= 14 && std::memcmp(segment, "Exif\0\0", 6) == 0) {
-                const std::uint8_t* tiff = segment + 6;
-                std::size_t tiffSize = size - 6;
-                bool little = tiff[0] == 'I' && tiff[1] == 'I';
-                if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
-                    return 1;
-                auto read16 = [&](std::size_t offset) -> std::uint32_t {
-                    return little ? tiff[offset] | (tiff[offset + 1] << 8) : (tiff[offset] << 8) | tiff[offset + 1];
-                };
-                auto read32 = [&](std::size_t offset) -> std::uint32_t {
-                    return little ? read16(offset) | (read16(offset + 2) << 16) : (read16(offset) << 16) | read16(offset + 2);
-                };
-                std::size_t directory = read32(4);
-                if (directory + 2 > tiffSize)
-                    return 1;
-                std::size_t count = read16(directory);
-                for (std::size_t i = 0; i < count; ++i) {
-                    std::size_t entry = directory + 2 + i * 12;
-                    if (entry + 12 > tiffSize)
-                        return 1;
-                    if (read16(entry) == 0x0112 && read16(entry + 2) == 3) {
-                        std::uint32_t value = read16(entry + 8);
-                        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-                    }
-                }
-                return 1;
-            }
-            at += 2 + length;
-        }
-        return 1;
+        int value = Image::exifOrientationTag(bytes);
+        return value >= 1 && value <= 8 ? value : 1;
     }
 
     // The picture turned and mirrored as the Exif orientation says, so it shows upright.
@@ -211,7 +177,7 @@ namespace {
         return upright;
     }
 
-    cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error)
+    cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error, bool wholeOnly = false)
     {
         tjhandle handle = tjInitDecompress();
         if (!handle) {
@@ -265,7 +231,7 @@ namespace {
         int result = tjDecompress2(handle, data, bytes.size(), cairo_image_surface_get_data(surface), width,
             cairo_image_surface_get_stride(surface), height, TJPF_BGRA, TJFLAG_ACCURATEDCT);
         // A warning (a truncated file, for example) still gives a picture; only a fatal error fails.
-        if (result != 0 && tjGetErrorCode(handle) == TJERR_FATAL) {
+        if (result != 0 && (wholeOnly || tjGetErrorCode(handle) == TJERR_FATAL)) {
             setError(error, std::string("JPEG data could not be decoded: ") + tjGetErrorStr2(handle));
             tjDestroy(handle);
             cairo_surface_destroy(surface);
@@ -548,6 +514,31 @@ Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::stri
     image.m_surface = adoptSurface(surface);
     image.m_scale = scale;
     return image;
+}
+
+Image Image::decodeWhole(std::span<const std::uint8_t> bytes, std::string* error)
+{
+    if (sniffFormat(bytes) != Format::JPEG)
+        return decode(bytes, 1.0, error);
+    cairo_surface_t* surface = decodeJPEG(bytes, error, true);
+    if (!surface)
+        return {};
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    return image;
+}
+
+int Image::exifOrientationTag(std::span<const std::uint8_t> bytes)
+{
+    if (sniffFormat(bytes) != Format::JPEG)
+        return 0;
+    std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(exif_data_new_from_data(bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), UINT_MAX))), exif_data_unref);
+    if (!data)
+        return 0;
+    ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data)
+        return 0;
+    return exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> Image::claimedPixelSize(std::span<const std::uint8_t> bytes)

@@ -38,6 +38,12 @@ public:
     // Reads PNG, JPEG, GIF (its first frame), BMP or SVG bytes; a JPEG is turned upright as its
     // Exif orientation says. On failure gives the null image and, when asked, says why.
     static Image decode(std::span<const std::uint8_t> bytes, double scale = 1.0, std::string* error = nullptr);
+    // Like decode at scale 1, but a JPEG that is damaged or cut short fails instead of giving the
+    // part that could be read; for photos that are about to be sent on.
+    static Image decodeWhole(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    // The orientation tag of a JPEG's Exif block as it stands (0 when there is none); decode turns
+    // the picture upright only for the values 1 to 8 and takes any other as upright.
+    static int exifOrientationTag(std::span<const std::uint8_t> bytes);
     // The same, refusing from the header alone, before anything is decoded, a picture of more
     // pixels than its use needs: a captcha or a head picture of 8000 x 8000 pixels is an attack,
     // not a picture.

@@ -4,9 +4,13 @@
 //       prints the record of a "rememberedUsers" file as JSON
 //   qxbpm-tool remembered-users encode JSON_FILE OUT [--key TEXT]
 //       writes the record of a JSON file as an enciphered "rememberedUsers" file
+//   qxbpm-tool photo small|middle|large IN OUT [--watermark TEXT]
+//       writes the JPEG that the photo upload posts for that size (optionally stamped with the
+//       watermark text) and prints the width, height and quality it used
 //
 // The key text defaults to the application's identifier, as the app uses it.
 
+#include "attachments/UploadImageCompression.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "platform/base/FileSystem.h"
@@ -24,7 +28,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: qxbpm-tool remembered-users decode FILE [--key TEXT]\n"
-               "       qxbpm-tool remembered-users encode JSON_FILE OUT [--key TEXT]\n",
+               "       qxbpm-tool remembered-users encode JSON_FILE OUT [--key TEXT]\n"
+               "       qxbpm-tool photo small|middle|large IN OUT [--watermark TEXT]\n",
         stderr);
     return 2;
 }
@@ -66,15 +71,39 @@ int encode(const std::string& jsonFile, const std::string& out, const std::strin
     return 0;
 }
 
+int photo(const std::string& sizeName, const std::string& in, const std::string& out, const std::string& watermark)
+{
+    int size = sizeName == "small" ? 0 : sizeName == "middle" ? 1 : sizeName == "large" ? 2 : -1;
+    if (size < 0)
+        return usage();
+    std::string error;
+    auto bytes = FileSystem::read(in, &error);
+    if (!bytes)
+        return fail(in + ": " + error);
+    std::vector<std::uint8_t> data(bytes->begin(), bytes->end());
+    auto result = UploadImageCompression::compressFile(data, size, watermark, &error);
+    if (!result)
+        return fail(in + ": " + error);
+    if (!FileSystem::writeAtomically(out, std::string(result->jpeg.begin(), result->jpeg.end()), &error))
+        return fail(out + ": " + error);
+    std::printf("width %d height %d quality %g bytes %zu\n", result->width, result->height, result->quality, result->jpeg.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments;
     std::string key = QXCommonUtil::applicationIdentifier();
+    std::string watermark;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--key") {
+        if (argument == "--watermark") {
+            if (++i >= argc)
+                return usage();
+            watermark = argv[i];
+        } else if (argument == "--key") {
             if (++i >= argc)
                 return usage();
             key = argv[i];
@@ -86,5 +115,7 @@ int main(int argc, char** argv)
         return decode(arguments[2], key);
     if (arguments.size() == 4 && arguments[0] == "remembered-users" && arguments[1] == "encode")
         return encode(arguments[2], arguments[3], key);
+    if (arguments.size() == 4 && arguments[0] == "photo")
+        return photo(arguments[1], arguments[2], arguments[3], watermark);
     return usage();
 }

@@ -222,6 +222,27 @@ TEST(Image, JPEGsAreTurnedUprightByTheirExifOrientation)
     std::vector<std::uint8_t> broken = withOrientation(jpeg, 6, false);
     broken[2 + 10 + 4] = 0xF0; // the directory offset points past the block
     EXPECT_EQ(Image::decode(broken).pixelWidth(), w);
+    // An orientation outside 1 to 8 is reported as it stands and the picture is left as stored.
+    std::vector<std::uint8_t> outOfRange = withOrientation(jpeg, 9, true);
+    EXPECT_EQ(Image::exifOrientationTag(outOfRange), 9);
+    EXPECT_EQ(Image::exifOrientationTag(jpeg), 0);
+    EXPECT_EQ(Image::decode(outOfRange).pixelWidth(), w);
+}
+
+TEST(Image, DecodeWholeRefusesAJPEGCutShortThatDecodeStillShows)
+{
+    BitmapContext bitmap({ 64, 64 });
+    bitmap.context().fillRect({ 0, 0, 32, 64 }, Color::redColor());
+    bitmap.context().fillRect({ 32, 0, 32, 64 }, Color::blueColor());
+    std::vector<std::uint8_t> jpeg = bitmap.makeImage().jpegData(0.9);
+    // Without its last bytes the decoder pads the scan and only warns.
+    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.end() - 40);
+    EXPECT_FALSE(Image::decode(cut).isNull());
+    std::string error;
+    EXPECT_TRUE(Image::decodeWhole(cut, &error).isNull());
+    EXPECT_NE(error.find("JPEG"), std::string::npos) << error;
+    EXPECT_EQ(Image::decodeWhole(jpeg).pixelWidth(), 64);
+    EXPECT_TRUE(Image::decodeWhole(std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)).isNull());
 }
 
 TEST(Image, GIFAndBMPAreRead)

@@ -1,0 +1,147 @@
+#include "attachments/UploadImageCompression.h"
+
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/GraphicsContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using qx::BitmapContext;
+using qx::Color;
+using qx::Image;
+
+namespace {
+
+// A picture with detail everywhere, so the JPEG quality shows in the file's size.
+Image busyPicture(int width, int height)
+{
+    BitmapContext bitmap({ static_cast<double>(width), static_cast<double>(height) }, 1, true);
+    for (int y = 0; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            unsigned v = static_cast<unsigned>(x * 7919 + y * 104729) % 251;
+            bitmap.context().fillRect({ static_cast<double>(x), static_cast<double>(y), 4, 4 },
+                Color(v / 255.0, (255 - v) / 255.0, ((v * 3) % 255) / 255.0));
+        }
+    }
+    return bitmap.makeImage();
+}
+
+// The quality a JPEG was written at, read back from its luminance table the way libjpeg scales
+// the standard table: one table entry of the standard 16 becomes (16 * s + 50) / 100.
+double measuredQuality(const std::vector<std::uint8_t>& jpeg)
+{
+    for (size_t at = 2; at + 5 < jpeg.size();) {
+        if (jpeg[at] != 0xFF)
+            return -1;
+        std::uint8_t marker = jpeg[at + 1];
+        size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+        if (marker == 0xDB) {
+            // Entries 0 and 1 in zigzag order are (0,0) = 16 and (0,1) = 11 of the standard table;
+            // the sum over all 64 keeps the rounding small.
+            static const int standard[64] = { 16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40, 26, 24, 22, 22,
+                24, 49, 35, 37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109, 81,
+                87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99 };
+            double sumTable = 0, sumStandard = 0;
+            for (int i = 0; i < 64; ++i) {
+                sumTable += jpeg[at + 5 + i];
+                sumStandard += standard[i];
+            }
+            double scale = sumTable * 100 / sumStandard;
+            if (scale <= 1)
+                return 100;
+            return scale <= 100 ? (200 - scale) / 2 : 5000 / scale;
+        }
+        at += 2 + length;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(UploadImageCompression, EachSizeScalesAndEncodesByTheFileSize)
+{
+    struct Case {
+        const char* name;
+        int size;
+        std::uint64_t fileBytes;
+        double scale;
+        double quality;
+    } cases[] = {
+        { "middle at the threshold stays whole", 1, 819200, 1.0, 1.0 },
+        { "middle one byte over is scaled", 1, 819201, 0.8, 0.4 },
+        { "small at the threshold stays whole", 0, 102400, 1.0, 1.0 },
+        { "small one byte over is scaled", 0, 102401, 0.7, 102400.0 / 102401 },
+        { "small of 200 kB aims at 100 kB", 0, 204800, 0.7, 0.5 },
+        { "small of 5 MB keeps the floor", 0, 5000000, 0.7, 0.3 },
+        { "large of a tiny file is re-encoded whole", 2, 10, 1.0, 1.0 },
+        { "an unknown size is the large one", 7, 5000000, 1.0, 1.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plan = UploadImageCompression::planFor(c.size, c.fileBytes);
+        EXPECT_DOUBLE_EQ(plan.scale, c.scale);
+        EXPECT_DOUBLE_EQ(plan.quality, c.quality);
+    }
+}
+
+TEST(UploadImageCompression, TheSmallSizeKeepsAPhotoRecognisable)
+{
+    // A 5 MB camera file once came out at a quality below 0.001, every block one flat colour.
+    Image photo = busyPicture(400, 300);
+    auto small = UploadImageCompression::compress(photo, 0, 5000000);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 280);
+    EXPECT_EQ(small->height, 210);
+    EXPECT_NEAR(measuredQuality(small->jpeg), 30, 2);
+    auto ruined = UploadImageCompression::compress(photo, 2, 0);
+    ASSERT_TRUE(ruined);
+    ruined->jpeg = Image::decode(small->jpeg).jpegData(0.0002);
+    EXPECT_LT(measuredQuality(ruined->jpeg), 15);
+    // The kept quality still shows detail: far more bytes than the flat blocks would take.
+    EXPECT_GT(small->jpeg.size(), ruined->jpeg.size() * 3);
+
+    auto middle = UploadImageCompression::compress(photo, 1, 900000);
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(middle->width, 320);
+    EXPECT_NEAR(measuredQuality(middle->jpeg), 40, 2);
+    auto large = UploadImageCompression::compress(photo, 2, 10);
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->width, 400);
+    EXPECT_NEAR(measuredQuality(large->jpeg), 100, 1);
+}
+
+TEST(UploadImageCompression, FilesThatAreNoWholePictureAreRefusedWithAMessage)
+{
+    std::vector<std::uint8_t> jpeg = busyPicture(64, 64).jpegData(0.9);
+    // A JPEG header that claims 12000 x 9000 pixels: 108 megapixels.
+    std::vector<std::uint8_t> huge = jpeg;
+    for (size_t at = 2; at + 9 < huge.size(); at += 2 + ((huge[at + 2] << 8) | huge[at + 3])) {
+        if (huge[at + 1] == 0xC0 || huge[at + 1] == 0xC2) {
+            huge[at + 5] = 9000 >> 8;
+            huge[at + 6] = 9000 & 0xFF;
+            huge[at + 7] = 12000 >> 8;
+            huge[at + 8] = 12000 & 0xFF;
+            break;
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        { "text", { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o' } },
+        { "empty", {} },
+        { "cut short", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2) },
+        { "100 megapixels", huge },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(UploadImageCompression::compressFile(c.bytes, 1, "", &error));
+        EXPECT_EQ(error.rfind("照片无法读取：", 0), 0u) << error;
+    }
+    std::string error;
+    auto stamped = UploadImageCompression::compressFile(jpeg, 2, "时间：2026-12-12 08:00:00\n地点：测试", &error);
+    ASSERT_TRUE(stamped) << error;
+    EXPECT_EQ(stamped->width, 64);
+}
