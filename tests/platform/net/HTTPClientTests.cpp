@@ -591,6 +591,7 @@ TEST_F(HTTPClientTest, RequestSentOnceIsNeverRetried)
         EXPECT_EQ(run(request).events.back(), failed(HTTPError::Code::TimedOut));
         EXPECT_EQ(m_server.hits("/slow") - before, c.attempts) << c.sendsOnce;
     }
+}
 
 // The bandwidth figure adds up what every download received within the last few seconds.
 TEST_F(HTTPClientTest, BandwidthCountsTheBytesOfTheLastSecondsOfAllDownloads)
