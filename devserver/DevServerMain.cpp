@@ -7,6 +7,7 @@
 #include "devserver/DevServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -25,7 +26,7 @@ void printUsage()
                  "                       [--delay MS [ACTION]] [--session-lifetime SECONDS]\n"
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
                  "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
-                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]]\n"
+                 "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--request-log-limit N]\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n"
                  "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
                  "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
         std::optional<uint64_t> rateLimit;
         bool ignoreRanges { false };
         int64_t lengthLie { 0 };
+        size_t requestLogLimit { DevServer::defaultRequestLogLimit };
     } switches;
 
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -163,6 +165,8 @@ int main(int argc, char** argv)
             switches.ignoreRanges = true;
         } else if (argument == "--length-lie" && hasValue) {
             switches.lengthLie = std::strtoll(arguments[++i].c_str(), nullptr, 10);
+        } else if (argument == "--request-log-limit" && hasValue) {
+            switches.requestLogLimit = std::strtoull(arguments[++i].c_str(), nullptr, 10);
         } else if (argument == "--change-password" && i + 2 < arguments.size()) {
             switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
             i += 2;
@@ -202,6 +206,7 @@ int main(int argc, char** argv)
     server.setDownloadRateLimit(switches.rateLimit);
     server.setIgnoreRanges(switches.ignoreRanges);
     server.setContentLengthLie(switches.lengthLie);
+    server.setRequestLogLimit(switches.requestLogLimit);
 
     std::cout << "qxbpm-devserver listening on " << server.baseUrl() << "\n"
               << "demonstration log-on: tenant " << DevServer::demoTenant << ", user " << DevServer::demoUser
