@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
@@ -292,7 +293,9 @@ public:
     bool m_requireCaptcha { false };
     std::string m_lastCaptcha;
     std::optional<std::string> m_captchaText;
-    std::vector<LoggedRequest> m_log;
+    std::deque<LoggedRequest> m_log;
+    size_t m_logLimit { DevServer::defaultRequestLogLimit };
+    size_t m_logged { 0 };
     std::optional<uint64_t> m_rateLimit;
     bool m_ignoreRanges { false };
     int64_t m_lengthLie { 0 };
@@ -493,6 +496,9 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     {
         std::lock_guard lock(m_mutex);
         m_log.push_back(logged);
+        ++m_logged;
+        while (m_log.size() > m_logLimit)
+            m_log.pop_front();
         delay = m_faults.take(FaultKind::Delay, logged.action, logged.path);
         drop = m_faults.take(FaultKind::DropConnection, logged.action, logged.path);
         serverError = m_faults.take(FaultKind::ServerError, logged.action, logged.path);
@@ -975,7 +981,7 @@ void DevServer::setServerTime(std::optional<std::string> time)
 std::vector<LoggedRequest> DevServer::requests() const
 {
     std::lock_guard lock(m_impl->m_mutex);
-    return m_impl->m_log;
+    return { m_impl->m_log.begin(), m_impl->m_log.end() };
 }
 
 std::vector<LoggedRequest> DevServer::requestsForAction(const std::string& action) const
@@ -993,12 +999,33 @@ void DevServer::clearRequests()
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_log.clear();
+    m_impl->m_logged = 0;
+}
+
+void DevServer::setRequestLogLimit(size_t limit)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_logLimit = std::max<size_t>(limit, 1);
+    while (m_impl->m_log.size() > m_impl->m_logLimit)
+        m_impl->m_log.pop_front();
+}
+
+size_t DevServer::requestLogLimit() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_logLimit;
+}
+
+size_t DevServer::requestsLogged() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_logged;
 }
 
 bool DevServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_impl->m_mutex);
-    return m_impl->m_changed.wait_for(lock, timeout, [&] { return m_impl->m_log.size() >= count; });
+    return m_impl->m_changed.wait_for(lock, timeout, [&] { return m_impl->m_logged >= count; });
 }
 
 } // namespace devserver

@@ -42,6 +42,9 @@ public:
     // Sessions kept at most by default; the oldest goes first, so a flood of log-ons cannot grow the
     // server.
     static constexpr size_t defaultMaximumSessions = 4096;
+    // The request log keeps this many of the newest requests unless told otherwise, so that a long
+    // load run does not grow the server without bound (a logged request takes about 1.3 KB).
+    static constexpr size_t defaultRequestLogLimit = 10000;
 
     // The data folder of the source tree (devserver/data).
     static std::string defaultDataDirectory();
@@ -111,11 +114,18 @@ public:
     // a count makes that road answer 500 for the next N posts.
     void setObjectStorageUploads(bool);
 
-    // The request log, oldest first.
+    // The request log, oldest first. It keeps only the newest `requestLogLimit()` requests; older ones
+    // are dropped as new ones arrive, so these return what is still kept.
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> requestsForAction(const std::string& action) const;
     void clearRequests();
-    // Waits until the log holds at least `count` requests; false when the time ran out first.
+    // Sets how many requests the log keeps (at least one); the oldest beyond it are dropped at once.
+    void setRequestLogLimit(size_t);
+    size_t requestLogLimit() const;
+    // Every request logged since the start or the last clearRequests, the dropped ones included.
+    size_t requestsLogged() const;
+    // Waits until at least `count` requests were logged since the start or the last clearRequests,
+    // counting those the log has dropped since; false when the time ran out first.
     bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
 
 private:

@@ -8,6 +8,7 @@
 #include "devserver/UploadActions.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -27,7 +28,7 @@ void printUsage()
                  "                       [--refuse-password] [--change-password USER NEW] [--require-captcha]\n"
                  "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
                  "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
-                 "                       [--upload-error token|storage N]\n"
+                 "                       [--upload-error token|storage N] [--request-log-limit N]\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n"
                  "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
                  "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
         bool ignoreRanges { false };
         int64_t lengthLie { 0 };
         bool objectStorage { false };
+        size_t requestLogLimit { DevServer::defaultRequestLogLimit };
     } switches;
 
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -195,6 +197,8 @@ int main(int argc, char** argv)
             i += 2;
         } else if (argument == "--object-storage-uploads") {
             switches.objectStorage = true;
+        } else if (argument == "--request-log-limit" && hasValue) {
+            switches.requestLogLimit = std::strtoull(arguments[++i].c_str(), nullptr, 10);
         } else if (argument == "--change-password" && i + 2 < arguments.size()) {
             switches.passwords.emplace_back(arguments[i + 1], arguments[i + 2]);
             i += 2;
@@ -235,6 +239,7 @@ int main(int argc, char** argv)
     server.setIgnoreRanges(switches.ignoreRanges);
     server.setContentLengthLie(switches.lengthLie);
     server.setObjectStorageUploads(switches.objectStorage);
+    server.setRequestLogLimit(switches.requestLogLimit);
 
     std::cout << "qxbpm-devserver listening on " << server.baseUrl() << "\n"
               << "demonstration log-on: tenant " << DevServer::demoTenant << ", user " << DevServer::demoUser

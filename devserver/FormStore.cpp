@@ -249,14 +249,30 @@ struct FormStore::State {
             { "roleAction", { { "C", true }, { "R", true }, { "U", true }, { "D", true }, { "SU", false } } } } } });
     }
 
-    Answer optionList(const std::string& kind, const std::string& key)
+    Json optionRows(const std::string& kind, const std::string& key)
     {
         const Json& lists = options[kind];
         if (lists.is_array())
-            return success(lists);
+            return lists;
         if (lists.is_object() && lists.contains(key))
-            return success(lists[key]);
-        return success(Json::array());
+            return lists[key];
+        return Json::array();
+    }
+
+    Answer optionList(const std::string& kind, const std::string& key) { return success(optionRows(kind, key)); }
+
+    // The lists asked for with "withId" "true" name each row with its record id appended in braces,
+    // which the client takes back out of a chosen name to ask for the lists that depend on it.
+    Answer optionList(const std::string& kind, const std::string& key, const Fields& fields)
+    {
+        Json rows = optionRows(kind, key);
+        if (field(fields, "withId").value_or("") == "true") {
+            for (auto& row : rows) {
+                if (row.contains("Id") && !text(row.value("Name", Json())).empty())
+                    row["Name"] = text(row["Name"]) + "{" + text(row["Id"]) + "}";
+            }
+        }
+        return success(rows);
     }
 };
 
@@ -453,24 +469,24 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
     }
     if (action == "getPositionsByRoleId") {
         std::string kind = field(fields, "type").value_or("") == "user" ? "usersByRole" : "positionsByRole";
-        return state.optionList(kind, field(fields, "roleId").value_or(""));
+        return state.optionList(kind, field(fields, "roleId").value_or(""), fields);
     }
     if (action == "getWareHouses")
         return state.optionList("wareHouses", "");
     if (action == "getActiveFormTpls")
-        return state.optionList("activeFormTpls", "");
+        return state.optionList("activeFormTpls", "", fields);
     if (action == "getReportActiveTemplates")
-        return state.optionList("reportTemplates", "");
+        return state.optionList("reportTemplates", "", fields);
     if (action == "getGraphConfigurationsByReportTemplateId")
-        return state.optionList("graphConfigurations", field(fields, "reportTplId").value_or(""));
+        return state.optionList("graphConfigurations", field(fields, "reportTplId").value_or(""), fields);
     if (action == "getRoles")
-        return state.optionList("roles", "");
+        return state.optionList("roles", "", fields);
     if (action == "getListEntityField")
-        return state.optionList("entityFields", field(fields, "entityId").value_or(""));
+        return state.optionList("entityFields", field(fields, "entityId").value_or(""), fields);
     if (action == "getListSubEntityForm")
-        return state.optionList("subEntityForms", field(fields, "entityId").value_or(""));
+        return state.optionList("subEntityForms", field(fields, "entityId").value_or(""), fields);
     if (action == "getListReportData")
-        return state.optionList("reportData", field(fields, "reportTplId").value_or(""));
+        return state.optionList("reportData", field(fields, "reportTplId").value_or(""), fields);
     if (state.lookups)
         return state.lookups->perform(action, fields);
     return std::nullopt;

@@ -51,7 +51,31 @@ std::optional<Answer> RuleLookups::perform(const std::string& action, const Fiel
         return success(entry(lookups.value("reportColumnSummary", Json()), fieldText(fields, "data"), fieldText(fields, "conditionValue")));
     if (action == "getRefListData") {
         Json lines = entry(lookups.value("refListData", Json()), fieldText(fields, "rule"), fieldText(fields, "conditionValue"));
-        return success(lines.is_array() ? lines : Json::array());
+        if (!lines.is_array())
+            lines = Json::array();
+        // A list field with remote paging asks for one page: "limit" lines from line "start", and the
+        // number of all lines beside them.
+        auto start = field(fields, "start");
+        auto limit = field(fields, "limit");
+        if (!start && !limit)
+            return success(lines);
+        auto number = [](const std::optional<std::string>& value, size_t fallback) -> std::optional<size_t> {
+            if (!value)
+                return fallback;
+            size_t result = 0;
+            auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), result);
+            if (error != std::errc() || end != value->data() + value->size())
+                return std::nullopt;
+            return result;
+        };
+        auto first = number(start, 0);
+        auto count = number(limit, lines.size());
+        if (!first || !count)
+            return failure("分页参数不正确");
+        size_t total = lines.size();
+        size_t from = std::min(*first, total);
+        size_t to = from + std::min(*count, total - from);
+        return success(Json(std::vector<Json>(lines.begin() + long(from), lines.begin() + long(to))), total);
     }
     if (action == "getDataRefference") {
         // The controlling values joined by ";" in the order the client sent them select the answer.

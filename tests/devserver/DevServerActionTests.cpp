@@ -248,3 +248,84 @@ TEST_F(DevServerActionTest, AttachmentsAreListedAndDeleted)
 }
 
 } // namespace
+
+namespace {
+
+// With "withId" "true" the option lists name each row with its id in braces, the form the client takes
+// the id of a chosen option back out of; without it (or "false") the names are plain.
+TEST_F(DevServerActionTest, OptionListsCarryIdsOnlyWhenAskedTo)
+{
+    struct Case {
+        const char* action;
+        Fields fields;
+        const char* name;
+    } cases[] = {
+        { "getPositionsByRoleId", { { "roleId", "role-sales" }, { "type", "user" }, { "withId", "true" } }, "张伟{u-001}" },
+        { "getPositionsByRoleId", { { "roleId", "role-sales" }, { "type", "user" }, { "withId", "false" } }, "张伟" },
+        { "getPositionsByRoleId", { { "roleId", "role-sales" }, { "withId", "true" } }, "销售经理{p-001}" },
+        { "getPositionsByRoleId", { { "roleId", "role-sales" }, { "withId", "false" } }, "销售经理" },
+        { "getActiveFormTpls", { { "withId", "true" } }, "全部控件演示{tpl-controls}" },
+        { "getActiveFormTpls", {}, "全部控件演示" },
+        { "getReportActiveTemplates", { { "withId", "true" } }, "销售业绩统计{rpt-sales}" },
+        { "getGraphConfigurationsByReportTemplateId", { { "reportTplId", "rpt-sales" }, { "withId", "true" } }, "月度柱状图{g1}" },
+        { "getRoles", { { "withId", "true" } }, "销售{role-sales}" },
+        { "getRoles", { { "withId", "false" } }, "销售" },
+        { "getListEntityField", { { "range", "all" }, { "entityId", "tpl-controls" }, { "withId", "true" } }, "标题{f-title}" },
+        { "getListSubEntityForm", { { "entityId", "tpl-controls" }, { "withId", "true" } }, "明细{sub-items}" },
+        { "getListReportData", { { "reportTplId", "rpt-sales" }, { "withId", "true" } }, "华南区{r1}" },
+        // Lists that never take ids keep their names even when asked.
+        { "getDictionaryDatas", { { "typeId", "customer-level" }, { "withId", "true" } }, "重要客户" },
+    };
+    for (auto& c : cases) {
+        Json rows = data(c.action, c.fields);
+        ASSERT_TRUE(rows.is_array() && !rows.empty()) << c.action;
+        EXPECT_EQ(rows[0]["Name"], c.name) << c.action;
+    }
+    // A row without a name stays without one rather than becoming just "{id}".
+    Json levels = data("getDictionaryDatas", { { "typeId", "customer-level" } });
+    EXPECT_EQ(levels[2]["Name"], "");
+}
+
+// A list field with remote paging asks getRefListData for one page at a time and learns the number of
+// all lines; without "start" and "limit" every line comes at once.
+TEST_F(DevServerActionTest, ReferencedListLinesComeInPages)
+{
+    Fields asked { { "rule", "customerOrders" }, { "conditionValue", "东方科技" }, { "targetFormTplId", "t" }, { "targetFieldId", "f" } };
+    EXPECT_EQ(data("getRefListData", asked).size(), 2u);
+
+    struct Case {
+        const char* start;
+        const char* limit;
+        std::vector<std::string> orders;
+    } cases[] = {
+        { "0", "15", { "订单一", "订单二" } },
+        { "1", "15", { "订单二" } },
+        { "0", "1", { "订单一" } },
+        { "2", "15", {} },
+        { "9", "15", {} },
+        { "0", "0", {} },
+    };
+    for (auto& c : cases) {
+        Fields page = asked;
+        page.push_back({ "start", c.start });
+        page.push_back({ "limit", c.limit });
+        Json answer = action("getRefListData", page);
+        ASSERT_TRUE(answer["dto"]["success"].get<bool>()) << c.start << "/" << c.limit;
+        EXPECT_EQ(answer["dto"]["total"], 2) << c.start << "/" << c.limit;
+        std::vector<std::string> orders;
+        for (auto& line : answer["dto"]["data"])
+            orders.push_back(line["OrderName"].get<std::string>());
+        EXPECT_EQ(orders, c.orders) << c.start << "/" << c.limit;
+    }
+
+    for (const char* bad : { "-1", "x", "" }) {
+        Fields page = asked;
+        page.push_back({ "start", bad });
+        page.push_back({ "limit", "15" });
+        Json answer = action("getRefListData", page);
+        EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << bad;
+        EXPECT_EQ(answer["dto"]["message"], "分页参数不正确") << bad;
+    }
+}
+
+} // namespace

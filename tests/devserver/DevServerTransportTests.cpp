@@ -215,6 +215,39 @@ TEST_F(DevServerTransportTest, RequestLogKeepsWhatTheClientSent)
     EXPECT_FALSE(m_server.waitForRequests(1, std::chrono::milliseconds(20)));
 }
 
+// A long run must not keep every request: the log holds the newest ones, and waiting still counts the
+// requests the log has dropped so that a test waiting for its tenth request does not hang at the limit.
+TEST_F(DevServerTransportTest, RequestLogKeepsOnlyTheNewestRequests)
+{
+    EXPECT_EQ(m_server.requestLogLimit(), DevServer::defaultRequestLogLimit);
+    m_server.clearRequests();
+    m_server.setRequestLogLimit(3);
+    for (int i = 0; i < 5; ++i) {
+        std::string action = i % 2 ? "getServerTime" : "getUserBaseInfo";
+        ASSERT_TRUE(post(actionPath, action, { { "n", std::to_string(i) } }));
+    }
+    ASSERT_TRUE(m_server.waitForRequests(5, std::chrono::seconds(5)));
+    EXPECT_EQ(m_server.requestsLogged(), 5u);
+
+    auto log = m_server.requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].field("n"), "2");
+    EXPECT_EQ(log[2].field("n"), "4");
+    auto kept = m_server.requestsForAction("getServerTime");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].field("n"), "3");
+
+    // Lowering the limit drops the oldest at once; zero still keeps the latest request.
+    m_server.setRequestLogLimit(0);
+    EXPECT_EQ(m_server.requestLogLimit(), 1u);
+    ASSERT_EQ(m_server.requests().size(), 1u);
+    EXPECT_EQ(m_server.requests()[0].field("n"), "4");
+
+    m_server.clearRequests();
+    EXPECT_EQ(m_server.requestsLogged(), 0u);
+    EXPECT_FALSE(m_server.waitForRequests(1, std::chrono::milliseconds(20)));
+}
+
 } // namespace
 
 namespace {
