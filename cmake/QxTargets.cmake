@@ -7,6 +7,11 @@ set(QX_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-i
 if(QX_FUZZ)
     list(APPEND QX_WARNINGS -Wno-error)
 endif()
+# g++ 12 at -O3 reports overlapping copies inside std::string's own code that inlining makes up
+# (joining texts with operator+); the warning stays visible in the release tree but does not stop it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND QX_WARNINGS -Wno-error=restrict)
+endif()
 
 # Stops the configuration when a named dependency is no target. A project library (qx_...) or an
 # imported package (Name::...) that does not exist is a mistake: a folder that names a later layer's
