@@ -28,6 +28,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "tools/ToolSandbox.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -157,30 +158,10 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options))
         return usage();
 
-    // The session's cookie is written into the sandbox: it is a private folder of a fresh name, the
-    // tool's files are its owner's alone, and the folder goes once the network thread is done with it.
-    ::umask(077);
-    std::string folderTemplate = (std::filesystem::temp_directory_path() / "qxbpm-form-XXXXXX").string();
-    if (!::mkdtemp(folderTemplate.data())) {
-        std::cerr << "cannot make a temporary folder: " << std::strerror(errno) << "\n";
+    auto sandbox = qxtools::ToolSandbox::open("qxbpm-form");
+    if (!sandbox)
         return 1;
-    }
-    std::filesystem::path documents(folderTemplate);
-    qx::FileSystem::setDocumentsDirectory(documents.string());
-    qx::HTTPClient::shared().setCookieJarPath((documents / "Cookies").string());
-    qx::RunLoop::main().adoptCurrentThread();
-
-    QXServerNotices::Presenter presenter;
-    presenter.alert = [](const std::string& title, const std::string& details) {
-        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
-    };
-    presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
-    presenter.hudDismiss = [] { };
-    presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
-        std::cerr << "question: " << title << " (answered yes)\n";
-        clicked(1);
-    };
-    QXServerNotices::setPresenter(presenter);
+    qxtools::printNoticesOnStandardError(true);
 
     auto session = std::make_shared<QXSessionState>();
     QXSessionState::install(session);
@@ -295,13 +276,6 @@ int main(int argc, char** argv)
     if (printWhenSettled)
         printForm(*processor);
     std::cout.flush();
-    // Nothing may write into the folder after it is gone: every transfer ends, and the cookies stop
-    // being kept in a file once the network thread has written them there a last time.
-    for (auto& request : qx::HTTPClient::shared().operations())
-        request->clearCallbacksAndCancel();
-    qx::HTTPClient::shared().setCookieJarPath({});
-    qx::HTTPClient::shared().flushCookies();
-    std::error_code ignored;
-    std::filesystem::remove_all(documents, ignored);
+    sandbox->close();
     return finished ? status : 1;
 }

@@ -17,6 +17,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "tools/ToolSandbox.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
@@ -216,19 +217,10 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options))
         return usage();
 
-    auto documents = std::filesystem::temp_directory_path() / ("qxbpm-report-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(documents);
-    qx::FileSystem::setDocumentsDirectory(documents.string());
-    qx::RunLoop::main().adoptCurrentThread();
-
-    QXServerNotices::Presenter presenter;
-    presenter.alert = [](const std::string& title, const std::string& details) {
-        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
-    };
-    presenter.hudComplete = [](const std::string&) { };
-    presenter.hudDismiss = [] { };
-    presenter.ask = [](const std::string&, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)>) { };
-    QXServerNotices::setPresenter(presenter);
+    auto sandbox = qxtools::ToolSandbox::open("qxbpm-report");
+    if (!sandbox)
+        return 1;
+    qxtools::printNoticesOnStandardError(false);
 
     auto session = std::make_shared<QXSessionState>();
     QXSessionState::install(session);
@@ -308,7 +300,6 @@ int main(int argc, char** argv)
         }
     }
     qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 10);
-    std::error_code ignored;
-    std::filesystem::remove_all(documents, ignored);
+    sandbox->close();
     return status;
 }

@@ -30,6 +30,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "tools/ToolSandbox.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFListCellModel.h"
@@ -500,28 +501,15 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options))
         return usage();
 
-    auto documents = std::filesystem::temp_directory_path() / ("qxbpm-workflow-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(documents);
-    qx::FileSystem::setDocumentsDirectory(documents.string());
-    qx::RunLoop::main().adoptCurrentThread();
-
-    QXServerNotices::Presenter presenter;
-    presenter.alert = [](const std::string& title, const std::string& details) {
-        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
-    };
-    presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
-    presenter.hudDismiss = [] { };
-    presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
-        std::cerr << "question: " << title << " (answered yes)\n";
-        clicked(1);
-    };
-    QXServerNotices::setPresenter(presenter);
+    auto sandbox = qxtools::ToolSandbox::open("qxbpm-workflow");
+    if (!sandbox)
+        return 1;
+    qxtools::printNoticesOnStandardError(true);
     installFormModelRecordFactories();
 
     int status = Tool(options).run();
     qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
     std::cout.flush();
-    std::error_code ignored;
-    std::filesystem::remove_all(documents, ignored);
+    sandbox->close();
     return status;
 }

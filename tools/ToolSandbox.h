@@ -1,0 +1,86 @@
+#pragma once
+
+// What the command-line tools that log on to a server share: a private sandbox for the session's
+// files and a presenter that prints what the app would show.
+
+#include "net/QXServerNotices.h"
+#include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runtime/RunLoop.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace qxtools {
+
+// The Documents folder of one run, which holds the session's cookie: a private folder of a fresh
+// name (mkdtemp), the tool's files its owner's alone, and the folder gone once the network thread is
+// done with it.
+class ToolSandbox {
+public:
+    static std::optional<ToolSandbox> open(const std::string& toolName)
+    {
+        ::umask(077);
+        std::string folder = (std::filesystem::temp_directory_path() / (toolName + "-XXXXXX")).string();
+        if (!::mkdtemp(folder.data())) {
+            std::cerr << "cannot make a temporary folder: " << std::strerror(errno) << "\n";
+            return std::nullopt;
+        }
+        qx::FileSystem::setDocumentsDirectory(folder);
+        qx::HTTPClient::shared().setCookieJarPath((std::filesystem::path(folder) / "Cookies").string());
+        qx::RunLoop::main().adoptCurrentThread();
+        return ToolSandbox(folder);
+    }
+
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Nothing may write into the folder after it is gone: every transfer ends, and the cookies stop
+    // being kept in a file once the network thread has written them there a last time.
+    void close()
+    {
+        for (auto& request : qx::HTTPClient::shared().operations())
+            request->clearCallbacksAndCancel();
+        qx::HTTPClient::shared().setCookieJarPath({});
+        qx::HTTPClient::shared().flushCookies();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+private:
+    explicit ToolSandbox(std::filesystem::path path)
+        : m_path(std::move(path))
+    {
+    }
+
+    std::filesystem::path m_path;
+};
+
+// Alerts go to standard error; with `announce`, completion notices too and questions are answered
+// yes, as a user who goes ahead would.
+inline void printNoticesOnStandardError(bool announce)
+{
+    QXServerNotices::Presenter presenter;
+    presenter.alert = [](const std::string& title, const std::string& details) {
+        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+    };
+    presenter.hudDismiss = [] { };
+    if (announce) {
+        presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
+        presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
+            std::cerr << "question: " << title << " (answered yes)\n";
+            clicked(1);
+        };
+    } else {
+        presenter.hudComplete = [](const std::string&) { };
+        presenter.ask = [](const std::string&, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)>) { };
+    }
+    QXServerNotices::setPresenter(presenter);
+}
+
+} // namespace qxtools
