@@ -73,7 +73,7 @@ bool isSingleDateCode(const Value& code)
 QXReportQueryTableViewCell::QXReportQueryTableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier))
     , m_headerLabel(std::make_shared<Label>())
-    , m_operatorButton(std::make_shared<QXSelectButton>())
+    , m_operatorButton(QXSelectButton::create())
 {
     setSelectionStyle(TableViewCellSelectionStyle::None);
     // A locked condition has a row of height 0, which must show nothing.
@@ -124,7 +124,7 @@ std::string QXReportQueryTableViewCell::addressKey(size_t level)
 
 std::shared_ptr<QXSelectButton> QXReportQueryTableViewCell::makeSelectButton(const std::string& imageName, int tag)
 {
-    auto button = std::make_shared<QXSelectButton>();
+    auto button = QXSelectButton::create();
     button->setBackgroundColor(QXColorMaker::grayF5F5F5WithAlpha(1));
     button->setImageName(imageName);
     button->setTag(tag);

@@ -17,9 +17,15 @@ QXSelectButton::QXSelectButton()
     m_titleLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_imageView->setBackgroundColor(Color::clearColor());
-    addSubview(m_titleLabel);
-    addSubview(m_imageView);
     setUserInteractionEnabled(true);
+}
+
+std::shared_ptr<QXSelectButton> QXSelectButton::create()
+{
+    auto button = std::make_shared<QXSelectButton>();
+    button->addSubview(button->m_titleLabel);
+    button->addSubview(button->m_imageView);
+    return button;
 }
 
 QXSelectButton::~QXSelectButton() = default;

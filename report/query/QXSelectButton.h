@@ -20,6 +20,8 @@ class QXSelectButton : public qx::View {
 public:
     static constexpr double leftTitleInset = 5;
 
+    // A button with its title label and image view in place.
+    static std::shared_ptr<QXSelectButton> create();
     QXSelectButton();
     ~QXSelectButton() override;
 
