@@ -107,6 +107,8 @@ void QXFilterHistoryRender::viewDidAppear()
 long QXFilterHistoryRender::tableViewNumberOfRowsInSection(TableView&, long)
 {
     long count = static_cast<long>(dataSourceArray().size());
+    if (!m_bottomActionWindow)
+        return count;
     if (count) {
         m_tableView->setBackgroundColor(Color::whiteColor());
         if (m_bottomActionWindow->superview().get() != this)
