@@ -2,8 +2,10 @@
 
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "net/QXSessionState.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/ImageCatalog.h"
@@ -309,13 +311,34 @@ void QXFilterRender::showSelectMenuViewForView(const std::shared_ptr<View>& anch
     list->setContentOffset(Point(0, 0));
     addCoverViewWithBackgroundColor(Color::clearColor());
     host->addSubview(list);
-    View::animate(choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); });
+    std::weak_ptr<TableView> weakList = list;
+    View::animate(choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); }, [weakList](bool) {
+        // The rows are placed for the list's final height once it has grown to it.
+        if (auto list = weakList.lock()) {
+            list->reloadData();
+            list->layoutIfNeeded();
+        }
+    });
+}
+
+double QXFilterRender::overlayTop()
+{
+    // The screen's own bar stays in front of everything added to its view, so the input window
+    // goes right under it rather than behind it.
+    auto host = overlayHost();
+    if (auto* controller = host->viewController()) {
+        if (auto bar = customNavigationBar(*controller); bar && !bar->isHidden())
+            return bar->frame().origin.y + bar->frame().size.height;
+    }
+    return 0;
 }
 
 void QXFilterRender::beginInput()
 {
     addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
-    overlayHost()->addSubview(inputWindow());
+    auto window = inputWindow();
+    window->setFrame(Rect(0, overlayTop(), frame().size.width, window->frame().size.height));
+    overlayHost()->addSubview(window);
     inputTextField()->becomeFirstResponder();
 }
 

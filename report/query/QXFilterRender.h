@@ -123,6 +123,7 @@ private:
     void build();
     // The view the editors lie on: the view of the screen that holds the panel.
     std::shared_ptr<qx::View> overlayHost();
+    double overlayTop();
     void finishFilter(bool success);
     void stopObservingKeyboard();
     void removeCover();

@@ -11,6 +11,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -558,4 +559,43 @@ TEST_F(ReportQuerySheetTest, ClearingTheHistoryEmptiesTheListAndRerunFailuresKee
     // With nothing left the button does nothing.
     tapButton(history->clearButton());
     EXPECT_TRUE(qx::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(ReportQuerySheetTest, Snapshots)
+{
+    loadReport(salesReport);
+    presentSheet();
+    std::filesystem::create_directories("snapshots");
+    row(2)->operatorButton()->touchesEnded({});
+    choose("数值范围");
+    row(3)->operatorButton()->touchesEnded({});
+    choose("时间段");
+    row(3)->dateButtonStart()->touchesEnded({});
+    pickDate(2026, 3, 1);
+    condition(0)->setDestValue(Value("北辰"));
+    condition(2)->setStartValue(Value("1000"));
+    panel->refreshUI();
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-panel.png"));
+
+    row(4)->addressButtons()[0]->touchesEnded({});
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-choice.png"));
+    choose("中国");
+
+    row(3)->dateButtonEnd()->touchesEnded({});
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-date.png"));
+    panel->cancelSelectDate();
+
+    tapLabel(row(0)->valueLabelStart());
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-input.png"));
+    typeAndReturn("北辰物流");
+
+    tapButton(panel->saveButton());
+    typeAndReturn("北辰的单");
+    sheet->headScrollView()->didSelectedAtIndex(1);
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-history.png"));
 }
