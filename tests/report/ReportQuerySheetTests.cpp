@@ -394,6 +394,19 @@ TEST_F(ReportQuerySheetTest, SavingAsksForATitleAndReportsARefusal)
 {
     loadReport(salesReport);
     presentSheet();
+    // Without any value there is no default title either: an empty title is refused and the input
+    // stays open.
+    tapButton(panel->saveButton());
+    EXPECT_EQ(panel->inputTextField()->placeholder(), "");
+    typeAndReturn("");
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "标题不能为空|" }));
+    EXPECT_TRUE(panel->inputWindow()->superview());
+    EXPECT_TRUE(server.requestsForAction("saveReportInstance").empty());
+    tapAlertButton(0);
+    panel->endEdit();
+    settleAll();
+    EXPECT_FALSE(panel->inputWindow()->superview());
+
     tapLabel(row(0)->valueLabelStart());
     typeAndReturn("北辰");
 
