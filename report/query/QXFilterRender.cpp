@@ -312,13 +312,13 @@ void QXFilterRender::showSelectMenuViewForView(const std::shared_ptr<View>& anch
     addCoverViewWithBackgroundColor(Color::clearColor());
     host->addSubview(list);
     std::weak_ptr<TableView> weakList = list;
-    View::animate(choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); }, [weakList](bool) {
+    View::animate(
+        choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); }, [weakList](bool) {
         // The rows are placed for the list's final height once it has grown to it.
         if (auto list = weakList.lock()) {
             list->reloadData();
             list->layoutIfNeeded();
-        }
-    });
+        } });
 }
 
 double QXFilterRender::overlayTop()

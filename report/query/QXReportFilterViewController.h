@@ -56,7 +56,6 @@ public:
     void headScrollView(QXHeadScrollView&, int64_t didSeletTabAtIndex) override;
 
 private:
-
     std::weak_ptr<QXReportDataProcessor> m_dataProcessor;
     std::shared_ptr<QXHeadScrollView> m_headScrollView;
     std::weak_ptr<QXFilterRender> m_filterRender;

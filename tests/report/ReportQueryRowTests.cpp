@@ -124,62 +124,71 @@ protected:
 
 TEST_F(ReportQueryRowTest, ShowsTheValueViewsOfEachDataTypeAndOperator)
 {
-    const double width = qx::Screen::mainScreen().size().width - 195;
-    struct Case {
-        const char* name;
-        Value definition;
-        const char* code;
-        Value dest, start, end;
-        // What the row shows: the value labels' texts (none when hidden), the date buttons' titles
-        // (none when hidden), whether the pull-down button is there, the address buttons' titles.
-        std::optional<std::string> startText, endText, startDate, endDate;
-        bool pullDown;
-        std::string addresses;
-    };
-    const Case cases[] = {
-        { "text", column(0, "客户"), "like", Value("华东"), {}, {}, "华东", {}, {}, {}, true, "" },
-        { "number", column(1), "=", Value(5), {}, {}, "5", {}, {}, {}, false, "" },
-        { "number range", column(1), "range", {}, Value("1"), Value("9"), "1", "9", {}, {}, false, "" },
-        { "date range", column(2, "下单日期"), "range", {}, Value("2026-03-01T00:00:00"), Value("2026-03-31T00:00:00"), {}, {}, "2026-03-01",
-            "2026-03-31", false, "" },
-        { "date without T", column(2, "下单日期"), ">=", {}, Value("2026/03/01"), {}, {}, {}, "2026/03/01", {}, false, "" },
-        { "date, empty code", column(2, "下单日期"), "", {}, {}, {}, {}, {}, "", {}, false, "" },
-        { "date period", column(2, "下单日期"), "ThisMonth", {}, Value("2026-03-01T00:00:00"), {}, {}, {}, {}, {}, false, "" },
-        { "address typed", addressColumn("3"), "input", Value("深圳"), {}, {}, "深圳", {}, {}, {}, false, "" },
-        { "address levels", addressColumn("3"), "", Value("中国|广东省|"), {}, {}, {}, {}, {}, {}, false, "[中国][广东省][]" },
-        { "address with detail", addressColumn("5"), "", Value("A|B|C|D|科技园"), {}, {}, "科技园", {}, {}, {}, false, "[A][B][C][D]" },
-        { "choice", Value::dictionary({ { "Id", "q-grade" }, { "Header", "等级" }, { "DataType", 3 }, { "FormId", "f" }, { "FieldId", "g" } }), "",
-            Value("优"), {}, {}, "优", {}, {}, {}, true, "" },
-        { "unknown type", column(7), "=", Value("x"), {}, {}, {}, {}, {}, {}, false, "" },
-    };
-    for (auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        show(condition(each.definition, each.code, each.dest, each.start, each.end));
-        auto startLabel = row->valueLabelStart();
-        auto endLabel = row->valueLabelEnd();
-        EXPECT_EQ(shown(startLabel, *row) ? std::optional(startLabel->text()) : std::nullopt, each.startText);
-        EXPECT_EQ(shown(endLabel, *row) ? std::optional(endLabel->text()) : std::nullopt, each.endText);
-        auto startDate = row->dateButtonStart();
-        auto endDate = row->dateButtonEnd();
-        EXPECT_EQ(shown(startDate, *row) ? std::optional(startDate->title()) : std::nullopt, each.startDate);
-        EXPECT_EQ(shown(endDate, *row) ? std::optional(endDate->title()) : std::nullopt, each.endDate);
-        EXPECT_EQ(shown(row->pullDownButton(), *row), each.pullDown);
-        EXPECT_EQ(titles(*row), each.addresses);
-        // Values stand in slots of 40 points from y 10, at x 185, as wide as the screen leaves.
-        if (shown(endLabel, *row)) {
-            EXPECT_EQ(endLabel->frame(), qx::Rect(185, 50, width, 30));
+    // The value slots follow the screen's width.
+    for (double screenWidth : { 320.0, 375.0 }) {
+        SCOPED_TRACE(screenWidth);
+        qx::Size previous = qx::Screen::mainScreen().size();
+        qx::Screen::mainScreen().setSize(qx::Size(screenWidth, previous.height));
+        row = std::make_shared<QXReportQueryTableViewCell>(qx::TableViewCellStyle::Subtitle, "reuseQueryCell");
+        row->setDelegate(host);
+        const double width = screenWidth - 195;
+        struct Case {
+            const char* name;
+            Value definition;
+            const char* code;
+            Value dest, start, end;
+            // What the row shows: the value labels' texts (none when hidden), the date buttons' titles
+            // (none when hidden), whether the pull-down button is there, the address buttons' titles.
+            std::optional<std::string> startText, endText, startDate, endDate;
+            bool pullDown;
+            std::string addresses;
+        };
+        const Case cases[] = {
+            { "text", column(0, "客户"), "like", Value("华东"), {}, {}, "华东", {}, {}, {}, true, "" },
+            { "number", column(1), "=", Value(5), {}, {}, "5", {}, {}, {}, false, "" },
+            { "number range", column(1), "range", {}, Value("1"), Value("9"), "1", "9", {}, {}, false, "" },
+            { "date range", column(2, "下单日期"), "range", {}, Value("2026-03-01T00:00:00"), Value("2026-03-31T00:00:00"), {}, {}, "2026-03-01",
+                "2026-03-31", false, "" },
+            { "date without T", column(2, "下单日期"), ">=", {}, Value("2026/03/01"), {}, {}, {}, "2026/03/01", {}, false, "" },
+            { "date, empty code", column(2, "下单日期"), "", {}, {}, {}, {}, {}, "", {}, false, "" },
+            { "date period", column(2, "下单日期"), "ThisMonth", {}, Value("2026-03-01T00:00:00"), {}, {}, {}, {}, {}, false, "" },
+            { "address typed", addressColumn("3"), "input", Value("深圳"), {}, {}, "深圳", {}, {}, {}, false, "" },
+            { "address levels", addressColumn("3"), "", Value("中国|广东省|"), {}, {}, {}, {}, {}, {}, false, "[中国][广东省][]" },
+            { "address with detail", addressColumn("5"), "", Value("A|B|C|D|科技园"), {}, {}, "科技园", {}, {}, {}, false, "[A][B][C][D]" },
+            { "choice", Value::dictionary({ { "Id", "q-grade" }, { "Header", "等级" }, { "DataType", 3 }, { "FormId", "f" }, { "FieldId", "g" } }), "",
+                Value("优"), {}, {}, "优", {}, {}, {}, true, "" },
+            { "unknown type", column(7), "=", Value("x"), {}, {}, {}, {}, {}, {}, false, "" },
+        };
+        for (auto& each : cases) {
+            SCOPED_TRACE(each.name);
+            show(condition(each.definition, each.code, each.dest, each.start, each.end));
+            auto startLabel = row->valueLabelStart();
+            auto endLabel = row->valueLabelEnd();
+            EXPECT_EQ(shown(startLabel, *row) ? std::optional(startLabel->text()) : std::nullopt, each.startText);
+            EXPECT_EQ(shown(endLabel, *row) ? std::optional(endLabel->text()) : std::nullopt, each.endText);
+            auto startDate = row->dateButtonStart();
+            auto endDate = row->dateButtonEnd();
+            EXPECT_EQ(shown(startDate, *row) ? std::optional(startDate->title()) : std::nullopt, each.startDate);
+            EXPECT_EQ(shown(endDate, *row) ? std::optional(endDate->title()) : std::nullopt, each.endDate);
+            EXPECT_EQ(shown(row->pullDownButton(), *row), each.pullDown);
+            EXPECT_EQ(titles(*row), each.addresses);
+            // Values stand in slots of 40 points from y 10, at x 185, as wide as the screen leaves.
+            if (shown(endLabel, *row)) {
+                EXPECT_EQ(endLabel->frame(), qx::Rect(185, 50, width, 30));
+            }
+            if (shown(endDate, *row)) {
+                EXPECT_EQ(endDate->frame(), qx::Rect(185, 50, width, 30));
+            }
+            if (each.addresses == "[A][B][C][D]") {
+                EXPECT_EQ(row->addressButtons()[3]->frame(), qx::Rect(185, 130, width, 30));
+                EXPECT_EQ(startLabel->frame(), qx::Rect(185, 170, width, 30));
+            }
+            if (each.pullDown) {
+                EXPECT_EQ(startLabel->frame(), qx::Rect(185, 10, width, 30));
+                EXPECT_EQ(row->pullDownButton()->frame(), qx::Rect(screenWidth - 40, 10, 30, 30));
+            }
         }
-        if (shown(endDate, *row)) {
-            EXPECT_EQ(endDate->frame(), qx::Rect(185, 50, width, 30));
-        }
-        if (each.addresses == "[A][B][C][D]") {
-            EXPECT_EQ(row->addressButtons()[3]->frame(), qx::Rect(185, 130, width, 30));
-            EXPECT_EQ(startLabel->frame(), qx::Rect(185, 170, width, 30));
-        }
-        if (each.pullDown) {
-            EXPECT_EQ(startLabel->frame(), qx::Rect(185, 10, width, 30));
-            EXPECT_EQ(row->pullDownButton()->frame(), qx::Rect(qx::Screen::mainScreen().size().width - 40, 10, 30, 30));
-        }
+        qx::Screen::mainScreen().setSize(previous);
     }
 }
 
