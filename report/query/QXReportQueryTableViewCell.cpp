@@ -9,10 +9,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "report/QXSelectButton.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/ReportOperator.h"
 #include "report/query/QXReportQueryTabelViewCellDelegate.h"
-#include "report/query/QXSelectButton.h"
 #include "report/query/ReportAddressQueryValue.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/ui/TableViewCell.h"
-#include "report/query/QXSelectButtonDelegate.h"
+#include "report/QXSelectButton.h"
 
 #include <memory>
 #include <string>

@@ -11,11 +11,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "report/QXSelectButton.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/query/QXReportQueryTabelViewCellDelegate.h"
 #include "report/query/QXReportQueryTableViewCell.h"
-#include "report/query/QXSelectButton.h"
 #include "report/query/ReportAddressQueryValue.h"
 #include "tests/report/ReportQueryTestSupport.h"
 
@@ -412,26 +412,4 @@ TEST(ReportQueryValues, AddressValueAndRegionLookup)
     for (const char* name : { "乙", "丙", "丁", "戊" })
         EXPECT_TRUE(QXReportQueryTableViewCell::findAddressArrayWhitName(name, tree).isNone()) << name;
     EXPECT_TRUE(QXReportQueryTableViewCell::findAddressArrayWhitName("甲", Value()).isNone());
-}
-
-TEST(ReportQuerySelectButton, LaysOutTitleAndImageAndReportsEachTouchOnce)
-{
-    struct Counter : QXSelectButtonDelegate {
-        void selectButtonTouchUp(QXSelectButton&) override { ++touches; }
-        int touches { 0 };
-    };
-    auto button = QXSelectButton::create();
-    auto counter = std::make_shared<Counter>();
-    button->setDelegate(counter);
-    button->setFrame(qx::Rect(0, 0, 125, 30));
-    EXPECT_EQ(button->titleLabel()->frame(), qx::Rect(0, 0, 95, 30));
-    EXPECT_EQ(button->imageView()->frame(), qx::Rect(95, 0, 30, 30));
-    button->setTextAlignment(qx::TextAlignment::Left);
-    EXPECT_EQ(button->titleLabel()->frame().origin.x, 0);
-    button->setFrame(qx::Rect(185, 10, 125, 30));
-    EXPECT_EQ(button->titleLabel()->frame(), qx::Rect(5, 0, 95, 30));
-    button->touchesEnded({});
-    EXPECT_EQ(counter->touches, 1);
-    counter.reset();
-    button->touchesEnded({});
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "report/QXSelectButton.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportListCellModel.h"
 #include "report/model/QXReportQueryModel.h"
@@ -26,7 +27,6 @@
 #include "report/query/QXFilterRender.h"
 #include "report/query/QXReportFilterViewController.h"
 #include "report/query/QXReportQueryTableViewCell.h"
-#include "report/query/QXSelectButton.h"
 #include "tests/net/ServerTestFixture.h"
 #include "tests/report/ReportQueryTestSupport.h"
 

@@ -1,21 +1,21 @@
-#include "report/query/QXSelectButton.h"
+#include "report/QXSelectButton.h"
 
 #include "foundation/QXColorMaker.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "report/query/QXSelectButtonDelegate.h"
 
 using namespace qx;
 
 QXSelectButton::QXSelectButton()
-    : m_titleLabel(std::make_shared<Label>())
-    , m_imageView(std::make_shared<ImageView>())
 {
+    m_titleLabel = std::make_shared<Label>();
     m_titleLabel->setBackgroundColor(Color::clearColor());
     m_titleLabel->setFont(Font::systemFontOfSize(14));
     m_titleLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
+    m_imageView = std::make_shared<ImageView>();
     m_imageView->setBackgroundColor(Color::clearColor());
     setUserInteractionEnabled(true);
 }
@@ -30,16 +30,25 @@ std::shared_ptr<QXSelectButton> QXSelectButton::create()
 
 QXSelectButton::~QXSelectButton() = default;
 
-void QXSelectButton::setTitle(const std::string& title)
+void QXSelectButton::setFrame(const Rect& frame)
 {
-    m_title = title;
-    m_titleLabel->setText(title);
+    View::setFrame(frame);
+    double width = frame.width();
+    double height = frame.height();
+    m_imageView->setFrame(Rect(width - height, 0, height, height));
+    m_titleLabel->setFrame(Rect(m_titleInset, 0, width - height, height));
 }
 
-void QXSelectButton::setImageName(const std::string& name)
+void QXSelectButton::setTitle(std::string title)
 {
-    m_imageName = name;
-    m_imageView->setImage(ImageCatalog::named(name));
+    m_title = std::move(title);
+    m_titleLabel->setText(m_title);
+}
+
+void QXSelectButton::setImageName(std::string name)
+{
+    m_imageName = std::move(name);
+    m_imageView->setImage(ImageCatalog::named(m_imageName));
 }
 
 void QXSelectButton::setTextAlignment(TextAlignment alignment)
@@ -47,22 +56,11 @@ void QXSelectButton::setTextAlignment(TextAlignment alignment)
     m_textAlignment = alignment;
     m_titleLabel->setTextAlignment(alignment);
     if (alignment == TextAlignment::Left)
-        m_titleInset = leftTitleInset;
-}
-
-void QXSelectButton::setFrame(const Rect& frame)
-{
-    View::setFrame(frame);
-    double width = frame.size.width;
-    double height = frame.size.height;
-    m_imageView->setFrame(Rect(width - height, 0, height, height));
-    m_titleLabel->setFrame(Rect(m_titleInset, 0, width - height, height));
+        m_titleInset = 5;
 }
 
 void QXSelectButton::touchesEnded(const TouchList&)
 {
-    // Held for the call: the delegate may take the button out of its row while it answers.
-    auto keep = shared_from_this();
     if (auto delegate = m_delegate.lock())
         delegate->selectButtonTouchUp(*this);
 }
