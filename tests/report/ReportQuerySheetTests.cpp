@@ -2,10 +2,12 @@
 // conditions, the exact query strings the server receives, a query that closes the sheet and one
 // that marks the required conditions, saving, and the history's rerun, deletion and clearing.
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXProgressHUDView.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -350,8 +352,25 @@ TEST_F(ReportQuerySheetTest, ChoiceListsOpenWhereThereIsRoomAndTheCoverClosesEve
     std::snprintf(expected, sizeof(expected), "%04d-%02d-%02dT00:00:00", today.year, today.month, today.day);
     EXPECT_EQ(condition(3)->startValue().stringValue(), expected);
 
-    // An empty value sets a single-value condition back to its default (none here).
+    // A tap on the cover also closes a text input without writing.
     panel->tableView()->setContentOffset(qx::Point(0, 0));
+    tapLabel(row(0)->valueLabelStart());
+    panel->inputTextField()->insertText("未写入");
+    ASSERT_TRUE(panel->coverView());
+    panel->gestureRecognizerShouldBegin(*panel->coverView()->gestureRecognizers()[0]);
+    settleAll();
+    EXPECT_FALSE(panel->inputWindow()->superview());
+    EXPECT_TRUE(condition(0)->destValue().isNone());
+
+    // A condition whose choices the server cannot give opens no list, and its button takes taps again.
+    tapButton(row(0)->pullDownButton());
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("getDistinctField").size(), 1u);
+    EXPECT_FALSE(panel->selectMenuView()->superview());
+    EXPECT_FALSE(panel->coverView());
+    EXPECT_TRUE(row(0)->pullDownButton()->isUserInteractionEnabled());
+
+    // An empty value sets a single-value condition back to its default (none here).
     tapLabel(row(0)->valueLabelStart());
     typeAndReturn("");
     EXPECT_TRUE(condition(0)->destValue().isNone());
@@ -572,6 +591,13 @@ TEST_F(ReportQuerySheetTest, ClearingTheHistoryEmptiesTheListAndRerunFailuresKee
     // With nothing left the button does nothing.
     tapButton(history->clearButton());
     EXPECT_TRUE(qx::AlertView::visibleAlerts().empty());
+
+    // The bar's left button closes the screen.
+    auto bar = customNavigationBar(*screen);
+    ASSERT_TRUE(bar);
+    tapButton(bar->leftButton());
+    settleAll();
+    EXPECT_FALSE(opener->presentedViewController());
 }
 
 TEST_F(ReportQuerySheetTest, Snapshots)
