@@ -11,12 +11,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
 #include "report/QXSelectButton.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/query/QXReportQueryTabelViewCellDelegate.h"
 #include "report/query/QXReportQueryTableViewCell.h"
 #include "report/query/ReportAddressQueryValue.h"
+#include "report/query/ReportQueryConditionTable.h"
 #include "tests/report/ReportQueryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -412,4 +414,68 @@ TEST(ReportQueryValues, AddressValueAndRegionLookup)
     for (const char* name : { "乙", "丙", "丁", "戊" })
         EXPECT_TRUE(QXReportQueryTableViewCell::findAddressArrayWhitName(name, tree).isNone()) << name;
     EXPECT_TRUE(QXReportQueryTableViewCell::findAddressArrayWhitName("甲", Value()).isNone());
+}
+
+TEST_F(ReportQueryRowTest, ConditionTableHandsEditsToItsPanelWithAWriterForTheRow)
+{
+    auto processor = QXReportDataProcessor::create();
+    Value day = column(2, "下单日期");
+    day.set("Id", "q-date");
+    processor->prepareReportQueryColunmsWithData(Value::array({ column(0, "客户"), day, addressColumn("2") }));
+    struct Request {
+        std::shared_ptr<qx::View> control;
+        std::string header;
+        std::string oldValue;
+        int type;
+        Value list;
+        ReportQueryConditionTable::Writer writer;
+    };
+    std::vector<Request> requests;
+    auto conditions = ReportQueryConditionTable::create(processor,
+        [&](std::shared_ptr<qx::View> control, const std::string& header, const Value& oldValue, int type, const Value& list,
+            ReportQueryConditionTable::Writer writer) { requests.push_back({ control, header, oldValue.description(), type, list, writer }); });
+    auto table = conditions->tableView();
+    table->setFrame(qx::Rect(0, 0, 320, 515));
+    table->layoutIfNeeded();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table->separatorStyle(), qx::TableViewCellSeparatorStyle::None);
+    for (long index = 0; index < 3; ++index)
+        EXPECT_EQ(table->rectForRow(qx::IndexPath(index, 0)).size.height, processor->reportQueryColumns()[static_cast<size_t>(index)]->height());
+    auto rowAt = [&](long index) { return std::static_pointer_cast<QXReportQueryTableViewCell>(table->cellForRow(qx::IndexPath(index, 0))); };
+    EXPECT_EQ(rowAt(0)->reuseIdentifier(), "reuseQueryCell");
+
+    // A text value: the writer puts it into the row and its condition.
+    auto text = rowAt(0)->valueLabelStart();
+    text->action()(text->target(), *text);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].control, text);
+    EXPECT_EQ(requests[0].header, "客户");
+    EXPECT_EQ(requests[0].type, ReportQueryEditTypeText);
+    requests[0].writer(Value("北辰"), Value());
+    EXPECT_EQ(processor->reportQueryColumns()[0]->destValue().stringValue(), "北辰");
+    EXPECT_EQ(text->text(), "北辰");
+
+    // An operator: the row grows and the list reloads to show it.
+    rowAt(1)->operatorButton()->touchesEnded({});
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].type, ReportQueryEditTypeChoice);
+    EXPECT_EQ(requests[1].list.count(), 16u);
+    requests[1].writer(Value("时间段"), Value("range"));
+    table->layoutIfNeeded();
+    EXPECT_GE(table->rectForRow(qx::IndexPath(1, 0)).size.height, 90);
+    EXPECT_TRUE(rowAt(1)->dateButtonEnd()->superview());
+
+    // An address level: the cascade works through the writer too.
+    rowAt(2)->addressButtons()[0]->touchesEnded({});
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].list.count(), 2u);
+    requests[2].writer(Value("中国"), Value());
+    EXPECT_EQ(processor->reportQueryColumns()[2]->destValue().stringValue(), "中国|");
+
+    // A late answer for a row now showing another condition writes nothing.
+    auto stale = requests[0].writer;
+    rowAt(0)->refreshWithQueryModel(processor->reportQueryColumns()[2]);
+    stale(Value("西部"), Value());
+    EXPECT_EQ(processor->reportQueryColumns()[0]->destValue().stringValue(), "北辰");
+    EXPECT_EQ(processor->reportQueryColumns()[2]->destValue().stringValue(), "中国|");
 }
