@@ -1,10 +1,13 @@
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 
 #include "form/ui/cells/QXFormAttachmentsFieldCell.h"
+#include "form/ui/cells/QXFormAddressFieldCell.h"
 #include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "form/ui/cells/QXFormDateFieldCell.h"
 #include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
+#include "form/ui/cells/QXFormSelectFieldCell.h"
 #include "form/model/QXControlType.h"
 
 #include <map>
@@ -28,6 +31,9 @@ struct Registry {
         { "QXFormImageFieldCell", factoryOf<QXFormImageFieldCell>() },
         { "QXFormChooseFieldCell", factoryOf<QXFormChooseFieldCell>() },
         { "QXFormAttachmentsFieldCell", factoryOf<QXFormAttachmentsFieldCell>() },
+        { "QXFormSelectFieldCell", factoryOf<QXFormSelectFieldCell>() },
+        { "QXFormDateFieldCell", factoryOf<QXFormDateFieldCell>() },
+        { "QXFormAddressFieldCell", factoryOf<QXFormAddressFieldCell>() },
     };
 };
 
