@@ -295,7 +295,7 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
 {
     auto field = fieldModel();
     auto panel = m_talkerView.lock();
-    if (!field || !panel || level < 0 || level >= levelCount)
+    if (!field || !panel || level < 0 || level >= levelCount || panel->isBusy())
         return;
     Value list = levelList(level);
     if (!list.isArray()) {
@@ -369,7 +369,7 @@ void QXFormAddressFieldCell::showTalkerViewInputWithTag(int part)
 {
     auto field = fieldModel();
     auto panel = m_talkerView.lock();
-    if (!field || !panel || part < 0 || part >= partCount)
+    if (!field || !panel || part < 0 || part >= partCount || panel->isBusy())
         return;
     if (part <= detailPart) {
         panel->setTalkerType(talkerTypeTextView);

@@ -208,7 +208,8 @@ void QXFormDateFieldCell::showTalkerViewDate()
 {
     auto field = fieldModel();
     auto panel = m_talkerView.lock();
-    if (!field || !panel || !field->isEnable())
+    // A busy panel refuses to show; the cell leaves its settings alone and does not edit.
+    if (!field || !panel || !field->isEnable() || panel->isBusy())
         return;
     panel->setTalkerType(talkerTypeDate);
     panel->setDatePickerStartDate(readDate(valueLabel()->text(), "yyyy-MM-dd"));
@@ -240,7 +241,8 @@ void QXFormDateFieldCell::showTalkerViewTime()
 {
     auto field = fieldModel();
     auto panel = m_talkerView.lock();
-    if (!field || !panel || !field->isEnable())
+    // A busy panel refuses to show; the cell leaves its settings alone and does not edit.
+    if (!field || !panel || !field->isEnable() || panel->isBusy())
         return;
     panel->setTalkerType(talkerTypeTime);
     panel->setTimeZone(valueText(field->timeZone()));
@@ -267,7 +269,8 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
 {
     auto field = fieldModel();
     auto panel = m_talkerView.lock();
-    if (!field || !panel || !field->isEnable())
+    // A busy panel refuses to show; the cell leaves its settings alone and does not edit.
+    if (!field || !panel || !field->isEnable() || panel->isBusy())
         return;
     bool isTime = labelName == "timeLabel";
     if (isTime && m_dateOnly)

@@ -287,9 +287,17 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
         // A cell that was rebound to another field while the list loaded opens nothing for it.
         if (!self || !panel || !field || !success || self->fieldModel() != field)
             return;
+        // Another caller may have set the panel up while it was busy; it is set up afresh.
+        bool manyChoices = field->controlType() == QXControlTypeSearchableSelect;
+        panel->setTalkerType(manyChoices ? talkerTypeSearchList : talkerTypePicker);
+        if (manyChoices)
+            panel->setInputedString(valueText(field->value()));
+        panel->setDataSourceType(1);
+        panel->setShowKey("text");
+        self->installPanelBlocks(*panel);
         Value options = field->realDataSource();
         panel->setDataSource(options);
-        if (QXCommonUtil::checkNotNull(field->value())) {
+        if (!manyChoices && QXCommonUtil::checkNotNull(field->value())) {
             if (auto index = indexOfOption(options, valueText(field->value())))
                 panel->setPickerViewSelectedRow(static_cast<int64_t>(*index));
         }
