@@ -178,7 +178,7 @@ void QXFormAddressFieldCell::ensureViews()
     }
     auto map = std::make_shared<QXImageView>(Rect(0, 0, 40, 25));
     map->setImage(ImageCatalog::named("icon_show_map"));
-    map->setContentMode(ContentMode::Center);
+    map->setContentEdgeInsets(EdgeInsets(2, 8, 2, 8));
     map->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
         static_cast<QXFormAddressFieldCell*>(target.get())->mapLocate();
     });
