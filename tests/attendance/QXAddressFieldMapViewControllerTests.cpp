@@ -8,11 +8,13 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace qx;
 
@@ -101,6 +103,10 @@ TEST_F(AddressMapTest, BothServicesHandBackTheUsersReverseGeocodedPlaceWithTheOl
         ASSERT_TRUE(c.screen->userCoordinate());
         EXPECT_TRUE(c.screen->arriveButton()->isEnabled());
         EXPECT_EQ(c.screen->arriveButton()->currentTitle(), "我已到达[地址]");
+        // The pictures stay in the build folder for a person to look at.
+        std::filesystem::create_directories("snapshots");
+        m_window->layoutNow();
+        EXPECT_TRUE(Renderer::writeSnapshot(*m_window, "snapshots/" + c.screen->className() + ".png"));
         c.screen->arrive();
         RunLoop::main().advance(1);
         ASSERT_EQ(m_chosen.size(), 1u) << c.screen->className();

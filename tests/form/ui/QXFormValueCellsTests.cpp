@@ -26,11 +26,14 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+
+#include <filesystem>
 
 using namespace qx;
 
@@ -414,6 +417,9 @@ TEST_F(ValueCellsTest, DateAndTimeHalvesEditThroughThePanelAndSave)
     EXPECT_EQ(cell->valueLabel()->text(), "2026-11-20");
     EXPECT_EQ(cell->timeLabel()->text(), "10:30:00");
 
+    std::filesystem::create_directories("snapshots");
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-values-320.png"));
     cell->showTalkerViewDate();
     run();
     ASSERT_TRUE(panel->isShown());
@@ -625,6 +631,10 @@ TEST_F(ValueCellsTest, TypedSeparatorsAndBlanksKeepThePartsInPlace)
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->labelsArray()[6]->text(), "纬度：22.54 N");
     EXPECT_EQ(cell->labelsArray()[7]->text(), "经度：113.95 E");
+    // The picture stays in the build folder for a person to look at.
+    std::filesystem::create_directories("snapshots");
+    window->layoutNow();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/form-address-320.png"));
 
     cell->showTalkerViewInputWithTag(4);
     run();
@@ -732,6 +742,41 @@ TEST_F(ValueCellsTest, TheAddressMapWritesBackOnlyWhileTheFieldMayBeEdited)
     window->tapView(*cell->labelsArray()[4]);
     run();
     EXPECT_FALSE(panel->isShown());
+}
+
+TEST_F(ValueCellsTest, DateValuesInOtherFormatsShowTheirPiecesAndStayAsStored)
+{
+    open(Value("inst-1001"));
+    auto visit = field("f-visit-time");
+    auto cell = cellOf<QXFormDateFieldCell>("f-visit-time");
+    ASSERT_TRUE(cell);
+    struct Case {
+        const char* value;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        { "2026年11月20日 上午 10点", "2026年11月20日", "10点" },
+        { "20261120", "20261120", "hh:mm:ss" },
+        { "  2026-11-20   08:00:00 ", "2026-11-20", "08:00:00" },
+        { "10:30:00 2026-11-20 +0800", "10:30:00", "+0800" },
+    };
+    for (auto& c : cases) {
+        visit->setValue(Value(c.value));
+        cell->refreshWithFieldModel(visit);
+        EXPECT_EQ(visit->value().toJSON(), Value(c.value).toJSON()) << c.value;
+        EXPECT_EQ(cell->valueLabel()->text(), c.date) << c.value;
+        EXPECT_EQ(cell->timeLabel()->text(), c.time) << c.value;
+    }
+    // A date picked over an unreadable one keeps the time shown.
+    visit->setValue(Value("2026年11月20日 上午 10点"));
+    cell->refreshWithFieldModel(visit);
+    cell->showTalkerViewDate();
+    run();
+    EXPECT_EQ(panel->datePicker()->date().format("yyyy-MM-dd"), Date::now().format("yyyy-MM-dd"));
+    panel->datePicker()->setDate(Date::fromComponents(2026, 12, 3));
+    panel->sureButtonClicked();
+    run();
+    EXPECT_EQ(visit->value().toJSON(), Value("2026-12-03 10点").toJSON());
 }
 
 } // namespace
