@@ -13,10 +13,8 @@ QXBDAddressFieldMapViewController::QXBDAddressFieldMapViewController()
 {
 }
 
-QXBDAddressFieldMapViewController::~QXBDAddressFieldMapViewController()
-{
-    m_locationService->stopUserLocationService();
-}
+// The location service stops the device's updates itself when it goes.
+QXBDAddressFieldMapViewController::~QXBDAddressFieldMapViewController() = default;
 
 std::shared_ptr<MapView> QXBDAddressFieldMapViewController::makeMapView(const Rect& frame)
 {

@@ -14,11 +14,7 @@ QXGDAddressFieldMapViewController::QXGDAddressFieldMapViewController()
 {
 }
 
-QXGDAddressFieldMapViewController::~QXGDAddressFieldMapViewController()
-{
-    if (m_maMapView)
-        m_maMapView->setShowsUserLocation(false);
-}
+QXGDAddressFieldMapViewController::~QXGDAddressFieldMapViewController() = default;
 
 void QXGDAddressFieldMapViewController::connect()
 {
