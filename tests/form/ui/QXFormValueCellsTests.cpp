@@ -779,4 +779,24 @@ TEST_F(ValueCellsTest, DateValuesInOtherFormatsShowTheirPiecesAndStayAsStored)
     EXPECT_EQ(visit->value().toJSON(), Value("2026-12-03 10点").toJSON());
 }
 
+TEST_F(ValueCellsTest, ALoadThatBringsNoOptionsLeavesThePanelClosed)
+{
+    open(Value("inst-1001"));
+    field("f-level")->setValue(Value("无此级别"));
+    run();
+    auto customer = field("f-customer");
+    customer->setRealDataSource(Value::array());
+    auto cell = cellOf<QXFormSelectFieldCell>("f-customer");
+    ASSERT_TRUE(cell);
+    size_t loads = server.requestsForAction("getListDataSource").size();
+    cell->showTalkerViewSelect();
+    EXPECT_TRUE(panel->isBusy());
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getListDataSource").size() > loads && !panel->isBusy(); }));
+    run();
+    EXPECT_EQ(server.requestsForAction("getListDataSource").back().field("conditionValue"), "无此级别");
+    EXPECT_FALSE(panel->isShown());
+    EXPECT_FALSE(cell->isEditing());
+    EXPECT_FALSE(cell->loadingIndicator());
+}
+
 } // namespace
