@@ -182,8 +182,11 @@ void QXSubFormDataViewController::applyScanFormulation()
 void QXSubFormDataViewController::tableViewReloadData()
 {
     std::weak_ptr<QXSubFormDataViewController> weakSelf = std::static_pointer_cast<QXSubFormDataViewController>(shared_from_this());
+    if (m_reloadPending.exchange(true))
+        return;
     DispatchQueue::main()->asyncAfter(reloadDelay, [weakSelf] {
         if (auto self = weakSelf.lock()) {
+            self->m_reloadPending = false;
             if (auto table = tableView(*self))
                 table->reloadData();
         }

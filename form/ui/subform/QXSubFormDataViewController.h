@@ -4,6 +4,7 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,4 +71,6 @@ private:
     uint64_t m_lineObserver { 0 };
     std::shared_ptr<qx::Button> m_doneButton;
     qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    // One reload waits at a time, however many posts arrive before it runs.
+    std::atomic<bool> m_reloadPending { false };
 };

@@ -225,8 +225,11 @@ void QXSubFormListViewController::viewDidAppear(bool animated)
 void QXSubFormListViewController::reloadTableView()
 {
     std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+    if (m_reloadPending.exchange(true))
+        return;
     DispatchQueue::main()->async([weakSelf] {
         if (auto self = weakSelf.lock()) {
+            self->m_reloadPending = false;
             if (auto table = tableView(*self))
                 table->reloadData();
         }

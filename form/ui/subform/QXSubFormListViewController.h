@@ -5,6 +5,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/ViewController.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,4 +107,6 @@ private:
     std::shared_ptr<qx::Button> m_createButton;
     std::shared_ptr<qx::Button> m_summaryButton;
     qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    // One reload waits at a time, however many posts arrive before it runs.
+    std::atomic<bool> m_reloadPending { false };
 };
