@@ -2,11 +2,11 @@
 
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXImageBrowseViewController.h"
+#include "attachments/UIImageViewAttachmentCache.h"
 #include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "form/ui/subform/QXSubFormDataViewController.h"
-#include "foundation/QXBaseModel.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXImageView.h"
@@ -89,8 +89,9 @@ void QXSubFormContentView::setSubFormModel(const std::shared_ptr<QXSubFormCellMo
     const auto& expressions = line->expressions();
     if (QXCommonUtil::checkNotNull(line->firstImage()) && line->firstImage().isDictionary()) {
         picture->setUserInteractionEnabled(true);
-        auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(line->firstImage());
-        picture->setImageWithAttachmentModel(attachment, nullptr, static_cast<int64_t>(std::ceil(side)), Image(), Image());
+        auto attachment = std::make_shared<QXAttachmentsModel>();
+        attachment->initWithDicData(line->firstImage());
+        setImageWithAttachmentModel(picture->imageView(), attachment, nullptr, static_cast<int64_t>(std::ceil(side)), Image(), Image());
     } else {
         picture->setUserInteractionEnabled(false);
         picture->setImage(Image());

@@ -56,6 +56,9 @@ void QXSubFormDataViewController::viewDidLoad()
     }
     if (!tableView(*this))
         bar->addTabelViewAndSetTabelViewDelegate(*this);
+    // The first row starts below the bar.
+    if (auto table = tableView(*this); table && table->contentOffset().y == 0)
+        table->setContentOffset(Point(0, -table->contentInset().top));
     auto father = fatherFieldModel();
     std::string caption = father ? textOf(father->caption()) : std::string();
     if (m_subFormCellModel) {

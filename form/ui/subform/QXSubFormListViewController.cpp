@@ -90,6 +90,9 @@ void QXSubFormListViewController::viewDidLoad()
     }
     if (!tableView(*this))
         bar->addTabelViewAndSetTabelViewDelegate(*this);
+    // The first row starts below the bar.
+    if (auto table = tableView(*this); table && table->contentOffset().y == 0)
+        table->setContentOffset(Point(0, -table->contentInset().top));
     if (auto table = tableView(*this)) {
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setTableFooterView(std::make_shared<View>());

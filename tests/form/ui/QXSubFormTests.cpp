@@ -752,6 +752,39 @@ TEST_F(SubFormTest, ThePinnedBarFollowsTheCellWhileTheFormScrolls)
     EXPECT_DOUBLE_EQ(bar->frame().y(), 0);
 }
 
+TEST_F(SubFormTest, SnapshotsOfTheListFieldAndItsScreens)
+{
+    // The pictures stay in the build folder for a person to look at; the test checks they were made.
+    std::filesystem::create_directories("snapshots");
+    open(Value("inst-1001"));
+    auto cell = listCell();
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/subform-cell-320.png"));
+    cell->onButtonClicked(*cell->buttons()[3]);
+    run();
+    ASSERT_TRUE(PopupMenu::visibleMenu());
+    EXPECT_EQ(PopupMenu::visibleMenu()->titles(), (std::vector<std::string> { "批量扫描", "从库存选择" }));
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/subform-cell-menu-320.png"));
+    PopupMenu::dismissMenu();
+
+    auto line = openNewLine();
+    ASSERT_TRUE(line);
+    column(line->subFormCellModel(), "c-name")->setValue(Value("椅垫"));
+    run();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/subform-line-320.png"));
+    line->editSubFormDone();
+    run();
+
+    tapBarButton(1);
+    auto list = presented<QXSubFormListViewController>();
+    ASSERT_TRUE(list);
+    auto table = tableView(*list);
+    table->selectRow(IndexPath(1, 0), false, TableViewScrollPosition::None);
+    list->tableViewDidSelectRow(*table, IndexPath(1, 0));
+    run();
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/subform-delete-320.png"));
+}
+
 TEST_F(SubFormTest, BadLineRecordsShowWhatTheyCanAndLoseNoLine)
 {
     open(Value("inst-1001"));
