@@ -39,6 +39,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
+#include "report/QXReportPickViewController.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportLineModel.h"
 
 #include <filesystem>
 #include <thread>
@@ -783,6 +786,71 @@ TEST_F(SubFormTest, SnapshotsOfTheListFieldAndItsScreens)
     list->tableViewDidSelectRow(*table, IndexPath(1, 0));
     run();
     EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/subform-delete-320.png"));
+}
+
+TEST_F(SubFormTest, PickedReportRowsBecomeNewLines)
+{
+    QXScreenRegistry::setReportPickOpener([](ViewController& from, const Value& title, const Value& reportTplId,
+                                              const std::shared_ptr<QXFormDataProcessor>& formDataProcessor,
+                                              const std::shared_ptr<QXFormFieldCellModel>& listFieldModel) {
+        auto pick = std::make_shared<QXReportPickViewController>();
+        pick->setTitle(textOf(title));
+        pick->setReportTplId(reportTplId);
+        pick->setFormDataProcessor(formDataProcessor);
+        pick->setListFieldModel(listFieldModel);
+        from.presentViewController(pick, false);
+    });
+    open(Value("inst-1001"));
+    auto cell = listCell();
+    ASSERT_TRUE(cell);
+    cell->onButtonClicked(*cell->buttons()[3]);
+    run();
+    ASSERT_TRUE(PopupMenu::visibleMenu());
+    ASSERT_TRUE(PopupMenu::visibleMenu()->chooseItemWithTitle("从库存选择"));
+    run();
+    auto pick = presented<QXReportPickViewController>();
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->title(), "从库存选择");
+    EXPECT_EQ(pick->reportTplId(), Value("259022b6-2ae7-5cbf-8479-68e041a2e107"));
+    EXPECT_EQ(pick->formDataProcessor(), screen->dataProcessor());
+    ASSERT_TRUE(waitFor([&] { return pick->dataProcessor()->reportDataArray().size() >= 2; }));
+    EXPECT_EQ(pick->fillButton()->titleForState(ControlStateNormal), std::optional<std::string>("填入 [全部控件演示]"));
+    auto table = tableView(*pick);
+    auto rows = pick->dataProcessor()->reportDataArray();
+    for (long row : { 0L, 1L, 0L, 0L }) {
+        pick->tableViewDidSelectRow(*table, IndexPath(row, 0));
+        ASSERT_TRUE(waitFor([&] { return !rows[static_cast<size_t>(row)]->Id().isNoneOrNull() || server.requests().size() > 0; }));
+        run();
+    }
+    // The first row went in, out and in again; the second once.
+    EXPECT_EQ(server.requestsForAction("addReportTempFolderItem").size(), 3u);
+    EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), 1u);
+    std::string firstName = textOf(rows[0]->valueForHeaderDic().get("品名"));
+    std::string secondName = textOf(rows[1]->valueForHeaderDic().get("品名"));
+
+    pick->dataFillToForm();
+    run();
+    EXPECT_FALSE(presented<QXReportPickViewController>());
+    // The picked rows take the place of the lines; the stored lines wait, deleted, for the save.
+    auto lines = items()->subFormLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(textOf(lines[0]->dataDic().get("ItemName")), firstName);
+    EXPECT_EQ(textOf(lines[1]->dataDic().get("ItemName")), secondName);
+    EXPECT_FALSE(textOf(lines[1]->dataDic().get("Price")).empty());
+    EXPECT_TRUE(lines[2]->isDeleted());
+    EXPECT_EQ(listCell()->subTitleLabel()->text(), "共2条");
+
+    save();
+    Value sent = sentLines();
+    int created = 0;
+    for (auto& line : sent.items()) {
+        if (line.get("Action") == Value("create"))
+            ++created;
+    }
+    EXPECT_EQ(created, 2);
+    EXPECT_EQ(lineWithId(sent, "line-1").get("Action"), Value("delete"));
+    // The picked rows leave the temporary folder once the form holds them.
+    EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), 2u);
 }
 
 TEST_F(SubFormTest, BadLineRecordsShowWhatTheyCanAndLoseNoLine)
