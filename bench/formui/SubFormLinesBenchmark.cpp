@@ -172,7 +172,12 @@ void BM_AddLine(benchmark::State& state)
         auto screen = std::make_shared<QXSubFormDataViewController>();
         screen->setFatherFieldModel(scene.field);
         scene.host->presentViewController(screen, false);
+        RunLoop::main().runUntilIdle();
         auto line = screen->subFormCellModel();
+        if (!line) {
+            state.SkipWithError("the line screen made no line");
+            break;
+        }
         line->sameLineFieldsDic()->at("c-name")->setValue(Value("新加的物品"));
         line->sameLineFieldsDic()->at("c-qty")->setValue(Value("3"));
         screen->editSubFormDone();
@@ -182,6 +187,7 @@ void BM_AddLine(benchmark::State& state)
         if (scene.field->totalSubFormLines() != lineCount + 1)
             state.SkipWithError("the line was not kept");
         line->changeSubFormAction(1);
+        scene.host->dismissViewControllerAnimated(false);
         scene.settle();
         state.ResumeTiming();
     }
