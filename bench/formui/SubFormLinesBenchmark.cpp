@@ -29,7 +29,10 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -243,7 +246,9 @@ void BM_LineListScroll(benchmark::State& state)
     double maxOffset = std::max(minOffset, table->contentSize().height - table->bounds().height());
     double offset = minOffset;
     double step = 24;
+    std::vector<double> frames;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         offset += step;
         if (offset > maxOffset || offset < minOffset) {
             step = -step;
@@ -253,7 +258,11 @@ void BM_LineListScroll(benchmark::State& state)
         scene.window->layoutNow();
         Renderer::renderContents(*scene.window, bitmap.context());
         benchmark::ClobberMemory();
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    // The median of the single frames, beside the mean the library reports.
+    std::nth_element(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(frames.size() / 2), frames.end());
+    state.counters["medianFrameMs"] = frames.empty() ? 0 : frames[frames.size() / 2];
     state.counters["contentHeight"] = table->contentSize().height;
 }
 BENCHMARK(BM_LineListScroll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
