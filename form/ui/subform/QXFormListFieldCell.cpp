@@ -22,6 +22,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <cstdio>
+
 using namespace qx;
 
 namespace {
@@ -36,6 +38,14 @@ std::string textOf(const Value& value)
 bool isOn(const Value& flag)
 {
     return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
+}
+
+// The picture of a bar button: the name's number is the button's tag.
+std::string imageName(const char* format, int number)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, format, number);
+    return name;
 }
 
 void closeReader(ViewController& reader, std::function<void()> then = nullptr)
@@ -140,12 +150,12 @@ void QXFormListFieldCell::buildBar()
     m_headContentView->addSubview(m_subTitleLabel);
 
     std::weak_ptr<QXFormListFieldCell> weakSelf = std::static_pointer_cast<QXFormListFieldCell>(shared_from_this());
-    Size imageSize = ImageCatalog::named("icon_subform_action0").size();
+    Size imageSize = ImageCatalog::named(imageName("icon_subform_action%d", 0)).size();
     for (int i = 0; i < 4; ++i) {
         auto button = std::make_shared<Button>(Rect(i * W / 4, 20, W / 4, 40));
         button->setTag(i);
-        button->setImage(ImageCatalog::named("icon_subform_action" + std::to_string(i)));
-        button->setImage(ImageCatalog::named("icon_subform_action_enable" + std::to_string(i)), ControlStateDisabled);
+        button->setImage(ImageCatalog::named(imageName("icon_subform_action%d", i)));
+        button->setImage(ImageCatalog::named(imageName("icon_subform_action_enable%d", i)), ControlStateDisabled);
         double vertical = (40 - imageSize.height) / 2;
         double horizontal = (W / 4 - imageSize.width) / 2;
         button->setContentEdgeInsets(EdgeInsets(vertical, horizontal, vertical, horizontal));
