@@ -18,6 +18,7 @@
 #include "me/QXWebViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "report/QXReportDataViewController.h"
+#include "report/QXReportPickViewController.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 
@@ -81,6 +82,16 @@ void installScreenOpeners()
         screen->setTitle(textOf(title));
         screen->setReportTplId(reportTplId);
         from.presentViewController(QXNavigationController::create(screen), true);
+    });
+    QXScreenRegistry::setReportPickOpener([](ViewController& from, const Value& title, const Value& reportTplId,
+                                              const std::shared_ptr<QXFormDataProcessor>& formDataProcessor,
+                                              const std::shared_ptr<QXFormFieldCellModel>& listFieldModel) {
+        auto screen = std::make_shared<QXReportPickViewController>();
+        screen->setTitle(textOf(title));
+        screen->setReportTplId(reportTplId);
+        screen->setFormDataProcessor(formDataProcessor);
+        screen->setListFieldModel(listFieldModel);
+        from.presentViewController(screen, true);
     });
     QXScreenRegistry::setUserPageOpener([](ViewController& from, const Value& userId) {
         auto page = std::make_shared<QXUserInfoViewController>();

@@ -8,6 +8,7 @@
 #include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
+#include "form/ui/subform/QXFormListFieldCell.h"
 #include "form/model/QXControlType.h"
 
 #include <map>
@@ -34,6 +35,7 @@ struct Registry {
         { "QXFormImageFieldCell", factoryOf<QXFormImageFieldCell>() },
         { "QXFormChooseFieldCell", factoryOf<QXFormChooseFieldCell>() },
         { "QXFormAttachmentsFieldCell", factoryOf<QXFormAttachmentsFieldCell>() },
+        { "QXFormListFieldCell", factoryOf<QXFormListFieldCell>() },
     };
 };
 
