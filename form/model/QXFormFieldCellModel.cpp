@@ -1,5 +1,7 @@
 #include "form/model/QXFormFieldCellModel.h"
 
+#include "form/model/QXFieldRuleSupport.h"
+
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
@@ -31,10 +33,7 @@ std::string numberText(const Value& value, int digits)
     double number = value.doubleValue();
     if (!std::isfinite(number))
         number = 0;
-    digits = std::clamp(digits, 0, 15);
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", digits, number);
-    return buffer;
+    return QXFieldRuleSupport::fixedText(number, std::clamp(digits, 0, 15));
 }
 
 } // namespace

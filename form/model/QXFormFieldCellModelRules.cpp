@@ -428,12 +428,27 @@ void QXFormFieldCellModel::sendPassiveMessage()
         message->setChainDepth(depth);
         return message;
     };
+    // A cell of a line speaks only to fields of its own line number: a field of the main form
+    // (line 0, with no lines of its own) drops such a message unread, so none is made for it. A
+    // list of many lines otherwise makes and posts one message per line for every such field.
+    QXFormFieldMapPointer map = m_lineNumber != 0 ? formDicWithFieldId() : nullptr;
+    auto reaches = [&](const std::string& target) {
+        if (!map)
+            return true;
+        auto found = map->find(target);
+        if (found == map->end() || !found->second)
+            return true;
+        auto& field = found->second;
+        return field->lineNumber() != 0 || (field->sameLineFieldsDic() && !field->sameLineFieldsDic()->empty());
+    };
     auto passOn = [&](const char* kind, const Value& dependants) {
         auto received = m_passiveMessageModel;
         if (!received)
             return;
         for (auto& entry : dependants.items()) {
             std::string target = entry.get("Id").stringValue();
+            if (!reaches(target))
+                continue;
             if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_lineNumber)))
                 continue;
             auto copy = received->passedOnCopy();
@@ -468,8 +483,11 @@ void QXFormFieldCellModel::sendPassiveMessage()
             if (m_isReceiver) {
                 passOn("PassiveAutoFill", r.autoFillFields);
             } else {
-                for (auto& entry : r.autoFillFields.items())
-                    postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), newMessage("PassiveAutoFill"));
+                for (auto& entry : r.autoFillFields.items()) {
+                    std::string target = entry.get("Id").stringValue();
+                    if (reaches(target))
+                        postMessage("PassiveAutoFill" + id + target, newMessage("PassiveAutoFill"));
+                }
             }
         }
     } else if (QXCommonUtil::checkNotNull(m_value)) {
