@@ -5,7 +5,7 @@
 std::string QXJavaScriptString::escape(std::string_view text)
 {
     // Page answers run to megabytes, so the characters that need no escape are copied in runs.
-    static constexpr auto special = [] {
+    static constexpr auto needsEscape = [] {
         std::array<bool, 256> table {};
         for (unsigned char c : std::string_view("\\\"'\r\n<\xE2"))
             table[c] = true;
@@ -16,7 +16,7 @@ std::string QXJavaScriptString::escape(std::string_view text)
     size_t i = 0;
     while (i < text.size()) {
         size_t next = i;
-        while (next < text.size() && !special[static_cast<unsigned char>(text[next])])
+        while (next < text.size() && !needsEscape[static_cast<unsigned char>(text[next])])
             ++next;
         out.append(text.substr(i, next - i));
         i = next;

@@ -13,8 +13,8 @@
 namespace QXFieldRuleSupport {
 
 // A number with a fixed count of fraction digits, as printf's "%.*f" writes it (std::to_chars with
-// a precision is specified to write the same text); the rules format a number for every line of a
-// list, and this costs a fraction of the formatted print.
+// a precision writes the same text); the rules format a number for every line of a list, and this
+// costs a fraction of the formatted print.
 inline std::string fixedText(double number, int digits)
 {
     char buffer[400];
