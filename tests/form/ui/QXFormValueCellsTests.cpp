@@ -6,6 +6,7 @@
 
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXRuleQueue.h"
 #include "form/ui/cells/QXFormAddressFieldCell.h"
 #include "form/ui/cells/QXFormDateFieldCell.h"
 #include "form/ui/cells/QXFormSelectFieldCell.h"
@@ -87,10 +88,13 @@ protected:
         ServerTest::TearDown();
     }
 
+    // Lets the answers, the field rules' work (on their own queue) and the table's reloads end.
     void run(double seconds = 1)
     {
         settle();
+        QXRuleQueue::shared().waitUntilIdle();
         RunLoop::main().advance(seconds);
+        QXRuleQueue::shared().waitUntilIdle();
         settle();
     }
 
@@ -251,9 +255,12 @@ TEST_F(ValueCellsTest, SelectListLoadsItsOptionsWhileThePanelIsBusyAndSearchesBy
     EXPECT_EQ(level->value().toJSON(), Value("普通客户").toJSON());
     EXPECT_TRUE(level->isModify());
 
-    // The empty entry empties the value and shows the placeholder.
+    // The empty entry empties the value and shows the placeholder. The pick above may have started
+    // loads of its own (the dependent list); the panel opens once they are in.
+    ASSERT_TRUE(waitFor([&] { return !panel->isBusy() && qx::HTTPClient::shared().operationCount() == 0; }));
     cell = cellOf<QXFormSelectFieldCell>("f-level");
     cell->showTalkerViewSelect();
+    ASSERT_TRUE(waitFor([&] { return !panel->isBusy() && panel->isShown(); }));
     run();
     panel->pickerView()->selectRow(0, 0, false);
     panel->sureButtonClicked();
