@@ -1,7 +1,6 @@
 #include "workflow/QXWFDataInstanceView.h"
 
 #include "foundation/QXColorMaker.h"
-#include "foundation/QXCommonUtil.h"
 #include "foundation/QXProgressHUD.h"
 #include "form/model/ListQueryCondition.h"
 #include "form/model/QXFormDataProcessor.h"
@@ -135,8 +134,8 @@ std::shared_ptr<Button> QXWFDataInstanceView::chooseFormButton()
         m_chooseFormButton->titleLabel()->setFont(Font::systemFontOfSize(14));
         auto object = dataInstanceModel();
         std::string name = object ? textOf(object->objTplName()) : std::string();
-        // The title tests only that an id is present: an all-zero id still reads as a record to re-choose.
-        bool present = object && QXCommonUtil::checkNotNull(object->objDataInstanceId());
+        // An all-zero id is no record: there is nothing to re-choose until a record is picked.
+        bool present = object && object->hasRecord();
         m_chooseFormButton->setTitle((present ? "重选 [" : "请选择一张 [") + name + "]");
     }
     return m_chooseFormButton;

@@ -23,26 +23,6 @@ std::string textOf(const Value& value)
     return value.isString() ? value.stringValue() : value.description();
 }
 
-// The report processor of the tab: the template's query conditions take the saved query as soon as
-// they are made, so the query that the template load runs is the saved one and not the template's
-// default.
-class SavedQueryReportProcessor : public QXReportDataProcessor {
-public:
-    explicit SavedQueryReportProcessor(Value savedQuery)
-        : m_savedQuery(std::move(savedQuery))
-    {
-    }
-
-    void prepareReportQueryColunmsWithData(const Value& queryColumns) override
-    {
-        QXReportDataProcessor::prepareReportQueryColunmsWithData(queryColumns);
-        setQueryString(m_savedQuery);
-    }
-
-private:
-    Value m_savedQuery;
-};
-
 }
 
 QXWFReportLinesView::QXWFReportLinesView()
@@ -54,7 +34,9 @@ std::shared_ptr<QXReportDataProcessor> QXWFReportLinesView::dataProcessor() { re
 
 void QXWFReportLinesView::loadReportDataWithReportTplId(const Value& reportTplId, const Value& queryString, std::function<void()> finished)
 {
-    m_dataProcessor = std::make_shared<SavedQueryReportProcessor>(queryString);
+    // The saved query is in place before the template loads, so its conditions are filled from it
+    // and the first query runs it rather than the template's default.
+    m_dataProcessor = QXReportDataProcessor::create();
     m_dataProcessor->setReportTplId(reportTplId);
     m_dataProcessor->setQueryString(queryString);
     if (!m_tableView) {
@@ -65,7 +47,7 @@ void QXWFReportLinesView::loadReportDataWithReportTplId(const Value& reportTplId
         addSubview(m_tableView);
     }
     std::weak_ptr<View> weakSelf = shared_from_this();
-    m_dataProcessor->getReportTplDataWithFinishBlock([weakSelf, finished = std::move(finished)] {
+    m_dataProcessor->loadDataWithFinishedBlock([weakSelf, finished = std::move(finished)] {
         if (auto self = std::static_pointer_cast<QXWFReportLinesView>(weakSelf.lock())) {
             if (!self->m_dataProcessor->actionSuccess())
                 self->showMessage(textOf(self->m_dataProcessor->actionErrorMessage()));
