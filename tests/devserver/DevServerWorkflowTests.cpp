@@ -260,3 +260,51 @@ TEST_F(DevServerWorkflowTest, OrganisationTreesNameTheirPeople)
     EXPECT_EQ(sales["positions"][1]["isOU"], false);
     EXPECT_EQ(sales["positions"][1]["rankName"], "专员");
 }
+
+// Every to-do row a user sees at start stands for an instance the engine runs: it opens, has a
+// history and a chart, keeps its place in the list, and moves on like any other.
+TEST_F(DevServerWorkflowTest, EveryToDoRowOpensAsARealInstance)
+{
+    for (const char* user : { "zhangwei", "lina", "wangqiang", "liuyang", "chenjing", "zhaomin" }) {
+        SCOPED_TRACE(user);
+        as(user);
+        Json rows = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+        for (auto& item : rows) {
+            std::string id = item["Id"];
+            std::string tpl = item["WFTplId"];
+            SCOPED_TRACE(id);
+            Json objects = action("getWFDataInstances", { { "wfTplId", tpl }, { "wfInstanceId", id }, { "currentNodeId", item.value("currentNodeId", "") } });
+            ASSERT_TRUE(objects["dto"]["success"].get<bool>()) << objects.dump();
+            bool mainWithRecord = false;
+            for (auto& object : objects["dto"]["data"])
+                mainWithRecord = mainWithRecord || (object["MustBeNew"] == true && object["ObjDataInstanceId"].is_string());
+            EXPECT_TRUE(mainWithRecord);
+            Json history = action("getWFRunResult", { { "wfTplId", tpl }, { "wfInstanceId", id } });
+            ASSERT_TRUE(history["dto"]["success"].get<bool>());
+            // Only a draft may have no step yet.
+            EXPECT_TRUE(!history["dto"]["data"].empty() || item["status"] == 4);
+            EXPECT_TRUE(action("getWFTemplate", { { "wfTplId", tpl }, { "wfInstanceId", id } })["dto"]["success"].get<bool>());
+        }
+    }
+
+    as("zhangwei");
+    Json rows = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+    ASSERT_EQ(rows.size(), 36u) << "the first page keeps every row";
+    // The first row stays first, its comment count as it was.
+    EXPECT_EQ(rows[0]["title"], "4月差旅费报销");
+    EXPECT_EQ(rows[0]["msgTotal"], 7);
+    // A running row waits for its owner, who can approve it; it then leaves the list.
+    Json* running = nullptr;
+    for (auto& item : rows) {
+        if (item["status"] == 5 && item["WFTplName"] == "合同审批") {
+            running = &item;
+            break;
+        }
+    }
+    ASSERT_TRUE(running);
+    EXPECT_EQ((*running)["isTask"], true);
+    std::string id = (*running)["Id"];
+    Json approved = act((*running)["WFTplId"], id, (*running)["currentNodeId"], "1", "同意");
+    ASSERT_TRUE(approved["dto"]["success"].get<bool>()) << approved.dump();
+    EXPECT_FALSE(todoIds().count(id));
+}
