@@ -130,7 +130,9 @@ std::shared_ptr<Button> QXWFDataInstanceView::chooseFormButton()
                 self->chooseForm(static_cast<Button&>(sender));
         });
         m_chooseFormButton->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
-        m_chooseFormButton->setTitleEdgeInsets(EdgeInsets(0, 20, 0, 20));
+        // The 20-point margins go around the whole content, so the title keeps its full width
+        // inside them rather than being cut by them.
+        m_chooseFormButton->setContentEdgeInsets(EdgeInsets(0, 20, 0, 20));
         m_chooseFormButton->titleLabel()->setFont(Font::systemFontOfSize(14));
         auto object = dataInstanceModel();
         std::string name = object ? textOf(object->objTplName()) : std::string();

@@ -113,6 +113,12 @@ TEST_F(WorkflowDataTabTest, EachKindAndStageShowsItsViews)
             EXPECT_EQ(tab->chooseFormButton()->isEnabled(), c.buttonEnabled);
             EXPECT_EQ(tab->chooseFormButton()->frame(), Rect(0, 0, 320, 40));
             EXPECT_EQ(tab->chooseFormButton()->superview().get(), tab.get());
+            // The title starts 20 points in and is shown whole.
+            auto button = tab->chooseFormButton();
+            button->layoutSubviews();
+            auto label = button->titleLabel();
+            EXPECT_EQ(label->frame().x(), 20);
+            EXPECT_GE(label->frame().width(), label->sizeThatFits(Size(1000, 40)).width);
         }
         EXPECT_EQ(tab->hasFormDataRender(), c.form);
         if (c.form) {
