@@ -1,7 +1,8 @@
 // The flow chart page in WebKitGTK (run under xvfb-run): the time from the drawing call to a laid-out
 // document for a template of 200 nodes, measured around the whole script call as the chart view makes
-// it (the template text as a string literal), so the round trip to the web process is counted too.
-// The page forces its layout inside the call by reading the document's height.
+// it (the template text as a string literal), so the round trip to the web process is counted too;
+// the counter page_ms is the page's own part of the last run. The page forces its layout inside the
+// call by reading the document's height.
 #include "platform/base/Value.h"
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebPageBundle.h"
@@ -82,7 +83,10 @@ void BM_FlowChartLaysOutAndDrawsTwoHundredNodes(benchmark::State& state)
     }
     int nodeCount = static_cast<int>(state.range(0));
     std::string draw = QXWFChartView::drawScript(templateText(nodeCount), numbered("n", nodeCount / 2));
-    std::string script = "(function () { var answer = " + draw + "; document.body.offsetHeight; return answer; })()";
+    // The page also times its own part (layout, drawing and the document's layout) and keeps it.
+    std::string script = "(function () { var start = performance.now(); var answer = " + draw
+        + "; document.body.offsetHeight; window.chartMilliseconds = performance.now() - start; return answer; })()";
+    double pageMilliseconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::string answer = view->stringByEvaluatingJavaScriptFromString(script);
@@ -92,8 +96,10 @@ void BM_FlowChartLaysOutAndDrawsTwoHundredNodes(benchmark::State& state)
             return;
         }
         state.SetIterationTime(elapsed);
+        pageMilliseconds = Value::fromJSON(view->stringByEvaluatingJavaScriptFromString("JSON.stringify(window.chartMilliseconds)")).doubleValue();
     }
     state.counters["nodes"] = nodeCount;
+    state.counters["page_ms"] = pageMilliseconds;
 }
 BENCHMARK(BM_FlowChartLaysOutAndDrawsTwoHundredNodes)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
