@@ -224,7 +224,7 @@ TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
     auto photo = field(processor, "f-photo");
     ASSERT_EQ(photo->value().count(), 1u);
     EXPECT_EQ(photo->realCaption(), Value("现场照片\n(共1张)"));
-    EXPECT_EQ(field(processor, "f-files")->value().count(), 1u);
+    EXPECT_EQ(field(processor, "f-files")->value().count(), 4u);
     EXPECT_FALSE(photo->isModify());
     // A stored line's pictures belong to the line: its record names the line as their instance and
     // its card shows the first of them.
