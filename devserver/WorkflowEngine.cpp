@@ -594,8 +594,90 @@ struct WorkflowEngine::State {
 
     // Load.
 
+    // The login of the user with a display name, or the empty text.
+    std::string loginNamed(const std::string& name)
+    {
+        for (auto& user : *tenant.users) {
+            if (textOf(user, "Name") == name && !user.value("ForExperience", false))
+                return textOf(user, "LoginName");
+        }
+        return {};
+    }
+
+    Json* nodeOfType(Json& tpl, const std::string& type)
+    {
+        for (auto& node : tpl["nodes"]) {
+            if (textOf(node, "nodeType") == type)
+                return &node;
+        }
+        return nullptr;
+    }
+
+    // The node a to-do row names: its name is the node's name without the braced approval label.
+    Json* nodeNamed(Json& tpl, const std::string& name)
+    {
+        for (auto& node : tpl["nodes"]) {
+            std::string own = textOf(node, "name");
+            if (own.substr(0, own.find('{')) == name)
+                return &node;
+        }
+        return nullptr;
+    }
+
+    // The to-do rows of todos.json that stand for no instance become instances of their template, so
+    // that every row a user sees opens: at the node the row names (the first approval node when the
+    // template has no such node, the end for a completed one, the start for a draft), waiting for the
+    // row's owner while it runs or is suspended, with the creator's start as its first step. The row
+    // keeps its place in the owner's list. Rows whose template the engine does not run stay as they are.
+    std::vector<std::pair<std::string, std::string>> adoptTodos()
+    {
+        std::vector<std::pair<std::string, std::string>> adopted;
+        for (auto& [owner, rows] : tenant.todos->items()) {
+            for (auto& row : rows) {
+                std::string id = textOf(row, "Id");
+                Json* tpl = findTemplate(textOf(row, "WFTplId"));
+                if (id.empty() || instance(id) || !tpl)
+                    continue;
+                int status = row.value("status", static_cast<int>(Status::Running));
+                Json* at = nullptr;
+                if (status == static_cast<int>(Status::Completed))
+                    at = nodeOfType(*tpl, "end");
+                else if (status == static_cast<int>(Status::Created))
+                    at = startNode(*tpl);
+                else {
+                    at = nodeNamed(*tpl, textOf(row, "currentNodeName"));
+                    if (!at || textOf(*at, "nodeType") != "approval")
+                        at = nodeOfType(*tpl, "approval");
+                }
+                Json* first = nodeOfType(*tpl, "approval");
+                if (!at || !first)
+                    continue;
+                // A draft waits for its creator, so a draft in someone's list is theirs.
+                std::string creator = status == static_cast<int>(Status::Created) ? owner : loginNamed(textOf(row, "creatorName"));
+                if (creator.empty())
+                    creator = owner;
+                std::string created = textOf(row, "CreateTime");
+                Json steps = Json::array({ Json { { "nodeId", textOf(*startNode(*tpl), "Id") }, { "actor", creator }, { "result", 101 }, { "memo", "" }, { "time", created } } });
+                bool running = status == static_cast<int>(Status::Running) || status == static_cast<int>(Status::Suspended);
+                if (!running && status != static_cast<int>(Status::Created) && creator != owner) {
+                    // An ended instance shows in the owner's list because the owner acted on it.
+                    int result = status == static_cast<int>(Status::Completed) ? 1 : 12;
+                    steps.push_back({ { "nodeId", textOf(*first, "Id") }, { "actor", owner }, { "result", result }, { "memo", "" }, { "time", created } });
+                }
+                Json actors = running ? Json::array({ currentPosition(owner) }) : Json::array();
+                instances.push_back({ { "Id", id }, { "WFTplId", (*tpl)["Id"] }, { "title", row.value("title", Json("")) }, { "creator", creator },
+                    { "createTime", created }, { "status", status }, { "currentNodeId", textOf(*at, "Id") }, { "actors", actors },
+                    { "isImportant", row.value("isImportant", false) }, { "isUrgent", row.value("isUrgent", false) },
+                    { "form", { { "Title", row.value("title", Json("")) } } }, { "steps", steps } });
+                adopted.emplace_back(id, owner);
+            }
+        }
+        return adopted;
+    }
+
     void publish()
     {
+        auto adopted = adoptTodos();
         for (auto& instance : instances) {
             Json& tpl = *findTemplate(textOf(instance, "WFTplId"));
             instance["mainDataTplId"] = mainFormOf(tpl)["Id"];
@@ -605,7 +687,23 @@ struct WorkflowEngine::State {
             instance.erase("form");
             if (!instance.contains("objects"))
                 instance["objects"] = Json::object();
-            syncTodos(instance, false);
+            std::string id = textOf(instance, "Id");
+            auto from = std::find_if(adopted.begin(), adopted.end(), [&](const auto& entry) { return entry.first == id; });
+            if (from == adopted.end()) {
+                syncTodos(instance, false);
+                continue;
+            }
+            for (auto& row : todosOf(from->second)) {
+                if (textOf(row, "Id") != id)
+                    continue;
+                // The row's comment counts and its time as the list showed them stay.
+                Json item = listItem(instance, from->second);
+                for (const char* kept : { "msgTotal", "hasNewMsg", "CreateTime" }) {
+                    if (row.contains(kept))
+                        item[kept] = row[kept];
+                }
+                row = std::move(item);
+            }
         }
     }
 

@@ -4,6 +4,8 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/QXLogonViewController.h"
+#include "net/QXSessionState.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "workflow/QXOrganisationTree.h"
@@ -137,4 +139,33 @@ void QXTreeViewController::tableViewDidSelectRow(TableView& table, const IndexPa
         QXTreeRecords::setIsExpand(*record, true);
     rebuildVisibleRecords();
     table.reloadData();
+}
+
+void QXTreeViewController::scrollViewWillBeginDragging(ScrollView&)
+{
+    m_isDraging = true;
+}
+
+void QXTreeViewController::scrollViewDidScroll(ScrollView& scrollView)
+{
+    if (!m_isDraging)
+        return;
+    double offset = scrollView.contentOffset().y;
+    if (auto root = QXSessionState::shared().rootViewController()) {
+        if (offset > m_lasetContentOffsetY)
+            root->hideCustomTabbar();
+        else
+            root->showCustomTabbar();
+    }
+    m_lasetContentOffsetY = offset;
+}
+
+void QXTreeViewController::scrollViewDidEndDragging(ScrollView&, bool)
+{
+    m_isDraging = false;
+}
+
+void QXTreeViewController::scrollViewDidEndDecelerating(ScrollView& scrollView)
+{
+    m_lasetContentOffsetY = scrollView.contentOffset().y;
 }

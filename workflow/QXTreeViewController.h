@@ -45,6 +45,12 @@ public:
     void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
     bool tableViewCanEditRow(qx::TableView&, const qx::IndexPath&) override { return false; }
 
+    // Dragging the tree up hides the custom tab bar, dragging it down shows it again.
+    void scrollViewWillBeginDragging(qx::ScrollView&) override;
+    void scrollViewDidScroll(qx::ScrollView&) override;
+    void scrollViewDidEndDragging(qx::ScrollView&, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(qx::ScrollView&) override;
+
 private:
     void loaded(bool success, const qx::Value& dataOrMessage);
     void rebuildVisibleRecords();
@@ -53,4 +59,6 @@ private:
     std::vector<std::shared_ptr<QXBaseModel>> m_dataSource;
     std::vector<std::shared_ptr<QXBaseModel>> m_visible;
     std::shared_ptr<qx::TableView> m_treeView;
+    bool m_isDraging { false };
+    double m_lasetContentOffsetY { 0 };
 };

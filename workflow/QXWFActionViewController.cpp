@@ -17,10 +17,15 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextView.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "form/ui/cells/QXSubFormListTableViewCell.h"
 #include "workflow/QXOrganisationTree.h"
 #include "workflow/QXPositionModel.h"
 #include "workflow/QXRoleModel.h"
 #include "workflow/QXTreeRecords.h"
+#include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/WorkflowActionCode.h"
@@ -140,6 +145,10 @@ void QXWFActionViewController::viewDidLoad()
             self->m_visibleRoles = QXTreeRecords::visibleRecords(self->m_rolesDataSource);
             self->treeViewOfType(0)->reloadData();
         });
+    }
+    if (isSplitAction()) {
+        m_selectedSplitData = Value::dictionary();
+        m_reuseHeadViewDic.clear();
     }
     m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
         if (auto self = lockSelf())
@@ -347,6 +356,11 @@ void QXWFActionViewController::addSubviews()
         addMemoSubviews();
         double M = memoHeight();
         showContentViewToFrame(Rect(15, (screen.height - M) * 0.382, screen.width - 30, M));
+    } else if (isNumber && code == WorkflowActionCode::SplitApproval) {
+        // A split approval is sent as an approval with the picked lines.
+        m_actionResult = std::to_string(static_cast<int64_t>(WorkflowActionCode::Approve));
+        addSplitSubViews();
+        showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
     } else if (isNumber && code == WorkflowActionCode::Approve) {
         m_actionResult = m_actionType;
         addInvitSubviews();
@@ -355,8 +369,7 @@ void QXWFActionViewController::addSubviews()
         addSubmitSubviews();
         showContentViewToFrame(Rect(15, (screen.height - 150) * 0.382, screen.width - 30, 150));
     } else {
-        // Codes without a card of their own (the split-line choice is not offered here): a tap
-        // anywhere closes the sheet.
+        // Codes without a card of their own: a tap anywhere closes the sheet.
         showContentViewToFrame(Rect());
     }
 }
@@ -373,6 +386,8 @@ void QXWFActionViewController::addMemoSubviews()
 {
     if (m_inviteHeadScrollView)
         m_inviteHeadScrollView->removeFromSuperview();
+    if (m_splitTableView)
+        m_splitTableView->removeFromSuperview();
     actionButton()->setTag(DoneMemo);
     std::string name = actionName(m_actionResult);
     titleLabel()->setText(name + " - 请输入您的意见");
@@ -458,14 +473,26 @@ void QXWFActionViewController::actionDone(Button& button)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
             auto actors = self->getNextActors();
-            processor->updateWFStatusWithActionResult(self->m_actionResult, memo, actors ? Value(*actors) : Value(),
-                [weakSelf](bool success, const Value& message) {
-                    if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                        self->finished(success, message, "执行失败");
-                });
+            auto done = [weakSelf](bool success, const Value& message) {
+                if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                    self->finished(success, message, "执行失败");
+            };
+            if (self->isSplitAction())
+                processor->splitAndUpdateWFStatusWithActionResult(self->m_actionResult, memo, Value(self->getSplitData()), actors ? Value(*actors) : Value(), done);
+            else
+                processor->updateWFStatusWithActionResult(self->m_actionResult, memo, actors ? Value(*actors) : Value(), done);
             break;
         }
         case DoneSplit:
+            if (self->choosesNextActors()) {
+                self->m_body.reset();
+                self->addInvitSubviews();
+                self->showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
+                break;
+            }
+            self->addMemoSubviews();
+            self->showContentViewToFrame(Rect(15, 110, screen.width - 30, self->memoHeight()));
+            break;
         case DoneActors:
             self->addMemoSubviews();
             self->showContentViewToFrame(Rect(15, 110, screen.width - 30, self->memoHeight()));
@@ -571,6 +598,140 @@ void QXWFActionViewController::onKeyboardHide()
     View::animate(0.2, [card, frame, H, M] { card->setFrame(Rect(frame.x(), (H - M) * 0.382, frame.width(), M)); });
 }
 
+// Split lines.
+
+std::shared_ptr<QXFormFieldCellModel> QXWFActionViewController::splitFieldOfSection(long section) const
+{
+    auto item = listModel();
+    auto processor = dataProcessor();
+    if (!item || !processor || section < 0)
+        return nullptr;
+    const Value& fields = item->splitItemListFields();
+    if (static_cast<size_t>(section) >= fields.count())
+        return nullptr;
+    auto main = processor->mainFormDataInstance();
+    auto form = main ? main->objFormData() : nullptr;
+    if (!form || !form->formDicWithFieldId())
+        return nullptr;
+    auto& map = *form->formDicWithFieldId();
+    auto found = map.find(fields.at(static_cast<size_t>(section)).stringValue());
+    return found == map.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<QXSubFormCellModel> QXWFActionViewController::splitLineAt(const IndexPath& indexPath) const
+{
+    auto field = splitFieldOfSection(indexPath.section);
+    if (!field || indexPath.row < 0)
+        return nullptr;
+    auto lines = field->subFormLines();
+    return static_cast<size_t>(indexPath.row) < lines.size() ? lines[static_cast<size_t>(indexPath.row)] : nullptr;
+}
+
+std::shared_ptr<TableView> QXWFActionViewController::splitTableView()
+{
+    if (!m_splitTableView) {
+        double width = screenSize().width;
+        m_splitTableView = std::make_shared<TableView>(Rect(0, 0, width, 200), TableViewStyle::Plain);
+        m_splitTableView->setTag(static_cast<int>(splitTableTag));
+        m_splitTableView->setBackgroundColor(Color::whiteColor().withAlpha(0.8));
+        m_splitTableView->setSeparatorColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        m_splitTableView->setTableFooterView(std::make_shared<View>());
+        auto self = shared_from_this();
+        m_splitTableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
+        m_splitTableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
+        // Every row shows its own selection mark, so the table picks several rows without an
+        // editing mode of its own.
+        m_splitTableView->setAllowsMultipleSelection(true);
+    }
+    return m_splitTableView;
+}
+
+void QXWFActionViewController::addSplitSubViews()
+{
+    titleLabel()->setText("请选择数据进行分拆");
+    actionButton()->setTitle("完成");
+    actionButton()->setTag(DoneSplit);
+    actionButton()->setEnabled(false);
+    m_body = splitTableView();
+}
+
+std::string QXWFActionViewController::getSplitData() const
+{
+    auto item = listModel();
+    auto processor = dataProcessor();
+    auto main = processor ? processor->mainFormDataInstance() : nullptr;
+    Value lists = Value::array();
+    if (item) {
+        for (auto& field : item->splitItemListFields().items()) {
+            Value picked = m_selectedSplitData.get(field.stringValue());
+            // A field without picks carries the two-character text "[]", as the server reads it.
+            lists.append(Value::dictionary({ { "ItemListFieldId", field }, { "ItemListSubFields", picked.isArray() ? picked : Value("[]") } }));
+        }
+    }
+    Value root = Value::dictionary({ { "wfInstanceId", item ? item->Id() : Value() }, { "FormTplId", main ? main->objTplId() : Value() },
+        { "InstanceId", main ? main->objDataInstanceId() : Value() }, { "FormItemListDatas", lists } });
+    return root.toJSON();
+}
+
+long QXWFActionViewController::numberOfSectionsInTableView(TableView& table)
+{
+    if (table.tag() != splitTableTag)
+        return 1;
+    auto item = listModel();
+    return item ? static_cast<long>(item->splitItemListFields().count()) : 0;
+}
+
+std::optional<double> QXWFActionViewController::tableViewHeightForHeaderInSection(TableView& table, long)
+{
+    if (table.tag() != splitTableTag)
+        return std::nullopt;
+    return splitHeaderHeight;
+}
+
+std::shared_ptr<View> QXWFActionViewController::tableViewViewForHeaderInSection(TableView& table, long section)
+{
+    if (table.tag() != splitTableTag)
+        return nullptr;
+    auto field = splitFieldOfSection(section);
+    if (!field)
+        return nullptr;
+    std::string key = "section" + std::to_string(section);
+    auto& label = m_reuseHeadViewDic[key];
+    if (!label) {
+        label = std::make_shared<Label>(Rect(0, 0, view()->bounds().width(), splitHeaderHeight));
+        label->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+        label->setFont(Font::systemFontOfSize(14));
+        label->setTextColor(QXColorMaker::gray171717WithAlpha(1));
+    }
+    label->setText("  " + (field->caption().isString() ? field->caption().stringValue() : std::string()));
+    return label;
+}
+
+void QXWFActionViewController::tableViewDidDeselectRow(TableView& table, const IndexPath& indexPath)
+{
+    if (table.tag() != splitTableTag)
+        return;
+    auto field = splitFieldOfSection(indexPath.section);
+    auto line = splitLineAt(indexPath);
+    if (!field || !line)
+        return;
+    std::string fieldId = field->Id().stringValue();
+    Value picked = m_selectedSplitData.get(fieldId);
+    if (picked.isArray()) {
+        Value kept = Value::array();
+        for (auto& id : picked.items()) {
+            if (id != line->Id())
+                kept.append(id);
+        }
+        if (kept.count() > 0)
+            m_selectedSplitData.set(fieldId, kept);
+        else
+            m_selectedSplitData.remove(fieldId);
+    }
+    if (m_selectedSplitData.count() == 0)
+        actionButton()->setEnabled(false);
+}
+
 // Next actors.
 
 std::optional<std::string> QXWFActionViewController::getNextActors() const
@@ -616,13 +777,24 @@ std::vector<std::shared_ptr<QXBaseModel>>& QXWFActionViewController::rowsOfTree(
     return type == 1 ? m_visiblePositions : m_visibleRoles;
 }
 
-long QXWFActionViewController::tableViewNumberOfRowsInSection(TableView& table, long)
+long QXWFActionViewController::tableViewNumberOfRowsInSection(TableView& table, long section)
 {
+    if (table.tag() == splitTableTag) {
+        auto field = splitFieldOfSection(section);
+        return field ? static_cast<long>(field->value().count()) : 0;
+    }
     return static_cast<long>(rowsOfTree(table.tag()).size());
 }
 
 std::optional<double> QXWFActionViewController::tableViewHeightForRow(TableView& table, const IndexPath& indexPath)
 {
+    if (table.tag() == splitTableTag) {
+        auto line = splitLineAt(indexPath);
+        // A deleted line stays in the list but takes no room.
+        if (!line || line->dataDic().get("Action").stringValue() == "delete")
+            return 0.0;
+        return line->height() + 8;
+    }
     auto& rows = rowsOfTree(table.tag());
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
         return std::nullopt;
@@ -631,6 +803,14 @@ std::optional<double> QXWFActionViewController::tableViewHeightForRow(TableView&
 
 std::shared_ptr<TableViewCell> QXWFActionViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
 {
+    if (table.tag() == splitTableTag) {
+        auto row = std::dynamic_pointer_cast<QXSubFormListTableViewCell>(table.dequeueReusableCell(splitReuseIdentifier));
+        if (!row)
+            row = std::make_shared<QXSubFormListTableViewCell>(TableViewCellStyle::Subtitle, splitReuseIdentifier);
+        row->setIsDeleting(true);
+        row->refreshWithSubFormModel(splitLineAt(indexPath), splitFieldOfSection(indexPath.section));
+        return row;
+    }
     auto cell = std::dynamic_pointer_cast<QXTreeTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
     if (!cell) {
         cell = std::make_shared<QXTreeTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
@@ -648,6 +828,25 @@ std::shared_ptr<TableViewCell> QXWFActionViewController::tableViewCellForRow(Tab
 
 void QXWFActionViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
 {
+    if (table.tag() == splitTableTag) {
+        auto field = splitFieldOfSection(indexPath.section);
+        auto line = splitLineAt(indexPath);
+        if (!field || !line)
+            return;
+        if (line->dataDic().get("Action").stringValue() == "delete") {
+            // A deleted line has no room on screen and cannot be picked.
+            table.deselectRow(indexPath, false);
+            return;
+        }
+        std::string fieldId = field->Id().stringValue();
+        Value picked = m_selectedSplitData.get(fieldId);
+        if (!picked.isArray())
+            picked = Value::array();
+        picked.append(line->Id());
+        m_selectedSplitData.set(fieldId, picked);
+        actionButton()->setEnabled(true);
+        return;
+    }
     table.deselectRow(indexPath, false);
     auto& rows = rowsOfTree(table.tag());
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())

@@ -8,6 +8,7 @@
 #include "workflow/QXTreeTableViewCell.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ class TextView;
 class View;
 }
 class QXBaseModel;
+class QXFormFieldCellModel;
+class QXSubFormCellModel;
 class QXHeadScrollView;
 class QXWFDataProcessor;
 class QXWFListCellModel;
@@ -48,6 +51,10 @@ public:
     };
     static constexpr double failureCloseDelay = 4.0;
     static constexpr const char* reuseIdentifier = "reuseTreeCell";
+    static constexpr const char* splitReuseIdentifier = "reuseSplitCell";
+    // The tag of the split table; the two trees are tagged with their tree type (0 and 1).
+    static constexpr int64_t splitTableTag = 2;
+    static constexpr double splitHeaderHeight = 25;
 
     QXWFActionViewController();
     ~QXWFActionViewController() override;
@@ -82,6 +89,13 @@ public:
     void popActionViewController();
     // The `actorList` text of the picked actors, or none when no choice is asked for.
     std::optional<std::string> getNextActors() const;
+    // The split step: the lines of the main form's list fields that the list item names, to pick.
+    void addSplitSubViews();
+    // The `splitFormData` text of the picked lines.
+    std::string getSplitData() const;
+    std::shared_ptr<qx::TableView> splitTableView();
+    // List field id -> the ids of its picked lines, in pick order.
+    const qx::Value& selectedSplitData() const { return m_selectedSplitData; }
     // A tap on the sheet outside the card (while no step is being finished) cancels.
     void tapAt(const qx::Point& pointInView);
 
@@ -106,7 +120,11 @@ public:
     std::optional<double> headScrollViewWidthForHeadCellAtIndex(QXHeadScrollView&, int64_t) override;
     void headScrollView(QXHeadScrollView&, int64_t didSeletTabAtIndex) override;
 
-    // The two trees.
+    // The two trees and the split table.
+    long numberOfSectionsInTableView(qx::TableView&) override;
+    std::optional<double> tableViewHeightForHeaderInSection(qx::TableView&, long section) override;
+    std::shared_ptr<qx::View> tableViewViewForHeaderInSection(qx::TableView&, long section) override;
+    void tableViewDidDeselectRow(qx::TableView&, const qx::IndexPath&) override;
     long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
     std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
     std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
@@ -125,6 +143,10 @@ private:
     void onKeyboardShow(const qx::Value& userInfo);
     void onKeyboardHide();
     std::vector<std::shared_ptr<QXBaseModel>>& rowsOfTree(int64_t type);
+    bool isSplitAction() const { return m_actionType == "0"; }
+    // The list field of a section of the split table and one of its lines; either may be missing.
+    std::shared_ptr<QXFormFieldCellModel> splitFieldOfSection(long section) const;
+    std::shared_ptr<QXSubFormCellModel> splitLineAt(const qx::IndexPath&) const;
 
     std::string m_actionType;
     std::weak_ptr<QXWFDataProcessor> m_dataProcessor;
@@ -151,5 +173,8 @@ private:
     std::shared_ptr<qx::TableView> m_rolesTreeView;
     std::shared_ptr<qx::TableView> m_positionsTreeView;
     std::shared_ptr<qx::View> m_body;
+    std::shared_ptr<qx::TableView> m_splitTableView;
+    qx::Value m_selectedSplitData;
+    std::map<std::string, std::shared_ptr<qx::Label>> m_reuseHeadViewDic;
     std::vector<uint64_t> m_observers;
 };

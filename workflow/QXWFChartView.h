@@ -2,7 +2,7 @@
 
 #include "platform/ui/View.h"
 #include "platform/web/WebViewDelegate.h"
-#include "workflow/QXViewLifecycle.h"
+#include "foundation/QXViewLifecycle.h"
 
 #include <memory>
 #include <string>

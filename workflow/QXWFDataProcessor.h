@@ -99,6 +99,7 @@ public:
     // The template answer as received; the chart view escapes it itself.
     const std::string& wfTplText() const { return m_wfTplText; }
     const std::shared_ptr<QXRoleActionModel>& currentNodeRoleActionModel() const { return m_currentNodeRoleActionModel; }
+    void setCurrentNodeRoleActionModel(std::shared_ptr<QXRoleActionModel> model) { m_currentNodeRoleActionModel = std::move(model); }
     const std::shared_ptr<QXWFDataInstanceModel>& mainFormDataInstance() const { return m_mainFormDataInstance; }
     // Main form, other forms, documents, reports.
     const DataInstances& dataInstanceObjs() const { return m_dataInstanceObjs; }

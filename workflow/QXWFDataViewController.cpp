@@ -24,13 +24,13 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
-#include "workflow/QXViewLifecycle.h"
+#include "foundation/QXViewLifecycle.h"
 #include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFChartView.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFHistoryView.h"
-#include "workflow/QXWFTabPlaceholderView.h"
+#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowActionCode.h"
 #include "workflow/WorkflowStatus.h"
@@ -592,9 +592,15 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForCo
     const auto& objects = dataProcessor()->dataInstanceObjs();
     auto count = static_cast<int64_t>(objects.size());
     std::shared_ptr<View> cell;
-    if (index < count)
-        cell = QXWFTabPlaceholderView::create(textOf(objects[static_cast<size_t>(index)]->objTplName()));
-    else if (index == count) {
+    if (index < count) {
+        auto tab = std::make_shared<QXWFDataInstanceView>();
+        tab->setIsValid(m_isValid);
+        tab->setWfDataProcessor(dataProcessor());
+        tab->setDataInstanceModel(objects[static_cast<size_t>(index)]);
+        tab->setListModel(m_wfListModel);
+        tab->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+        cell = tab;
+    } else if (index == count) {
         auto history = QXWFHistoryView::create();
         history->setDataProcessor(dataProcessor());
         cell = history;
@@ -612,6 +618,9 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForCo
 void QXWFDataViewController::headScrollView(QXHeadScrollView&, int64_t index)
 {
     std::shared_ptr<View> cell = static_cast<size_t>(index) < m_contentCells.size() ? m_contentCells[static_cast<size_t>(index)] : nullptr;
+    // The stage may have been decided after the tab strip was laid out; the tab reads it when first shown.
+    if (auto tab = std::dynamic_pointer_cast<QXWFDataInstanceView>(cell); tab && tab->isFirstShow())
+        tab->setIsValid(m_isValid);
     auto lifecycle = std::dynamic_pointer_cast<QXViewLifecycle>(cell);
     if (lifecycle)
         lifecycle->viewDidAppear();

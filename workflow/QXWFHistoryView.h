@@ -2,7 +2,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/ui/View.h"
-#include "workflow/QXViewLifecycle.h"
+#include "foundation/QXViewLifecycle.h"
 
 #include <memory>
 #include <string>

@@ -200,8 +200,10 @@ TEST_F(DevServerWorkflowTest, ListsSearchPageAndDeleteOnlyWhatTheUserMay)
         fields.insert(fields.end(), extra.begin(), extra.end());
         return action("getListWorkflowData", fields)["dto"];
     };
+    // Zhang Wei's expense claims: the four instances of the engine's own and the nine of his first
+    // page's to-do rows.
     Json page = list({ { "queryKey", "" }, { "start", "1" }, { "limit", "2" } });
-    EXPECT_EQ(page["total"], 4);
+    EXPECT_EQ(page["total"], 13);
     ASSERT_EQ(page["data"].size(), 2u);
     EXPECT_EQ(page["data"][0]["Id"], "wfi-expense-2");
     EXPECT_TRUE(page["roleAction"].is_object());
@@ -210,15 +212,15 @@ TEST_F(DevServerWorkflowTest, ListsSearchPageAndDeleteOnlyWhatTheUserMay)
         const char* queryKey;
         size_t count;
     } cases[] = {
-        { R"([{"id":"status","value1":"1","value2":""}])", 1 },
-        { R"([{"id":"status","value1":"所有","value2":""}])", 4 },
+        { R"([{"id":"status","value1":"1","value2":""}])", 2 },
+        { R"([{"id":"status","value1":"所有","value2":""}])", 13 },
         { R"([{"id":"creator","value1":"刘洋","value2":""}])", 2 },
         { R"([{"id":"createTime","value1":"2026-12-01","value2":"2026-12-31"}])", 2 },
         { R"([{"id":"nodeId","value1":"expense-gm","value2":""}])", 2 },
-        { R"([{"id":"operator","value1":"李娜","value2":""}])", 3 },
-        { R"([{"id":"title","value1":"费","value2":""},{"id":"status","value1":"5","value2":""}])", 2 },
-        { R"([{"id":"iHandled","value1":"x","value2":""}])", 4 },
-        { R"([{"id":"iStart","value1":"x","value2":""}])", 0 },
+        { R"([{"id":"operator","value1":"李娜","value2":""}])", 5 },
+        { R"([{"id":"title","value1":"费","value2":""},{"id":"status","value1":"5","value2":""}])", 6 },
+        { R"([{"id":"iHandled","value1":"x","value2":""}])", 5 },
+        { R"([{"id":"iStart","value1":"x","value2":""}])", 4 },
     };
     for (auto& c : cases)
         EXPECT_EQ(list({ { "queryKey", c.queryKey } })["data"].size(), c.count) << c.queryKey;
@@ -231,10 +233,14 @@ TEST_F(DevServerWorkflowTest, ListsSearchPageAndDeleteOnlyWhatTheUserMay)
     as("lina");
     EXPECT_FALSE(todoIds().count("wfi-expense-1")) << "a deleted instance leaves every to-do list";
 
+    // Li Na started a leave request, and claims and purchases among Zhang Wei's to-do rows.
     Json started = action("getStartOrActorWFTemplate", { { "isStart", "true" } })["dto"]["data"];
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0]["Name"], "请假审批");
-    EXPECT_EQ(started[0]["HasNewMsg"], false);
+    std::vector<std::string> names;
+    for (auto& tpl : started) {
+        names.push_back(tpl["Name"]);
+        EXPECT_EQ(tpl["HasNewMsg"], false);
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "请假审批", "采购申请", "费用报销流程" }));
 }
 
 TEST_F(DevServerWorkflowTest, OrganisationTreesNameTheirPeople)
@@ -259,4 +265,52 @@ TEST_F(DevServerWorkflowTest, OrganisationTreesNameTheirPeople)
     EXPECT_EQ(sales["positions"][1]["userName"], "刘洋") << "the try-out account holding the post is not named";
     EXPECT_EQ(sales["positions"][1]["isOU"], false);
     EXPECT_EQ(sales["positions"][1]["rankName"], "专员");
+}
+
+// Every to-do row a user sees at start stands for an instance the engine runs: it opens, has a
+// history and a chart, keeps its place in the list, and moves on like any other.
+TEST_F(DevServerWorkflowTest, EveryToDoRowOpensAsARealInstance)
+{
+    for (const char* user : { "zhangwei", "lina", "wangqiang", "liuyang", "chenjing", "zhaomin" }) {
+        SCOPED_TRACE(user);
+        as(user);
+        Json rows = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+        for (auto& item : rows) {
+            std::string id = item["Id"];
+            std::string tpl = item["WFTplId"];
+            SCOPED_TRACE(id);
+            Json objects = action("getWFDataInstances", { { "wfTplId", tpl }, { "wfInstanceId", id }, { "currentNodeId", item.value("currentNodeId", "") } });
+            ASSERT_TRUE(objects["dto"]["success"].get<bool>()) << objects.dump();
+            bool mainWithRecord = false;
+            for (auto& object : objects["dto"]["data"])
+                mainWithRecord = mainWithRecord || (object["MustBeNew"] == true && object["ObjDataInstanceId"].is_string());
+            EXPECT_TRUE(mainWithRecord);
+            Json history = action("getWFRunResult", { { "wfTplId", tpl }, { "wfInstanceId", id } });
+            ASSERT_TRUE(history["dto"]["success"].get<bool>());
+            // Only a draft may have no step yet.
+            EXPECT_TRUE(!history["dto"]["data"].empty() || item["status"] == 4);
+            EXPECT_TRUE(action("getWFTemplate", { { "wfTplId", tpl }, { "wfInstanceId", id } })["dto"]["success"].get<bool>());
+        }
+    }
+
+    as("zhangwei");
+    Json rows = action("getDetailToDoList", { { "start", "0" }, { "limit", "100" } })["dto"]["data"];
+    ASSERT_EQ(rows.size(), 36u) << "the first page keeps every row";
+    // The first row stays first, its comment count as it was.
+    EXPECT_EQ(rows[0]["title"], "4月差旅费报销");
+    EXPECT_EQ(rows[0]["msgTotal"], 7);
+    // A running row waits for its owner, who can approve it; it then leaves the list.
+    Json* running = nullptr;
+    for (auto& item : rows) {
+        if (item["status"] == 5 && item["WFTplName"] == "合同审批") {
+            running = &item;
+            break;
+        }
+    }
+    ASSERT_TRUE(running);
+    EXPECT_EQ((*running)["isTask"], true);
+    std::string id = (*running)["Id"];
+    Json approved = act((*running)["WFTplId"], id, (*running)["currentNodeId"], "1", "同意");
+    ASSERT_TRUE(approved["dto"]["success"].get<bool>()) << approved.dump();
+    EXPECT_FALSE(todoIds().count(id));
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXThinProgressBar.h"
+#include "net/QXLogonViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -189,4 +190,44 @@ TEST_F(TreeScreenTest, RowsLayTextsOutAtTheMeasuredWidth)
         }
     }
     Screen::mainScreen().setSize(Size(320, 568));
+}
+
+namespace {
+
+// The log-on screen as the root of the app: it only counts what is asked of its tab bar.
+class TabBarRoot : public QXLogonViewController {
+public:
+    void hideCustomTabbar() override { calls.push_back("hide"); }
+    void showCustomTabbar() override { calls.push_back("show"); }
+    std::vector<std::string> calls;
+};
+
+}
+
+TEST_F(TreeScreenTest, DraggingUpHidesTheTabBarAndDraggingDownShowsIt)
+{
+    auto root = std::make_shared<TabBarRoot>();
+    session->logon = root;
+    logOnAs("zhangwei");
+    auto tree = showTree(1);
+    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 20));
+    settle();
+    auto table = tree->treeView();
+    // The table tells the screen of every offset change.
+    auto scrollTo = [&](double y) { table->setContentOffset(Point(0, y)); };
+    scrollTo(30);
+    EXPECT_TRUE(root->calls.empty()) << "a scroll that is no drag changes nothing";
+    tree->scrollViewWillBeginDragging(*table);
+    scrollTo(80);
+    scrollTo(120);
+    scrollTo(60);
+    tree->scrollViewDidEndDragging(*table, true);
+    scrollTo(10);
+    tree->scrollViewDidEndDecelerating(*table);
+    EXPECT_EQ(root->calls, (std::vector<std::string> { "hide", "hide", "show" }));
+    // The next drag compares with where the deceleration stopped.
+    root->calls.clear();
+    tree->scrollViewWillBeginDragging(*table);
+    scrollTo(20);
+    EXPECT_EQ(root->calls, (std::vector<std::string> { "hide" }));
 }

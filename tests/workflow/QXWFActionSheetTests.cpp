@@ -6,7 +6,9 @@
 
 #include "foundation/QXNavigationController.h"
 #include "platform/ui/AlertView.h"
+#include "form/model/QXSubFormCellModel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -202,4 +204,82 @@ TEST_F(WorkflowActionSheetTest, CancelAndOutsideTapsReturnWithoutSending)
     settle();
     EXPECT_EQ(navigation->topViewController(), instanceScreen);
     EXPECT_TRUE(server.requestsForAction("saveAndUpdateWFStatus").empty());
+}
+
+TEST_F(WorkflowActionSheetTest, SplitApprovalPicksLinesInOrderAndSendsThemAsAnApproval)
+{
+    auto sheet = openSheet("0", Value::fromJSON(R"({"splitItemListFields": ["wp-items", "no-such-field"], "canSplitFormData": true})"));
+    Size screen = Screen::mainScreen().bounds().size;
+    EXPECT_EQ(sheet->contentView()->frame(), Rect(0, 20, screen.width, screen.height - 20));
+    EXPECT_EQ(sheet->titleLabel()->text(), "请选择数据进行分拆");
+    EXPECT_EQ(sheet->actionButton()->titleForState(ControlStateNormal).value_or(""), "完成");
+    EXPECT_EQ(sheet->actionButton()->tag(), QXWFActionViewController::DoneSplit);
+    EXPECT_FALSE(sheet->actionButton()->isEnabled());
+
+    auto table = sheet->splitTableView();
+    ASSERT_EQ(table->superview(), sheet->contentView());
+    ASSERT_EQ(sheet->numberOfSectionsInTableView(*table), 2);
+    // The listed field that the form lacks: a bare 25-high section without rows.
+    EXPECT_EQ(sheet->tableViewHeightForHeaderInSection(*table, 1), 25.0);
+    EXPECT_FALSE(sheet->tableViewViewForHeaderInSection(*table, 1));
+    EXPECT_EQ(sheet->tableViewNumberOfRowsInSection(*table, 1), 0);
+    auto header = std::dynamic_pointer_cast<Label>(sheet->tableViewViewForHeaderInSection(*table, 0));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text(), "  采购明细");
+    ASSERT_EQ(sheet->tableViewNumberOfRowsInSection(*table, 0), 3);
+
+    // A line the user deleted takes no room and cannot be picked.
+    auto form = processor->mainFormDataInstance()->objFormData();
+    auto field = form->formDicWithFieldId()->at("wp-items");
+    auto lines = field->subFormLines();
+    ASSERT_EQ(lines.size(), 3u);
+    Value deleted = lines[2]->dataDic();
+    deleted.set("Action", "delete");
+    EXPECT_EQ(sheet->tableViewHeightForRow(*table, IndexPath(2, 0)), 0.0);
+    EXPECT_EQ(sheet->tableViewHeightForRow(*table, IndexPath(0, 0)), lines[0]->height() + 8);
+    sheet->tableViewDidSelectRow(*table, IndexPath(2, 0));
+    EXPECT_FALSE(sheet->actionButton()->isEnabled());
+
+    // Done follows whether any line is picked; unpicked lines are not sent.
+    sheet->tableViewDidSelectRow(*table, IndexPath(1, 0));
+    EXPECT_TRUE(sheet->actionButton()->isEnabled());
+    sheet->tableViewDidSelectRow(*table, IndexPath(0, 0));
+    sheet->tableViewDidDeselectRow(*table, IndexPath(1, 0));
+    EXPECT_TRUE(sheet->actionButton()->isEnabled());
+    sheet->tableViewDidDeselectRow(*table, IndexPath(0, 0));
+    EXPECT_FALSE(sheet->actionButton()->isEnabled());
+    EXPECT_EQ(sheet->selectedSplitData().count(), 0u);
+    sheet->tableViewDidSelectRow(*table, IndexPath(1, 0));
+    sheet->tableViewDidSelectRow(*table, IndexPath(0, 0));
+
+    Value expected = Value::dictionary({ { "wfInstanceId", "wfi-purchase-1" }, { "FormTplId", processor->mainFormDataInstance()->objTplId() },
+        { "InstanceId", processor->mainFormDataInstance()->objDataInstanceId() },
+        { "FormItemListDatas",
+            Value::array({ Value::dictionary({ { "ItemListFieldId", "wp-items" }, { "ItemListSubFields", Value::array({ lines[1]->Id(), lines[0]->Id() }) } }),
+                Value::dictionary({ { "ItemListFieldId", "no-such-field" }, { "ItemListSubFields", "[]" } }) }) } });
+    EXPECT_EQ(Value::fromJSON(sheet->getSplitData()), expected);
+
+    // Without a choice of actors the memo follows, named after the approval.
+    pressDone(*sheet);
+    EXPECT_FALSE(sheet->splitTableView()->superview());
+    EXPECT_EQ(sheet->titleLabel()->text(), "同意 - 请输入您的意见");
+    pressDone(*sheet);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("splitAndUpdateWFStatus").empty(); }, 20));
+    auto sent = server.requestsForAction("splitAndUpdateWFStatus").back();
+    EXPECT_EQ(sent.field("actionResult"), "1");
+    EXPECT_EQ(sent.field("actionMemo"), "同意");
+    EXPECT_EQ(Value::fromJSON(sent.field("splitFormData")), expected);
+}
+
+TEST_F(WorkflowActionSheetTest, SplitApprovalGoesOnToTheNextActorsWhenTheItemAsksForThem)
+{
+    auto sheet = openSheet("0", Value::fromJSON(R"({"splitItemListFields": ["wp-items"], "chooseNextNodeActors": true})"));
+    auto table = sheet->splitTableView();
+    sheet->tableViewDidSelectRow(*table, IndexPath(0, 0));
+    pressDone(*sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), "请指定下一节点执行者");
+    EXPECT_EQ(sheet->actionButton()->tag(), QXWFActionViewController::DoneActors);
+    EXPECT_FALSE(table->superview()) << "the split table leaves the card";
+    pressDone(*sheet);
+    EXPECT_EQ(sheet->titleLabel()->text(), "同意 - 请输入您的意见");
 }

@@ -47,10 +47,11 @@ TEST_F(WorkflowServerTest, ListPagesSearchesAndSendsTheFixedConditionsFirst)
     EXPECT_EQ(page.field("dir"), "DESC");
     EXPECT_EQ(page.field("start"), "0");
     EXPECT_EQ(page.field("limit"), "15");
-    ASSERT_EQ(processor->listModelArray().size(), 4u);
+    // The four claims of the engine's own that Zhang Wei handled, and the completed one of his to-do rows.
+    ASSERT_EQ(processor->listModelArray().size(), 5u);
     EXPECT_EQ(processor->listModelArray()[0]->Id(), Value("wfi-expense-1")) << "newest first";
-    EXPECT_EQ(processor->listTotalNum(), 4);
-    EXPECT_EQ(processor->listDataCount(), 4);
+    EXPECT_EQ(processor->listTotalNum(), 5);
+    EXPECT_EQ(processor->listDataCount(), 5);
     auto rights = processor->roleActionModel();
     ASSERT_TRUE(rights);
     EXPECT_TRUE(rights->myC());
@@ -65,10 +66,11 @@ TEST_F(WorkflowServerTest, ListPagesSearchesAndSendsTheFixedConditionsFirst)
     EXPECT_EQ(search.field("queryKey"), Value::array({ handled.at(0), byTitle.at(0) }).toJSON());
     EXPECT_FALSE(search.hasField("start"));
     EXPECT_FALSE(search.hasField("limit"));
-    ASSERT_EQ(processor->listSearchResultArray().size(), 1u);
+    ASSERT_EQ(processor->listSearchResultArray().size(), 2u);
     EXPECT_EQ(processor->listSearchResultArray()[0]->title(), Value("北京出差差旅费"));
-    EXPECT_EQ(processor->listModelArray().size(), 4u);
-    EXPECT_EQ(processor->listDataCount(), 4);
+    EXPECT_EQ(processor->listSearchResultArray()[1]->title(), Value("4月差旅费报销"));
+    EXPECT_EQ(processor->listModelArray().size(), 5u);
+    EXPECT_EQ(processor->listDataCount(), 5);
 
     // Empty conditions send nothing.
     server.clearRequests();
@@ -82,8 +84,8 @@ TEST_F(WorkflowServerTest, ListPagesSearchesAndSendsTheFixedConditionsFirst)
     Completion appended;
     processor->appendWFInstanceListDataWithFinishedBlock(appended.block());
     ASSERT_TRUE(run(appended));
-    EXPECT_EQ(last("getListWorkflowData").field("start"), "4");
-    EXPECT_EQ(processor->listModelArray().size(), 4u);
+    EXPECT_EQ(last("getListWorkflowData").field("start"), "5");
+    EXPECT_EQ(processor->listModelArray().size(), 5u);
     Completion reloaded;
     processor->reloadWFInstanceListDataWithFinishedBlock(reloaded.block());
     ASSERT_TRUE(run(reloaded));
@@ -93,7 +95,7 @@ TEST_F(WorkflowServerTest, ListPagesSearchesAndSendsTheFixedConditionsFirst)
     // Without fixed conditions and without a search the query key is empty.
     auto plain = listProcessor(expenseTpl);
     EXPECT_EQ(last("getListWorkflowData").field("queryKey"), "");
-    EXPECT_EQ(plain->listModelArray().size(), 4u);
+    EXPECT_EQ(plain->listModelArray().size(), 13u);
 }
 
 TEST_F(WorkflowServerTest, NodeNamesLoseEveryGroupInBraces)

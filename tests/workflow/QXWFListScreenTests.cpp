@@ -114,7 +114,8 @@ TEST_F(WorkflowListScreenTest, FirstLoadBuildsTheBarAndMenuAndOpensRowsWithTheLi
     EXPECT_EQ(list->menuItems()[1]->image, "icon_menu_focus1");
 
     auto table = tableView(*list);
-    ASSERT_EQ(list->tableViewNumberOfRowsInSection(*table, 0), 4);
+    // The engine's four claims and the nine of Zhang Wei's to-do rows: one page of fifteen holds them.
+    ASSERT_EQ(list->tableViewNumberOfRowsInSection(*table, 0), 13);
     EXPECT_TRUE(table->refreshHeader());
     EXPECT_FALSE(table->refreshFooter()) << "every instance is loaded";
     EXPECT_EQ(*list->tableViewHeightForRow(*table, IndexPath(0, 0)), list->shownList()[0]->cellHeight().height);

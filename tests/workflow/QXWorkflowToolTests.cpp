@@ -52,9 +52,9 @@ TEST_F(QXWorkflowToolTest, ListsOpensAndActs)
         std::vector<const char*> lines;
     } cases[] = {
         { "zhangwei", "list 83968ca8-1c62-56a9-bbc3-855097c98400", 0,
-            { "total: 4 page: 1\n", "wfi-expense-2 | 北京出差差旅费 | 运行 | 总经理审批{三级} | 王强\n", "wfi-expense-4 | 团建活动经费 | 终止 | 总经理审批{三级} | 刘洋\n" } },
-        { "zhangwei", "list 83968ca8-1c62-56a9-bbc3-855097c98400 --search 交通", 0, { "found: 1\n", "wfi-expense-3 | 11月交通费 | 完成 | 结束 | 赵敏\n" } },
-        { "zhangwei", "list 83968ca8-1c62-56a9-bbc3-855097c98400 --page 2", 0, { "total: 4 page: 2\n" } },
+            { "total: 13 page: 1\n", "wfi-expense-2 | 北京出差差旅费 | 运行 | 总经理审批{三级} | 王强\n", "wfi-expense-4 | 团建活动经费 | 终止 | 总经理审批{三级} | 刘洋\n" } },
+        { "zhangwei", "list 83968ca8-1c62-56a9-bbc3-855097c98400 --search 交通", 0, { "found: 6\n", "wfi-expense-3 | 11月交通费 | 完成 | 结束 | 赵敏\n" } },
+        { "zhangwei", "list 83968ca8-1c62-56a9-bbc3-855097c98400 --page 2", 0, { "total: 13 page: 2\n" } },
         { "wangqiang", "open wfi-purchase-1", 0,
             { "object: form (main) | 采购单 | record ", "object: document | 供应商报价 | record - | R 1 U 1\n",
                 "node: purchase-manager | 部门经理审批 | C 0 R 1 U 1 D 0 control 1 veto 0 (current)\n", "step: 星期二 2026-12-08 10:00:00 | 开始 | 赵敏 | 101 | \n" } },

@@ -1,0 +1,269 @@
+#include "workflow/QXWFDataInstanceView.h"
+
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXProgressHUD.h"
+#include "form/model/ListQueryCondition.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/ui/QXFormListCellModel.h"
+#include "form/ui/QXFormListViewController.h"
+#include "form/ui/screen/QXFormDataRender.h"
+#include "net/QXRoleActionModel.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFDocumentView.h"
+#include "workflow/QXWFListCellModel.h"
+#include "workflow/QXWFReportLinesView.h"
+#include "workflow/WFDataObjectType.h"
+#include "workflow/WorkflowStatus.h"
+
+using namespace qx;
+
+namespace {
+
+bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
+std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
+
+}
+
+QXWFDataInstanceView::QXWFDataInstanceView()
+{
+    setBackgroundColor(Color::whiteColor());
+}
+
+void QXWFDataInstanceView::viewDidAppear()
+{
+    if (!m_isFirstShow) {
+        if (m_contentView)
+            m_contentView->viewDidAppear();
+        return;
+    }
+    m_isFirstShow = false;
+    auto object = dataInstanceModel();
+    if (!object)
+        return;
+    switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
+    case WFDataObjectType::Form:
+        showForm(*object);
+        break;
+    case WFDataObjectType::Document:
+        documentDataRender()->viewDidAppear();
+        break;
+    case WFDataObjectType::Report:
+        showReport(*object);
+        break;
+    default:
+        break;
+    }
+}
+
+void QXWFDataInstanceView::viewDidDisappear()
+{
+    if (m_contentView)
+        m_contentView->viewDidDisappear();
+}
+
+void QXWFDataInstanceView::viewRefresh()
+{
+    if (m_contentView)
+        m_contentView->viewRefresh();
+}
+
+void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
+{
+    bool mainForm = object.isMainForm();
+    if (mainForm || object.hasRecord()) {
+        QXProgressHUD::showProgressOnParent(*this, 1);
+        std::weak_ptr<View> weakSelf = shared_from_this();
+        formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+            auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
+            if (!self)
+                return;
+            QXProgressHUD::hideProgress();
+            self->formDataRender()->viewRefresh();
+        });
+    }
+    if (mainForm || (m_isValid && object.hasRecord()))
+        return;
+    if (m_isValid) {
+        addChooseButton(false, "发起者未指定 [" + textOf(object.objTplName()) + "]");
+        return;
+    }
+    addChooseButton(true, {});
+    // The form of a picked record is shown under the button; before that the button stands alone.
+    if (object.hasRecord())
+        formDataRender();
+}
+
+void QXWFDataInstanceView::showReport(QXWFDataInstanceModel& object)
+{
+    if (m_isValid && !object.hasRecord()) {
+        addChooseButton(false, "发起者未设置查询条件");
+        return;
+    }
+    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [] { QXProgressHUD::hideProgress(); });
+}
+
+void QXWFDataInstanceView::addChooseButton(bool enabled, const std::string& title)
+{
+    auto button = chooseFormButton();
+    button->setFrame(Rect(0, 0, bounds().width(), chooseButtonHeight));
+    button->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleBottomMargin);
+    button->setEnabled(enabled);
+    if (!title.empty())
+        button->setTitle(title);
+    addSubview(button);
+}
+
+std::shared_ptr<Button> QXWFDataInstanceView::chooseFormButton()
+{
+    if (!m_chooseFormButton) {
+        m_chooseFormButton = std::make_shared<Button>();
+        m_chooseFormButton->setBackgroundColor(QXColorMaker::yellowFFFBDEWithAlpha(1));
+        m_chooseFormButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+        std::weak_ptr<View> weakSelf = shared_from_this();
+        m_chooseFormButton->addTarget(this, "chooseForm:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
+                self->chooseForm(static_cast<Button&>(sender));
+        });
+        m_chooseFormButton->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+        // The 20-point margins go around the whole content, so the title keeps its full width
+        // inside them rather than being cut by them.
+        m_chooseFormButton->setContentEdgeInsets(EdgeInsets(0, 20, 0, 20));
+        m_chooseFormButton->titleLabel()->setFont(Font::systemFontOfSize(14));
+        auto object = dataInstanceModel();
+        std::string name = object ? textOf(object->objTplName()) : std::string();
+        // An all-zero id is no record: there is nothing to re-choose until a record is picked.
+        bool present = object && object->hasRecord();
+        m_chooseFormButton->setTitle((present ? "重选 [" : "请选择一张 [") + name + "]");
+    }
+    return m_chooseFormButton;
+}
+
+void QXWFDataInstanceView::chooseForm(Button& button)
+{
+    auto object = dataInstanceModel();
+    auto screen = viewController();
+    if (!object || !screen)
+        return;
+    button.setEnabled(false);
+    auto list = std::make_shared<QXFormListViewController>();
+    list->setTitle("选择 [" + textOf(object->objTplName()) + "]");
+    list->setFormTplId(object->objTplId());
+    list->setIsForChoose(true);
+    list->setDefaultQueryKey(Value::array({ ListQueryCondition { "status", "1", "" }.dictionary() }));
+    std::weak_ptr<View> weakSelf = shared_from_this();
+    list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
+        auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
+        if (self && row)
+            self->formChosen(textOf(row->Id()));
+    });
+    screen->presentViewController(list, true);
+    button.setEnabled(true);
+}
+
+void QXWFDataInstanceView::formChosen(const std::string& recordId)
+{
+    auto object = dataInstanceModel();
+    if (!object)
+        return;
+    auto form = formDataProcessor();
+    form->setFormInstanceId(Value(recordId));
+    formDataRender();
+    std::weak_ptr<View> weakSelf = shared_from_this();
+    form->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
+        if (!self)
+            return;
+        self->formDataRender()->viewRefresh();
+        self->formDataProcessor()->setIsModify(true);
+    });
+    chooseFormButton()->setTitle("重选 [" + textOf(object->objTplName()) + "]");
+    if (m_wfDataProcessor)
+        m_wfDataProcessor->unSetedDataObjectDic().remove(textOf(object->objTplId()));
+}
+
+std::shared_ptr<QXFormDataRender> QXWFDataInstanceView::formDataRender()
+{
+    if (!m_formDataRender) {
+        m_formDataRender = std::make_shared<QXFormDataRender>();
+        m_formDataRender->setDataProcessor(formDataProcessor());
+        m_formDataRender->setViewController(viewController());
+        auto object = dataInstanceModel();
+        bool underButton = object && !object->isMainForm() && !m_isValid;
+        Rect tab = bounds();
+        if (underButton) {
+            m_formDataRender->setFrame(Rect(0, chooseButtonHeight, tab.width(), std::max(0.0, tab.height() - chooseButtonHeight)));
+        } else
+            m_formDataRender->setFrame(tab);
+        m_formDataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        addSubview(m_formDataRender);
+        m_contentView = m_formDataRender;
+    }
+    return m_formDataRender;
+}
+
+std::shared_ptr<QXFormDataProcessor> QXWFDataInstanceView::formDataProcessor()
+{
+    if (!m_formDataProcessor) {
+        auto object = dataInstanceModel();
+        if (!object)
+            return m_formDataProcessor = QXFormDataProcessor::create();
+        bool update = flag(object->U()) || flag(object->formU());
+        bool read = flag(object->R());
+        auto item = listModel();
+        bool completed = item && item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Completed);
+        if (!completed && m_wfDataProcessor) {
+            if (auto& node = m_wfDataProcessor->currentNodeRoleActionModel()) {
+                update = update && flag(node->U());
+                read = read || flag(node->R());
+            }
+        }
+        m_formDataProcessor = QXFormDataProcessor::create();
+        m_formDataProcessor->setFormTplId(object->objTplId());
+        m_formDataProcessor->setFormInstanceId(object->objDataInstanceId());
+        auto rights = std::make_shared<QXRoleActionModel>();
+        bool mainForm = flag(object->mustBeNew());
+        rights->setIsValid(m_isValid);
+        rights->setFormU(mainForm && (update || !m_isValid));
+        rights->setMySU(flag(object->SU()) && mainForm);
+        rights->setMyC(update);
+        rights->setMyD(update);
+        rights->setMyU(update);
+        rights->setMyR(read);
+        m_formDataProcessor->setObjRoleActionModel(rights);
+        object->setObjData(m_formDataProcessor);
+    }
+    return m_formDataProcessor;
+}
+
+std::shared_ptr<QXWFDocumentView> QXWFDataInstanceView::documentDataRender()
+{
+    if (!m_documentDataRender) {
+        m_documentDataRender = std::make_shared<QXWFDocumentView>();
+        m_documentDataRender->setDataInstanceModel(dataInstanceModel());
+        m_documentDataRender->setFrame(bounds());
+        m_documentDataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        addSubview(m_documentDataRender);
+        m_contentView = m_documentDataRender;
+    }
+    return m_documentDataRender;
+}
+
+std::shared_ptr<QXWFReportLinesView> QXWFDataInstanceView::reportDataRender()
+{
+    if (!m_reportDataRender) {
+        m_reportDataRender = std::make_shared<QXWFReportLinesView>();
+        m_reportDataRender->setFrame(bounds());
+        m_reportDataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        addSubview(m_reportDataRender);
+        m_contentView = m_reportDataRender;
+        if (auto object = dataInstanceModel())
+            object->setObjData(std::static_pointer_cast<QXWFReportQueryState>(m_reportDataRender));
+        QXProgressHUD::showProgressOnParent(*this, 1);
+    }
+    return m_reportDataRender;
+}
