@@ -104,8 +104,11 @@ void QXImageListViewController::viewDidLoad()
         bar->setLeftButton(close);
 
     if (field && field->isEnable()) {
-        if (table)
-            table->setFrame(Rect(0, 0, screen.width, screen.height - 64 - 51));
+        if (table) {
+            // The table starts under the bar through its top inset and ends above the bottom bar.
+            table->setFrame(Rect(0, 0, screen.width, screen.height - 51));
+            table->setContentOffset(Point(0, -table->contentInset().top));
+        }
         m_trashButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
             EdgeInsets {}, this, [weakSelf](Control&) {
                 if (auto self = weakSelf.lock())

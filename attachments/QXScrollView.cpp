@@ -21,8 +21,9 @@ void QXScrollView::zoomToRect(const Rect& rect, bool animated)
     if (!zoomed || rect.width() <= 0 || rect.height() <= 0)
         return;
     double scale = std::min(bounds().width() / rect.width(), bounds().height() / rect.height());
-    setZoomScale(scale, animated);
-    scale = zoomScale();
+    // The scale is set at once: the zoomed view's delegate places the view after each zoom step,
+    // and an animated scale would put it back where the scroll view wants it when it ends.
+    setZoomScale(scale, false);
     // Where the rectangle's centre lies in the content now, wherever the delegate put the zoomed
     // view after the zoom; the offset brings that point to the middle of the scroll view.
     Point centre = zoomed->convertPointTo(Point(rect.midX(), rect.midY()), this);
