@@ -9,7 +9,6 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
-#include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
@@ -33,6 +32,7 @@
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -252,7 +252,9 @@ void QXUploadImageViewController::buildInterface()
         auto box = std::make_shared<QXCheckBox>(Rect(10 + tag * (boxWidth + 5), height - 85, boxWidth, 25));
         box->setTitle(titles[tag]);
         box->setBoxHeight(15);
-        box->setUncheckedFillColor(Color::whiteColor());
+        // A white outline; the chosen size's box is filled white.
+        box->setUncheckedFillColor(Color::clearColor());
+        box->setBoxOutlineColor(Color::whiteColor());
         box->setTintColor(Color::whiteColor());
         box->titleLabel()->setTextColor(Color::whiteColor());
         box->titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -349,7 +351,11 @@ void QXUploadImageViewController::openAlbum()
         if (auto self = weakSelf.lock())
             self->pickerCancelled();
     });
-    auto navigation = QXNavigationController::create(picker);
+    // The picker is the platform's screen: it has no bar of its own and shows its title and its
+    // "取消" and "完成" buttons on the standard bar of a plain navigation controller (the
+    // application's own controller hides that bar for its own screens).
+    picker->loadViewIfNeeded();
+    auto navigation = NavigationController::create(picker);
     m_picker = navigation;
     presentViewController(navigation, true);
 }
