@@ -245,6 +245,13 @@ void QXImageBrowseViewController::showImageList()
     auto list = std::make_shared<QXImageListViewController>();
     list->setPictureFieldModel(field);
     list->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    // The user comes back to the screen that opened the browser, whose pictures the list may
+    // have changed.
+    std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
+    list->setClosedBlock([weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->dismissViewControllerAnimated(false);
+    });
     presentViewController(list, true);
 }
 

@@ -175,7 +175,10 @@ std::shared_ptr<Button> QXImageListViewController::cancelButton()
 
 void QXImageListViewController::backAction()
 {
+    auto keep = shared_from_this();
     dismissViewControllerAnimated(false);
+    if (auto closed = std::move(m_closedBlock))
+        closed();
 }
 
 void QXImageListViewController::packageData()

@@ -4,6 +4,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     std::shared_ptr<QXFormFieldCellModel> pictureFieldModel() const { return m_pictureFieldModel.lock(); }
     void setPictureFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field) { m_pictureFieldModel = field; }
 
+    // Called after the list has closed (the image browser that opened it closes with it).
+    void setClosedBlock(std::function<void()> block) { m_closedBlock = std::move(block); }
     void backAction();
     void beginDeleting();
     void endDeleting();
@@ -63,4 +66,5 @@ private:
     std::shared_ptr<qx::Button> m_trashButton;
     std::vector<std::vector<std::shared_ptr<QXAttachmentsModel>>> m_rows;
     qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    std::function<void()> m_closedBlock;
 };
