@@ -1,7 +1,10 @@
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 
 #include "form/ui/cells/QXFormAttachmentsFieldCell.h"
+#include "form/ui/cells/QXFormAddressFieldCell.h"
 #include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "form/ui/cells/QXFormDateFieldCell.h"
+#include "form/ui/cells/QXFormSelectFieldCell.h"
 #include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
@@ -24,6 +27,9 @@ struct Registry {
     std::mutex lock;
     std::map<std::string, QXFormFieldCellRegistry::Factory> factories {
         { "QXFormInputFieldCell", factoryOf<QXFormInputFieldCell>() },
+        { "QXFormSelectFieldCell", factoryOf<QXFormSelectFieldCell>() },
+        { "QXFormDateFieldCell", factoryOf<QXFormDateFieldCell>() },
+        { "QXFormAddressFieldCell", factoryOf<QXFormAddressFieldCell>() },
         { "QXFormLabelFieldCell", factoryOf<QXFormLabelFieldCell>() },
         { "QXFormImageFieldCell", factoryOf<QXFormImageFieldCell>() },
         { "QXFormChooseFieldCell", factoryOf<QXFormChooseFieldCell>() },
