@@ -1,6 +1,7 @@
 #include "attachments/ProgressGradientView.h"
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/runtime/Clock.h"
 
 #include <algorithm>
 
@@ -78,13 +79,25 @@ void ProgressGradientView::setGradientLocations(double x)
 
 double ProgressGradientView::filledWidth() const
 {
-    return std::clamp(m_currentProgress, 0.0, 1.0) * (frame().size.width - 2);
+    double target = std::clamp(m_currentProgress, 0.0, 1.0) * (frame().size.width - 2);
+    if (!m_fillAnimated)
+        return target;
+    double elapsed = qx::Clock::current().now() - m_fillStart;
+    if (elapsed >= fillAnimationDuration || elapsed < 0)
+        return target;
+    // Ease-out: fast at first, slowing into the new width.
+    double t = elapsed / fillAnimationDuration;
+    double eased = 1 - (1 - t) * (1 - t);
+    return m_fillFrom + (target - m_fillFrom) * eased;
 }
 
-void ProgressGradientView::setProgress(float progress, bool)
+void ProgressGradientView::setProgress(float progress, bool animated)
 {
-    // The cover's cut-out follows at once; the platform's 0.2 s ease-out of the path is a matter of
-    // drawing only.
+    // An animated change moves the cover's cut-out from where it is drawn now; the highlight's
+    // redraws, thirty a second, draw the steps.
+    m_fillFrom = filledWidth();
+    m_fillStart = qx::Clock::current().now();
+    m_fillAnimated = animated;
     m_currentProgress = progress;
     setNeedsDisplay();
 }

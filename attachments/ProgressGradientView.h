@@ -23,7 +23,10 @@ public:
     void setProgress(float progress, bool animated);
     void setProgress(float progress) { setProgress(progress, true); }
     double currentProgress() const { return m_currentProgress; }
-    // The width of the green part that shows through the cover.
+    // How long an animated progress change takes to reach its width.
+    static constexpr double fillAnimationDuration = 0.2;
+    // The width of the green part that shows through the cover now, part of the way to the
+    // progress's width while an animated change runs.
     double filledWidth() const;
     void setAutoProgress(bool);
     bool isAutoProgressRunning() const { return m_timer != nullptr; }
@@ -36,5 +39,8 @@ private:
     std::array<double, 3> m_gradientLocations { 0, 0.3, 0.6 };
     qx::Rect m_innerRect;
     double m_currentProgress { 0 };
+    double m_fillFrom { 0 };
+    double m_fillStart { 0 };
+    bool m_fillAnimated { false };
     std::shared_ptr<qx::Timer> m_timer;
 };

@@ -7,7 +7,8 @@ namespace qx {
 class View;
 }
 
-// What a photo strip asks of its owner: how many columns, how wide each is, and its view.
+// What a photo strip asks of its owner: how many columns, how wide each is, and the page of a
+// column, which the owner takes from the strip's pool of recycled pages when it can.
 class QXPhotoAlbumViewDataSource {
 public:
     virtual ~QXPhotoAlbumViewDataSource() = default;

@@ -2,9 +2,13 @@
 
 class QXPhotoAlbumView;
 
-// What a photo strip tells its owner: a column was tapped.
+// What a photo strip tells its owner; both are optional.
 class QXPhotoAlbumViewDelegate {
 public:
     virtual ~QXPhotoAlbumViewDelegate() = default;
-    virtual void photoAlbumViewDidSelectedCellAtIndex(QXPhotoAlbumView&, long index) = 0;
+    // The column now shown: on a load, after a deletion, and when paging comes to rest. It comes
+    // before the column's pages are loaded.
+    virtual void photoAlbumViewDidShowCellAtIndex(QXPhotoAlbumView&, long) { }
+    // The page of the column was tapped.
+    virtual void photoAlbumViewDidSelectedCellAtIndex(QXPhotoAlbumView&, long) { }
 };

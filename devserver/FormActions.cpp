@@ -12,6 +12,39 @@ namespace devserver {
 
 using namespace envelope;
 
+namespace {
+
+// The files that a new form's picture and attachment fields uploaded under a provisional instance
+// id ("temp_" and a UUID, the value the form data carries for such a field) belong to the saved
+// instance from now on.
+void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantState& tenant)
+{
+    Json dto = Json::parse(answer.body, nullptr, false);
+    if (!dto.is_object() || !dto["dto"].value("success", false) || !dto["dto"]["data"].is_string())
+        return;
+    std::string instanceId = dto["dto"]["data"].get<std::string>();
+    std::string formTplId;
+    Json data;
+    for (auto& [key, value] : fields) {
+        if (key == "formTplId")
+            formTplId = value;
+        else if (key == "JsonFormData")
+            data = Json::parse(value, nullptr, false);
+    }
+    if (!data.is_object() || !tenant.attachments.is_array())
+        return;
+    for (auto& [fieldName, value] : data.items()) {
+        if (!value.is_string() || value.get<std::string>().rfind("temp_", 0) != 0)
+            continue;
+        for (auto& attachment : tenant.attachments) {
+            if (textOf(attachment, "FormId") == formTplId && textOf(attachment, "InstanceId") == value.get<std::string>())
+                attachment["InstanceId"] = instanceId;
+        }
+    }
+}
+
+} // namespace
+
 void registerFormActions(ActionTable& table)
 {
     // The form store answers these itself; the names are listed here so that the table knows them.
@@ -30,6 +63,8 @@ void registerFormActions(ActionTable& table)
             std::replace(time.begin(), time.end(), '/', '-');
             FormStore::Saver saver { user.value("LoginName", ""), user.value("Name", ""), time };
             auto answer = tenant.forms->perform(name, fields, saver);
+            if (answer && name == "saveFormData")
+                claimProvisionalFiles(fields, *answer, tenant);
             return answer ? *answer : unknownAction(name);
         });
     }

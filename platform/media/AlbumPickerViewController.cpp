@@ -3,6 +3,7 @@
 #include "platform/media/PhotoAlbum.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -21,11 +22,31 @@ void AlbumPickerViewController::viewDidLoad()
     m_marks.assign(m_assets.size(), false);
     navigationItem()->setLeftBarButtonItem(std::make_shared<BarButtonItem>("取消", BarButtonItem::Style::Plain, [this](BarButtonItem&) { cancel(); }));
     navigationItem()->setRightBarButtonItem(std::make_shared<BarButtonItem>("完成", BarButtonItem::Style::Done, [this](BarButtonItem&) { done(); }));
-    m_tableView = std::make_shared<TableView>(view()->bounds());
+    // The navigation bar shows titles only, so the two actions also stand in a bar at the bottom;
+    // the list sits between the two bars.
+    Rect bounds = view()->bounds();
+    constexpr double topBar = 64;
+    constexpr double bottomBar = 49;
+    m_tableView = std::make_shared<TableView>(Rect(0, topBar, bounds.width(), bounds.height() - topBar - bottomBar));
     m_tableView->setRowHeight(64);
     m_tableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(shared_from_this()));
     m_tableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(shared_from_this()));
     view()->addSubview(m_tableView);
+    auto actions = std::make_shared<View>(Rect(0, bounds.height() - bottomBar, bounds.width(), bottomBar));
+    actions->setBackgroundColor(Color(0.97, 0.97, 0.97));
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto button = [&](const Rect& frame, const std::string& title, void (AlbumPickerViewController::*action)()) {
+        auto made = std::make_shared<Button>(frame, ButtonType::System);
+        made->setTitle(title);
+        made->addAction(ControlEventTouchUpInside, [weakSelf, action](Control&) {
+            if (auto self = std::static_pointer_cast<AlbumPickerViewController>(weakSelf.lock()))
+                ((*self).*action)();
+        });
+        actions->addSubview(made);
+    };
+    button(Rect(0, 0, 80, bottomBar), "取消", &AlbumPickerViewController::cancel);
+    button(Rect(bounds.width() - 80, 0, 80, bottomBar), "完成", &AlbumPickerViewController::done);
+    view()->addSubview(actions);
     updateTitle();
 }
 

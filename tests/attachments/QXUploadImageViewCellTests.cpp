@@ -98,6 +98,21 @@ TEST_F(UploadCellTest, AWaitingPhotoCanBeTappedAndDeletedButAPhotoThatCannotBePo
     EXPECT_EQ(m_recorder->events[1], "deleted 4");
 }
 
+TEST_F(UploadCellTest, AnAnimatedProgressEasesOutToItsWidthInAFifthOfASecond)
+{
+    auto bar = std::make_shared<ProgressGradientView>(qx::Rect(5, 65, 102, 5));
+    m_window->addSubview(bar);
+    bar->setProgress(0.5f);
+    EXPECT_NEAR(bar->filledWidth(), 0, 1e-6) << "the cut-out starts where it was drawn";
+    qx::RunLoop::main().advance(0.1);
+    // Half the time covers three quarters of the way.
+    EXPECT_NEAR(bar->filledWidth(), 0.75 * 50, 0.5);
+    qx::RunLoop::main().advance(0.11);
+    EXPECT_NEAR(bar->filledWidth(), 50, 1e-6);
+    bar->setProgress(1.0f, false);
+    EXPECT_NEAR(bar->filledWidth(), 100, 1e-6);
+}
+
 TEST_F(UploadCellTest, TheAutomaticProgressClimbsToNinetyFivePercentInNineteenStepsAndStops)
 {
     auto bar = std::make_shared<ProgressGradientView>(qx::Rect(5, 65, 70, 5));

@@ -3,6 +3,7 @@
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXPhotoAlbumView.h"
+#include "attachments/QXImageViewAutoFitImageSize.h"
 #include "attachments/QXPhotoAlbumViewCell.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "attachments/UIImageViewAttachmentCache.h"
@@ -140,7 +141,7 @@ std::shared_ptr<View> QXFormImageFieldCell::photoAlbumViewViewForColumnAtIndex(Q
     auto field = fieldModel();
     if (!field)
         return cell;
-    auto imageView = cell->imageView();
+    std::shared_ptr<ImageView> imageView = cell->imageView();
     imageView->setImage(Image());
     // The field keeps its files as records when the application installed their factory; a record
     // made here from the file's dictionary serves otherwise.
@@ -165,6 +166,7 @@ void QXFormImageFieldCell::photoAlbumViewDidSelectedCellAtIndex(QXPhotoAlbumView
         return;
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setDataSourceArray(picturesOfField(*field));
+    browser->setAttachments(field->attachmentRecords());
     browser->setFirstIndex(index);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     current->presentViewController(browser, true);

@@ -565,7 +565,7 @@ TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWaterma
     auto upload = std::dynamic_pointer_cast<QXUploadImageViewController>(formSession->currentViewController());
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->openType(), "camera");
-    EXPECT_EQ(upload->title(), "现场照片");
+    EXPECT_EQ(upload->title(), "添加 现场照片");
     EXPECT_EQ(upload->pictureFieldModel(), field);
     upload->dismissViewControllerAnimated(false);
     run();

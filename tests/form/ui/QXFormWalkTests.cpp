@@ -4,6 +4,8 @@
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/GraphicsContext.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,64 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     EXPECT_EQ(exitCode, 0) << stored;
     for (const char* text : { "季度回访", "HD0042", "紧急" })
         EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
+    server.stop();
+}
+
+// The photos of a picture field: the walk adds three album photos, uploads them, deletes one in the
+// image list and saves the form; the form tool then reads the saved instance's two pictures back.
+TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "pictures";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "album");
+    for (int i = 1; i <= 3; ++i) {
+        qx::BitmapContext bitmap({ 640, 480 }, 1, true);
+        for (int y = 0; y < 480; y += 8)
+            for (int x = 0; x < 640; x += 8)
+                bitmap.context().fillRect({ double(x), double(y), 8, 8 }, qx::Color(i == 1 ? 0.9 : x / 640.0, i == 2 ? 0.8 : y / 480.0, i == 3 ? 0.7 : 0.3));
+        ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "album" / ("photo" + std::to_string(i) + ".jpg"), 0.9));
+    }
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "pictures.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    int exitCode = 0;
+    std::string output = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --album album --script walk.txt 2>&1",
+        exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    for (const char* picture : { "pictures-upload.png", "pictures-browser.png", "pictures-list-deleted.png", "pictures-saved.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+
+    // Three posts at the small size, one deletion, and a draft that claims the two pictures left.
+    EXPECT_EQ(server.requestsForAction("UploadFormAttachment").size(), 3u);
+    auto deletes = server.requestsForAction("deleteFileAttatchments");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
+    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
+        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
+        + " --tpl tpl-controls";
+    std::string list = runCommand(tool + " --list 2>&1", exitCode);
+    std::string instanceId;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        auto tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1) == "现场拍照记录")
+            instanceId = line.substr(0, tab);
+    }
+    ASSERT_FALSE(instanceId.empty()) << list;
+    std::string stored = runCommand(tool + " --instance " + instanceId + " 2>&1", exitCode);
+    EXPECT_EQ(exitCode, 0) << stored;
+    EXPECT_NE(stored.find("(共2张)"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("photo1.jpg"), std::string::npos) << stored;
+    for (const char* name : { "photo2.jpg", "photo3.jpg" })
+        EXPECT_NE(stored.find(name), std::string::npos) << name << "\n" << stored;
     server.stop();
 }
 

@@ -1,0 +1,419 @@
+#include "attachments/QXImageListViewController.h"
+
+#include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXImageBrowseViewController.h"
+#include "attachments/QXImageFieldTableViewCell.h"
+#include "attachments/QXUploadImageViewController.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXDataService.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+
+using namespace qx;
+
+namespace {
+
+constexpr const char* rowIdentifier = "ImageFieldCell";
+
+Size screenSize()
+{
+    return Screen::mainScreen().bounds().size;
+}
+
+bool isOn(const Value& flag)
+{
+    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
+}
+
+// The sheet holds its delegate weakly; this one lives until a button is tapped.
+class AddSheetHandler : public ActionSheetDelegate {
+public:
+    explicit AddSheetHandler(std::function<void(long)> chosen)
+        : m_chosen(std::move(chosen))
+    {
+    }
+    void actionSheetClickedButtonAtIndex(ActionSheet& sheet, long index) override
+    {
+        auto keep = self;
+        self.reset();
+        if (index != sheet.cancelButtonIndex())
+            m_chosen(index - sheet.firstOtherButtonIndex());
+    }
+    std::shared_ptr<AddSheetHandler> self;
+
+private:
+    std::function<void(long)> m_chosen;
+};
+
+} // namespace
+
+QXImageListViewController::QXImageListViewController() = default;
+
+QXImageListViewController::~QXImageListViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(m_reloadObserver);
+}
+
+void QXImageListViewController::viewDidLoad()
+{
+    setIsNeedCancelAllRequest(*this, false);
+    setAnimationForTabBar(*this, false);
+    ViewController::viewDidLoad();
+    if (!customNavigationBar(*this))
+        setCustomNavigationBar(*this, QXUIFactory::addCustomNavigationBarFormViewController(*this));
+    m_isDeleting = false;
+    m_selectedImagesArray.clear();
+    packageData();
+    auto table = tableView(*this);
+    if (table)
+        table->reloadData();
+
+    auto field = pictureFieldModel();
+    Size screen = screenSize();
+    setTitle(field && !field->caption().isNoneOrNull() ? field->caption().description() : std::string());
+    if (table) {
+        table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table->setTableFooterView(std::make_shared<View>(Rect()));
+    }
+    std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+    auto bar = customNavigationBar(*this);
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
+        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
+            if (auto self = weakSelf.lock())
+                self->backAction();
+        });
+    if (bar)
+        bar->setLeftButton(close);
+
+    if (field && field->isEnable()) {
+        if (table) {
+            // The table starts under the bar through its top inset and ends above the bottom bar.
+            table->setFrame(Rect(0, 0, screen.width, screen.height - 51));
+            table->setContentOffset(Point(0, -table->contentInset().top));
+        }
+        m_trashButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
+            EdgeInsets {}, this, [weakSelf](Control&) {
+                if (auto self = weakSelf.lock())
+                    self->beginDeleting();
+            });
+        if (bar)
+            bar->setRightButton(m_trashButton);
+        auto bottom = std::make_shared<View>(Rect(0, screen.height - 50, screen.width, 50));
+        bottom->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(0.5));
+        bottom->setClipsToBounds(true);
+        bottom->addSubview(actionButton());
+        bottom->addSubview(cancelButton());
+        auto line = std::make_shared<View>(Rect(0, 0, screen.width, 0.5));
+        line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        bottom->addSubview(line);
+        view()->addSubview(bottom);
+    }
+    m_reloadObserver = NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
+        DispatchQueue::main()->async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->reloadTableView();
+        });
+    });
+}
+
+std::shared_ptr<Button> QXImageListViewController::actionButton()
+{
+    if (!m_actionButton) {
+        std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+        m_actionButton = std::make_shared<Button>(Rect(0, 0, screenSize().width, 50), ButtonType::Custom);
+        m_actionButton->setImage(ImageCatalog::named("icon_image_add2"));
+        m_actionButton->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
+        m_actionButton->setTag(0);
+        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+            auto protect = sender.shared_from_this();
+            sender.setUserInteractionEnabled(false);
+            if (auto self = weakSelf.lock())
+                self->actionButtonClicked();
+            sender.setUserInteractionEnabled(true);
+        });
+    }
+    return m_actionButton;
+}
+
+std::shared_ptr<Button> QXImageListViewController::cancelButton()
+{
+    if (!m_cancelButton) {
+        std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+        m_cancelButton = std::make_shared<Button>(Rect(-0.5, 0, screenSize().width / 2 + 1, 50), ButtonType::Custom);
+        m_cancelButton->setTitle("取消");
+        m_cancelButton->setBackgroundColor(Color::clearColor());
+        m_cancelButton->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        m_cancelButton->setBorderWidth(0.5);
+        m_cancelButton->titleLabel()->setFont(Font::systemFontOfSize(17));
+        m_cancelButton->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
+        m_cancelButton->setHidden(true);
+        m_cancelButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+            if (auto self = weakSelf.lock())
+                self->endDeleting();
+        });
+    }
+    return m_cancelButton;
+}
+
+void QXImageListViewController::backAction()
+{
+    auto keep = shared_from_this();
+    dismissViewControllerAnimated(false);
+    if (auto closed = std::move(m_closedBlock))
+        closed();
+}
+
+void QXImageListViewController::packageData()
+{
+    m_rows.clear();
+    auto field = pictureFieldModel();
+    if (!field)
+        return;
+    auto& records = field->attachmentRecords();
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i % 4 == 0)
+            m_rows.emplace_back();
+        m_rows.back().push_back(records[i]);
+    }
+}
+
+void QXImageListViewController::reloadTableView()
+{
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+long QXImageListViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    return static_cast<long>(m_rows.size());
+}
+
+std::optional<double> QXImageListViewController::tableViewHeightForRow(TableView&, const IndexPath&)
+{
+    return (screenSize().width - 25) / 4 + 5;
+}
+
+std::shared_ptr<TableViewCell> QXImageListViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto cell = std::dynamic_pointer_cast<QXImageFieldTableViewCell>(table.dequeueReusableCell(rowIdentifier));
+    if (!cell) {
+        cell = std::make_shared<QXImageFieldTableViewCell>(TableViewCellStyle::Default, rowIdentifier);
+        // A row made while delete mode is on joins it.
+        if (m_isDeleting)
+            cell->onReceiveEditMessage(true);
+    }
+    cell->setDelegate(std::static_pointer_cast<QXImageListViewController>(shared_from_this()));
+    size_t row = static_cast<size_t>(indexPath.row);
+    cell->refreshWithDataSource(row < m_rows.size() ? m_rows[row] : std::vector<std::shared_ptr<QXAttachmentsModel>> {});
+    return cell;
+}
+
+void QXImageListViewController::beginDeleting()
+{
+    if (m_isDeleting) {
+        endDeleting();
+        return;
+    }
+    m_isDeleting = true;
+    Size screen = screenSize();
+    auto action = actionButton();
+    action->setTitle("删除");
+    action->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
+    action->setImage(Image());
+    action->setFrame(Rect(screen.width / 2, 0, screen.width / 2 + 0.5, 50));
+    action->setTag(1);
+    cancelButton()->setHidden(false);
+    cancelButton()->setTag(0);
+    if (m_trashButton)
+        m_trashButton->setImage(ImageCatalog::named("icon_trashcan2"));
+    NotificationCenter::defaultCenter().postValue(QXImageFieldTableViewCell::editingNotification, Value(true));
+}
+
+void QXImageListViewController::endDeleting()
+{
+    if (!m_isDeleting)
+        return;
+    NotificationCenter::defaultCenter().postValue(QXImageFieldTableViewCell::editingNotification, Value(false));
+    m_isDeleting = false;
+    auto action = actionButton();
+    action->setTitle("");
+    action->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
+    action->setImage(ImageCatalog::named("icon_image_add2"));
+    action->setFrame(Rect(0, 0, screenSize().width, 50));
+    action->setTag(0);
+    cancelButton()->setHidden(true);
+    if (m_trashButton)
+        m_trashButton->setImage(ImageCatalog::named("icon_trashcan1"));
+    m_selectedImagesArray.clear();
+}
+
+void QXImageListViewController::didSelectedImageWithAttachmentsModel(const std::shared_ptr<QXAttachmentsModel>& attachment, const Rect&, bool isDeleting)
+{
+    if (!attachment)
+        return;
+    if (isDeleting) {
+        std::erase(m_selectedImagesArray, attachment);
+        if (attachment->isSelected())
+            m_selectedImagesArray.push_back(attachment);
+        actionButton()->setTitle(m_selectedImagesArray.empty() ? std::string("删除") : "删除(" + std::to_string(m_selectedImagesArray.size()) + ")");
+        return;
+    }
+    auto field = pictureFieldModel();
+    auto current = QXSessionState::shared().currentViewController();
+    if (!field)
+        return;
+    auto& records = field->attachmentRecords();
+    auto found = std::find(records.begin(), records.end(), attachment);
+    auto browser = std::make_shared<QXImageBrowseViewController>();
+    browser->setDataSourceArray(field->value());
+    browser->setAttachments(records);
+    browser->setFirstIndex(found == records.end() ? 0 : found - records.begin());
+    browser->setImageBrowseType(1);
+    browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+    (current ? *current : static_cast<ViewController&>(*this)).presentViewController(browser, true);
+}
+
+void QXImageListViewController::actionButtonClicked()
+{
+    auto field = pictureFieldModel();
+    if (!field)
+        return;
+    if (actionButton()->tag() == 1) {
+        if (m_selectedImagesArray.empty())
+            return;
+        std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+        auto alert = QXAlertView::initWithTitle(Value("删除图片"),
+            Value("确定删除这" + std::to_string(m_selectedImagesArray.size()) + "张图片吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
+        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (index != 1) {
+                self->endDeleting();
+                return;
+            }
+            auto field = self->pictureFieldModel();
+            if (!field)
+                return;
+            std::string ids;
+            for (auto& attachment : self->m_selectedImagesArray) {
+                if (!ids.empty())
+                    ids += "|";
+                ids += attachment->remoteFileName().isNoneOrNull() ? std::string() : attachment->remoteFileName().description();
+                attachment->setIsSelected(false);
+            }
+            QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
+            QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(ids),
+                [weakSelf](const std::shared_ptr<QXNetDataModel>&, bool success) {
+                    auto self = weakSelf.lock();
+                    if (!self)
+                        return;
+                    if (!success) {
+                        // The marks went with the request; the selection follows them so that
+                        // the screen and the list agree.
+                        QXProgressHUD::hudDismiss();
+                        self->m_selectedImagesArray.clear();
+                        self->actionButton()->setTitle("删除");
+                        self->reloadTableView();
+                        return;
+                    }
+                    self->endDeleting();
+                    self->reDownloadImages();
+                });
+        });
+        alert->show();
+        return;
+    }
+    addImages();
+}
+
+void QXImageListViewController::reDownloadImages()
+{
+    auto field = pictureFieldModel();
+    if (!field)
+        return;
+    std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+    std::weak_ptr<QXFormFieldCellModel> weakField = field;
+    QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
+        [weakSelf, weakField](const Value& result, bool success) {
+            auto self = weakSelf.lock();
+            auto field = weakField.lock();
+            if (!success) {
+                QXProgressHUD::hudDismiss();
+                return;
+            }
+            if (field)
+                field->setValue(result);
+            if (!self)
+                return;
+            self->packageData();
+            self->reloadTableView();
+            QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
+        });
+}
+
+void QXImageListViewController::presentUploadScreen(const std::string& openType, ViewController& from)
+{
+    auto upload = std::make_shared<QXUploadImageViewController>();
+    upload->setPictureFieldModel(pictureFieldModel());
+    upload->setOpenType(openType);
+    from.presentViewController(upload, true);
+}
+
+void QXImageListViewController::addImages()
+{
+    auto field = pictureFieldModel();
+    if (!field)
+        return;
+    std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+    if (isOn(field->cameraOnly())) {
+        if (isOn(field->addWaterMark()) && !QXCommonUtil::checkNotNull(field->realDataSource())) {
+            if (!QXCommonUtil::checkLocationServicesAuthStatus())
+                return;
+            if (!UserDefaults::standardUserDefaults().boolValue("SkipWaterMarkAlert")) {
+                auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("需要添加有水印的照片，需要您提供您的当前位置"), Value("下次不再提示"), Value("确定"));
+                alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+                    if (index == 0) {
+                        UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(true));
+                        UserDefaults::standardUserDefaults().synchronize();
+                    }
+                    if (auto self = weakSelf.lock())
+                        self->presentUploadScreen("camera", *self);
+                });
+                alert->show();
+                return;
+            }
+        }
+        presentUploadScreen("camera", *this);
+        return;
+    }
+    auto handler = std::make_shared<AddSheetHandler>([weakSelf](long index) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto current = QXSessionState::shared().currentViewController();
+        self->presentUploadScreen(index == 0 ? "camera" : "album", current ? *current : static_cast<ViewController&>(*self));
+    });
+    handler->self = handler;
+    auto sheet = std::make_shared<ActionSheet>(std::string(), handler, std::string("取消"), std::nullopt, std::vector<std::string> { "拍照", "从手机相册选择" });
+    auto current = QXSessionState::shared().currentViewController();
+    sheet->showInView(current ? current->view().get() : view().get());
+}
