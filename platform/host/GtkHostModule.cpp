@@ -546,7 +546,8 @@ void GtkWindowHost::Impl::placeWebViews()
         if (!widget || HeadlessHost::visibleRect(*webView).isNull())
             continue;
         Window* home = webView->window();
-        Rect frame = webView->convertRectTo(webView->bounds(), home);
+        // The page stands where the web view shows it, between the bars laid over the view.
+        Rect frame = webView->convertRectTo(webView->pageRect(), home);
         Point origin = home->frame().origin;
         int x = static_cast<int>(std::lround((frame.x() + origin.x) * zoom));
         int y = static_cast<int>(std::lround((frame.y() + origin.y) * zoom));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gfx/Image.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +47,15 @@ public:
     // The toolkit widget that shows the page (a GtkWidget for the WebKitGTK engine) for a host
     // that places it in a window; null for engines that show nothing.
     virtual void* nativeWidget() const { return nullptr; }
+
+    // The size in points of the part of the web view that shows the page, and the screen's scale.
+    // An engine that lays its page out off screen (in a scripted run, where no host places its
+    // widget) takes it as the page's size; others ignore it.
+    virtual void setViewSize(double width, double height, double scale) { }
+    // The page as it is drawn now, at the screen's scale, for pictures of the screen; the null
+    // image for engines that draw nothing themselves. Like a script evaluation it may turn the
+    // engine's event loop until the picture is there.
+    virtual Image takePicture() { return {}; }
 
 protected:
     WebEngine() = default;
