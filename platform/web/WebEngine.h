@@ -56,6 +56,13 @@ public:
     // image for engines that draw nothing themselves. Like a script evaluation it may turn the
     // engine's event loop until the picture is there.
     virtual Image takePicture() { return {}; }
+    // Whether touches on the web view are the page's to take (an engine whose page is off screen,
+    // where no window gives it the pointer); such an engine takes a tap and a drag in page points.
+    virtual bool takesTouches() const { return false; }
+    // A tap at a point of the page: the element there is pressed and clicked, as a finger would.
+    virtual void tapAt(double x, double y) { }
+    // A drag over the page from a point by a distance: what scrolls there moves the other way.
+    virtual void dragAt(double x, double y, double dx, double dy) { }
 
 protected:
     WebEngine() = default;

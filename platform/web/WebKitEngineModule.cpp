@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -36,6 +37,9 @@ namespace {
         void setScriptTimeout(double seconds) override;
         void setViewSize(double width, double height, double scale) override;
         Image takePicture() override;
+        bool takesTouches() const override;
+        void tapAt(double x, double y) override;
+        void dragAt(double x, double y, double dx, double dy) override;
 
         struct Impl;
 
@@ -384,6 +388,42 @@ Image WebKitEngine::takePicture()
     }
     cairo_surface_destroy(source);
     return image;
+}
+
+bool WebKitEngine::takesTouches() const
+{
+    return m_impl->offscreenWindow && gtk_widget_get_parent(GTK_WIDGET(m_impl->view)) == m_impl->offscreenWindow;
+}
+
+static std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+void WebKitEngine::tapAt(double x, double y)
+{
+    // The page gets the events a finger's tap gives a page: pressed, released and clicked on the
+    // element under the point.
+    evaluateScript("(function (x, y) { var target = document.elementFromPoint(x, y); if (!target) return;"
+                   " var init = { bubbles: true, cancelable: true, view: window, clientX: x, clientY: y, button: 0 };"
+                   " target.dispatchEvent(new MouseEvent('mousedown', init)); target.dispatchEvent(new MouseEvent('mouseup', init));"
+                   " target.dispatchEvent(new MouseEvent('click', init)); })("
+        + number(x) + ", " + number(y) + ")");
+}
+
+void WebKitEngine::dragAt(double x, double y, double dx, double dy)
+{
+    // The nearest element under the point that can scroll moves against the finger, or else the page.
+    evaluateScript("(function (x, y, dx, dy) { var element = document.elementFromPoint(x, y);"
+                   " for (; element && element !== document.body; element = element.parentElement) {"
+                   "  var style = getComputedStyle(element);"
+                   "  var scrolls = /(auto|scroll)/.test(style.overflow + style.overflowX + style.overflowY);"
+                   "  if (scrolls && (element.scrollHeight > element.clientHeight || element.scrollWidth > element.clientWidth)) {"
+                   "   element.scrollBy(-dx, -dy); return; } }"
+                   " window.scrollBy(-dx, -dy); })("
+        + number(x) + ", " + number(y) + ", " + number(dx) + ", " + number(dy) + ")");
 }
 
 void WebKitEngine::Impl::report(std::function<void()> call, WebKitPolicyDecision* decision)

@@ -3,12 +3,14 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Touch.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebViewDelegate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qx {
 
@@ -81,6 +83,40 @@ void WebView::draw(GraphicsContext& context, const Rect& bounds)
     View::draw(context, bounds);
     if (m_picture)
         context.drawImage(m_picture, pageRect());
+}
+
+std::shared_ptr<View> WebView::hitTest(const Point& point)
+{
+    auto hit = View::hitTest(point);
+    if (hit && (hit.get() == this || hit.get() == m_scrollView.get()) && m_engine->takesTouches() && pageRect().contains(point))
+        return shared_from_this();
+    return hit;
+}
+
+void WebView::touchesBegan(const TouchList& touches)
+{
+    if (!m_engine->takesTouches() || touches.empty()) {
+        View::touchesBegan(touches);
+        return;
+    }
+    m_touchStart = touches.front()->locationInView(this);
+}
+
+void WebView::touchesEnded(const TouchList& touches)
+{
+    if (!m_engine->takesTouches() || touches.empty()) {
+        View::touchesEnded(touches);
+        return;
+    }
+    Point end = touches.front()->locationInView(this);
+    Rect page = pageRect();
+    double dx = end.x - m_touchStart.x;
+    double dy = end.y - m_touchStart.y;
+    // A finger that moved less than a few points tapped.
+    if (std::hypot(dx, dy) < 10)
+        m_engine->tapAt(end.x - page.x(), end.y - page.y());
+    else
+        m_engine->dragAt(m_touchStart.x - page.x(), m_touchStart.y - page.y(), dx, dy);
 }
 
 void WebView::loadData(const std::vector<uint8_t>& data, const std::string& MIMEType, const std::string& textEncodingName,

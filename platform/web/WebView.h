@@ -78,6 +78,11 @@ public:
     void setFrame(const Rect&) override;
     void setBounds(const Rect&) override;
     void draw(GraphicsContext&, const Rect& bounds) override;
+    // Where the engine takes touches itself, the page's part of the view takes them, in front of
+    // the scroll view; views laid over the page keep theirs.
+    std::shared_ptr<View> hitTest(const Point&) override;
+    void touchesBegan(const TouchList&) override;
+    void touchesEnded(const TouchList&) override;
 
     // Whether a navigation is a message from the page to the app rather than a page to load.
     static bool isCommandRequest(const WebRequest&);
@@ -96,6 +101,7 @@ private:
     std::weak_ptr<WebViewDelegate> m_delegate;
     bool m_scalesPageToFit { false };
     Image m_picture;
+    Point m_touchStart;
 };
 
 } // namespace qx

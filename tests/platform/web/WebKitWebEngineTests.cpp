@@ -5,6 +5,7 @@
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/gfx/Color.h"
 
@@ -252,4 +253,38 @@ TEST(WebKitWebEnginePictureTest, RecordingEnginesGiveNoPicture)
     webView->loadHTMLString("<p>text</p>", "");
     webView->capturePicture();
     EXPECT_TRUE(webView->picture().isNull());
+}
+
+// A page off screen takes the window's touches on its part of the web view: a tap clicks the element
+// under the finger and a drag scrolls what scrolls there.
+TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
+{
+    if (!WebKitWebEngine::initializeToolkit())
+        GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+    WebKitWebEngine::setDrawsOffscreen(true);
+    auto engine = WebKitWebEngine::create();
+    WebKitWebEngine::setDrawsOffscreen(false);
+    ASSERT_NE(engine, nullptr);
+    auto window = std::make_shared<Window>(Rect(0, 0, 200, 200));
+    window->makeKeyAndVisible();
+    auto webView = View::make<WebView>(Rect(0, 0, 200, 120), std::move(engine));
+    webView->scrollView()->setContentInset(EdgeInsets { 20, 0, 0, 0 });
+    window->addSubview(webView);
+    auto delegate = std::make_shared<PageDelegate>();
+    webView->setDelegate(delegate);
+    webView->loadHTMLString("<html><body style=\"margin: 0\"><div id=\"box\" style=\"height: 60px; overflow: auto\">"
+                            "<div style=\"height: 600px\" onclick=\"document.title = 'clicked ' + event.clientY\"></div></div></body></html>",
+        "");
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30));
+
+    // The window's point 50 is the page's 30, below the 20-point inset.
+    window->tap(Point(50, 50));
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "clicked 30");
+    window->drag(Point(50, 70), Point(50, 30), 0.2, 4);
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.getElementById('box').scrollTop"), "40");
+    // Above the page the touch is the view's, not the page's.
+    webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
+    window->tap(Point(50, 10));
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "");
+    window->setHidden(true);
 }
