@@ -56,6 +56,11 @@ public:
     // image for engines that draw nothing themselves. Like a script evaluation it may turn the
     // engine's event loop until the picture is there.
     virtual Image takePicture() { return {}; }
+    // Takes the page into the engine's own off-screen window, out of any window a host placed its
+    // widget in: for a host that shows the page turned, as pictures, since a toolkit widget cannot
+    // be turned. From then on the engine lays the page out by setViewSize and gives pictures and
+    // takes touches as an off-screen engine does, until a host places the widget again.
+    virtual void holdOffscreen() { }
     // Whether touches on the web view are the page's to take (an engine whose page is off screen,
     // where no window gives it the pointer); such an engine takes a tap and a drag in page points.
     virtual bool takesTouches() const { return false; }

@@ -38,6 +38,7 @@ namespace {
         void setViewSize(double width, double height, double scale) override;
         Image takePicture() override;
         bool takesTouches() const override;
+        void holdOffscreen() override;
         void tapAt(double x, double y) override;
         void dragAt(double x, double y, double dx, double dy) override;
 
@@ -119,13 +120,8 @@ WebKitEngine::WebKitEngine(bool offscreen)
     m_impl->engine = this;
     m_impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     g_object_ref_sink(m_impl->view);
-    if (offscreen) {
-        // A page needs a realized widget with a size to lay itself out and draw; with no window
-        // on screen, an off-screen window gives it both.
-        m_impl->offscreenWindow = gtk_offscreen_window_new();
-        gtk_container_add(GTK_CONTAINER(m_impl->offscreenWindow), GTK_WIDGET(m_impl->view));
-        gtk_widget_show_all(m_impl->offscreenWindow);
-    }
+    if (offscreen)
+        holdOffscreen();
     g_signal_connect(m_impl->view, "decide-policy", G_CALLBACK(Impl::decidePolicy), m_impl.get());
     g_signal_connect(m_impl->view, "load-changed", G_CALLBACK(Impl::loadChanged), m_impl.get());
     g_signal_connect(m_impl->view, "load-failed", G_CALLBACK(Impl::loadFailedSignal), m_impl.get());
@@ -388,6 +384,25 @@ Image WebKitEngine::takePicture()
     }
     cairo_surface_destroy(source);
     return image;
+}
+
+void WebKitEngine::holdOffscreen()
+{
+    GtkWidget* widget = GTK_WIDGET(m_impl->view);
+    if (m_impl->offscreenWindow && gtk_widget_get_parent(widget) == m_impl->offscreenWindow)
+        return;
+    // A page needs a realized widget with a size to lay itself out and draw; with no window on
+    // screen, an off-screen window gives it both.
+    if (!m_impl->offscreenWindow)
+        m_impl->offscreenWindow = gtk_offscreen_window_new();
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_container_add(GTK_CONTAINER(m_impl->offscreenWindow), widget);
+    gtk_widget_show_all(m_impl->offscreenWindow);
+    // The next size and scale given are applied afresh, whatever a host set meanwhile.
+    m_impl->pixelWidth = 0;
+    m_impl->pixelHeight = 0;
+    m_impl->zoom = 0;
 }
 
 bool WebKitEngine::takesTouches() const
