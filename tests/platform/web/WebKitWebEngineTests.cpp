@@ -279,9 +279,11 @@ TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
 
     // The window's point 50 is the page's 30, below the 20-point inset.
     window->tap(Point(50, 50));
-    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "clicked 30");
+    auto title = [&] { return webView->stringByEvaluatingJavaScriptFromString("document.title"); };
+    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return title() == "clicked 30"; }, 5)) << title();
     window->drag(Point(50, 70), Point(50, 30), 0.2, 4);
-    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.getElementById('box').scrollTop"), "40");
+    auto scrolled = [&] { return webView->stringByEvaluatingJavaScriptFromString("document.getElementById('box').scrollTop"); };
+    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return scrolled() == "40"; }, 5)) << scrolled();
     // Above the page the touch is the view's, not the page's.
     webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
     window->tap(Point(50, 10));
