@@ -387,6 +387,7 @@ void QXLandscapeReportViewController::drawRender()
     loadPage(*reportWebView(), "mobileReportGrid");
     auto processor = dataProcessor();
     if (!processor->actionSuccess() && processor->actionErrorMessage().stringValue().find(QXReportDataProcessor::requiredConditionsMessage) != std::string::npos) {
+        showConditionInputView();
         QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
         return;
     }
@@ -433,6 +434,7 @@ void QXLandscapeReportViewController::createUI()
 
     for (auto& button : { focusButton(), saveButton(), sureButton(), moreOperatorButton() })
         m_navigationBar->addSubview(button);
+    view()->addSubview(conditionInputView());
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto item = [weakSelf](const char* title, const char* image, void (QXLandscapeReportViewController::*action)()) {
         auto entry = std::make_shared<QXPopMenuItem>();
@@ -873,18 +875,92 @@ void QXLandscapeReportViewController::onSureButtonClicked()
         inputDone();
         return;
     case 1: {
-        // The query panel's rows come with the portrait query rows; running the query is the
-        // processor's, and the grid shows its answer.
+        // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes
+        // at once, and the grid shows the answer when it comes.
         auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
         dataProcessor()->startFilterWithFinishedBlock([self] { self->loadData(); });
-        sureButton()->setTag(0);
-        sureButton()->setImage(ImageCatalog::named("icon_filter1"));
-        backButton()->setTag(0);
+        hiddeConditionInputView();
         return;
     }
     default:
+        showConditionInputView();
         return;
     }
+}
+
+std::shared_ptr<TableView> QXLandscapeReportViewController::conditionInputView()
+{
+    if (!m_conditionInputView) {
+        Size size = landscapeSize();
+        // The rows are the shared query condition rows of the report screens (report/query), one
+        // per query column; until they are built here the panel lists none.
+        m_conditionInputView = std::make_shared<TableView>(Rect(0, size.height, size.width, size.height - barHeight), TableViewStyle::Plain);
+        m_conditionInputView->setBackgroundColor(Color::whiteColor());
+        m_conditionInputView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        m_conditionInputView->setTableFooterView(std::make_shared<View>());
+    }
+    return m_conditionInputView;
+}
+
+void QXLandscapeReportViewController::showConditionInputView()
+{
+    Size size = landscapeSize();
+    showDetail("");
+    // The bar shows only the close button, the title "筛选" and the button that runs the query.
+    bool sharedBar = m_navigationBar != nullptr && dynamic_cast<QXCustomNavigationBar*>(m_navigationBar.get());
+    auto& barViews = m_navigationBar->subviews();
+    for (size_t i = sharedBar ? 1 : 0; i < barViews.size(); ++i)
+        barViews[i]->setHidden(true);
+    auto sure = sureButton();
+    sure->setFrame(Rect(size.width - 44, 20, 44, 33));
+    sure->setImage(ImageCatalog::named("icon_sure"));
+    sure->setTag(1);
+    sure->setHidden(false);
+    backButton()->setTag(1);
+    backButton()->setHidden(false);
+    auto label = titleLabel();
+    label->setFrame(Rect(size.width / 2 - 50, 20, 100, 33));
+    label->setTextAlignment(TextAlignment::Center);
+    label->setText("筛选");
+    label->setHidden(false);
+
+    auto panel = conditionInputView();
+    if (!panel->superview())
+        view()->addSubview(panel);
+    view()->bringSubviewToFront(m_navigationBar.get());
+    panel->reloadData();
+    m_conditionInputShown = true;
+    View::animate(0.2, [panel] { panel->setFrame(Rect(0, barHeight, panel->frame().width(), panel->frame().height())); });
+}
+
+void QXLandscapeReportViewController::hiddeConditionInputView()
+{
+    Size size = landscapeSize();
+    for (auto& barView : m_navigationBar->subviews())
+        barView->setHidden(false);
+    auto sure = sureButton();
+    sure->setImage(ImageCatalog::named("icon_filter1"));
+    sure->setFrame(Rect(size.width - 93, 20, 44, 33));
+    sure->setTag(0);
+    backButton()->setTag(0);
+    auto label = titleLabel();
+    label->setText(title());
+    auto tpl = m_dataProcessor ? m_dataProcessor->reportTplModel() : nullptr;
+    if (tpl && tpl->hasGraphs()) {
+        label->setFrame(Rect(70, 20, size.width - 130, 33));
+        label->setTextAlignment(TextAlignment::Left);
+    } else {
+        label->setFrame(Rect(200, 20, size.width - 400, 34));
+        label->setTextAlignment(TextAlignment::Center);
+    }
+    m_conditionInputShown = false;
+    auto panel = conditionInputView();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    View::animate(0.2, [panel, size] { panel->setFrame(Rect(0, size.height, panel->frame().width(), panel->frame().height())); },
+        [weakSelf](bool) {
+            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                self->endEdit();
+        });
 }
 
 void QXLandscapeReportViewController::showGridOperatorButtons()
@@ -1049,7 +1125,7 @@ void QXLandscapeReportViewController::cancelSelectDate()
 void QXLandscapeReportViewController::backAction()
 {
     if (backButton()->tag() == 1) {
-        backButton()->setTag(0);
+        hiddeConditionInputView();
         return;
     }
     dataProcessor()->reloadDataWithFinishedBlock(nullptr);

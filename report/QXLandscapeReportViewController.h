@@ -147,8 +147,14 @@ public:
     std::shared_ptr<qx::View> dateSelectWindow() const { return m_dateSelectWindow; }
     // The cover under the text input, the select menu and the date window, or none.
     std::shared_ptr<qx::View> coverView() const { return m_coverView; }
-    // The query button (sureButton): finishes a text input (tag 2) or runs the query (tag 1).
+    // The query button (sureButton): opens the query panel (tag 0), runs the query (tag 1) or
+    // finishes a text input (tag 2).
     void onSureButtonClicked();
+    // The query panel, parked below the screen until it slides up under the bar.
+    std::shared_ptr<qx::TableView> conditionInputView();
+    void showConditionInputView();
+    void hiddeConditionInputView();
+    bool isConditionInputViewShown() const { return m_conditionInputShown; }
 
     // Whether the bar's progress indicator runs for this screen (from the first appearance until the
     // grid page has drawn or a page failed to load).
@@ -198,6 +204,8 @@ private:
     class SelectMenuSource;
     std::shared_ptr<SelectMenuSource> m_selectMenuSource;
     std::shared_ptr<qx::TableView> m_selectMenuView;
+    std::shared_ptr<qx::TableView> m_conditionInputView;
+    bool m_conditionInputShown { false };
     qx::Value m_selectDataSource;
     std::shared_ptr<qx::View> m_coverView;
     std::shared_ptr<qx::View> m_dateSelectWindow;

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/web/RecordingWebEngine.h"
@@ -397,4 +398,54 @@ TEST_F(ReportLandscapeScreenTest, ConditionEditorsWriteTheirValueIntoTheRow)
     EXPECT_EQ(screen->sureButton()->tag(), 0) << "leaving the title input brings back the query panel's button";
     EXPECT_EQ(screen->coverView(), nullptr);
     EXPECT_EQ(written.size(), 1u);
+}
+
+TEST_F(ReportLandscapeScreenTest, TheQueryPanelOpensUnderTheBarRunsTheQueryAndCloses)
+{
+    present(salesReport);
+    double height = QXLandscapeReportViewController::landscapeSize().height;
+    auto panel = screen->conditionInputView();
+    EXPECT_EQ(panel->frame().minY(), height) << "parked below the screen";
+
+    // Open: the bar keeps only the close button, the title "筛选" and the button that runs the query.
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().advance(0.3);
+    EXPECT_TRUE(screen->isConditionInputViewShown());
+    EXPECT_EQ(panel->frame().minY(), QXLandscapeReportViewController::barHeight);
+    EXPECT_EQ(screen->sureButton()->tag(), 1);
+    EXPECT_EQ(screen->sureButton()->frame().minX(), QXLandscapeReportViewController::landscapeSize().width - 44);
+    EXPECT_EQ(screen->backButton()->tag(), 1);
+    EXPECT_EQ(screen->titleLabel()->text(), "筛选");
+    EXPECT_TRUE(screen->segment()->isHidden());
+    EXPECT_TRUE(screen->focusButton()->isHidden());
+    EXPECT_FALSE(screen->sureButton()->isHidden());
+
+    // Run: the query goes from offset 0, the panel closes at once and the bar comes back.
+    size_t queries = server.requestsForAction("doReportQuery").size();
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_FALSE(screen->isConditionInputViewShown());
+    EXPECT_EQ(screen->sureButton()->tag(), 0);
+    EXPECT_EQ(screen->titleLabel()->text(), "销售业绩统计");
+    EXPECT_FALSE(screen->segment()->isHidden());
+    settleAll();
+    ASSERT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "0");
+    EXPECT_EQ(panel->frame().minY(), height);
+
+    // The close button with the panel open only closes it: no query and the screen stays.
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    screen->backButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    EXPECT_FALSE(screen->isConditionInputViewShown());
+    EXPECT_EQ(screen->backButton()->tag(), 0);
+    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
+    EXPECT_EQ(opener->presentedViewController(), screen);
+}
+
+TEST_F(ReportLandscapeScreenTest, AReportThatNeedsConditionsOpensTheQueryPanel)
+{
+    present("c4eb10b9-6fa3-5682-b908-e72ffa171f82", "客户拜访记录");
+    EXPECT_TRUE(screen->isConditionInputViewShown());
+    ASSERT_EQ(alertTexts().size(), 1u);
+    EXPECT_EQ(alertTexts()[0].rfind("加载失败|请输入查询条件", 0), 0u) << alertTexts()[0];
 }
