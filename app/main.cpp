@@ -151,7 +151,7 @@ bool prepareFolders(const Arguments& arguments)
         const char* dataHome = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
         std::filesystem::path base = dataHome && *dataHome ? std::filesystem::path(dataHome)
-                                                          : std::filesystem::path(home ? home : ".") / ".local" / "share";
+                                                           : std::filesystem::path(home ? home : ".") / ".local" / "share";
         documents = base / "qxbpm" / "Documents";
     }
     documents = documents.lexically_normal();

@@ -1,28 +1,28 @@
 #include "report/QXLandscapeReportViewController.h"
 
 #include "foundation/QXColorMaker.h"
-#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/Date.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
-#include "platform/base/Date.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/web/WebEngine.h"
@@ -227,13 +227,13 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
     return m_segment;
 }
 
-#define QX_LANDSCAPE_ACTION(call)                                                                       \
-    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                      \
-        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) {   \
-            sender.setUserInteractionEnabled(false);                                                     \
-            self->call;                                                                                  \
-            sender.setUserInteractionEnabled(true);                                                      \
-        }                                                                                                \
+#define QX_LANDSCAPE_ACTION(call)                                                                     \
+    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                   \
+        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) { \
+            sender.setUserInteractionEnabled(false);                                                  \
+            self->call;                                                                               \
+            sender.setUserInteractionEnabled(true);                                                   \
+        }                                                                                             \
     }
 
 std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
@@ -822,9 +822,7 @@ void QXLandscapeReportViewController::inputDone()
         // The title was shown before the save; a failed save puts the old one back and says why.
         self->setTitle(oldTitle);
         self->titleLabel()->setText(oldTitle);
-        QXProgressHUD::alertWithTitle(Value("保存失败"), self->m_dataProcessor->actionErrorMessage().isNone()
-                ? Value("")
-                : self->m_dataProcessor->actionErrorMessage());
+        QXProgressHUD::alertWithTitle(Value("保存失败"), self->m_dataProcessor->actionErrorMessage().isNone() ? Value("") : self->m_dataProcessor->actionErrorMessage());
     });
     endEdit();
 }
@@ -956,7 +954,8 @@ void QXLandscapeReportViewController::hiddeConditionInputView()
     m_conditionInputShown = false;
     auto panel = conditionInputView();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    View::animate(0.2, [panel, size] { panel->setFrame(Rect(0, size.height, panel->frame().width(), panel->frame().height())); },
+    View::animate(
+        0.2, [panel, size] { panel->setFrame(Rect(0, size.height, panel->frame().width(), panel->frame().height())); },
         [weakSelf](bool) {
             if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
                 self->endEdit();

@@ -222,12 +222,12 @@ void WebKitEngine::setViewSize(double width, double height, double scale)
 
 namespace {
 
-// Shared between the waiting evaluation and WebKit's callback, which may come after a time-out.
-struct Evaluation {
-    bool done { false };
-    std::string result;
-    std::string error;
-};
+    // Shared between the waiting evaluation and WebKit's callback, which may come after a time-out.
+    struct Evaluation {
+        bool done { false };
+        std::string result;
+        std::string error;
+    };
 
 } // namespace
 
@@ -300,10 +300,10 @@ std::string WebKitEngine::evaluateScript(std::string_view script)
 
 namespace {
 
-struct Picture {
-    bool done { false };
-    cairo_surface_t* surface { nullptr };
-};
+    struct Picture {
+        bool done { false };
+        cairo_surface_t* surface { nullptr };
+    };
 
 } // namespace
 

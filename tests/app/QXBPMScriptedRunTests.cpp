@@ -121,7 +121,8 @@ TEST_F(QXBPMScriptedRunTest, HelpNamesTheScriptCommandsAndTheClock)
     EXPECT_EQ(help.status, 0);
     for (const char* text : { "tap \"登录\"", "snapshot FILE.png", "waitfor", "absent", "virtual clock", "--real-clock", "--webkit",
              "taken from\nthe folder qxbpm is started in" })
-        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n"
+                                                             << help.output;
 
     // A relative script and its relative snapshot are taken from the folder the program starts in.
     auto inner = m_folder / "caller";

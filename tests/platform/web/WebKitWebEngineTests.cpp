@@ -1,17 +1,17 @@
+#include "platform/gfx/Color.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/gfx/Color.h"
 
 #include <cstdlib>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 using namespace qx;
 
