@@ -1,6 +1,8 @@
 #include "app/QXScreenOpeners.h"
 
+#include "attendance/QXBDAddressFieldMapViewController.h"
 #include "attendance/QXBDLocationAmendViewController.h"
+#include "attendance/QXGDAddressFieldMapViewController.h"
 #include "attendance/QXGDLocationAmendViewController.h"
 #include "net/QXMapKitType.h"
 #include "net/QXSessionState.h"
@@ -11,10 +13,12 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
 #include "home/QXViewControllerPresenter.h"
+#include "me/QXArticleContentViewController.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "report/QXReportDataViewController.h"
+#include "report/QXReportPickViewController.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 
@@ -79,10 +83,26 @@ void installScreenOpeners()
         screen->setReportTplId(reportTplId);
         from.presentViewController(QXNavigationController::create(screen), true);
     });
+    QXScreenRegistry::setReportPickOpener([](ViewController& from, const Value& title, const Value& reportTplId,
+                                              const std::shared_ptr<QXFormDataProcessor>& formDataProcessor,
+                                              const std::shared_ptr<QXFormFieldCellModel>& listFieldModel) {
+        auto screen = std::make_shared<QXReportPickViewController>();
+        screen->setTitle(textOf(title));
+        screen->setReportTplId(reportTplId);
+        screen->setFormDataProcessor(formDataProcessor);
+        screen->setListFieldModel(listFieldModel);
+        from.presentViewController(screen, true);
+    });
     QXScreenRegistry::setUserPageOpener([](ViewController& from, const Value& userId) {
         auto page = std::make_shared<QXUserInfoViewController>();
         page->setUserId(userId);
         pushOrPresent(from, page);
+    });
+    QXScreenRegistry::setArticleOpener([](ViewController& from, const Value& title, const Value& articleId) {
+        auto page = std::make_shared<QXArticleContentViewController>();
+        page->setTitle(textOf(title));
+        page->setArticleId(articleId);
+        from.presentViewController(page, true);
     });
     QXScreenRegistry::setWebPageOpener([](ViewController& from, const Value& title, const Value& url) {
         auto page = std::make_shared<QXWebViewController>();
@@ -101,6 +121,18 @@ void installScreenOpeners()
         screen->setAmendDoneBlock(std::move(chosen));
         screen->setAmendCancelBlock(std::move(cancelled));
         from.presentViewController(QXNavigationController::create(screen), true);
+    });
+    QXScreenRegistry::setAddressMapOpener([](ViewController& from, const Value& title, const Value& addressValue, QXScreenRegistry::AddressChosen chosen) {
+        auto user = QXSessionState::shared().currentUser();
+        std::shared_ptr<QXAddressFieldMapViewController> screen;
+        if (user && mapKitForCurrentUser(*user) == QXMapKitType::AMap)
+            screen = std::make_shared<QXGDAddressFieldMapViewController>();
+        else
+            screen = std::make_shared<QXBDAddressFieldMapViewController>();
+        screen->setTitle(textOf(title));
+        screen->setAddressValue(addressValue);
+        screen->setAddressChosenBlock(std::move(chosen));
+        from.presentViewController(screen, true);
     });
     QXScreenRegistry::setCodeReaderOpener(
         [](ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {

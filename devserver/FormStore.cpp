@@ -107,7 +107,7 @@ struct FormStore::State {
         });
     }
 
-    Answer saveFormData(const Fields& fields)
+    Answer saveFormData(const Fields& fields, const Saver& saver)
     {
         std::string tplId = field(fields, "formTplId").value_or("");
         Json* tpl = findTemplate(tplId);
@@ -124,16 +124,30 @@ struct FormStore::State {
             for (auto& definition : (*tpl)["fields"]) {
                 Json newCell = { { "Id", definition["Id"] }, { "fieldName", definition["FieldName"] }, { "value", "" }, { "C", true }, { "R", true },
                     { "U", true }, { "D", true } };
-                if (definition.value("ControlTypes", 0) == 10)
+                if (definition.value("ControlTypes", 0) == 10) {
                     newCell["value"] = Json::array();
+                    // The columns of a new instance's lines may be read and written, as a stored
+                    // instance names them.
+                    Json columnRights = Json::array();
+                    for (auto& subForm : tpl->value("subEntityForm", Json::array())) {
+                        if (text(subForm["Id"]) != text(definition["DataSource"]))
+                            continue;
+                        for (auto& column : subForm.value("fields", Json::array()))
+                            columnRights.push_back({ { "Id", column["Id"] }, { "R", true }, { "U", true } });
+                    }
+                    newCell["roleAction"] = columnRights;
+                }
                 cells.push_back(newCell);
             }
-            instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", "2026-12-12 09:00:00" }, { "cells", cells } });
+            instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", saver.time }, { "Creator", saver.login },
+                { "CreatorName", saver.name }, { "cells", cells } });
             instance = &instances.back();
         } else {
             instance = findInstance(tplId, instanceId);
             if (!instance)
                 return failure("表单实例不存在");
+            (*instance)["ModifyByName"] = saver.name;
+            (*instance)["ModifyTime"] = saver.time;
         }
         for (auto& [key, value] : data.items()) {
             Json* target = cell(*instance, key);
@@ -413,6 +427,11 @@ void FormStore::addCustomerForm(State& state)
 
 std::optional<Answer> FormStore::perform(const std::string& action, const Fields& fields)
 {
+    return perform(action, fields, Saver());
+}
+
+std::optional<Answer> FormStore::perform(const std::string& action, const Fields& fields, const Saver& saver)
+{
     State& state = *m_state;
     if (action == "getFormTemplate") {
         Json* tpl = state.findTemplate(field(fields, "formTplId").value_or(""));
@@ -430,7 +449,7 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         return success((*instance)["cells"]);
     }
     if (action == "saveFormData")
-        return state.saveFormData(fields);
+        return state.saveFormData(fields, saver);
     if (action == "getListFormData")
         return state.listFormData(fields);
     if (action == "deleteFormDatas") {

@@ -490,6 +490,18 @@ void QXFormFieldCellModel::setRealDataSource(Value value)
     m_realDataSource = std::move(value);
 }
 
+size_t QXFormFieldCellModel::subFormLineCount() const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return m_subFormLines.size();
+}
+
+std::shared_ptr<QXSubFormCellModel> QXFormFieldCellModel::subFormLineAt(size_t index) const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return index < m_subFormLines.size() ? m_subFormLines[index] : nullptr;
+}
+
 std::vector<std::shared_ptr<QXSubFormCellModel>> QXFormFieldCellModel::subFormLines() const
 {
     std::lock_guard lock(m_realDataSourceLock);

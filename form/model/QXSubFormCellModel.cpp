@@ -341,6 +341,21 @@ void QXSubFormCellModel::setIsModify(bool value)
         if (auto father = fatherFieldModel())
             father->setIsModify(true);
     }
+    auto observers = m_isModifyObservers;
+    for (auto& entry : observers)
+        entry.second(value);
+}
+
+uint64_t QXSubFormCellModel::addIsModifyObserver(IsModifyObserver observer)
+{
+    uint64_t token = m_nextObserverToken++;
+    m_isModifyObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void QXSubFormCellModel::removeIsModifyObserver(uint64_t token)
+{
+    std::erase_if(m_isModifyObservers, [token](auto& entry) { return entry.first == token; });
 }
 
 void QXSubFormCellModel::unlinkFromForm()

@@ -18,6 +18,8 @@
 #include "foundation/QXLabel.h"
 
 #include <algorithm>
+#include <array>
+#include <regex>
 #include <cstdlib>
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/NotificationCenter.h"
@@ -126,6 +128,46 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     settle();
     EXPECT_EQ(sentStarts("getDetailToDoList").back(), "0");
     EXPECT_EQ(page->todoRows().size(), 15u);
+}
+
+// The first page's guide pictures are drawn for each screen size: the first marks the first
+// entrance button's picture, the third the first to-do row, where the page lays them out.
+TEST_F(HomeTabsTest, GuideCirclesLieOnWhatTheyPointAt)
+{
+    auto circle = [](const std::string& name) {
+        auto text = FileSystem::read(FileSystem::join(std::string(std::getenv("QX_SOURCE_DIR")), "resources/images/" + name + ".svg"));
+        EXPECT_TRUE(text) << name;
+        std::smatch match;
+        std::string svg = text ? *text : std::string();
+        EXPECT_TRUE(std::regex_search(svg, match, std::regex(R"re(<circle cx="([0-9.]+)" cy="([0-9.]+)" r="([0-9.]+)")re"))) << name;
+        return match.empty() ? std::array<double, 3> {} : std::array<double, 3> { std::stod(match[1]), std::stod(match[2]), std::stod(match[3]) };
+    };
+    Size phone = Screen::mainScreen().size();
+    for (Size size : { Size(320, 480), Size(320, 568), Size(375, 667), Size(414, 736) }) {
+        std::string name = std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height));
+        SCOPED_TRACE(name);
+        Screen::mainScreen().setSize(size);
+        window->setFrame(Screen::mainScreen().bounds());
+        auto page = show<QXMyJobsViewController>();
+        window->layoutNow();
+        ASSERT_FALSE(page->entranceButtons().empty());
+        auto& entrance = *page->entranceButtons().front()->imageView();
+        Rect picture = entrance.convertRectTo(entrance.bounds(), window.get());
+        auto first = circle(name + "_1");
+        EXPECT_NEAR(first[0], picture.midX(), 2);
+        EXPECT_NEAR(first[1], picture.midY(), 2);
+        EXPECT_GT(first[2], picture.width() / 2);
+
+        auto table = tableView(*page);
+        ASSERT_TRUE(table);
+        ASSERT_FALSE(page->todoRows().empty());
+        Rect row = table->convertRectTo(table->rectForRow(IndexPath(0, 0)), window.get());
+        auto third = circle(name + "_3");
+        EXPECT_NEAR(third[0], row.midX(), 2);
+        EXPECT_NEAR(third[1], row.midY(), 2);
+        EXPECT_GT(third[2] * 2, row.height() * 0.9);
+    }
+    Screen::mainScreen().setSize(phone);
 }
 
 TEST_F(HomeTabsTest, CountsAtTheEndsOfTheirRangeSaturate)
