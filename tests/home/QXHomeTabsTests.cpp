@@ -130,17 +130,22 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     EXPECT_EQ(page->todoRows().size(), 15u);
 }
 
-// The first page's guide pictures are drawn for each screen size: the first marks the first
-// entrance button's picture, the third the first to-do row, where the page lays them out.
-TEST_F(HomeTabsTest, GuideCirclesLieOnWhatTheyPointAt)
+// The first page's guide pictures are drawn for each screen size: the clear hole of the first lies
+// on the entrance buttons, that of the third on the first to-do row, where the page lays them out.
+TEST_F(HomeTabsTest, GuideHolesLieOnWhatTheyPointAt)
 {
-    auto circle = [](const std::string& name) {
+    auto hole = [](const std::string& name) {
         auto text = FileSystem::read(FileSystem::join(std::string(std::getenv("QX_SOURCE_DIR")), "resources/images/" + name + ".svg"));
         EXPECT_TRUE(text) << name;
         std::smatch match;
         std::string svg = text ? *text : std::string();
-        EXPECT_TRUE(std::regex_search(svg, match, std::regex(R"re(<circle cx="([0-9.]+)" cy="([0-9.]+)" r="([0-9.]+)")re"))) << name;
-        return match.empty() ? std::array<double, 3> {} : std::array<double, 3> { std::stod(match[1]), std::stod(match[2]), std::stod(match[3]) };
+        EXPECT_TRUE(std::regex_search(svg, match,
+            std::regex(R"re(<mask[^>]*>.*?<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)"[^>]*fill="#000000")re")))
+            << name;
+        return match.empty() ? Rect() : Rect(std::stod(match[1]), std::stod(match[2]), std::stod(match[3]), std::stod(match[4]));
+    };
+    auto inside = [](const Rect& outer, const Rect& inner) {
+        return inner.x() >= outer.x() - 5 && inner.y() >= outer.y() - 5 && inner.maxX() <= outer.maxX() + 5 && inner.maxY() <= outer.maxY() + 5;
     };
     Size phone = Screen::mainScreen().size();
     for (Size size : { Size(320, 480), Size(320, 568), Size(375, 667), Size(414, 736) }) {
@@ -150,22 +155,21 @@ TEST_F(HomeTabsTest, GuideCirclesLieOnWhatTheyPointAt)
         window->setFrame(Screen::mainScreen().bounds());
         auto page = show<QXMyJobsViewController>();
         window->layoutNow();
-        ASSERT_FALSE(page->entranceButtons().empty());
-        auto& entrance = *page->entranceButtons().front()->imageView();
-        Rect picture = entrance.convertRectTo(entrance.bounds(), window.get());
-        auto first = circle(name + "_1");
-        EXPECT_NEAR(first[0], picture.midX(), 2);
-        EXPECT_NEAR(first[1], picture.midY(), 2);
-        EXPECT_GT(first[2], picture.width() / 2);
+        Rect first = hole(name + "_1");
+        ASSERT_EQ(page->entranceButtons().size(), 4u);
+        for (auto& button : page->entranceButtons()) {
+            auto& picture = *button->imageView();
+            Rect shown = picture.convertRectTo(picture.bounds(), window.get());
+            EXPECT_TRUE(inside(first, shown)) << button->currentTitle();
+        }
 
         auto table = tableView(*page);
         ASSERT_TRUE(table);
         ASSERT_FALSE(page->todoRows().empty());
         Rect row = table->convertRectTo(table->rectForRow(IndexPath(0, 0)), window.get());
-        auto third = circle(name + "_3");
-        EXPECT_NEAR(third[0], row.midX(), 2);
-        EXPECT_NEAR(third[1], row.midY(), 2);
-        EXPECT_GT(third[2] * 2, row.height() * 0.9);
+        Rect third = hole(name + "_3");
+        EXPECT_TRUE(inside(third, row)) << row.y() << " " << third.y();
+        EXPECT_GT(third.height(), row.height() * 0.8);
     }
     Screen::mainScreen().setSize(phone);
 }
