@@ -10,6 +10,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
+#include "platform/web/WebKitWebEngine.h"
 
 #if QX_HAVE_GTK_HOST
 #include "platform/host/GtkHost.h"
@@ -39,12 +40,13 @@ struct Arguments {
     std::string server;
     bool headless { false };
     bool realClock { false };
+    bool webkit { false };
 };
 
 void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
-           "             [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
+           "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "             [--album DIR]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
@@ -56,6 +58,10 @@ void printUsage(std::ostream& out)
            "  --real-clock     headless runs of a script use a virtual clock, on which its waits take\n"
            "                   no real time; with this option they take real time, so that a real\n"
            "                   server's answers arrive while the script waits\n"
+           "  --webkit         headless runs show web pages in WebKitGTK, off screen, and snapshots\n"
+           "                   show the pages as drawn; needs a display (run under xvfb-run) and\n"
+           "                   takes real time, as --real-clock does. Without it web pages only\n"
+           "                   record what they are given\n"
            "  --online-parameters FILE  the analytics kit's online parameters, a JSON object\n"
            "  --head-images URL         where the first page fetches its head pictures\n"
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
@@ -119,6 +125,8 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             }
         } else if (argument == "--real-clock")
             arguments.realClock = true;
+        else if (argument == "--webkit")
+            arguments.webkit = true;
         else if (argument == "--headless")
             arguments.headless = true;
         else if (argument == "--help" || argument == "-h") {
@@ -143,7 +151,7 @@ bool prepareFolders(const Arguments& arguments)
         const char* dataHome = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
         std::filesystem::path base = dataHome && *dataHome ? std::filesystem::path(dataHome)
-                                                          : std::filesystem::path(home ? home : ".") / ".local" / "share";
+                                                           : std::filesystem::path(home ? home : ".") / ".local" / "share";
         documents = base / "qxbpm" / "Documents";
     }
     documents = documents.lexically_normal();
@@ -172,11 +180,21 @@ Value launchOptions()
 
 int runHeadless(const Arguments& arguments)
 {
+    if (arguments.webkit) {
+        if (!WebKitWebEngine::initializeToolkit()) {
+            std::cerr << "qxbpm: --webkit needs the web engine's module and a display; run under xvfb-run\n";
+            return 1;
+        }
+        WebKitWebEngine::setDrawsOffscreen(true);
+        WebKitWebEngine::installAsDefaultEngine();
+    }
     HeadlessHost::Options options;
     // A script walks the screens on a virtual clock, so its waits take no real time; a headless
-    // run without one lives in real time.
-    options.virtualClock = !arguments.script.empty() && !arguments.realClock;
+    // run without one lives in real time, and so do pages, which load in the web process.
+    options.virtualClock = !arguments.script.empty() && !arguments.realClock && !arguments.webkit;
     HeadlessHost host(options);
+    if (arguments.webkit)
+        WebKitWebEngine::dispatchEventsFromRunLoop();
     auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
     host.runUntilIdle();
 

@@ -24,6 +24,15 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInWindow(Window& window, const Rec
 {
     if (auto open = visibleMenu())
         open->dismiss();
+    return showMenuInView(window, anchor, std::move(items));
+}
+
+std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& anchor, std::vector<std::shared_ptr<QXPopMenuItem>> items)
+{
+    for (auto& subview : std::vector<std::shared_ptr<View>>(window.subviews())) {
+        if (auto open = std::dynamic_pointer_cast<QXPopMenu>(subview))
+            open->dismiss();
+    }
     auto menu = std::make_shared<QXPopMenu>(std::move(items));
     menu->setFrame(window.bounds());
     std::weak_ptr<View> weakMenu = menu;

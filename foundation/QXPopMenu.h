@@ -38,6 +38,11 @@ public:
     // window allows. Any menu already open in the window closes first.
     static std::shared_ptr<QXPopMenu> showMenuInWindow(qx::Window&, const qx::Rect& anchor,
         std::vector<std::shared_ptr<QXPopMenuItem>>);
+    // The same inside a view, the anchor in the view's coordinates: for a screen whose view is
+    // turned (the landscape report), where the menu must turn with it. A menu already open in the
+    // view closes first.
+    static std::shared_ptr<QXPopMenu> showMenuInView(qx::View&, const qx::Rect& anchor,
+        std::vector<std::shared_ptr<QXPopMenuItem>>);
     // The menu open in the key window, or none.
     static std::shared_ptr<QXPopMenu> visibleMenu();
     void dismiss();

@@ -2,18 +2,27 @@
 
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXLabel.h"
+#include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/Date.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/web/WebEngine.h"
@@ -55,6 +64,52 @@ public:
         if (auto screen = this->screen())
             screen->webViewDidFailLoad(view);
     }
+
+private:
+    std::shared_ptr<QXLandscapeReportViewController> screen() const
+    {
+        return std::static_pointer_cast<QXLandscapeReportViewController>(m_screen.lock());
+    }
+    std::weak_ptr<ViewController> m_screen;
+};
+
+// The select menu's rows: the pages of the report or the choices of a query condition.
+class QXLandscapeReportViewController::SelectMenuSource : public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit SelectMenuSource(std::weak_ptr<ViewController> screen)
+        : m_screen(std::move(screen))
+    {
+    }
+    long tableViewNumberOfRowsInSection(TableView&, long) override
+    {
+        auto screen = this->screen();
+        return screen ? static_cast<long>(screen->selectMenuTexts().size()) : 0;
+    }
+    std::shared_ptr<TableViewCell> tableViewCellForRow(TableView& table, const IndexPath& indexPath) override
+    {
+        auto cell = table.dequeueReusableCell("reusePaoCell");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "reusePaoCell");
+            cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+            cell->textLabel()->setFont(Font::systemFontOfSize(14));
+            cell->textLabel()->setTextColor(Color(104 / 255.0, 104 / 255.0, 104 / 255.0, 1));
+            cell->setBorderWidth(0.25);
+            cell->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        }
+        auto screen = this->screen();
+        auto texts = screen ? screen->selectMenuTexts() : std::vector<std::string>();
+        size_t row = static_cast<size_t>(indexPath.row);
+        cell->textLabel()->setText(row < texts.size() ? texts[row] : std::string());
+        return cell;
+    }
+    std::optional<double> tableViewHeightForRow(TableView&, const IndexPath&) override { return rowHeight; }
+    void tableViewDidSelectRow(TableView&, const IndexPath& indexPath) override
+    {
+        if (auto screen = this->screen())
+            screen->selectMenuRow(indexPath.row);
+    }
+
+    static constexpr double rowHeight = 40;
 
 private:
     std::shared_ptr<QXLandscapeReportViewController> screen() const
@@ -114,7 +169,10 @@ int64_t QXLandscapeReportViewController::currentPageNum() const
 
 std::vector<std::string> QXLandscapeReportViewController::menuTitles() const
 {
-    return m_menuTitles;
+    std::vector<std::string> titles;
+    for (auto& item : m_menuItems)
+        titles.push_back(item->title);
+    return titles;
 }
 
 std::string QXLandscapeReportViewController::pagesText() const
@@ -169,13 +227,13 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
     return m_segment;
 }
 
-#define QX_LANDSCAPE_ACTION(call)                                                                       \
-    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                      \
-        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) {   \
-            sender.setUserInteractionEnabled(false);                                                     \
-            self->call;                                                                                  \
-            sender.setUserInteractionEnabled(true);                                                      \
-        }                                                                                                \
+#define QX_LANDSCAPE_ACTION(call)                                                                     \
+    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                   \
+        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) { \
+            sender.setUserInteractionEnabled(false);                                                  \
+            self->call;                                                                               \
+            sender.setUserInteractionEnabled(true);                                                   \
+        }                                                                                             \
     }
 
 std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
@@ -197,9 +255,7 @@ std::shared_ptr<Button> QXLandscapeReportViewController::saveButton()
 std::shared_ptr<Button> QXLandscapeReportViewController::sureButton()
 {
     if (!m_sureButton) {
-        // The query panel is built from the query rows of the portrait report screens; until they
-        // exist here the query button saves nothing and only finishes a text input.
-        m_sureButton = imageButton(Rect(landscapeSize().width - 93, 20, 44, 33), "icon_filter1", "icon_filter0", this, QX_LANDSCAPE_ACTION(endEdit()));
+        m_sureButton = imageButton(Rect(landscapeSize().width - 93, 20, 44, 33), "icon_filter1", "icon_filter0", this, QX_LANDSCAPE_ACTION(onSureButtonClicked()));
         m_sureButton->setTag(0);
     }
     return m_sureButton;
@@ -208,7 +264,8 @@ std::shared_ptr<Button> QXLandscapeReportViewController::sureButton()
 std::shared_ptr<Button> QXLandscapeReportViewController::moreOperatorButton()
 {
     if (!m_moreOperatorButton) {
-        m_moreOperatorButton = imageButton(Rect(landscapeSize().width - 44, 20, 44, 33), "icon_more33_1", "icon_more33_0", this, [](Control&) { });
+        m_moreOperatorButton = imageButton(Rect(landscapeSize().width - 44, 20, 44, 33), "icon_more33_1", "icon_more33_0", this,
+            QX_LANDSCAPE_ACTION(showGridOperatorButtons()));
         m_moreOperatorButton->setEnabled(false);
     }
     return m_moreOperatorButton;
@@ -282,11 +339,25 @@ void QXLandscapeReportViewController::viewDidLoad()
     view()->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
     view()->setBackgroundColor(Color::whiteColor());
 
-    m_navigationBar = std::make_shared<View>(Rect(0, 0, size.width, barHeight));
-    m_navigationBar->setBackgroundColor(QXColorMaker::gray171717WithAlpha(1.0));
+    // The screen's own bar, pinned to the top, 53 points high: its left button becomes the close
+    // button and its title area goes, as the title label and the segment take its place. Where no
+    // shared bar was made (a screen built alone), a plain dark strip stands in for it.
+    if (auto shared = customNavigationBar(*this)) {
+        m_navigationBar = shared;
+        if (auto left = shared->leftButtonView())
+            left->removeFromSuperview();
+        if (auto top = shared->topView())
+            top->removeFromSuperview();
+    } else {
+        m_navigationBar = std::make_shared<View>();
+        m_navigationBar->setBackgroundColor(QXColorMaker::gray171717WithAlpha(1.0));
+    }
+    m_navigationBar->setFrame(Rect(0, 0, size.width, barHeight));
+    m_navigationBar->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleBottomMargin);
     m_navigationBar->addSubview(backButton());
-    view()->addSubview(m_navigationBar);
-    m_menuTitles.clear();
+    if (m_navigationBar->superview() != view())
+        view()->addSubview(m_navigationBar);
+    m_menuItems.clear();
     m_isShowReportGrid = true;
 }
 
@@ -296,6 +367,7 @@ void QXLandscapeReportViewController::viewDidAppear(bool animated)
     if (m_drawn)
         return;
     m_drawn = true;
+    showProgress();
     m_navigationBar->addSubview(titleLabel());
     if (QXCommonUtil::checkNotNull(m_reportTplId)) {
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
@@ -315,6 +387,7 @@ void QXLandscapeReportViewController::drawRender()
     loadPage(*reportWebView(), "mobileReportGrid");
     auto processor = dataProcessor();
     if (!processor->actionSuccess() && processor->actionErrorMessage().stringValue().find(QXReportDataProcessor::requiredConditionsMessage) != std::string::npos) {
+        showConditionInputView();
         QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
         return;
     }
@@ -361,7 +434,22 @@ void QXLandscapeReportViewController::createUI()
 
     for (auto& button : { focusButton(), saveButton(), sureButton(), moreOperatorButton() })
         m_navigationBar->addSubview(button);
-    m_menuTitles = { freezeTitle, "按此列升序排序", "按此列降序排序", "按此列分组" };
+    view()->addSubview(conditionInputView());
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto item = [weakSelf](const char* title, const char* image, void (QXLandscapeReportViewController::*action)()) {
+        auto entry = std::make_shared<QXPopMenuItem>();
+        entry->title = title;
+        entry->image = image;
+        entry->action = [weakSelf, action] {
+            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                ((*self).*action)();
+        };
+        return entry;
+    };
+    m_menuItems = { item(freezeTitle, "icon_menu_freeze", &QXLandscapeReportViewController::lockGridList),
+        item("按此列升序排序", "icon_menu_asc", &QXLandscapeReportViewController::sortASC),
+        item("按此列降序排序", "icon_menu_desc", &QXLandscapeReportViewController::sortDESC),
+        item("按此列分组", "icon_menu_grouped", &QXLandscapeReportViewController::groupedBy) };
     view()->bringSubviewToFront(m_navigationBar.get());
     updatePagingButtons();
     actionButton(ActionPageList)->setEnabled(pageCount() >= 2);
@@ -379,10 +467,19 @@ void QXLandscapeReportViewController::loadPage(WebView& webView, const char* nam
     webView.loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL(name));
 }
 
+void QXLandscapeReportViewController::showProgress()
+{
+    m_progressShown = true;
+    QXProgressHUD::showProgressOnParent(*m_navigationBar, 0);
+}
+
 void QXLandscapeReportViewController::hideProgress()
 {
-    // The bar's progress indicator belongs to the shared bar, which this screen replaces by its own
-    // 53-point bar; nothing runs while the pages load.
+    // The progress bar is shared by every screen; only the run this screen started is stopped here.
+    if (!m_progressShown)
+        return;
+    m_progressShown = false;
+    QXProgressHUD::hideProgress();
 }
 
 bool QXLandscapeReportViewController::shouldStartLoad(WebView& webView, const std::string& url)
@@ -413,13 +510,15 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
     auto processor = dataProcessor();
     switch (command.kind()) {
     case ReportPageCommand::Kind::LoadGrid:
-        webView.stringByEvaluatingJavaScriptFromString(ReportPageText::loadGrid(processor->reportTplData(), processor->reportData()));
+        if (webView.stringByEvaluatingJavaScriptFromString(ReportPageText::loadGrid(processor->reportTplData(), processor->reportData()))
+            == ReportPageText::success)
+            hideProgress();
         return;
     case ReportPageCommand::Kind::Detail:
         moreOperatorButton()->setEnabled(true);
         m_selectedFiled = Value(command.dataIndex());
-        if (!m_menuTitles.empty())
-            m_menuTitles[0] = m_lockedListDic.contains(command.dataIndex()) ? thawTitle : freezeTitle;
+        if (!m_menuItems.empty())
+            m_menuItems[0]->title = m_lockedListDic.contains(command.dataIndex()) ? thawTitle : freezeTitle;
         showDetail(command.detail());
         return;
     case ReportPageCommand::Kind::Scrolling:
@@ -547,7 +646,12 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
         reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::zoomIn());
         break;
     case ActionPageList:
-        // The page list offers every page; choosing one fetches it (selectPage).
+        if (pageCount() >= 2) {
+            if (!m_selectMenuView)
+                showSelectMenuViewForView(sender, 0);
+            m_selectMenuView->setTag(SelectMenuPages);
+            showSelectMenuViewForView(sender, static_cast<double>(pageCount()) * SelectMenuSource::rowHeight);
+        }
         break;
     case ActionFullScreenOn:
         setFullScreen(true);
@@ -576,10 +680,10 @@ void QXLandscapeReportViewController::lockGridList()
     std::string field = m_selectedFiled.stringValue();
     if (m_lockedListDic.contains(field)) {
         m_lockedListDic.remove(field);
-        m_menuTitles[0] = freezeTitle;
+        m_menuItems[0]->title = freezeTitle;
     } else {
         m_lockedListDic.set(field, m_selectedFiled);
-        m_menuTitles[0] = thawTitle;
+        m_menuItems[0]->title = thawTitle;
     }
     reportWebView()->stringByEvaluatingJavaScriptFromString(ReportPageText::lock(m_selectedFiled));
 }
@@ -664,23 +768,33 @@ void QXLandscapeReportViewController::onSaveReport()
 {
     if (!dataProcessor()->checkCanSave())
         return;
-    Size size = landscapeSize();
     auto field = inputTextField();
     field->setTag(1);
     field->setText("");
     Value defaultTitle = dataProcessor()->defaultTitle();
     field->setPlaceholder(defaultTitle.stringValue().empty() ? std::string() : "默认：" + defaultTitle.stringValue());
+    beginInput("请设置一个便于识别的个性标题");
+}
+
+void QXLandscapeReportViewController::beginInput(const std::string& declaration)
+{
+    Size size = landscapeSize();
+    auto field = inputTextField();
     if (!m_inputWindow) {
         m_inputWindow = std::make_shared<View>(Rect(0, barHeight, size.width, 60));
         m_inputWindow->setBackgroundColor(Color::whiteColor());
-        auto declare = std::make_shared<QXLabel>(Rect(15, 5, size.width - 30, 25));
-        declare->setFont(Font::systemFontOfSize(14));
-        declare->setText("请设置一个便于识别的个性标题");
-        m_inputWindow->addSubview(declare);
+        m_inputDeclareLabel = std::make_shared<QXLabel>(Rect(15, 5, size.width - 30, 25));
+        m_inputDeclareLabel->setFont(Font::systemFontOfSize(14));
+        m_inputDeclareLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
+        m_inputWindow->addSubview(m_inputDeclareLabel);
         m_inputWindow->addSubview(field);
     }
+    m_inputDeclareLabel->setText(declaration);
     sureButton()->setTag(2);
+    addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
     view()->addSubview(m_inputWindow);
+    view()->bringSubviewToFront(m_navigationBar.get());
+    field->becomeFirstResponder();
 }
 
 void QXLandscapeReportViewController::inputDone()
@@ -688,6 +802,8 @@ void QXLandscapeReportViewController::inputDone()
     auto field = inputTextField();
     if (field->tag() != 1) {
         sureButton()->setTag(1);
+        if (auto writer = m_conditionWriter)
+            writer(Value(field->text()), Value());
         endEdit();
         return;
     }
@@ -706,24 +822,309 @@ void QXLandscapeReportViewController::inputDone()
         // The title was shown before the save; a failed save puts the old one back and says why.
         self->setTitle(oldTitle);
         self->titleLabel()->setText(oldTitle);
-        QXProgressHUD::alertWithTitle(Value("保存失败"), self->m_dataProcessor->actionErrorMessage().isNone()
-                ? Value("")
-                : self->m_dataProcessor->actionErrorMessage());
+        QXProgressHUD::alertWithTitle(Value("保存失败"), self->m_dataProcessor->actionErrorMessage().isNone() ? Value("") : self->m_dataProcessor->actionErrorMessage());
     });
     endEdit();
 }
 
 void QXLandscapeReportViewController::endEdit()
 {
+    if (m_coverView) {
+        m_coverView->removeFromSuperview();
+        m_coverView.reset();
+    }
+    if (m_inputTextField)
+        m_inputTextField->resignFirstResponder();
     if (m_inputWindow)
         m_inputWindow->removeFromSuperview();
+    if (m_selectMenuView)
+        m_selectMenuView->removeFromSuperview();
+    if (m_dateSelectWindow)
+        m_dateSelectWindow->removeFromSuperview();
     showDetail("");
+}
+
+void QXLandscapeReportViewController::addCoverViewWithBackgroundColor(const Color& color)
+{
+    if (m_coverView)
+        m_coverView->removeFromSuperview();
+    m_coverView = std::make_shared<View>(view()->bounds());
+    m_coverView->setBackgroundColor(color);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    m_coverView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
+        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+            self->coverTapped();
+    }));
+    view()->addSubview(m_coverView);
+}
+
+void QXLandscapeReportViewController::coverTapped()
+{
+    // A text input left without finishing it gives the query button back its role from before.
+    if (m_inputWindow && m_inputWindow->superview())
+        sureButton()->setTag(inputTextField()->tag() == 0 ? 1 : 0);
+    endEdit();
+}
+
+void QXLandscapeReportViewController::onSureButtonClicked()
+{
+    switch (sureButton()->tag()) {
+    case 2:
+        inputDone();
+        return;
+    case 1: {
+        // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes
+        // at once, and the grid shows the answer when it comes.
+        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
+        dataProcessor()->startFilterWithFinishedBlock([self] { self->loadData(); });
+        hiddeConditionInputView();
+        return;
+    }
+    default:
+        showConditionInputView();
+        return;
+    }
+}
+
+std::shared_ptr<TableView> QXLandscapeReportViewController::conditionInputView()
+{
+    if (!m_conditionInputView) {
+        Size size = landscapeSize();
+        // The rows are the shared query condition rows of the report screens (report/query), one
+        // per query column; until they are built here the panel lists none.
+        m_conditionInputView = std::make_shared<TableView>(Rect(0, size.height, size.width, size.height - barHeight), TableViewStyle::Plain);
+        m_conditionInputView->setBackgroundColor(Color::whiteColor());
+        m_conditionInputView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        m_conditionInputView->setTableFooterView(std::make_shared<View>());
+    }
+    return m_conditionInputView;
+}
+
+void QXLandscapeReportViewController::showConditionInputView()
+{
+    Size size = landscapeSize();
+    showDetail("");
+    // The bar shows only the close button, the title "筛选" and the button that runs the query.
+    bool sharedBar = m_navigationBar != nullptr && dynamic_cast<QXCustomNavigationBar*>(m_navigationBar.get());
+    auto& barViews = m_navigationBar->subviews();
+    for (size_t i = sharedBar ? 1 : 0; i < barViews.size(); ++i)
+        barViews[i]->setHidden(true);
+    auto sure = sureButton();
+    sure->setFrame(Rect(size.width - 44, 20, 44, 33));
+    sure->setImage(ImageCatalog::named("icon_sure"));
+    sure->setTag(1);
+    sure->setHidden(false);
+    backButton()->setTag(1);
+    backButton()->setHidden(false);
+    auto label = titleLabel();
+    label->setFrame(Rect(size.width / 2 - 50, 20, 100, 33));
+    label->setTextAlignment(TextAlignment::Center);
+    label->setText("筛选");
+    label->setHidden(false);
+
+    auto panel = conditionInputView();
+    if (!panel->superview())
+        view()->addSubview(panel);
+    view()->bringSubviewToFront(m_navigationBar.get());
+    panel->reloadData();
+    m_conditionInputShown = true;
+    View::animate(0.2, [panel] { panel->setFrame(Rect(0, barHeight, panel->frame().width(), panel->frame().height())); });
+}
+
+void QXLandscapeReportViewController::hiddeConditionInputView()
+{
+    Size size = landscapeSize();
+    for (auto& barView : m_navigationBar->subviews())
+        barView->setHidden(false);
+    auto sure = sureButton();
+    sure->setImage(ImageCatalog::named("icon_filter1"));
+    sure->setFrame(Rect(size.width - 93, 20, 44, 33));
+    sure->setTag(0);
+    backButton()->setTag(0);
+    auto label = titleLabel();
+    label->setText(title());
+    auto tpl = m_dataProcessor ? m_dataProcessor->reportTplModel() : nullptr;
+    if (tpl && tpl->hasGraphs()) {
+        label->setFrame(Rect(70, 20, size.width - 130, 33));
+        label->setTextAlignment(TextAlignment::Left);
+    } else {
+        label->setFrame(Rect(200, 20, size.width - 400, 34));
+        label->setTextAlignment(TextAlignment::Center);
+    }
+    m_conditionInputShown = false;
+    auto panel = conditionInputView();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    View::animate(
+        0.2, [panel, size] { panel->setFrame(Rect(0, size.height, panel->frame().width(), panel->frame().height())); },
+        [weakSelf](bool) {
+            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                self->endEdit();
+        });
+}
+
+void QXLandscapeReportViewController::showGridOperatorButtons()
+{
+    auto button = moreOperatorButton();
+    Rect anchor(button->frame().maxX() - 23, 23, 0, 30);
+    m_columnMenu = QXPopMenu::showMenuInView(*view(), anchor, m_menuItems);
+    view()->bringSubviewToFront(m_navigationBar.get());
+}
+
+void QXLandscapeReportViewController::editCondition(std::shared_ptr<View> control, const std::string& headerName, const Value& oldValue,
+    int editType, const Value& dataSource, ConditionWriter writer)
+{
+    m_editingSubView = control;
+    m_conditionWriter = std::move(writer);
+    switch (editType) {
+    case EditText: {
+        auto field = inputTextField();
+        field->setText(QXCommonUtil::checkNotNull(oldValue) ? oldValue.stringValue() : std::string());
+        field->setTag(0);
+        field->setPlaceholder("");
+        beginInput("请输入 " + headerName);
+        return;
+    }
+    case EditChoice:
+        if (!dataSource.isArray() || dataSource.count() == 0 || !control)
+            return;
+        m_selectDataSource = dataSource;
+        if (!m_selectMenuView)
+            showSelectMenuViewForView(*control, 0);
+        m_selectMenuView->setTag(SelectMenuChoices);
+        showSelectMenuViewForView(*control, static_cast<double>(dataSource.count()) * SelectMenuSource::rowHeight);
+        return;
+    case EditDate:
+        showDatePickerWithDate(oldValue);
+        return;
+    default:
+        return;
+    }
+}
+
+void QXLandscapeReportViewController::showSelectMenuViewForView(View& anchorView, double height)
+{
+    if (!m_selectMenuView) {
+        m_selectMenuSource = std::make_shared<SelectMenuSource>(weak_from_this());
+        m_selectMenuView = std::make_shared<TableView>(Rect(), TableViewStyle::Plain);
+        m_selectMenuView->setBackgroundColor(Color::whiteColor());
+        m_selectMenuView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        m_selectMenuView->setBorderWidth(0.5);
+        m_selectMenuView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        m_selectMenuView->setCornerRadius(0.5);
+        m_selectMenuView->setDataSource(m_selectMenuSource);
+        m_selectMenuView->setTableDelegate(m_selectMenuSource);
+        if (height <= 0)
+            return;
+    }
+    Size size = landscapeSize();
+    Rect anchor = anchorView.superview() ? anchorView.superview()->convertRectTo(anchorView.frame(), view().get()) : anchorView.frame();
+    double roomAbove = anchor.minY() - 5 - barHeight;
+    double roomBelow = size.height - anchor.maxY() - actionBarHeight - 5;
+    Rect start(anchor.x(), roomAbove < roomBelow ? anchor.maxY() : anchor.minY(), anchor.width(), 0);
+    Rect end = roomAbove < roomBelow ? Rect(anchor.x(), anchor.maxY(), anchor.width(), std::min(height, roomBelow))
+                                     : Rect(anchor.x(), anchor.minY() - std::min(height, roomAbove), anchor.width(), std::min(height, roomAbove));
+    addCoverViewWithBackgroundColor(Color::clearColor());
+    m_selectMenuView->setFrame(start);
+    view()->addSubview(m_selectMenuView);
+    m_selectMenuView->reloadData();
+    m_selectMenuView->setContentOffset(Point(0, 0));
+    auto menu = m_selectMenuView;
+    View::animate(0.4, [menu, end] { menu->setFrame(end); });
+}
+
+std::vector<std::string> QXLandscapeReportViewController::selectMenuTexts() const
+{
+    std::vector<std::string> texts;
+    if (!m_selectMenuView)
+        return texts;
+    if (m_selectMenuView->tag() == SelectMenuPages) {
+        for (int64_t page = 1; page <= pageCount(); ++page)
+            texts.push_back("第 " + std::to_string(page) + " 页");
+        return texts;
+    }
+    for (size_t i = 0; i < m_selectDataSource.count(); ++i) {
+        Value item = m_selectDataSource.at(i);
+        texts.push_back(item.isDictionary() ? item.get("Name").stringValue() : item.stringValue());
+    }
+    return texts;
+}
+
+void QXLandscapeReportViewController::selectMenuRow(long row)
+{
+    if (!m_selectMenuView || row < 0)
+        return;
+    if (m_selectMenuView->tag() == SelectMenuPages) {
+        selectPage(row);
+        return;
+    }
+    auto texts = selectMenuTexts();
+    if (static_cast<size_t>(row) >= texts.size())
+        return;
+    Value value(texts[static_cast<size_t>(row)]);
+    Value code = dataProcessor()->operatorsMap().get(texts[static_cast<size_t>(row)]);
+    if (auto writer = m_conditionWriter)
+        writer(value, code);
+    endEdit();
+}
+
+std::shared_ptr<DatePicker> QXLandscapeReportViewController::datePicker()
+{
+    if (!m_datePicker) {
+        m_datePicker = std::make_shared<DatePicker>(Rect(0, 30, landscapeSize().width, 216));
+        m_datePicker->setDatePickerMode(DatePickerMode::Date);
+        m_datePicker->setBackgroundColor(Color::whiteColor());
+    }
+    return m_datePicker;
+}
+
+void QXLandscapeReportViewController::showDatePickerWithDate(const Value& oldValue)
+{
+    Size size = landscapeSize();
+    auto picker = datePicker();
+    if (!m_dateSelectWindow) {
+        double height = picker->frame().height() + 30;
+        m_dateSelectWindow = std::make_shared<View>(Rect(0, size.height - height, size.width, height));
+        m_dateSelectWindow->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+        auto textButton = [this](const Rect& frame, const char* title, void (QXLandscapeReportViewController::*action)()) {
+            auto button = std::make_shared<Button>(frame);
+            button->setTitle(title);
+            button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+            button->titleLabel()->setFont(Font::systemFontOfSize(16));
+            button->setBackgroundColor(Color::clearColor());
+            std::weak_ptr<ViewController> weakSelf = weak_from_this();
+            button->addAction(ControlEventTouchUpInside, [weakSelf, action](Control&) {
+                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                    ((*self).*action)();
+            });
+            return button;
+        };
+        m_dateSelectWindow->addSubview(textButton(Rect(0, 0, 80, 30), "取消", &QXLandscapeReportViewController::cancelSelectDate));
+        m_dateSelectWindow->addSubview(textButton(Rect(size.width - 80, 0, 80, 30), "确定", &QXLandscapeReportViewController::selectDateDone));
+        m_dateSelectWindow->addSubview(picker);
+    }
+    auto day = Date::parse(oldValue.stringValue(), "yyyy-MM-dd");
+    picker->setDate(day ? *day : Date::now());
+    addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
+    view()->addSubview(m_dateSelectWindow);
+}
+
+void QXLandscapeReportViewController::selectDateDone()
+{
+    Value value(datePicker()->date().format("yyyy-MM-dd'T'HH:mm:ss"));
+    if (auto writer = m_conditionWriter)
+        writer(value, Value());
+    endEdit();
+}
+
+void QXLandscapeReportViewController::cancelSelectDate()
+{
+    endEdit();
 }
 
 void QXLandscapeReportViewController::backAction()
 {
     if (backButton()->tag() == 1) {
-        backButton()->setTag(0);
+        hiddeConditionInputView();
         return;
     }
     dataProcessor()->reloadDataWithFinishedBlock(nullptr);

@@ -3,12 +3,17 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qx {
 class Button;
+class DatePicker;
+struct Color;
+class TableView;
 class Label;
 class SegmentedControl;
 class TextField;
@@ -16,6 +21,8 @@ class TextView;
 class View;
 class WebView;
 }
+class QXPopMenu;
+struct QXPopMenuItem;
 class QXReportDataProcessor;
 class ReportPageCommand;
 
@@ -29,6 +36,22 @@ public:
     static constexpr int64_t pageSize = 15;
     static constexpr double barHeight = 53;
     static constexpr double actionBarHeight = 34;
+
+    enum SelectMenuTag {
+        SelectMenuPages = 0,
+        SelectMenuChoices = 1,
+    };
+
+    // How a query row's control is edited.
+    enum EditType {
+        EditText = 0,
+        EditChoice = 1,
+        EditDate = 2,
+    };
+
+    // Writes an edited value (and the operator code a choice names, or none) into the query row
+    // whose control was edited.
+    using ConditionWriter = std::function<void(const qx::Value& value, const qx::Value& operatorCode)>;
 
     enum ActionTag {
         ActionPrevious = 0,
@@ -103,6 +126,40 @@ public:
     void groupedBy();
     void endEdit();
 
+    // The column menu over the grid (freeze, sort up, sort down, group by the tapped column).
+    void showGridOperatorButtons();
+    std::shared_ptr<QXPopMenu> columnMenu() const { return m_columnMenu.lock(); }
+    // A query row asks to edit its control: a text opens the text input, a choice the select menu
+    // over the choices (the dataSource list), a date the date window; the writer takes the value.
+    void editCondition(std::shared_ptr<qx::View> control, const std::string& headerName, const qx::Value& oldValue, int editType,
+        const qx::Value& dataSource, ConditionWriter);
+    // The select menu at an anchor view, opening down or up where there is more room.
+    void showSelectMenuViewForView(qx::View& anchor, double height);
+    std::shared_ptr<qx::TableView> selectMenuView() const { return m_selectMenuView; }
+    // The rows the select menu shows (pages or choices) and choosing one of them.
+    std::vector<std::string> selectMenuTexts() const;
+    void selectMenuRow(long row);
+    // The date window: the picker on the old value's day, or now when it does not read.
+    void showDatePickerWithDate(const qx::Value& oldValue);
+    void selectDateDone();
+    void cancelSelectDate();
+    std::shared_ptr<qx::DatePicker> datePicker();
+    std::shared_ptr<qx::View> dateSelectWindow() const { return m_dateSelectWindow; }
+    // The cover under the text input, the select menu and the date window, or none.
+    std::shared_ptr<qx::View> coverView() const { return m_coverView; }
+    // The query button (sureButton): opens the query panel (tag 0), runs the query (tag 1) or
+    // finishes a text input (tag 2).
+    void onSureButtonClicked();
+    // The query panel, parked below the screen until it slides up under the bar.
+    std::shared_ptr<qx::TableView> conditionInputView();
+    void showConditionInputView();
+    void hiddeConditionInputView();
+    bool isConditionInputViewShown() const { return m_conditionInputShown; }
+
+    // Whether the bar's progress indicator runs for this screen (from the first appearance until the
+    // grid page has drawn or a page failed to load).
+    bool isShowingProgress() const { return m_progressShown; }
+
     // Page reports (also what the web views' delegate calls).
     bool shouldStartLoad(qx::WebView&, const std::string& url);
     void webViewDidFinishLoad(qx::WebView&);
@@ -124,6 +181,10 @@ private:
     void reloadThenLoadData();
     void setFullScreen(bool on);
     void updatePagingButtons();
+    void showProgress();
+    void beginInput(const std::string& declaration);
+    void addCoverViewWithBackgroundColor(const qx::Color&);
+    void coverTapped();
     void hideProgress();
 
     qx::Value m_reportTplId;
@@ -134,10 +195,24 @@ private:
     bool m_isShowReportGrid { true };
     bool m_graphLoadSuccess { false };
     bool m_drawn { false };
+    bool m_progressShown { false };
     qx::Value m_selectedFiled;
     qx::Value m_lockedListDic { qx::Value::dictionary() };
     qx::Value m_currentGraphId;
-    std::vector<std::string> m_menuTitles;
+    std::vector<std::shared_ptr<QXPopMenuItem>> m_menuItems;
+    std::weak_ptr<QXPopMenu> m_columnMenu;
+    class SelectMenuSource;
+    std::shared_ptr<SelectMenuSource> m_selectMenuSource;
+    std::shared_ptr<qx::TableView> m_selectMenuView;
+    std::shared_ptr<qx::TableView> m_conditionInputView;
+    bool m_conditionInputShown { false };
+    qx::Value m_selectDataSource;
+    std::shared_ptr<qx::View> m_coverView;
+    std::shared_ptr<qx::View> m_dateSelectWindow;
+    std::shared_ptr<qx::DatePicker> m_datePicker;
+    std::shared_ptr<qx::Label> m_inputDeclareLabel;
+    std::weak_ptr<qx::View> m_editingSubView;
+    ConditionWriter m_conditionWriter;
     std::optional<std::string> m_detailText;
 
     std::shared_ptr<qx::WebView> m_reportWebView;

@@ -108,6 +108,11 @@ struct GtkWindowHost::Impl {
     RunLoop::TimerId wheelLift { 0 };
     bool inputMethodFocused { false };
     const void* inputMethodResponder { nullptr };
+    // Web views shown turned (the landscape screens), whose pages stay off screen and are drawn as
+    // pictures taken every picturePeriod, and the GLib source that takes them.
+    std::vector<std::weak_ptr<WebView>> turnedWebViews;
+    guint pictureSource { 0 };
+    static constexpr guint picturePeriodMilliseconds = 250;
 
     Window* keyWindow() const
     {
@@ -145,6 +150,8 @@ struct GtkWindowHost::Impl {
     // method on the field being edited.
     void update();
     void placeWebViews();
+    void takePictures();
+    static gboolean pictureTimer(gpointer);
     void updateInputMethod();
 
     static gboolean prepare(GSource*, gint* timeout);
@@ -305,6 +312,8 @@ GtkWindowHost::~GtkWindowHost()
     g_source_destroy(impl.runLoopSource);
     g_source_unref(impl.runLoopSource);
     gtk_widget_remove_tick_callback(impl.area, impl.tickCallback);
+    if (impl.pictureSource)
+        g_source_remove(impl.pictureSource);
     g_signal_handlers_disconnect_by_data(impl.inputMethod, &impl);
     if (impl.inputMethodFocused)
         gtk_im_context_focus_out(impl.inputMethod);
@@ -541,12 +550,26 @@ void GtkWindowHost::Impl::placeWebViews()
         collectWebViews(*shownWindow, webViews);
 
     std::vector<GtkWidget*> placed;
+    std::vector<std::weak_ptr<WebView>> turned;
+    bool newlyTurned = false;
     for (auto* webView : webViews) {
         auto* widget = static_cast<GtkWidget*>(webView->engine().nativeWidget());
         if (!widget || HeadlessHost::visibleRect(*webView).isNull())
             continue;
         Window* home = webView->window();
-        Rect frame = webView->convertRectTo(webView->bounds(), home);
+        // A toolkit widget cannot be turned: a web view shown turned keeps its page off screen and
+        // is drawn with the views, from pictures of the page, taking its touches through them.
+        Point origin0 = webView->convertPointTo(Point(0, 0), home);
+        Point along = webView->convertPointTo(Point(1, 0), home);
+        if (std::abs(along.y - origin0.y) > 1e-6 || along.x < origin0.x) {
+            auto shared = std::static_pointer_cast<WebView>(webView->shared_from_this());
+            newlyTurned |= std::none_of(turnedWebViews.begin(), turnedWebViews.end(), [&](auto& known) { return known.lock() == shared; });
+            webView->engine().holdOffscreen();
+            turned.push_back(shared);
+            continue;
+        }
+        // The page stands where the web view shows it, between the bars laid over the view.
+        Rect frame = webView->convertRectTo(webView->pageRect(), home);
         Point origin = home->frame().origin;
         int x = static_cast<int>(std::lround((frame.x() + origin.x) * zoom));
         int y = static_cast<int>(std::lround((frame.y() + origin.y) * zoom));
@@ -588,6 +611,55 @@ void GtkWindowHost::Impl::placeWebViews()
             gtk_container_remove(GTK_CONTAINER(layer), widget);
     }
     g_list_free(children);
+
+    turnedWebViews = std::move(turned);
+    if (turnedWebViews.empty()) {
+        if (pictureSource) {
+            g_source_remove(pictureSource);
+            pictureSource = 0;
+        }
+        return;
+    }
+    if (!pictureSource)
+        pictureSource = g_timeout_add(picturePeriodMilliseconds, pictureTimer, this);
+    // A page that has just turned shows at once, not a period later.
+    if (newlyTurned) {
+        struct Soon {
+            Impl* impl;
+            std::weak_ptr<bool> living;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* soon = static_cast<Soon*>(data);
+                if (!soon->living.expired())
+                    soon->impl->takePictures();
+                return G_SOURCE_REMOVE;
+            },
+            new Soon { this, alive }, [](gpointer data) { delete static_cast<Soon*>(data); });
+    }
+}
+
+gboolean GtkWindowHost::Impl::pictureTimer(gpointer data)
+{
+    static_cast<Impl*>(data)->takePictures();
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkWindowHost::Impl::takePictures()
+{
+    // Taking a picture turns GLib's main context; not inside a script's evaluation or a task.
+    if (!open || dispatching || RunLoop::main().isHeld())
+        return;
+    std::weak_ptr<bool> living = alive;
+    auto views = turnedWebViews;
+    for (auto& weak : views) {
+        if (auto webView = weak.lock())
+            webView->capturePicture();
+        if (living.expired())
+            return;
+    }
+    dirty = true;
 }
 
 // Touches from the mouse.

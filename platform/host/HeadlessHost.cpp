@@ -12,6 +12,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,9 +220,28 @@ void HeadlessHost::runUntilIdle()
     RunLoop::main().runUntilIdle();
 }
 
+static void collectWebViews(View& view, std::vector<std::shared_ptr<WebView>>& out)
+{
+    if (auto* webView = dynamic_cast<WebView*>(&view))
+        out.push_back(std::static_pointer_cast<WebView>(webView->shared_from_this()));
+    for (auto& subview : view.subviews())
+        collectWebViews(*subview, out);
+}
+
 Image HeadlessHost::snapshot() const
 {
     auto& screen = Screen::mainScreen();
+    // Pages drawn by an engine of their own are pictured first, outside the drawing, since taking
+    // a picture turns the engine's event loop.
+    std::vector<std::shared_ptr<WebView>> webViews;
+    for (auto* window : WindowStack::visibleWindows()) {
+        window->layoutIfNeeded();
+        collectWebViews(*window, webViews);
+    }
+    for (auto& webView : webViews) {
+        if (!visibleRect(*webView).isNull())
+            webView->capturePicture();
+    }
     // Where no window draws, the screen is black, as a phone's is.
     BitmapContext bitmap(screen.size(), screen.scale(), true);
     if (!bitmap.isValid())

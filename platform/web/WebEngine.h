@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gfx/Image.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +47,27 @@ public:
     // The toolkit widget that shows the page (a GtkWidget for the WebKitGTK engine) for a host
     // that places it in a window; null for engines that show nothing.
     virtual void* nativeWidget() const { return nullptr; }
+
+    // The size in points of the part of the web view that shows the page, and the screen's scale.
+    // An engine that lays its page out off screen (in a scripted run, where no host places its
+    // widget) takes it as the page's size; others ignore it.
+    virtual void setViewSize(double width, double height, double scale) { }
+    // The page as it is drawn now, at the screen's scale, for pictures of the screen; the null
+    // image for engines that draw nothing themselves. Like a script evaluation it may turn the
+    // engine's event loop until the picture is there.
+    virtual Image takePicture() { return {}; }
+    // Takes the page into the engine's own off-screen window, out of any window a host placed its
+    // widget in: for a host that shows the page turned, as pictures, since a toolkit widget cannot
+    // be turned. From then on the engine lays the page out by setViewSize and gives pictures and
+    // takes touches as an off-screen engine does, until a host places the widget again.
+    virtual void holdOffscreen() { }
+    // Whether touches on the web view are the page's to take (an engine whose page is off screen,
+    // where no window gives it the pointer); such an engine takes a tap and a drag in page points.
+    virtual bool takesTouches() const { return false; }
+    // A tap at a point of the page: the element there is pressed and clicked, as a finger would.
+    virtual void tapAt(double x, double y) { }
+    // A drag over the page from a point by a distance: what scrolls there moves the other way.
+    virtual void dragAt(double x, double y, double dx, double dy) { }
 
 protected:
     WebEngine() = default;

@@ -9,6 +9,9 @@
 #include "platform/web/WebError.h"
 #include "platform/web/WebRequest.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,7 +22,7 @@ namespace {
 
     class WebKitEngine final : public WebEngine {
     public:
-        WebKitEngine();
+        explicit WebKitEngine(bool offscreen);
         ~WebKitEngine() override;
 
         void loadData(const std::vector<uint8_t>&, const std::string& mimeType, const std::string& textEncodingName,
@@ -32,6 +35,12 @@ namespace {
         std::string evaluateScript(std::string_view script) override;
         void* nativeWidget() const override;
         void setScriptTimeout(double seconds) override;
+        void setViewSize(double width, double height, double scale) override;
+        Image takePicture() override;
+        bool takesTouches() const override;
+        void holdOffscreen() override;
+        void tapAt(double x, double y) override;
+        void dragAt(double x, double y, double dx, double dy) override;
 
         struct Impl;
 
@@ -44,6 +53,12 @@ namespace {
 struct WebKitEngine::Impl {
     WebKitEngine* engine { nullptr };
     WebKitWebView* view { nullptr };
+    // The off-screen window that holds the page where no host places it, with the page's size in
+    // pixels and its zoom (the screen's scale).
+    GtkWidget* offscreenWindow { nullptr };
+    int pixelWidth { 0 };
+    int pixelHeight { 0 };
+    double zoom { 1 };
     double scriptTimeout { 10 };
     bool loading { false };
     bool loadFailed { false };
@@ -99,12 +114,14 @@ static bool initializeToolkit()
     return started == 1;
 }
 
-WebKitEngine::WebKitEngine()
+WebKitEngine::WebKitEngine(bool offscreen)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->engine = this;
     m_impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     g_object_ref_sink(m_impl->view);
+    if (offscreen)
+        holdOffscreen();
     g_signal_connect(m_impl->view, "decide-policy", G_CALLBACK(Impl::decidePolicy), m_impl.get());
     g_signal_connect(m_impl->view, "load-changed", G_CALLBACK(Impl::loadChanged), m_impl.get());
     g_signal_connect(m_impl->view, "load-failed", G_CALLBACK(Impl::loadFailedSignal), m_impl.get());
@@ -128,6 +145,8 @@ WebKitEngine::~WebKitEngine()
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
         gtk_container_remove(GTK_CONTAINER(parent), widget);
     g_object_unref(m_impl->view);
+    if (m_impl->offscreenWindow)
+        gtk_widget_destroy(m_impl->offscreenWindow);
 }
 
 void WebKitEngine::loadData(const std::vector<uint8_t>& data, const std::string& mimeType,
@@ -178,14 +197,37 @@ void WebKitEngine::setScriptTimeout(double seconds)
     m_impl->scriptTimeout = seconds;
 }
 
+void WebKitEngine::setViewSize(double width, double height, double scale)
+{
+    // Where a host placed the widget, the host sizes it.
+    if (!m_impl->offscreenWindow || gtk_widget_get_parent(GTK_WIDGET(m_impl->view)) != m_impl->offscreenWindow)
+        return;
+    scale = scale > 0 ? scale : 1;
+    int pixelWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    int pixelHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    if (scale != m_impl->zoom) {
+        // The page lays out in points and draws at the screen's scale, as on the phone.
+        m_impl->zoom = scale;
+        webkit_web_view_set_zoom_level(m_impl->view, scale);
+    }
+    if (pixelWidth == m_impl->pixelWidth && pixelHeight == m_impl->pixelHeight)
+        return;
+    m_impl->pixelWidth = pixelWidth;
+    m_impl->pixelHeight = pixelHeight;
+    gtk_widget_set_size_request(GTK_WIDGET(m_impl->view), pixelWidth, pixelHeight);
+    gtk_window_resize(GTK_WINDOW(m_impl->offscreenWindow), pixelWidth, pixelHeight);
+    // Allocated now, so the web process hears of the size before any script that follows.
+    gtk_container_check_resize(GTK_CONTAINER(m_impl->offscreenWindow));
+}
+
 namespace {
 
-// Shared between the waiting evaluation and WebKit's callback, which may come after a time-out.
-struct Evaluation {
-    bool done { false };
-    std::string result;
-    std::string error;
-};
+    // Shared between the waiting evaluation and WebKit's callback, which may come after a time-out.
+    struct Evaluation {
+        bool done { false };
+        std::string result;
+        std::string error;
+    };
 
 } // namespace
 
@@ -254,6 +296,149 @@ std::string WebKitEngine::evaluateScript(std::string_view script)
     else if (!evaluation->error.empty())
         Log::warning("web view: a script failed: " + evaluation->error);
     return evaluation->result;
+}
+
+namespace {
+
+    struct Picture {
+        bool done { false };
+        cairo_surface_t* surface { nullptr };
+    };
+
+} // namespace
+
+static void pictureFinished(GObject* source, GAsyncResult* asyncResult, gpointer data)
+{
+    auto* holder = static_cast<std::shared_ptr<Picture>*>(data);
+    auto& picture = **holder;
+    GError* error = nullptr;
+    picture.surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error);
+    if (error) {
+        Log::warning(std::string("web view: no picture of the page: ") + error->message);
+        g_error_free(error);
+    }
+    picture.done = true;
+    delete holder;
+}
+
+Image WebKitEngine::takePicture()
+{
+    Impl* impl = m_impl.get();
+    if (!impl->offscreenWindow || gtk_widget_get_parent(GTK_WIDGET(impl->view)) != impl->offscreenWindow || !impl->pixelWidth)
+        return {};
+    // The size asked last must be laid out before the picture is taken.
+    for (int i = 0; i < 200 && gtk_events_pending(); ++i)
+        gtk_main_iteration_do(FALSE);
+
+    auto picture = std::make_shared<Picture>();
+    std::weak_ptr<bool> alive = impl->alive;
+    GCancellable* cancellable = g_cancellable_new();
+    bool timedOut = false;
+    guint timeout = g_timeout_add(static_cast<guint>(impl->scriptTimeout * 1000), evaluationTimedOut, &timedOut);
+    ++impl->evaluating;
+    RunLoop::main().hold();
+    webkit_web_view_get_snapshot(impl->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable, pictureFinished,
+        new std::shared_ptr<Picture>(picture));
+    while (!picture->done && !timedOut)
+        g_main_context_iteration(nullptr, TRUE);
+    RunLoop::main().release();
+    if (!timedOut)
+        g_source_remove(timeout);
+    else
+        g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+    double zoom = 1;
+    if (!alive.expired()) {
+        --impl->evaluating;
+        if (!impl->evaluating && !impl->pending.empty())
+            impl->scheduleFlush();
+        zoom = impl->zoom;
+    }
+    if (timedOut)
+        Log::warning("web view: the page's picture did not come within " + std::to_string(impl->scriptTimeout) + " s");
+    if (!picture->done || !picture->surface)
+        return {};
+
+    // WebKit's surface may be of any kind; the picture is a plain image surface of its own.
+    cairo_surface_t* source = picture->surface;
+    int width = cairo_image_surface_get_width(source);
+    int height = cairo_image_surface_get_height(source);
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_t* probe = cairo_create(source);
+        cairo_clip_extents(probe, &x1, &y1, &x2, &y2);
+        cairo_destroy(probe);
+        width = static_cast<int>(x2 - x1);
+        height = static_cast<int>(y2 - y1);
+    }
+    Image image;
+    if (width > 0 && height > 0) {
+        cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        image = Image::fromPlatformSurface(copy, zoom);
+        cairo_surface_destroy(copy);
+    }
+    cairo_surface_destroy(source);
+    return image;
+}
+
+void WebKitEngine::holdOffscreen()
+{
+    GtkWidget* widget = GTK_WIDGET(m_impl->view);
+    if (m_impl->offscreenWindow && gtk_widget_get_parent(widget) == m_impl->offscreenWindow)
+        return;
+    // A page needs a realized widget with a size to lay itself out and draw; with no window on
+    // screen, an off-screen window gives it both.
+    if (!m_impl->offscreenWindow)
+        m_impl->offscreenWindow = gtk_offscreen_window_new();
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_container_add(GTK_CONTAINER(m_impl->offscreenWindow), widget);
+    gtk_widget_show_all(m_impl->offscreenWindow);
+    // The next size and scale given are applied afresh, whatever a host set meanwhile.
+    m_impl->pixelWidth = 0;
+    m_impl->pixelHeight = 0;
+    m_impl->zoom = 0;
+}
+
+bool WebKitEngine::takesTouches() const
+{
+    return m_impl->offscreenWindow && gtk_widget_get_parent(GTK_WIDGET(m_impl->view)) == m_impl->offscreenWindow;
+}
+
+static std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+void WebKitEngine::tapAt(double x, double y)
+{
+    // The page gets the events a finger's tap gives a page: pressed, released and clicked on the
+    // element under the point.
+    evaluateScript("(function (x, y) { var target = document.elementFromPoint(x, y); if (!target) return;"
+                   " var init = { bubbles: true, cancelable: true, view: window, clientX: x, clientY: y, button: 0 };"
+                   " target.dispatchEvent(new MouseEvent('mousedown', init)); target.dispatchEvent(new MouseEvent('mouseup', init));"
+                   " target.dispatchEvent(new MouseEvent('click', init)); })("
+        + number(x) + ", " + number(y) + ")");
+}
+
+void WebKitEngine::dragAt(double x, double y, double dx, double dy)
+{
+    // The nearest element under the point that can scroll moves against the finger, or else the page.
+    evaluateScript("(function (x, y, dx, dy) { var element = document.elementFromPoint(x, y);"
+                   " for (; element && element !== document.body; element = element.parentElement) {"
+                   "  var style = getComputedStyle(element);"
+                   "  var scrolls = /(auto|scroll)/.test(style.overflow + style.overflowX + style.overflowY);"
+                   "  if (scrolls && (element.scrollHeight > element.clientHeight || element.scrollWidth > element.clientWidth)) {"
+                   "   element.scrollBy(-dx, -dy); return; } }"
+                   " window.scrollBy(-dx, -dy); })("
+        + number(x) + ", " + number(y) + ", " + number(dx) + ", " + number(dy) + ")");
 }
 
 void WebKitEngine::Impl::report(std::function<void()> call, WebKitPolicyDecision* decision)
@@ -384,11 +569,19 @@ extern "C" [[gnu::visibility("default")]] bool qx_webkit_initialize_toolkit()
     return qx::initializeToolkit();
 }
 
-extern "C" [[gnu::visibility("default")]] qx::WebEngine* qx_webkit_create_engine()
+extern "C" [[gnu::visibility("default")]] qx::WebEngine* qx_webkit_create_engine(bool offscreen)
 {
     if (!qx::initializeToolkit())
         return nullptr;
-    return new qx::WebKitEngine();
+    return new qx::WebKitEngine(offscreen);
+}
+
+extern "C" [[gnu::visibility("default")]] void qx_webkit_dispatch_pending()
+{
+    if (!qx::initializeToolkit())
+        return;
+    // Bounded, so a page that keeps posting work cannot hold the caller's loop.
+    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) { }
 }
 
 extern "C" [[gnu::visibility("default")]] bool qx_webkit_run_main_context_until(const std::function<bool()>* predicate, double timeoutSeconds)

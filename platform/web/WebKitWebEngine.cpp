@@ -15,7 +15,10 @@ namespace {
         QXWebKitInitializeToolkit initializeToolkit { nullptr };
         QXWebKitCreateEngine createEngine { nullptr };
         QXWebKitRunMainContextUntil runMainContextUntil { nullptr };
+        QXWebKitDispatchPending dispatchPending { nullptr };
     };
+
+    bool s_drawsOffscreen = false;
 
     // The module's functions, looked up once; null members when it cannot be loaded.
     const Functions& functions()
@@ -28,7 +31,8 @@ namespace {
             found.initializeToolkit = module->function<QXWebKitInitializeToolkit>("qx_webkit_initialize_toolkit");
             found.createEngine = module->function<QXWebKitCreateEngine>("qx_webkit_create_engine");
             found.runMainContextUntil = module->function<QXWebKitRunMainContextUntil>("qx_webkit_run_main_context_until");
-            if (!found.initializeToolkit || !found.createEngine || !found.runMainContextUntil) {
+            found.dispatchPending = module->function<QXWebKitDispatchPending>("qx_webkit_dispatch_pending");
+            if (!found.initializeToolkit || !found.createEngine || !found.runMainContextUntil || !found.dispatchPending) {
                 Log::error("web view: " + module->path() + " lacks the engine's functions");
                 found = Functions();
             }
@@ -44,6 +48,7 @@ namespace {
 [[gnu::used]] static void (*const s_usedByModule[])() = {
     reinterpret_cast<void (*)()>(&Log::write),
     reinterpret_cast<void (*)()>(&WebEngineFactory::setMaker),
+    reinterpret_cast<void (*)()>(&Image::fromPlatformSurface),
 };
 
 bool WebKitWebEngine::initializeToolkit()
@@ -76,7 +81,38 @@ std::unique_ptr<WebEngine> WebKitWebEngine::create()
 {
     if (!initializeToolkit())
         return nullptr;
-    return std::unique_ptr<WebEngine>(functions().createEngine());
+    return std::unique_ptr<WebEngine>(functions().createEngine(s_drawsOffscreen));
+}
+
+void WebKitWebEngine::setDrawsOffscreen(bool offscreen)
+{
+    s_drawsOffscreen = offscreen;
+}
+
+bool WebKitWebEngine::drawsOffscreen()
+{
+    return s_drawsOffscreen;
+}
+
+void WebKitWebEngine::dispatchPendingEvents()
+{
+    if (auto& found = functions(); found.dispatchPending)
+        found.dispatchPending();
+}
+
+void WebKitWebEngine::dispatchEventsFromRunLoop(double intervalSeconds)
+{
+    // Each turn schedules the next, for as long as the run loop lives.
+    struct Turn {
+        static void schedule(double interval)
+        {
+            RunLoop::main().postAfter(interval, [interval] {
+                dispatchPendingEvents();
+                schedule(interval);
+            });
+        }
+    };
+    Turn::schedule(intervalSeconds);
 }
 
 } // namespace qx

@@ -38,12 +38,27 @@ public:
 
     // An engine, or none when the module is missing or GTK cannot be started.
     static std::unique_ptr<WebEngine> create();
+
+    // Engines made from now on hold their pages in off-screen windows sized by their web views,
+    // and give pictures of them for snapshots: for scripted runs, where no host places the pages
+    // in a window. Main thread only.
+    static void setDrawsOffscreen(bool);
+    static bool drawsOffscreen();
+    // Runs what is pending in GLib's default main context now (page loads, answers of the web
+    // process), without waiting.
+    static void dispatchPendingEvents();
+    // For a host that drives the main run loop itself (a scripted run): a repeating timer of the
+    // run loop dispatches GLib's pending events every interval of the clock, so pages load and send
+    // their commands while the run loop waits. The clock should be the system clock, on which the
+    // web process's work takes place.
+    static void dispatchEventsFromRunLoop(double intervalSeconds = 0.01);
 };
 
 // The types of the functions that the module exports as qx_webkit_initialize_toolkit,
-// qx_webkit_create_engine and qx_webkit_run_main_context_until.
+// qx_webkit_create_engine, qx_webkit_run_main_context_until and qx_webkit_dispatch_pending.
 using QXWebKitInitializeToolkit = bool (*)();
-using QXWebKitCreateEngine = WebEngine* (*)();
+using QXWebKitCreateEngine = WebEngine* (*)(bool offscreen);
+using QXWebKitDispatchPending = void (*)();
 using QXWebKitRunMainContextUntil = bool (*)(const std::function<bool()>*, double);
 
 } // namespace qx

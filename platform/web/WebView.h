@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gfx/Image.h"
 #include "platform/ui/View.h"
 #include "platform/web/WebEngineClient.h"
 #include "platform/web/WebRequest.h"
@@ -63,10 +64,33 @@ public:
 
     WebEngine& engine() const { return *m_engine; }
 
+    // The part of the view that shows the page: the bounds less the scroll view's top and bottom
+    // content insets, so the page starts below a bar laid over the web view and ends above one.
+    Rect pageRect() const;
+    // Asks the engine for the page as drawn now, which draw() shows until the next capture.
+    // Hosts capture the web views on screen before they render a picture of it, since the engine
+    // may turn its event loop meanwhile, which must not happen inside the drawing.
+    void capturePicture();
+    // The page picture of the last capture (the null image before any, or when the engine draws
+    // nothing itself).
+    const Image& picture() const { return m_picture; }
+
+    void setFrame(const Rect&) override;
+    void setBounds(const Rect&) override;
+    void draw(GraphicsContext&, const Rect& bounds) override;
+    // Where the engine takes touches itself, the page's part of the view takes them, in front of
+    // the scroll view; views laid over the page keep theirs.
+    std::shared_ptr<View> hitTest(const Point&) override;
+    void touchesBegan(const TouchList&) override;
+    void touchesEnded(const TouchList&) override;
+
     // Whether a navigation is a message from the page to the app rather than a page to load.
     static bool isCommandRequest(const WebRequest&);
 
 private:
+    // Tells the engine the size of the page's part of the view.
+    void updateEngineSize();
+
     bool engineShouldStartLoad(const WebRequest&, WebNavigationType) override;
     void engineDidStartLoad() override;
     void engineDidFinishLoad() override;
@@ -76,6 +100,8 @@ private:
     std::shared_ptr<ScrollView> m_scrollView;
     std::weak_ptr<WebViewDelegate> m_delegate;
     bool m_scalesPageToFit { false };
+    Image m_picture;
+    Point m_touchStart;
 };
 
 } // namespace qx

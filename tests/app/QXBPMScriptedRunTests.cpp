@@ -61,6 +61,17 @@ TEST_F(QXBPMScriptedRunTest, AHeadlessRunLoadsNothingOfGtkOrWebKit)
         EXPECT_EQ(result.output.find(library), std::string::npos) << library;
 }
 
+TEST_F(QXBPMScriptedRunTest, TheWebEngineOptionWithoutADisplaySaysWhatItNeeds)
+{
+    auto scriptPath = m_folder / "walk.txt";
+    qx::FileSystem::writeAtomically(scriptPath.string(), "wait 1\nsnapshot never.png\n");
+    auto result = runCommand("cd '" + m_folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+        + "' --documents Documents --webkit --script walk.txt");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("--webkit needs the web engine's module and a display; run under xvfb-run"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "never.png"));
+}
+
 TEST_F(QXBPMScriptedRunTest, FailsNamingTheFirstLineThatFailed)
 {
     auto result = run("wait 1\nexpect \"不在屏幕上的字\"\nsnapshot never.png\n");
@@ -108,9 +119,10 @@ TEST_F(QXBPMScriptedRunTest, HelpNamesTheScriptCommandsAndTheClock)
 {
     auto help = runCommand(std::string("'") + QXBPM_PROGRAM + "' --help");
     EXPECT_EQ(help.status, 0);
-    for (const char* text : { "tap \"登录\"", "snapshot FILE.png", "waitfor", "absent", "virtual clock", "--real-clock",
+    for (const char* text : { "tap \"登录\"", "snapshot FILE.png", "waitfor", "absent", "virtual clock", "--real-clock", "--webkit",
              "taken from\nthe folder qxbpm is started in" })
-        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n" << help.output;
+        EXPECT_NE(help.output.find(text), std::string::npos) << text << "\n"
+                                                             << help.output;
 
     // A relative script and its relative snapshot are taken from the folder the program starts in.
     auto inner = m_folder / "caller";

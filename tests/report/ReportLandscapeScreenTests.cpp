@@ -1,11 +1,16 @@
 // The landscape report screen over the development server, with the recording web engine in place
 // of the grid and chart pages: the exact scripts each step sends and the commands it takes.
+#include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
+#include "platform/base/Date.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/web/RecordingWebEngine.h"
@@ -265,4 +270,182 @@ TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirS
     EXPECT_EQ(linked->title(), "拜访");
     EXPECT_EQ(linked->reportTplId(), Value("r-2"));
     EXPECT_EQ(linked->modalTransitionStyle(), qx::ModalTransitionStyle::CrossDissolve);
+}
+
+TEST_F(ReportLandscapeScreenTest, TheBarsProgressRunsUntilTheGridHasDrawnOrAPageFailed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qx::RecordingWebEngine& grid)> step;
+        bool running;
+    };
+    const Case cases[] = {
+        { "drawn", [](qx::RecordingWebEngine& grid) { grid.setAnswerForPrefix("loadGrid(", "success"); grid.navigate("command://LG"); }, false },
+        { "not drawn", [](qx::RecordingWebEngine& grid) { grid.setAnswerForPrefix("loadGrid(", "error"); grid.navigate("command://LG"); }, true },
+        { "failed", [](qx::RecordingWebEngine& grid) { grid.failLoad(); }, false },
+    };
+    for (auto& c : cases) {
+        present(salesReport);
+        EXPECT_TRUE(screen->isShowingProgress()) << c.name;
+        c.step(engineOf(screen->reportWebView()));
+        EXPECT_EQ(screen->isShowingProgress(), c.running) << c.name;
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+    }
+}
+
+TEST_F(ReportLandscapeScreenTest, TheColumnMenuAndThePageListActOnTheGrid)
+{
+    present(salesReport);
+    auto& grid = engineOf(screen->reportWebView());
+    EXPECT_FALSE(grid.navigate("command://detail#QX@#x#QX$#dataIndex#QX@#Amount"));
+
+    // The column menu opens in the turned view, under the bar, and acts on the tapped column.
+    screen->moreOperatorButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    auto menu = screen->columnMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->superview().get(), screen->view().get());
+    std::vector<std::string> titles;
+    for (auto& item : menu->items())
+        titles.push_back(item->title);
+    EXPECT_EQ(titles, (std::vector<std::string> { "冻结此列", "按此列升序排序", "按此列降序排序", "按此列分组" }));
+    ASSERT_TRUE(menu->tapItemWithTitle("冻结此列"));
+    EXPECT_EQ(lastGridScript(), "lock('Amount')");
+    EXPECT_EQ(menu->superview(), nullptr) << "a chosen item closes the menu";
+    screen->moreOperatorButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_EQ(screen->columnMenu()->items()[0]->title, "解冻此列");
+    ASSERT_TRUE(screen->columnMenu()->tapItemWithTitle("按此列升序排序"));
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("sort"), "Amount");
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("dir"), "ASC");
+
+    // The page list offers every page over a clear cover; choosing one fetches it and closes both.
+    screen->actionButton(QXLandscapeReportViewController::ActionPageList)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    auto list = screen->selectMenuView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->superview(), nullptr);
+    EXPECT_NE(screen->coverView(), nullptr);
+    auto pages = screen->selectMenuTexts();
+    ASSERT_EQ(pages.size(), 334u);
+    EXPECT_EQ(pages[0], "第 1 页");
+    EXPECT_EQ(pages[333], "第 334 页");
+    // The page-list button sits in the action bar at the bottom, so the list opens upward, ending at
+    // the button's top, no higher than the bar.
+    qx::RunLoop::main().advance(0.5);
+    EXPECT_NEAR(list->frame().maxY(), QXLandscapeReportViewController::landscapeSize().height - QXLandscapeReportViewController::actionBarHeight, 0.5);
+    EXPECT_GE(list->frame().minY(), QXLandscapeReportViewController::barHeight + 5 - 0.5);
+    screen->selectMenuRow(2);
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "30");
+    EXPECT_EQ(screen->pagesText(), "3/334");
+    EXPECT_EQ(list->superview(), nullptr);
+    EXPECT_EQ(screen->coverView(), nullptr);
+}
+
+TEST_F(ReportLandscapeScreenTest, ConditionEditorsWriteTheirValueIntoTheRow)
+{
+    present(salesReport);
+    auto control = std::make_shared<qx::View>(qx::Rect(100, 120, 200, 30));
+    screen->view()->addSubview(control);
+    std::vector<std::pair<Value, Value>> written;
+    auto writer = [&](const Value& value, const Value& code) { written.emplace_back(value, code); };
+
+    // A choice: dictionaries show and write their "Name"; an operator label brings its code.
+    screen->editCondition(control, "部门", Value(), QXLandscapeReportViewController::EditChoice,
+        Value::fromJSON(R"([{"Name":"销售部","Id":"d1"},"大于"])"), writer);
+    EXPECT_EQ(screen->selectMenuTexts(), (std::vector<std::string> { "销售部", "大于" }));
+    screen->selectMenuRow(0);
+    screen->editCondition(control, "金额", Value(), QXLandscapeReportViewController::EditChoice, Value::fromJSON(R"(["大于"])"), writer);
+    screen->selectMenuRow(0);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], std::make_pair(Value("销售部"), Value()));
+    EXPECT_EQ(written[1], std::make_pair(Value("大于"), Value(">")));
+    EXPECT_EQ(screen->selectMenuView()->superview(), nullptr);
+    // An empty list opens nothing.
+    screen->editCondition(control, "部门", Value(), QXLandscapeReportViewController::EditChoice, Value::fromJSON("[]"), writer);
+    EXPECT_EQ(screen->selectMenuView()->superview(), nullptr);
+    EXPECT_EQ(screen->coverView(), nullptr);
+
+    // A date: the old day at midnight, written with its time; an unreadable old value starts now;
+    // cancelling writes nothing.
+    written.clear();
+    screen->editCondition(control, "日期", Value("2026-03-05"), QXLandscapeReportViewController::EditDate, Value(), writer);
+    ASSERT_NE(screen->dateSelectWindow()->superview(), nullptr);
+    EXPECT_EQ(screen->datePicker()->date().format("yyyy-MM-dd HH:mm"), "2026-03-05 00:00");
+    screen->selectDateDone();
+    EXPECT_EQ(screen->dateSelectWindow()->superview(), nullptr);
+    screen->editCondition(control, "日期", Value("05/03/2026"), QXLandscapeReportViewController::EditDate, Value(), writer);
+    EXPECT_LT(std::abs(screen->datePicker()->date().timeIntervalSince(qx::Date::now())), 5.0);
+    screen->cancelSelectDate();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], std::make_pair(Value("2026-03-05T00:00:00"), Value()));
+
+    // A text: the input opens on the old value; the query button finishes it and goes back to
+    // running the query. A tap on the cover leaves without writing.
+    written.clear();
+    screen->editCondition(control, "客户", Value("华东"), QXLandscapeReportViewController::EditText, Value(), writer);
+    EXPECT_EQ(screen->inputTextField()->text(), "华东");
+    EXPECT_EQ(screen->sureButton()->tag(), 2);
+    screen->inputTextField()->setText("华南");
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_EQ(written, (std::vector<std::pair<Value, Value>> { { Value("华南"), Value() } }));
+    EXPECT_EQ(screen->sureButton()->tag(), 1);
+    screen->onSaveReport();
+    ASSERT_NE(screen->coverView(), nullptr);
+    // A finger on the cover below the input window (the view is turned: landscape y 270 is portrait x 50).
+    window->tap(qx::Point(50, 300));
+    settleAll();
+    EXPECT_EQ(screen->sureButton()->tag(), 0) << "leaving the title input brings back the query panel's button";
+    EXPECT_EQ(screen->coverView(), nullptr);
+    EXPECT_EQ(written.size(), 1u);
+}
+
+TEST_F(ReportLandscapeScreenTest, TheQueryPanelOpensUnderTheBarRunsTheQueryAndCloses)
+{
+    present(salesReport);
+    double height = QXLandscapeReportViewController::landscapeSize().height;
+    auto panel = screen->conditionInputView();
+    EXPECT_EQ(panel->frame().minY(), height) << "parked below the screen";
+
+    // Open: the bar keeps only the close button, the title "筛选" and the button that runs the query.
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().advance(0.3);
+    EXPECT_TRUE(screen->isConditionInputViewShown());
+    EXPECT_EQ(panel->frame().minY(), QXLandscapeReportViewController::barHeight);
+    EXPECT_EQ(screen->sureButton()->tag(), 1);
+    EXPECT_EQ(screen->sureButton()->frame().minX(), QXLandscapeReportViewController::landscapeSize().width - 44);
+    EXPECT_EQ(screen->backButton()->tag(), 1);
+    EXPECT_EQ(screen->titleLabel()->text(), "筛选");
+    EXPECT_TRUE(screen->segment()->isHidden());
+    EXPECT_TRUE(screen->focusButton()->isHidden());
+    EXPECT_FALSE(screen->sureButton()->isHidden());
+
+    // Run: the query goes from offset 0, the panel closes at once and the bar comes back.
+    size_t queries = server.requestsForAction("doReportQuery").size();
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    EXPECT_FALSE(screen->isConditionInputViewShown());
+    EXPECT_EQ(screen->sureButton()->tag(), 0);
+    EXPECT_EQ(screen->titleLabel()->text(), "销售业绩统计");
+    EXPECT_FALSE(screen->segment()->isHidden());
+    settleAll();
+    ASSERT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "0");
+    EXPECT_EQ(panel->frame().minY(), height);
+
+    // The close button with the panel open only closes it: no query and the screen stays.
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    screen->backButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    EXPECT_FALSE(screen->isConditionInputViewShown());
+    EXPECT_EQ(screen->backButton()->tag(), 0);
+    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
+    EXPECT_EQ(opener->presentedViewController(), screen);
+}
+
+TEST_F(ReportLandscapeScreenTest, AReportThatNeedsConditionsOpensTheQueryPanel)
+{
+    present("c4eb10b9-6fa3-5682-b908-e72ffa171f82", "客户拜访记录");
+    EXPECT_TRUE(screen->isConditionInputViewShown());
+    ASSERT_EQ(alertTexts().size(), 1u);
+    EXPECT_EQ(alertTexts()[0].rfind("加载失败|请输入查询条件", 0), 0u) << alertTexts()[0];
 }

@@ -305,6 +305,56 @@ TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)
     EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10));
 }
 
+// A web view shown turned (a landscape screen in the portrait window) cannot have its toolkit widget
+// turned: its page stays off screen and is drawn turned with the views, and a click on it reaches
+// the element under the pointer.
+TEST_F(GtkHostTest, TurnedWebViewsShowTheirPagesTurnedAndTakeClicks)
+{
+    auto turned = std::make_shared<View>(Rect(0, 0, 200, 100));
+    turned->setCenter(Point(160, 300));
+    turned->setTransform(AffineTransform::rotation(M_PI / 2));
+    auto webView = std::make_shared<WebView>(Rect(0, 0, 200, 100));
+    auto* page = static_cast<GtkWidget*>(webView->engine().nativeWidget());
+    ASSERT_NE(page, nullptr);
+    turned->addSubview(webView);
+    window().addSubview(turned);
+    struct FinishDelegate : WebViewDelegate {
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+        int finished { 0 };
+    };
+    auto delegate = std::make_shared<FinishDelegate>();
+    webView->setDelegate(delegate);
+    // The page's left half red, its right half blue; turned a quarter clockwise, red stands above blue.
+    webView->loadHTMLString("<html><body style=\"margin: 0; display: flex\" onclick=\"document.title = 'clicked ' + event.clientX\">"
+                            "<div style=\"width: 100px; height: 100px; background: #ff0000\"></div>"
+                            "<div style=\"width: 100px; height: 100px; background: #0000ff\"></div></body></html>",
+        "");
+    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished > 0; }, 30));
+    ASSERT_TRUE(m_host->runUntil([&] { return !webView->picture().isNull(); }, 10)) << "the turned page was never pictured";
+    EXPECT_TRUE(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(page))) << "the page is off screen";
+    settle(0.6);
+
+    auto path = std::filesystem::temp_directory_path() / ("qx_gtk_host_turned_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(m_host->writeScreenshot(path));
+    Image shot = Image::fromFile(path);
+    std::filesystem::remove(path);
+    ASSERT_FALSE(shot.isNull());
+    double zoom = m_host->pixelsPerPoint();
+    Color upper = shot.pixelColor(static_cast<int>(160 * zoom), static_cast<int>(260 * zoom));
+    Color lower = shot.pixelColor(static_cast<int>(160 * zoom), static_cast<int>(340 * zoom));
+    EXPECT_NEAR(upper.red, 1.0, 0.05);
+    EXPECT_NEAR(upper.blue, 0.0, 0.05);
+    EXPECT_NEAR(lower.red, 0.0, 0.05);
+    EXPECT_NEAR(lower.blue, 1.0, 0.05);
+
+    // The window's point (160, 340) is the page's point (140, 50).
+    ASSERT_TRUE(m_host->simulateClick({ 160, 340 }));
+    EXPECT_TRUE(m_host->runUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "clicked 140"; }, 10))
+        << webView->stringByEvaluatingJavaScriptFromString("document.title");
+    turned->removeFromSuperview();
+    settle(0.3);
+}
+
 // Evaluating a script turns GLib's main context until the page answers; the app's own queued work
 // (main-queue tasks, due timers) must wait until the call has returned, whether the script is run
 // by code outside any task or by a delegate when its page has loaded, as screens do.

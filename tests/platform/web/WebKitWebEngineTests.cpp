@@ -1,3 +1,8 @@
+#include "platform/gfx/Color.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebKitWebEngine.h"
@@ -5,8 +10,8 @@
 #include "platform/web/WebViewDelegate.h"
 
 #include <cstdlib>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 using namespace qx;
 
@@ -189,4 +194,99 @@ TEST_F(WebKitWebEngineTest, DelegateMayDropTheWebViewFromACallback)
     // Whatever the dropped page still had under way must find nothing to call.
     WebKitWebEngine::runMainContextUntil([] { return false; }, 0.5);
     EXPECT_EQ(m_delegate->finished, 1);
+}
+
+// Pages laid out off screen, as in scripted runs, give pictures that the web view draws into the
+// part of its bounds between its top and bottom content insets.
+TEST(WebKitWebEnginePictureTest, TheWebViewDrawsThePageBetweenItsInsets)
+{
+    if (!WebKitWebEngine::initializeToolkit())
+        GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+    WebKitWebEngine::setDrawsOffscreen(true);
+    auto engine = WebKitWebEngine::create();
+    WebKitWebEngine::setDrawsOffscreen(false);
+    ASSERT_NE(engine, nullptr);
+    auto webView = View::make<WebView>(Rect(0, 0, 200, 100), std::move(engine));
+    webView->setBackgroundColor(Color::whiteColor());
+    webView->scrollView()->setContentInset(EdgeInsets { 20, 0, 10, 0 });
+    auto delegate = std::make_shared<PageDelegate>();
+    webView->setDelegate(delegate);
+    // A red band 10 points high over a blue page: the page lays out in points at the screen's scale.
+    webView->loadHTMLString("<html><body style=\"margin: 0; background: #0000ff\"><div id=\"band\" "
+                            "style=\"height: 10px; background: #ff0000\"></div></body></html>",
+        "");
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30));
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.innerWidth + 'x' + window.innerHeight"), "200x70");
+
+    struct Probe {
+        double y;
+        Color expected;
+    };
+    auto check = [&](const char* what, const std::vector<Probe>& probes) {
+        webView->capturePicture();
+        ASSERT_FALSE(webView->picture().isNull()) << what;
+        EXPECT_EQ(webView->picture().size(), Size(200, 70)) << what;
+        Image drawn = Renderer::imageOfView(*webView, 2);
+        for (auto& probe : probes) {
+            Color color = drawn.pixelColor(200, static_cast<int>(probe.y * 2));
+            EXPECT_NEAR(color.red, probe.expected.red, 0.05) << what << " at y " << probe.y;
+            EXPECT_NEAR(color.green, probe.expected.green, 0.05) << what << " at y " << probe.y;
+            EXPECT_NEAR(color.blue, probe.expected.blue, 0.05) << what << " at y " << probe.y;
+        }
+    };
+    Color white(1, 1, 1, 1), red(1, 0, 0, 1), blue(0, 0, 1, 1), green(0, 1, 0, 1);
+    // Above the page the view's own background, then the band, the page, and below it the view again.
+    check("loaded", { { 10, white }, { 25, red }, { 60, blue }, { 95, white } });
+    // The picture follows what the page draws next.
+    webView->stringByEvaluatingJavaScriptFromString("document.getElementById('band').style.background = '#00ff00'");
+    check("changed", { { 25, green }, { 60, blue } });
+    // A larger view lays the page out again at its new size.
+    webView->setFrame(Rect(0, 0, 300, 130));
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.innerWidth + 'x' + window.innerHeight"), "300x100");
+}
+
+// Engines that draw nothing themselves (the recording engine of unit tests and of runs without a
+// display) give no picture, and the web view draws only its own background.
+TEST(WebKitWebEnginePictureTest, RecordingEnginesGiveNoPicture)
+{
+    auto webView = View::make<WebView>(Rect(0, 0, 100, 50), std::make_unique<RecordingWebEngine>());
+    webView->loadHTMLString("<p>text</p>", "");
+    webView->capturePicture();
+    EXPECT_TRUE(webView->picture().isNull());
+}
+
+// A page off screen takes the window's touches on its part of the web view: a tap clicks the element
+// under the finger and a drag scrolls what scrolls there.
+TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
+{
+    if (!WebKitWebEngine::initializeToolkit())
+        GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+    WebKitWebEngine::setDrawsOffscreen(true);
+    auto engine = WebKitWebEngine::create();
+    WebKitWebEngine::setDrawsOffscreen(false);
+    ASSERT_NE(engine, nullptr);
+    auto window = std::make_shared<Window>(Rect(0, 0, 200, 200));
+    window->makeKeyAndVisible();
+    auto webView = View::make<WebView>(Rect(0, 0, 200, 120), std::move(engine));
+    webView->scrollView()->setContentInset(EdgeInsets { 20, 0, 0, 0 });
+    window->addSubview(webView);
+    auto delegate = std::make_shared<PageDelegate>();
+    webView->setDelegate(delegate);
+    webView->loadHTMLString("<html><body style=\"margin: 0\"><div id=\"box\" style=\"height: 60px; overflow: auto\">"
+                            "<div style=\"height: 600px\" onclick=\"document.title = 'clicked ' + event.clientY\"></div></div></body></html>",
+        "");
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30));
+
+    // The window's point 50 is the page's 30, below the 20-point inset.
+    window->tap(Point(50, 50));
+    auto title = [&] { return webView->stringByEvaluatingJavaScriptFromString("document.title"); };
+    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return title() == "clicked 30"; }, 5)) << title();
+    window->drag(Point(50, 70), Point(50, 30), 0.2, 4);
+    auto scrolled = [&] { return webView->stringByEvaluatingJavaScriptFromString("document.getElementById('box').scrollTop"); };
+    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return scrolled() == "40"; }, 5)) << scrolled();
+    // Above the page the touch is the view's, not the page's.
+    webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
+    window->tap(Point(50, 10));
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "");
+    window->setHidden(true);
 }

@@ -1,0 +1,89 @@
+// The walk of the landscape report: the program logs on to a development server and goes through the
+// grid and chart pages as walks/landscape.txt says, with the pages drawn by WebKitGTK under xvfb-run
+// (qxbpm --webkit). The snapshots stay in the test's folder (walks/landscape/) to be looked at.
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gfx/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr const char* pieGraph = "90c22df0-58bf-553f-bf9e-d21eaeb99c73";
+
+TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALinkedForm)
+{
+    const char* source = std::getenv("QX_SOURCE_DIR");
+    if (!source)
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    std::string xvfbRun = QX_XVFB_RUN;
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "the walk draws its pages in WebKitGTK, which needs xvfb-run";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "landscape";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto steps = qx::FileSystem::read((std::filesystem::path(source) / "tests" / "report" / "walks" / "landscape.txt").string());
+    ASSERT_TRUE(steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *steps));
+
+    std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM
+        + "' --documents Documents --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --webkit --script walk.txt 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+
+    // The detail of the tapped amount, and the linked form instance's screen at the end.
+    EXPECT_NE(output.find("TextView frame={{15, 5}, {538, 28}} text=\"¥19,732.11\""), std::string::npos) << output;
+    EXPECT_NE(output.find("基本信息"), std::string::npos);
+
+    // What reached the server: the sort, the two follows (the report, then the pie graph the chart
+    // page named) and the linked form instance.
+    auto queries = server.requestsForAction("doReportQuery");
+    EXPECT_TRUE(std::any_of(queries.begin(), queries.end(), [](auto& query) { return query.field("sort") == "Amount" && query.field("dir") == "DESC"; }));
+    auto follows = server.requestsForAction("addPositionFocus");
+    ASSERT_EQ(follows.size(), 2u);
+    EXPECT_EQ(follows[0].field("graphId"), "");
+    EXPECT_EQ(follows[1].field("graphId"), pieGraph);
+    EXPECT_FALSE(server.requestsForAction("getFormData").empty());
+
+    // Every snapshot holds the pages as drawn: a grid or chart snapshot is not the blank of a page
+    // that was never drawn.
+    for (const char* name : { "0-grid.png", "4-sorted.png", "5-frozen.png", "6-chart.png", "7-pie-followed.png" }) {
+        auto picture = qx::Image::fromFile(folder / name);
+        ASSERT_FALSE(picture.isNull()) << name;
+        // The page's part of the turned screen (between the action bar on the left and the bar on
+        // the right) is not all white: something was drawn there.
+        int samples = 0;
+        int differing = 0;
+        for (int x = picture.pixelWidth() / 8; x < picture.pixelWidth() * 3 / 4; x += 8) {
+            for (int y = 0; y < picture.pixelHeight(); y += 8) {
+                auto colour = picture.pixelColor(x, y);
+                ++samples;
+                differing += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+            }
+        }
+        EXPECT_GT(differing, samples / 20) << name << " shows an empty page";
+    }
+    server.stop();
+}
+
+} // namespace
