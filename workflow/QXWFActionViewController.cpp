@@ -20,7 +20,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXSubFormCellModel.h"
-#include "form/ui/cells/QXSubFormListTableViewCell.h"
+#include "form/ui/subform/QXSubFormListTableViewCell.h"
 #include "workflow/QXOrganisationTree.h"
 #include "workflow/QXPositionModel.h"
 #include "workflow/QXRoleModel.h"
