@@ -11,8 +11,9 @@ set(expected
     "net/Net.cpp:4: error: net may not include \"../ui/Widget.h\": ui is a later layer"
     "net/Net.cpp:5: error: net may not include \"tests/Helper.h\": it lies outside the source folders"
     "net/NetBase.cpp:3: error: net defines an operation of Base, a class of base"
+    "ui/Text.h: error: the class Text is named a second time, after base/Text.h"
     "ui/Widget.cpp:2: error: ui includes \"base/Base.h\" but its CMakeLists.txt does not link lib_base"
-    "layers: 6 include(s), link(s) or definition(s) break the layer table")
+    "layers: 7 include(s), link(s) or definition(s) break the layer table")
 foreach(line IN LISTS expected)
     string(FIND "${output}" "${line}\n" at)
     if(at EQUAL -1)
@@ -21,6 +22,6 @@ foreach(line IN LISTS expected)
 endforeach()
 string(REGEX MATCHALL "error:" found "${output}")
 list(LENGTH found count)
-if(NOT count EQUAL 6)
-    message(FATAL_ERROR "expected 6 findings, the checker reported ${count}")
+if(NOT count EQUAL 7)
+    message(FATAL_ERROR "expected 7 findings, the checker reported ${count}")
 endif()

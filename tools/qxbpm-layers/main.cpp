@@ -6,7 +6,9 @@
 // earlier in the table and one of the including folder's targets links that folder's library.
 // A source file may also define operations only of the classes of its own folder: an operation
 // defined in another folder than its class's header (named after the class) would make the
-// class's library need a later one at link time. Every refused include or definition is printed as "file:line: error: ...", and the program exits 1 when there
+// class's library need a later one at link time. Two headers of the same name name one class twice:
+// the libraries would each define it, and a program that links both gets one of the two layouts
+// with the other's operations, so a second header of a name already taken is refused too. Every refused include or definition is printed as "file:line: error: ...", and the program exits 1 when there
 // is any. Only the folders of the manifest are read: tests, tools, bench and fuzz may include
 // anything.
 //
@@ -209,6 +211,7 @@ private:
     // The classes of every folder, by the names of its headers (one class per header, named after it).
     void collectClasses()
     {
+        std::vector<std::pair<std::string, std::string>> duplicates;
         for (auto& folder : m_folders) {
             fs::path directory = m_root / folder.path;
             if (!fs::is_directory(directory))
@@ -217,10 +220,21 @@ private:
                 if (!entry.is_regular_file() || entry.path().extension() != ".h")
                     continue;
                 const Folder* owner = folderOf(relative(entry.path()));
-                if (owner == &folder)
-                    m_folderOfClass.emplace(entry.path().stem().string(), &folder);
+                if (owner != &folder)
+                    continue;
+                std::string name = entry.path().stem().string();
+                std::string header = relative(entry.path());
+                auto [taken, added] = m_headerOfClass.emplace(name, header);
+                if (added)
+                    m_folderOfClass.emplace(name, &folder);
+                else
+                    duplicates.emplace_back(std::max(header, taken->second), std::min(header, taken->second));
             }
         }
+        // Reported in a fixed order, whatever order the folders' files were listed in.
+        std::sort(duplicates.begin(), duplicates.end());
+        for (auto& [later, first] : duplicates)
+            report(later, "the class " + fs::path(later).stem().string() + " is named a second time, after " + first);
     }
 
     // An operation defined at the start of a line ("void QXDataService::check(" or
@@ -295,6 +309,7 @@ private:
     std::vector<Folder> m_folders;
     std::map<std::string, size_t> m_layerOfLibrary;
     std::map<std::string, const Folder*> m_folderOfClass;
+    std::map<std::string, std::string> m_headerOfClass;
     size_t m_violations { 0 };
     size_t m_includes { 0 };
 };
