@@ -35,6 +35,7 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportDataLinkTarget.h"
+#include "report/query/ReportQueryConditionTable.h"
 
 #include <cmath>
 #include <fstream>
@@ -890,9 +891,17 @@ std::shared_ptr<TableView> QXLandscapeReportViewController::conditionInputView()
 {
     if (!m_conditionInputView) {
         Size size = landscapeSize();
-        // The rows are the shared query condition rows of the report screens (report/query), one
-        // per query column; until they are built here the panel lists none.
-        m_conditionInputView = std::make_shared<TableView>(Rect(0, size.height, size.width, size.height - barHeight), TableViewStyle::Plain);
+        // The rows are the shared query condition rows of the report screens, one per query
+        // condition; their edits come to this screen's own editors, which write back into the row.
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_conditionTable = ReportQueryConditionTable::create(m_dataProcessor,
+            [weakSelf](std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list,
+                ReportQueryConditionTable::Writer writer) {
+                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                    self->editCondition(std::move(control), header, oldValue, editType, list, std::move(writer));
+            });
+        m_conditionInputView = m_conditionTable->tableView();
+        m_conditionInputView->setFrame(Rect(0, size.height, size.width, size.height - barHeight));
         m_conditionInputView->setBackgroundColor(Color::whiteColor());
         m_conditionInputView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         m_conditionInputView->setTableFooterView(std::make_shared<View>());
@@ -926,7 +935,10 @@ void QXLandscapeReportViewController::showConditionInputView()
     if (!panel->superview())
         view()->addSubview(panel);
     view()->bringSubviewToFront(m_navigationBar.get());
-    panel->reloadData();
+    if (m_conditionTable) {
+        m_conditionTable->setDataProcessor(m_dataProcessor);
+        m_conditionTable->reloadData();
+    }
     m_conditionInputShown = true;
     View::animate(0.2, [panel] { panel->setFrame(Rect(0, barHeight, panel->frame().width(), panel->frame().height())); });
 }

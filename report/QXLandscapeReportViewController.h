@@ -24,6 +24,7 @@ class WebView;
 class QXPopMenu;
 struct QXPopMenuItem;
 class QXReportDataProcessor;
+class ReportQueryConditionTable;
 class ReportPageCommand;
 
 // One report full-screen in landscape: the grid page and, when the template has graphs, the chart
@@ -205,6 +206,7 @@ private:
     std::shared_ptr<SelectMenuSource> m_selectMenuSource;
     std::shared_ptr<qx::TableView> m_selectMenuView;
     std::shared_ptr<qx::TableView> m_conditionInputView;
+    std::shared_ptr<ReportQueryConditionTable> m_conditionTable;
     bool m_conditionInputShown { false };
     qx::Value m_selectDataSource;
     std::shared_ptr<qx::View> m_coverView;

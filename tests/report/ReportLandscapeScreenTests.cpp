@@ -17,6 +17,8 @@
 #include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
 #include "report/QXLandscapeReportViewController.h"
+#include "foundation/QXLabel.h"
+#include "report/query/QXReportQueryTableViewCell.h"
 #include "report/ReportPageText.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "tests/net/ServerTestFixture.h"
@@ -440,6 +442,33 @@ TEST_F(ReportLandscapeScreenTest, TheQueryPanelOpensUnderTheBarRunsTheQueryAndCl
     EXPECT_EQ(screen->backButton()->tag(), 0);
     EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
     EXPECT_EQ(opener->presentedViewController(), screen);
+}
+
+// The panel lists the report's query conditions as the shared condition rows; a value typed for
+// a row through the screen's own text input reaches the query the panel runs.
+TEST_F(ReportLandscapeScreenTest, TheQueryPanelListsTheConditionRowsAndRunsWhatWasTyped)
+{
+    present(salesReport);
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    qx::RunLoop::main().advance(0.3);
+    auto panel = screen->conditionInputView();
+    ASSERT_GE(panel->numberOfRowsInSection(0), 5);
+    window->layoutNow();
+    auto first = std::dynamic_pointer_cast<QXReportQueryTableViewCell>(panel->cellForRow(qx::IndexPath(0, 0)));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->valueLabelStart());
+    first->valueLabelStart()->action()(first->valueLabelStart()->target(), *first->valueLabelStart());
+    ASSERT_EQ(screen->sureButton()->tag(), 2) << "the row's edit opened the screen's text input";
+    screen->inputTextField()->setText("南");
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    ASSERT_EQ(screen->sureButton()->tag(), 1);
+    size_t queries = server.requestsForAction("doReportQuery").size();
+    screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    ASSERT_EQ(server.requestsForAction("doReportQuery").size(), queries + 1);
+    EXPECT_NE(server.requestsForAction("doReportQuery").back().field("queryString").find(R"({"Id":"q-customer","Operator":"like","DestValue":"南"})"),
+        std::string::npos)
+        << server.requestsForAction("doReportQuery").back().field("queryString");
 }
 
 TEST_F(ReportLandscapeScreenTest, AReportThatNeedsConditionsOpensTheQueryPanel)
