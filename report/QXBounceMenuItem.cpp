@@ -15,8 +15,14 @@ QXBounceMenuItem::QXBounceMenuItem(const std::string& title, const Image& iconIm
 {
     iconImageView()->setImage(iconImage);
     titleLabel()->setText(title);
-    addSubview(iconImageView());
-    addSubview(titleLabel());
+}
+
+std::shared_ptr<QXBounceMenuItem> QXBounceMenuItem::create(const std::string& title, const Image& iconImage, std::weak_ptr<void> target, Method method)
+{
+    auto item = std::make_shared<QXBounceMenuItem>(title, iconImage, std::move(target), std::move(method));
+    item->addSubview(item->iconImageView());
+    item->addSubview(item->titleLabel());
+    return item;
 }
 
 QXBounceMenuItem::~QXBounceMenuItem() = default;

@@ -18,6 +18,7 @@ class QXBounceMenuItem : public qx::Control {
 public:
     using Method = std::function<void(const std::shared_ptr<void>& target, QXBounceMenuItem&)>;
 
+    static std::shared_ptr<QXBounceMenuItem> create(const std::string& title, const qx::Image& iconImage, std::weak_ptr<void> target, Method);
     QXBounceMenuItem(const std::string& title, const qx::Image& iconImage, std::weak_ptr<void> target, Method);
     ~QXBounceMenuItem() override;
 

@@ -48,14 +48,20 @@ QXBounceMenuView::QXBounceMenuView()
 {
     setBackgroundColor(Color::clearColor());
     m_backdrop = std::make_shared<VisualEffectView>(BlurEffectStyle::ExtraLight);
-    addSubview(m_backdrop);
     m_bottomBar = std::make_shared<View>();
     m_bottomBar->setBackgroundColor(Color::whiteColor());
-    addSubview(m_bottomBar);
     m_close = std::make_shared<ImageView>(ImageCatalog::named("icon_report_ghost_close"));
     m_bottomBar->addSubview(m_close);
     m_tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { dismiss(); });
     addGestureRecognizer(m_tap);
+}
+
+std::shared_ptr<QXBounceMenuView> QXBounceMenuView::create()
+{
+    auto menu = std::make_shared<QXBounceMenuView>();
+    menu->addSubview(menu->m_backdrop);
+    menu->addSubview(menu->m_bottomBar);
+    return menu;
 }
 
 QXBounceMenuView::~QXBounceMenuView()
@@ -67,7 +73,7 @@ QXBounceMenuView::~QXBounceMenuView()
 std::shared_ptr<QXBounceMenuItem> QXBounceMenuView::addMenuItem(const std::string& title, const Image& iconImage, std::weak_ptr<void> target,
     std::function<void(const std::shared_ptr<void>&, QXBounceMenuItem&)> method)
 {
-    auto item = std::make_shared<QXBounceMenuItem>(title, iconImage, std::move(target), std::move(method));
+    auto item = QXBounceMenuItem::create(title, iconImage, std::move(target), std::move(method));
     item->addAction(ControlEventTouchUpInside, [this](Control& sender) { buttonTapped(static_cast<QXBounceMenuItem&>(sender)); });
     addSubview(item);
     m_buttons.push_back(item);

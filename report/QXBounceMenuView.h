@@ -26,6 +26,7 @@ public:
     static constexpr double staggerStep = 0.03;
     static constexpr double choiceDuration = 0.6;
 
+    static std::shared_ptr<QXBounceMenuView> create();
     QXBounceMenuView();
     ~QXBounceMenuView() override;
 

@@ -53,7 +53,13 @@ QXReportCellContentView::QXReportCellContentView()
 {
     setBackgroundColor(Color::whiteColor());
     setClipsToBounds(true);
-    addSubview(imageView());
+}
+
+std::shared_ptr<QXReportCellContentView> QXReportCellContentView::create()
+{
+    auto view = std::make_shared<QXReportCellContentView>();
+    view->addSubview(view->imageView());
+    return view;
 }
 
 QXReportCellContentView::~QXReportCellContentView() = default;

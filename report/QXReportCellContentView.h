@@ -39,6 +39,7 @@ public:
 // field key and reused for every later row, so a reused row changes only texts, looks and frames.
 class QXReportCellContentView : public qx::View {
 public:
+    static std::shared_ptr<QXReportCellContentView> create();
     QXReportCellContentView();
     ~QXReportCellContentView() override;
 

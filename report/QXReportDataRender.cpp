@@ -306,7 +306,7 @@ std::vector<QXReportDataRender::MenuEntry> QXReportDataRender::menuEntries() con
 void QXReportDataRender::showMenu(Button& sender)
 {
     sender.setUserInteractionEnabled(false);
-    auto menu = std::make_shared<QXBounceMenuView>();
+    auto menu = QXBounceMenuView::create();
     auto self = std::static_pointer_cast<QXReportDataRender>(shared_from_this());
     for (const auto& entry : menuEntries()) {
         auto item = menu->addMenuItem(entry.title, ImageCatalog::named(entry.icon), self, &QXReportDataRender::menuAction);

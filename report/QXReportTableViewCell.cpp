@@ -85,7 +85,7 @@ void QXReportTableViewCell::buildOnce()
 std::shared_ptr<QXReportCellContentView> QXReportTableViewCell::reportContentView()
 {
     if (!m_reportContentView)
-        m_reportContentView = std::make_shared<QXReportCellContentView>();
+        m_reportContentView = QXReportCellContentView::create();
     return m_reportContentView;
 }
 
@@ -143,13 +143,9 @@ void QXReportTableViewCell::refreshUIWithModel(const std::shared_ptr<QXReportLin
     m_reportLineModel = row;
     if (!row)
         return;
-    if (row->isFrozen()) {
-        freezeButton()->setTitle("取消对比");
-        freezeButton()->setImage(ImageCatalog::named("icon_report_compare1"));
-    } else {
-        freezeButton()->setTitle("对比");
-        freezeButton()->setImage(ImageCatalog::named("icon_report_compare0"));
-    }
+    freezeButton()->setTitle(row->isFrozen() ? "取消对比" : "对比");
+    m_freezeImageName = row->isFrozen() ? "icon_report_compare1" : "icon_report_compare0";
+    freezeButton()->setImage(ImageCatalog::named(m_freezeImageName));
     if (row->isForPick() && m_enableDataPicker) {
         if (pickDataButton()->superview() != actionContentView())
             actionContentView()->addSubview(pickDataButton());
@@ -171,7 +167,8 @@ void QXReportTableViewCell::setPickDataButtonName()
     std::string image = name.find("购物车") != std::string::npos ? "icon_report_shopping_car" : "icon_report_temp_folder";
     bool inFolder = ReportText::isPresent(row->Id());
     pickDataButton()->setTitle((inFolder ? "移出" : "加入") + name);
-    pickDataButton()->setImage(ImageCatalog::named(inFolder ? image + "1" : image));
+    m_pickImageName = inFolder ? image + "1" : image;
+    pickDataButton()->setImage(ImageCatalog::named(m_pickImageName));
 }
 
 void QXReportTableViewCell::layoutActionButtons()

@@ -54,6 +54,10 @@ public:
     std::shared_ptr<qx::Button> freezeButton();
     std::shared_ptr<qx::Button> pickDataButton();
 
+    // The names of the pictures the two buttons show.
+    const std::string& freezeImageName() const { return m_freezeImageName; }
+    const std::string& pickImageName() const { return m_pickImageName; }
+
     void onFrozenChange(qx::Button&);
     void onPickDataButtonClicked(qx::Button&);
 
@@ -79,4 +83,6 @@ private:
     std::shared_ptr<qx::View> m_actionContentView;
     std::shared_ptr<qx::Button> m_freezeButton;
     std::shared_ptr<qx::Button> m_pickDataButton;
+    std::string m_freezeImageName;
+    std::string m_pickImageName;
 };

@@ -15,11 +15,17 @@ QXSelectButton::QXSelectButton()
     m_titleLabel->setFont(Font::systemFontOfSize(14));
     m_titleLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
-    addSubview(m_titleLabel);
     m_imageView = std::make_shared<ImageView>();
     m_imageView->setBackgroundColor(Color::clearColor());
-    addSubview(m_imageView);
     setUserInteractionEnabled(true);
+}
+
+std::shared_ptr<QXSelectButton> QXSelectButton::create()
+{
+    auto button = std::make_shared<QXSelectButton>();
+    button->addSubview(button->m_titleLabel);
+    button->addSubview(button->m_imageView);
+    return button;
 }
 
 QXSelectButton::~QXSelectButton() = default;

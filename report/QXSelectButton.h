@@ -24,6 +24,8 @@ public:
 // buttons tells them apart by identity and tag.
 class QXSelectButton : public qx::View {
 public:
+    // Views join their parent only once the parent is shared, so buttons are made here.
+    static std::shared_ptr<QXSelectButton> create();
     QXSelectButton();
     ~QXSelectButton() override;
 
