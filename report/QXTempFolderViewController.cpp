@@ -133,6 +133,8 @@ void QXTempFolderViewController::viewDidLoad()
         table->setFrame(Rect(0, QXCustomNavigationBar::barHeight, screen.width, screen.height - QXCustomNavigationBar::barHeight - bottomBarHeight));
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setContentInset(EdgeInsets());
+        // The standard table started its content below the bar; this one starts below the bar itself.
+        table->setContentOffset(Point(0, 0));
         table->setScrollIndicatorInsets(EdgeInsets(0, 0, 0, -3));
         table->setTableFooterView(std::make_shared<View>());
         table->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
