@@ -11,6 +11,7 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
 #include "home/QXViewControllerPresenter.h"
+#include "me/QXArticleContentViewController.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -104,6 +105,12 @@ void installScreenOpeners()
         auto page = std::make_shared<QXUserInfoViewController>();
         page->setUserId(userId);
         pushOrPresent(from, page);
+    });
+    QXScreenRegistry::setArticleOpener([](ViewController& from, const Value& title, const Value& articleId) {
+        auto page = std::make_shared<QXArticleContentViewController>();
+        page->setTitle(textOf(title));
+        page->setArticleId(articleId);
+        from.presentViewController(page, true);
     });
     QXScreenRegistry::setWebPageOpener([](ViewController& from, const Value& title, const Value& url) {
         auto page = std::make_shared<QXWebViewController>();

@@ -14,6 +14,7 @@ void registerAllActions(ActionTable& table)
     registerReportActions(table);
     registerWorkflowActions(table);
     registerCommentActions(table);
+    registerPersonalActions(table);
 }
 
 } // namespace devserver

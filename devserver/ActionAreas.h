@@ -29,8 +29,9 @@ void registerReportActions(ActionTable&);
 void registerWorkflowActions(ActionTable&);
 // Comments (the comment marks of messages.json so far).
 void registerCommentActions(ActionTable&);
-// Attendance and personal pages have no actions yet; they get AttendanceActions.cpp and
-// PersonalActions.cpp when they do.
+// Personal pages: the news and announcement articles with their attachments (articles.json).
+void registerPersonalActions(ActionTable&);
+// Attendance has no actions yet; it gets AttendanceActions.cpp when it does.
 
 // Registers the actions of every area.
 void registerAllActions(ActionTable&);

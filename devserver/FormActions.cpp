@@ -6,6 +6,8 @@
 #include "devserver/Envelope.h"
 #include "devserver/TenantState.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 using namespace envelope;
@@ -23,8 +25,11 @@ void registerFormActions(ActionTable& table)
         "getProductNumberByProductProperties",
     };
     for (const char* action : actions) {
-        table.add(action, [name = std::string(action)](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
-            auto answer = tenant.forms->perform(name, fields);
+        table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+            std::string time = tenant.now();
+            std::replace(time.begin(), time.end(), '/', '-');
+            FormStore::Saver saver { user.value("LoginName", ""), user.value("Name", ""), time };
+            auto answer = tenant.forms->perform(name, fields, saver);
             return answer ? *answer : unknownAction(name);
         });
     }

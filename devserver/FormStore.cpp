@@ -107,7 +107,7 @@ struct FormStore::State {
         });
     }
 
-    Answer saveFormData(const Fields& fields)
+    Answer saveFormData(const Fields& fields, const Saver& saver)
     {
         std::string tplId = field(fields, "formTplId").value_or("");
         Json* tpl = findTemplate(tplId);
@@ -128,12 +128,15 @@ struct FormStore::State {
                     newCell["value"] = Json::array();
                 cells.push_back(newCell);
             }
-            instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", "2026-12-12 09:00:00" }, { "cells", cells } });
+            instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", saver.time }, { "Creator", saver.login },
+                { "CreatorName", saver.name }, { "cells", cells } });
             instance = &instances.back();
         } else {
             instance = findInstance(tplId, instanceId);
             if (!instance)
                 return failure("表单实例不存在");
+            (*instance)["ModifyByName"] = saver.name;
+            (*instance)["ModifyTime"] = saver.time;
         }
         for (auto& [key, value] : data.items()) {
             Json* target = cell(*instance, key);
@@ -413,6 +416,11 @@ void FormStore::addCustomerForm(State& state)
 
 std::optional<Answer> FormStore::perform(const std::string& action, const Fields& fields)
 {
+    return perform(action, fields, Saver());
+}
+
+std::optional<Answer> FormStore::perform(const std::string& action, const Fields& fields, const Saver& saver)
+{
     State& state = *m_state;
     if (action == "getFormTemplate") {
         Json* tpl = state.findTemplate(field(fields, "formTplId").value_or(""));
@@ -430,7 +438,7 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
         return success((*instance)["cells"]);
     }
     if (action == "saveFormData")
-        return state.saveFormData(fields);
+        return state.saveFormData(fields, saver);
     if (action == "getListFormData")
         return state.listFormData(fields);
     if (action == "deleteFormDatas") {

@@ -19,7 +19,16 @@ public:
     static std::unique_ptr<FormStore> load(const std::string& directory, std::string* error);
     ~FormStore();
 
-    // Answers a form action, or nothing when the action is not one of the forms'.
+    // Answers a form action, or nothing when the action is not one of the forms'. The saver is the
+    // logged-on user's login and name: a new instance records them as its creator, a change as its
+    // last modifier, at the tenant's time "yyyy-MM-dd hh:mm:ss", so that the instance lists show who
+    // made and changed what, and when.
+    struct Saver {
+        std::string login;
+        std::string name;
+        std::string time = "2026-12-12 09:00:00";
+    };
+    std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
 
 private:

@@ -67,6 +67,7 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         { "messages.json", &messages },
         { "attachments.json", &attachments },
         { "globals.json", &globals },
+        { "articles.json", &articles },
     };
     for (auto& [name, target] : files) {
         if (!readJSONFile(folder / name, *target, error))
@@ -79,7 +80,7 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     if (!reports)
         return false;
     if (!tenant.is_object() || !users.is_array() || !menus.is_array() || !attachments.is_array()
-        || !focus.is_object() || !todos.is_object() || !messages.is_object()) {
+        || !focus.is_object() || !todos.is_object() || !messages.is_object() || !articles.is_array()) {
         if (error)
             *error = "the data set in " + folderName + " does not have the expected shape";
         return false;

@@ -36,6 +36,7 @@ struct TenantState {
     Json messages;
     Json attachments;
     Json globals;
+    Json articles;
     std::map<std::string, int> passwordVersions;
     std::map<std::string, int> passwordFailures;
     std::map<std::string, Json> terminals;

@@ -5,6 +5,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/services/StatusBar.h"
+#include "platform/ui/StatusBarNotice.h"
 
 #include <cmath>
 #include <numbers>
@@ -21,6 +22,8 @@ std::string StatusBarPainter::stateKey()
     auto& bar = StatusBar::shared();
     if (bar.isHidden())
         return "hidden";
+    if (StatusBarNotice::currentText())
+        return "notice";
     return std::string(bar.style() == StatusBarStyle::LightContent ? "light " : "dark ")
         + (bar.isNetworkActivityIndicatorVisible() ? "busy " : "") + timeText();
 }
@@ -28,7 +31,8 @@ std::string StatusBarPainter::stateKey()
 void StatusBarPainter::paint(GraphicsContext& context, double screenWidth)
 {
     auto& bar = StatusBar::shared();
-    if (bar.isHidden())
+    // A notice in the status bar covers the clock and the spinner, as on the phone.
+    if (bar.isHidden() || StatusBarNotice::currentText())
         return;
     Color color = bar.style() == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
 

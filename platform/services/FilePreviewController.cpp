@@ -125,11 +125,6 @@ void FilePreviewController::buildBar()
     Rect bounds = view()->bounds();
     auto bar = std::make_shared<View>(Rect(0, 0, bounds.width(), barHeight));
     bar->setBackgroundColor(Color::fromWhite(0.98));
-    auto title = std::make_shared<Label>(Rect(70, 20, bounds.width() - 140, 44));
-    title->setText(this->title());
-    title->setTextAlignment(TextAlignment::Center);
-    title->setFont(Font::boldSystemFontOfSize(16));
-    bar->addSubview(title);
 
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     m_doneButton = std::make_shared<Button>(Rect(5, 20, 60, 44));
@@ -152,6 +147,18 @@ void FilePreviewController::buildBar()
             self->openInOtherApplication();
     });
     bar->addSubview(m_openElsewhereButton);
+
+    // The title takes the room between the two buttons, so a long file name is shortened in the
+    // middle instead of running under the button on the right.
+    double titleX = m_doneButton->frame().maxX() + 5;
+    double titleWidth = std::max(0.0, m_openElsewhereButton->frame().x() - 5 - titleX);
+    auto title = std::make_shared<Label>(Rect(titleX, 20, titleWidth, 44));
+    title->setText(this->title());
+    title->setTextAlignment(TextAlignment::Center);
+    title->setFont(Font::boldSystemFontOfSize(16));
+    title->setLineBreakMode(LineBreakMode::TruncatingMiddle);
+    bar->addSubview(title);
+    m_titleLabel = title;
     auto line = std::make_shared<View>(Rect(0, barHeight - 0.5, bounds.width(), 0.5));
     line->setBackgroundColor(Color::fromWhite(0.8));
     bar->addSubview(line);

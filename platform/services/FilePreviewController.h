@@ -55,6 +55,7 @@ public:
     const std::shared_ptr<WebView>& webView() const { return m_webView; }
     const std::shared_ptr<Label>& messageLabel() const { return m_messageLabel; }
     const std::shared_ptr<Button>& openElsewhereButton() const { return m_openElsewhereButton; }
+    const std::shared_ptr<Label>& titleLabel() const { return m_titleLabel; }
     const std::shared_ptr<Button>& doneButton() const { return m_doneButton; }
 
     void openInOtherApplication();
@@ -76,6 +77,7 @@ private:
     std::shared_ptr<WebView> m_webView;
     std::shared_ptr<Label> m_messageLabel;
     std::shared_ptr<Button> m_openElsewhereButton;
+    std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<Button> m_doneButton;
 };
 

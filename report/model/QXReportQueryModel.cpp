@@ -126,6 +126,10 @@ void QXReportQueryModel::setOperatorName(const Value& code)
     default:
         break;
     }
+    // A locked condition is sent but never shown, whatever its operator: loading a query string
+    // sets the operator of every condition, which must not give a locked one a row.
+    if (m_isLock.boolValue())
+        m_height = 0;
     m_operatorName = code;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
 #include "home/QXViewControllerPresenter.h"
+#include "me/QXArticleContentViewController.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
 #include "platform/base/NotificationCenter.h"
@@ -134,11 +135,14 @@ TEST_F(ScreenOpenersTest, TheCommentThreadIsPresentedAndTellsTheListsWhenItClose
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(ScreenOpenersTest, ScreensNotBuiltYetAreNotAvailable)
+TEST_F(ScreenOpenersTest, TheArticlePageIsPresentedWithItsTitleAndId)
 {
-    EXPECT_EQ(OpenResult::NotAvailable, QXScreenRegistry::openArticle(*m_host, "通知", "a-1"));
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openArticle(*m_host, "通知", "a-1"));
     runUntilIdle();
-    EXPECT_FALSE(m_navigation->presentedViewController());
+    auto page = std::dynamic_pointer_cast<QXArticleContentViewController>(m_navigation->presentedViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "通知");
+    EXPECT_EQ(page->articleId().stringValue(), "a-1");
 }
 
 TEST_F(ScreenOpenersTest, TheCodeReaderIsTheMenuRoutersReader)

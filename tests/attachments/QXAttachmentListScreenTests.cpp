@@ -6,7 +6,9 @@
 #include "attachments/QXAttachmentsListViewController.h"
 #include "attachments/QXDownloadManagerViewController.h"
 #include "attachments/QXFirstDownloadHint.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXLabel.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "net/QXDataService.h"
 #include "platform/ui/Label.h"
@@ -174,8 +176,15 @@ TEST_F(AttachmentListTest, DocumentsOpenInTheViewerAndOtherFilesAreQueuedAfterTh
     auto viewer = std::dynamic_pointer_cast<QXAttachmentsContentViewController>(screen->presentedViewController());
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->title(), "差旅行程单.pdf");
-    screen->dismissViewControllerAnimated(false);
-    settle();
+    // Closing the viewer with its own button shows the list's rows again.
+    auto close = customNavigationBar(*viewer)->leftButton();
+    ASSERT_TRUE(close);
+    close->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settle(1);
+    EXPECT_FALSE(screen->presentedViewController());
+    auto first = row(*table, 0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->superview()) << "the list's rows are gone after the viewer closed";
 
     // A video is queued, after the hint.
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();

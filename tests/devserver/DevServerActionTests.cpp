@@ -329,3 +329,30 @@ TEST_F(DevServerActionTest, ReferencedListLinesComeInPages)
 }
 
 } // namespace
+
+TEST_F(DevServerActionTest, SavedInstancesRecordTheirCreatorAndLastModifier)
+{
+    m_server.setServerTime(std::string("2026/12/12 10:11:12"));
+    ASSERT_TRUE(logOn(devserver::DevServer::demoPassword, "lina")["dto"]["success"].get<bool>());
+    std::string id = data("saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", R"({"Title":"新建"})" } });
+    auto rowOf = [&](const std::string& instanceId) {
+        for (auto& row : data("getListFormData", { { "formTplId", "tpl-controls" } })) {
+            if (row["Id"] == instanceId)
+                return row;
+        }
+        return Json();
+    };
+    Json created = rowOf(id);
+    EXPECT_EQ(created.value("CreatorName", ""), "李娜");
+    EXPECT_EQ(created.value("CreateTime", ""), "2026-12-12 10:11:12");
+    EXPECT_FALSE(created.contains("ModifyByName"));
+
+    m_server.setServerTime(std::string("2026/12/13 08:00:00"));
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    data("saveFormData", { { "formTplId", "tpl-controls" }, { "formInstanceId", id }, { "JsonFormData", R"({"Title":"改过"})" } });
+    Json changed = rowOf(id);
+    EXPECT_EQ(changed.value("CreatorName", ""), "李娜");
+    EXPECT_EQ(changed.value("ModifyByName", ""), "张伟");
+    EXPECT_EQ(changed.value("ModifyTime", ""), "2026-12-13 08:00:00");
+    EXPECT_EQ(changed.value("Title", ""), "改过");
+}

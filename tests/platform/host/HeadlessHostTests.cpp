@@ -1,7 +1,11 @@
 #include "HostTestSupport.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/host/StatusBarPainter.h"
 #include "platform/host/WindowStack.h"
+#include "platform/services/StatusBar.h"
+#include "platform/ui/StatusBarNotice.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -308,3 +312,23 @@ TEST(HeadlessHostClockTest, VirtualClockIsInForceOnlyWhileTheHostLives)
 }
 
 } // namespace
+
+// A notice in the status bar lies where the clock is drawn; the clock gives way while it shows.
+TEST(StatusBarPainterTest, ANoticeCoversTheClock)
+{
+    auto picture = [] {
+        qx::BitmapContext bitmap({ 320, qx::StatusBar::height });
+        qx::StatusBarPainter::paint(bitmap.context(), 320);
+        return bitmap.makeImage().pngData();
+    };
+    auto blank = qx::BitmapContext({ 320, qx::StatusBar::height }).makeImage().pngData();
+    qx::StatusBarNotice::dismiss();
+    EXPECT_NE(picture(), blank) << "the clock is drawn";
+    std::string withClock = qx::StatusBarPainter::stateKey();
+
+    qx::StatusBarNotice::showWithStatus("已完成下载 - 现场资料.zip");
+    EXPECT_EQ(picture(), blank);
+    EXPECT_NE(qx::StatusBarPainter::stateKey(), withClock) << "the screen is drawn again when the notice comes";
+    qx::StatusBarNotice::dismiss();
+    EXPECT_EQ(qx::StatusBarPainter::stateKey(), withClock);
+}

@@ -172,3 +172,16 @@ TEST_F(FilePreviewTest, OpenInAnotherApplicationIsRecordedAndGoesToTheDesktopWhe
     EXPECT_FALSE(FileOpener::shared().openFile((m_directory / "gone.txt").string()));
     EXPECT_EQ(FileOpener::shared().openedFiles().size(), 2u);
 }
+
+TEST_F(FilePreviewTest, TheTitleStaysBetweenTheBarsButtons)
+{
+    for (auto* name : { "a.txt", "客户留言.amr", "二〇二六年第四季度华南区域客户拜访纪要与下一季度订货计划.pdf" }) {
+        auto preview = present(write(name, "x"));
+        auto title = preview->titleLabel();
+        ASSERT_TRUE(title) << name;
+        EXPECT_EQ(title->text(), name);
+        EXPECT_GE(title->frame().x(), preview->doneButton()->frame().maxX()) << name;
+        EXPECT_LE(title->frame().maxX(), preview->openElsewhereButton()->frame().x()) << name;
+        EXPECT_GT(title->frame().width(), 0) << name;
+    }
+}

@@ -1,0 +1,244 @@
+#include "me/QXArticleContentViewController.h"
+
+#include "attachments/QXAttachmentsListViewController.h"
+#include "attachments/QXAttachmentsModel.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebView.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace qx;
+
+namespace {
+
+constexpr double attachmentsBarHeight = 40;
+
+std::string textOf(const Value& value)
+{
+    return value.isString() ? value.stringValue() : value.isNone() || value.isNull() ? std::string() : value.description();
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::string replacingAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+QXArticleContentViewController::QXArticleContentViewController() = default;
+QXArticleContentViewController::~QXArticleContentViewController() = default;
+
+std::string QXArticleContentViewController::articleJsonWithArticle(const Value& article)
+{
+    std::string content = QXCommonUtil::htmlQxDecode(QXCommonUtil::htmlDecode(textOf(article.get("Content"))));
+    Value page = Value::dictionary({ { "Title", article.get("Title") }, { "Type", article.get("Type") }, { "Content", Value(content) } });
+    std::string json = page.toJSON();
+    json = replacingAll(std::move(json), "\\", "\\\\");
+    json = replacingAll(std::move(json), "\"", "\\\"");
+    return replacingAll(std::move(json), "'", "@#@");
+}
+
+std::vector<std::shared_ptr<QXAttachmentsModel>> QXArticleContentViewController::attachmentsWithText(const Value& text, const Value& articleId)
+{
+    std::vector<std::shared_ptr<QXAttachmentsModel>> records;
+    if (!QXCommonUtil::checkNotNull(text))
+        return records;
+    std::string whole = textOf(text);
+    if (whole.find('|') == std::string::npos)
+        return records;
+    auto parts = split(whole, '|');
+    auto ids = split(parts.front(), ',');
+    auto names = split(parts.back(), ',');
+    for (size_t i = 0; i < ids.size(); ++i) {
+        // A name the text lacks makes the record's own stand-in name.
+        Value name = i < names.size() && !names[i].empty() ? Value(names[i]) : Value();
+        if (auto record = QXAttachmentsModel::articleAttachmentWithDicData(Value::dictionary({ { "Id", Value(ids[i]) }, { "fileName", name }, { "instanceId", articleId } })))
+            records.push_back(record);
+    }
+    return records;
+}
+
+void QXArticleContentViewController::viewDidLoad()
+{
+    setIsNeedTableView(*this, false);
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    getArticle();
+    if (auto bar = customNavigationBar(*this))
+        bar->showProgress();
+}
+
+void QXArticleContentViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    // The attachment list deletes from the article's list; coming back shows what remains.
+    if (m_attachmentsList)
+        m_attachments = m_attachmentsList->attachments();
+    updateAttachmentsBar();
+}
+
+void QXArticleContentViewController::getArticle()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    Value params = Value::dictionary({ { "action", "getArticle" }, { "Id", m_articleId } });
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
+        [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = std::static_pointer_cast<QXArticleContentViewController>(weakSelf.lock());
+            if (self && envelope)
+                self->articleArrived(envelope->data().get("article"));
+        },
+        nullptr, nullptr);
+}
+
+void QXArticleContentViewController::articleArrived(const Value& article)
+{
+    m_articleJson = articleJsonWithArticle(article);
+    m_attachments = attachmentsWithText(article.get("Attachments"), m_articleId);
+    createUI();
+    loadWebView();
+}
+
+void QXArticleContentViewController::makeWebView()
+{
+    if (m_webView)
+        return;
+    Size screen = Screen::mainScreen().bounds().size;
+    m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height));
+    m_webView->setBackgroundColor(Color::clearColor());
+    m_webView->setScalesPageToFit(true);
+    m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
+    if (auto scroll = m_webView->scrollView()) {
+        scroll->setContentInset(EdgeInsets { 64, 10, 0, 10 });
+        scroll->setScrollIndicatorInsets(EdgeInsets { 64, 0, 0, -3 });
+    }
+}
+
+void QXArticleContentViewController::makeAttachmentsBar()
+{
+    if (m_showAttachmentsView)
+        return;
+    double width = Screen::mainScreen().bounds().width();
+    m_showAttachmentsView = std::make_shared<View>(Rect(0, 0, width, attachmentsBarHeight));
+    m_showAttachmentsView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+    auto icon = std::make_shared<ImageView>(Rect(10, 5, 30, 30));
+    icon->setImage(ImageCatalog::named("icon_aticle_attachments"));
+    m_showAttachmentsView->addSubview(icon);
+    m_attachmentsNumLable = std::make_shared<Label>(Rect(50, 5, width - 160, 30));
+    m_attachmentsNumLable->setBackgroundColor(Color::clearColor());
+    m_attachmentsNumLable->setFont(Font::systemFontOfSize(14));
+    m_attachmentsNumLable->setTextColor(QXColorMaker::gray171717WithAlpha(1));
+    m_showAttachmentsView->addSubview(m_attachmentsNumLable);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto button = QXUIFactory::buttonWithFrame(Rect(width - 80, 0, 80, attachmentsBarHeight), Color::clearColor(), 0, 0, std::nullopt, "查看 >",
+        Font::systemFontOfSize(14.5), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::gray171717WithAlpha(1), this, [weakSelf](Control&) {
+            if (auto self = std::static_pointer_cast<QXArticleContentViewController>(weakSelf.lock()))
+                self->showAttachments();
+        });
+    button->setContentHorizontalAlignment(ContentHorizontalAlignment::Right);
+    m_showAttachmentsView->addSubview(button);
+    auto line = std::make_shared<View>(Rect(0, 0, width, 0.5));
+    line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(0.8));
+    m_showAttachmentsView->addSubview(line);
+}
+
+void QXArticleContentViewController::createUI()
+{
+    makeWebView();
+    view()->addSubview(m_webView);
+    if (auto bar = customNavigationBar(*this))
+        view()->bringSubviewToFront(bar.get());
+    updateAttachmentsBar();
+}
+
+void QXArticleContentViewController::updateAttachmentsBar()
+{
+    if (!m_webView)
+        return;
+    Rect bounds = view()->bounds();
+    if (m_attachments.empty()) {
+        if (m_showAttachmentsView)
+            m_showAttachmentsView->removeFromSuperview();
+        m_webView->setFrame(bounds);
+        return;
+    }
+    makeAttachmentsBar();
+    m_attachmentsNumLable->setText("包含了 " + std::to_string(m_attachments.size()) + " 个附件");
+    m_webView->setFrame(Rect(0, 0, bounds.width(), bounds.height() - attachmentsBarHeight));
+    m_showAttachmentsView->setFrame(Rect(0, bounds.height() - attachmentsBarHeight, bounds.width(), attachmentsBarHeight));
+    if (!m_showAttachmentsView->superview())
+        view()->addSubview(m_showAttachmentsView);
+}
+
+void QXArticleContentViewController::loadWebView()
+{
+    std::string path = WebPageBundle::pagePath(pageName);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (path.empty() || bytes.empty()) {
+        QXProgressHUD::alertWithTitle(pageFailedText, Value());
+        if (auto bar = customNavigationBar(*this))
+            bar->hideProgress();
+        return;
+    }
+    m_webView->loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL(pageName));
+}
+
+void QXArticleContentViewController::showAttachments()
+{
+    auto list = std::make_shared<QXAttachmentsListViewController>();
+    list->setTitle("附件");
+    list->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeArticle);
+    list->setAttachments(m_attachments);
+    m_attachmentsList = list;
+    presentViewController(list, true);
+}
+
+void QXArticleContentViewController::webViewDidFinishLoad(WebView& view)
+{
+    m_lastAnswer = view.stringByEvaluatingJavaScriptFromString("loadArticle('" + m_articleJson + "')");
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+    if (m_lastAnswer != "success")
+        QXProgressHUD::alertWithTitle(parseFailedText, Value());
+}
+
+void QXArticleContentViewController::webView(WebView&, const WebError&)
+{
+    QXProgressHUD::alertWithTitle(pageFailedText, Value());
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+}

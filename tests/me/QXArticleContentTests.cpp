@@ -1,0 +1,161 @@
+// The article page's screen: the article from the development server handed to the page as one
+// script string, the attachment bar by the article's attachments, and the page's failures shown.
+
+#include "tests/attachments/DownloadScreenTestSupport.h"
+
+#include "attachments/QXAttachmentsListViewController.h"
+#include "me/QXArticleContentViewController.h"
+#include "platform/ui/Label.h"
+#include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebView.h"
+
+using namespace qx;
+
+namespace {
+
+// Reads a single-quoted script string literal back as the page's engine would, then undoes the
+// page's own "@#@".
+std::string pageSide(const std::string& literal)
+{
+    std::string text;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] == '\\' && i + 1 < literal.size())
+            ++i;
+        else
+            EXPECT_NE(literal[i], '\'') << "a single quote would end the script string";
+        text += literal[i];
+    }
+    for (size_t at = text.find("@#@"); at != std::string::npos; at = text.find("@#@", at + 1))
+        text.replace(at, 3, "'");
+    return text;
+}
+
+class ArticleScreenTest : public DownloadScreenTest {
+protected:
+    std::shared_ptr<QXArticleContentViewController> open(const std::string& articleId, const std::string& answer = "success")
+    {
+        logOn();
+        auto screen = std::make_shared<QXArticleContentViewController>();
+        screen->setTitle("文章");
+        screen->setArticleId(Value(articleId));
+        present(screen);
+        EXPECT_TRUE(waitFor([&] { return screen->webView() != nullptr; })) << "the article did not arrive";
+        auto* engine = RecordingWebEngine::lastCreated();
+        EXPECT_TRUE(engine);
+        if (engine) {
+            engine->setAnswerForPrefix("loadArticle(", answer);
+            engine->startLoad();
+            engine->finishLoad();
+        }
+        settle();
+        return screen;
+    }
+    static bool alertTitled(const std::string& title)
+    {
+        for (auto& alert : AlertView::visibleAlerts()) {
+            if (alert->title() == title)
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(ArticleJsonTest, TheArticleSurvivesTheScriptStringAndTheServersEscapes)
+{
+    struct Case {
+        const char* content;
+        const char* shown;
+    } cases[] = {
+        { "&lt;p&gt;它's&lt;@!@p&gt;", "<p>它's</p>" },
+        { "a \\ b &quot;c&quot; \"d\"", "a \\ b \"c\" \"d\"" },
+        { "_@_* note *_@_ &amp;lt; &nbsp;x", "/* note */ &lt;  x" },
+        { "line\nbreak\u2028", "line\nbreak\u2028" },
+    };
+    for (auto& c : cases) {
+        std::string json = QXArticleContentViewController::articleJsonWithArticle(
+            Value::dictionary({ { "Title", "标题 'x'" }, { "Type", "公告" }, { "Content", c.content }, { "Extra", 1 } }));
+        EXPECT_EQ(json.find('\''), std::string::npos) << c.content;
+        Value page = Value::fromJSON(pageSide(json));
+        EXPECT_EQ(page.get("Content").stringValue(), c.shown) << c.content;
+        EXPECT_EQ(page.get("Title").stringValue(), "标题 'x'");
+        EXPECT_EQ(page.get("Type").stringValue(), "公告");
+        EXPECT_TRUE(page.get("Extra").isNone());
+    }
+}
+
+TEST(ArticleJsonTest, AttachmentsComeFromTheIdsAndNamesInTheirOrder)
+{
+    auto two = QXArticleContentViewController::attachmentsWithText(Value("a1,a2|通知.pdf,名单.xlsx"), Value("news-9"));
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0]->fileName().stringValue(), "通知.pdf");
+    EXPECT_EQ(two[1]->fileName().stringValue(), "名单.xlsx");
+    EXPECT_EQ(two[1]->instanceId().stringValue(), "news-9");
+    auto unnamed = QXArticleContentViewController::attachmentsWithText(Value("a1,a2|通知.pdf"), Value("news-9"));
+    ASSERT_EQ(unnamed.size(), 2u);
+    EXPECT_EQ(unnamed[1]->fileName().stringValue(), QXAttachmentsModel::unknownFileName);
+    for (const Value& none : { Value(), Value::null(), Value(""), Value("a1,a2") })
+        EXPECT_TRUE(QXArticleContentViewController::attachmentsWithText(none, Value("news-9")).empty()) << none.description();
+}
+
+TEST_F(ArticleScreenTest, AnArticleWithAnAttachmentShowsTheBarAndOpensTheList)
+{
+    auto screen = open("news-1");
+    EXPECT_EQ(screen->lastAnswer(), "success");
+    EXPECT_NE(screen->articleJson().find("关于2026年度优秀员工表彰的通知"), std::string::npos);
+    ASSERT_EQ(screen->attachments().size(), 1u);
+    EXPECT_EQ(screen->attachments()[0]->fileName().stringValue(), "年终表彰通知.pdf");
+    ASSERT_TRUE(screen->attachmentsBar() && screen->attachmentsBar()->superview());
+    EXPECT_EQ(screen->attachmentsCountLabel()->text(), "包含了 1 个附件");
+    double height = screen->view()->bounds().height();
+    EXPECT_EQ(screen->webView()->frame().height(), height - 40);
+    EXPECT_EQ(screen->attachmentsBar()->frame().y(), height - 40);
+    EXPECT_FALSE(alertTitled(QXArticleContentViewController::parseFailedText));
+
+    screen->showAttachments();
+    settle();
+    auto list = std::dynamic_pointer_cast<QXAttachmentsListViewController>(screen->presentedViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->title(), "附件");
+    EXPECT_EQ(list->attechmentsType(), QXAttachmentsListViewController::AttachmentsTypeArticle);
+    ASSERT_EQ(list->attachments().size(), 1u);
+
+    // Every attachment deleted in the list: coming back takes the bar away.
+    list->setAttachments({});
+    screen->dismissViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(screen->attachments().empty());
+    EXPECT_FALSE(screen->attachmentsBar()->superview());
+    EXPECT_EQ(screen->webView()->frame().height(), height);
+}
+
+TEST_F(ArticleScreenTest, AnArticleWithoutAttachmentsKeepsTheWholeHeightAndItsQuotes)
+{
+    auto screen = open("news-2");
+    EXPECT_TRUE(screen->attachments().empty());
+    EXPECT_FALSE(screen->attachmentsBar());
+    EXPECT_EQ(screen->webView()->frame().height(), screen->view()->bounds().height());
+    Value page = Value::fromJSON(pageSide(screen->articleJson()));
+    EXPECT_NE(page.get("Content").stringValue().find("'Q4 回访'"), std::string::npos);
+    EXPECT_NE(page.get("Content").stringValue().find("\"东方科技\""), std::string::npos);
+    EXPECT_NE(page.get("Content").stringValue().find("客户管理/全部控件演示"), std::string::npos);
+}
+
+TEST_F(ArticleScreenTest, PageFailuresAreShown)
+{
+    open("news-2", "unreadable article");
+    EXPECT_TRUE(alertTitled(QXArticleContentViewController::parseFailedText));
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+
+    logOn();
+    auto screen = std::make_shared<QXArticleContentViewController>();
+    screen->setArticleId(Value("news-1"));
+    m_root->dismissViewControllerAnimated(false);
+    present(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->webView() != nullptr; }));
+    RecordingWebEngine::lastCreated()->failLoad();
+    settle();
+    EXPECT_TRUE(alertTitled(QXArticleContentViewController::pageFailedText));
+}

@@ -1,0 +1,640 @@
+// The query sheet over the development server: the query panel's editors writing into the
+// conditions, the exact query strings the server receives, a query that closes the sheet and one
+// that marks the required conditions, saving, and the history's rerun, deletion and clearing.
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXHeadScrollView.h"
+#include "foundation/QXLabel.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXProgressHUDView.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "report/QXSelectButton.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportListCellModel.h"
+#include "report/model/QXReportQueryModel.h"
+#include "report/query/QXFilterHistoryRender.h"
+#include "report/query/QXFilterHistoryTableViewCell.h"
+#include "report/query/QXFilterHistoryViewController.h"
+#include "report/query/QXFilterRender.h"
+#include "report/query/QXReportFilterViewController.h"
+#include "report/query/QXReportQueryTableViewCell.h"
+#include "tests/net/ServerTestFixture.h"
+#include "tests/report/ReportQueryTestSupport.h"
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+constexpr const char* visitsReport = "c4eb10b9-6fa3-5682-b908-e72ffa171f82";
+
+std::vector<std::string> alertTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        texts.push_back(alert->title() + "|" + alert->message());
+    return texts;
+}
+
+std::string failureAnswer(const std::string& message)
+{
+    return R"({"dto":{"success":false,"message":")" + message + R"("}})";
+}
+
+} // namespace
+
+class ReportQuerySheetTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        logOn();
+        regions.install();
+        window = std::make_shared<qx::Window>(qx::Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        opener = std::make_shared<qx::ViewController>();
+        window->setRootViewController(opener);
+        QXProgressHUD::setCurrentViewControllerSource([this] { return topScreen(); });
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        window->setRootViewController(nullptr);
+        window.reset();
+        sheet.reset();
+        opener.reset();
+        processor.reset();
+        regions.remove();
+        ServerTest::TearDown();
+    }
+
+    std::shared_ptr<qx::ViewController> topScreen() const
+    {
+        std::shared_ptr<qx::ViewController> top = opener;
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        return top;
+    }
+
+    void settleAll()
+    {
+        settle();
+        qx::RunLoop::main().advance(1);
+        qx::RunLoop::main().runUntilIdle();
+    }
+
+    void loadReport(const char* tplId)
+    {
+        processor = QXReportDataProcessor::create();
+        processor->setReportTplId(Value(tplId));
+        bool done = false;
+        processor->loadDataWithFinishedBlock([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }, 30));
+        settleAll();
+        server.clearRequests();
+    }
+
+    void presentSheet()
+    {
+        sheet = QXReportFilterViewController::create(processor);
+        sheet->setFilterDoneBlock([this] { ++filterDone; });
+        opener->presentViewController(sheet, false);
+        settleAll();
+        sheet->view()->layoutIfNeeded();
+        panel = sheet->filterRender();
+        ASSERT_TRUE(panel);
+        panel->layoutIfNeeded();
+        panel->tableView()->layoutIfNeeded();
+    }
+
+    std::shared_ptr<QXReportQueryTableViewCell> row(long index)
+    {
+        panel->tableView()->layoutIfNeeded();
+        return std::static_pointer_cast<QXReportQueryTableViewCell>(panel->tableView()->cellForRow(qx::IndexPath(index, 0)));
+    }
+
+    std::shared_ptr<QXReportQueryModel> condition(long index) { return processor->reportQueryColumns()[static_cast<size_t>(index)]; }
+
+    // Picks the entry with the text from the open choice list.
+    void choose(const std::string& text)
+    {
+        auto list = panel->selectMenuView();
+        ASSERT_TRUE(list->superview()) << "no choice list is open";
+        const auto& entries = panel->selectDataSource();
+        for (size_t index = 0; index < entries.count(); ++index) {
+            Value entry = entries.items()[index];
+            if ((entry.isDictionary() ? entry.get("Name") : entry).description() == text) {
+                panel->tableViewDidSelectRow(*list, qx::IndexPath(static_cast<long>(index), 0));
+                return;
+            }
+        }
+        FAIL() << "no entry " << text;
+    }
+
+    void tapLabel(const std::shared_ptr<QXLabel>& label) { label->action()(label->target(), *label); }
+
+    // Types into the open text input and presses return.
+    void typeAndReturn(const std::string& text)
+    {
+        auto field = panel->inputTextField();
+        ASSERT_TRUE(field->isFirstResponder());
+        field->setText("");
+        field->insertText(text);
+        field->returnKeyPressed();
+        settleAll();
+    }
+
+    void pickDate(int year, int month, int day)
+    {
+        ASSERT_TRUE(panel->dateSelectWindow()->superview()) << "no date window is open";
+        panel->datePicker()->setDate(qx::Date::fromComponents(year, month, day));
+        panel->selectDateDone();
+    }
+
+    std::string hudText()
+    {
+        auto top = topScreen();
+        auto hud = top ? QXProgressHUDView::HUDForView(*top->view()) : nullptr;
+        return hud ? hud->labelText() : std::string();
+    }
+
+    void tapButton(const std::shared_ptr<qx::Button>& button) { button->sendActionsForControlEvents(qx::ControlEventTouchUpInside); }
+
+    void tapAlertButton(long index)
+    {
+        auto alerts = qx::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        alerts[0]->buttonAtIndex(index)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    }
+
+    RegionTreeResource regions;
+    std::shared_ptr<qx::Window> window;
+    std::shared_ptr<qx::ViewController> opener;
+    std::shared_ptr<QXReportDataProcessor> processor;
+    std::shared_ptr<QXReportFilterViewController> sheet;
+    std::shared_ptr<QXFilterRender> panel;
+    int filterDone { 0 };
+};
+
+TEST_F(ReportQuerySheetTest, ShowsTwoTabsOverTheConditionsOfTheReport)
+{
+    loadReport(salesReport);
+    presentSheet();
+    EXPECT_EQ(sheet->title(), "查询");
+    auto strip = sheet->headScrollView();
+    EXPECT_EQ(strip->frame(), qx::Rect(0, 64, 320, 504));
+    ASSERT_EQ(strip->numberOfTabs(), 2);
+    EXPECT_EQ(std::static_pointer_cast<qx::Label>(strip->tabCellViewAtIndex(0))->text(), "编辑查询");
+    EXPECT_EQ(std::static_pointer_cast<qx::Label>(strip->tabCellViewAtIndex(1))->text(), "查询历史");
+    EXPECT_EQ(strip->selectedIndex(), 0);
+
+    // One row per condition, popular ones first, each as high as its condition.
+    EXPECT_EQ(panel->frame().size, qx::Size(320, 460));
+    ASSERT_EQ(panel->tableView()->numberOfRowsInSection(0), 5);
+    std::vector<std::string> headers;
+    for (long index = 0; index < 5; ++index) {
+        headers.push_back(row(index)->headerLabel()->text());
+        EXPECT_EQ(panel->tableView()->rectForRow(qx::IndexPath(index, 0)).size.height, condition(index)->height());
+    }
+    EXPECT_EQ(headers, (std::vector<std::string> { "客户", "等级", "金额", "下单日期", "区域" }));
+    EXPECT_EQ(row(4)->addressButtons().size(), 2u);
+
+    // The action bar floats 15 points above the bottom, its two buttons either side of the middle.
+    EXPECT_EQ(panel->bottomActionWindow()->frame(), qx::Rect(20, 410, 280, 35));
+    EXPECT_EQ(panel->filterButton()->frame(), qx::Rect(0, 0, 120, 35));
+    EXPECT_EQ(panel->saveButton()->frame(), qx::Rect(160, 0, 120, 35));
+    EXPECT_EQ(panel->filterButton()->currentTitle(), "查询");
+    EXPECT_EQ(panel->saveButton()->currentTitle(), "记住本次查询");
+}
+
+TEST_F(ReportQuerySheetTest, EditorsFillTheConditionsAndTheQuerySendsThemAndClosesTheSheet)
+{
+    loadReport(salesReport);
+    presentSheet();
+    auto host = sheet->view();
+
+    // A text value through the input over the keyboard.
+    tapLabel(row(0)->valueLabelStart());
+    ASSERT_TRUE(panel->inputWindow()->superview() == host);
+    EXPECT_EQ(panel->inputDeclareLabel()->text(), "请输入 客户");
+    ASSERT_TRUE(panel->coverView());
+    EXPECT_EQ(panel->coverView()->frame(), host->bounds());
+    typeAndReturn("南");
+    EXPECT_EQ(condition(0)->destValue().stringValue(), "南");
+    EXPECT_EQ(row(0)->valueLabelStart()->text(), "南");
+    EXPECT_FALSE(panel->inputWindow()->superview());
+    EXPECT_FALSE(panel->coverView());
+
+    // A choice among the values the form field holds, loaded from the server once.
+    tapButton(row(1)->pullDownButton());
+    settleAll();
+    ASSERT_EQ(server.requestsForAction("getDistinctField").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("getDistinctField")[0].field("formTplId"), "form-sales-order");
+    EXPECT_EQ(panel->selectDataSource().count(), 4u);
+    choose("良");
+    EXPECT_EQ(condition(1)->destValue().stringValue(), "良");
+    EXPECT_FALSE(panel->selectMenuView()->superview());
+
+    // A number range: the operator list turns the row into two values.
+    row(2)->operatorButton()->touchesEnded({});
+    EXPECT_EQ(panel->selectDataSource().count(), 7u);
+    choose("数值范围");
+    EXPECT_EQ(condition(2)->operatorName().stringValue(), "range");
+    EXPECT_GE(condition(2)->height(), 90);
+    tapLabel(row(2)->valueLabelStart());
+    typeAndReturn("1000");
+    tapLabel(row(2)->valueLabelEnd());
+    typeAndReturn("60000");
+
+    // A date range through the picker, written at midnight.
+    row(3)->operatorButton()->touchesEnded({});
+    choose("时间段");
+    row(3)->dateButtonStart()->touchesEnded({});
+    pickDate(2026, 3, 1);
+    row(3)->dateButtonEnd()->touchesEnded({});
+    pickDate(2026, 6, 30);
+    EXPECT_EQ(row(3)->dateButtonStart()->title(), "2026-03-01");
+
+    // Two address levels.
+    row(4)->addressButtons()[0]->touchesEnded({});
+    choose("中国");
+    row(4)->addressButtons()[1]->touchesEnded({});
+    choose("广东省");
+
+    tapButton(panel->filterButton());
+    EXPECT_FALSE(panel->filterButton()->isUserInteractionEnabled());
+    // A second tap before the answer sends nothing more.
+    tapButton(panel->filterButton());
+    settleAll();
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].field("queryString"),
+        R"([{"Id":"q-customer","Operator":"like","DestValue":"南"},{"Id":"q-grade","Operator":"select","DestValue":"良"},)"
+        R"({"Id":"q-amount","Operator":"range","DestValue":"","StartValue":"1000","EndValue":"60000"},)"
+        R"({"Id":"q-date","Operator":"range","DestValue":"","StartValue":"2026-03-01T00:00:00","EndValue":"2026-06-30T00:00:00"},)"
+        R"({"Id":"q-region","Operator":"select","DestValue":"中国|广东省"}])");
+    EXPECT_EQ(queries[0].field("start"), "0");
+    // The server filtered: every row shown matches.
+    ASSERT_GT(processor->totalReportDataCount(), 0);
+    EXPECT_LT(processor->totalReportDataCount(), 100);
+    EXPECT_FALSE(opener->presentedViewController());
+    EXPECT_EQ(filterDone, 1);
+    EXPECT_EQ(hudText(), "筛选完成");
+    EXPECT_TRUE(alertTexts().empty());
+}
+
+TEST_F(ReportQuerySheetTest, ChoiceListsOpenWhereThereIsRoomAndTheCoverClosesEveryEditor)
+{
+    loadReport(salesReport);
+    presentSheet();
+    auto host = sheet->view();
+
+    // The top row's operator list drops below the button, as tall as its eight entries.
+    auto top = row(0);
+    top->operatorButton()->touchesEnded({});
+    auto list = panel->selectMenuView();
+    qx::Rect anchor = host->convertRectFrom(top->operatorButton()->frame(), top->operatorButton()->superview().get());
+    qx::RunLoop::main().advance(QXFilterRender::choiceListDuration);
+    EXPECT_EQ(list->frame(), qx::Rect(anchor.origin.x, anchor.origin.y + 30, 90, 8 * 40));
+    // A tap on the cover closes it without writing anything.
+    ASSERT_TRUE(panel->coverView());
+    auto tap = panel->coverView()->gestureRecognizers()[0];
+    EXPECT_TRUE(panel->gestureRecognizerShouldBegin(*tap));
+    EXPECT_FALSE(list->superview());
+    EXPECT_FALSE(panel->coverView());
+    EXPECT_TRUE(condition(0)->operatorName().stringValue().empty());
+
+    // The date row's sixteen operators open upwards when there is more room above, cut to it.
+    panel->tableView()->setContentOffset(qx::Point(0, 150));
+    panel->tableView()->layoutIfNeeded();
+    auto date = row(3);
+    date->operatorButton()->touchesEnded({});
+    anchor = host->convertRectFrom(date->operatorButton()->frame(), date->operatorButton()->superview().get());
+    double below = host->bounds().size.height - anchor.origin.y - 30 - 55;
+    double above = anchor.origin.y - 5;
+    qx::RunLoop::main().advance(QXFilterRender::choiceListDuration);
+    if (below > above)
+        EXPECT_EQ(list->frame(), qx::Rect(anchor.origin.x, anchor.origin.y + 30, 90, std::min(16 * 40.0, below)));
+    else
+        EXPECT_EQ(list->frame(), qx::Rect(anchor.origin.x, anchor.origin.y - std::min(16 * 40.0, above), 90, std::min(16 * 40.0, above)));
+    EXPECT_LT(list->frame().size.height, 16 * 40.0);
+    panel->endEdit();
+
+    // A date window opened on a condition without a date starts today at midnight; 取消 keeps the
+    // value, 确定 writes today at midnight, never the time of day.
+    qx::RunLoop::main().advance(14 * 3600 + 23 * 60 + 51);
+    date->setValue(Value("时间段"), Value("range"), date->operatorButton());
+    date = row(3);
+    date->dateButtonStart()->touchesEnded({});
+    EXPECT_EQ(panel->datePicker()->date(), qx::Date::now().startOfDay());
+    EXPECT_EQ(panel->dateSelectWindow()->frame(), qx::Rect(0, host->bounds().size.height - 246, 320, 246));
+    panel->cancelSelectDate();
+    EXPECT_TRUE(condition(3)->startValue().isNone() || condition(3)->startValue().stringValue().empty());
+    EXPECT_FALSE(panel->dateSelectWindow()->superview());
+    date->dateButtonStart()->touchesEnded({});
+    panel->selectDateDone();
+    auto today = qx::Date::now().components();
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%04d-%02d-%02dT00:00:00", today.year, today.month, today.day);
+    EXPECT_EQ(condition(3)->startValue().stringValue(), expected);
+
+    // A tap on the cover also closes a text input without writing.
+    panel->tableView()->setContentOffset(qx::Point(0, 0));
+    tapLabel(row(0)->valueLabelStart());
+    panel->inputTextField()->insertText("未写入");
+    ASSERT_TRUE(panel->coverView());
+    panel->gestureRecognizerShouldBegin(*panel->coverView()->gestureRecognizers()[0]);
+    settleAll();
+    EXPECT_FALSE(panel->inputWindow()->superview());
+    EXPECT_TRUE(condition(0)->destValue().isNone());
+
+    // A condition whose choices the server cannot give opens no list, and its button takes taps again.
+    tapButton(row(0)->pullDownButton());
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("getDistinctField").size(), 1u);
+    EXPECT_FALSE(panel->selectMenuView()->superview());
+    EXPECT_FALSE(panel->coverView());
+    EXPECT_TRUE(row(0)->pullDownButton()->isUserInteractionEnabled());
+
+    // An empty value sets a single-value condition back to its default (none here).
+    tapLabel(row(0)->valueLabelStart());
+    typeAndReturn("");
+    EXPECT_TRUE(condition(0)->destValue().isNone());
+}
+
+TEST_F(ReportQuerySheetTest, AFailedQueryKeepsTheSheetAndMarksTheRequiredConditions)
+{
+    loadReport(visitsReport);
+    presentSheet();
+    auto customer = condition(0);
+    ASSERT_EQ(customer->header().stringValue(), "客户");
+    customer->setNullabel(true);
+    panel->refreshUI();
+    EXPECT_EQ(row(0)->headerLabel()->textColor(), QXColorMaker::gray171717WithAlpha(1));
+
+    tapButton(panel->filterButton());
+    EXPECT_EQ(hudText(), "");
+    settleAll();
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "筛选失败|请输入查询条件：[客户]" }));
+    EXPECT_EQ(opener->presentedViewController(), sheet);
+    EXPECT_EQ(filterDone, 0);
+    EXPECT_FALSE(customer->nullabel());
+    EXPECT_EQ(row(0)->headerLabel()->textColor(), QXColorMaker::redFF3B30WithAlpha(1));
+    EXPECT_TRUE(panel->filterButton()->isUserInteractionEnabled());
+    qx::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+
+    // Filled in, the query goes through and closes the sheet.
+    tapLabel(row(0)->valueLabelStart());
+    typeAndReturn("北辰物流");
+    tapButton(panel->filterButton());
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("queryString"),
+        R"([{"Id":"q-visit-customer","Operator":"=","DestValue":"北辰物流"},{"Id":"q-visit-date","DestValue":"","StartValue":"","EndValue":""}])");
+    EXPECT_FALSE(opener->presentedViewController());
+    EXPECT_EQ(filterDone, 1);
+    EXPECT_GT(processor->totalReportDataCount(), 0);
+}
+
+TEST_F(ReportQuerySheetTest, SavingAsksForATitleAndReportsARefusal)
+{
+    loadReport(salesReport);
+    presentSheet();
+    // Without any value there is no default title either: an empty title is refused and the input
+    // stays open.
+    tapButton(panel->saveButton());
+    EXPECT_EQ(panel->inputTextField()->placeholder(), "");
+    typeAndReturn("");
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "标题不能为空|" }));
+    EXPECT_TRUE(panel->inputWindow()->superview());
+    EXPECT_TRUE(server.requestsForAction("saveReportInstance").empty());
+    tapAlertButton(0);
+    panel->endEdit();
+    settleAll();
+    EXPECT_FALSE(panel->inputWindow()->superview());
+
+    tapLabel(row(0)->valueLabelStart());
+    typeAndReturn("北辰");
+
+    tapButton(panel->saveButton());
+    EXPECT_TRUE(panel->saveButton()->isUserInteractionEnabled());
+    EXPECT_EQ(panel->inputDeclareLabel()->text(), "请设置一个便于识别的个性标题");
+    EXPECT_EQ(panel->inputTextField()->tag(), QXFilterRender::titleInputTag);
+    EXPECT_EQ(panel->inputTextField()->placeholder(), "默认：[客户包含北辰]");
+    // Nothing typed: the default title.
+    typeAndReturn("");
+    ASSERT_EQ(server.requestsForAction("saveReportInstance").size(), 1u);
+    auto saved = server.requestsForAction("saveReportInstance")[0];
+    EXPECT_EQ(saved.field("name"), "[客户包含北辰]");
+    EXPECT_EQ(saved.field("data"), processor->queryString().stringValue());
+    EXPECT_EQ(hudText(), "已加入查询历史");
+    ASSERT_EQ(processor->historyListData().size(), 1u);
+
+    // A refused save takes the busy indicator down and says why.
+    qx::RunLoop::main().advance(3);
+    tapLabel(row(0)->valueLabelStart());
+    typeAndReturn("西部");
+    server.setCannedAnswer({ "saveReportInstance", 1, 200, "application/json; charset=utf-8", failureAnswer("标题过长") });
+    tapButton(panel->saveButton());
+    server.setFault(devserver::FaultKind::Delay, { "saveReportInstance", 1, std::chrono::milliseconds(300) });
+    auto field = panel->inputTextField();
+    field->insertText("西部客户");
+    field->returnKeyPressed();
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(hudText(), "正在执行");
+    settleAll();
+    EXPECT_EQ(hudText(), "");
+    qx::RunLoop::main().advance(1);
+    EXPECT_EQ(QXProgressHUDView::HUDForView(*sheet->view()), nullptr);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "保存失败|标题过长" }));
+    EXPECT_EQ(processor->historyListData().size(), 1u);
+}
+
+TEST_F(ReportQuerySheetTest, HistoryRerunsDeletesAndClears)
+{
+    loadReport(salesReport);
+    // Two saved queries.
+    for (auto [title, customer] : { std::pair { "北辰的单", "北辰物流" }, std::pair { "西部的单", "西部矿业" } }) {
+        condition(0)->setDestValue(Value(customer));
+        processor->packageReportQueryString();
+        bool done = false;
+        processor->saveReportDataWithTitle(Value(title), [&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+    }
+    condition(0)->setDestValue(Value());
+    settleAll();
+    presentSheet();
+    auto strip = sheet->headScrollView();
+    strip->didSelectedAtIndex(1);
+    settleAll();
+    auto history = sheet->historyRender();
+    ASSERT_TRUE(history);
+    history->setFrame(qx::Rect(0, 0, 320, 460));
+    history->layoutIfNeeded();
+    auto table = history->tableView();
+    table->layoutIfNeeded();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(history->bottomActionWindow()->superview());
+    EXPECT_EQ(history->bottomActionWindow()->frame(), qx::Rect(20, 410, 280, 35));
+    auto first = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
+    auto second = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(1, 0)));
+    std::set<std::string> titles { first->titleLabel()->text(), second->titleLabel()->text() };
+    EXPECT_EQ(titles, (std::set<std::string> { "北辰的单", "西部的单" }));
+    EXPECT_EQ(first->deleteButton()->frame(), qx::Rect(270, 0, 50, 50));
+
+    // A refused deletion says why and keeps the entry; the button waits for the answer.
+    server.setCannedAnswer({ "deleteReportInstance", 1, 200, "application/json; charset=utf-8", failureAnswer("没有删除权限") });
+    std::string firstId = first->listModel()->Id().stringValue();
+    tapButton(first->deleteButton());
+    EXPECT_FALSE(first->deleteButton()->isUserInteractionEnabled());
+    tapButton(first->deleteButton());
+    settleAll();
+    ASSERT_EQ(server.requestsForAction("deleteReportInstance").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("deleteReportInstance")[0].field("ids"), firstId);
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "删除失败|没有删除权限" }));
+    EXPECT_NE(hudText(), "已删除");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(first->deleteButton()->isUserInteractionEnabled());
+    qx::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+
+    // Accepted, the entry leaves the list.
+    table->layoutIfNeeded();
+    first = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)));
+    tapButton(first->deleteButton());
+    settleAll();
+    EXPECT_EQ(hudText(), "已删除");
+    ASSERT_EQ(table->numberOfRowsInSection(0), 1);
+
+    // Clearing asks first: 取消 changes nothing; a refused clearing is no "已清空".
+    tapButton(history->clearButton());
+    auto alerts = qx::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "温馨提示");
+    EXPECT_EQ(alerts[0]->message(), "您确定要删除全部查询历史吗？\n删除之后不可恢复哦！");
+    alerts[0]->buttonAtIndex(0)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("deleteReportInstance").size(), 2u);
+    server.setCannedAnswer({ "deleteReportInstance", 1, 200, "application/json; charset=utf-8", failureAnswer("服务器忙") });
+    qx::RunLoop::main().advance(3);
+    tapButton(history->clearButton());
+    tapAlertButton(1);
+    settleAll();
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "清空失败|服务器忙" }));
+    EXPECT_NE(hudText(), "已清空");
+    qx::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+
+    // Rerunning the entry that is left sends its saved query and closes the sheet.
+    table->layoutIfNeeded();
+    auto left = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table->cellForRow(qx::IndexPath(0, 0)))->listModel();
+    history->tableViewDidSelectRow(*table, qx::IndexPath(0, 0));
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("queryString"), left->data().stringValue());
+    EXPECT_EQ(processor->reportInstanceId(), left->Id());
+    EXPECT_FALSE(opener->presentedViewController());
+    EXPECT_EQ(filterDone, 1);
+    EXPECT_EQ(hudText(), "筛选完成");
+}
+
+TEST_F(ReportQuerySheetTest, ClearingTheHistoryEmptiesTheListAndRerunFailuresKeepTheScreen)
+{
+    loadReport(salesReport);
+    condition(0)->setDestValue(Value("北辰物流"));
+    processor->packageReportQueryString();
+    bool done = false;
+    processor->saveReportDataWithTitle(Value("北辰的单"), [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    settleAll();
+
+    // The history screen of its own: the list under the bar, reloaded as the screen appears.
+    auto screen = QXFilterHistoryViewController::create(processor);
+    screen->setTitle("查询历史");
+    opener->presentViewController(screen, false);
+    settleAll();
+    auto history = screen->dataRender();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->frame(), qx::Rect(0, 64, 320, 504));
+    history->layoutIfNeeded();
+    auto table = history->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 1);
+
+    // A rerun the server refuses keeps the screen and says why.
+    server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", failureAnswer("查询超时") });
+    history->tableViewDidSelectRow(*table, qx::IndexPath(0, 0));
+    settleAll();
+    EXPECT_EQ(alertTexts(), (std::vector<std::string> { "筛选失败|查询超时" }));
+    EXPECT_EQ(opener->presentedViewController(), screen);
+    qx::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+
+    tapButton(history->clearButton());
+    tapAlertButton(1);
+    settleAll();
+    EXPECT_EQ(hudText(), "已清空");
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(history->bottomActionWindow()->superview());
+    EXPECT_EQ(table->backgroundColor(), qx::Color::clearColor());
+    EXPECT_FALSE(history->emptyImageView()->isHidden());
+    EXPECT_GT(history->emptyImageView()->frame().size.height, 0);
+    // With nothing left the button does nothing.
+    tapButton(history->clearButton());
+    EXPECT_TRUE(qx::AlertView::visibleAlerts().empty());
+
+    // The bar's left button closes the screen.
+    auto bar = customNavigationBar(*screen);
+    ASSERT_TRUE(bar);
+    tapButton(bar->leftButton());
+    settleAll();
+    EXPECT_FALSE(opener->presentedViewController());
+}
+
+TEST_F(ReportQuerySheetTest, Snapshots)
+{
+    loadReport(salesReport);
+    presentSheet();
+    std::filesystem::create_directories("snapshots");
+    row(2)->operatorButton()->touchesEnded({});
+    choose("数值范围");
+    row(3)->operatorButton()->touchesEnded({});
+    choose("时间段");
+    row(3)->dateButtonStart()->touchesEnded({});
+    pickDate(2026, 3, 1);
+    condition(0)->setDestValue(Value("北辰"));
+    condition(2)->setStartValue(Value("1000"));
+    panel->refreshUI();
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-panel.png"));
+
+    row(4)->addressButtons()[0]->touchesEnded({});
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-choice.png"));
+    choose("中国");
+
+    row(3)->dateButtonEnd()->touchesEnded({});
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-date.png"));
+    panel->cancelSelectDate();
+
+    tapLabel(row(0)->valueLabelStart());
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-input.png"));
+    typeAndReturn("北辰物流");
+
+    tapButton(panel->saveButton());
+    typeAndReturn("北辰的单");
+    sheet->headScrollView()->didSelectedAtIndex(1);
+    qx::RunLoop::main().advance(1);
+    EXPECT_TRUE(qx::Renderer::writeSnapshot(*window, "snapshots/report-query-history.png"));
+}
