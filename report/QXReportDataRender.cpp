@@ -17,11 +17,12 @@
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportChartViewController.h"
 #include "report/QXReportSettingViewController.h"
-#include "report/ReportQueryScreens.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportText.h"
+#include "report/query/QXFilterHistoryViewController.h"
+#include "report/query/QXReportFilterViewController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,7 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
         if (!message.isString() || message.stringValue().find(QXReportDataProcessor::requiredConditionsMessage) == std::string::npos)
             return;
         if (host) {
-            ReportQueryScreens::presentFilterSheet(*host, processor, [message] { QXProgressHUD::alertWithTitle(Value("加载失败"), message); });
+            host->presentViewController(self->filterSheet(), true, [message] { QXProgressHUD::alertWithTitle(Value("加载失败"), message); });
         }
     });
 }
@@ -371,7 +372,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
         break;
     case ActionQuery:
         if (host)
-            ReportQueryScreens::presentFilterSheet(*host, m_dataProcessor);
+            host->presentViewController(filterSheet(), true);
         break;
     case ActionLandscape:
         if (host) {
@@ -382,12 +383,34 @@ void QXReportDataRender::menuActionWithTag(int tag)
         }
         break;
     case ActionQueryHistory:
-        if (host)
-            ReportQueryScreens::presentFilterHistory(*host, m_dataProcessor);
+        if (host) {
+            auto history = QXFilterHistoryViewController::create(m_dataProcessor);
+            history->setTitle("查询历史");
+            history->setFilterDoneBlock(redrawAfterQuery());
+            host->presentViewController(history, true);
+        }
         break;
     default:
         break;
     }
+}
+
+std::function<void()> QXReportDataRender::redrawAfterQuery()
+{
+    std::weak_ptr<View> weakSelf = weak_from_this();
+    return [weakSelf] {
+        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
+            self->reportTableView()->reloadData();
+            self->addRefreshFooter();
+        }
+    };
+}
+
+std::shared_ptr<QXReportFilterViewController> QXReportDataRender::filterSheet()
+{
+    auto sheet = QXReportFilterViewController::create(m_dataProcessor);
+    sheet->setFilterDoneBlock(redrawAfterQuery());
+    return sheet;
 }
 
 void QXReportDataRender::openSettingWithType(ReportSettingType type, const std::string& title, std::function<void(const Value&)> setDoneBlock)

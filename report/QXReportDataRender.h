@@ -22,6 +22,7 @@ class ViewController;
 }
 class QXBounceMenuItem;
 class QXReportDataProcessor;
+class QXReportFilterViewController;
 class QXReportLineModel;
 class QXReportTplModel;
 
@@ -118,6 +119,9 @@ private:
     void addRefreshFooter();
     void changeFrozenLines();
     void changedNavSlideStatus();
+    // The query sheet for this report; after a query it redraws the rows and the footer.
+    std::shared_ptr<QXReportFilterViewController> filterSheet();
+    std::function<void()> redrawAfterQuery();
     void observe(const char* name, std::function<void(QXReportDataRender&)>);
     std::shared_ptr<QXReportLineModel> lineAt(qx::TableView&, long row) const;
 

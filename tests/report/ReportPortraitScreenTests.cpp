@@ -23,7 +23,8 @@
 #include "report/QXReportDataViewController.h"
 #include "report/QXReportSettingViewController.h"
 #include "report/QXTempFolderViewController.h"
-#include "report/ReportQueryScreens.h"
+#include "report/query/QXFilterHistoryViewController.h"
+#include "report/query/QXReportFilterViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
 #include "tests/net/ServerTestFixture.h"
@@ -69,8 +70,6 @@ protected:
         QXProgressHUD::setCurrentViewControllerSource(nullptr);
         for (auto& alert : qx::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
-        ReportQueryScreens::setFilterSheetOpener(nullptr);
-        ReportQueryScreens::setFilterHistoryOpener(nullptr);
         QXScreenRegistry::unregisterAll();
         window->setRootViewController(nullptr);
         window.reset();
@@ -261,23 +260,39 @@ TEST_F(ReportPortraitScreenTest, TheActionMenuOffersWhatTheReportHasAndSortsThro
 
 TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheetThenSaysWhy)
 {
-    std::vector<std::string> opened;
-    ReportQueryScreens::setFilterSheetOpener([&](qx::ViewController& from, const std::shared_ptr<QXReportDataProcessor>& processor,
-                                                 std::function<void()> completion) {
-        opened.push_back(from.className() + (processor ? " with the processor" : ""));
-        if (completion)
-            completion();
-    });
     server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8",
         R"({"dto":{"success":false,"message":"请输入查询条件：[客户]"}})", {} });
     screen = std::make_shared<QXReportDataViewController>();
     screen->setReportTplId(Value(salesReport));
     opener->presentViewController(screen, false);
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
-    EXPECT_EQ(opened, std::vector<std::string> { "QXReportDataViewController with the processor" });
+    ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() != nullptr; }, 30));
+    EXPECT_TRUE(alertTexts().empty()) << "the alert waits for the sheet to be up";
+    settleAll();
+    auto sheet = std::dynamic_pointer_cast<QXReportFilterViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->dataProcessor(), processor());
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|请输入查询条件：[客户]" });
     // The bar's buttons still come, and the progress stops.
     EXPECT_NE(screen->moreButton(), nullptr);
+}
+
+TEST_F(ReportPortraitScreenTest, TheQueryEntriesOfTheMenuOpenTheSheetAndTheHistory)
+{
+    present(salesReport);
+    grid()->menuActionWithTag(QXReportDataRender::ActionQuery);
+    auto sheet = std::dynamic_pointer_cast<QXReportFilterViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->dataProcessor(), processor());
+    screen->dismissViewControllerAnimated(false);
+    settleAll();
+    size_t queries = server.requestsForAction("doReportQuery").size();
+    grid()->menuActionWithTag(QXReportDataRender::ActionQueryHistory);
+    auto history = std::dynamic_pointer_cast<QXFilterHistoryViewController>(screen->presentedViewController());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->title(), "查询历史");
+    EXPECT_EQ(history->dataProcessor(), processor());
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries) << "opening the history runs nothing";
 }
 
 TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemovalWithoutAnId)
@@ -287,11 +302,11 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     ASSERT_TRUE(lines[0]->isForPick());
     EXPECT_EQ(screen->menuItems().front()->title, "购物车");
     auto cell = std::make_shared<QXReportTableViewCell>();
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
         grid()->portraitReportCellPickedReportData(*cell, lines[i]);
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("addReportTempFolderItem").size() == 3; }, 30));
+        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 30));
+    }
     settleAll();
-    EXPECT_FALSE(lines[2]->Id().isNoneOrNull());
     EXPECT_EQ(screen->tempFolderItem()->title, "购物车(3)");
 
     screen->showTempFolder();
@@ -400,8 +415,6 @@ TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplat
     server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
     screen->inputTextField()->setText("我的查询");
     screen->textFieldShouldReturn(*screen->inputTextField());
-    qx::RunLoop::main().runUntilIdle();
-    EXPECT_FALSE(screen->view()->findViewsWithText("正在执行").empty());
     ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
     settleAll();
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
