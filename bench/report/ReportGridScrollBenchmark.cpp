@@ -1,7 +1,7 @@
 // The portrait report grid over the development server's sales report of 5,000 rows, paged to 1,000
 // loaded rows: the time of one frame (a scroll step of the list and the drawing of the window) and
 // the memory the loaded rows take. The figures to watch are the median and the worst frame, and
-// "bytesPer1000Rows", the growth of the resident set per thousand rows between 250 and 1,000.
+// "bytesPer1000Rows", the growth of the memory held per thousand rows between 250 and 1,000.
 
 #include "devserver/DevServer.h"
 #include "net/QXInternetConnecter.h"
@@ -24,7 +24,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -38,16 +41,19 @@ constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
 constexpr int64_t pageSize = 50;
 constexpr int64_t loadedRows = 1000;
 
-double residentBytes()
+// The bytes the program holds from the allocator, once the answers in flight have settled.
+double allocatedBytes()
 {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    RunLoop::main().runUntilIdle();
+    ::malloc_trim(0);
+    return static_cast<double>(::mallinfo2().uordblks);
+}
+
+double threadMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 struct Scene {
@@ -143,9 +149,9 @@ void BM_GridScrollFrame(benchmark::State& state)
 {
     Scene scene;
     scene.loadRows(loadedRows / 4);
-    double quarter = residentBytes();
+    double quarter = allocatedBytes();
     scene.loadRows(loadedRows);
-    double whole = residentBytes();
+    double whole = allocatedBytes();
     auto table = scene.render->reportTableView();
     scene.window->layoutNow();
     BitmapContext bitmap(scene.window->bounds().size, Screen::mainScreen().scale(), true);
@@ -153,9 +159,13 @@ void BM_GridScrollFrame(benchmark::State& state)
     double offset = 0;
     // A finger's steady scroll moves about 40 points a frame; the walk goes to the end and back.
     double step = 40;
+    // A frame's cost is the main thread's processor time: the machine is shared, and a frame the
+    // system preempted says nothing about the grid. The wall-clock worst is kept beside it.
     std::vector<double> frames;
+    double worstWall = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadMilliseconds();
         offset += step;
         if (offset > maxOffset || offset < 0) {
             step = -step;
@@ -165,7 +175,14 @@ void BM_GridScrollFrame(benchmark::State& state)
         scene.window->layoutNow();
         Renderer::renderContents(*scene.window, bitmap.context());
         benchmark::ClobberMemory();
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(threadMilliseconds() - cpuStart);
+        worstWall = std::max(worstWall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (std::getenv("QX_BENCH_FRAMES")) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i] > 8)
+                std::fprintf(stderr, "frame %zu: %.2f ms\n", i, frames[i]);
+        }
     }
     std::sort(frames.begin(), frames.end());
     state.counters["rows"] = static_cast<double>(scene.processor->reportDataArray().size());
@@ -173,8 +190,10 @@ void BM_GridScrollFrame(benchmark::State& state)
     state.counters["contentHeight"] = table->contentSize().height;
     if (!frames.empty()) {
         state.counters["medianFrameMs"] = frames[frames.size() / 2];
+        state.counters["p99FrameMs"] = frames[frames.size() * 99 / 100];
         state.counters["worstFrameMs"] = frames.back();
     }
+    state.counters["worstWallFrameMs"] = worstWall;
     state.counters["bytesPer1000Rows"] = (whole - quarter) / (static_cast<double>(loadedRows) * 0.75) * 1000;
 }
 BENCHMARK(BM_GridScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(2000);
