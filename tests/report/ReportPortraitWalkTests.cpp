@@ -57,6 +57,18 @@ TEST(ReportPortraitWalkTest, PagesHidesHighlightsFollowsALinkAndFillsAFormFromTh
     for (auto& request : server.requests())
         linkedForm |= request.field("formInstanceId") == "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
     EXPECT_TRUE(linkedForm);
+    // The query by date and grade was saved under its title and run again from the history.
+    auto saves = server.requestsForAction("saveReportInstance");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].field("name"), "九月以来的优等订单");
+    std::string saved = saves[0].field("data");
+    EXPECT_NE(saved.find("q-grade"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("优"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2026-09-12"), std::string::npos) << saved;
+    size_t askedSaved = 0;
+    for (auto& request : server.requestsForAction("doReportQuery"))
+        askedSaved += request.field("queryString") == saved;
+    EXPECT_GE(askedSaved, 2u) << "the query, then its rerun from the history";
     // Three stock rows went into the folder, which the folder screen then listed.
     auto added = server.requestsForAction("addReportTempFolderItem");
     ASSERT_EQ(added.size(), 3u);
