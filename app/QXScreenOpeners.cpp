@@ -1,6 +1,8 @@
 #include "app/QXScreenOpeners.h"
 
+#include "attendance/QXBDAddressFieldMapViewController.h"
 #include "attendance/QXBDLocationAmendViewController.h"
+#include "attendance/QXGDAddressFieldMapViewController.h"
 #include "attendance/QXGDLocationAmendViewController.h"
 #include "net/QXMapKitType.h"
 #include "net/QXSessionState.h"
@@ -129,6 +131,18 @@ void installScreenOpeners()
         screen->setAmendDoneBlock(std::move(chosen));
         screen->setAmendCancelBlock(std::move(cancelled));
         from.presentViewController(QXNavigationController::create(screen), true);
+    });
+    QXScreenRegistry::setAddressMapOpener([](ViewController& from, const Value& title, const Value& addressValue, QXScreenRegistry::AddressChosen chosen) {
+        auto user = QXSessionState::shared().currentUser();
+        std::shared_ptr<QXAddressFieldMapViewController> screen;
+        if (user && mapKitForCurrentUser(*user) == QXMapKitType::AMap)
+            screen = std::make_shared<QXGDAddressFieldMapViewController>();
+        else
+            screen = std::make_shared<QXBDAddressFieldMapViewController>();
+        screen->setTitle(textOf(title));
+        screen->setAddressValue(addressValue);
+        screen->setAddressChosenBlock(std::move(chosen));
+        from.presentViewController(screen, true);
     });
     QXScreenRegistry::setCodeReaderOpener(
         [](ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {

@@ -124,8 +124,19 @@ struct FormStore::State {
             for (auto& definition : (*tpl)["fields"]) {
                 Json newCell = { { "Id", definition["Id"] }, { "fieldName", definition["FieldName"] }, { "value", "" }, { "C", true }, { "R", true },
                     { "U", true }, { "D", true } };
-                if (definition.value("ControlTypes", 0) == 10)
+                if (definition.value("ControlTypes", 0) == 10) {
                     newCell["value"] = Json::array();
+                    // The columns of a new instance's lines may be read and written, as a stored
+                    // instance names them.
+                    Json columnRights = Json::array();
+                    for (auto& subForm : tpl->value("subEntityForm", Json::array())) {
+                        if (text(subForm["Id"]) != text(definition["DataSource"]))
+                            continue;
+                        for (auto& column : subForm.value("fields", Json::array()))
+                            columnRights.push_back({ { "Id", column["Id"] }, { "R", true }, { "U", true } });
+                    }
+                    newCell["roleAction"] = columnRights;
+                }
                 cells.push_back(newCell);
             }
             instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", saver.time }, { "Creator", saver.login },

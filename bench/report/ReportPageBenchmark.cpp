@@ -1,7 +1,8 @@
 // One query page of 5,000 rows of a sales report: from the answer's bytes to formatted row models
 // (the envelope read, the page text for the grid, and every cell's display text and look: numbers
 // with grouping, dates, a condition style, a workflow status and data links), against nlohmann's own
-// parse of the same bytes. The "ratio" counter is the report's time over the library's parse.
+// parse of the same bytes. The "ratio" counter is the report's time over the library's parse, both
+// taken in the same iterations.
 
 #include "foundation/QXJavaScriptString.h"
 #include "net/QXNetDataModel.h"
@@ -92,26 +93,45 @@ void reportPageToRows(benchmark::State& state)
     const std::string& text = pageAnswer();
     auto processor = QXReportDataProcessor::create();
     processor->setReportTplModel(QXBaseModel::modelWithDicData<QXReportTplModel>(salesTemplate()));
-    double start = threadSeconds();
+    // The library's parse runs beside each page, outside the timed part, and is timed on its own:
+    // on a shared machine the two then see the same load, so their ratio is steady.
+    double librarySeconds = 0;
+    double pageSeconds = 0;
     size_t styled = 0;
     for (auto _ : state) {
-        auto envelope = QXBaseModel::modelWithDicData<QXNetDataModel>(Value::fromJSON(text));
-        std::string pageText = QXJavaScriptString::escape(text);
-        auto rows = processor->packageReportData(envelope->data());
-        for (auto& row : rows) {
-            for (auto& field : row->reportFields()) {
-                std::string shown = field->displayText();
-                styled += field->italic() + field->fontUnderline() + field->fontColor().isString() + shown.size();
-            }
+        state.PauseTiming();
+        double libraryStart = threadSeconds();
+        {
+            nlohmann::json document = nlohmann::json::parse(text);
+            benchmark::DoNotOptimize(document);
         }
-        benchmark::DoNotOptimize(pageText);
-        benchmark::DoNotOptimize(styled);
+        librarySeconds += threadSeconds() - libraryStart;
+        state.ResumeTiming();
+        double pageStart = threadSeconds();
+        {
+            auto envelope = QXBaseModel::modelWithDicData<QXNetDataModel>(Value::fromJSON(text));
+            std::string pageText = QXJavaScriptString::escape(text);
+            auto rows = processor->packageReportData(envelope->data());
+            for (auto& row : rows) {
+                for (auto& field : row->reportFields()) {
+                    std::string shown = field->displayText();
+                    styled += field->italic() + field->fontUnderline() + field->fontColor().isString() + shown.size();
+                }
+            }
+            benchmark::DoNotOptimize(pageText);
+            benchmark::DoNotOptimize(styled);
+        }
+        pageSeconds += threadSeconds() - pageStart;
     }
-    double secondsPerPage = (threadSeconds() - start) / static_cast<double>(state.iterations());
+    double secondsPerPage = pageSeconds / static_cast<double>(state.iterations());
     state.counters["rows"] = rowCount;
     state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["page_ms"] = secondsPerPage * 1e3;
+    state.counters["parse_ms"] = librarySeconds / static_cast<double>(state.iterations()) * 1e3;
+    if (librarySeconds > 0)
+        state.counters["ratio"] = pageSeconds / librarySeconds;
     if (s_nlohmannSecondsPerParse > 0)
-        state.counters["ratio"] = secondsPerPage / s_nlohmannSecondsPerParse;
+        state.counters["ratio_to_separate_run"] = secondsPerPage / s_nlohmannSecondsPerParse;
 }
 
 // The stages on their own, to see where the time goes.

@@ -76,14 +76,14 @@ Value benchmarkTemplate(int lineCount)
         append(autoFill, g, h);
     }
     fields.append(field("total", { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", "{明细.c9}" } }));
-    fields.append(field("totalA", { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", "{明细.c9#[明细.c0]==/'A/'#}" } }));
+    fields.append(field("aTotal", { { "DataType", 1 }, { "TailDigits", 2 }, { "PassiveValueType", 2 }, { "Formulation", "{明细.c9#[明细.c0]==/'A/'#}" } }));
     fields.append(field("share", { { "DataType", 1 }, { "TailDigits", 4 }, { "PassiveValueType", 2 }, { "Formulation", "[总计]>0:[A类]/[总计];否则:0" } }));
     names.set("总计", "total");
-    names.set("A类", "totalA");
+    names.set("A类", "aTotal");
     append(autoFill, "c9", "total");
-    append(autoFill, "c9", "totalA");
+    append(autoFill, "c9", "aTotal");
     append(autoFill, "total", "share");
-    append(autoFill, "totalA", "share");
+    append(autoFill, "aTotal", "share");
     fields.append(field("lines", { { "ControlTypes", 10 }, { "DataSource", "sub" }, { "GroupName", "明细" } }));
     names.set("明细", "lines");
     while (static_cast<int>(fields.count()) < fieldCount)

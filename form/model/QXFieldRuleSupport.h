@@ -5,11 +5,24 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/Value.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace QXFieldRuleSupport {
+
+// A number with a fixed count of fraction digits, as printf's "%.*f" writes it (std::to_chars with
+// a precision writes the same text); the rules format a number for every line of a list, and this
+// costs a fraction of the formatted print.
+inline std::string fixedText(double number, int digits)
+{
+    char buffer[400];
+    auto written = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::fixed, digits);
+    if (written.ec != std::errc())
+        return "0";
+    return std::string(buffer, written.ptr);
+}
 
 // The parts between the separators, empty ones included; an empty separator gives the text whole.
 inline std::vector<std::string> split(const std::string& text, std::string_view separator)

@@ -125,6 +125,10 @@ void QXFormDataProcessor::fillReportLines(const Value& listFieldDataSource, cons
         pick = Value::dictionary({ { "reportTplId", reportTplId } });
         field->setReportPickDic(pick);
     }
+    // The picked rows wait in the temporary folder of the report they came from, which the save
+    // clears.
+    if (QXCommonUtil::checkNotNull(reportTplId))
+        pick.set("reportTplId", reportTplId);
     pick.set("dataIds", ids);
     // Picks are kept per list field, so a form that picks into two list fields clears both.
     if (std::find(m_reportDataPickerFields.begin(), m_reportDataPickerFields.end(), field) == m_reportDataPickerFields.end())

@@ -1,5 +1,7 @@
 #include "form/model/QXFormFieldCellModel.h"
 
+#include "form/model/QXFieldRuleSupport.h"
+
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 using qx::Value;
 
@@ -31,10 +34,7 @@ std::string numberText(const Value& value, int digits)
     double number = value.doubleValue();
     if (!std::isfinite(number))
         number = 0;
-    digits = std::clamp(digits, 0, 15);
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", digits, number);
-    return buffer;
+    return QXFieldRuleSupport::fixedText(number, std::clamp(digits, 0, 15));
 }
 
 } // namespace
@@ -110,7 +110,22 @@ double QXFormFieldCellModel::textHeight(const Value& text, double width)
             return lineHeight;
         }
     }
-    return QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, font).height;
+    // Laying a text out is dear, and the fields of a list's lines measure the same few texts (their
+    // placeholders, repeated values) at the same widths, so each thread remembers what it measured.
+    if (!text.isString())
+        return QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, font).height;
+    thread_local std::unordered_map<std::string, double> measured;
+    std::string key = text.asString();
+    key += '\x1f';
+    key += std::to_string(width);
+    auto found = measured.find(key);
+    if (found != measured.end())
+        return found->second;
+    double height = QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, font).height;
+    if (measured.size() >= 4096)
+        measured.clear();
+    measured.emplace(std::move(key), height);
+    return height;
 }
 
 void QXFormFieldCellModel::postReloadTableView()
@@ -488,6 +503,18 @@ void QXFormFieldCellModel::setRealDataSource(Value value)
 {
     std::lock_guard lock(m_realDataSourceLock);
     m_realDataSource = std::move(value);
+}
+
+size_t QXFormFieldCellModel::subFormLineCount() const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return m_subFormLines.size();
+}
+
+std::shared_ptr<QXSubFormCellModel> QXFormFieldCellModel::subFormLineAt(size_t index) const
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    return index < m_subFormLines.size() ? m_subFormLines[index] : nullptr;
 }
 
 std::vector<std::shared_ptr<QXSubFormCellModel>> QXFormFieldCellModel::subFormLines() const

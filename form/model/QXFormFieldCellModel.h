@@ -137,6 +137,9 @@ public:
     std::vector<std::shared_ptr<QXSubFormCellModel>> subFormLines() const;
     void setSubFormLines(std::vector<std::shared_ptr<QXSubFormCellModel>>);
     bool hasSubFormLine(const QXSubFormCellModel*) const;
+    // One line by its position without copying the list, for the rows of a long line list.
+    size_t subFormLineCount() const;
+    std::shared_ptr<QXSubFormCellModel> subFormLineAt(size_t index) const;
     void appendSubFormLine(std::shared_ptr<QXSubFormCellModel>);
 
     // Field rules: the bindings, the rule messages and the rule works live in

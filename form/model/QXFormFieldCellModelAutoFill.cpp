@@ -154,6 +154,10 @@ void QXFormFieldCellModel::setDefaultLines()
     m_value = Value::array();
     m_totalSubFormLines = 0;
     m_height = 60;
+    // Every cell of every line joins the form's field map: room for them all at once spares the map
+    // growing step by step through a long list.
+    if (auto map = formDicWithFieldId())
+        map->reserve(map->size() + lines.count() * columns.count());
     for (size_t i = 0; i < lines.count(); ++i) {
         Value values = lines.at(i);
         if (!values.isArray())

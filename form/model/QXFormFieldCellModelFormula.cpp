@@ -31,9 +31,7 @@ namespace {
 
 std::string printed(double number)
 {
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%f", number);
-    return buffer;
+    return fixedText(number, 6);
 }
 
 // How a field's value stands in a formula.
@@ -350,13 +348,14 @@ bool QXFormFieldCellModel::setComputedValue(const Value& result, int depth)
     // formulas that read each other settle as soon as their results stop changing.
     Value stored = result;
     if (QXCommonUtil::checkNotNull(stored) && isNumberField()) {
-        char buffer[512];
         double number = stored.doubleValue();
-        std::snprintf(buffer, sizeof(buffer), "%.*f", std::clamp(m_tailDigits.intValue(), 0, 15), std::isfinite(number) ? number : 0.0);
-        stored = Value(std::string(buffer));
+        stored = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_tailDigits.intValue(), 0, 15)));
     }
-    if (m_isHaveSetValue && stored.description() == m_value.description())
-        return false;
+    if (m_isHaveSetValue) {
+        bool unchanged = stored.isString() && m_value.isString() ? stored.asString() == m_value.asString() : stored.description() == m_value.description();
+        if (unchanged)
+            return false;
+    }
     auto& r = rules();
     r.sendDepth = depth;
     setValue(result);
@@ -458,16 +457,37 @@ void QXFormFieldCellModel::countSubFormFieldsUsePassiveRule(bool usePassiveRule,
         return;
     auto map = formDicWithFieldId();
     auto lines = subFormLines();
-    for (auto& summary : m_rules->countResultArray) {
-        summary->setFormDicWithFieldId(map);
-        std::string key = summary->filedName().stringValue();
-        std::vector<Value> values;
-        values.reserve(lines.size());
-        for (auto& line : lines) {
-            if (isLiveLine(line))
-                values.push_back(line->dataDic().get(key));
+    auto& summaries = m_rules->countResultArray;
+    // The columns are read in one pass over the lines. The lines' records list their keys in the
+    // same order, so each column remembers where it found its key and looks there first.
+    std::vector<std::string> keys;
+    std::vector<size_t> positions(summaries.size(), 0);
+    std::vector<std::vector<Value>> columns(summaries.size());
+    for (auto& summary : summaries) {
+        keys.push_back(summary->filedName().stringValue());
+        columns[keys.size() - 1].reserve(lines.size());
+    }
+    for (auto& line : lines) {
+        if (!isLiveLine(line))
+            continue;
+        const auto& entries = line->dataDic().entries();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            size_t& position = positions[i];
+            if (position >= entries.size() || entries[position].first != keys[i]) {
+                auto found = std::find_if(entries.begin(), entries.end(), [&](const Value::Entry& entry) { return entry.first == keys[i]; });
+                if (found == entries.end()) {
+                    columns[i].emplace_back();
+                    continue;
+                }
+                position = static_cast<size_t>(found - entries.begin());
+            }
+            columns[i].push_back(entries[position].second);
         }
-        Value result = QXSummaryModel::countValues(summary->countType().stringValue(), values);
+    }
+    for (size_t i = 0; i < summaries.size(); ++i) {
+        auto& summary = summaries[i];
+        summary->setFormDicWithFieldId(map);
+        Value result = summary->countColumn(columns[i]);
         if (result.isNone())
             continue;
         summary->setCountResult(result, usePassiveRule, message, isCopy);

@@ -11,6 +11,8 @@
 #include "platform/base/Regex.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 // The network of rule messages between the field models of one form. A controlling field whose value
 // changes posts one notification per dependent field, named by the kind, its own id and the
@@ -150,13 +152,30 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
     } else if (valueType == 2 || valueType == 13) {
         m_isEnable = false;
         if (QXCommonUtil::checkNotNull(m_formulation)) {
-            std::string decoded = decodeFormulation(m_formulation.stringValue());
-            r.formulationWithFieldGroupNameAndCaption = Value(decoded);
-            Value names = Value::array();
-            for (auto& match : (valueType == 2 ? localReferencePattern() : serverReferencePattern()).allMatches(decoded)) {
-                if (!names.containsItem(Value(match.text())))
-                    names.append(match.text());
+            // Every line of a list builds its computed cells from the same column formula, so each
+            // thread remembers the decoded formulas and the names they reference.
+            struct Read {
+                std::string decoded;
+                std::vector<std::string> names;
+            };
+            thread_local std::unordered_map<std::string, Read> readFormulas;
+            std::string key = std::to_string(valueType) + '\x1f' + m_formulation.stringValue();
+            auto found = readFormulas.find(key);
+            if (found == readFormulas.end()) {
+                Read read;
+                read.decoded = decodeFormulation(m_formulation.stringValue());
+                for (auto& match : (valueType == 2 ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
+                    if (std::find(read.names.begin(), read.names.end(), match.text()) == read.names.end())
+                        read.names.push_back(match.text());
+                }
+                if (readFormulas.size() >= 1024)
+                    readFormulas.clear();
+                found = readFormulas.emplace(std::move(key), std::move(read)).first;
             }
+            r.formulationWithFieldGroupNameAndCaption = Value(found->second.decoded);
+            Value names = Value::array();
+            for (auto& name : found->second.names)
+                names.append(name);
             r.formulationAutoFillContrllersNameArray = names;
         }
         std::lock_guard lock(r.resultCacheLock);
@@ -428,12 +447,27 @@ void QXFormFieldCellModel::sendPassiveMessage()
         message->setChainDepth(depth);
         return message;
     };
+    // A cell of a line speaks only to fields of its own line number: a field of the main form
+    // (line 0, with no lines of its own) drops such a message unread, so none is made for it. A
+    // list of many lines otherwise makes and posts one message per line for every such field.
+    QXFormFieldMapPointer map = m_lineNumber != 0 ? formDicWithFieldId() : nullptr;
+    auto reaches = [&](const std::string& target) {
+        if (!map)
+            return true;
+        auto found = map->find(target);
+        if (found == map->end() || !found->second)
+            return true;
+        auto& field = found->second;
+        return field->lineNumber() != 0 || (field->sameLineFieldsDic() && !field->sameLineFieldsDic()->empty());
+    };
     auto passOn = [&](const char* kind, const Value& dependants) {
         auto received = m_passiveMessageModel;
         if (!received)
             return;
         for (auto& entry : dependants.items()) {
             std::string target = entry.get("Id").stringValue();
+            if (!reaches(target))
+                continue;
             if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_lineNumber)))
                 continue;
             auto copy = received->passedOnCopy();
@@ -468,8 +502,11 @@ void QXFormFieldCellModel::sendPassiveMessage()
             if (m_isReceiver) {
                 passOn("PassiveAutoFill", r.autoFillFields);
             } else {
-                for (auto& entry : r.autoFillFields.items())
-                    postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), newMessage("PassiveAutoFill"));
+                for (auto& entry : r.autoFillFields.items()) {
+                    std::string target = entry.get("Id").stringValue();
+                    if (reaches(target))
+                        postMessage("PassiveAutoFill" + id + target, newMessage("PassiveAutoFill"));
+                }
             }
         }
     } else if (QXCommonUtil::checkNotNull(m_value)) {

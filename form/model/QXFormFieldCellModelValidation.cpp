@@ -34,9 +34,21 @@ void alert(const std::string& title)
     QXServerNotices::alertWithTitle(title);
 }
 
-std::string formatted(double number)
+// A coordinate as the cell shows it: the text itself when a number starts it, else nothing, so a
+// word that holds no number shows the row's placeholder instead of a made-up 0.
+std::string shown(const std::string& text)
 {
-    return qx::formatNumber(number);
+    static const qx::Regex number("^[-+]?(\\d|\\.\\d)");
+    return number.matchesAnywhere(text) ? text : std::string();
+}
+
+std::string trimmedBlanks(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 } // namespace
@@ -121,8 +133,11 @@ bool QXFormFieldCellModel::validateIdentityCard(const std::string& number)
     return last == "10X98765432"[sum % 11];
 }
 
-Value QXFormFieldCellModel::checkLagalLongitudeAndLatitude(const std::string& text)
+Value QXFormFieldCellModel::checkLagalLongitudeAndLatitude(const std::string& typed)
 {
+    // Blanks around the part are no separators: without this a blank before the latitude or after
+    // the longitude made a third word and lost both coordinates.
+    std::string text = trimmedBlanks(typed);
     if (text.empty())
         return Value();
     std::string spaced = qx::Regex("[^\\d\\w\\+\\-\\.]+").replaceAll(text, " ");
@@ -131,41 +146,45 @@ Value QXFormFieldCellModel::checkLagalLongitudeAndLatitude(const std::string& te
         return Value();
     const std::string& first = parts[0];
     const std::string& second = parts[1];
-    std::string secondNumber = replaced(replaced(second, "W|w|西经|S|s|南纬", "-"), "E|e|东经|N|n|北纬", "");
-    double secondValue = floatValue(secondNumber);
+    std::string secondText = replaced(replaced(second, "W|w|西经|S|s|南纬", "-"), "E|e|东经|N|n|北纬", "");
+    double secondValue = floatValue(secondText);
     if (containsPattern(first, "W|w|西经|E|e|东经")) {
-        double longitude = floatValue(replaced(replaced(first, "W|w|西经", "-"), "E|e|东经", ""));
+        std::string longitudeText = replaced(replaced(first, "W|w|西经", "-"), "E|e|东经", "");
+        std::string latitudeText = secondText;
+        double longitude = floatValue(longitudeText);
         double latitude = secondValue;
         // West longitudes are negative: both sides are bounded by magnitude, as in the other order.
         bool latitudeValid = std::fabs(latitude) <= 90;
         bool longitudeValid = std::fabs(longitude) <= 180;
         if (latitudeValid && longitudeValid)
-            return Value::array({ formatted(longitude), formatted(latitude) });
+            return Value::array({ shown(longitudeText), shown(latitudeText) });
         if (latitudeValid) {
             alert("经度 (" + first + ") 不合法！");
-            return Value::array({ formatted(longitude), formatted(latitude) });
+            return Value::array({ shown(longitudeText), shown(latitudeText) });
         }
         if (!longitudeValid) {
             alert("经度 (" + first + ")，纬度 (" + second + ") 都不合法");
             return Value();
         }
         alert("纬度 (" + second + ") 不合法");
-        return Value::array({ formatted(longitude), "" });
+        return Value::array({ shown(longitudeText), "" });
     }
-    double latitude = floatValue(replaced(replaced(first, "S|s|南纬", "-"), "N|n|北纬", ""));
+    std::string latitudeText = replaced(replaced(first, "S|s|南纬", "-"), "N|n|北纬", "");
+    std::string longitudeText = secondText;
+    double latitude = floatValue(latitudeText);
     double longitude = secondValue;
     bool longitudeValid = std::fabs(longitude) <= 180;
     bool latitudeValid = std::fabs(latitude) <= 90;
     if (longitudeValid && latitudeValid)
-        return Value::array({ formatted(longitude), formatted(latitude) });
+        return Value::array({ shown(longitudeText), shown(latitudeText) });
     if (longitudeValid) {
         alert("纬度 (" + first + ") 不合法！");
-        return Value::array({ formatted(longitude), "" });
+        return Value::array({ shown(longitudeText), "" });
     }
     if (!latitudeValid) {
         alert("经度 (" + second + ")，纬度 (" + first + ") 都不合法");
         return Value();
     }
     alert("经度 (" + second + ") 不合法");
-    return Value::array({ "", formatted(latitude) });
+    return Value::array({ "", shown(latitudeText) });
 }

@@ -171,14 +171,19 @@ void QXSubFormCellModel::refreshDataDic()
 {
     m_orderIndex = m_dataDic.get("OrderIndex").integerValue() + 1;
     m_allImages = Value::array();
+    // Every rule result in a line refreshes the whole line, so a long list runs this for each of
+    // its lines: the keys are read in place and each column's kind is read once.
+    std::string keyText;
     for (auto& field : m_fieldsArray) {
-        std::string key = field->fieldName().stringValue();
+        const Value& fieldName = field->fieldName();
+        const std::string& key = fieldName.isString() ? fieldName.asString() : (keyText = fieldName.stringValue());
         const Value& value = field->value();
+        bool fileColumn = isFileColumn(*field);
         // A picture or attachment column without files is an empty column: the record holds text or
         // a number per column, never the empty file list itself.
-        bool isEmptyFileColumn = isFileColumn(*field) && value.isArray() && value.empty();
+        bool isEmptyFileColumn = fileColumn && value.isArray() && value.empty();
         if (QXCommonUtil::checkNotNull(value) && !isEmptyFileColumn) {
-            if (isFileColumn(*field) && QXCommonUtil::checkNotNull(field->formInstanceId()) && value.count() > 0)
+            if (fileColumn && QXCommonUtil::checkNotNull(field->formInstanceId()) && value.count() > 0)
                 m_dataDic.set(key, field->formInstanceId());
             else
                 m_dataDic.set(key, value);
@@ -341,6 +346,21 @@ void QXSubFormCellModel::setIsModify(bool value)
         if (auto father = fatherFieldModel())
             father->setIsModify(true);
     }
+    auto observers = m_isModifyObservers;
+    for (auto& entry : observers)
+        entry.second(value);
+}
+
+uint64_t QXSubFormCellModel::addIsModifyObserver(IsModifyObserver observer)
+{
+    uint64_t token = m_nextObserverToken++;
+    m_isModifyObservers.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void QXSubFormCellModel::removeIsModifyObserver(uint64_t token)
+{
+    std::erase_if(m_isModifyObservers, [token](auto& entry) { return entry.first == token; });
 }
 
 void QXSubFormCellModel::unlinkFromForm()

@@ -3,7 +3,10 @@
 #include "form/model/QXFormFieldMap.h"
 #include "foundation/QXBaseModel.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QXFormFieldCellModel;
@@ -39,7 +42,11 @@ public:
     void setHaveRefreshData(bool value) { m_haveRefreshData = value; }
     const QXFormFieldMapPointer& sameLineFieldsDic() const { return m_sameLineFieldsDic; }
     bool isModify() const { return m_isModify; }
+    // Observers run after the flag is stored, so a line screen learns of every change of its line.
     void setIsModify(bool);
+    using IsModifyObserver = std::function<void(bool)>;
+    uint64_t addIsModifyObserver(IsModifyObserver);
+    void removeIsModifyObserver(uint64_t token);
     bool isShowing() const { return m_isShowing; }
     void setIsShowing(bool value) { m_isShowing = value; }
     const qx::Value& Id() const { return m_Id; }
@@ -82,5 +89,7 @@ private:
     qx::Value m_firstImage;
     qx::Value m_allImages { qx::Value::array() };
     uint64_t m_saveDoneObserver { 0 };
+    std::vector<std::pair<uint64_t, IsModifyObserver>> m_isModifyObservers;
+    uint64_t m_nextObserverToken { 1 };
     bool m_unlinked { false };
 };

@@ -65,48 +65,72 @@ void QXSummaryModel::reSetCaption()
 
 Value QXSummaryModel::countValues(const std::string& countType, const std::vector<Value>& values)
 {
-    // Sums and averages are kept in double precision: a single-precision step would turn
-    // 12345678.91 into 12345679. A column without values gives 0 for every numeric kind.
+    // Each kind reads only what it needs: a list of thousands of lines is counted for every
+    // summarised column whenever a line changes. Sums and averages are kept in double precision: a
+    // single-precision step would turn 12345678.91 into 12345679. A column without values gives 0
+    // for every numeric kind.
+    if (countType == "count")
+        return Value(static_cast<int64_t>(values.size()));
+    if (countType == "vand" || countType == "vor") {
+        bool allTrue = true;
+        bool anyTrue = false;
+        for (auto& value : values) {
+            bool truth = QXCommonUtil::checkNotNull(value) && value.boolValue();
+            allTrue = allTrue && truth;
+            anyTrue = anyTrue || truth;
+        }
+        return Value(countType == "vand" ? allTrue : anyTrue);
+    }
+    if (countType == "stringjoin") {
+        std::string joined(1, '"');
+        for (auto& value : values) {
+            if (QXCommonUtil::checkNotNull(value))
+                joined += value.description();
+        }
+        joined += '"';
+        return Value(std::move(joined));
+    }
+    bool isSum = countType == "sum";
+    bool isAverage = countType == "average";
+    bool isMax = countType == "max";
+    bool isMin = countType == "min";
+    if (!isSum && !isAverage && !isMax && !isMin)
+        return Value();
     double sum = 0;
     size_t present = 0;
     double largest = -std::numeric_limits<double>::infinity();
     double smallest = std::numeric_limits<double>::infinity();
-    bool allTrue = true;
-    bool anyTrue = false;
-    std::string joined;
     for (auto& value : values) {
-        bool has = QXCommonUtil::checkNotNull(value);
-        if (!has) {
-            allTrue = false;
+        if (!QXCommonUtil::checkNotNull(value))
             continue;
-        }
         double number = value.doubleValue();
         sum += number;
         ++present;
         largest = std::max(largest, number);
         smallest = std::min(smallest, number);
-        bool truth = value.boolValue();
-        allTrue = allTrue && truth;
-        anyTrue = anyTrue || truth;
-        joined += value.description();
     }
-    if (countType == "sum")
+    if (isSum)
         return Value(sum);
-    if (countType == "count")
-        return Value(static_cast<int64_t>(values.size()));
-    if (countType == "average")
+    if (isAverage)
         return Value(values.empty() ? 0.0 : sum / static_cast<double>(values.size()));
-    if (countType == "max")
+    if (isMax)
         return Value(present ? largest : 0.0);
-    if (countType == "min")
-        return Value(present ? smallest : 0.0);
-    if (countType == "vand")
-        return Value(allTrue);
-    if (countType == "vor")
-        return Value(anyTrue);
-    if (countType == "stringjoin")
-        return Value(std::string(1, '"').append(joined).append(1, '"'));
-    return Value();
+    return Value(present ? smallest : 0.0);
+}
+
+Value QXSummaryModel::countColumn(const std::vector<Value>& values)
+{
+    std::string countType = m_countType.stringValue();
+    bool same = m_hasCounted && countType == m_countedType && values.size() == m_countedValues.size();
+    for (size_t i = 0; same && i < values.size(); ++i)
+        same = !values[i].isContainer() && values[i].isSameObject(m_countedValues[i]);
+    if (same)
+        return m_countedResult;
+    m_countedResult = countValues(countType, values);
+    m_countedValues = values;
+    m_countedType = std::move(countType);
+    m_hasCounted = true;
+    return m_countedResult;
 }
 
 void QXSummaryModel::setCountResult(const Value& result, bool usePassiveRule, const std::shared_ptr<QXPassiveMessageModel>& message, bool isCopy)

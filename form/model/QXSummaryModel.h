@@ -4,6 +4,8 @@
 #include "foundation/QXBaseModel.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class QXPassiveMessageModel;
 
@@ -44,6 +46,11 @@ public:
 
     const QXModelFieldTable& fieldTable() const override;
 
+    // The count of a column (countValues with this summary's kind), counted again only when a
+    // value or the kind differs from the last count: a list recounts every column whenever one
+    // line changes, and most columns are then as they were.
+    qx::Value countColumn(const std::vector<qx::Value>& values);
+
 private:
     void reSetCaption();
 
@@ -58,4 +65,8 @@ private:
     std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
     double m_height { 0 };
     bool m_captionSuffixed { false };
+    std::vector<qx::Value> m_countedValues;
+    std::string m_countedType;
+    qx::Value m_countedResult;
+    bool m_hasCounted { false };
 };

@@ -9,6 +9,9 @@
 #ifndef QX_DEFAULT_RESOURCES_DIR
 #define QX_DEFAULT_RESOURCES_DIR "resources"
 #endif
+#ifndef QX_GENERATED_RESOURCES_DIR
+#define QX_GENERATED_RESOURCES_DIR "resources"
+#endif
 
 namespace qx {
 
@@ -55,6 +58,20 @@ Bundle::Bundle()
 {
     const char* fromEnvironment = getenv("QX_RESOURCES");
     m_resourcePath = (fromEnvironment && *fromEnvironment) ? fromEnvironment : QX_DEFAULT_RESOURCES_DIR;
+    const char* generated = getenv("QX_GENERATED_RESOURCES");
+    m_generatedResourcePath = (generated && *generated) ? generated : QX_GENERATED_RESOURCES_DIR;
+}
+
+std::string Bundle::generatedResourcePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_generatedResourcePath;
+}
+
+void Bundle::setGeneratedResourcePath(std::string path)
+{
+    std::lock_guard lock(m_mutex);
+    m_generatedResourcePath = std::move(path);
 }
 
 std::string Bundle::resourcePath() const
@@ -115,7 +132,7 @@ std::string Bundle::pathForResource(std::string_view name, std::string_view type
         return {};
     std::string root = resourcePath();
     std::string localized = FileSystem::join(root, std::string(s_localization) + ".lproj");
-    for (const std::string& folder : { root, localized }) {
+    for (const std::string& folder : { root, localized, generatedResourcePath() }) {
         std::string path = FileSystem::join(FileSystem::join(folder, subfolder), file);
         if (FileSystem::exists(path))
             return path;

@@ -5,10 +5,13 @@
 #include "form/expression/FormulaError.h"
 #include "platform/base/Date.h"
 #include "platform/base/Log.h"
+#include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportTplModel.h"
+#include "report/model/ReportConditionStyle.h"
 #include "report/model/ReportNumberFormatter.h"
 #include "report/model/ReportText.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -17,35 +20,54 @@
 
 using qx::Value;
 
+struct QXReportFieldModel::Format {
+    bool numeric { false };
+    int fractionDigits { 0 };
+    bool grouping { false };
+    bool isDate { false };
+    bool hasDatePattern { false };
+    std::string datePattern;
+    bool keepsTime { false };
+    bool isStatus { false };
+    bool conditionMode { false };
+    std::vector<ReportConditionStyle> conditions;
+    std::string prefix;
+    std::string suffix;
+};
+
 const QXModelFieldTable& QXReportFieldModel::fieldTable() const
 {
     using T = QXReportFieldModel;
+    using C = Column;
     static const QXModelFieldTable table = [] {
         QXModelFieldTable t("QXReportFieldModel");
-        t.object<T>("Id", &T::m_Id)
-            .object<T>("header", &T::m_header)
-            .object<T>("fieldMap", &T::m_fieldMap)
-            .object<T>("dataType", &T::m_dataType)
-            .object<T>("tailDigits", &T::m_tailDigits)
-            .object<T>("isDate", &T::m_isDate)
-            .object<T>("timeZone", &T::m_timeZone)
-            .object<T>("isPicture", &T::m_isPicture)
-            .object<T>("isAttachment", &T::m_isAttachment)
-            .object<T>("WFTplId", &T::m_WFTplId)
-            .object<T>("formId", &T::m_formId)
-            .object<T>("isOperator", &T::m_isOperator)
-            .object<T>("isOperateTime", &T::m_isOperateTime)
-            .object<T>("dataFormat", &T::m_dataFormat)
-            .object<T>("dataLink", &T::m_dataLink)
-            .custom<T>("columnStyle", [](const T& r) { return r.m_columnStyle; }, [](T& r, const Value& v) { r.setColumnStyle(v); })
+        auto column = [&t](const char* name, Value C::*member) {
+            t.custom<T>(name, [member](const T& r) { return (*r.m_column).*member; }, [member](T& r, const Value& v) { r.writableColumn().*member = v; });
+        };
+        column("Id", &C::Id);
+        column("header", &C::header);
+        column("fieldMap", &C::fieldMap);
+        column("dataType", &C::dataType);
+        column("tailDigits", &C::tailDigits);
+        column("isDate", &C::isDate);
+        column("timeZone", &C::timeZone);
+        column("isPicture", &C::isPicture);
+        column("isAttachment", &C::isAttachment);
+        column("WFTplId", &C::WFTplId);
+        column("formId", &C::formId);
+        column("isOperator", &C::isOperator);
+        column("isOperateTime", &C::isOperateTime);
+        column("dataFormat", &C::dataFormat);
+        column("dataLink", &C::dataLink);
+        t.custom<T>("columnStyle", [](const T& r) { return r.m_column->columnStyle; }, [](T& r, const Value& v) { r.setColumnStyle(v); })
             .custom<T>("value", [](const T& r) { return r.m_value; }, [](T& r, const Value& v) { r.setValue(v); })
             .flag<T>("isHidden", &T::m_isHidden)
             .flag<T>("isHighlight", &T::m_isHighlight)
             .flag<T>("italic", &T::m_italic)
             .flag<T>("fontUnderline", &T::m_fontUnderline)
             .object<T>("fontColor", &T::m_fontColor)
-            .flag<T>("enableDataLink", &T::m_enableDataLink)
-            .object<T>("linkTargetObj", &T::m_linkTargetObj);
+            .custom<T>("enableDataLink", [](const T& r) { return Value(r.enableDataLink()); }, [](T& r, const Value& v) { r.m_enableDataLink = v.boolValue(); })
+            .custom<T>("linkTargetObj", [](const T& r) { return r.linkTargetObj(); }, [](T& r, const Value& v) { r.m_linkTargetObj = v; });
         return t;
     }();
     return table;
@@ -59,39 +81,14 @@ bool isItalicStyle(const Value& fontStyle)
     return text.find("italic") != std::string::npos || text.find("倾斜") != std::string::npos;
 }
 
-// A plain decimal number ("-12", "3.5"), which may stand unquoted in a formula.
-bool isPlainNumber(const std::string& text)
+std::vector<std::string_view> split(std::string_view text, char separator)
 {
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    bool digits = false;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (std::isdigit(static_cast<unsigned char>(text[i])))
-            digits = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
-bool startsWithValueToken(const std::string& condition)
-{
-    size_t i = condition.find_first_not_of(" \t\r\n\f\v");
-    return i != std::string::npos && condition[i] == 'v';
-}
-
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
     size_t start = 0;
     while (true) {
         size_t found = text.find(separator, start);
-        parts.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
-        if (found == std::string::npos)
+        parts.push_back(text.substr(start, found == std::string_view::npos ? std::string_view::npos : found - start));
+        if (found == std::string_view::npos)
             return parts;
         start = found + 1;
     }
@@ -140,20 +137,28 @@ std::optional<qx::Date> readServerDate(std::string_view text)
 // A date that cannot be read shows as the server sent it, never as an empty cell.
 std::string formattedServerDate(const std::string& text, const std::string& pattern)
 {
-    thread_local std::unordered_map<std::string, std::string> written;
-    std::string key = text;
-    key += '\x1f';
-    key += pattern;
-    key += '\x1f';
-    key += qx::Date::deviceLocale();
-    auto found = written.find(key);
-    if (found != written.end())
+    struct Written {
+        std::string pattern;
+        std::string locale;
+        std::unordered_map<std::string, std::string> texts;
+    };
+    thread_local std::vector<Written> written;
+    std::string locale = qx::Date::deviceLocale();
+    auto entry = std::find_if(written.begin(), written.end(), [&](const Written& w) { return w.pattern == pattern && w.locale == locale; });
+    if (entry == written.end()) {
+        if (written.size() >= 16)
+            written.clear();
+        entry = written.insert(written.end(), Written { pattern, locale, {} });
+    }
+    auto& texts = entry->texts;
+    auto found = texts.find(text);
+    if (found != texts.end())
         return found->second;
     auto date = readServerDate(text);
     std::string result = date ? date->format(pattern) : text;
-    if (written.size() >= 4096)
-        written.clear();
-    written.emplace(std::move(key), result);
+    if (texts.size() >= 4096)
+        texts.clear();
+    texts.emplace(text, result);
     return result;
 }
 
@@ -170,9 +175,17 @@ void QXReportFieldModel::initWithDicData(const Value& dic)
         m_value = Value::array();
 }
 
+QXReportFieldModel::Column& QXReportFieldModel::writableColumn()
+{
+    if (m_column.use_count() > 1)
+        m_column = std::make_shared<Column>(*m_column);
+    m_column->format.reset();
+    return *m_column;
+}
+
 void QXReportFieldModel::setColumnStyle(const Value& style)
 {
-    m_columnStyle = style;
+    writableColumn().columnStyle = style;
     m_italic = false;
     if (!ReportText::isPresent(style) || !style.isDictionary())
         return;
@@ -181,53 +194,60 @@ void QXReportFieldModel::setColumnStyle(const Value& style)
     m_fontColor = style.get("FontColor");
 }
 
-bool QXReportFieldModel::isStatusColumn() const
+const QXReportFieldModel::Format& QXReportFieldModel::format() const
 {
-    return ReportText::isPresent(m_WFTplId) && m_WFTplId.stringValue() != QXReportTplModel::emptyId
-        && !m_isOperateTime.boolValue() && !m_isOperator.boolValue();
-}
-
-void QXReportFieldModel::applyConditionStyles(const std::string& text)
-{
-    if (!m_columnStyle.isDictionary() || m_columnStyle.get("FontMode").stringValue() != "condition")
-        return;
-    bool numeric = m_dataType.integerValue() == 1;
-    // A numeric cell stands unquoted only when it is a plain number; anything else is a quoted
-    // literal, so no cell text can add operators to the condition.
-    std::string operand;
-    if (numeric && isPlainNumber(text))
-        operand = text;
-    else {
-        operand = '"';
-        operand += ReportText::formulaLiteral(text);
-        operand += '"';
-    }
-    for (auto& condition : m_columnStyle.get("ConditionStyle").items()) {
-        std::string rule = condition.get("Condition").stringValue();
-        if (!startsWithValueToken(rule))
-            continue;
-        Value result = FormulaEngine::eval(ReportText::replacingValueToken(rule, operand));
-        if (!FormulaEngine::truthOf(result))
-            continue;
-        if (isItalicStyle(condition.get("FontStyle")))
-            m_italic = true;
-        m_fontUnderline = condition.get("FontUnderline").boolValue();
-        m_fontColor = condition.get("FontColor");
-    }
-}
-
-std::string QXReportFieldModel::formatDate(const std::string& text) const
-{
-    Value pattern = m_dataFormat.isDictionary() ? m_dataFormat.get("DateFormat") : Value();
-    if (ReportText::isPresent(pattern)) {
-        return formattedServerDate(text, pattern.stringValue());
+    const Column& c = *m_column;
+    if (c.format)
+        return *c.format;
+    auto format = std::make_shared<Format>();
+    format->numeric = c.dataType.integerValue() == 1;
+    format->fractionDigits = static_cast<int>(c.tailDigits.integerValue());
+    format->isDate = c.isDate.boolValue();
+    if (c.dataFormat.isDictionary()) {
+        format->grouping = c.dataFormat.get("ThousandSpliter").boolValue();
+        Value pattern = c.dataFormat.get("DateFormat");
+        format->hasDatePattern = ReportText::isPresent(pattern);
+        format->datePattern = pattern.stringValue();
+        Value prefix = c.dataFormat.get("DataPrefix");
+        Value suffix = c.dataFormat.get("DataSuffix");
+        if (ReportText::isPresent(prefix))
+            format->prefix = prefix.stringValue();
+        if (ReportText::isPresent(suffix))
+            format->suffix = suffix.stringValue();
     }
     static const std::array<const char*, 5> timed { "fulltime", "hourminute", "quarter", "halfhour", "hour" };
-    std::string zone = m_timeZone.stringValue();
-    for (const char* name : timed) {
-        if (zone == name)
-            return text;
+    std::string zone = c.timeZone.stringValue();
+    for (const char* name : timed)
+        format->keepsTime = format->keepsTime || zone == name;
+    format->isStatus = ReportText::isPresent(c.WFTplId) && c.WFTplId.stringValue() != QXReportTplModel::emptyId
+        && !c.isOperateTime.boolValue() && !c.isOperator.boolValue();
+    format->conditionMode = c.columnStyle.isDictionary() && c.columnStyle.get("FontMode").stringValue() == "condition";
+    if (format->conditionMode) {
+        for (auto& condition : c.columnStyle.get("ConditionStyle").items())
+            format->conditions.emplace_back(condition);
     }
+    c.format = std::move(format);
+    return *c.format;
+}
+
+void QXReportFieldModel::applyConditionStyles(const Format& format, const std::string& text)
+{
+    for (auto& condition : format.conditions) {
+        if (!condition.startsWithValue() || !condition.holds(text, format.numeric))
+            continue;
+        if (condition.italic())
+            m_italic = true;
+        m_fontUnderline = condition.underline();
+        m_fontColor = condition.fontColor();
+    }
+}
+
+std::string QXReportFieldModel::formatDate(const Format& format, const std::string& text) const
+{
+    if (format.hasDatePattern)
+        return formattedServerDate(text, format.datePattern);
+    if (format.keepsTime)
+        return text;
     return text.substr(0, text.find(' '));
 }
 
@@ -235,44 +255,47 @@ std::string QXReportFieldModel::formatStatus(const Value& value)
 {
     if (value.isNull())
         throw CellStepFailure {};
-    std::vector<std::string> parts = value.isNone() ? std::vector<std::string>(5) : split(value.stringValue(), '|');
+    std::string text = value.isNone() ? std::string("||||") : value.stringValue();
+    std::vector<std::string_view> parts = split(text, '|');
     if (parts.size() < 4)
         throw CellStepFailure {};
-    int64_t code = Value(parts[1]).integerValue();
-    bool running = Value(parts[2]).boolValue();
-    std::string name = ReportText::cleanedText(Value(parts[3]));
+    static const Value finishedColor("#009c63");
+    static const Value runningColor("#63adff");
+    static const Value waitingColor("#FF3B30");
     std::string status;
-    if (code == 1) {
-        status = name + "(已完成)";
-        m_fontColor = Value("#009c63");
-    } else if (running) {
+    if (Value(parts[1]).integerValue() == 1) {
+        status = ReportText::cleanedText(Value(parts[3]));
+        status += "(已完成)";
+        m_fontColor = finishedColor;
+    } else if (Value(parts[2]).boolValue()) {
         status = "(正在执行)";
-        m_fontColor = Value("#63adff");
+        m_fontColor = runningColor;
     } else {
         status = "(尚未完成)";
-        m_fontColor = Value("#FF3B30");
+        m_fontColor = waitingColor;
     }
     if (parts.size() < 5)
         return status;
-    return status + "\n" + parts[4];
+    status += '\n';
+    status += parts[4];
+    return status;
 }
 
 void QXReportFieldModel::setValue(const Value& rawValue)
 {
     Value v = rawValue;
     try {
+        const Format& format = this->format();
         bool present = ReportText::isPresent(v);
-        if (present && m_isDate.boolValue())
+        if (present && format.isDate)
             v = Value(ReportText::replacingAll(v.stringValue(), "/", "-"));
-        if (present && m_columnStyle.isDictionary())
-            applyConditionStyles(v.stringValue());
-        if (present && m_dataType.integerValue() == 1) {
-            bool grouping = m_dataFormat.isDictionary() && m_dataFormat.get("ThousandSpliter").boolValue();
-            v = Value(ReportNumberFormatter::format(v.doubleValue(), static_cast<int>(m_tailDigits.integerValue()), grouping));
-        }
-        if (present && m_isDate.boolValue())
-            v = Value(formatDate(v.stringValue()));
-        if (isStatusColumn())
+        if (present && format.conditionMode)
+            applyConditionStyles(format, v.stringValue());
+        if (present && format.numeric)
+            v = Value(ReportNumberFormatter::format(v.doubleValue(), format.fractionDigits, format.grouping));
+        if (present && format.isDate)
+            v = Value(formatDate(format, v.stringValue()));
+        if (format.isStatus)
             v = Value(formatStatus(v));
         m_value = v;
     } catch (const FormulaError&) {
@@ -302,14 +325,33 @@ std::string QXReportFieldModel::displayText() const
 {
     if (m_value.isArray())
         return {};
-    std::string text = ReportText::cleanedText(m_value);
-    if (m_dataFormat.isDictionary()) {
-        Value prefix = m_dataFormat.get("DataPrefix");
-        Value suffix = m_dataFormat.get("DataSuffix");
-        if (ReportText::isPresent(prefix))
-            text = prefix.stringValue() + text;
-        if (ReportText::isPresent(suffix))
-            text += suffix.stringValue();
-    }
+    const Format& format = this->format();
+    if (format.prefix.empty() && format.suffix.empty())
+        return ReportText::cleanedText(m_value);
+    std::string text = format.prefix;
+    text += ReportText::cleanedText(m_value);
+    text += format.suffix;
     return text;
+}
+
+void QXReportFieldModel::resolvePendingLink() const
+{
+    if (m_pendingLinkRow.expired())
+        return;
+    auto row = m_pendingLinkRow.lock();
+    m_pendingLinkRow.reset();
+    if (row)
+        row->resolveDataLinks();
+}
+
+bool QXReportFieldModel::enableDataLink() const
+{
+    resolvePendingLink();
+    return m_enableDataLink;
+}
+
+const Value& QXReportFieldModel::linkTargetObj() const
+{
+    resolvePendingLink();
+    return m_linkTargetObj;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QXAttachmentsModel;
+class QXReportLineModel;
 
 // One cell of a report: one column in one row. Setting its value forms the text the row shows
 // (numbers, dates, workflow status) and derives its look from the column style and its condition
@@ -19,22 +20,22 @@ public:
     // empty list as its value.
     void initWithDicData(const qx::Value& dic) override;
 
-    const qx::Value& Id() const { return m_Id; }
-    const qx::Value& header() const { return m_header; }
-    const qx::Value& fieldMap() const { return m_fieldMap; }
-    const qx::Value& dataType() const { return m_dataType; }
-    const qx::Value& tailDigits() const { return m_tailDigits; }
-    const qx::Value& isDate() const { return m_isDate; }
-    const qx::Value& timeZone() const { return m_timeZone; }
-    const qx::Value& isPicture() const { return m_isPicture; }
-    const qx::Value& isAttachment() const { return m_isAttachment; }
-    const qx::Value& WFTplId() const { return m_WFTplId; }
-    const qx::Value& formId() const { return m_formId; }
-    const qx::Value& isOperator() const { return m_isOperator; }
-    const qx::Value& isOperateTime() const { return m_isOperateTime; }
-    const qx::Value& dataFormat() const { return m_dataFormat; }
-    const qx::Value& dataLink() const { return m_dataLink; }
-    const qx::Value& columnStyle() const { return m_columnStyle; }
+    const qx::Value& Id() const { return m_column->Id; }
+    const qx::Value& header() const { return m_column->header; }
+    const qx::Value& fieldMap() const { return m_column->fieldMap; }
+    const qx::Value& dataType() const { return m_column->dataType; }
+    const qx::Value& tailDigits() const { return m_column->tailDigits; }
+    const qx::Value& isDate() const { return m_column->isDate; }
+    const qx::Value& timeZone() const { return m_column->timeZone; }
+    const qx::Value& isPicture() const { return m_column->isPicture; }
+    const qx::Value& isAttachment() const { return m_column->isAttachment; }
+    const qx::Value& WFTplId() const { return m_column->WFTplId; }
+    const qx::Value& formId() const { return m_column->formId; }
+    const qx::Value& isOperator() const { return m_column->isOperator; }
+    const qx::Value& isOperateTime() const { return m_column->isOperateTime; }
+    const qx::Value& dataFormat() const { return m_column->dataFormat; }
+    const qx::Value& dataLink() const { return m_column->dataLink; }
+    const qx::Value& columnStyle() const { return m_column->columnStyle; }
     // Keeps the style and takes the column's own italic, underline and colour from it.
     void setColumnStyle(const qx::Value&);
 
@@ -58,39 +59,54 @@ public:
     void setFontUnderline(bool value) { m_fontUnderline = value; }
     const qx::Value& fontColor() const { return m_fontColor; }
     void setFontColor(qx::Value value) { m_fontColor = std::move(value); }
-    bool enableDataLink() const { return m_enableDataLink; }
+    // The data link, which the row sets from the row's instances when it is first asked for.
+    bool enableDataLink() const;
     void setEnableDataLink(bool value) { m_enableDataLink = value; }
-    const qx::Value& linkTargetObj() const { return m_linkTargetObj; }
+    const qx::Value& linkTargetObj() const;
     void setLinkTargetObj(qx::Value value) { m_linkTargetObj = std::move(value); }
+    // The row that still owes this cell its data link.
+    void setPendingLinkRow(std::weak_ptr<const QXReportLineModel> row) { m_pendingLinkRow = std::move(row); }
 
-    bool isFileColumn() const { return m_isPicture.boolValue() || m_isAttachment.boolValue(); }
+    bool isFileColumn() const { return m_column->isPicture.boolValue() || m_column->isAttachment.boolValue(); }
     // The text the row shows: the value between the format's prefix and suffix.
     std::string displayText() const;
 
     const QXModelFieldTable& fieldTable() const override;
 
 private:
-    bool isStatusColumn() const;
-    void applyConditionStyles(const std::string& text);
-    std::string formatDate(const std::string& text) const;
+    // What the column fields say about formatting, read once per column: the cells of a column
+    // are copies of one cell, so they share it until a column field of theirs changes.
+    struct Format;
+    const Format& format() const;
+    void applyConditionStyles(const Format&, const std::string& text);
+    std::string formatDate(const Format&, const std::string& text) const;
     std::string formatStatus(const qx::Value& value);
+    void resolvePendingLink() const;
 
-    qx::Value m_Id;
-    qx::Value m_header;
-    qx::Value m_fieldMap;
-    qx::Value m_dataType;
-    qx::Value m_tailDigits;
-    qx::Value m_isDate;
-    qx::Value m_timeZone;
-    qx::Value m_isPicture;
-    qx::Value m_isAttachment;
-    qx::Value m_WFTplId;
-    qx::Value m_formId;
-    qx::Value m_isOperator;
-    qx::Value m_isOperateTime;
-    qx::Value m_dataFormat;
-    qx::Value m_dataLink;
-    qx::Value m_columnStyle;
+    // The fields read from the column, shared by the cells copied from one cell and copied before
+    // one of them changes: a page holds thousands of cells of a few columns.
+    struct Column {
+        qx::Value Id;
+        qx::Value header;
+        qx::Value fieldMap;
+        qx::Value dataType;
+        qx::Value tailDigits;
+        qx::Value isDate;
+        qx::Value timeZone;
+        qx::Value isPicture;
+        qx::Value isAttachment;
+        qx::Value WFTplId;
+        qx::Value formId;
+        qx::Value isOperator;
+        qx::Value isOperateTime;
+        qx::Value dataFormat;
+        qx::Value dataLink;
+        qx::Value columnStyle;
+        mutable std::shared_ptr<const Format> format;
+    };
+    Column& writableColumn();
+
+    std::shared_ptr<Column> m_column { std::make_shared<Column>() };
     qx::Value m_value;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_attachmentsList;
     bool m_isHidden { false };
@@ -100,4 +116,5 @@ private:
     qx::Value m_fontColor;
     bool m_enableDataLink { false };
     qx::Value m_linkTargetObj;
+    mutable std::weak_ptr<const QXReportLineModel> m_pendingLinkRow;
 };

@@ -16,7 +16,10 @@ const QXModelFieldTable& QXReportLineModel::fieldTable() const
     using T = QXReportLineModel;
     static const QXModelFieldTable table = [] {
         QXModelFieldTable t("QXReportLineModel");
-        t.object<T>("defaultDataObj", &T::m_defaultDataObj)
+        t.custom<T>("defaultDataObj", [](const T& r) { return r.defaultDataObj(); }, [](T& r, const Value& v) {
+             r.resolveDataLinks();
+             r.m_defaultDataObj = v;
+         })
             .flag<T>("isFrozen", &T::m_isFrozen)
             .number<T>("height", &T::m_height)
             .number<T>("lineHeight", &T::m_lineHeight)
@@ -79,13 +82,81 @@ std::shared_ptr<QXReportLineModel> QXReportLineModel::initWithFieldPrototypes(co
     return row;
 }
 
+namespace {
+
+Value parsedDataObjs(const Value& dataObjsText)
+{
+    Value dataObjs = dataObjsText.isString() ? Value::fromJSON(dataObjsText.asString()) : Value();
+    return dataObjs.isDictionary() ? dataObjs : Value();
+}
+
+} // namespace
+
 void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& values, const Value& hiddenMap, const Value& highlightedMap)
 {
-    Value dataObjsText = values.get("dataObjs");
-    Value dataObjs = dataObjsText.isString() ? Value::fromJSON(dataObjsText.asString()) : Value();
-    if (!dataObjs.isDictionary())
-        dataObjs = Value();
+    m_isFrozen = false;
+    m_dataObjs = values.get("dataObjs");
+    // Every row measures the same font; measuring it once spares a text layout per row.
+    static const double lineHeight = qx::Font::systemFontOfSize(13).lineHeight() + 12;
+    m_lineHeight = lineHeight;
+    m_visibleLineNum = 0;
+    m_reportFields.clear();
+    m_reportFields.reserve(prototypes.size());
+    m_valueForHeaderDic = Value();
+    m_valueForFieldMapDic = Value();
+    m_allImages.clear();
+    m_defaultDataObj = Value();
+    m_dataLinksPending = true;
+    std::weak_ptr<const QXReportLineModel> self = weak_from_this();
+    // The instances are read only for a cell whose files must be fetched now; the links wait.
+    Value dataObjs;
+    bool dataObjsRead = false;
 
+    // The cells of a row live in one block: a page makes tens of thousands of them, and one
+    // allocation per row instead of one per cell is much of the cost of building and freeing them.
+    auto cells = std::make_shared<std::vector<QXReportFieldModel>>();
+    cells->reserve(prototypes.size());
+    for (auto& prototype : prototypes)
+        cells->push_back(*prototype);
+    for (auto& cell : *cells) {
+        std::shared_ptr<QXReportFieldModel> field(cells, &cell);
+        const std::string& fieldMap = field->fieldMap().isString() ? field->fieldMap().asString() : field->fieldMap().stringValue();
+        const std::string& header = field->header().isString() ? field->header().asString() : field->header().stringValue();
+        bool hasFieldMap = ReportText::isPresent(field->fieldMap());
+        bool hasHeader = ReportText::isPresent(field->header());
+        field->setIsHidden((hasFieldMap && hiddenMap.contains(fieldMap)) || (hasHeader && hiddenMap.contains(header)));
+        field->setIsHighlight(hasFieldMap && highlightedMap.contains(fieldMap));
+        Value raw = hasFieldMap ? values.get(fieldMap) : Value();
+        if (raw.isNone() && hasHeader)
+            raw = values.get(header);
+        if (field->isFileColumn() && ReportText::isPresent(raw)) {
+            if (!dataObjsRead) {
+                dataObjs = parsedDataObjs(m_dataObjs);
+                dataObjsRead = true;
+            }
+            fetchAttachments(field, raw, dataObjs);
+        }
+        field->setValue(raw);
+        if (!field->isHidden())
+            ++m_visibleLineNum;
+        field->setPendingLinkRow(self);
+        m_reportFields.push_back(std::move(field));
+    }
+    computeHeight();
+}
+
+const Value& QXReportLineModel::defaultDataObj() const
+{
+    resolveDataLinks();
+    return m_defaultDataObj;
+}
+
+void QXReportLineModel::resolveDataLinks() const
+{
+    if (!m_dataLinksPending)
+        return;
+    m_dataLinksPending = false;
+    Value dataObjs = parsedDataObjs(m_dataObjs);
     Value forms = dataObjs.get("formInstances");
     if (forms.count() > 0) {
         for (auto& instance : forms.items()) {
@@ -98,38 +169,7 @@ void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& va
                 m_defaultDataObj = instanceCopy(instance, "objType", static_cast<int64_t>(ReportDataObjectType::Workflow));
         }
     }
-
-    m_isFrozen = false;
-    m_dataObjs = dataObjsText;
-    // Every row measures the same font; measuring it once spares a text layout per row.
-    static const double lineHeight = qx::Font::systemFontOfSize(13).lineHeight() + 12;
-    m_lineHeight = lineHeight;
-    m_visibleLineNum = 0;
-    m_reportFields.clear();
-    m_valueForHeaderDic = Value();
-    m_valueForFieldMapDic = Value();
-    m_allImages.clear();
-
-    for (auto& prototype : prototypes) {
-        auto field = std::make_shared<QXReportFieldModel>(*prototype);
-        const std::string& fieldMap = field->fieldMap().isString() ? field->fieldMap().asString() : field->fieldMap().stringValue();
-        const std::string& header = field->header().isString() ? field->header().asString() : field->header().stringValue();
-        bool hasFieldMap = ReportText::isPresent(field->fieldMap());
-        bool hasHeader = ReportText::isPresent(field->header());
-        field->setIsHidden((hasFieldMap && hiddenMap.contains(fieldMap)) || (hasHeader && hiddenMap.contains(header)));
-        field->setIsHighlight(hasFieldMap && highlightedMap.contains(fieldMap));
-        Value raw = hasFieldMap ? values.get(fieldMap) : Value();
-        if (raw.isNone() && hasHeader)
-            raw = values.get(header);
-        if (field->isFileColumn() && ReportText::isPresent(raw))
-            fetchAttachments(field, raw, dataObjs);
-        field->setValue(raw);
-        if (!field->isHidden())
-            ++m_visibleLineNum;
-        m_reportFields.push_back(field);
-    }
-    computeHeight();
-    addDataLinkTargetForReportFieldsWithDataObjs(dataObjs);
+    linkFields(dataObjs);
 }
 
 void QXReportLineModel::makeValueMaps() const
@@ -227,9 +267,16 @@ void QXReportLineModel::attachmentsArrived(const std::shared_ptr<QXReportFieldMo
     qx::NotificationCenter::defaultCenter().post("ReloadTableView");
 }
 
-void QXReportLineModel::addDataLinkTargetForReportFieldsWithDataObjs(const Value& dataObjs)
+void QXReportLineModel::addDataLinkTargetForReportFieldsWithDataObjs(const Value& dataObjs) const
+{
+    resolveDataLinks();
+    linkFields(dataObjs);
+}
+
+void QXReportLineModel::linkFields(const Value& dataObjs) const
 {
     for (auto& field : m_reportFields) {
+        field->setPendingLinkRow({});
         const Value& link = field->dataLink();
         if (!link.isDictionary())
             continue;

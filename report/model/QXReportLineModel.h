@@ -34,7 +34,8 @@ public:
         const qx::Value& hiddenMap, const qx::Value& highlightedMap);
 
     const std::vector<std::shared_ptr<QXReportFieldModel>>& reportFields() const { return m_reportFields; }
-    const qx::Value& defaultDataObj() const { return m_defaultDataObj; }
+    // The instance the row opens, read from the row's instances when first asked for.
+    const qx::Value& defaultDataObj() const;
     const std::shared_ptr<QXAttachmentsModel>& firstImage() const { return m_firstImage; }
     const std::vector<std::shared_ptr<QXAttachmentsModel>>& allImages() const { return m_allImages; }
     bool isFrozen() const { return m_isFrozen; }
@@ -57,7 +58,10 @@ public:
     const qx::Value& valueForHeaderDic() const;
 
     // Sets every cell's link from its column's data link settings and the row's instances.
-    void addDataLinkTargetForReportFieldsWithDataObjs(const qx::Value& dataObjs);
+    void addDataLinkTargetForReportFieldsWithDataObjs(const qx::Value& dataObjs) const;
+    // Reads the row's instances and sets the default instance and the cells' links, once: a page
+    // holds thousands of rows and a screen asks for the links of the few it shows.
+    void resolveDataLinks() const;
     // The hide and highlight choices (maps keyed by field map).
     void hideStatusChange(const qx::Value& hiddenMap);
     void highlightStatusChange(const qx::Value& highlightedMap);
@@ -67,11 +71,13 @@ public:
 private:
     void build(const FieldPrototypes&, const qx::Value& values, const qx::Value& hiddenMap, const qx::Value& highlightedMap);
     void computeHeight();
+    void linkFields(const qx::Value& dataObjs) const;
     void fetchAttachments(const std::shared_ptr<QXReportFieldModel>&, const qx::Value& rawValue, const qx::Value& dataObjs);
     void attachmentsArrived(const std::shared_ptr<QXReportFieldModel>&, const qx::Value& list);
 
     std::vector<std::shared_ptr<QXReportFieldModel>> m_reportFields;
-    qx::Value m_defaultDataObj;
+    mutable qx::Value m_defaultDataObj;
+    mutable bool m_dataLinksPending { false };
     std::shared_ptr<QXAttachmentsModel> m_firstImage;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_allImages;
     bool m_isFrozen { false };

@@ -18,6 +18,8 @@
 #include "foundation/QXLabel.h"
 
 #include <algorithm>
+#include <array>
+#include <regex>
 #include <cstdlib>
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/NotificationCenter.h"
@@ -126,6 +128,50 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     settle();
     EXPECT_EQ(sentStarts("getDetailToDoList").back(), "0");
     EXPECT_EQ(page->todoRows().size(), 15u);
+}
+
+// The first page's guide pictures are drawn for each screen size: the clear hole of the first lies
+// on the entrance buttons, that of the third on the first to-do row, where the page lays them out.
+TEST_F(HomeTabsTest, GuideHolesLieOnWhatTheyPointAt)
+{
+    auto hole = [](const std::string& name) {
+        auto text = FileSystem::read(FileSystem::join(std::string(std::getenv("QX_SOURCE_DIR")), "resources/images/" + name + ".svg"));
+        EXPECT_TRUE(text) << name;
+        std::smatch match;
+        std::string svg = text ? *text : std::string();
+        EXPECT_TRUE(std::regex_search(svg, match,
+            std::regex(R"re(<mask[^>]*>.*?<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)"[^>]*fill="#000000")re")))
+            << name;
+        return match.empty() ? Rect() : Rect(std::stod(match[1]), std::stod(match[2]), std::stod(match[3]), std::stod(match[4]));
+    };
+    auto inside = [](const Rect& outer, const Rect& inner) {
+        return inner.x() >= outer.x() - 5 && inner.y() >= outer.y() - 5 && inner.maxX() <= outer.maxX() + 5 && inner.maxY() <= outer.maxY() + 5;
+    };
+    Size phone = Screen::mainScreen().size();
+    for (Size size : { Size(320, 480), Size(320, 568), Size(375, 667), Size(414, 736) }) {
+        std::string name = std::to_string(static_cast<int>(size.width)) + "x" + std::to_string(static_cast<int>(size.height));
+        SCOPED_TRACE(name);
+        Screen::mainScreen().setSize(size);
+        window->setFrame(Screen::mainScreen().bounds());
+        auto page = show<QXMyJobsViewController>();
+        window->layoutNow();
+        Rect first = hole(name + "_1");
+        ASSERT_EQ(page->entranceButtons().size(), 4u);
+        for (auto& button : page->entranceButtons()) {
+            auto& picture = *button->imageView();
+            Rect shown = picture.convertRectTo(picture.bounds(), window.get());
+            EXPECT_TRUE(inside(first, shown)) << button->currentTitle();
+        }
+
+        auto table = tableView(*page);
+        ASSERT_TRUE(table);
+        ASSERT_FALSE(page->todoRows().empty());
+        Rect row = table->convertRectTo(table->rectForRow(IndexPath(0, 0)), window.get());
+        Rect third = hole(name + "_3");
+        EXPECT_TRUE(inside(third, row)) << row.y() << " " << third.y();
+        EXPECT_GT(third.height(), row.height() * 0.8);
+    }
+    Screen::mainScreen().setSize(phone);
 }
 
 TEST_F(HomeTabsTest, CountsAtTheEndsOfTheirRangeSaturate)

@@ -6,10 +6,15 @@
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportQueryModel.h"
+#include "form/expression/FormulaEngine.h"
+#include "form/expression/FormulaError.h"
 #include "report/model/QXReportTplModel.h"
+#include "report/model/ReportConditionStyle.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportText.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using qx::Value;
 
@@ -172,6 +177,10 @@ TEST_F(ReportRecordsTest, NumbersAreFormattedHalfEvenWithGroupingInTheDeviceLoca
              { "zh_CN", 3, false, "7.5元", "7.500" },
              { "de_DE", 2, true, 1234567.891, "1.234.567,89" },
              { "en_US", 0, true, -9876543.5, "-9,876,544" },
+             // Numbers written before are written again for the locale and settings now in force.
+             { "zh_CN", 2, true, 1234567.891, "1,234,567.89" },
+             { "zh_CN", 3, true, 1234567.891, "1,234,567.891" },
+             { "en_US", 2, true, 1234567.891, "1,234,567.89" },
          }) {
         qx::Date::setDeviceLocale(c.locale);
         Value format = Value::dictionary({ { "ThousandSpliter", c.grouping } });
@@ -279,6 +288,83 @@ TEST_F(ReportRecordsTest, ConditionStylesReplaceOnlyTheValueTokenWithAnEscapedOp
         { "ColumnStyle", Value::dictionary({ { "FontMode", "condition" }, { "ConditionStyle", R"([{"Condition":"v >>>> (","FontColor":"#1"}])" } }).toJSON() } }));
     broken->setValue("3.14159");
     EXPECT_EQ(broken->value(), Value("3.14159"));
+}
+
+TEST_F(ReportRecordsTest, NumberConditionsDecideAsTheFormulaLanguageDoes)
+{
+    // Plain-number cells are compared without the evaluator; every answer must be the evaluator's
+    // own, a rejected condition included.
+    auto evaluated = [](const std::string& rule, const std::string& operand) -> std::optional<bool> {
+        try {
+            return FormulaEngine::truthOf(FormulaEngine::eval(ReportText::replacingValueToken(rule, operand)));
+        } catch (const FormulaError&) {
+            return std::nullopt;
+        }
+    };
+    auto shortcut = [](const std::string& rule, const std::string& operand) -> std::optional<bool> {
+        try {
+            return ReportConditionStyle(Value::dictionary({ { "Condition", rule } })).holds(operand, true);
+        } catch (const FormulaError&) {
+            return std::nullopt;
+        }
+    };
+    const char* rules[] = { "v>=5000", "v>5000", "v<5000", "v<=5000", "v==5000", "v!=5000", "v == 0.3", "v>0.1",
+        "v>=12345678901234567", "v<1e5", "v>=-1", "v==05", "v>=5000||v==1" };
+    const char* operands[] = { "5000", "5000.0", "4999.999999999999999", "5000.000000000001", "0", "0.3", "0.30000000000000004",
+        "12345678901234567", "12345678901234568", "99999999999999999999999", "1", "-3", "+7", "007", ".5", "5." };
+    for (const char* rule : rules) {
+        for (const char* operand : operands)
+            EXPECT_EQ(shortcut(rule, operand), evaluated(rule, operand)) << rule << " with " << operand;
+    }
+}
+
+TEST_F(ReportRecordsTest, AnEqualsSignInAConditionStyleCompares)
+{
+    auto styled = [](int dataType, const char* rule) {
+        Value conditions = Value::array({ Value::dictionary({ { "Condition", rule }, { "FontColor", "#FF3B30" } }) });
+        Value style = Value::dictionary({ { "FontMode", "condition" }, { "ConditionStyle", conditions.toJSON() } });
+        return cell(Value::dictionary({ { "Header", "H" }, { "DataType", dataType }, { "ColumnStyle", style.toJSON() } }));
+    };
+    struct Case {
+        int dataType;
+        const char* rule;
+        Value raw;
+        bool matches;
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             { 0, "v = '优'", "优", true },
+             { 0, "v = '优'", "良", false },
+             { 1, "v >= 60 或者 v = '优'", 85, true },
+             { 1, "v >= 60 或者 v = '优'", 12, false },
+             { 1, "v = 5", 5, true },
+             { 1, "v=5", "5.0", true },
+             { 1, "v != 5", 5, false },
+             { 1, "v <= 5", 5, true },
+             // An equals sign inside a literal is text.
+             { 0, "v == 'a=b'", "a=b", true },
+             { 0, "v = 'a=b'", "a==b", false },
+         }) {
+        auto field = styled(c.dataType, c.rule);
+        field->setValue(c.raw);
+        EXPECT_EQ(field->fontColor() == Value("#FF3B30"), c.matches) << c.rule << " / " << c.raw.description();
+    }
+    EXPECT_EQ(ReportConditionStyle::normalizedRule(R"(v>=1||v=2&&v!=3||v<=4||v=="=")"), R"(v>=1||v==2&&v!=3||v<=4||v=="=")");
+}
+
+TEST_F(ReportRecordsTest, CellsCopiedFromOneCellKeepTheirOwnColumnFields)
+{
+    auto first = cell(Value::dictionary({ { "Header", "金额" }, { "DataType", 1 }, { "TailDigits", 2 },
+        { "DataFormat", R"({"DataPrefix":"¥","ThousandSpliter":true})" } }));
+    first->setValue(1234.5);
+    QXReportFieldModel second(*first);
+    second.setValueForKey("tailDigits", Value(0));
+    second.setValueForKey("dataFormat", Value::dictionary({ { "DataSuffix", "元" } }));
+    second.setValue(1234.5);
+    first->setValue(99.125);
+    EXPECT_EQ(first->displayText(), "¥99.12");
+    EXPECT_EQ(second.displayText(), "1234元");
+    EXPECT_EQ(first->tailDigits(), Value(2));
+    EXPECT_EQ(second.tailDigits(), Value(0));
 }
 
 TEST_F(ReportRecordsTest, ColumnHeightsAndSummariesAtTwoScreenWidths)

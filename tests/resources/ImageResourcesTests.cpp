@@ -435,3 +435,52 @@ TEST_F(ImageResourcesTest, EveryPictureOfTheMenuIconMapExistsInBothForms)
         EXPECT_FALSE(ImageCatalog::named("Navigation(" + name + ")").isNull());
     }
 }
+
+// The first page's guide pictures lie over the first page of the same screen size and must leave
+// clear what they name: the four entrances (page 1), the tab bar's first item (page 2) and the first
+// to-do row (page 3), everything else dimmed and no text of theirs over the entrance titles. The
+// places follow the first page's layout: the bars 64 high, the head picture half the width high,
+// the entrance bar 70 high with four buttons 60 wide at even gaps, a 20-point band, to-do rows of
+// 83 and the tab bar of 49 at the bottom.
+TEST_F(ImageResourcesTest, FirstPageGuidesLeaveClearWhatTheyName)
+{
+    struct Size {
+        int width;
+        int height;
+    };
+    for (Size size : { Size { 320, 480 }, Size { 320, 568 }, Size { 375, 667 }, Size { 414, 736 } }) {
+        double w = size.width;
+        double h = w * 0.5;
+        double barTop = 64 + h;
+        double listTop = barTop + 90;
+        double gap = (w - 240) / 5;
+        auto page = [&](int number) { return ImageCatalog::named(std::to_string(size.width) + "x" + std::to_string(size.height) + "_" + std::to_string(number), 1); };
+        auto alphaAt = [](const Image& image, double x, double y) { return image.pixelColor(static_cast<int>(x), static_cast<int>(y)).alpha; };
+        auto isDimmedPlain = [](const Image& image, double x, double y) {
+            Color color = image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+            return color.alpha > 0.5 && color.red < 0.05 && color.green < 0.05 && color.blue < 0.05;
+        };
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        Image entrances = page(1);
+        Image tabBar = page(2);
+        Image todo = page(3);
+        ASSERT_FALSE(entrances.isNull() || tabBar.isNull() || todo.isNull());
+        for (int i = 0; i < 4; ++i) {
+            double iconX = gap + 30 + (gap + 60) * i;
+            double titleY = barTop + 57;
+            EXPECT_LT(alphaAt(entrances, iconX, barTop + 25), 0.05) << "entrance " << i;
+            EXPECT_LT(alphaAt(entrances, iconX - 14, titleY), 0.05) << "entrance title " << i;
+            for (const Image* other : { &tabBar, &todo }) {
+                EXPECT_TRUE(isDimmedPlain(*other, iconX, barTop + 25)) << "entrance " << i;
+                EXPECT_TRUE(isDimmedPlain(*other, iconX - 14, titleY)) << "entrance title " << i;
+            }
+        }
+        EXPECT_GT(alphaAt(entrances, w / 2, 64 + h / 4), 0.5) << "head picture";
+        EXPECT_GT(alphaAt(entrances, w / 8, size.height - 24.5), 0.5) << "tab bar";
+        EXPECT_LT(alphaAt(tabBar, w / 8, size.height - 24.5), 0.05) << "first tab";
+        EXPECT_GT(alphaAt(tabBar, w * 5 / 8, size.height - 24.5), 0.5) << "other tabs";
+        EXPECT_LT(alphaAt(todo, 40, listTop + 41), 0.05) << "first row";
+        EXPECT_LT(alphaAt(todo, w - 30, listTop + 41), 0.05) << "first row";
+        EXPECT_GT(alphaAt(todo, 40, listTop + 83 + 30), 0.5) << "second row";
+    }
+}

@@ -31,6 +31,8 @@ public:
     virtual void refreshWithFieldModel(const std::shared_ptr<QXFormFieldCellModel>&);
 
     std::shared_ptr<QXFormFieldCellModel> fieldModel() const { return m_fieldModel.lock(); }
+    // Binds the field without laying the row out, for a cell that draws no caption and value columns.
+    virtual void setFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field) { m_fieldModel = field; }
     std::shared_ptr<qx::TableView> formTableView() const { return m_formTableView.lock(); }
     void setFormTableView(const std::shared_ptr<qx::TableView>& table) { m_formTableView = table; }
     bool isEditing() const { return m_isEditing; }

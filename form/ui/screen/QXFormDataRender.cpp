@@ -92,10 +92,16 @@ void QXFormDataRender::viewDidAppear()
 
 void QXFormDataRender::tableViewReloadData()
 {
+    // A burst of posts (one per line of a long list field as it loads) is answered by the one reload
+    // already waiting: every later post finds it still to come.
+    if (m_reloadPending.exchange(true))
+        return;
     std::weak_ptr<View> weakSelf = weak_from_this();
     DispatchQueue::main()->asyncAfter(reloadDelay, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXFormDataRender>(weakSelf.lock()))
+        if (auto self = std::static_pointer_cast<QXFormDataRender>(weakSelf.lock())) {
+            self->m_reloadPending = false;
             self->tableView()->reloadData();
+        }
     });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/View.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -65,4 +66,5 @@ private:
     std::shared_ptr<qx::TableView> m_tableView;
     std::map<std::string, std::shared_ptr<QXFormHeadView>> m_reuseHeadViewDic;
     qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    std::atomic<bool> m_reloadPending { false };
 };

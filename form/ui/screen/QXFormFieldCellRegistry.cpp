@@ -1,10 +1,14 @@
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 
 #include "form/ui/cells/QXFormAttachmentsFieldCell.h"
+#include "form/ui/cells/QXFormAddressFieldCell.h"
 #include "form/ui/cells/QXFormChooseFieldCell.h"
+#include "form/ui/cells/QXFormDateFieldCell.h"
+#include "form/ui/cells/QXFormSelectFieldCell.h"
 #include "form/ui/cells/QXFormImageFieldCell.h"
 #include "form/ui/cells/QXFormInputFieldCell.h"
 #include "form/ui/cells/QXFormLabelFieldCell.h"
+#include "form/ui/subform/QXFormListFieldCell.h"
 #include "form/model/QXControlType.h"
 
 #include <map>
@@ -24,10 +28,14 @@ struct Registry {
     std::mutex lock;
     std::map<std::string, QXFormFieldCellRegistry::Factory> factories {
         { "QXFormInputFieldCell", factoryOf<QXFormInputFieldCell>() },
+        { "QXFormSelectFieldCell", factoryOf<QXFormSelectFieldCell>() },
+        { "QXFormDateFieldCell", factoryOf<QXFormDateFieldCell>() },
+        { "QXFormAddressFieldCell", factoryOf<QXFormAddressFieldCell>() },
         { "QXFormLabelFieldCell", factoryOf<QXFormLabelFieldCell>() },
         { "QXFormImageFieldCell", factoryOf<QXFormImageFieldCell>() },
         { "QXFormChooseFieldCell", factoryOf<QXFormChooseFieldCell>() },
         { "QXFormAttachmentsFieldCell", factoryOf<QXFormAttachmentsFieldCell>() },
+        { "QXFormListFieldCell", factoryOf<QXFormListFieldCell>() },
     };
 };
 

@@ -1,9 +1,11 @@
 #include "RuleTestForm.h"
+#include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXSummaryModel.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <cfloat>
+#include <cstdio>
 
 using qx::Value;
 
@@ -198,6 +200,42 @@ TEST(QXSummaryModel, CountsByKind)
         EXPECT_EQ(text("stringjoin"), c.join);
     }
     EXPECT_TRUE(QXSummaryModel::countValues("median", {}).isNone());
+}
+
+TEST(QXSummaryModel, AColumnIsCountedAgainWhenAValueOrTheKindChanges)
+{
+    QXSummaryModel summary;
+    summary.setCountType("sum");
+    std::vector<Value> values { Value("2"), Value("3") };
+    EXPECT_EQ(summary.countColumn(values).description(), "5");
+    EXPECT_EQ(summary.countColumn(values).description(), "5");
+    values[1] = Value("4");
+    EXPECT_EQ(summary.countColumn(values).description(), "6");
+    values.push_back(Value());
+    summary.setCountType("average");
+    EXPECT_EQ(summary.countColumn(values).description(), "2");
+    // Equal numbers of another kind are other values: 1 and "1" read alike, true does not.
+    summary.setCountType("stringjoin");
+    EXPECT_EQ(summary.countColumn({ Value("1") }).description(), "\"1\"");
+    EXPECT_EQ(summary.countColumn({ Value(true) }).description(), "\"1\"");
+    EXPECT_EQ(summary.countColumn({ Value(1.5) }).description(), "\"1.5\"");
+    // A list changed in place is the same container with other contents: it is counted again.
+    Value list = Value::array({ Value("a") });
+    EXPECT_EQ(summary.countColumn({ list }).description(), summary.countColumn({ list }).description());
+    list.append(Value("b"));
+    EXPECT_EQ(summary.countColumn({ list }), QXSummaryModel::countValues("stringjoin", { list }));
+}
+
+TEST(QXFieldRuleSupport, FixedTextWritesWhatPrintfWrites)
+{
+    const double numbers[] = { 0, -0.0, 1.005, 2.5, 3.5, -2.5, 0.125, 12345678.91, 1e21, -1e-7, 123456789012345678.0, 0.1 + 0.2, 1e300 };
+    for (double number : numbers) {
+        for (int digits : { 0, 1, 2, 6, 15 }) {
+            char expected[400];
+            std::snprintf(expected, sizeof expected, "%.*f", digits, number);
+            EXPECT_EQ(QXFieldRuleSupport::fixedText(number, digits), expected) << number << " " << digits;
+        }
+    }
 }
 
 TEST(QXSummaryModel, FormatsNumbersAndSuffixesTheCaptionOnce)

@@ -153,7 +153,7 @@ TEST_F(QXFormDataProcessorServerTest, PackagingGroupsFieldsAndLeavesOutSpareHidd
     std::vector<std::pair<std::string, size_t>> groups;
     for (auto& group : processor->packagedFields())
         groups.emplace_back(group->groupName().stringValue(), group->fieldsArray().size());
-    std::vector<std::pair<std::string, size_t>> expected { { "基本信息", 8 }, { "现场", 3 }, { "明细信息", 2 }, { "", 3 }, { "", 2 } };
+    std::vector<std::pair<std::string, size_t>> expected { { "基本信息", 9 }, { "现场", 3 }, { "明细信息", 2 }, { "", 3 }, { "", 2 } };
     EXPECT_EQ(groups, expected);
     for (const char* absent : { "f-never", "f-spare", "f-secret" })
         EXPECT_FALSE(processor->fieldWithId(absent)) << absent;
@@ -224,7 +224,7 @@ TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
     auto photo = field(processor, "f-photo");
     ASSERT_EQ(photo->value().count(), 1u);
     EXPECT_EQ(photo->realCaption(), Value("现场照片\n(共1张)"));
-    EXPECT_EQ(field(processor, "f-files")->value().count(), 1u);
+    EXPECT_EQ(field(processor, "f-files")->value().count(), 4u);
     EXPECT_FALSE(photo->isModify());
     // A stored line's pictures belong to the line: its record names the line as their instance and
     // its card shows the first of them.

@@ -142,6 +142,15 @@ TEST(QXFormFieldCellModelValidation, CoordinatePairs)
         { "E116.4,95", Value::array({ "116.4", "" }), "纬度 (95) 不合法" },
         { "W200,40", Value::array({ "-200", "40" }), "经度 (W200) 不合法！" },
         { "40,200", Value::array({ "", "40" }), "经度 (200) 不合法" },
+        // Blanks around the part are no third word.
+        { " 39.9,116.4 ", Value::array({ "116.4", "39.9" }), nullptr },
+        { "\t北纬39.9 东经116.4  ", Value::array({ "116.4", "39.9" }), nullptr },
+        // One number alone leaves the other row empty; words without numbers show nothing.
+        { "39.9,", Value::array({ "", "39.9" }), nullptr },
+        { ",116.4", Value::array({ "116.4", "" }), nullptr },
+        { "abc,def", Value::array({ "", "" }), nullptr },
+        // The texts are shown as written, not reformatted.
+        { "39.90,+116.400", Value::array({ "+116.400", "39.90" }), nullptr },
     };
     for (auto& c : cases) {
         AlertRecorder recorder;

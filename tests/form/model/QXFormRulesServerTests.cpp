@@ -248,6 +248,52 @@ TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithout
     EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0"));
 }
 
+TEST_F(QXFormRulesServerTest, SmallestValueAndTruthSummariesFollowLineEdits)
+{
+    load("inst-rules-1");
+    auto items = field("r-items");
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 3u);
+    // A line edited and saved on the line screen: the list field recounts its summaries.
+    auto edit = [&](size_t line, const char* column, const char* newValue) {
+        auto cell = processor->fieldWithId(lines[line]->Id().stringValue() + column);
+        ASSERT_TRUE(cell) << column;
+        cell->setValue(newValue);
+        lines[line]->refreshDataDic();
+        items->countSubFormFieldsUsePassiveRule(true, nullptr, false);
+        rulesSettle();
+    };
+    struct Case {
+        const char* column;
+        const char* caption;
+        const char* stored;
+    };
+    // An empty discount counts for nothing; one unchecked line makes the "and" false; one urgent
+    // line makes the "or" true.
+    for (const Case& c : std::initializer_list<Case> {
+             { "l-discount", "折扣\n(最小)", "0.90" },
+             { "l-checked", "已核对\n(与)", "0" },
+             { "l-urgent", "加急\n(或)", "1" },
+         }) {
+        auto model = items->summaryForColumn(c.column);
+        ASSERT_TRUE(model) << c.column;
+        EXPECT_EQ(model->caption(), Value(c.caption));
+        EXPECT_EQ(model->countResult(), Value(c.stored)) << c.column;
+    }
+
+    edit(2, "l-discount", "0.5");
+    EXPECT_EQ(summary("r-items", "l-discount"), Value("0.50"));
+    edit(2, "l-checked", "1");
+    EXPECT_EQ(summary("r-items", "l-checked"), Value("1"));
+    edit(1, "l-urgent", "0");
+    EXPECT_EQ(summary("r-items", "l-urgent"), Value("0"));
+    // A line without a value fails the "and".
+    edit(0, "l-checked", "");
+    EXPECT_EQ(summary("r-items", "l-checked"), Value("0"));
+    edit(0, "l-urgent", "yes");
+    EXPECT_EQ(summary("r-items", "l-urgent"), Value("1"));
+}
+
 TEST_F(QXFormRulesServerTest, DeletedStoredLinesCountInNoAggregate)
 {
     load();

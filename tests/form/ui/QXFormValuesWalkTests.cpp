@@ -1,0 +1,99 @@
+// The walk of the select, date and address fields: the program logs on to a development server and
+// fills them on a new instance of the demonstration form as walks/values.txt says, ending in
+// snapshots that stay in walks/values/ to be looked at; then the form tool reads the saved values
+// back from the same server.
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Regex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string runProgram(const std::string& command, int& exitCode)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        exitCode = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    int status = ::pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+// The stored value of a field in the form tool's print-out, "<id> | ... | value <v> | height ...".
+std::string printedValue(const std::string& printout, const std::string& fieldId)
+{
+    std::istringstream lines(printout);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("  " + fieldId + " |") != 0)
+            continue;
+        auto start = line.find("| value ");
+        auto end = line.find(" | height");
+        if (start != std::string::npos && end != std::string::npos)
+            return line.substr(start + 8, end - start - 8);
+    }
+    return "<missing>";
+}
+
+TEST(QXFormWalkTest, PicksASelectOptionADateAndTimeAndAnAddressAndSavesThem)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "values";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "values.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    int exitCode = 0;
+    std::string output = runProgram("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt 2>&1",
+        exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "values-saved.png"));
+
+    ASSERT_EQ(server.requestsForAction("saveFormData").size(), 1u);
+    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
+        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
+        + " --tpl tpl-controls";
+    std::string list = runProgram(tool + " --list 2>&1", exitCode);
+    EXPECT_EQ(exitCode, 0) << list;
+    std::string instanceId;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        auto tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1) == "值控件回访")
+            instanceId = line.substr(0, tab);
+    }
+    ASSERT_FALSE(instanceId.empty()) << list;
+    std::string stored = runProgram(tool + " --instance " + instanceId + " 2>&1", exitCode);
+    EXPECT_EQ(exitCode, 0) << stored;
+    EXPECT_EQ(printedValue(stored, "f-level"), "普通客户") << stored;
+    EXPECT_EQ(printedValue(stored, "f-address"), "中国|广东省|深圳市|南山区|科技园路1号||,") << stored;
+    // The date and time come from the pickers on the real clock; to the minute, as the field asks.
+    std::string visit = printedValue(stored, "f-visit-time");
+    EXPECT_TRUE(qx::Regex("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:00$").matchesWhole(visit)) << visit;
+    server.stop();
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// The walk of a list field: the program logs on to a development server and adds, deletes and sums
+// lines on the demonstration form as walks/lines.txt says, ending in snapshots that stay in
+// walks/lines/ to be looked at; then the form tool reads the saved lines back from the same server.
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string runCommand(const std::string& command, int& exitCode)
+{
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        exitCode = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    int status = ::pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "lines";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "lines.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    int exitCode = 0;
+    std::string output = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt 2>&1",
+        exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "lines-summary.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "lines-saved.png"));
+
+    // One draft save sent one new line; the deleted new line never left the phone.
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 1u);
+    std::string sent = saves[0].field("JsonFormData");
+    EXPECT_NE(sent.find("椅垫"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("桌布"), std::string::npos) << sent;
+
+    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
+        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
+        + " --tpl tpl-controls";
+    std::string list = runCommand(tool + " --list 2>&1", exitCode);
+    EXPECT_EQ(exitCode, 0) << list;
+    std::string instanceId;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        auto tab = line.find('\t');
+        if (tab != std::string::npos && line.substr(tab + 1) == "明细演示")
+            instanceId = line.substr(0, tab);
+    }
+    ASSERT_FALSE(instanceId.empty()) << list;
+    std::string stored = runCommand(tool + " --instance " + instanceId + " 2>&1", exitCode);
+    EXPECT_EQ(exitCode, 0) << stored;
+    for (const char* text : { "\"ItemName\":\"椅垫\"", "\"Quantity\":\"6\"", "lines 1", "summary c-qty | 数量\\n(合计) | 6" })
+        EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
+    EXPECT_EQ(stored.find("桌布"), std::string::npos) << stored;
+    server.stop();
+}
+
+} // namespace
