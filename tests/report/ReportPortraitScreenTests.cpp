@@ -365,9 +365,10 @@ TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePick
     present(stockReport);
     auto lines = processor()->reportDataArray();
     auto cell = std::make_shared<QXReportTableViewCell>();
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
         grid()->portraitReportCellPickedReportData(*cell, lines[i]);
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("addReportTempFolderItem").size() == 3; }, 30));
+        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 30));
+    }
     settleAll();
     screen->showTempFolder();
     auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
