@@ -18,9 +18,9 @@
 #include "me/QXWebViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "report/QXReportDataViewController.h"
-#include "report/QXReportPickViewController.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
+#include "workflow/QXWFListViewController.h"
 
 using qx::Value;
 using qx::ViewController;
@@ -61,6 +61,26 @@ void installScreenOpeners()
         }
         from.presentViewController(QXNavigationController::create(screen), true);
     });
+    QXScreenRegistry::setWorkflowListOpener([](ViewController& from, const Value& title, const Value& wfTplId, const Value& defaultQueryKey,
+                                                bool isForDelete) {
+        auto list = std::make_shared<QXWFListViewController>();
+        list->setTitle(textOf(title));
+        list->setWFTplId(wfTplId);
+        list->setDefaultQueryKey(defaultQueryKey);
+        list->setIsForDelete(isForDelete);
+        // The list opens its instances by pushing them, so it comes with a stack of its own.
+        from.presentViewController(QXNavigationController::create(list), true);
+    });
+    QXScreenRegistry::setReportPickOpener([](ViewController& from, const Value& title, const Value& reportTplId,
+                                              const std::shared_ptr<QXFormDataProcessor>& formDataProcessor,
+                                              const std::shared_ptr<QXFormFieldCellModel>& listFieldModel) {
+        auto screen = std::make_shared<QXReportDataViewController>();
+        screen->setTitle(textOf(title));
+        screen->setReportTplId(reportTplId);
+        screen->setFormDataProcessor(formDataProcessor);
+        screen->setListFieldModel(listFieldModel);
+        from.presentViewController(screen, true);
+    });
     QXScreenRegistry::setCommentThreadOpener([](ViewController& from, const Value& title, const Value& objTplId, const Value& objInstanceId) {
         auto screen = std::make_shared<QXCommentViewController>();
         screen->setTitle(textOf(title));
@@ -82,16 +102,6 @@ void installScreenOpeners()
         screen->setTitle(textOf(title));
         screen->setReportTplId(reportTplId);
         from.presentViewController(QXNavigationController::create(screen), true);
-    });
-    QXScreenRegistry::setReportPickOpener([](ViewController& from, const Value& title, const Value& reportTplId,
-                                              const std::shared_ptr<QXFormDataProcessor>& formDataProcessor,
-                                              const std::shared_ptr<QXFormFieldCellModel>& listFieldModel) {
-        auto screen = std::make_shared<QXReportPickViewController>();
-        screen->setTitle(textOf(title));
-        screen->setReportTplId(reportTplId);
-        screen->setFormDataProcessor(formDataProcessor);
-        screen->setListFieldModel(listFieldModel);
-        from.presentViewController(screen, true);
     });
     QXScreenRegistry::setUserPageOpener([](ViewController& from, const Value& userId) {
         auto page = std::make_shared<QXUserInfoViewController>();

@@ -10,6 +10,7 @@ namespace {
 
 struct Openers {
     QXScreenRegistry::WorkflowInstanceOpener workflowInstance;
+    QXScreenRegistry::WorkflowListOpener workflowList;
     QXScreenRegistry::CommentThreadOpener commentThread;
     QXScreenRegistry::UserPageOpener userPage;
     QXScreenRegistry::WebPageOpener webPage;
@@ -48,6 +49,12 @@ OpenResult QXScreenRegistry::openWorkflowInstance(ViewController& from, const Va
     const Value& wfInstanceId, const Value& listItem)
 {
     return openWith(openers().workflowInstance, "the workflow instance", from, title, wfTplId, wfInstanceId, listItem);
+}
+
+OpenResult QXScreenRegistry::openWorkflowList(ViewController& from, const Value& title, const Value& wfTplId,
+    const Value& defaultQueryKey, bool isForDelete)
+{
+    return openWith(openers().workflowList, "the workflow list", from, title, wfTplId, defaultQueryKey, isForDelete);
 }
 
 OpenResult QXScreenRegistry::openCommentThread(ViewController& from, const Value& title, const Value& objTplId,
@@ -111,6 +118,7 @@ OpenResult QXScreenRegistry::stopCodeReaderAnimation()
 }
 
 void QXScreenRegistry::setWorkflowInstanceOpener(WorkflowInstanceOpener opener) { openers().workflowInstance = std::move(opener); }
+void QXScreenRegistry::setWorkflowListOpener(WorkflowListOpener opener) { openers().workflowList = std::move(opener); }
 void QXScreenRegistry::setCommentThreadOpener(CommentThreadOpener opener) { openers().commentThread = std::move(opener); }
 void QXScreenRegistry::setUserPageOpener(UserPageOpener opener) { openers().userPage = std::move(opener); }
 void QXScreenRegistry::setWebPageOpener(WebPageOpener opener) { openers().webPage = std::move(opener); }

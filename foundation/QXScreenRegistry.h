@@ -38,6 +38,10 @@ public:
     // list item's properties), or none.
     using WorkflowInstanceOpener = std::function<void(qx::ViewController& from, const qx::Value& title,
         const qx::Value& wfTplId, const qx::Value& wfInstanceId, const qx::Value& listItem)>;
+    // The instance list of a workflow template, limited by a default query (a list of list query
+    // conditions) and, for deleting several, in delete mode: presented modally.
+    using WorkflowListOpener = std::function<void(qx::ViewController& from, const qx::Value& title, const qx::Value& wfTplId,
+        const qx::Value& defaultQueryKey, bool isForDelete)>;
     // The comment thread of a workflow instance: presented modally.
     using CommentThreadOpener = std::function<void(qx::ViewController& from, const qx::Value& title,
         const qx::Value& objTplId, const qx::Value& objInstanceId)>;
@@ -75,6 +79,8 @@ public:
 
     static OpenResult openWorkflowInstance(qx::ViewController& from, const qx::Value& title, const qx::Value& wfTplId,
         const qx::Value& wfInstanceId, const qx::Value& listItem = qx::Value());
+    static OpenResult openWorkflowList(qx::ViewController& from, const qx::Value& title, const qx::Value& wfTplId,
+        const qx::Value& defaultQueryKey, bool isForDelete);
     static OpenResult openCommentThread(qx::ViewController& from, const qx::Value& title, const qx::Value& objTplId,
         const qx::Value& objInstanceId);
     static OpenResult openUserPage(qx::ViewController& from, const qx::Value& userId);
@@ -93,6 +99,7 @@ public:
     static OpenResult stopCodeReaderAnimation();
 
     static void setWorkflowInstanceOpener(WorkflowInstanceOpener);
+    static void setWorkflowListOpener(WorkflowListOpener);
     static void setCommentThreadOpener(CommentThreadOpener);
     static void setUserPageOpener(UserPageOpener);
     static void setWebPageOpener(WebPageOpener);

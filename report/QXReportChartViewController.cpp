@@ -211,10 +211,14 @@ void QXReportChartViewController::setFollowed(bool followed)
 
 void QXReportChartViewController::onFocusChange(Button& sender)
 {
+    // The button stays off until the answer, so a quick second tap cannot send a second request.
     sender.setEnabled(false);
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    std::weak_ptr<View> weakSender = sender.weak_from_this();
     bool follow = sender.tag() == 0;
-    auto block = [weakSelf, follow] {
+    auto block = [weakSelf, weakSender, follow] {
+        if (auto button = std::static_pointer_cast<Button>(weakSender.lock()))
+            button->setEnabled(true);
         auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
         if (!self || !self->m_dataProcessor->actionSuccess())
             return;
@@ -224,6 +228,4 @@ void QXReportChartViewController::onFocusChange(Button& sender)
         dataProcessor()->addPositionFocusWithGraphId(m_graphId, block);
     else
         dataProcessor()->removePositionFocusWithGraphId(m_graphId, block);
-    // The button does not wait for the answer, so a quick second tap sends a second request.
-    sender.setEnabled(true);
 }

@@ -52,6 +52,7 @@ public:
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, const qx::Value& status, FinishedBlock);
     void fillValueToFieldsWithData(const qx::Value& data, bool isMarkModify, const qx::Value& status, FinishedBlock);
+    // Resets every field and applies the defaults; runs through the hook point of that name.
     void checkDefautAutoFill();
     void checkApperance();
     qx::Value formTitle() const;
@@ -120,6 +121,7 @@ public:
     std::shared_ptr<QXFormFieldCellModel> fieldWithId(const std::string&) const;
 
 private:
+    void applyDefaultAutoFill();
     void continueAfterPackaging(const FinishedBlock&);
     void storeFieldValue(const std::shared_ptr<QXFormFieldCellModel>&, const qx::Value& cell, bool isMarkModify);
     void wireMainField(const std::shared_ptr<QXFormFieldCellModel>&);

@@ -8,6 +8,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "platform/runtime/HookRegistry.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/runtime/DispatchQueue.h"
 
@@ -125,6 +126,13 @@ void QXFormDataProcessor::storeFieldValue(const std::shared_ptr<QXFormFieldCellM
 }
 
 void QXFormDataProcessor::checkDefautAutoFill()
+{
+    // A hook point: a report that creates a form from picked rows fills the new form's list field
+    // after its defaults are in place.
+    qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "checkDefautAutoFill", this, [this] { applyDefaultAutoFill(); });
+}
+
+void QXFormDataProcessor::applyDefaultAutoFill()
 {
     for (auto& group : m_packagedFields) {
         for (auto& field : group->fieldsArray()) {

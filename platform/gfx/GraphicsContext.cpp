@@ -338,7 +338,7 @@ void GraphicsContext::setSourceColor(const Color& color)
 }
 
 template <typename Draw>
-void GraphicsContext::drawWithShadow(Draw&& draw)
+void GraphicsContext::drawWithShadow(Draw&& draw, std::optional<Rect> extents)
 {
     if (state().collapsed || cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS)
         return;
@@ -362,7 +362,12 @@ void GraphicsContext::drawWithShadow(Draw&& draw)
     cairo_clip_extents(m_cairo, &x1, &y1, &x2, &y2);
     Rect deviceClip = transform.apply(Rect(x1, y1, x2 - x1, y2 - y1));
     double margin = 3.0 * blurRadius;
-    Rect area = deviceClip.offsetBy(-offsetX, -offsetY).insetBy(-margin, -margin).integral();
+    Rect area = deviceClip.offsetBy(-offsetX, -offsetY).insetBy(-margin, -margin);
+    // A small shape in a large clip (a card's shadow in a whole window) blurs only its own
+    // neighbourhood, not the whole clip.
+    if (extents)
+        area = area.intersection(transform.apply(*extents).insetBy(-margin, -margin));
+    area = area.integral();
     if (!area.isNull() && !area.isEmpty() && area.width() * area.height() <= maximumShadowPixels) {
         int width = static_cast<int>(area.width()), height = static_cast<int>(area.height());
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -393,11 +398,18 @@ void GraphicsContext::drawWithShadow(Draw&& draw)
 
 void GraphicsContext::fillPath(FillRule rule)
 {
+    std::optional<Rect> extents;
+    if (hasShadow()) {
+        double x1, y1, x2, y2;
+        cairo_set_fill_rule(m_cairo, toCairo(rule));
+        cairo_fill_extents(m_cairo, &x1, &y1, &x2, &y2);
+        extents = Rect(x1, y1, x2 - x1, y2 - y1);
+    }
     drawWithShadow([&] {
         setSourceColor(state().fillColor);
         cairo_set_fill_rule(m_cairo, toCairo(rule));
         cairo_fill_preserve(m_cairo);
-    });
+    }, extents);
     cairo_new_path(m_cairo);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Geometry.h"
 
@@ -159,7 +161,9 @@ private:
     void setSourceColor(const Color&);
     // Runs the drawing, adding the shadow of what it draws when a shadow is set.
     template <typename Draw>
-    void drawWithShadow(Draw&&);
+    // The shadow is worked out only where the drawing can be: within the clip and, when the caller
+    // knows them, within the drawing's own extents (user space).
+    void drawWithShadow(Draw&&, std::optional<Rect> extents = std::nullopt);
     void drawImageStretched(const Image&, const Rect&);
 
     cairo_t* m_cairo;

@@ -1,10 +1,16 @@
 #include "platform/ui/Renderer.h"
 
 #include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/Blur.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+
+#include <cairo.h>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 namespace qx {
 
@@ -60,6 +66,47 @@ bool mayPaintInto(const View& view, const Rect& area)
     return false;
 }
 
+
+// The blurred shadow of a filled rectangle, the same pixels the context's own shadow gives, kept
+// by size, corner radius, blur, colour and device scale: a list of cards with shadows blurs each
+// kind of card once instead of once per card and frame.
+struct ShadowPicture {
+    Image image;
+    double margin { 0 };
+};
+
+ShadowPicture shadowPicture(const Size& size, double radius, double blur, const Color& color, double deviceScale)
+{
+    using Key = std::tuple<double, double, double, double, double, double, double, double, double>;
+    static std::map<Key, ShadowPicture> cache;
+    Key key { size.width, size.height, radius, blur, color.red, color.green, color.blue, color.alpha, deviceScale };
+    if (auto found = cache.find(key); found != cache.end())
+        return found->second;
+    int blurRadius = static_cast<int>(std::ceil(blur * deviceScale / 2));
+    ShadowPicture picture;
+    picture.margin = 3.0 * blurRadius / deviceScale;
+    Size whole(size.width + 2 * picture.margin, size.height + 2 * picture.margin);
+    if (whole.width * whole.height * deviceScale * deviceScale > 4e6)
+        return picture;
+    BitmapContext bitmap(whole, deviceScale);
+    if (!bitmap.isValid())
+        return picture;
+    GraphicsContext& context = bitmap.context();
+    context.setFillColor(color);
+    addShape(context, Rect(picture.margin, picture.margin, size.width, size.height), radius);
+    context.fillPath();
+    cairo_surface_t* surface = cairo_get_target(context.platformContext());
+    cairo_surface_flush(surface);
+    if (blurRadius > 0)
+        Blur::blurPixels(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+            cairo_image_surface_get_stride(surface), blurRadius, 3);
+    cairo_surface_mark_dirty(surface);
+    picture.image = bitmap.makeImage();
+    if (cache.size() > 64)
+        cache.clear();
+    cache.emplace(key, picture);
+    return picture;
+}
 } // namespace
 
 void Renderer::renderContents(View& view, GraphicsContext& context)
@@ -68,7 +115,22 @@ void Renderer::renderContents(View& view, GraphicsContext& context)
     double radius = view.cornerRadius();
     Color background = view.backgroundColor();
 
+    ShadowPicture shadow;
     if (view.shadowOpacity() > 0 && !background.isClear()) {
+        AffineTransform transform = context.ctm();
+        // Only an unturned, unskewed drawing can take the kept picture.
+        if (transform.b == 0 && transform.c == 0 && transform.a > 0 && transform.a == transform.d)
+            shadow = shadowPicture(bounds.size, radius, view.shadowRadius(), view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()), transform.a);
+    }
+    if (!shadow.image.isNull()) {
+        Size offset = view.shadowOffset();
+        double margin = shadow.margin;
+        context.drawImage(shadow.image, Rect(bounds.x() - margin + offset.width, bounds.y() - margin + offset.height,
+                                            bounds.width() + 2 * margin, bounds.height() + 2 * margin));
+        context.setFillColor(background);
+        addShape(context, bounds, radius);
+        context.fillPath();
+    } else if (view.shadowOpacity() > 0 && !background.isClear()) {
         context.save();
         Size offset = view.shadowOffset();
         context.setShadow(offset, view.shadowRadius(), view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));

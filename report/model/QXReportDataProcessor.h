@@ -87,6 +87,10 @@ public:
     void setTempFolderCount(int64_t value) { m_tempFolderCount = value; }
     const qx::Value& tempFolderData() const { return m_tempFolderData; }
     void setTempFolderData(qx::Value value) { m_tempFolderData = std::move(value); }
+    // The folder's items as rows, once the temporary-folder screen has prepared them: what a form
+    // is filled with.
+    const std::vector<std::shared_ptr<QXReportLineModel>>& tempFolderLines() const { return m_tempFolderLines; }
+    void setTempFolderLines(std::vector<std::shared_ptr<QXReportLineModel>> lines) { m_tempFolderLines = std::move(lines); }
     const std::map<std::string, std::shared_ptr<QXReportListCellModel>>& saveHistoryDic() const { return m_saveHistoryDic; }
 
     // The user's hidden and highlighted columns (field map -> field map). Applying them posts
@@ -191,6 +195,7 @@ private:
     qx::Value m_focusedDic;
     int64_t m_tempFolderCount { 0 };
     qx::Value m_tempFolderData;
+    std::vector<std::shared_ptr<QXReportLineModel>> m_tempFolderLines;
     qx::Value m_actionErrorMessage;
     std::map<std::string, std::shared_ptr<QXReportListCellModel>> m_saveHistoryDic;
     // Each query page request takes the next number; only the answer to the latest one applies, so

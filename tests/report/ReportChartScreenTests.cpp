@@ -141,9 +141,11 @@ TEST_F(ReportChartScreenTest, TheNamedGraphIsLookedUpInTheFollowCacheThenAskedAn
     // The demonstration user follows the monthly graph.
     EXPECT_EQ(chart->focusButton()->tag(), 1);
 
+    // The button takes no second tap until the answer has come, so a double tap sends one request.
     chart->focusButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    EXPECT_TRUE(chart->focusButton()->isEnabled()) << "the button does not wait for the answer";
+    EXPECT_FALSE(chart->focusButton()->isEnabled());
     settleAll();
+    EXPECT_TRUE(chart->focusButton()->isEnabled());
     auto cancels = server.requestsForAction("cancelPositionFocus");
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(cancels[0].field("tplType"), "4");

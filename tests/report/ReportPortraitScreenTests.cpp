@@ -1,0 +1,423 @@
+// The portrait report screen, its grid and its temporary folder over the development server on the
+// virtual clock: paging, pinned rows, the action menu, picking into the folder and filling a form
+// from it, and the bar menu's requests.
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/ui/screen/QXFormDataViewController.h"
+#include "foundation/QXPopMenu.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXScreenRegistry.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "report/QXBounceMenuItem.h"
+#include "report/QXBounceMenuView.h"
+#include "report/QXReportDataRender.h"
+#include "report/QXReportDataViewController.h"
+#include "report/QXReportSettingViewController.h"
+#include "report/QXTempFolderViewController.h"
+#include "report/query/QXFilterHistoryViewController.h"
+#include "report/query/QXReportFilterViewController.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportLineModel.h"
+#include "tests/net/ServerTestFixture.h"
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+constexpr const char* visitsReport = "c4eb10b9-6fa3-5682-b908-e72ffa171f82";
+constexpr const char* stockReport = "259022b6-2ae7-5cbf-8479-68e041a2e107";
+
+std::vector<std::string> alertTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        texts.push_back(alert->title() + "|" + alert->message());
+    return texts;
+}
+
+} // namespace
+
+class ReportPortraitScreenTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        logOn();
+        window = std::make_shared<qx::Window>(qx::Screen::mainScreen().bounds());
+        window->makeKeyAndVisible();
+        opener = std::make_shared<qx::ViewController>();
+        window->setRootViewController(opener);
+        QXProgressHUD::setCurrentViewControllerSource([this]() -> std::shared_ptr<qx::ViewController> {
+            std::shared_ptr<qx::ViewController> top = opener;
+            while (top && top->presentedViewController())
+                top = top->presentedViewController();
+            return top;
+        });
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        QXScreenRegistry::unregisterAll();
+        window->setRootViewController(nullptr);
+        window.reset();
+        screen.reset();
+        opener.reset();
+        ServerTest::TearDown();
+    }
+
+    void settleAll()
+    {
+        settle();
+        qx::RunLoop::main().advance(1);
+        qx::RunLoop::main().runUntilIdle();
+        settle();
+    }
+
+    // Presents the report screen and waits for its first page.
+    void present(const char* tplId, std::function<void(QXReportDataViewController&)> configure = nullptr)
+    {
+        screen = std::make_shared<QXReportDataViewController>();
+        screen->setReportTplId(Value(tplId));
+        if (configure)
+            configure(*screen);
+        opener->presentViewController(screen, false);
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("doReportQuery").empty(); }, 30));
+        settleAll();
+        // The one-time guide covers the window on the first report screen.
+        if (auto guide = screen->guidePage())
+            screen->guidePageTaped();
+    }
+
+    std::shared_ptr<QXReportDataRender> grid() { return screen->dataRender(); }
+    std::shared_ptr<qx::TableView> table() { return grid()->reportTableView(); }
+    std::shared_ptr<QXReportDataProcessor> processor() { return grid()->dataProcessor(); }
+
+    void nextPage()
+    {
+        ASSERT_TRUE(table()->refreshFooter());
+        size_t before = server.requestsForAction("doReportQuery").size();
+        table()->refreshFooter()->sendActionsForControlEvents(qx::ControlEventValueChanged);
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > before; }, 30));
+        settleAll();
+    }
+
+    std::shared_ptr<qx::Window> window;
+    std::shared_ptr<qx::ViewController> opener;
+    std::shared_ptr<QXReportDataViewController> screen;
+};
+
+TEST_F(ReportPortraitScreenTest, LoadsTheFirstPagePagesOnAndRenewsTheFooterAfterANotifiedReload)
+{
+    present(stockReport);
+    EXPECT_EQ(screen->title(), "库存汇总表") << "a screen without a title takes the template's name";
+    EXPECT_EQ(grid()->dataCount(), 15);
+    EXPECT_EQ(grid()->total(), 20);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 15);
+    auto first = processor()->reportDataArray()[0];
+    EXPECT_EQ(table()->rectForRow(qx::IndexPath(0, 0)).height(), first->height() + 60);
+    EXPECT_TRUE(table()->refreshHeader());
+
+    nextPage();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 20);
+    EXPECT_FALSE(table()->refreshFooter()) << "everything is loaded";
+
+    // A form submitted elsewhere reloads the first page; paging must work again without a new appearance.
+    qx::NotificationCenter::defaultCenter().post("formDataSubmitDone");
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").back().field("start") == "0"; }, 30));
+    settleAll();
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 15);
+    ASSERT_TRUE(table()->refreshFooter()) << "the footer comes back with the reloaded first page";
+    nextPage();
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 20);
+}
+
+TEST_F(ReportPortraitScreenTest, PinnedRowsOpenThePaneLeaveTheListAndAllComeBackOnReappearance)
+{
+    present(salesReport, [](QXReportDataViewController& s) { s.setTitle("销售业绩统计"); });
+    EXPECT_EQ(screen->title(), "销售业绩统计");
+    auto render = grid();
+    auto lines = processor()->reportDataArray();
+    ASSERT_GE(lines.size(), 3u);
+    double height = render->bounds().height();
+
+    render->frozenChangeWithReportLine(lines[0]);
+    settleAll();
+    auto pane = render->frozenListTableView();
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_NEAR(pane->frame().height(), std::min(height * 0.5, lines[0]->height()), 1e-6);
+    EXPECT_EQ(table()->rectForRow(qx::IndexPath(0, 0)).height(), 0) << "a pinned row leaves the main list";
+    EXPECT_EQ(pane->numberOfRowsInSection(0), 1);
+    EXPECT_FALSE(table()->refreshHeader()) << "no pull-down while the pane is open";
+    EXPECT_NEAR(table()->frame().y(), pane->frame().height() + 10, 1e-6);
+    EXPECT_EQ(table()->cornerRadius(), 8);
+    EXPECT_EQ(render->splitMarkImageView()->superview(), render);
+
+    // A second pinned row goes on top; the open pane keeps its height.
+    double paneHeight = pane->frame().height();
+    render->frozenChangeWithReportLine(lines[2]);
+    settleAll();
+    EXPECT_EQ(render->beFrozenLines().front(), lines[2]);
+    EXPECT_EQ(pane->frame().height(), paneHeight);
+
+    // A drag of the divider moves it; small moves and moves too high are ignored.
+    double markY = render->splitMarkImageView()->center().y;
+    auto touchAt = [&](double y) { return qx::TouchList { std::make_shared<qx::Touch>(1, window.get(), render, render->convertPointTo(qx::Point(100, y), nullptr), 0, 1) }; };
+    render->touchesBegan(touchAt(markY));
+    render->touchesMoved(touchAt(markY + 2));
+    EXPECT_EQ(pane->frame().height(), paneHeight);
+    render->touchesMoved(touchAt(markY + 30));
+    EXPECT_EQ(pane->frame().height(), paneHeight + 30);
+    render->touchesMoved(touchAt(30));
+    EXPECT_EQ(pane->frame().height(), paneHeight + 30);
+    render->touchesEnded(touchAt(markY + 30));
+
+    // Coming back to the screen releases every pinned row and closes the pane.
+    render->viewDidAppear();
+    settleAll();
+    EXPECT_TRUE(render->beFrozenLines().empty());
+    EXPECT_FALSE(lines[0]->isFrozen());
+    EXPECT_TRUE(pane->isHidden());
+    EXPECT_EQ(pane->frame().height(), 0);
+    EXPECT_EQ(table()->frame(), render->bounds());
+    EXPECT_TRUE(table()->refreshHeader());
+    EXPECT_EQ(render->splitMarkImageView()->superview(), nullptr);
+}
+
+TEST_F(ReportPortraitScreenTest, PinningEveryLoadedRowFetchesTheNextPage)
+{
+    present(salesReport);
+    auto lines = processor()->reportDataArray();
+    size_t before = server.requestsForAction("doReportQuery").size();
+    for (auto& line : lines)
+        grid()->frozenChangeWithReportLine(line);
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > before; }, 30));
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
+    EXPECT_EQ(grid()->dataCount(), 30);
+}
+
+TEST_F(ReportPortraitScreenTest, TheActionMenuOffersWhatTheReportHasAndSortsThroughTheChooser)
+{
+    present(salesReport);
+    auto titles = [](const std::vector<QXReportDataRender::MenuEntry>& entries) {
+        std::vector<std::string> names;
+        for (auto& entry : entries)
+            names.push_back(entry.title);
+        return names;
+    };
+    EXPECT_EQ(titles(grid()->menuEntries()), (std::vector<std::string> { "查询", "查询历史", "隐藏", "突出", "降序", "升序", "横屏", "统计", "图表" }));
+    grid()->setEnableFilter(false);
+    grid()->setEnableLandscape(false);
+    EXPECT_EQ(titles(grid()->menuEntries()), (std::vector<std::string> { "查询历史", "隐藏", "突出", "降序", "升序", "统计", "图表" }));
+
+    // The floating button opens the menu over the screen; its entries carry the tags.
+    grid()->actionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+    std::shared_ptr<QXBounceMenuView> menu;
+    for (auto& view : screen->view()->subviews()) {
+        if (auto found = std::dynamic_pointer_cast<QXBounceMenuView>(view))
+            menu = found;
+    }
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->buttons().size(), 7u);
+    EXPECT_EQ(menu->buttons()[1]->tag(), QXReportDataRender::ActionHide);
+
+    // "降序" presents the chooser; a row sorts by its column and reloads.
+    grid()->menuActionWithTag(QXReportDataRender::ActionSortDescending);
+    auto chooser = std::dynamic_pointer_cast<QXReportSettingViewController>(screen->presentedViewController());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->title(), "请选择要降序排列的列");
+    settleAll();
+    chooser->tableViewDidSelectRow(*tableView(*chooser), qx::IndexPath(3, 0));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").back().field("sort") == "Amount"; }, 30));
+    settleAll();
+    auto sorted = server.requestsForAction("doReportQuery").back();
+    EXPECT_EQ(sorted.field("dir"), "DESC");
+    EXPECT_EQ(sorted.field("start"), "0");
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+
+    // A report without graphs offers no chart.
+    screen->dismissViewControllerAnimated(false);
+    settleAll();
+    server.clearRequests();
+    present(visitsReport);
+    auto names = titles(grid()->menuEntries());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "图表"), 0);
+}
+
+TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheetThenSaysWhy)
+{
+    server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":false,"message":"请输入查询条件：[客户]"}})", {} });
+    screen = std::make_shared<QXReportDataViewController>();
+    screen->setReportTplId(Value(salesReport));
+    opener->presentViewController(screen, false);
+    ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() != nullptr; }, 30));
+    EXPECT_TRUE(alertTexts().empty()) << "the alert waits for the sheet to be up";
+    settleAll();
+    auto sheet = std::dynamic_pointer_cast<QXReportFilterViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->dataProcessor(), processor());
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|请输入查询条件：[客户]" });
+    // The bar's buttons still come, and the progress stops.
+    EXPECT_NE(screen->moreButton(), nullptr);
+}
+
+TEST_F(ReportPortraitScreenTest, TheQueryEntriesOfTheMenuOpenTheSheetAndTheHistory)
+{
+    present(salesReport);
+    grid()->menuActionWithTag(QXReportDataRender::ActionQuery);
+    auto sheet = std::dynamic_pointer_cast<QXReportFilterViewController>(screen->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->dataProcessor(), processor());
+    screen->dismissViewControllerAnimated(false);
+    settleAll();
+    size_t queries = server.requestsForAction("doReportQuery").size();
+    grid()->menuActionWithTag(QXReportDataRender::ActionQueryHistory);
+    auto history = std::dynamic_pointer_cast<QXFilterHistoryViewController>(screen->presentedViewController());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->title(), "查询历史");
+    EXPECT_EQ(history->dataProcessor(), processor());
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries) << "opening the history runs nothing";
+}
+
+TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemovalWithoutAnId)
+{
+    present(stockReport);
+    auto lines = processor()->reportDataArray();
+    ASSERT_TRUE(lines[0]->isForPick());
+    EXPECT_EQ(screen->menuItems().front()->title, "购物车");
+    auto cell = std::make_shared<QXReportTableViewCell>();
+    for (size_t i = 0; i < 3; ++i) {
+        grid()->portraitReportCellPickedReportData(*cell, lines[i]);
+        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 30));
+    }
+    settleAll();
+    EXPECT_EQ(screen->tempFolderItem()->title, "购物车(3)");
+
+    screen->showTempFolder();
+    auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }, 30));
+    settleAll();
+    EXPECT_EQ(folder->title(), "购物车");
+    EXPECT_EQ(folder->fillToFormButton()->currentTitle(), "创建 [全部控件演示]");
+    ASSERT_EQ(folder->dataSourceArray().size(), 3u);
+    EXPECT_TRUE(folder->fillToFormButton()->isEnabled());
+    auto rows = folder->dataSourceArray();
+    EXPECT_EQ(rows[0]->valueForCaptionDic().get("品名"), rows[0]->valueForHeaderDic().get("品名"));
+
+    // Pinning opens the list on top, at most half the screen below the bar.
+    folder->frozenChangeWithReportLine(rows[1]);
+    settleAll();
+    auto pane = folder->frozenListTableView();
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_NEAR(pane->frame().height(), std::min((568 - 64) * 0.5, rows[1]->height()), 1e-6);
+    EXPECT_EQ(folder->mainTableView()->rectForRow(qx::IndexPath(1, 0)).height(), 0);
+
+    // Taking the pinned row out removes it from both lists.
+    Value pinnedId = rows[1]->Id();
+    folder->removeReportLine(rows[1]);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteReportTempFolderItems").empty(); }, 30));
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems")[0].field("ids"), pinnedId.stringValue());
+    EXPECT_EQ(folder->dataSourceArray().size(), 2u);
+    EXPECT_TRUE(folder->beFrozenLines().empty()) << "a row that left the folder does not stay pinned";
+    EXPECT_TRUE(pane->isHidden());
+    EXPECT_TRUE(rows[1]->Id().isNoneOrNull());
+    EXPECT_EQ(processor()->tempFolderLines().size(), 2u);
+
+    // A row without an item id asks the server for nothing.
+    folder->removeReportLine(rows[1]);
+    settleAll();
+    EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), 1u);
+
+    // Emptying asks first; "确定" clears everything.
+    folder->clearTempFolderButtonClicked(*folder->clearButton());
+    auto shownAlerts = qx::AlertView::visibleAlerts();
+    ASSERT_EQ(shownAlerts.size(), 1u);
+    EXPECT_EQ(shownAlerts[0]->message(), "您确定要清空所有已加入到购物车中的数据吗？");
+    window->tapView(*shownAlerts[0]->buttonAtIndex(1));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("clearReportTempFolderItems").empty(); }, 30));
+    settleAll();
+    EXPECT_TRUE(folder->dataSourceArray().empty());
+    folder->mainTableView()->reloadData();
+    folder->mainTableView()->numberOfRowsInSection(0);
+    EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill from an empty folder";
+}
+
+TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePickedRows)
+{
+    present(stockReport);
+    auto lines = processor()->reportDataArray();
+    auto cell = std::make_shared<QXReportTableViewCell>();
+    for (size_t i = 0; i < 3; ++i) {
+        grid()->portraitReportCellPickedReportData(*cell, lines[i]);
+        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 30));
+    }
+    settleAll();
+    screen->showTempFolder();
+    auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
+    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }, 30));
+    settleAll();
+
+    folder->fillToForm(*folder->fillToFormButton());
+    settleAll();
+    auto form = std::dynamic_pointer_cast<QXFormDataViewController>(screen->presentedViewController());
+    ASSERT_NE(form, nullptr) << "the folder closed and the new form came up over the report";
+    EXPECT_EQ(form->title(), "新建全部控件演示");
+    EXPECT_EQ(form->formTplId(), Value("tpl-controls"));
+    auto formProcessor = form->dataProcessor();
+    ASSERT_TRUE(waitFor([&] { return !formProcessor->reportDataPickerFields().empty(); }, 30));
+    auto field = formProcessor->reportDataPickerFields().front();
+    EXPECT_EQ(field->value().count(), 3u);
+    EXPECT_EQ(field->reportPickDic().get("dataIds").stringValue(),
+        lines[0]->Id().stringValue() + "," + lines[1]->Id().stringValue() + "," + lines[2]->Id().stringValue());
+}
+
+TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplateAndAFailedSaveSaysWhy)
+{
+    present(salesReport, [](QXReportDataViewController& s) {
+        s.setEnableCreateAndDelete(true);
+        s.setCreateObjType(2);
+        s.setObjTplId(Value("0af182eb-5fc9-5753-b019-5d6cb3107e33"));
+        s.setObjTplName(Value("采购申请"));
+        s.setObjRoleActionModel(QXBaseModel::modelWithDicData<QXRoleActionModel>(Value::dictionary({ { "C", true }, { "D", true } })));
+    });
+    std::vector<std::string> titles;
+    for (auto& item : screen->menuItems())
+        titles.push_back(item->title);
+    ASSERT_GE(titles.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + 1, titles.end()), (std::vector<std::string> { "批量删除", "记住本次查询", "添加关注" }));
+    EXPECT_NE(screen->createButton(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getListWorkflowData").empty(); }, 30));
+    settleAll();
+    auto count = server.requestsForAction("getListWorkflowData")[0];
+    EXPECT_EQ(count.field("wfTplId"), "0af182eb-5fc9-5753-b019-5d6cb3107e33");
+    EXPECT_FALSE(count.hasField("formTplId"));
+    EXPECT_EQ(count.field("queryKey"), R"([{"id":"status","value1":"0","value2":""}])");
+    EXPECT_EQ(screen->draftMenuItem()->title.rfind("草稿箱(", 0), 0u) << screen->draftMenuItem()->title;
+
+    // A refused save takes the busy indicator down and says why.
+    server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
+    screen->inputTextField()->setText("我的查询");
+    screen->textFieldShouldReturn(*screen->inputTextField());
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    settleAll();
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
+    EXPECT_TRUE(screen->view()->findViewsWithText("正在执行").empty()) << "the busy indicator is gone";
+}
