@@ -277,7 +277,8 @@ void QXReportTableViewCell::contentViewClickedHeadImage(QXReportCellContentView&
         pictures.append(picture->dictionary());
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setDataSourceArray(pictures);
-    browser->setBrowseType(3);
+    browser->setAttachments(row->allImages());
+    browser->setImageBrowseType(3);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     screen->presentViewController(browser, true);
 }
