@@ -1,6 +1,7 @@
 #include "form/expression/FormulaText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,8 +75,14 @@ size_t findDatePattern(std::string_view text)
 
 std::string formatNumber(double value)
 {
-    // The text printf's "%.16g" gives, without the cost of printf's exact long arithmetic.
+    // The text printf's "%.16g" gives, without the cost of printf's exact long arithmetic. Whole
+    // numbers below 10^15 (most operands) print as their integer, which is what "%.16g" gives them;
+    // negative zero keeps its sign through the general path.
     char buffer[40];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+        char* end = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<int64_t>(value)).ptr;
+        return std::string(buffer, end);
+    }
     auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 16);
     if (error != std::errc())
         return {};

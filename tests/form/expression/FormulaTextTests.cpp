@@ -21,7 +21,7 @@ TEST(FormulaTextNumber, PrintsSixteenSignificantDigitsAsPrintfDoes)
 {
     const double values[] = { 0, -0.0, 1, -1, 7.0 / 2, 0.1 + 0.2, 1.0 / 3, -2.0 / 3, 123456789012345678.0, 1e15, 1e16, 1e17, 9999999999999999.0,
         1e-4, 1e-5, 0.000123456789, 1.5e300, -2.5e-300, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::denorm_min(), 2.675, 1234.5678, 100, 1e21, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::denorm_min(), 2.675, 1234.5678, 100, 42, -42, 999999999999999.0, -999999999999999.0, 1e15, -1e15, 4503599627370497.0, 1e21, std::numeric_limits<double>::infinity(),
         -std::numeric_limits<double>::infinity() };
     for (double value : values)
         EXPECT_EQ(FormulaText::formatNumber(value), printedWithPrintf(value)) << value;
