@@ -1,18 +1,21 @@
 #include "foundation/QXModelFieldTable.h"
 
+std::string QXModelFieldTable::setterKey(std::string_view name)
+{
+    std::string key(name);
+    if (!key.empty() && key.front() >= 'a' && key.front() <= 'z')
+        key.front() = static_cast<char>(key.front() - 'a' + 'A');
+    return key;
+}
+
 const QXModelFieldTable::Field* QXModelFieldTable::fieldForKey(std::string_view key) const
 {
     // Equal setter names mean: the same length, the same first letter after upper-casing, and the
-    // rest exactly equal. Comparing that way saves building a setter name per field.
+    // rest exactly equal; the first field declared with that setter name answers.
     if (key.empty())
         return nullptr;
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    for (auto& field : m_fields) {
-        std::string_view name = field.name;
-        if (name.size() == key.size() && upper(name.front()) == upper(key.front()) && name.substr(1) == key.substr(1))
-            return &field;
-    }
-    return nullptr;
+    auto found = m_positionBySetterKey.find(setterKey(key));
+    return found == m_positionBySetterKey.end() ? nullptr : &m_fields[found->second];
 }
 
 const QXModelFieldTable::Field* QXModelFieldTable::fieldNamed(std::string_view name) const
@@ -26,6 +29,8 @@ const QXModelFieldTable::Field* QXModelFieldTable::fieldNamed(std::string_view n
 
 QXModelFieldTable& QXModelFieldTable::add(Field field)
 {
+    if (!field.name.empty())
+        m_positionBySetterKey.emplace(setterKey(field.name), m_fields.size());
     m_fields.push_back(std::move(field));
     return *this;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class QXBaseModel;
@@ -91,6 +92,12 @@ public:
     QXModelFieldTable& add(Field);
 
 private:
+    // A field's setter name without the "set": the name with its first letter upper-cased.
+    static std::string setterKey(std::string_view name);
+
     std::string m_className;
     std::vector<Field> m_fields;
+    // Positions in m_fields by setter key, the first field of each key. Every record of a long list
+    // is filled key by key, so the lookup must not walk the whole table.
+    std::unordered_map<std::string, size_t> m_positionBySetterKey;
 };
