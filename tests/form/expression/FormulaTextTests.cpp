@@ -45,13 +45,13 @@ TEST_P(FormulaTextConversion, ReadsTheSameTextInBothForms)
 
 INSTANTIATE_TEST_SUITE_P(Texts, FormulaTextConversion,
     testing::Values(ConversionCase { "", u"" }, ConversionCase { "[a]*2+\"x\"\t~", u"[a]*2+\"x\"\t~" },
-        ConversionCase { "总计>0:1", u"总计>0:1" }, ConversionCase { "a\xc3\xa9" "b", u"a\u00e9b" },
-        ConversionCase { "\xf0\x9f\x98\x80" "1", u"\U0001F600" "1" }));
+        ConversionCase { "总计>0:1", u"总计>0:1" }, ConversionCase { "aéb", u"aéb" },
+        ConversionCase { "😀1", u"😀1" }));
 
 // A damaged formula is still scanned: a byte that starts no character reads as U+FFFD.
 TEST(FormulaTextConversionDamaged, ReadsABadByteAsTheReplacementCharacter)
 {
-    EXPECT_EQ(FormulaText::toUTF16("1+\xff" "2"), u"1+\uFFFD2");
+    EXPECT_EQ(FormulaText::toUTF16("1+\xff+2"), u"1+\uFFFD+2");
     EXPECT_EQ(FormulaText::toUTF16("\x80"), u"\uFFFD");
 }
 
