@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class QXBaseModel;
@@ -91,6 +92,20 @@ public:
     QXModelFieldTable& add(Field);
 
 private:
+    // Names compare as setter names do: the same length, the same first letter after upper-casing,
+    // the rest exactly equal. Both take a key as it comes, so a lookup copies nothing.
+    struct SetterNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct SetterNameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
     std::string m_className;
     std::vector<Field> m_fields;
+    // Positions in m_fields by setter name, the first field of each name. Every record of a long
+    // list is filled key by key, so the lookup must not walk the whole table.
+    std::unordered_map<std::string, size_t, SetterNameHash, SetterNameEqual> m_positionBySetterName;
 };

@@ -1,14 +1,33 @@
 #include "form/expression/FormulaText.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unicode/unistr.h>
 
 namespace FormulaText {
 
+namespace {
+
+bool isASCII(auto text)
+{
+    for (auto c : text) {
+        if (static_cast<uint32_t>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Formulas are scanned once per computed value, so a long list converts thousands of them per edit:
+// text that is plain ASCII reads the same in both forms and is copied character by character.
 std::u16string toUTF16(std::string_view text)
 {
+    if (isASCII(text))
+        return std::u16string(text.begin(), text.end());
     // Malformed UTF-8 becomes U+FFFD, so a damaged formula is still scanned and rejected cleanly.
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
@@ -16,6 +35,8 @@ std::u16string toUTF16(std::string_view text)
 
 std::string toUTF8(std::u16string_view text)
 {
+    if (isASCII(text))
+        return std::string(text.begin(), text.end());
     icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
     std::string result;
     unicode.toUTF8String(result);
@@ -54,9 +75,18 @@ size_t findDatePattern(std::string_view text)
 
 std::string formatNumber(double value)
 {
+    // The text printf's "%.16g" gives, without the cost of printf's exact long arithmetic. Whole
+    // numbers below 10^15 (most operands) print as their integer, which is what "%.16g" gives them;
+    // negative zero keeps its sign through the general path.
     char buffer[40];
-    std::snprintf(buffer, sizeof(buffer), "%.16g", value);
-    return buffer;
+    if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+        char* end = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<int64_t>(value)).ptr;
+        return std::string(buffer, end);
+    }
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 16);
+    if (error != std::errc())
+        return {};
+    return std::string(buffer, end);
 }
 
 std::string textForm(const qx::Value& value)

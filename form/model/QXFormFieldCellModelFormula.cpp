@@ -427,7 +427,7 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
                     continue;
                 changedAny = true;
                 if (auto line = (*jobs)[i].line.lock())
-                    line->changeSubFormAction(0);
+                    line->storeComputedCell(target);
             }
             auto list = weakList.lock();
             if (changedAny && list) {

@@ -282,12 +282,15 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
     std::vector<std::string> references;
     for (auto& name : r.formulationAutoFillContrllersNameArray.items())
         references.push_back(name.stringValue());
-    std::stable_partition(references.begin(), references.end(), [](const std::string& reference) { return filtered.matchesAnywhere(reference); });
+    // Every cell of a list column binds its formula, so a long list runs this per line: a reference
+    // without '#' holds no filter and needs no pattern search.
+    auto isFiltered = [](const std::string& reference) { return reference.find('#') != std::string::npos && filtered.matchesAnywhere(reference); };
+    std::stable_partition(references.begin(), references.end(), isFiltered);
 
     for (auto& reference : references) {
         std::string text = reference;
         std::string controller;
-        if (filtered.matchesAnywhere(reference)) {
+        if (isFiltered(reference)) {
             auto filters = filterPart.allMatches(reference);
             std::string filter = filters.back().text();
             text = replaceAll(reference, filter, "");
@@ -313,8 +316,12 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
             // The filter is kept in the condition record; the formula keeps the plain aggregate.
             formula = replaceAll(formula, reference, text);
         } else {
-            auto name = namePart.firstMatch(reference);
-            std::string plainName = name ? replaceAll(name->text(), "当前录入单据.", "") : std::string();
+            // The first run of characters that are no brackets or braces, as namePart finds it.
+            std::string plainName;
+            if (size_t start = reference.find_first_not_of("[]{}"); start != std::string::npos) {
+                size_t end = reference.find_first_of("[]{}", start);
+                plainName = replaceAll(reference.substr(start, end == std::string::npos ? std::string::npos : end - start), "当前录入单据.", "");
+            }
             Value controllerId = m_controlNameHash.get(plainName);
             if (!QXCommonUtil::checkNotNull(controllerId))
                 continue;

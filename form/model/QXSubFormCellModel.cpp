@@ -174,30 +174,8 @@ void QXSubFormCellModel::refreshDataDic()
     // Every rule result in a line refreshes the whole line, so a long list runs this for each of
     // its lines: the keys are read in place and each column's kind is read once.
     std::string keyText;
-    for (auto& field : m_fieldsArray) {
-        const Value& fieldName = field->fieldName();
-        const std::string& key = fieldName.isString() ? fieldName.asString() : (keyText = fieldName.stringValue());
-        const Value& value = field->value();
-        bool fileColumn = isFileColumn(*field);
-        // A picture or attachment column without files is an empty column: the record holds text or
-        // a number per column, never the empty file list itself.
-        bool isEmptyFileColumn = fileColumn && value.isArray() && value.empty();
-        if (QXCommonUtil::checkNotNull(value) && !isEmptyFileColumn) {
-            if (fileColumn && QXCommonUtil::checkNotNull(field->formInstanceId()) && value.count() > 0)
-                m_dataDic.set(key, field->formInstanceId());
-            else
-                m_dataDic.set(key, value);
-            if (field->controlType() == QXControlTypePictures && value.count() > 0) {
-                m_firstImage = value.at(0);
-                if (field->isModify())
-                    setIsModify(true);
-                for (auto& image : value.items())
-                    m_allImages.append(image);
-            }
-        } else {
-            m_dataDic.set(key, "");
-        }
-    }
+    for (auto& field : m_fieldsArray)
+        storeInRecord(*field, keyText);
     m_expressions.clear();
     auto father = fatherFieldModel();
     Value expressionIds = father ? father->expressionArray() : Value();
@@ -212,6 +190,51 @@ void QXSubFormCellModel::refreshDataDic()
         m_expressions = m_fieldsArray;
     }
     checkAppearance();
+}
+
+void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::string& keyText)
+{
+    const Value& fieldName = field.fieldName();
+    const std::string& key = fieldName.isString() ? fieldName.asString() : (keyText = fieldName.stringValue());
+    const Value& value = field.value();
+    bool fileColumn = isFileColumn(field);
+    // A picture or attachment column without files is an empty column: the record holds text or
+    // a number per column, never the empty file list itself.
+    bool isEmptyFileColumn = fileColumn && value.isArray() && value.empty();
+    if (QXCommonUtil::checkNotNull(value) && !isEmptyFileColumn) {
+        if (fileColumn && QXCommonUtil::checkNotNull(field.formInstanceId()) && value.count() > 0)
+            m_dataDic.set(key, field.formInstanceId());
+        else
+            m_dataDic.set(key, value);
+        if (field.controlType() == QXControlTypePictures && value.count() > 0) {
+            m_firstImage = value.at(0);
+            if (field.isModify())
+                setIsModify(true);
+            for (auto& image : value.items())
+                m_allImages.append(image);
+        }
+    } else {
+        m_dataDic.set(key, "");
+    }
+}
+
+void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell)
+{
+    auto father = fatherFieldModel();
+    bool isCreated = m_dataDic.get("Action").stringValue() == "create";
+    bool isOwnCell = cell && std::find(m_fieldsArray.begin(), m_fieldsArray.end(), cell) != m_fieldsArray.end();
+    if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !father->hasSubFormLine(this))) {
+        changeSubFormAction(0);
+        return;
+    }
+    father->appendLineRecord(Value());
+    std::string keyText;
+    storeInRecord(*cell, keyText);
+    // The full path recounts the card from the columns' appearance as well; so does this one.
+    checkAppearance();
+    if (!isCreated)
+        m_dataDic.set("Action", "update");
+    setIsModify(true);
 }
 
 void QXSubFormCellModel::checkAppearance()

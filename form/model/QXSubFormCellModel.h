@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     void reSetOrderIndex(int64_t position);
     // 0 stores the line in its list field, 1 deletes it.
     void changeSubFormAction(int action);
+    // Stores a computed result of one of the line's cells as changeSubFormAction(0) stores the line,
+    // but writes only that cell's key into the record: a column formula changes one cell in every
+    // line of a long list, and the line's other cells may hold edits its screen has not kept yet.
+    // A line that is not yet in its list, or a picture or attachment cell, takes the full path.
+    void storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell);
     // Answers whether every required column has a value; alerts the missing ones otherwise.
     bool checkNoNullableField();
     // Handler of "saveSubFormDone" followed by the list field's id: a rule result for this line.
@@ -72,6 +78,8 @@ public:
 
 private:
     void stopObservingSaveDone();
+    // Writes the cell's value into the record as a refresh does; keyText is scratch space.
+    void storeInRecord(const QXFormFieldCellModel& field, std::string& keyText);
 
     std::weak_ptr<QXFormFieldCellModel> m_fatherFieldModel;
     bool m_haveRefreshData { false };

@@ -83,6 +83,24 @@ TEST(QXBaseModel, KeysFillFieldsByTheSetterRule)
     }
 }
 
+// Two fields whose setter names are equal ("url" and "Url"): a key fills the one declared first,
+// whichever spelling it uses, and a key of another length or inner case fills neither.
+TEST(QXBaseModel, FirstDeclaredFieldAnswersAnEqualSetterName)
+{
+    QXModelFieldTable table("Twins");
+    table.add({ "url", QXModelFieldTable::Storage::Object, nullptr, nullptr });
+    table.add({ "Url", QXModelFieldTable::Storage::Object, nullptr, nullptr });
+    table.add({ "urlText", QXModelFieldTable::Storage::Object, nullptr, nullptr });
+    ASSERT_EQ(table.fields().size(), 3u);
+    EXPECT_EQ(table.fieldForKey("url"), &table.fields()[0]);
+    EXPECT_EQ(table.fieldForKey("Url"), &table.fields()[0]);
+    EXPECT_EQ(table.fieldForKey("UrlText"), &table.fields()[2]);
+    EXPECT_EQ(table.fieldForKey("URL"), nullptr);
+    EXPECT_EQ(table.fieldForKey("urltext"), nullptr);
+    EXPECT_EQ(table.fieldForKey("ur"), nullptr);
+    EXPECT_EQ(table.fieldNamed("Url"), &table.fields()[1]);
+}
+
 TEST(QXBaseModel, LaterKeyWinsAndNullIsStored)
 {
     SampleRecord record;

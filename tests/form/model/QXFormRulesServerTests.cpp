@@ -161,6 +161,31 @@ TEST_F(QXFormRulesServerTest, FormulasCascadeThroughColumnsAndSummaries)
     EXPECT_EQ(value("r-lines-max"), Value("3.00"));
 }
 
+// A column result is written into each line's record for its own cell only: an edit that the line's
+// screen has not kept stays out of the record, so discarding the screen still gives the kept value.
+TEST_F(QXFormRulesServerTest, ColumnResultsStoreOnlyTheComputedCellOfEachLine)
+{
+    load();
+    set("r-rate", "10");
+    auto lines = field("r-items")->subFormLines();
+    ASSERT_EQ(lines.size(), 2u);
+    Value keptName = lines[0]->dataDic().get("ItemName");
+    auto name = processor->fieldWithId(lines[0]->Id().stringValue() + "l-name");
+    ASSERT_TRUE(name);
+    name->setValue("未保存的品名");
+    rulesSettle();
+
+    set("r-rate", "20");
+    EXPECT_EQ(lines[0]->dataDic().get("Net"), Value("200.00"));
+    EXPECT_EQ(lines[1]->dataDic().get("Net"), Value("48.00"));
+    EXPECT_EQ(lines[0]->dataDic().get("ItemName"), keptName);
+    EXPECT_TRUE(lines[0]->isModify());
+    EXPECT_EQ(summary("r-items", "l-net"), Value("124.00"));
+
+    lines[0]->fillFieldsData();
+    EXPECT_EQ(name->value(), keptName);
+}
+
 TEST_F(QXFormRulesServerTest, AppearanceAndOptionListsFollowTheirControllers)
 {
     load();
