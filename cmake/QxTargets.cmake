@@ -136,13 +136,16 @@ function(qx_folder_library name)
 endfunction()
 
 # qx_folder_test(NAME [DEPS ...] [LABELS ...]): one test executable of every .cpp in the current folder.
+# A folder's executable holds all its suites, many against a development server of their own, and
+# runs beside the other folders' on every core; it gets 900 seconds so that a busy machine does not
+# cut it off (a folder run alone takes a quarter of that).
 function(qx_folder_test name)
     cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
     endif()
-    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
+    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} TIMEOUT 900)
 endfunction()
 
 # qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,

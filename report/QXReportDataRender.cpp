@@ -400,7 +400,9 @@ std::function<void()> QXReportDataRender::redrawAfterQuery()
     std::weak_ptr<View> weakSelf = weak_from_this();
     return [weakSelf] {
         if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
-            self->reportTableView()->reloadData();
+            auto table = self->reportTableView();
+            table->reloadData();
+            table->setContentOffset(Point(0, -table->contentInset().top));
             self->addRefreshFooter();
         }
     };

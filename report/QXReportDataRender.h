@@ -36,6 +36,9 @@ class QXReportDataRender : public qx::View,
                            public QXReportTableViewCellDelegate,
                            public QXViewLifecycle {
 public:
+    // What the query sheet and the history run once a query's first page is in: the list shows it
+    // from its first row, with the paging footer renewed.
+    std::function<void()> redrawAfterQuery();
     static constexpr const char* reuseIdentifier = "reportTableViewCell";
     static constexpr double rowPadding = 60;
     static constexpr double paneDuration = 0.3;
@@ -121,7 +124,6 @@ private:
     void changedNavSlideStatus();
     // The query sheet for this report; after a query it redraws the rows and the footer.
     std::shared_ptr<QXReportFilterViewController> filterSheet();
-    std::function<void()> redrawAfterQuery();
     void observe(const char* name, std::function<void(QXReportDataRender&)>);
     std::shared_ptr<QXReportLineModel> lineAt(qx::TableView&, long row) const;
 

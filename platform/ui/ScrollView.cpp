@@ -93,6 +93,16 @@ void ScrollView::setContentSize(const Size& size)
         return;
     m_contentSize = size;
     placeRefreshControls();
+    // Content that shrank below the shown part brings the view back to its new end, as on the device:
+    // a list reloaded with fewer rows shows its last rows instead of an empty stretch. A finger or a
+    // glide in progress keeps its own offset.
+    if (!m_dragging && !m_decelerating && !m_scrollAnimation) {
+        Point offset = contentOffset();
+        Point maximum = maximumContentOffset();
+        Point settled { std::min(offset.x, maximum.x), std::min(offset.y, maximum.y) };
+        if (settled != offset)
+            setContentOffset(settled);
+    }
     setNeedsLayout();
 }
 

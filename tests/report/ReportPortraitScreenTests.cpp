@@ -145,6 +145,17 @@ TEST_F(ReportPortraitScreenTest, LoadsTheFirstPagePagesOnAndRenewsTheFooterAfter
     EXPECT_EQ(table()->numberOfRowsInSection(0), 20);
 }
 
+// A query's result shows from its first row, wherever the list had been scrolled before.
+TEST_F(ReportPortraitScreenTest, AQueryResultShowsFromItsFirstRow)
+{
+    present(stockReport);
+    nextPage();
+    table()->setContentOffset(qx::Point(0, 1500));
+    grid()->redrawAfterQuery()();
+    EXPECT_EQ(table()->contentOffset().y, -table()->contentInset().top);
+    EXPECT_TRUE(table()->cellForRow(qx::IndexPath(0, 0))) << "the first row is on screen";
+}
+
 TEST_F(ReportPortraitScreenTest, PinnedRowsOpenThePaneLeaveTheListAndAllComeBackOnReappearance)
 {
     present(salesReport, [](QXReportDataViewController& s) { s.setTitle("销售业绩统计"); });

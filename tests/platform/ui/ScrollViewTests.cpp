@@ -239,3 +239,34 @@ TEST_F(ScrollViewTest, TwoFingersZoomTheDelegatesViewWithinTheLimits)
     m_window->touchUp({ 0, 200 }, 1);
     m_window->touchUp({ 400, 200 }, 2);
 }
+
+// Content that shrinks below the shown part brings the view back to the new end; content that grows,
+// or a view still above its end, keeps the offset; a pulled-down view (above the top) stays pulled.
+TEST_F(ScrollViewTest, ShrunkContentBringsTheViewBackToItsEnd)
+{
+    m_scroll->setContentInset({ 64, 0, 0, 0 });
+    m_scroll->setContentOffset({ 0, 2000 - 480 });
+    m_scroll->setContentSize({ 320, 2000 });
+    EXPECT_EQ(m_scroll->contentOffset().y, 1520);
+    m_scroll->setContentSize({ 320, 3000 });
+    EXPECT_EQ(m_scroll->contentOffset().y, 1520);
+
+    struct Case {
+        double height;
+        double offset;
+    } cases[] = {
+        { 1000, 520 }, // still longer than the view: its last part shows
+        { 300, -64 }, // shorter than the view: from the top, under the inset
+        { 0, -64 },
+    };
+    for (auto& c : cases) {
+        m_scroll->setContentOffset({ 0, 1520 });
+        m_scroll->setContentSize({ 320, c.height });
+        EXPECT_EQ(m_scroll->contentOffset().y, c.offset) << c.height;
+    }
+
+    m_scroll->setContentSize({ 320, 1000 });
+    m_scroll->setContentOffset({ 0, -118 });
+    m_scroll->setContentSize({ 320, 900 });
+    EXPECT_EQ(m_scroll->contentOffset().y, -118);
+}
