@@ -4,37 +4,20 @@
 // walks/attachments/ to be looked at. Afterwards the user's folder holds the file that was kept and
 // not the one deleted.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
-
-std::string runCommand(const std::string& command, int& exitCode)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        exitCode = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 // The downloaded files under the documents folder, by file name.
 std::vector<std::string> downloadedNames(const std::filesystem::path& documents)
@@ -66,11 +49,10 @@ TEST(QXAttachmentsWalkTest, ListViewerDownloadsPauseResumeOpenAndDelete)
     ASSERT_TRUE(logon && steps);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
-    int exitCode = 0;
-    std::string output = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-            + server.baseUrl() + " --real-clock --script walk.txt 2>&1",
-        exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --script walk.txt");
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 0) << output;
     for (const char* picture : { "attachments-list.png", "attachments-viewer.png", "attachments-first-download.png", "downloads-running.png",
              "downloads-paused.png", "downloads-preview.png", "downloads-deleted.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
