@@ -12,11 +12,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "report/QXReportDataRender.h"
+#include "report/model/QXReportDataProcessor.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFDocumentView.h"
 #include "workflow/QXWFListCellModel.h"
-#include "workflow/QXWFReportLinesView.h"
+#include "workflow/QXWFReportGridQuery.h"
 #include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowStatus.h"
 
@@ -39,6 +41,11 @@ void QXWFDataInstanceView::viewDidAppear()
     if (!m_isFirstShow) {
         if (m_contentView)
             m_contentView->viewDidAppear();
+        // A report that has loaded since (pulled down again) no longer shows why it failed.
+        if (m_reportFailureLabel && m_reportDataRender && m_reportDataRender->dataProcessor()->actionSuccess()) {
+            m_reportFailureLabel->removeFromSuperview();
+            m_reportFailureLabel.reset();
+        }
         return;
     }
     m_isFirstShow = false;
@@ -104,7 +111,48 @@ void QXWFDataInstanceView::showReport(QXWFDataInstanceModel& object)
         addChooseButton(false, "发起者未设置查询条件");
         return;
     }
-    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [] { QXProgressHUD::hideProgress(); });
+    std::weak_ptr<View> weakSelf = shared_from_this();
+    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf] {
+        QXProgressHUD::hideProgress();
+        if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
+            self->reportLoaded();
+    });
+}
+
+void QXWFDataInstanceView::reportLoaded()
+{
+    auto processor = m_reportDataRender->dataProcessor();
+    if (processor->actionSuccess())
+        return;
+    // The grid itself only answers a demand for query conditions (with the query sheet); any other
+    // failure would leave an empty list that looks like a report without rows.
+    const Value& message = processor->actionErrorMessage();
+    std::string text = "加载失败";
+    if (message.isString() && !message.stringValue().empty())
+        text += "\n" + message.stringValue();
+    if (!m_reportFailureLabel) {
+        m_reportFailureLabel = std::make_shared<Label>(Rect(20, 20, std::max(0.0, bounds().width() - 40), 60));
+        m_reportFailureLabel->setFont(Font::systemFontOfSize(14));
+        m_reportFailureLabel->setTextColor(QXColorMaker::gray999999WithAlpha(1));
+        m_reportFailureLabel->setTextAlignment(TextAlignment::Center);
+        m_reportFailureLabel->setNumberOfLines(0);
+        m_reportFailureLabel->setUserInteractionEnabled(false);
+        m_reportFailureLabel->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleBottomMargin);
+        addSubview(m_reportFailureLabel);
+    }
+    m_reportFailureLabel->setText(text);
+}
+
+void QXWFDataInstanceView::reportQueryStarted()
+{
+    auto object = dataInstanceModel();
+    if (!object)
+        return;
+    if (m_wfDataProcessor)
+        m_wfDataProcessor->unSetedDataObjectDic().remove(textOf(object->objTplId()));
+    object->setIsModify(true);
+    if (m_reportQuery)
+        m_reportQuery->setModified(true);
 }
 
 void QXWFDataInstanceView::addChooseButton(bool enabled, const std::string& title)
@@ -253,17 +301,30 @@ std::shared_ptr<QXWFDocumentView> QXWFDataInstanceView::documentDataRender()
     return m_documentDataRender;
 }
 
-std::shared_ptr<QXWFReportLinesView> QXWFDataInstanceView::reportDataRender()
+std::shared_ptr<QXReportDataRender> QXWFDataInstanceView::reportDataRender()
 {
     if (!m_reportDataRender) {
-        m_reportDataRender = std::make_shared<QXWFReportLinesView>();
+        m_reportDataRender = QXReportDataRender::create();
+        m_reportDataRender->setViewController(viewController());
+        m_reportDataRender->setEnableDataPicker(false);
+        m_reportDataRender->setEnableLandscape(false);
+        if (m_isValid)
+            m_reportDataRender->setEnableFilter(false);
         m_reportDataRender->setFrame(bounds());
         m_reportDataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         addSubview(m_reportDataRender);
         m_contentView = m_reportDataRender;
+        m_reportQuery = std::make_shared<QXWFReportGridQuery>(m_reportDataRender);
         if (auto object = dataInstanceModel())
-            object->setObjData(std::static_pointer_cast<QXWFReportQueryState>(m_reportDataRender));
+            object->setObjData(std::static_pointer_cast<QXWFReportQueryState>(m_reportQuery));
         QXProgressHUD::showProgressOnParent(*this, 1);
+        // A query the user runs from the grid's sheets (or a reload of rows the grid already holds)
+        // is the object's new query: it settles the submit reminder and the next save sends it.
+        std::weak_ptr<View> weakSelf = shared_from_this();
+        m_reportDataRender->dataProcessor()->setFilterStartedBlock([weakSelf] {
+            if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
+                self->reportQueryStarted();
+        });
     }
     return m_reportDataRender;
 }

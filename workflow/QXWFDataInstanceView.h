@@ -12,17 +12,20 @@ class QXWFDataInstanceModel;
 class QXWFDataProcessor;
 class QXWFDocumentView;
 class QXWFListCellModel;
-class QXWFReportLinesView;
+class QXReportDataRender;
+class QXWFReportGridQuery;
 namespace qx {
 class Button;
+class Label;
 class ViewController;
 }
 
 // One data object tab of the instance screen: a form in a form table with rights made of the
 // object's and the current node's, a document, or a report. While the instance is in its
 // initiator's hands a form other than the main form is picked from the submitted records of its
-// template; past that stage an object the initiator left empty shows a disabled notice. Nothing
-// loads before the tab is first shown.
+// template; past that stage an object the initiator left empty shows a disabled notice. A report
+// shows in the portrait report grid with its saved query; a query the user runs there counts as a
+// change that the next save sends. Nothing loads before the tab is first shown.
 class QXWFDataInstanceView : public qx::View, public QXViewLifecycle {
 public:
     static constexpr double chooseButtonHeight = 40;
@@ -41,12 +44,15 @@ public:
     std::shared_ptr<QXFormDataProcessor> formDataProcessor();
     std::shared_ptr<qx::Button> chooseFormButton();
     std::shared_ptr<QXWFDocumentView> documentDataRender();
-    std::shared_ptr<QXWFReportLinesView> reportDataRender();
+    std::shared_ptr<QXReportDataRender> reportDataRender();
     // The views made so far, without making them.
     bool hasFormDataRender() const { return m_formDataRender != nullptr; }
     bool hasChooseFormButton() const { return m_chooseFormButton != nullptr; }
     bool hasReportDataRender() const { return m_reportDataRender != nullptr; }
     std::shared_ptr<QXViewLifecycle> contentView() const { return m_contentView; }
+    // Why the report did not load ("加载失败" and the server's message) over the grid's empty list;
+    // none while the report has loaded.
+    std::shared_ptr<qx::Label> reportFailureLabel() const { return m_reportFailureLabel; }
     bool isFirstShow() const { return m_isFirstShow; }
 
     std::shared_ptr<qx::ViewController> viewController() const { return m_viewController.lock(); }
@@ -65,9 +71,13 @@ private:
     void showReport(QXWFDataInstanceModel&);
     void addChooseButton(bool enabled, const std::string& title);
     void formChosen(const std::string& recordId);
+    void reportLoaded();
+    void reportQueryStarted();
 
     std::shared_ptr<QXFormDataRender> m_formDataRender;
-    std::shared_ptr<QXWFReportLinesView> m_reportDataRender;
+    std::shared_ptr<QXReportDataRender> m_reportDataRender;
+    std::shared_ptr<QXWFReportGridQuery> m_reportQuery;
+    std::shared_ptr<qx::Label> m_reportFailureLabel;
     std::shared_ptr<QXWFDocumentView> m_documentDataRender;
     std::shared_ptr<qx::Button> m_chooseFormButton;
     std::shared_ptr<QXViewLifecycle> m_contentView;

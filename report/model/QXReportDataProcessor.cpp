@@ -158,6 +158,9 @@ void QXReportDataProcessor::startFilterWithFinishedBlock(FinishedBlock block)
     m_actionSuccess = true;
     packageReportQueryString();
     getReportInstanceDataWhithFinishBlock(std::move(block));
+    // A copy: the block may replace itself.
+    if (auto started = m_filterStartedBlock)
+        started();
 }
 
 void QXReportDataProcessor::getReportTplDataWithFinishBlock(FinishedBlock block)

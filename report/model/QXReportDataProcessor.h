@@ -111,6 +111,10 @@ public:
     void reloadDataWithFinishedBlock(FinishedBlock);
     void appendDataWithFinishedBlock(FinishedBlock);
     virtual void startFilterWithFinishedBlock(FinishedBlock);
+    // Runs each time a query has been started (startFilterWithFinishedBlock, right after its request
+    // went out), so a host that keeps the query elsewhere learns that it changed. The first load of a
+    // report does not start a query this way.
+    void setFilterStartedBlock(FinishedBlock block) { m_filterStartedBlock = std::move(block); }
     void getReportTplDataWithFinishBlock(FinishedBlock);
     virtual void getReportInstanceDataWhithFinishBlock(FinishedBlock);
     void getGraphDataWithFinishedDoneBlock(FinishedBlock);
@@ -167,6 +171,7 @@ private:
     void observeColumnChoices();
 
     bool m_isModify { false };
+    FinishedBlock m_filterStartedBlock;
     bool m_isFocused { false };
     bool m_actionSuccess { false };
     qx::Value m_reportTplId;

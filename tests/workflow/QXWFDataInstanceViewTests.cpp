@@ -13,7 +13,13 @@
 #include "platform/ui/Window.h"
 #include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDocumentView.h"
-#include "workflow/QXWFReportLinesView.h"
+#include "report/QXReportDataRender.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
+#include "platform/ui/RefreshControl.h"
+#include "platform/ui/TableView.h"
+#include "workflow/QXWFReportQueryState.h"
 
 using namespace qx;
 
@@ -210,28 +216,150 @@ TEST_F(WorkflowDataTabTest, ChoosingARecordShowsItsFormAndSettlesTheReminder)
     EXPECT_EQ(wfProcessor->unSetedDataObjectDic().toJSON(), Value::dictionary({ { "other", "x" } }).toJSON());
 }
 
-TEST_F(WorkflowDataTabTest, AReportWithASavedQueryShowsItsLinesAndAnswersWithTheQuery)
+namespace {
+
+constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
+
+// A report data object of the sales report with a saved query (none: without one).
+std::string reportObject(const char* query, const char* record = "query-1")
 {
-    const char* query = R"([{"Id":"q-amount","Operator":">=","DestValue":"1"}])";
-    Value description = Value::dictionary({ { "objType", 3 }, { "objTplId", "fd9f16f2-f097-5a67-8414-237fb2a90896" }, { "objTplName", "销售" }, { "objDataInstanceId", "query-1" },
-        { "reportData", query } });
-    auto tab = show(description.toJSON().c_str(), true);
+    Value description = Value::dictionary({ { "objType", 3 }, { "objTplId", salesReport }, { "objTplName", "销售" } });
+    if (record)
+        description.set("objDataInstanceId", record);
+    if (query)
+        description.set("reportData", query);
+    return description.toJSON();
+}
+
+// The text of one column of a loaded report line.
+std::string columnText(const QXReportLineModel& line, const char* header)
+{
+    for (auto& field : line.reportFields()) {
+        if (field->header() == Value(header))
+            return field->value().isString() ? field->value().stringValue() : field->value().description();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(WorkflowDataTabTest, AReportShowsThePortraitGridWithTheSavedQuerysRows)
+{
+    const char* query = R"([{"Id":"q-customer","Operator":"like","DestValue":"北辰物流"}])";
+    auto tab = show(reportObject(query).c_str(), true);
     EXPECT_FALSE(tab->hasChooseFormButton());
     ASSERT_TRUE(tab->hasReportDataRender());
-    auto report = tab->reportDataRender();
-    ASSERT_TRUE(waitFor([&] { return report->lineCount() > 0 || report->messageLabel(); }, 10));
+    auto grid = tab->reportDataRender();
+    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 10)) << "the grid's first load completes";
     settle();
-    EXPECT_FALSE(report->messageLabel()) << (report->messageLabel() ? report->messageLabel()->text() : "");
-    EXPECT_NE(report->lineText(0).find("："), std::string::npos) << report->lineText(0);
+    EXPECT_EQ(grid->frame(), Rect(0, 0, 320, 400));
+    EXPECT_EQ(grid->superview().get(), tab.get());
+    EXPECT_EQ(tab->contentView(), std::static_pointer_cast<QXViewLifecycle>(grid));
+    EXPECT_FALSE(tab->reportFailureLabel());
+
+    // The saved query is what the server ran, and every row shown is one of its rows.
     auto sent = server.requestsForAction("doReportQuery");
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back().field("reportTplId"), "fd9f16f2-f097-5a67-8414-237fb2a90896");
-    EXPECT_NE(sent.back().field("queryString").find(R"({"Id":"q-amount","Operator":">=","DestValue":"1"})"), std::string::npos) << "the saved query is run, not the template's default";
-    EXPECT_EQ(object->objReportData(), std::static_pointer_cast<QXWFReportQueryState>(report));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.back().field("reportTplId"), salesReport);
+    EXPECT_NE(sent.back().field("queryString").find(R"("DestValue":"北辰物流")"), std::string::npos) << sent.back().field("queryString");
+    auto& lines = grid->dataProcessor()->reportDataArray();
+    ASSERT_EQ(lines.size(), 15u) << "a full first page";
+    for (auto& line : lines)
+        EXPECT_EQ(columnText(*line, "客户"), "北辰物流");
+    EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), 15);
+    EXPECT_FALSE(grid->reportTableView()->visibleCells().empty()) << "the rows are drawn";
+    EXPECT_GT(grid->total(), 15);
+    EXPECT_TRUE(grid->reportTableView()->refreshFooter()) << "the next page is offered";
+    EXPECT_EQ(screen->title(), "销售业绩统计") << "an untitled host takes the report's name";
+
+    // Past the initiator stage: no query, no landscape, no picking rows.
+    std::vector<int> tags;
+    for (auto& entry : grid->menuEntries())
+        tags.push_back(entry.tag);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), QXReportDataRender::ActionQuery), 0);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), QXReportDataRender::ActionLandscape), 0);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), QXReportDataRender::ActionQueryHistory), 1);
+    EXPECT_FALSE(grid->enableDataPicker());
+
+    // A save reads the grid's query through the object; nothing changed yet.
+    ASSERT_TRUE(object->objReportData());
     EXPECT_FALSE(object->objReportData()->isModify());
+    EXPECT_NE(object->objReportData()->queryString().find("北辰物流"), std::string::npos);
     // Coming back passes the appearance on; nothing loads again.
-    auto queries = sent.size();
     tab->viewDidAppear();
     settle();
-    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), queries);
+    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), 1u);
+}
+
+TEST_F(WorkflowDataTabTest, AReportThatFailsOrFindsNothingSaysSoOnTheTab)
+{
+    struct Case {
+        const char* name;
+        const char* query;
+        int status; // 0: the server's own answer
+        const char* body;
+        const char* label; // "" for none
+    };
+    const Case cases[] = {
+        { "the server refuses", nullptr, 200, R"({"dto":{"success":false,"message":"报表数据源连接失败"}})", "加载失败\n报表数据源连接失败" },
+        { "the request fails", nullptr, 500, "oops", "加载失败" },
+        { "nothing matches", R"([{"Id":"q-customer","Operator":"like","DestValue":"没有这个客户"}])", 0, "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        if (c.status)
+            server.setCannedAnswer({ "doReportQuery", 1, c.status, "application/json; charset=utf-8", c.body, {} });
+        auto tab = show(reportObject(c.query ? c.query : R"([{"Id":"q-amount","Operator":">=","DestValue":"1"}])").c_str(), true);
+        auto grid = tab->reportDataRender();
+        ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 10));
+        settle();
+        EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), 0);
+        EXPECT_FALSE(grid->reportTableView()->refreshFooter());
+        EXPECT_TRUE(grid->reportTableView()->refreshHeader()) << "pulling down asks again";
+        EXPECT_FALSE(screen->presentedViewController()) << "only a demand for conditions opens the query sheet";
+        std::string shown = tab->reportFailureLabel() ? tab->reportFailureLabel()->text() : std::string();
+        EXPECT_EQ(shown, c.label);
+        if (auto label = tab->reportFailureLabel()) {
+            EXPECT_EQ(label->superview().get(), tab.get());
+            EXPECT_EQ(tab->subviews().back(), label) << "over the grid";
+            EXPECT_EQ(label->frame(), Rect(20, 20, 280, 60));
+            // Pulled down once the server answers again, the reason goes with the next appearance.
+            grid->reportTableView()->refreshHeader()->sendActionsForControlEvents(ControlEventValueChanged);
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 10));
+            settle();
+            EXPECT_TRUE(grid->dataProcessor()->actionSuccess());
+            tab->viewDidAppear();
+            EXPECT_FALSE(tab->reportFailureLabel());
+        }
+        tab->removeFromSuperview();
+    }
+}
+
+TEST_F(WorkflowDataTabTest, AQueryRunInTheGridAtTheInitiatorStageIsTheObjectsChange)
+{
+    wfProcessor->unSetedDataObjectDic() = Value::dictionary({ { salesReport, "您还未设置 [销售]" }, { "other", "x" } });
+    auto tab = show(reportObject(nullptr, nullptr).c_str(), false);
+    auto grid = tab->reportDataRender();
+    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 10));
+    settle();
+    EXPECT_FALSE(tab->hasChooseFormButton()) << "at the initiator stage the report loads without a saved query";
+    EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), 15);
+    std::vector<int> tags;
+    for (auto& entry : grid->menuEntries())
+        tags.push_back(entry.tag);
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), QXReportDataRender::ActionQuery), 1) << "the query is offered";
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), QXReportDataRender::ActionLandscape), 0);
+    EXPECT_FALSE(object->isModify()) << "the first load is no change";
+    EXPECT_FALSE(object->objReportData()->isModify());
+
+    // The query sheet runs the user's conditions through the processor.
+    grid->dataProcessor()->setQueryString(Value(R"([{"Id":"q-customer","Operator":"like","DestValue":"北辰物流"}])"));
+    grid->dataProcessor()->startFilterWithFinishedBlock(nullptr);
+    EXPECT_TRUE(object->isModify());
+    EXPECT_TRUE(object->objReportData()->isModify());
+    EXPECT_EQ(wfProcessor->unSetedDataObjectDic().toJSON(), Value::dictionary({ { "other", "x" } }).toJSON());
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 10));
+    settle();
+    EXPECT_NE(object->objReportData()->queryString().find("北辰物流"), std::string::npos) << "the next save sends the new query";
 }
