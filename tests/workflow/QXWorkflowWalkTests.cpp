@@ -1,20 +1,28 @@
 // Walks of the workflow screens: the program logs on to a development server and goes through the
-// screens as the scripts in walks/ say. The snapshots stay in the test's folder (walks/NAME/) to be
-// looked at.
+// screens as the scripts in walks/ say, with its pages (the flow chart) drawn by WebKitGTK under
+// xvfb-run (qxbpm --webkit). The snapshots stay in the test's folder (walks/NAME/) to be looked at.
+
+#include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
+#include "platform/gfx/Image.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
+
+// A part of a snapshot, in points of the 320 × 568 screen, that must hold a drawing: enough of its
+// samples differ from white.
+struct Drawn {
+    const char* snapshot;
+    double x, y, width, height;
+};
 
 struct Walk {
     const char* name;
@@ -24,7 +32,26 @@ struct Walk {
     // Texts the dumped screens must hold, and texts they must not.
     std::vector<std::string> dumped;
     std::vector<std::string> gone;
+    // Snapshots whose part must show something drawn (a page that was never drawn is white).
+    std::vector<Drawn> drawn;
 };
+
+// The share of the samples in the rectangle (in points) that are not white.
+double drawnShare(const qx::Image& picture, const Drawn& part)
+{
+    double scale = picture.pixelWidth() / 320.0;
+    int samples = 0;
+    int differing = 0;
+    for (double x = part.x; x < part.x + part.width; x += 4) {
+        for (double y = part.y; y < part.y + part.height; y += 4) {
+            auto colour = picture.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            ++samples;
+            if (colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9)
+                ++differing;
+        }
+    }
+    return samples ? static_cast<double>(differing) / samples : 0;
+}
 
 class QXWorkflowWalkTest : public ::testing::TestWithParam<Walk> {
 protected:
@@ -35,6 +62,9 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
 {
     if (!std::getenv("QX_SOURCE_DIR"))
         GTEST_SKIP() << "run through ctest, which names the source folder";
+    std::string xvfbRun = QX_XVFB_RUN;
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "the walks draw the flow chart in WebKitGTK, which needs xvfb-run";
     const Walk& walk = GetParam();
     devserver::DevServer server;
     std::string error;
@@ -52,33 +82,34 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
         std::string script = parts.size() == 1 ? std::string("walk.txt") : parts[index] + "-walk.txt";
         ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / script).string(), *steps));
         std::string documents = parts.size() == 1 ? std::string("Documents") : "Documents-" + std::to_string(index);
-        std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents " + documents + " --server "
-            + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '" + (home / "online-parameters.json").string()
-            + "' --real-clock --script " + script + " 2>&1";
-        std::string partOutput;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_TRUE(pipe);
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            partOutput.append(buffer, count);
-        int status = ::pclose(pipe);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << parts[index] << "\n" << partOutput;
-        output += partOutput;
+        auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM + "' --documents "
+            + documents + " --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '"
+            + (home / "online-parameters.json").string() + "' --webkit --script " + script);
+        ASSERT_EQ(run.status, 0) << parts[index] << "\n" << run.output;
+        output += run.output;
     }
     for (auto& text : walk.dumped)
         EXPECT_NE(output.find(text), std::string::npos) << text;
     for (auto& text : walk.gone)
         EXPECT_EQ(output.find(text), std::string::npos) << text;
+    for (auto& part : walk.drawn) {
+        auto picture = qx::Image::fromFile(folder / part.snapshot);
+        ASSERT_FALSE(picture.isNull()) << part.snapshot;
+        EXPECT_GT(drawnShare(picture, part), 0.02) << part.snapshot << " shows nothing drawn there";
+    }
     server.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workflow, QXWorkflowWalkTest,
-    ::testing::Values(Walk { "approve", {}, { "李娜" }, { "刘洋" } },
+    ::testing::Values(
+        // Li Na approves Liu Yang's expense claim: its other form and its report were left empty.
+        Walk { "approve", {}, { "李娜" }, { "刘洋" }, { { "4-chart.png", 20, 140, 280, 380 } } },
         // Wang Qiang approves a purchase choosing Chen Jing's position as the next actor; she finds it
         // among her to-do rows and vetoes it; the history then holds both steps.
-        Walk { "choose_actor_and_veto", { "choose-actor", "veto" }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" } }),
+        Walk { "choose_actor_and_veto", { "choose-actor", "veto" }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
+            { { "4-chart.png", 20, 140, 280, 380 } } },
+        // Chen Jing opens Wang Qiang's travel claim: its report shows the rows of the query he saved.
+        Walk { "report_object", { "report-object" }, { "北辰物流" }, {}, { { "1-report.png", 0, 110, 320, 400 }, { "2-chart.png", 20, 140, 280, 380 } } }),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 } // namespace
