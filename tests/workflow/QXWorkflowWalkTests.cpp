@@ -103,7 +103,7 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
 INSTANTIATE_TEST_SUITE_P(Workflow, QXWorkflowWalkTest,
     ::testing::Values(
         // Li Na approves Liu Yang's expense claim: its other form and its report were left empty.
-        Walk { "approve", {}, { "李娜" }, { "刘洋" }, { { "4-chart.png", 20, 140, 280, 380 } } },
+        Walk { "approve", {}, { "李娜" }, { "刘洋" }, { { "3-chart.png", 20, 140, 280, 380 } } },
         // Wang Qiang approves a purchase choosing Chen Jing's position as the next actor; she finds it
         // among her to-do rows and vetoes it; the history then holds both steps.
         Walk { "choose_actor_and_veto", { "choose-actor", "veto" }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
