@@ -15,7 +15,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/TableView.h"
+#include "report/QXReportDataRender.h"
+#include "report/model/QXReportDataProcessor.h"
 #include "workflow/QXWFActionViewController.h"
+#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDataViewController.h"
 
 using namespace qx;
@@ -205,4 +209,28 @@ TEST_F(WorkflowInstanceScreenTest, PresentedAsTheRootOfItsOwnStackItClosesByDism
     RunLoop::main().advance(1);
     settle();
     EXPECT_FALSE(navigation->presentedViewController());
+}
+
+TEST_F(WorkflowInstanceScreenTest, AReportTabShowsTheRowsOfTheQueryTheInitiatorSaved)
+{
+    logOnAs("chenjing");
+    auto screen = open(Value::fromJSON(R"({"status": 5, "isTask": true})"), "wfi-expense-2");
+    ASSERT_TRUE(screen->isValid());
+    // Main form, visit form, report; then the history and the chart.
+    auto tab = std::dynamic_pointer_cast<QXWFDataInstanceView>(screen->headScrollViewContentCellViewForContentAtIndex(*screen->headScrollView(), 2));
+    ASSERT_TRUE(tab);
+    screen->headScrollView(*screen->headScrollView(), 2);
+    EXPECT_EQ(screen->title(), "销售业绩统计");
+    ASSERT_TRUE(tab->hasReportDataRender());
+    auto grid = tab->reportDataRender();
+    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 20));
+    settle();
+    EXPECT_FALSE(tab->reportFailureLabel());
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_NE(queries[0].field("queryString").find("北辰物流"), std::string::npos) << queries[0].field("queryString");
+    ASSERT_FALSE(grid->dataProcessor()->reportDataArray().empty());
+    EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), static_cast<long>(grid->dataProcessor()->reportDataArray().size()));
+    EXPECT_EQ(grid->viewController(), screen) << "the grid's sheets are presented from the instance screen";
+    EXPECT_FALSE(screen->isModify()) << "showing the saved query is no change";
 }
