@@ -95,7 +95,7 @@ void installScreenOpeners()
         screen->setFormTplId(formTplId);
         screen->setFormInstanceId(formInstanceId);
         screen->setFormU(editable);
-        from.presentViewController(screen, true);
+        pushOrPresent(from, screen);
     });
     QXScreenRegistry::setReportOpener([](ViewController& from, const Value& title, const Value& reportTplId) {
         auto screen = std::make_shared<QXReportDataViewController>();

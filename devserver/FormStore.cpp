@@ -20,6 +20,9 @@ constexpr int generatedVisitCount = 40;
 // The customer register that the main menu opens, enough for three pages of the list.
 constexpr int generatedCustomerCount = 36;
 constexpr const char* customerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+// The first customer's record, which the sales report's rows, the followed items and the
+// demonstration attachments name.
+constexpr const char* firstCustomerId = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
 
 std::vector<std::string> split(const std::string& value, char separator)
 {
@@ -410,7 +413,7 @@ void FormStore::addCustomerForm(State& state)
         auto& creator = peopleList[i % 3];
         auto& modifier = peopleList[(i + 1) % 3];
         std::string name = std::string(companies[(i - 1) % 12]) + (i > 12 ? "（" + std::to_string((i - 1) / 12 + 1) + "）" : "");
-        Json instance = { { "formTplId", customerFormId }, { "Id", "customer-" + number },
+        Json instance = { { "formTplId", customerFormId }, { "Id", i == 1 ? std::string(firstCustomerId) : "customer-" + number },
             // Written with slashes, as some servers write times; the list shows them with dashes.
             { "CreateTime", std::string(created) }, { "Status", i % 4 == 0 ? "draft" : "submitted" }, { "Creator", creator.first },
             { "CreatorName", creator.second }, { "ModifyByName", modifier.second }, { "ModifyTime", std::string(modified) },

@@ -19,7 +19,9 @@ using Json = ReportStore::Json;
 namespace {
 
 constexpr const char* customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+// The customer register's record that every sales row links to, with the title its screen shows.
 constexpr const char* customerInstance = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
+constexpr const char* customerTitle = "华东建工集团";
 constexpr const char* purchaseWorkflow = "0af182eb-5fc9-5753-b019-5d6cb3107e33";
 
 const std::vector<std::string> customers { "华东建工集团", "南方电气股份", "北辰物流", "西部矿业", "东海船舶", "中原食品", "长江化工",
@@ -67,7 +69,8 @@ std::vector<Json> salesRows(int count)
         std::string flow = "wf-sales-" + number + "|" + (status == 0 ? "1" : "5") + "|" + (status == 1 ? "1" : "0") + "|"
             + (status == 0 ? "采购审批" : "部门经理审批") + "|" + day + " 17:30:00";
         bool files = i % 50 == 0;
-        Json objs = { { "formInstances", Json::array({ { { "tplId", customerForm }, { "instanceId", customerInstance }, { "roleAction", { { "R", true }, { "U", false } } } } }) },
+        Json objs = { { "formInstances", Json::array({ { { "tplId", customerForm }, { "instanceId", customerInstance }, { "title", customerTitle },
+                                                    { "roleAction", { { "R", true }, { "U", false } } } } }) },
             { "wfInstances", Json::array({ { { "tplId", purchaseWorkflow }, { "instanceId", "wf-sales-" + number }, { "roleAction", { { "R", true } } } } }) } };
         rows.push_back({ { "RowKey", number }, { "OrderNo", "SO-2026" + number }, { "Customer", customers[random.next(customers.size())] },
             { "Region", regions[random.next(regions.size())] }, { "Amount", money(amount) }, { "Quantity", random.next(200) + 1 },

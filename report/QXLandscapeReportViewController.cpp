@@ -13,6 +13,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Screen.h"
@@ -362,9 +363,17 @@ void QXLandscapeReportViewController::viewDidLoad()
     m_isShowReportGrid = true;
 }
 
+void QXLandscapeReportViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    StatusBar::shared().setQuarterTurns(0);
+}
+
 void QXLandscapeReportViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
+    // The status bar turns with the screen while it is in front.
+    StatusBar::shared().setQuarterTurns(1);
     if (m_drawn)
         return;
     m_drawn = true;

@@ -71,6 +71,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     const qx::Value& reportTplId() const { return m_reportTplId; }
     void setReportTplId(qx::Value value) { m_reportTplId = std::move(value); }

@@ -2,18 +2,25 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qx {
 
 namespace {
 
+    // The point size times the scale, rounded up so that a 0.5-point size still gives a pixel; at a
+    // fractional scale (1.65) rounded to the nearest whole pixel, at least one, as the renderer moves
+    // view edges to whole pixels there, so a screen of 568 points is 937 pixels high with no
+    // part-covered last row.
     int pixelsFor(double points, double scale)
     {
         double pixels = points * scale;
         double rounded = std::round(pixels);
         if (std::abs(pixels - rounded) < 1e-6)
             return static_cast<int>(rounded);
+        if (std::abs(scale - std::round(scale)) > 1e-9)
+            return std::max(1, static_cast<int>(rounded));
         return static_cast<int>(std::ceil(pixels));
     }
 

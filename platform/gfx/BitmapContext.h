@@ -10,7 +10,7 @@ namespace qx {
 
 // An offscreen drawing surface of a size in points at a scale, starting transparent (or black when
 // opaque), whose drawing becomes an Image. Pixel sizes are the point sizes times the scale,
-// rounded up, so a 0.5-point size still gives a pixel.
+// rounded up, so a 0.5-point size still gives a pixel; at a fractional scale, to the nearest pixel.
 class BitmapContext {
 public:
     BitmapContext(Size, double scale = 1.0, bool opaque = false);

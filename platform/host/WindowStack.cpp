@@ -46,7 +46,7 @@ void WindowStack::render(GraphicsContext& context)
         Renderer::renderSubview(*window, context);
     }
     // The status bar belongs to the phone, above every window of the app.
-    StatusBarPainter::paint(context, Screen::mainScreen().size().width);
+    StatusBarPainter::paint(context, Screen::mainScreen().size());
 }
 
 static void appendFingerprint(std::string& out, View& view)

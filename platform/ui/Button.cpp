@@ -222,44 +222,49 @@ static double alignOffset(ContentVerticalAlignment alignment, double available, 
     }
 }
 
+// The image and title insets move and bound the area each one is placed in, as on the device: the
+// image and title are laid out together by the content alignment inside the content rectangle less
+// the element's insets, so insets of (8, 13, 28, 13) put a 34-point image of a 60-point button at
+// x 13, and a negative left title inset widens the title's area to the left.
 Rect Button::imageRectForContentRect(const Rect& content) const
 {
     Image image = currentImage();
+    Rect area = content.inset(m_imageInsets);
     if (!image)
-        return { content.center(), { 0, 0 } };
+        return { area.center(), { 0, 0 } };
     Size imageSize = image.size();
     Size title = titleSize();
-    double total = imageSize.width + title.width;
     if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill && !title.width)
-        imageSize.width = content.width();
+        imageSize.width = area.width();
     if (contentVerticalAlignment() == ContentVerticalAlignment::Fill)
-        imageSize.height = content.height();
-    // The image keeps its size and is cut by the content rectangle, as on the device.
-    imageSize.width = std::min(imageSize.width, content.width());
-    imageSize.height = std::min(imageSize.height, content.height());
-    double x = content.x() + alignOffset(contentHorizontalAlignment(), content.width(), std::min(total, content.width()));
-    double y = content.y() + alignOffset(contentVerticalAlignment(), content.height(), imageSize.height);
-    Rect r { x, y, imageSize.width, imageSize.height };
-    return r.inset(m_imageInsets);
+        imageSize.height = area.height();
+    // The image keeps its size and is cut by its area, as on the device.
+    imageSize.width = std::max(0.0, std::min(imageSize.width, area.width()));
+    imageSize.height = std::max(0.0, std::min(imageSize.height, area.height()));
+    double total = imageSize.width + std::min(title.width, std::max(0.0, area.width() - imageSize.width));
+    double x = area.x() + alignOffset(contentHorizontalAlignment(), area.width(), total);
+    double y = area.y() + alignOffset(contentVerticalAlignment(), area.height(), imageSize.height);
+    return { x, y, imageSize.width, imageSize.height };
 }
 
 Rect Button::titleRectForContentRect(const Rect& content) const
 {
     Size title = titleSize();
+    Rect area = content.inset(m_titleInsets);
     if (!title.width)
-        return { content.center(), { 0, 0 } };
+        return { area.center(), { 0, 0 } };
     Image image = currentImage();
     double imageWidth = image ? std::min(image.size().width, content.width()) : 0;
-    double width = std::min(title.width, std::max(0.0, content.width() - imageWidth));
-    double height = std::min(title.height, content.height());
+    double width = std::min(title.width, std::max(0.0, area.width() - imageWidth));
+    double height = std::max(0.0, std::min(title.height, area.height()));
     double total = imageWidth + width;
     if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill) {
-        width = std::max(0.0, content.width() - imageWidth);
-        total = content.width();
+        width = std::max(0.0, area.width() - imageWidth);
+        total = area.width();
     }
-    double x = content.x() + alignOffset(contentHorizontalAlignment(), content.width(), total) + imageWidth;
-    double y = content.y() + alignOffset(contentVerticalAlignment(), content.height(), height);
-    return Rect(x, y, width, height).inset(m_titleInsets);
+    double x = area.x() + alignOffset(contentHorizontalAlignment(), area.width(), total) + imageWidth;
+    double y = area.y() + alignOffset(contentVerticalAlignment(), area.height(), height);
+    return Rect(x, y, width, height);
 }
 
 void Button::layoutSubviews()

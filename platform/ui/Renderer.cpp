@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace qx {
 
@@ -107,11 +108,34 @@ ShadowPicture shadowPicture(const Size& size, double radius, double blur, const 
     cache.emplace(key, picture);
     return picture;
 }
+// At a fractional drawing scale (1.65 pixels a point) a view's edges fall inside device pixels: two
+// views that meet there each cover only part of the pixel, and what lies beneath shows through as a
+// thin line. The rectangle is then moved to the nearest whole device pixels, keeping at least one
+// pixel of a rectangle that has a size. At whole scales, and for turned or skewed drawing, it stays.
+Rect snappedToPixels(const Rect& rect, const AffineTransform& ctm)
+{
+    auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-9; };
+    if (ctm.b != 0 || ctm.c != 0 || ctm.a == 0 || ctm.d == 0 || (whole(ctm.a) && whole(ctm.d)) || rect.isNull() || rect.isEmpty())
+        return rect;
+    auto snap = [](double start, double end, double scale, double offset) {
+        double first = std::round(start * scale + offset);
+        double last = std::round(end * scale + offset);
+        if (first == last)
+            last = first + (scale > 0 ? 1 : -1);
+        return std::pair { (first - offset) / scale, (last - offset) / scale };
+    };
+    Rect r = rect.standardized();
+    auto [left, right] = snap(r.minX(), r.maxX(), ctm.a, ctm.tx);
+    auto [top, bottom] = snap(r.minY(), r.maxY(), ctm.d, ctm.ty);
+    return Rect(left, top, right - left, bottom - top).standardized();
+}
+
 } // namespace
 
 void Renderer::renderContents(View& view, GraphicsContext& context)
 {
     Rect bounds = view.bounds();
+    Rect filled = snappedToPixels(bounds, context.ctm());
     double radius = view.cornerRadius();
     Color background = view.backgroundColor();
 
@@ -128,7 +152,7 @@ void Renderer::renderContents(View& view, GraphicsContext& context)
         context.drawImage(shadow.image, Rect(bounds.x() - margin + offset.width, bounds.y() - margin + offset.height,
                                             bounds.width() + 2 * margin, bounds.height() + 2 * margin));
         context.setFillColor(background);
-        addShape(context, bounds, radius);
+        addShape(context, filled, radius);
         context.fillPath();
     } else if (view.shadowOpacity() > 0 && !background.isClear()) {
         context.save();
@@ -140,13 +164,13 @@ void Renderer::renderContents(View& view, GraphicsContext& context)
         context.restore();
     } else if (!background.isClear()) {
         context.setFillColor(background);
-        addShape(context, bounds, radius);
+        addShape(context, filled, radius);
         context.fillPath();
     }
 
     context.save();
     if (view.clipsToBounds()) {
-        addShape(context, bounds, radius);
+        addShape(context, filled, radius);
         context.clip();
     }
     if (view.needsDisplay()) {

@@ -2,14 +2,17 @@
 
 #include "comment/QXCommentViewController.h"
 #include "form/ui/screen/QXFormDataViewController.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "home/QXViewControllerPresenter.h"
 #include "me/QXArticleContentViewController.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/ZBarReaderDelegate.h"
+#include "platform/ui/Label.h"
 #include "report/QXReportDataViewController.h"
 #include "workflow/QXWFDataViewController.h"
 
@@ -76,19 +79,37 @@ TEST_F(ScreenOpenersTest, AWorkflowInstanceOpensInANavigationControllerWithItsLi
     EXPECT_TRUE(item.get("Id").isNone());
 }
 
-TEST_F(ScreenOpenersTest, FormsAndReportsArePresentedWithTheirIds)
+TEST_F(ScreenOpenersTest, AFormInstanceIsPushedOntoTheOpenersStackWithItsTitleOrPresentedInAStackOfItsOwn)
 {
     EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openFormInstance(*m_host, "报销单", "f-1", "r-2", false));
     runUntilIdle();
-    auto form = std::dynamic_pointer_cast<QXFormDataViewController>(m_navigation->presentedViewController());
+    auto form = std::dynamic_pointer_cast<QXFormDataViewController>(m_navigation->topViewController());
     ASSERT_TRUE(form);
-    EXPECT_EQ("报销单", form->title());
+    EXPECT_FALSE(m_navigation->presentedViewController());
+    EXPECT_EQ(2u, m_navigation->viewControllers().size());
     EXPECT_EQ("f-1", form->formTplId().stringValue());
     EXPECT_EQ("r-2", form->formInstanceId().stringValue());
     EXPECT_FALSE(form->formU());
-    m_navigation->dismissViewControllerAnimated(false);
-    runUntilIdle();
+    // The screen's own bar shows the title the opener gave.
+    auto bar = customNavigationBar(*form);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ("报销单", bar->titleLabel()->text());
 
+    // A screen without a stack (the landscape report) gets one with the form at its root.
+    auto bare = std::make_shared<ViewController>();
+    m_navigation->presentViewController(bare, false);
+    runUntilIdle();
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openFormInstance(*bare, "客户", "f-3", "r-4", true));
+    runUntilIdle();
+    auto stack = std::dynamic_pointer_cast<NavigationController>(bare->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto presented = std::dynamic_pointer_cast<QXFormDataViewController>(stack->viewControllers().front());
+    ASSERT_TRUE(presented);
+    EXPECT_EQ("客户", customNavigationBar(*presented)->titleLabel()->text());
+}
+
+TEST_F(ScreenOpenersTest, ReportsArePresentedInANavigationControllerWithTheirIds)
+{
     EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openReport(*m_host, "销售日报", "r-9"));
     runUntilIdle();
     auto report = presentedInNavigation<QXReportDataViewController>();

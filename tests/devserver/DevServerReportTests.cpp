@@ -1,5 +1,8 @@
 #include "DevServerTestSupport.h"
 
+#include <set>
+#include <utility>
+
 namespace {
 
 constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
@@ -93,4 +96,24 @@ TEST_F(DevServerReportTest, SortingGroupingPagingAndSummaries)
     Json charts = action("getGraphData", { { "reportTplId", salesReport }, { "queryString", "" } });
     ASSERT_EQ(charts["dto"]["data"].size(), 2u);
     EXPECT_EQ(charts["dto"]["data"][1]["type"], "pie");
+}
+
+TEST_F(DevServerReportTest, TheInstancesASalesRowLinksToOpen)
+{
+    // Every form instance the first page's rows name is one the form screen can load, and comes with
+    // the title the screen shows.
+    auto page = rows(salesReport, Json::array());
+    std::set<std::pair<std::string, std::string>> linked;
+    for (size_t i = 0; i < 15; ++i) {
+        Json objects = Json::parse(page[i]["dataObjs"].get<std::string>());
+        for (auto& instance : objects["formInstances"]) {
+            linked.insert({ instance["tplId"].get<std::string>(), instance["instanceId"].get<std::string>() });
+            EXPECT_FALSE(instance.value("title", "").empty()) << instance.dump();
+        }
+    }
+    ASSERT_FALSE(linked.empty());
+    for (auto& [tplId, instanceId] : linked) {
+        Json answer = action("getFormData", { { "formTplId", tplId }, { "formInstanceId", instanceId } });
+        EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << instanceId << ": " << answer.dump();
+    }
 }

@@ -3,6 +3,7 @@
 // test's folder (walks/NAME/) to be looked at.
 
 #include "CodePictures.h"
+#include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -12,13 +13,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
-#include <sys/wait.h>
 
 namespace {
 
@@ -90,7 +89,7 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
 
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
         + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '" + (walks() / "online-parameters.json").string()
-        + "' --camera camera.png --real-clock --script walk.txt 2>&1";
+        + "' --camera camera.png --real-clock --script walk.txt";
     // The change waits for its picture on a thread of its own while the walk runs.
     std::atomic<bool> walking { true };
     std::thread changer;
@@ -102,19 +101,12 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
                 walk.change(server);
         });
     }
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
+    auto run = runCommand(command);
     walking = false;
     if (changer.joinable())
         changer.join();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 0) << output;
     bool snapshot = false;
     for (auto& entry : std::filesystem::directory_iterator(folder))
         snapshot |= entry.path().extension() == ".png" && entry.path().filename() != "camera.png";

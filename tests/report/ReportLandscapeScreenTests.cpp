@@ -4,6 +4,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "platform/base/Date.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -272,6 +273,28 @@ TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirS
     EXPECT_EQ(linked->title(), "拜访");
     EXPECT_EQ(linked->reportTplId(), Value("r-2"));
     EXPECT_EQ(linked->modalTransitionStyle(), qx::ModalTransitionStyle::CrossDissolve);
+}
+
+// The status bar lies along the turned screen's top edge while a landscape screen is in front, a
+// linked landscape report included, and comes back upright when the last one closes.
+TEST_F(ReportLandscapeScreenTest, TheStatusBarTurnsWithTheScreenWhileItIsInFront)
+{
+    auto& bar = qx::StatusBar::shared();
+    // Earlier tests leave their screens in the window without closing them.
+    bar.setQuarterTurns(0);
+    present(salesReport);
+    EXPECT_EQ(bar.quarterTurns(), 1);
+    auto& grid = engineOf(screen->reportWebView());
+    EXPECT_FALSE(grid.navigate(R"(command://dataLink#QX@#{"linkType":3,"tplId":"r-2","title":"拜访","queryString":"[]"})"));
+    settleAll();
+    ASSERT_NE(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(bar.quarterTurns(), 1);
+    screen->dismissViewControllerAnimated(false);
+    settleAll();
+    EXPECT_EQ(bar.quarterTurns(), 1);
+    opener->dismissViewControllerAnimated(false);
+    settleAll();
+    EXPECT_EQ(bar.quarterTurns(), 0);
 }
 
 TEST_F(ReportLandscapeScreenTest, TheBarsProgressRunsUntilTheGridHasDrawnOrAPageFailed)

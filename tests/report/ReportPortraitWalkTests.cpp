@@ -2,16 +2,16 @@
 // through the sales and stock reports as walks/portrait.txt says, leaving its snapshots in
 // walks/portrait/ to be looked at.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -34,17 +34,9 @@ TEST(ReportPortraitWalkTest, PagesHidesHighlightsFollowsALinkAndFillsAFormFromTh
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        + server.baseUrl() + " --real-clock --script walk.txt";
+    auto run = runCommand(command);
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "stock-new-form.png"));
 
     // The sales report paged past its thirtieth row.

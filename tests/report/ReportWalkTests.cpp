@@ -2,6 +2,8 @@
 // grid and chart pages as walks/landscape.txt says, with the pages drawn by WebKitGTK under xvfb-run
 // (qxbpm --webkit). The snapshots stay in the test's folder (walks/landscape/) to be looked at.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Image.h"
@@ -9,11 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -39,17 +39,10 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *steps));
 
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM
-        + "' --documents Documents --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --webkit --script walk.txt 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+        + "' --documents Documents --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --webkit --script walk.txt";
+    auto run = runCommand(command);
+    const std::string& output = run.output;
+    ASSERT_EQ(run.status, 0) << output;
 
     // The detail of the tapped amount, and the linked form instance's screen at the end.
     EXPECT_NE(output.find("TextView frame={{15, 5}, {538, 28}} text=\"¥19,732.11\""), std::string::npos) << output;

@@ -1,16 +1,16 @@
 // The walk of the form instance list: the program logs on to a development server and goes through
 // the customer register as walks/list.txt says, leaving its snapshots in walks/list/ to be looked at.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -30,17 +30,9 @@ TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        + server.baseUrl() + " --real-clock --script walk.txt";
+    auto walk = runCommand(command);
+    EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "list-deleted.png"));
 
     // Three pages, a title search, a query by creator, and one deletion of the two rows chosen.

@@ -3,37 +3,20 @@
 // snapshots that stay in walks/values/ to be looked at; then the form tool reads the saved values
 // back from the same server.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Regex.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
-
-std::string runProgram(const std::string& command, int& exitCode)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        exitCode = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 // The stored value of a field in the form tool's print-out, "<id> | ... | value <v> | height ...".
 std::string printedValue(const std::string& printout, const std::string& fieldId)
@@ -65,33 +48,31 @@ TEST(QXFormWalkTest, PicksASelectOptionADateAndTimeAndAnAddressAndSavesThem)
     ASSERT_TRUE(logon && steps);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
-    int exitCode = 0;
-    std::string output = runProgram("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt 2>&1",
-        exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "values-saved.png"));
 
     ASSERT_EQ(server.requestsForAction("saveFormData").size(), 1u);
     std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
         + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
         + " --tpl tpl-controls";
-    std::string list = runProgram(tool + " --list 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << list;
+    auto list = runCommand(tool + " --list");
+    EXPECT_EQ(list.status, 0) << list.output;
     std::string instanceId;
-    std::istringstream lines(list);
+    std::istringstream lines(list.output);
     for (std::string line; std::getline(lines, line);) {
         auto tab = line.find('\t');
         if (tab != std::string::npos && line.substr(tab + 1) == "值控件回访")
             instanceId = line.substr(0, tab);
     }
-    ASSERT_FALSE(instanceId.empty()) << list;
-    std::string stored = runProgram(tool + " --instance " + instanceId + " 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << stored;
-    EXPECT_EQ(printedValue(stored, "f-level"), "普通客户") << stored;
-    EXPECT_EQ(printedValue(stored, "f-address"), "中国|广东省|深圳市|南山区|科技园路1号||,") << stored;
+    ASSERT_FALSE(instanceId.empty()) << list.output;
+    auto stored = runCommand(tool + " --instance " + instanceId);
+    EXPECT_EQ(stored.status, 0) << stored.output;
+    EXPECT_EQ(printedValue(stored.output, "f-level"), "普通客户") << stored.output;
+    EXPECT_EQ(printedValue(stored.output, "f-address"), "中国|广东省|深圳市|南山区|科技园路1号||,") << stored.output;
     // The date and time come from the pickers on the real clock; to the minute, as the field asks.
-    std::string visit = printedValue(stored, "f-visit-time");
+    std::string visit = printedValue(stored.output, "f-visit-time");
     EXPECT_TRUE(qx::Regex("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:00$").matchesWhole(visit)) << visit;
     server.stop();
 }

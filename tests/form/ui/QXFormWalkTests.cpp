@@ -2,6 +2,8 @@
 // demonstration form as walks/form.txt says, ending in snapshots that stay in walks/form/ to be looked
 // at; then the form tool reads the saved instance back from the same server.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/BitmapContext.h"
@@ -9,31 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
-
-std::string runCommand(const std::string& command, int& exitCode)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        exitCode = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
 {
@@ -50,11 +33,9 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     ASSERT_TRUE(logon && steps);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
-    int exitCode = 0;
-    std::string output = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt 2>&1",
-        exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "form-saved.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "form-required.png"));
 
@@ -64,20 +45,20 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
         + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
         + " --tpl tpl-controls";
-    std::string list = runCommand(tool + " --list 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << list;
+    auto list = runCommand(tool + " --list");
+    EXPECT_EQ(list.status, 0) << list.output;
     std::string instanceId;
-    std::istringstream lines(list);
+    std::istringstream lines(list.output);
     for (std::string line; std::getline(lines, line);) {
         auto tab = line.find('\t');
         if (tab != std::string::npos && line.substr(tab + 1) == "季度回访")
             instanceId = line.substr(0, tab);
     }
-    ASSERT_FALSE(instanceId.empty()) << list;
-    std::string stored = runCommand(tool + " --instance " + instanceId + " 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << stored;
+    ASSERT_FALSE(instanceId.empty()) << list.output;
+    auto stored = runCommand(tool + " --instance " + instanceId);
+    EXPECT_EQ(stored.status, 0) << stored.output;
     for (const char* text : { "季度回访", "HD0042", "紧急" })
-        EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
+        EXPECT_NE(stored.output.find(text), std::string::npos) << text << "\n" << stored.output;
     server.stop();
 }
 
@@ -105,11 +86,9 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
     ASSERT_TRUE(logon && steps);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
-    int exitCode = 0;
-    std::string output = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --album album --script walk.txt 2>&1",
-        exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --album album --script walk.txt");
+    EXPECT_EQ(walk.status, 0) << walk.output;
     for (const char* picture : { "pictures-upload.png", "pictures-browser.png", "pictures-list-deleted.png", "pictures-saved.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
 
@@ -121,21 +100,21 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
     std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
         + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
         + " --tpl tpl-controls";
-    std::string list = runCommand(tool + " --list 2>&1", exitCode);
+    auto list = runCommand(tool + " --list");
     std::string instanceId;
-    std::istringstream lines(list);
+    std::istringstream lines(list.output);
     for (std::string line; std::getline(lines, line);) {
         auto tab = line.find('\t');
         if (tab != std::string::npos && line.substr(tab + 1) == "现场拍照记录")
             instanceId = line.substr(0, tab);
     }
-    ASSERT_FALSE(instanceId.empty()) << list;
-    std::string stored = runCommand(tool + " --instance " + instanceId + " 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << stored;
-    EXPECT_NE(stored.find("(共2张)"), std::string::npos) << stored;
-    EXPECT_EQ(stored.find("photo1.jpg"), std::string::npos) << stored;
+    ASSERT_FALSE(instanceId.empty()) << list.output;
+    auto stored = runCommand(tool + " --instance " + instanceId);
+    EXPECT_EQ(stored.status, 0) << stored.output;
+    EXPECT_NE(stored.output.find("(共2张)"), std::string::npos) << stored.output;
+    EXPECT_EQ(stored.output.find("photo1.jpg"), std::string::npos) << stored.output;
     for (const char* name : { "photo2.jpg", "photo3.jpg" })
-        EXPECT_NE(stored.find(name), std::string::npos) << name << "\n" << stored;
+        EXPECT_NE(stored.output.find(name), std::string::npos) << name << "\n" << stored.output;
     server.stop();
 }
 

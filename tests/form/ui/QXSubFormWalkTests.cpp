@@ -2,36 +2,19 @@
 // lines on the demonstration form as walks/lines.txt says, ending in snapshots that stay in
 // walks/lines/ to be looked at; then the form tool reads the saved lines back from the same server.
 
+#include "tests/app/CommandRunner.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
-
-std::string runCommand(const std::string& command, int& exitCode)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        exitCode = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    int status = ::pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
 {
@@ -48,11 +31,9 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
     ASSERT_TRUE(logon && steps);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
-    int exitCode = 0;
-    std::string output = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt 2>&1",
-        exitCode);
-    EXPECT_EQ(exitCode, 0) << output;
+    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
+            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "lines-summary.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "lines-saved.png"));
 
@@ -66,21 +47,21 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
     std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
         + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
         + " --tpl tpl-controls";
-    std::string list = runCommand(tool + " --list 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << list;
+    auto list = runCommand(tool + " --list");
+    EXPECT_EQ(list.status, 0) << list.output;
     std::string instanceId;
-    std::istringstream lines(list);
+    std::istringstream lines(list.output);
     for (std::string line; std::getline(lines, line);) {
         auto tab = line.find('\t');
         if (tab != std::string::npos && line.substr(tab + 1) == "明细演示")
             instanceId = line.substr(0, tab);
     }
-    ASSERT_FALSE(instanceId.empty()) << list;
-    std::string stored = runCommand(tool + " --instance " + instanceId + " 2>&1", exitCode);
-    EXPECT_EQ(exitCode, 0) << stored;
+    ASSERT_FALSE(instanceId.empty()) << list.output;
+    auto stored = runCommand(tool + " --instance " + instanceId);
+    EXPECT_EQ(stored.status, 0) << stored.output;
     for (const char* text : { "\"ItemName\":\"椅垫\"", "\"Quantity\":\"6\"", "lines 1", "summary c-qty | 数量\\n(合计) | 6" })
-        EXPECT_NE(stored.find(text), std::string::npos) << text << "\n" << stored;
-    EXPECT_EQ(stored.find("桌布"), std::string::npos) << stored;
+        EXPECT_NE(stored.output.find(text), std::string::npos) << text << "\n" << stored.output;
+    EXPECT_EQ(stored.output.find("桌布"), std::string::npos) << stored.output;
     server.stop();
 }
 

@@ -318,7 +318,7 @@ TEST(StatusBarPainterTest, ANoticeCoversTheClock)
 {
     auto picture = [] {
         qx::BitmapContext bitmap({ 320, qx::StatusBar::height });
-        qx::StatusBarPainter::paint(bitmap.context(), 320);
+        qx::StatusBarPainter::paint(bitmap.context(), { 320, 568 });
         return bitmap.makeImage().pngData();
     };
     auto blank = qx::BitmapContext({ 320, qx::StatusBar::height }).makeImage().pngData();
@@ -331,4 +331,37 @@ TEST(StatusBarPainterTest, ANoticeCoversTheClock)
     EXPECT_NE(qx::StatusBarPainter::stateKey(), withClock) << "the screen is drawn again when the notice comes";
     qx::StatusBarNotice::dismiss();
     EXPECT_EQ(qx::StatusBarPainter::stateKey(), withClock);
+}
+
+// On a screen turned a quarter turn, the clock runs down the right edge, in the middle of the turned
+// screen's top edge, and nothing is drawn across the upright top.
+TEST(StatusBarPainterTest, TheClockFollowsATurnedScreen)
+{
+    struct Case {
+        int turns;
+        qx::Rect clockArea;
+    };
+    const Case cases[] = {
+        { 0, qx::Rect(120, 0, 80, qx::StatusBar::height) },
+        { 1, qx::Rect(320 - qx::StatusBar::height, 244, qx::StatusBar::height, 80) },
+    };
+    qx::StatusBarNotice::dismiss();
+    for (const auto& c : cases) {
+        qx::StatusBar::shared().setQuarterTurns(c.turns);
+        qx::BitmapContext bitmap({ 320, 568 }, 1);
+        qx::StatusBarPainter::paint(bitmap.context(), { 320, 568 });
+        qx::Image picture = bitmap.makeImage();
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < 568; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (picture.pixelColor(x, y).alpha < 0.5)
+                    continue;
+                (c.clockArea.contains(qx::Point(x + 0.5, y + 0.5)) ? inside : outside) += 1;
+            }
+        }
+        EXPECT_GT(inside, 20) << c.turns;
+        EXPECT_EQ(outside, 0) << c.turns;
+    }
+    qx::StatusBar::shared().setQuarterTurns(0);
 }

@@ -155,6 +155,47 @@ TEST_F(ControlTest, ButtonLaysOutImageAndTitleInsideItsInsets)
     EXPECT_GT(titled->titleLabel()->frame().width(), title.width() * 1.5);
 }
 
+// Image and title insets bound the area each element is laid out in; they neither shrink the image
+// nor push it by the whole inset.
+TEST_F(ControlTest, ButtonPlacesImageAndTitleInTheAreasTheirInsetsLeave)
+{
+    struct Case {
+        const char* name;
+        Rect frame;
+        Size image;
+        const char* title;
+        EdgeInsets imageInsets;
+        EdgeInsets titleInsets;
+        Rect imageFrame;
+        double titleMidX;
+        double titleMinY;
+    };
+    const Case cases[] = {
+        // An icon over its caption: the image fills the 34 x 34 area its insets leave in a 60 x 70 button.
+        { "stacked", Rect(0, 0, 60, 70), { 34, 34 }, "个人提醒", { 8, 13, 28, 13 }, { 43, -38, 0, 0 }, Rect(13, 8, 34, 34), 28, 43 },
+        // A small icon with even insets stays whole in the middle.
+        { "even", Rect(0, 0, 45, 45), { 15, 15 }, "", { 15, 15, 15, 15 }, {}, Rect(15, 15, 15, 15), 0, 0 },
+        // Moving the image by a negative right inset shifts it by half the difference.
+        { "shifted", Rect(0, 0, 100, 40), { 20, 20 }, "", { 0, 0, 0, -20 }, {}, Rect(50, 10, 20, 20), 0, 0 },
+    };
+    for (const auto& c : cases) {
+        auto button = std::make_shared<Button>(c.frame);
+        button->setImage(Image::solidColor(Color::redColor(), c.image));
+        button->titleLabel()->setFont(Font::systemFontOfSize(10));
+        button->setTitle(c.title);
+        button->setImageEdgeInsets(c.imageInsets);
+        button->setTitleEdgeInsets(c.titleInsets);
+        button->layoutIfNeeded();
+        EXPECT_EQ(button->imageView()->frame(), c.imageFrame) << c.name;
+        if (*c.title) {
+            Rect title = button->titleLabel()->frame();
+            EXPECT_NEAR(title.midX(), c.titleMidX, 0.5) << c.name;
+            EXPECT_GE(title.minY(), c.titleMinY) << c.name;
+            EXPECT_LE(title.maxY(), c.frame.height()) << c.name;
+        }
+    }
+}
+
 TEST_F(ControlTest, LabelMeasuresWrapsAndPlacesItsText)
 {
     auto label = std::make_shared<Label>(Rect(0, 0, 100, 200));

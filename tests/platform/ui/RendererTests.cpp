@@ -81,6 +81,45 @@ TEST_F(RendererTest, DrawsBackgroundsInTreeOrderWithAlphaClipAndTransform)
     EXPECT_EQ(pixel(image, 30, 30), Color::redColor());
 }
 
+// At 1.65 pixels a point, views that meet between two device pixels leave no lighter line where they
+// meet, whether side by side, one above the other, or clipped by a parent, and the drawing stays
+// where it was at whole scales.
+TEST_F(RendererTest, ViewsThatMeetAtAFractionalScaleLeaveNoLineBetweenThem)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+    for (Rect frame : { Rect(0, 0, 10, 50), Rect(10, 0, 90, 50), Rect(0, 50, 100, 10.3), Rect(0, 60.3, 100, 39.7) }) {
+        auto part = std::make_shared<View>(frame);
+        part->setBackgroundColor(Color::blackColor());
+        root->addSubview(part);
+    }
+    Image image = Renderer::imageOfView(*root, 1.65);
+    ASSERT_TRUE(image);
+    // Every pixel of the black parts is black: 10 points is 16.5 pixels, 60.3 points 99.5 pixels.
+    for (int y = 0; y < image.pixelHeight() - 1; ++y) {
+        for (int x = 0; x < image.pixelWidth() - 1; ++x) {
+            if (pixel(image, x, y) != Color::blackColor()) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << pixel(image, x, y).red;
+                return;
+            }
+        }
+    }
+    // A screen of 568 points is 937.2 pixels: the picture ends with the last whole row, fully drawn.
+    auto screen = std::make_shared<View>(Rect(0, 0, 20, 568));
+    screen->setBackgroundColor(Color::whiteColor());
+    Image tall = Renderer::imageOfView(*screen, 1.65);
+    ASSERT_EQ(tall.pixelHeight(), 937);
+    EXPECT_EQ(pixel(tall, 10, 936), Color::whiteColor());
+
+    // At a whole scale a half-point edge still covers half of its pixel.
+    auto half = std::make_shared<View>(Rect(0, 0, 20, 20));
+    half->setBackgroundColor(Color::whiteColor());
+    auto line = std::make_shared<View>(Rect(0, 9.5, 20, 0.5));
+    line->setBackgroundColor(Color::blackColor());
+    half->addSubview(line);
+    EXPECT_NEAR(pixel(Renderer::imageOfView(*half, 1), 5, 9).red, 0.5, 0.01);
+}
+
 TEST_F(RendererTest, RoundedClipAndBorder)
 {
     auto box = std::make_shared<View>(Rect(0, 0, 40, 40));

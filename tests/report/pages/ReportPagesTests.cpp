@@ -212,6 +212,49 @@ TEST_F(ReportPagesTest, HostileTextsShowAsTextAndRunNothing)
     EXPECT_EQ(evaluate(ReportPageText::loadGrid(Value("{not json"), Value())).rfind("failure", 0), 0u);
 }
 
+// The grid draws each cell with its column's own look and the condition styles that hold for its
+// value, as the portrait rows do: the last match decides colour and underline, a matching condition
+// never takes italic away, and a rule or colour the grid cannot read changes nothing.
+TEST_F(ReportPagesTest, GridDrawsTheConditionStylesThatHoldForEachValue)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
+    Value amountConditions = Value::fromJSON(R"json([{"Condition": "v >= 50000", "FontStyle": "italic", "FontUnderline": false, "FontColor": "#FF3B30"},
+        {"Condition": "v < 1000", "FontStyle": "", "FontUnderline": true, "FontColor": "#A3A3A3"},
+        {"Condition": "v > 2000 && alert(1)", "FontColor": "#000000"}])json");
+    Value gradeConditions = Value::fromJSON(R"json([{"Condition": "v == '优'", "FontStyle": "倾斜", "FontColor": "#009c63"},
+        {"Condition": "v 包含 '差'", "FontUnderline": true, "FontColor": "red;background:url(x)"}])json");
+    Value amount = Value::fromJSON(R"({"Header": "金额", "FieldMap": "Amount", "DataType": 1, "TailDigits": 2})");
+    amount.set("ColumnStyle", Value::dictionary({ { "FontMode", "condition" }, { "ConditionStyle", amountConditions.toJSON() } }).toJSON());
+    Value grade = Value::fromJSON(R"({"Header": "等级", "FieldMap": "Grade"})");
+    grade.set("ColumnStyle",
+        Value::dictionary({ { "FontMode", "condition" }, { "FontColor", "#1F2F3F" }, { "ConditionStyle", gradeConditions.toJSON() } }).toJSON());
+    Value columns = Value::array({ amount, grade });
+    Value rows = Value::fromJSON(R"([{"Amount": "60000", "Grade": "优"}, {"Amount": "500", "Grade": "差"}, {"Amount": "3000", "Grade": "良"}])");
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows))), "success");
+
+    auto look = [&](int row, int column) {
+        return evaluate("(function () { var style = getComputedStyle(document.querySelectorAll('#grid tbody tr[data-row]')[" + std::to_string(row)
+            + "].cells[" + std::to_string(column) + "]); return style.color + ' ' + style.fontStyle + ' ' + style.textDecorationLine; })()");
+    };
+    struct Case {
+        int row;
+        int column;
+        const char* look;
+    };
+    const Case cases[] = {
+        { 0, 0, "rgb(255, 59, 48) italic none" },
+        { 1, 0, "rgb(163, 163, 163) normal underline" },
+        { 2, 0, "rgb(51, 51, 51) normal none" },
+        { 0, 1, "rgb(0, 156, 99) italic none" },
+        { 1, 1, "rgb(51, 51, 51) normal underline" },
+        { 2, 1, "rgb(31, 47, 63) normal none" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(look(c.row, c.column), c.look) << c.row << ", " << c.column;
+    EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
+}
+
 TEST_F(ReportPagesTest, GridDrawsTwoThousandRowsOfThirtyColumns)
 {
     ASSERT_TRUE(loadPage("mobileReportGrid"));
