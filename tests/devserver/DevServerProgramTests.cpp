@@ -59,7 +59,7 @@ protected:
         ASSERT_EQ(spawned, 0);
 
         const std::string prefix = "qxbpm-devserver listening on ";
-        for (std::string line = readLine(); !line.empty(); line = readLine()) {
+        for (std::string line = readLine(60000); !line.empty(); line = readLine(60000)) {
             if (line.rfind(prefix, 0) == 0) {
                 m_client = std::make_unique<httplib::Client>(line.substr(prefix.size()));
                 m_client->set_read_timeout(10);
@@ -69,8 +69,9 @@ protected:
         FAIL() << "the program did not say where it listens";
     }
 
-    // The next line the program writes, without its line end; empty once nothing comes for 10 s.
-    std::string readLine()
+    // The next line the program writes, without its line end; empty once nothing comes for the given
+    // time (the start of a sanitized build on a busy machine can take longer than an answer).
+    std::string readLine(int waitMilliseconds = 10000)
     {
         for (;;) {
             if (auto end = m_pending.find('\n'); end != std::string::npos) {
@@ -80,7 +81,7 @@ protected:
             }
             pollfd ready { m_output, POLLIN, 0 };
             char buffer[512];
-            ssize_t count = ::poll(&ready, 1, 10000) > 0 ? ::read(m_output, buffer, sizeof buffer) : 0;
+            ssize_t count = ::poll(&ready, 1, waitMilliseconds) > 0 ? ::read(m_output, buffer, sizeof buffer) : 0;
             if (count <= 0)
                 return {};
             m_pending.append(buffer, static_cast<size_t>(count));
