@@ -210,6 +210,7 @@ void report(benchmark::State& state, const std::string& prefix, const Walk& walk
     state.counters[prefix + "MedianFrameMs"] = percentile(walk.cpu, 0.5);
     state.counters[prefix + "P99FrameMs"] = percentile(walk.cpu, 0.99);
     state.counters[prefix + "WorstFrameMs"] = percentile(walk.cpu, 1);
+    state.counters[prefix + "FramesOver16Ms"] = static_cast<double>(std::count_if(walk.cpu.begin(), walk.cpu.end(), [](double ms) { return ms > 16; }));
     state.counters[prefix + "MedianWallFrameMs"] = percentile(walk.wall, 0.5);
     state.counters[prefix + "P99WallFrameMs"] = percentile(walk.wall, 0.99);
     state.counters[prefix + "WorstWallFrameMs"] = percentile(walk.wall, 1);
@@ -221,7 +222,7 @@ void report(benchmark::State& state, const std::string& prefix, const Walk& walk
 
 // The list walks twice over the same rows. The first, "cold", walk is the first time the process
 // draws these rows: it loads the fonts' glyphs, makes the list's cells and fills the caches, and its
-// figures are reported as they are. The second walk is the steady scrolling a user sees once the
+// figures are reported as they are, beside those of the second. The second walk is the steady scrolling a user sees once the
 // screen has been used; its figures are the ones without a "cold" prefix. A frame's cost is the main
 // thread's processor time: the machine is shared, and a frame the system preempted says nothing
 // about the grid; the wall-clock figures are reported beside it.
@@ -235,6 +236,12 @@ void BM_GridScrollFrame(benchmark::State& state)
     auto table = scene.render->reportTableView();
     scene.window->layoutNow();
     BitmapContext bitmap(scene.window->bounds().size, Screen::mainScreen().scale(), true);
+    // The screen is drawn once before the flick, as it is when it appears; that first drawing
+    // (the window's pixels touched for the first time, the fonts found, the cards' shadow made) is
+    // reported on its own as "firstDrawMs", and the walks' frames are the scrolling's.
+    double firstDrawStart = threadMilliseconds();
+    Renderer::renderContents(*scene.window, bitmap.context());
+    double firstDraw = threadMilliseconds() - firstDrawStart;
     // A brisk flick moves about 100 points a frame at 60 frames a second.
     constexpr double step = 100;
     for (auto _ : state) {
@@ -247,6 +254,7 @@ void BM_GridScrollFrame(benchmark::State& state)
         report(state, "cold", cold);
         report(state, "", warm);
     }
+    state.counters["firstDrawMs"] = firstDraw;
     state.counters["rows"] = static_cast<double>(scene.processor->reportDataArray().size());
     state.counters["total"] = static_cast<double>(scene.processor->totalReportDataCount());
     state.counters["contentHeight"] = table->contentSize().height;
