@@ -2,7 +2,8 @@
 // loaded rows: the time of each frame of a flick over all loaded rows and back (a scroll step of the
 // list, the run loop's due work and the drawing of the window) and the memory the loaded rows take.
 // The figures to watch are the median, 99th percentile and worst frame, of the cold walk too, and
-// "bytesPer1000Rows", the growth of the memory held per thousand rows between 250 and 1,000.
+// "bytesPer1000Rows", the growth of the memory held per thousand rows between 250 and 1,000
+// ("shownBytesPer1000Rows" is what the walk's showing every row once adds).
 // The time the benchmark reports is the whole steady walk's wall time. QX_BENCH_FRAMES=1 lists
 // the frames over 8 ms.
 
@@ -254,6 +255,10 @@ void BM_GridScrollFrame(benchmark::State& state)
         report(state, "cold", cold);
         report(state, "", warm);
     }
+    // What showing the rows once adds to what they hold (the links a shown row works out, and the
+    // list's caches, which do not grow with the rows), per thousand rows walked over.
+    double walked = allocatedBytes();
+    state.counters["shownBytesPer1000Rows"] = (walked - whole) / static_cast<double>(loadedRows) * 1000;
     state.counters["firstDrawMs"] = firstDraw;
     state.counters["rows"] = static_cast<double>(scene.processor->reportDataArray().size());
     state.counters["total"] = static_cast<double>(scene.processor->totalReportDataCount());
