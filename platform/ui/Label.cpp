@@ -45,7 +45,8 @@ void Label::setText(std::string text)
 
 void Label::setAttributedText(std::optional<AttributedString> text)
 {
-    if (m_attributedText == text)
+    // No attributed text clears the plain text too, so only the same styled text is kept as it is.
+    if (text && m_attributedText == text)
         return;
     m_attributedText = std::move(text);
     m_text = m_attributedText ? m_attributedText->string() : std::string();

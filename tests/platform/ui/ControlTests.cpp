@@ -225,10 +225,13 @@ TEST_F(ControlTest, LabelKeepsItsLaidOutTextUntilWhatItShowsChanges)
         EXPECT_NE(label->layoutForSize(bounds.size).size(), laidBefore);
         EXPECT_EQ(std::ceil(label->layoutForSize(bounds.size).size().height), label->textRectForBounds(bounds, label->numberOfLines()).height());
     }
-    // A plain text equal to the attributed text's string still takes the place of the attributes.
+    // A plain text equal to the attributed text's string still takes the place of the attributes,
+    // and taking no attributed text away from a plain text clears it.
     label->setAttributedText(AttributedString("短"));
     label->setText("短");
     EXPECT_FALSE(label->attributedText());
+    label->setAttributedText(std::nullopt);
+    EXPECT_EQ(label->text(), "");
 }
 
 TEST_F(ControlTest, LabelShrinksItsFontToFitWhenAsked)
