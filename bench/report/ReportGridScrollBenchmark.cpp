@@ -155,8 +155,9 @@ struct Scene {
 struct Walk {
     std::vector<double> cpu;
     std::vector<double> wall;
-    // The frames over 8 ms (half a screen refresh), for QX_BENCH_FRAMES: the frame's number, its processor
-    // milliseconds and its start on the monotonic clock in seconds (to find it in a profile).
+    // The frames over 8 ms (half a screen refresh), for QX_BENCH_FRAMES: the frame's number, its
+    // processor milliseconds and its start on the monotonic clock in seconds (to find it in a
+    // profile recorded with perf record -k CLOCK_MONOTONIC).
     struct Slow {
         size_t index;
         double ms;
@@ -222,11 +223,12 @@ void report(benchmark::State& state, const std::string& prefix, const Walk& walk
 }
 
 // The list walks twice over the same rows. The first, "cold", walk is the first time the process
-// draws these rows: it loads the fonts' glyphs, makes the list's cells and fills the caches, and its
-// figures are reported as they are, beside those of the second. The second walk is the steady scrolling a user sees once the
-// screen has been used; its figures are the ones without a "cold" prefix. A frame's cost is the main
-// thread's processor time: the machine is shared, and a frame the system preempted says nothing
-// about the grid; the wall-clock figures are reported beside it.
+// draws these rows: it loads the fonts' glyphs, makes the list's cells and fills the caches; its
+// figures are reported as they are, with a "cold" prefix. The second walk is the steady scrolling a
+// user sees once the screen has been used; its figures are the ones without a prefix. A frame's
+// cost is the main thread's processor time: the machine is shared, and a frame the system preempted
+// says nothing about the grid; the wall-clock figures are reported beside it. No page is loaded
+// during the walks: the footer pages on when a drag ends past the end, and the walks do not drag.
 void BM_GridScrollFrame(benchmark::State& state)
 {
     Scene scene;
