@@ -327,7 +327,7 @@ Value QXReportLineModel::linkTarget(const QXReportFieldModel& field, const Value
         if (ReportText::isPresent(link.get("LinkToReportTplName")))
             target.set("title", link.get("LinkToReportTplName"));
         // The conditions are written straight to text, each value through the JSON writer: the
-        // link is built for every row of every page.
+        // link is worked out for every row a list shows.
         std::string queryString = "[";
         for (auto& entry : link.get("DataLinkQueryMapping").items()) {
             if (queryString.size() > 1)
