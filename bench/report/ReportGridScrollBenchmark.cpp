@@ -1,7 +1,11 @@
 // The portrait report grid over the development server's sales report of 5,000 rows, paged to 1,000
-// loaded rows: the time of one frame (a scroll step of the list and the drawing of the window) and
-// the memory the loaded rows take. The figures to watch are the median and the worst frame, and
-// "bytesPer1000Rows", the growth of the memory held per thousand rows between 250 and 1,000.
+// loaded rows: the time of each frame of a flick over all loaded rows and back (a scroll step of the
+// list, the run loop's due work and the drawing of the window) and the memory the loaded rows take.
+// The figures to watch are the median, 99th percentile and worst frame, of the cold walk too, and
+// "bytesPer1000Rows", the growth of the memory held per thousand rows between 250 and 1,000
+// ("shownBytesPer1000Rows" is what the walk's showing every row once adds).
+// The time the benchmark reports is the whole steady walk's wall time. QX_BENCH_FRAMES=1 lists
+// the frames over 8 ms.
 
 #include "devserver/DevServer.h"
 #include "net/QXInternetConnecter.h"
@@ -28,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <string>
+#include <utility>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -145,6 +151,84 @@ struct Scene {
     std::shared_ptr<QXReportDataProcessor> processor;
 };
 
+// The frames of one walk: each frame's main-thread processor time and wall time, in milliseconds.
+struct Walk {
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    // The frames over 8 ms (half a screen refresh), for QX_BENCH_FRAMES: the frame's number, its
+    // processor milliseconds and its start on the monotonic clock in seconds (to find it in a
+    // profile recorded with perf record -k CLOCK_MONOTONIC).
+    struct Slow {
+        size_t index;
+        double ms;
+        double start;
+    };
+    std::vector<Slow> slow;
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    auto at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+// A flick from the first loaded row to the last and back, one frame per step: the list scrolls,
+// the main run loop does the work that came due (pictures delivered to the rows, say), the window
+// lays out and the whole window is drawn. Every frame of the walk counts; none is left out or
+// taken at its best of several tries.
+Walk walkOver(Scene& scene, TableView& table, BitmapContext& bitmap, double step)
+{
+    Walk walk;
+    double maxOffset = std::max(0.0, table.contentSize().height - table.bounds().height());
+    auto frame = [&](double offset) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadMilliseconds();
+        table.setContentOffset(Point(0, offset));
+        RunLoop::main().runUntilIdle();
+        scene.window->layoutNow();
+        Renderer::renderContents(*scene.window, bitmap.context());
+        benchmark::ClobberMemory();
+        double cpu = threadMilliseconds() - cpuStart;
+        walk.cpu.push_back(cpu);
+        walk.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (cpu > 8)
+            walk.slow.push_back({ walk.cpu.size() - 1, cpu, std::chrono::duration<double>(start.time_since_epoch()).count() });
+    };
+    for (double offset = step; offset < maxOffset; offset += step)
+        frame(offset);
+    frame(maxOffset);
+    for (double offset = maxOffset - step; offset > 0; offset -= step)
+        frame(offset);
+    frame(0);
+    return walk;
+}
+
+void report(benchmark::State& state, const std::string& prefix, const Walk& walk)
+{
+    state.counters[prefix + "Frames"] = static_cast<double>(walk.cpu.size());
+    state.counters[prefix + "MedianFrameMs"] = percentile(walk.cpu, 0.5);
+    state.counters[prefix + "P99FrameMs"] = percentile(walk.cpu, 0.99);
+    state.counters[prefix + "WorstFrameMs"] = percentile(walk.cpu, 1);
+    state.counters[prefix + "FramesOver16Ms"] = static_cast<double>(std::count_if(walk.cpu.begin(), walk.cpu.end(), [](double ms) { return ms > 16; }));
+    state.counters[prefix + "MedianWallFrameMs"] = percentile(walk.wall, 0.5);
+    state.counters[prefix + "P99WallFrameMs"] = percentile(walk.wall, 0.99);
+    state.counters[prefix + "WorstWallFrameMs"] = percentile(walk.wall, 1);
+    if (std::getenv("QX_BENCH_FRAMES")) {
+        for (auto& frame : walk.slow)
+            std::fprintf(stderr, "%s frame %zu of %zu: %.2f ms (started at %.6f s)\n", prefix.c_str(), frame.index, walk.cpu.size(), frame.ms, frame.start);
+    }
+}
+
+// The list walks twice over the same rows. The first, "cold", walk is the first time the process
+// draws these rows: it loads the fonts' glyphs, makes the list's cells and fills the caches; its
+// figures are reported as they are, with a "cold" prefix. The second walk is the steady scrolling a
+// user sees once the screen has been used; its figures are the ones without a prefix. A frame's
+// cost is the main thread's processor time: the machine is shared, and a frame the system preempted
+// says nothing about the grid; the wall-clock figures are reported beside it. No page is loaded
+// during the walks: the footer pages on when a drag ends past the end, and the walks do not drag.
 void BM_GridScrollFrame(benchmark::State& state)
 {
     Scene scene;
@@ -155,48 +239,36 @@ void BM_GridScrollFrame(benchmark::State& state)
     auto table = scene.render->reportTableView();
     scene.window->layoutNow();
     BitmapContext bitmap(scene.window->bounds().size, Screen::mainScreen().scale(), true);
-    double maxOffset = std::max(0.0, table->contentSize().height - table->bounds().height());
-    double offset = 0;
-    // A finger's steady scroll moves about 40 points a frame; the walk goes to the end and back.
-    double step = 40;
-    // A frame's cost is the main thread's processor time: the machine is shared, and a frame the
-    // system preempted says nothing about the grid. The wall-clock worst is kept beside it.
-    std::vector<double> frames;
-    double worstWall = 0;
+    // The screen is drawn once before the flick, as it is when it appears; that first drawing
+    // (the window's pixels touched for the first time, the fonts found, the cards' shadow made) is
+    // reported on its own as "firstDrawMs", and the walks' frames are the scrolling's.
+    double firstDrawStart = threadMilliseconds();
+    Renderer::renderContents(*scene.window, bitmap.context());
+    double firstDraw = threadMilliseconds() - firstDrawStart;
+    // A brisk flick moves about 100 points a frame at 60 frames a second.
+    constexpr double step = 100;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        double cpuStart = threadMilliseconds();
-        offset += step;
-        if (offset > maxOffset || offset < 0) {
-            step = -step;
-            offset += 2 * step;
-        }
-        table->setContentOffset(Point(0, offset));
-        scene.window->layoutNow();
-        Renderer::renderContents(*scene.window, bitmap.context());
-        benchmark::ClobberMemory();
-        frames.push_back(threadMilliseconds() - cpuStart);
-        worstWall = std::max(worstWall, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        Walk cold = walkOver(scene, *table, bitmap, step);
+        Walk warm = walkOver(scene, *table, bitmap, step);
+        double seconds = 0;
+        for (double ms : warm.wall)
+            seconds += ms / 1000;
+        state.SetIterationTime(seconds);
+        report(state, "cold", cold);
+        report(state, "", warm);
     }
-    if (std::getenv("QX_BENCH_FRAMES")) {
-        for (size_t i = 0; i < frames.size(); ++i) {
-            if (frames[i] > 8)
-                std::fprintf(stderr, "frame %zu: %.2f ms\n", i, frames[i]);
-        }
-    }
-    std::sort(frames.begin(), frames.end());
+    // What showing the rows once adds to what they hold (the links a shown row works out, and the
+    // list's caches, which do not grow with the rows), per thousand rows walked over.
+    double walked = allocatedBytes();
+    state.counters["shownBytesPer1000Rows"] = (walked - whole) / static_cast<double>(loadedRows) * 1000;
+    state.counters["firstDrawMs"] = firstDraw;
     state.counters["rows"] = static_cast<double>(scene.processor->reportDataArray().size());
     state.counters["total"] = static_cast<double>(scene.processor->totalReportDataCount());
     state.counters["contentHeight"] = table->contentSize().height;
-    if (!frames.empty()) {
-        state.counters["medianFrameMs"] = frames[frames.size() / 2];
-        state.counters["p99FrameMs"] = frames[frames.size() * 99 / 100];
-        state.counters["worstFrameMs"] = frames.back();
-    }
-    state.counters["worstWallFrameMs"] = worstWall;
     state.counters["bytesPer1000Rows"] = (whole - quarter) / (static_cast<double>(loadedRows) * 0.75) * 1000;
+    state.counters["bytesAt1000Rows"] = whole;
 }
-BENCHMARK(BM_GridScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_GridScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace qx {
 
@@ -71,6 +72,62 @@ namespace {
         cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
         cairo_surface_destroy(part);
+    }
+
+    // A picture drawn at another size than its own is resampled on every draw, and shrinking with
+    // the good filter is a convolution over every source pixel. A picture drawn twice running at
+    // the same pixel size (a list's icons and row pictures, frame after frame) keeps a copy at that
+    // size beside its pixels, made with the same filter, and later draws take the copy at one to
+    // one. The first draw at a size only notes it, so a picture whose size changes every frame (a
+    // zoom) is not resampled twice per frame.
+    struct ResampledCopy {
+        int width { 0 };
+        int height { 0 };
+        cairo_surface_t* surface { nullptr };
+        ~ResampledCopy()
+        {
+            if (surface)
+                cairo_surface_destroy(surface);
+        }
+    };
+
+    cairo_user_data_key_t resampledCopyKey;
+    // Pictures are shared between threads (one made on a worker, drawn on the main thread).
+    std::mutex resampledCopyMutex;
+    constexpr double largestResampledCopy = 2048.0 * 2048.0;
+
+    // The picture's pixels at the pixel size, or null when the picture should be drawn from its own
+    // pixels. The caller owns the reference returned.
+    cairo_surface_t* resampledCopy(cairo_surface_t* source, int width, int height)
+    {
+        std::lock_guard lock(resampledCopyMutex);
+        auto* copy = static_cast<ResampledCopy*>(cairo_surface_get_user_data(source, &resampledCopyKey));
+        if (copy && copy->width == width && copy->height == height && copy->surface)
+            return cairo_surface_reference(copy->surface);
+        if (!copy || copy->width != width || copy->height != height) {
+            auto* noted = new ResampledCopy { width, height, nullptr };
+            if (cairo_surface_set_user_data(source, &resampledCopyKey, noted, [](void* data) { delete static_cast<ResampledCopy*>(data); })
+                != CAIRO_STATUS_SUCCESS)
+                delete noted;
+            return nullptr;
+        }
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(made);
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(made);
+        cairo_scale(cr, width / static_cast<double>(cairo_image_surface_get_width(source)),
+            height / static_cast<double>(cairo_image_surface_get_height(source)));
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(made);
+        copy->surface = made;
+        return cairo_surface_reference(made);
     }
 
 } // namespace
@@ -517,7 +574,25 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect)
             drawImageStretched(image, dest);
             return;
         }
-        drawImagePart(m_cairo, image.platformSurface(), 0, 0, image.pixelWidth(), image.pixelHeight(), dest, state().alpha);
+        cairo_surface_t* source = image.platformSurface();
+        int width = image.pixelWidth();
+        int height = image.pixelHeight();
+        cairo_surface_t* copy = nullptr;
+        cairo_matrix_t m;
+        cairo_get_matrix(m_cairo, &m);
+        if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && cairo_surface_get_type(source) == CAIRO_SURFACE_TYPE_IMAGE) {
+            double pixelsWide = dest.width() * m.xx;
+            double pixelsHigh = dest.height() * m.yy;
+            bool resized = std::fabs(pixelsWide - width) >= 1 || std::fabs(pixelsHigh - height) >= 1;
+            if (resized && pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide * pixelsHigh <= largestResampledCopy)
+                copy = resampledCopy(source, static_cast<int>(std::lround(pixelsWide)), static_cast<int>(std::lround(pixelsHigh)));
+        }
+        if (copy) {
+            drawImagePart(m_cairo, copy, 0, 0, cairo_image_surface_get_width(copy), cairo_image_surface_get_height(copy), dest, state().alpha);
+            cairo_surface_destroy(copy);
+            return;
+        }
+        drawImagePart(m_cairo, source, 0, 0, width, height, dest, state().alpha);
     });
 }
 

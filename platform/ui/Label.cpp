@@ -25,14 +25,19 @@ Label::~Label() = default;
 
 void Label::invalidateText()
 {
-    m_cachedLayout.reset();
+    for (auto& cached : m_cachedLayouts)
+        cached.layout.reset();
     setNeedsDisplay();
     if (auto parent = superview())
         parent->subviewContentDidChange(*this);
 }
 
+// A setter given what the label already shows keeps its laid-out text: a reused list cell sets
+// the same fonts and colours, and often the same texts, on every row.
 void Label::setText(std::string text)
 {
+    if (!m_attributedText && m_text == text)
+        return;
     m_text = std::move(text);
     m_attributedText.reset();
     invalidateText();
@@ -40,6 +45,9 @@ void Label::setText(std::string text)
 
 void Label::setAttributedText(std::optional<AttributedString> text)
 {
+    // No attributed text clears the plain text too, so only the same styled text is kept as it is.
+    if (text && m_attributedText == text)
+        return;
     m_attributedText = std::move(text);
     m_text = m_attributedText ? m_attributedText->string() : std::string();
     invalidateText();
@@ -47,18 +55,24 @@ void Label::setAttributedText(std::optional<AttributedString> text)
 
 void Label::setFont(const Font& font)
 {
+    if (m_style.font == font)
+        return;
     m_style.font = font;
     invalidateText();
 }
 
 void Label::setTextColor(const Color& color)
 {
+    if (m_style.color == color)
+        return;
     m_style.color = color;
     invalidateText();
 }
 
 void Label::setTextAlignment(TextAlignment alignment)
 {
+    if (m_style.alignment == alignment)
+        return;
     m_style.alignment = alignment;
     invalidateText();
 }
@@ -71,6 +85,8 @@ void Label::setNumberOfLines(int lines)
 
 void Label::setLineBreakMode(LineBreakMode mode)
 {
+    if (m_style.lineBreakMode == mode)
+        return;
     m_style.lineBreakMode = mode;
     invalidateText();
 }
@@ -96,16 +112,22 @@ TextStyle Label::textStyle() const
 
 const TextLayout& Label::layoutForSize(const Size& size) const
 {
-    if (!m_cachedLayout || m_cachedSize != size || m_cachedWidth != bounds().width()) {
-        m_cachedWidth = bounds().width();
-        TextStyle style = textStyle();
-        if (m_attributedText)
-            m_cachedLayout = std::make_unique<TextLayout>(*m_attributedText, style, size);
-        else
-            m_cachedLayout = std::make_unique<TextLayout>(m_text, style, size);
-        m_cachedSize = size;
+    double width = bounds().width();
+    for (auto& cached : m_cachedLayouts) {
+        if (cached.layout && cached.size == size && cached.width == width)
+            return *cached.layout;
     }
-    return *m_cachedLayout;
+    // The older entry makes way; the newer moves to the back.
+    std::swap(m_cachedLayouts[0], m_cachedLayouts[1]);
+    CachedLayout& made = m_cachedLayouts[1];
+    TextStyle style = textStyle();
+    if (m_attributedText)
+        made.layout = std::make_unique<TextLayout>(*m_attributedText, style, size);
+    else
+        made.layout = std::make_unique<TextLayout>(m_text, style, size);
+    made.size = size;
+    made.width = width;
+    return *made.layout;
 }
 
 Size Label::sizeThatFits(const Size& size) const
@@ -125,10 +147,17 @@ Rect Label::textRectForBounds(const Rect& rect, int numberOfLines) const
 {
     if (m_text.empty())
         return { rect.origin, { 0, 0 } };
-    TextStyle style = m_style;
-    style.numberOfLines = numberOfLines;
-    TextLayout layout = m_attributedText ? TextLayout(*m_attributedText, style, rect.size) : TextLayout(m_text, style, rect.size);
-    Size measured = layout.size();
+    Size measured;
+    // The label's own line count and font lay the text out as drawing does, so the drawing's
+    // cached layout answers; anything else is laid out afresh.
+    if (numberOfLines == m_style.numberOfLines && !m_adjustsFontSize) {
+        measured = layoutForSize(rect.size).size();
+    } else {
+        TextStyle style = m_style;
+        style.numberOfLines = numberOfLines;
+        TextLayout layout = m_attributedText ? TextLayout(*m_attributedText, style, rect.size) : TextLayout(m_text, style, rect.size);
+        measured = layout.size();
+    }
     return { rect.origin.x, rect.origin.y, std::min(rect.width(), std::ceil(measured.width)), std::min(rect.height(), std::ceil(measured.height)) };
 }
 

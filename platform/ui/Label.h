@@ -67,7 +67,9 @@ public:
     void draw(GraphicsContext&, const Rect&) override;
     Rect paintExtent() const override;
 
-    // The laid-out text for a width and height, cached while text and style stay the same.
+    // The laid-out text for a width and height, cached while text and style stay the same. The
+    // last two sizes asked for are kept: measuring the text in the bounds and drawing it in the
+    // rectangle it needs are two sizes, and a frame asks for both.
     const TextLayout& layoutForSize(const Size&) const;
     TextStyle textStyle() const;
 
@@ -86,9 +88,12 @@ private:
     bool m_enabled { true };
     bool m_highlighted { false };
     bool m_adjustsFontSize { false };
-    mutable std::unique_ptr<TextLayout> m_cachedLayout;
-    mutable Size m_cachedSize;
-    mutable double m_cachedWidth { 0 };
+    struct CachedLayout {
+        std::unique_ptr<TextLayout> layout;
+        Size size;
+        double width { 0 };
+    };
+    mutable CachedLayout m_cachedLayouts[2];
 };
 
 } // namespace qx

@@ -336,11 +336,7 @@ std::string QXReportFieldModel::displayText() const
 
 void QXReportFieldModel::resolvePendingLink() const
 {
-    if (m_pendingLinkRow.expired())
-        return;
-    auto row = m_pendingLinkRow.lock();
-    m_pendingLinkRow.reset();
-    if (row)
+    if (auto row = m_pendingLinkRow.lock())
         row->resolveDataLinks();
 }
 
@@ -352,6 +348,12 @@ bool QXReportFieldModel::enableDataLink() const
 
 const Value& QXReportFieldModel::linkTargetObj() const
 {
-    resolvePendingLink();
+    // The row works the target out the first time it is asked for (a tap on the cell); a cell
+    // that is only shown keeps none.
+    if (auto row = m_pendingLinkRow.lock()) {
+        row->resolveDataLinks();
+        if (m_enableDataLink && m_linkTargetObj.isNone())
+            m_linkTargetObj = row->linkTargetForField(*this);
+    }
     return m_linkTargetObj;
 }

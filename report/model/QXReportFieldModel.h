@@ -64,7 +64,8 @@ public:
     void setEnableDataLink(bool value) { m_enableDataLink = value; }
     const qx::Value& linkTargetObj() const;
     void setLinkTargetObj(qx::Value value) { m_linkTargetObj = std::move(value); }
-    // The row that still owes this cell its data link.
+    // The row that works out this cell's data link: whether it leads anywhere when first asked,
+    // its target when that is asked for. None for a cell whose link was set outright.
     void setPendingLinkRow(std::weak_ptr<const QXReportLineModel> row) { m_pendingLinkRow = std::move(row); }
 
     bool isFileColumn() const { return m_column->isPicture.boolValue() || m_column->isAttachment.boolValue(); }
@@ -115,6 +116,7 @@ private:
     bool m_fontUnderline { false };
     qx::Value m_fontColor;
     bool m_enableDataLink { false };
-    qx::Value m_linkTargetObj;
-    mutable std::weak_ptr<const QXReportLineModel> m_pendingLinkRow;
+    mutable qx::Value m_linkTargetObj;
+    // The row that works out this cell's data link when it is first asked for.
+    std::weak_ptr<const QXReportLineModel> m_pendingLinkRow;
 };

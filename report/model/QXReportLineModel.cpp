@@ -17,7 +17,7 @@ const QXModelFieldTable& QXReportLineModel::fieldTable() const
     static const QXModelFieldTable table = [] {
         QXModelFieldTable t("QXReportLineModel");
         t.custom<T>("defaultDataObj", [](const T& r) { return r.defaultDataObj(); }, [](T& r, const Value& v) {
-             r.resolveDataLinks();
+             r.m_defaultDataObjPending = false;
              r.m_defaultDataObj = v;
          })
             .flag<T>("isFrozen", &T::m_isFrozen)
@@ -106,6 +106,7 @@ void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& va
     m_valueForFieldMapDic = Value();
     m_allImages.clear();
     m_defaultDataObj = Value();
+    m_defaultDataObjPending = true;
     m_dataLinksPending = true;
     std::weak_ptr<const QXReportLineModel> self = weak_from_this();
     // The instances are read only for a cell whose files must be fetched now; the links wait.
@@ -147,15 +148,9 @@ void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& va
 
 const Value& QXReportLineModel::defaultDataObj() const
 {
-    resolveDataLinks();
-    return m_defaultDataObj;
-}
-
-void QXReportLineModel::resolveDataLinks() const
-{
-    if (!m_dataLinksPending)
-        return;
-    m_dataLinksPending = false;
+    if (!m_defaultDataObjPending)
+        return m_defaultDataObj;
+    m_defaultDataObjPending = false;
     Value dataObjs = parsedDataObjs(m_dataObjs);
     Value forms = dataObjs.get("formInstances");
     if (forms.count() > 0) {
@@ -169,7 +164,30 @@ void QXReportLineModel::resolveDataLinks() const
                 m_defaultDataObj = instanceCopy(instance, "objType", static_cast<int64_t>(ReportDataObjectType::Workflow));
         }
     }
-    linkFields(dataObjs);
+    return m_defaultDataObj;
+}
+
+void QXReportLineModel::resolveDataLinks() const
+{
+    if (!m_dataLinksPending)
+        return;
+    m_dataLinksPending = false;
+    Value dataObjs = parsedDataObjs(m_dataObjs);
+    for (auto& field : m_reportFields) {
+        if (!field->dataLink().isDictionary())
+            continue;
+        // The target is made to see whether there is one, and dropped: the cell asks the row for
+        // it again when it is tapped.
+        field->setEnableDataLink(!linkTarget(*field, dataObjs).isNone());
+    }
+}
+
+Value QXReportLineModel::linkTargetForField(const QXReportFieldModel& field) const
+{
+    resolveDataLinks();
+    if (!field.dataLink().isDictionary())
+        return Value();
+    return linkTarget(field, parsedDataObjs(m_dataObjs));
 }
 
 void QXReportLineModel::makeValueMaps() const
@@ -277,55 +295,59 @@ void QXReportLineModel::linkFields(const Value& dataObjs) const
 {
     for (auto& field : m_reportFields) {
         field->setPendingLinkRow({});
-        const Value& link = field->dataLink();
-        if (!link.isDictionary())
+        if (!field->dataLink().isDictionary())
             continue;
-        field->setEnableDataLink(false);
-        if (!link.get("EnableDataLink").boolValue())
-            continue;
-        Value target;
-        if (link.get("LinkToDefaultAction").boolValue()) {
-            auto firstMatching = [](const Value& instances, const Value& tplId, ReportLinkType type) {
-                for (auto& instance : instances.items()) {
-                    if (instance.isDictionary() && instance.get("tplId").stringValue() == tplId.stringValue())
-                        return instanceCopy(instance, "linkType", static_cast<int64_t>(type));
-                }
-                return Value();
-            };
-            if (isRealId(field->formId()))
-                target = firstMatching(dataObjs.get("formInstances"), field->formId(), ReportLinkType::FormInstance);
-            else if (isRealId(field->WFTplId()))
-                target = firstMatching(dataObjs.get("wfInstances"), field->WFTplId(), ReportLinkType::WorkflowInstance);
-        } else if (isRealId(link.get("LinkToReportTpl"))) {
-            target = Value::dictionary({ { "linkType", static_cast<int64_t>(ReportLinkType::Report) }, { "tplId", link.get("LinkToReportTpl") } });
-            if (ReportText::isPresent(link.get("LinkToReportTplName")))
-                target.set("title", link.get("LinkToReportTplName"));
-            // The conditions are written straight to text, each value through the JSON writer: the
-            // link is built for every row of every page.
-            std::string queryString = "[";
-            for (auto& entry : link.get("DataLinkQueryMapping").items()) {
-                if (queryString.size() > 1)
-                    queryString += ',';
-                queryString += '{';
-                if (ReportText::isPresent(entry.get("Id"))) {
-                    queryString += "\"Id\":";
-                    queryString += entry.get("Id").toJSON();
-                    queryString += ',';
-                }
-                std::string key = entry.get("FieldMap").stringValue();
-                Value value = displayValueForKey(key);
-                queryString += "\"Operator\":\"=\",\"DestValue\":";
-                queryString += value.isNone() ? std::string("\"\"") : value.toJSON();
-                queryString += ",\"StartValue\":\"\",\"EndValue\":\"\"}";
-            }
-            queryString += ']';
-            target.set("queryString", queryString);
-        }
-        if (!target.isNone()) {
-            field->setEnableDataLink(true);
+        Value target = linkTarget(*field, dataObjs);
+        field->setEnableDataLink(!target.isNone());
+        if (!target.isNone())
             field->setLinkTargetObj(target);
-        }
     }
+}
+
+Value QXReportLineModel::linkTarget(const QXReportFieldModel& field, const Value& dataObjs) const
+{
+    const Value& link = field.dataLink();
+    if (!link.isDictionary() || !link.get("EnableDataLink").boolValue())
+        return Value();
+    Value target;
+    if (link.get("LinkToDefaultAction").boolValue()) {
+        auto firstMatching = [](const Value& instances, const Value& tplId, ReportLinkType type) {
+            for (auto& instance : instances.items()) {
+                if (instance.isDictionary() && instance.get("tplId").stringValue() == tplId.stringValue())
+                    return instanceCopy(instance, "linkType", static_cast<int64_t>(type));
+            }
+            return Value();
+        };
+        if (isRealId(field.formId()))
+            target = firstMatching(dataObjs.get("formInstances"), field.formId(), ReportLinkType::FormInstance);
+        else if (isRealId(field.WFTplId()))
+            target = firstMatching(dataObjs.get("wfInstances"), field.WFTplId(), ReportLinkType::WorkflowInstance);
+    } else if (isRealId(link.get("LinkToReportTpl"))) {
+        target = Value::dictionary({ { "linkType", static_cast<int64_t>(ReportLinkType::Report) }, { "tplId", link.get("LinkToReportTpl") } });
+        if (ReportText::isPresent(link.get("LinkToReportTplName")))
+            target.set("title", link.get("LinkToReportTplName"));
+        // The conditions are written straight to text, each value through the JSON writer: the
+        // link is worked out for every row a list shows.
+        std::string queryString = "[";
+        for (auto& entry : link.get("DataLinkQueryMapping").items()) {
+            if (queryString.size() > 1)
+                queryString += ',';
+            queryString += '{';
+            if (ReportText::isPresent(entry.get("Id"))) {
+                queryString += "\"Id\":";
+                queryString += entry.get("Id").toJSON();
+                queryString += ',';
+            }
+            std::string key = entry.get("FieldMap").stringValue();
+            Value value = displayValueForKey(key);
+            queryString += "\"Operator\":\"=\",\"DestValue\":";
+            queryString += value.isNone() ? std::string("\"\"") : value.toJSON();
+            queryString += ",\"StartValue\":\"\",\"EndValue\":\"\"}";
+        }
+        queryString += ']';
+        target.set("queryString", queryString);
+    }
+    return target;
 }
 
 void QXReportLineModel::hideStatusChange(const Value& hiddenMap)

@@ -59,9 +59,13 @@ public:
 
     // Sets every cell's link from its column's data link settings and the row's instances.
     void addDataLinkTargetForReportFieldsWithDataObjs(const qx::Value& dataObjs) const;
-    // Reads the row's instances and sets the default instance and the cells' links, once: a page
-    // holds thousands of rows and a screen asks for the links of the few it shows.
+    // Reads the row's instances and tells each linked cell whether its link leads anywhere, once:
+    // a page holds thousands of rows and a screen asks for the links of the few it shows. The
+    // targets themselves are worked out when a cell is asked for its target (a tap), so a row
+    // that was only shown holds no copies of its instances.
     void resolveDataLinks() const;
+    // The target of a cell's data link from the row's instances, or none.
+    qx::Value linkTargetForField(const QXReportFieldModel&) const;
     // The hide and highlight choices (maps keyed by field map).
     void hideStatusChange(const qx::Value& hiddenMap);
     void highlightStatusChange(const qx::Value& highlightedMap);
@@ -72,11 +76,13 @@ private:
     void build(const FieldPrototypes&, const qx::Value& values, const qx::Value& hiddenMap, const qx::Value& highlightedMap);
     void computeHeight();
     void linkFields(const qx::Value& dataObjs) const;
+    qx::Value linkTarget(const QXReportFieldModel&, const qx::Value& dataObjs) const;
     void fetchAttachments(const std::shared_ptr<QXReportFieldModel>&, const qx::Value& rawValue, const qx::Value& dataObjs);
     void attachmentsArrived(const std::shared_ptr<QXReportFieldModel>&, const qx::Value& list);
 
     std::vector<std::shared_ptr<QXReportFieldModel>> m_reportFields;
     mutable qx::Value m_defaultDataObj;
+    mutable bool m_defaultDataObjPending { false };
     mutable bool m_dataLinksPending { false };
     std::shared_ptr<QXAttachmentsModel> m_firstImage;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_allImages;

@@ -4,6 +4,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/ui/screen/QXFormDataViewController.h"
+#include "foundation/QXLabel.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
@@ -22,12 +23,17 @@
 #include "report/QXReportDataRender.h"
 #include "report/QXReportDataViewController.h"
 #include "report/QXReportSettingViewController.h"
+#include "report/QXReportTableViewCell.h"
 #include "report/QXTempFolderViewController.h"
 #include "report/query/QXFilterHistoryViewController.h"
 #include "report/query/QXReportFilterViewController.h"
 #include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "tests/net/ServerTestFixture.h"
+
+#include <algorithm>
+#include <set>
 
 using qx::Value;
 
@@ -143,6 +149,42 @@ TEST_F(ReportPortraitScreenTest, LoadsTheFirstPagePagesOnAndRenewsTheFooterAfter
     ASSERT_TRUE(table()->refreshFooter()) << "the footer comes back with the reloaded first page";
     nextPage();
     EXPECT_EQ(table()->numberOfRowsInSection(0), 20);
+}
+
+// A flick over the loaded rows and back: the list keeps a few cells and gives them row after row,
+// each showing its own row's values at the row's own height.
+TEST_F(ReportPortraitScreenTest, AFlickReusesAFewCellsForEveryRow)
+{
+    present(salesReport);
+    auto rows = processor()->reportDataArray();
+    ASSERT_GE(rows.size(), 10u);
+    auto list = table();
+    double end = list->contentSize().height - list->bounds().height();
+    ASSERT_GT(end, 0);
+    std::set<const QXReportTableViewCell*> cells;
+    size_t mostShown = 0;
+    std::set<long> seen;
+    auto look = [&](double offset) {
+        list->setContentOffset(qx::Point(0, offset));
+        auto shown = list->indexPathsForVisibleRows();
+        mostShown = std::max(mostShown, shown.size());
+        for (auto& path : shown) {
+            auto cell = std::dynamic_pointer_cast<QXReportTableViewCell>(list->cellForRow(path));
+            ASSERT_TRUE(cell);
+            cells.insert(cell.get());
+            seen.insert(path.row);
+            const auto& row = rows[static_cast<size_t>(path.row)];
+            EXPECT_EQ(cell->reportLineModel(), row);
+            EXPECT_EQ(cell->reportContentView()->valueLabels()[0]->text(), row->reportFields()[0]->displayText());
+            EXPECT_EQ(cell->frame().height(), row->height() + QXReportDataRender::rowPadding);
+        }
+    };
+    for (double offset = 0; offset < end; offset += 150)
+        look(offset);
+    for (double offset = end; offset > 0; offset -= 150)
+        look(offset);
+    EXPECT_EQ(seen.size(), rows.size()) << "every loaded row was shown";
+    EXPECT_LE(cells.size(), mostShown + 1) << "cells are reused, not made per row";
 }
 
 // A query's result shows from its first row, wherever the list had been scrolled before.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using qx::Value;
 
 namespace {
@@ -258,6 +260,18 @@ TEST(ReportRowTest, LinkTargetsAndTheirQueryStrings)
     EXPECT_FALSE(fields[4]->enableDataLink());
     EXPECT_EQ(row->defaultDataObj().get("instanceId"), Value("i1"));
     EXPECT_EQ(row->defaultDataObj().get("objType"), Value(1));
+
+    // A shown row is asked only whether its cells link anywhere; a tap later works the target out,
+    // and it is the one above.
+    auto shown = QXReportLineModel::initWithColumns(salesColumns(), rowValues(objs), Value::dictionary(), Value::dictionary());
+    auto& shownFields = shown->reportFields();
+    std::vector<bool> links;
+    for (auto& field : shownFields)
+        links.push_back(field->enableDataLink());
+    EXPECT_EQ(links, (std::vector<bool> { true, true, true, false, false }));
+    for (size_t index = 0; index < shownFields.size(); ++index)
+        EXPECT_EQ(shownFields[index]->linkTargetObj(), fields[index]->linkTargetObj()) << index;
+    EXPECT_EQ(shown->defaultDataObj(), row->defaultDataObj());
 }
 
 TEST(ReportRowTest, DefaultDataObjects)

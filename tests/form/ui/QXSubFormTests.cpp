@@ -39,11 +39,15 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
-#include "report/QXReportPickViewController.h"
+#include "report/QXReportDataRender.h"
+#include "report/QXReportDataViewController.h"
+#include "report/QXReportTableViewCell.h"
+#include "report/QXTempFolderViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using namespace qx;
@@ -790,10 +794,11 @@ TEST_F(SubFormTest, SnapshotsOfTheListFieldAndItsScreens)
 
 TEST_F(SubFormTest, PickedReportRowsBecomeNewLines)
 {
+    // The program opens the portrait report screen in its fill mode, as here.
     QXScreenRegistry::setReportPickOpener([](ViewController& from, const Value& title, const Value& reportTplId,
                                               const std::shared_ptr<QXFormDataProcessor>& formDataProcessor,
                                               const std::shared_ptr<QXFormFieldCellModel>& listFieldModel) {
-        auto pick = std::make_shared<QXReportPickViewController>();
+        auto pick = std::make_shared<QXReportDataViewController>();
         pick->setTitle(textOf(title));
         pick->setReportTplId(reportTplId);
         pick->setFormDataProcessor(formDataProcessor);
@@ -808,29 +813,53 @@ TEST_F(SubFormTest, PickedReportRowsBecomeNewLines)
     ASSERT_TRUE(PopupMenu::visibleMenu());
     ASSERT_TRUE(PopupMenu::visibleMenu()->chooseItemWithTitle("从库存选择"));
     run();
-    auto pick = presented<QXReportPickViewController>();
+    auto pick = presented<QXReportDataViewController>();
     ASSERT_TRUE(pick);
     EXPECT_EQ(pick->title(), "从库存选择");
     EXPECT_EQ(pick->reportTplId(), Value("259022b6-2ae7-5cbf-8479-68e041a2e107"));
     EXPECT_EQ(pick->formDataProcessor(), screen->dataProcessor());
-    ASSERT_TRUE(waitFor([&] { return pick->dataProcessor()->reportDataArray().size() >= 2; }));
-    EXPECT_EQ(pick->fillButton()->titleForState(ControlStateNormal), std::optional<std::string>("填入 [全部控件演示]"));
-    auto table = tableView(*pick);
-    auto rows = pick->dataProcessor()->reportDataArray();
-    for (long row : { 0L, 1L, 0L, 0L }) {
-        pick->tableViewDidSelectRow(*table, IndexPath(row, 0));
-        ASSERT_TRUE(waitFor([&] { return !rows[static_cast<size_t>(row)]->Id().isNoneOrNull() || server.requests().size() > 0; }));
+    EXPECT_EQ(pick->listFieldModel(), items());
+    auto grid = pick->dataRender();
+    auto processor = grid->dataProcessor();
+    ASSERT_TRUE(waitFor([&] { return processor->reportDataArray().size() >= 2; }));
+    run();
+    auto rows = processor->reportDataArray();
+    ASSERT_TRUE(rows[0]->isForPick());
+    // The rows' folder buttons: the first row goes in, out and in again; the second once.
+    auto rowCell = std::make_shared<QXReportTableViewCell>();
+    size_t answered = 0;
+    for (size_t row : { 0u, 1u, 0u, 0u }) {
+        grid->portraitReportCellPickedReportData(*rowCell, rows[row]);
+        ++answered;
+        ASSERT_TRUE(waitFor([&] {
+            return server.requestsForAction("addReportTempFolderItem").size() + server.requestsForAction("deleteReportTempFolderItems").size() == answered;
+        }));
         run();
     }
-    // The first row went in, out and in again; the second once.
     EXPECT_EQ(server.requestsForAction("addReportTempFolderItem").size(), 3u);
     EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), 1u);
-    std::string firstName = textOf(rows[0]->valueForHeaderDic().get("品名"));
-    std::string secondName = textOf(rows[1]->valueForHeaderDic().get("品名"));
+    EXPECT_FALSE(rows[0]->Id().isNoneOrNull());
+    EXPECT_FALSE(rows[1]->Id().isNoneOrNull());
 
-    pick->dataFillToForm();
+    // The folder fills the form's list field and both screens close.
+    pick->showTempFolder();
+    auto folder = presented<QXTempFolderViewController>();
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }));
     run();
-    EXPECT_FALSE(presented<QXReportPickViewController>());
+    EXPECT_EQ(folder->fillToFormButton()->currentTitle(), "填入 [全部控件演示]");
+    auto folderRows = folder->dataSourceArray();
+    ASSERT_EQ(folderRows.size(), 2u);
+    std::string firstName = textOf(folderRows[0]->valueForHeaderDic().get("品名"));
+    std::string secondName = textOf(folderRows[1]->valueForHeaderDic().get("品名"));
+    EXPECT_NE(firstName, secondName);
+    std::set<std::string> pickedNames { textOf(rows[0]->valueForHeaderDic().get("品名")), textOf(rows[1]->valueForHeaderDic().get("品名")) };
+    EXPECT_EQ(pickedNames, (std::set<std::string> { firstName, secondName }));
+
+    folder->fillToForm(*folder->fillToFormButton());
+    run();
+    EXPECT_FALSE(presented<QXTempFolderViewController>());
+    EXPECT_FALSE(presented<QXReportDataViewController>());
     // The picked rows take the place of the lines; the stored lines wait, deleted, for the save.
     auto lines = items()->subFormLines();
     ASSERT_EQ(lines.size(), 5u);

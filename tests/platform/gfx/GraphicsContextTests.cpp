@@ -178,6 +178,51 @@ TEST(GraphicsContext, StretchedImagesKeepTheirCaps)
     EXPECT_EQ(narrow.makeImage().pixelColor(8, 4), Color::blueColor());
 }
 
+TEST(GraphicsContext, ResizedImagesDrawTheSameEveryTime)
+{
+    // Red on the left, blue on the right, a green bar between: the drawing of each frame must be
+    // the first's, whether the picture is resampled on the spot or taken from its kept copy, and a
+    // new size must not be drawn from the copy of the old one.
+    BitmapContext source({ 40, 40 });
+    source.context().fillRect({ 0, 0, 18, 40 }, Color::redColor());
+    source.context().fillRect({ 18, 0, 4, 40 }, Color::greenColor());
+    source.context().fillRect({ 22, 0, 18, 40 }, Color::blueColor());
+    Image picture = source.makeImage();
+    auto draw = [&](const Rect& rect, double scale) {
+        BitmapContext bitmap({ 40, 40 }, scale);
+        bitmap.context().drawImage(picture, rect);
+        return bitmap.makeImage();
+    };
+    auto same = [](const Image& a, const Image& b) {
+        for (int y = 0; y < a.pixelHeight(); ++y) {
+            for (int x = 0; x < a.pixelWidth(); ++x) {
+                Color p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::fabs(p.red - q.red) > 0.02 || std::fabs(p.green - q.green) > 0.02 || std::fabs(p.blue - q.blue) > 0.02
+                    || std::fabs(p.alpha - q.alpha) > 0.02)
+                    return false;
+            }
+        }
+        return true;
+    };
+    struct Case {
+        Rect rect;
+        double scale;
+    };
+    for (Case c : { Case { { 0, 0, 20, 20 }, 1 }, Case { { 3, 5, 10, 30 }, 1 }, Case { { 0, 0, 20, 20 }, 2 }, Case { { 0, 0, 40, 40 }, 1 },
+             Case { { 0, 0, 20, 20 }, 1 } }) {
+        SCOPED_TRACE(testing::Message() << c.rect.size.width << "x" << c.rect.size.height << " at " << c.scale);
+        Image first = draw(c.rect, c.scale);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_TRUE(same(draw(c.rect, c.scale), first));
+        double s = c.scale;
+        EXPECT_EQ(first.pixelColor(static_cast<int>((c.rect.x() + 1) * s), static_cast<int>((c.rect.y() + 1) * s)), Color::redColor());
+        EXPECT_EQ(first.pixelColor(static_cast<int>((c.rect.maxX() - 1) * s), static_cast<int>((c.rect.maxY() - 1) * s)), Color::blueColor());
+        EXPECT_GT(first.pixelColor(static_cast<int>(c.rect.midX() * s), static_cast<int>(c.rect.midY() * s)).green, 0.3);
+        EXPECT_EQ(first.pixelColor(static_cast<int>((c.rect.maxX() + 0.5) * s), static_cast<int>(c.rect.midY() * s)).alpha, 0)
+            << "nothing beyond the rectangle";
+    }
+}
+
 TEST(GraphicsContext, ShadowsFallOffsetAndBlurred)
 {
     BitmapContext bitmap({ 60, 60 });

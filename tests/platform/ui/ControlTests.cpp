@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
+#include <functional>
 #include <string>
 
 using namespace qx;
@@ -217,6 +218,61 @@ TEST_F(ControlTest, LabelMeasuresWrapsAndPlacesItsText)
     EXPECT_EQ(text.origin, Point(0, 0)) << "the platform's text rectangle starts at the bounds";
     EXPECT_EQ(text.height(), wrapped.height);
     EXPECT_FALSE(label->isUserInteractionEnabled()) << "labels take no touches unless told";
+}
+
+TEST_F(ControlTest, LabelKeepsItsLaidOutTextUntilWhatItShowsChanges)
+{
+    auto label = std::make_shared<Label>(Rect(0, 0, 100, 60));
+    label->setFont(Font::systemFontOfSize(13));
+    label->setNumberOfLines(0);
+    label->setText("温馨提示：请核对");
+    const Rect bounds = label->bounds();
+    const Size measuredSize = label->textRectForBounds(bounds, 0).size;
+    // Measuring in the bounds and drawing in the text's own rectangle are both kept.
+    const TextLayout* whole = &label->layoutForSize(bounds.size);
+    const TextLayout* drawn = &label->layoutForSize(measuredSize);
+    EXPECT_EQ(&label->layoutForSize(bounds.size), whole);
+    EXPECT_EQ(&label->layoutForSize(measuredSize), drawn);
+
+    // What it already shows, set again, keeps the layout: a reused row sets its looks every time.
+    label->setText("温馨提示：请核对");
+    label->setFont(Font::systemFontOfSize(13));
+    label->setTextColor(label->textColor());
+    label->setTextAlignment(label->textAlignment());
+    label->setLineBreakMode(label->lineBreakMode());
+    EXPECT_EQ(&label->layoutForSize(bounds.size), whole);
+
+    // Each real change is laid out anew, never drawn from the layout of before.
+    struct Change {
+        const char* what;
+        std::function<void(Label&)> apply;
+    };
+    const Change changes[] = {
+        { "longer text", [](Label& l) { l.setText("温馨提示：请核对您的订单信息后再提交"); } },
+        { "bigger font", [](Label& l) { l.setFont(Font::systemFontOfSize(20)); } },
+        { "attributed text", [](Label& l) { l.setAttributedText(AttributedString("短")); } },
+        { "one line", [](Label& l) {
+             l.setText("温馨提示：请核对您的订单信息后再提交");
+             l.setNumberOfLines(1);
+         } },
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        Size before = label->textRectForBounds(bounds, label->numberOfLines()).size;
+        Size laidBefore = label->layoutForSize(bounds.size).size();
+        change.apply(*label);
+        Size after = label->textRectForBounds(bounds, label->numberOfLines()).size;
+        EXPECT_NE(after, before);
+        EXPECT_NE(label->layoutForSize(bounds.size).size(), laidBefore);
+        EXPECT_EQ(std::ceil(label->layoutForSize(bounds.size).size().height), label->textRectForBounds(bounds, label->numberOfLines()).height());
+    }
+    // A plain text equal to the attributed text's string still takes the place of the attributes,
+    // and taking no attributed text away from a plain text clears it.
+    label->setAttributedText(AttributedString("短"));
+    label->setText("短");
+    EXPECT_FALSE(label->attributedText());
+    label->setAttributedText(std::nullopt);
+    EXPECT_EQ(label->text(), "");
 }
 
 TEST_F(ControlTest, LabelShrinksItsFontToFitWhenAsked)
