@@ -97,7 +97,8 @@ private:
     qx::Value m_firstImage;
     qx::Value m_allImages { qx::Value::array() };
     uint64_t m_saveDoneObserver { 0 };
-    std::vector<std::pair<uint64_t, IsModifyObserver>> m_isModifyObservers;
+    // Replaced, never changed in place, as the field models keep theirs.
+    std::shared_ptr<const std::vector<std::pair<uint64_t, IsModifyObserver>>> m_isModifyObservers;
     uint64_t m_nextObserverToken { 1 };
     bool m_unlinked { false };
 };
