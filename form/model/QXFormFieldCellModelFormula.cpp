@@ -446,8 +446,9 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
         std::weak_ptr<QXSubFormCellModel> line;
         FormulaSnapshot snapshot;
     };
-    // A column's lines are read and computed in batches: the rule queue computes one batch while
-    // the main queue reads the next. The results are set together, after the last batch.
+    // A column's lines are read, computed and set in batches: while the rule queue computes one
+    // batch, the main queue reads the next or sets the results of the one before, in line order.
+    // The summaries follow once, after the last batch.
     struct Batch {
         std::vector<Job> jobs;
         std::vector<Value> results;
@@ -465,10 +466,28 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
             }
         }
     };
+    int depth = message ? message->chainDepth() + 1 : 1;
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
+    // Whether a batch set a value; read by the last batch's task. Main queue only.
+    auto changedAny = std::make_shared<bool>(false);
+    auto setResults = [weakSelf, changedAny, depth](const Batch& batch) {
+        if (!weakSelf.lock())
+            return;
+        for (size_t i = 0; i < batch.jobs.size(); ++i) {
+            auto target = batch.jobs[i].target.lock();
+            const Value& result = batch.results[i];
+            if (!target || !QXCommonUtil::checkNotNull(result))
+                continue;
+            if (!target->setComputedValue(resultValue(target, result), depth))
+                continue;
+            *changedAny = true;
+            if (auto line = batch.jobs[i].line.lock())
+                line->storeComputedCell(target);
+        }
+    };
     // The values are read now, so the slot is free again now: a message that arrives while the
     // computation is under way schedules a run of its own with the newer values instead of being lost.
     clearRuleSlot(RuleSlot::autoFillFormulation);
-    auto batches = std::make_shared<std::vector<std::shared_ptr<Batch>>>();
     auto batch = std::make_shared<Batch>();
     SnapshotBuilder builder(*this, *rulesState);
     auto sameLine = sameLineFieldsDic();
@@ -485,10 +504,9 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
                     continue;
                 batch->jobs.push_back({ cell, line, builder.build(cell) });
                 if (batch->jobs.size() == batchSize) {
-                    batches->push_back(batch);
-                    QXRuleQueue::shared().run([rulesState, batch, evaluate]() -> qx::Task {
+                    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults]() -> qx::Task {
                         evaluate(*rulesState, *batch);
-                        return nullptr;
+                        return [batch, setResults] { setResults(*batch); };
                     });
                     batch = std::make_shared<Batch>();
                 }
@@ -497,33 +515,17 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
     } else {
         batch->jobs.push_back({ self, {}, builder.build(self) });
     }
-    batches->push_back(batch);
 
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
     std::weak_ptr<QXFormFieldCellModel> weakList = list;
-    int depth = message ? message->chainDepth() + 1 : 1;
-    QXRuleQueue::shared().run([rulesState, batch, batches, evaluate, weakSelf, weakList, message, isColumnModel, depth]() -> qx::Task {
+    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults, changedAny, weakSelf, weakList, message, isColumnModel]() -> qx::Task {
         evaluate(*rulesState, *batch);
-        return [batches, weakSelf, weakList, message, isColumnModel, depth] {
+        return [batch, setResults, changedAny, weakSelf, weakList, message, isColumnModel] {
+            setResults(*batch);
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            bool changedAny = false;
-            for (auto& done : *batches) {
-                for (size_t i = 0; i < done->jobs.size(); ++i) {
-                    auto target = done->jobs[i].target.lock();
-                    const Value& result = done->results[i];
-                    if (!target || !QXCommonUtil::checkNotNull(result))
-                        continue;
-                    if (!target->setComputedValue(resultValue(target, result), depth))
-                        continue;
-                    changedAny = true;
-                    if (auto line = done->jobs[i].line.lock())
-                        line->storeComputedCell(target);
-                }
-            }
             auto list = weakList.lock();
-            if (changedAny && list) {
+            if (*changedAny && list) {
                 if (!isColumnModel) {
                     auto notice = QXPassiveMessageModel::create();
                     notice->setLastSenderlineNumber(self->lineNumber());

@@ -69,7 +69,11 @@ public:
     void setOrderIndex(int64_t value) { m_orderIndex = value; }
     const qx::Value& firstImage() const { return m_firstImage; }
     const qx::Value& allImages() const { return m_allImages; }
-    bool isDeleted() const { return m_dataDic.get("Action").stringValue() == "delete"; }
+    bool isDeleted() const
+    {
+        qx::Value action = m_dataDic.get("Action");
+        return action.isString() ? action.asString() == "delete" : action.stringValue() == "delete";
+    }
 
     // Takes the line's fields out of the form's maps and the line out of its list field.
     void unlinkFromForm();
