@@ -240,7 +240,7 @@ public:
             if (!field)
                 field = lookUp(affectedLine, id);
             if (field) {
-                text = replaceAll(std::move(text), id, valueForm(field));
+                text = replaceAll(std::move(text), id, lineValueText(field));
                 continue;
             }
             text = replaceAll(std::move(text), id, formField(id).text);
@@ -353,6 +353,19 @@ private:
         std::string text;
     };
 
+    // A text cell's value as a formula reads it, quoted once per text for all lines: a filter over a
+    // column of a long list meets the same few texts again and again.
+    std::string lineValueText(const FieldPointer& field)
+    {
+        if (field->isNumberField() || !field->value().isString())
+            return valueForm(field);
+        const std::string& value = field->value().asString();
+        auto found = m_quotedTexts.find(value);
+        if (found == m_quotedTexts.end())
+            found = m_quotedTexts.emplace(value, valueForm(field)).first;
+        return found->second;
+    }
+
     // A field of the form and its value as a formula reads it, looked up once per builder: the
     // builder lives within one task on the main queue, where the values do not change meanwhile.
     const FormValue& formField(const std::string& id)
@@ -370,6 +383,7 @@ private:
     std::shared_ptr<const std::string> m_formula;
     std::vector<ValueController> m_valueControllers;
     std::unordered_map<std::string, FormValue> m_formValues;
+    std::unordered_map<std::string, std::string> m_quotedTexts;
 };
 
 } // namespace
