@@ -368,9 +368,9 @@ qx::Value FormulaEngine::calcExpression(std::vector<FormulaToken>& tokens)
         size_t needed = token.type() == FormulaToken::Not ? 1 : 2;
         if (values.size() < needed)
             fail();
-        std::vector<qx::Value> operands(values.end() - static_cast<std::ptrdiff_t>(needed), values.end());
+        // The operands are read where they stand on the stack, then taken off.
+        qx::Value result = calculate(token.type(), values[values.size() - needed], values.back());
         values.resize(values.size() - needed);
-        qx::Value result = calculate(token.type(), operands);
         token.setType(FormulaToken::Number);
         token.setNumeric(result);
         values.push_back(std::move(result));
@@ -387,10 +387,44 @@ qx::Value FormulaEngine::calcExpression(std::vector<FormulaToken>& tokens)
 
 qx::Value FormulaEngine::calculate(int type, const std::vector<qx::Value>& operands)
 {
-    if (type == FormulaToken::LeftParenthesis || type == FormulaToken::RightParenthesis || operands.empty())
+    if (operands.empty())
         return {};
-    std::string a = textForm(operands.front());
-    std::string b = textForm(operands.back());
+    return calculate(type, operands.front(), operands.back());
+}
+
+namespace {
+
+// An operand's text: a text value is read in place, any other value is printed.
+class OperandText {
+public:
+    explicit OperandText(const qx::Value& value)
+    {
+        if (value.isString()) {
+            m_text = value.asString();
+        } else {
+            m_printed = textForm(value);
+            m_text = m_printed;
+        }
+    }
+    OperandText(const OperandText&) = delete;
+    OperandText& operator=(const OperandText&) = delete;
+    operator std::string_view() const { return m_text; }
+
+private:
+    std::string m_printed;
+    std::string_view m_text;
+};
+
+} // namespace
+
+qx::Value FormulaEngine::calculate(int type, const qx::Value& first, const qx::Value& last)
+{
+    if (type == FormulaToken::LeftParenthesis || type == FormulaToken::RightParenthesis)
+        return {};
+    OperandText aText(first);
+    OperandText bText(last);
+    std::string_view a = aText;
+    std::string_view b = bText;
     bool isString = FormulaToken::isString(a) || FormulaToken::isString(b);
     bool isDate = FormulaToken::isDatetime(a) || FormulaToken::isDatetime(b);
     using FormulaNumber::printResult;
@@ -473,6 +507,12 @@ bool FormulaEngine::convertToBool(std::string_view text)
 
 double FormulaEngine::convertToDecimal(std::string_view text)
 {
+    // Most operands are plain numbers and are read in place.
+    if (text.find('"') == std::string_view::npos) {
+        if (!FormulaToken::isNumerics(text))
+            fail(std::string(text) + " 操作数非法，不是数值");
+        return FormulaText::parseDecimal(text);
+    }
     std::string number = removeAll(text, '"');
     if (!FormulaToken::isNumerics(number))
         fail(number + " 操作数非法，不是数值");

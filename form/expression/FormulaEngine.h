@@ -32,6 +32,8 @@ public:
     static qx::Value calcExpression(std::vector<FormulaToken>&);
     // One operator applied to its operands in formula order (one for "!", two otherwise).
     static qx::Value calculate(int type, const std::vector<qx::Value>& operands);
+    // The same with the first and the last operand read where they stand (the same value for "!").
+    static qx::Value calculate(int type, const qx::Value& first, const qx::Value& last);
 
     // The truth of an operand's text form; raises unless the text is a number, "true" or "false".
     static bool convertToBool(std::string_view);

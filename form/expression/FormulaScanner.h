@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Cuts one formula text into tokens, front to back. Positions count UTF-16 units, as the
 // platform's string indexes do, and appear in the messages of the errors the scanner raises.
@@ -15,7 +16,7 @@ public:
     // The index of the next character to read.
     size_t position() const { return m_position; }
     // The length of the formula in UTF-16 units.
-    size_t length() const { return m_text.size(); }
+    size_t length() const { return m_isASCII ? m_expression.size() : m_text.size(); }
 
     // The next token, or nothing at the end of the text. Raises FormulaError for a second blank
     // inside one token and for a token that is no operator, number, text or date.
@@ -25,7 +26,12 @@ public:
     [[noreturn]] static void releasAssert(std::string message = {});
 
 private:
+    template<typename Char>
+    std::optional<FormulaToken> readNodeIn(std::basic_string_view<Char> text);
+
     std::string m_expression;
+    // An ASCII formula, the usual kind, is read in place: its UTF-16 units are its bytes.
+    bool m_isASCII { false };
     std::u16string m_text;
     size_t m_position { 0 };
 };

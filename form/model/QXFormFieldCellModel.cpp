@@ -147,7 +147,8 @@ void QXFormFieldCellModel::setValue(const Value& newValue)
                 value = Value(numberText(value, m_tailDigits.intValue()));
             if (m_isUsePassiveRules) {
                 if (m_isHaveSetValue) {
-                    if (m_value.description() != value.description()) {
+                    bool changed = m_value.isString() && value.isString() ? m_value.asString() != value.asString() : m_value.description() != value.description();
+                    if (changed) {
                         m_value = value;
                         countHeight(true);
                         if (m_fieldValueChangeBlock) {
@@ -420,13 +421,17 @@ void QXFormFieldCellModel::setIsModify(bool value)
 {
     m_isModify = value;
     auto observers = m_isModifyObservers;
-    for (auto& observer : observers)
+    if (!observers)
+        return;
+    for (auto& observer : *observers)
         observer(value);
 }
 
 void QXFormFieldCellModel::addIsModifyObserver(IsModifyObserver observer)
 {
-    m_isModifyObservers.push_back(std::move(observer));
+    auto observers = m_isModifyObservers ? std::make_shared<std::vector<IsModifyObserver>>(*m_isModifyObservers) : std::make_shared<std::vector<IsModifyObserver>>();
+    observers->push_back(std::move(observer));
+    m_isModifyObservers = std::move(observers);
 }
 
 void QXFormFieldCellModel::setExpression(Value value)
@@ -550,6 +555,17 @@ void QXFormFieldCellModel::appendSubFormLine(std::shared_ptr<QXSubFormCellModel>
     m_subFormLines.push_back(std::move(line));
 }
 
+void QXFormFieldCellModel::removeSubFormLine(const std::shared_ptr<QXSubFormCellModel>& line, bool moveToEnd)
+{
+    std::lock_guard lock(m_realDataSourceLock);
+    std::erase(m_subFormLines, line);
+    m_subFormLineSet.erase(line.get());
+    if (moveToEnd) {
+        m_subFormLineSet.insert(line.get());
+        m_subFormLines.push_back(line);
+    }
+}
+
 void QXFormFieldCellModel::unlinkFromForm()
 {
     if (auto map = formDicWithFieldId()) {
@@ -572,7 +588,7 @@ void QXFormFieldCellModel::unlinkFromForm()
         m_value = Value();
     }
     m_formDicWithFieldId.reset();
-    m_isModifyObservers.clear();
+    m_isModifyObservers.reset();
 }
 
 std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::findControllerField(const std::string& id) const

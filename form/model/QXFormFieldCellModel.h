@@ -135,12 +135,17 @@ public:
     // hasSubFormLine() and appends with appendSubFormLine(), which take constant time, so that work
     // done once per line stays linear in the number of lines.
     std::vector<std::shared_ptr<QXSubFormCellModel>> subFormLines() const;
+    // The lines in place, for reading on the main queue, which alone changes them: no copy, no lock.
+    // The reference holds until the lines change, so a loop over it must not add or remove lines.
+    const std::vector<std::shared_ptr<QXSubFormCellModel>>& subFormLinesInPlace() const { return m_subFormLines; }
     void setSubFormLines(std::vector<std::shared_ptr<QXSubFormCellModel>>);
     bool hasSubFormLine(const QXSubFormCellModel*) const;
     // One line by its position without copying the list, for the rows of a long line list.
     size_t subFormLineCount() const;
     std::shared_ptr<QXSubFormCellModel> subFormLineAt(size_t index) const;
     void appendSubFormLine(std::shared_ptr<QXSubFormCellModel>);
+    // Takes one line out of the lines in place; with `moveToEnd` it stands again after the last line.
+    void removeSubFormLine(const std::shared_ptr<QXSubFormCellModel>&, bool moveToEnd);
 
     // Field rules: the bindings, the rule messages and the rule works live in
     // QXFormFieldCellModelRules.cpp and the files beside it; their state in QXFieldRules.
@@ -386,7 +391,9 @@ private:
     qx::Value m_alertString;
     qx::Value m_listFieldId;
 
-    std::vector<IsModifyObserver> m_isModifyObservers;
+    // Replaced, never changed in place: a delivery holds the list it started with, so observers
+    // run without the list being copied for every change of the flag.
+    std::shared_ptr<const std::vector<IsModifyObserver>> m_isModifyObservers;
     // Each option-list load gets a number; an answer that is not for the latest load is dropped, so a
     // slow earlier answer never overwrites a newer search.
     uint64_t m_dataSourceLoadSerial { 0 };

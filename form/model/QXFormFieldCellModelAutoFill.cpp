@@ -364,10 +364,13 @@ void QXFormFieldCellModel::requestServerFormulation()
             qx::NotificationCenter::defaultCenter().postValue("saveSubFormDone" + self->m_listFieldId.stringValue(), notice->dictionary());
             if (map && list != map->end()) {
                 auto sameLine = self->sameLineFieldsDic();
-                for (auto& line : list->second->subFormLines()) {
+                std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
+                for (auto& line : list->second->subFormLinesInPlace()) {
                     if (line->sameLineFieldsDic() == sameLine)
-                        line->refreshDataDic();
+                        ownLines.push_back(line);
                 }
+                for (auto& line : ownLines)
+                    line->refreshDataDic();
                 list->second->countSubFormFieldsUsePassiveRule(true, message, false);
             }
         },

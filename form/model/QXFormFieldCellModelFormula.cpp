@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 
 // Formulas of computed fields. A computation has two halves: reading the values the formula needs
 // into a snapshot, which happens on the main queue where the field models live, and putting them in
@@ -76,7 +78,8 @@ struct FormulaSnapshot {
         size_t lineCount { 0 };
         std::vector<AggregateLine> lines;
     };
-    std::string formula;
+    // Shared by the snapshots of all lines of a column.
+    std::shared_ptr<const std::string> formula;
     std::vector<Reference> values;
     std::vector<Aggregate> aggregates;
 };
@@ -141,14 +144,14 @@ Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggrega
 
 std::string render(QXFieldRules& rules, const FormulaSnapshot& snapshot)
 {
-    std::string text = snapshot.formula;
+    std::string text = snapshot.formula ? *snapshot.formula : std::string();
     for (auto& reference : snapshot.values) {
         bool holds = reference.filter.empty() || filterHolds(rules, reference.filter);
-        text = replaceAll(text, reference.id, holds ? reference.text : "0");
+        text = replaceAll(std::move(text), reference.id, holds ? reference.text : "0");
     }
     for (auto& aggregate : snapshot.aggregates) {
         Value result = aggregate.computed ? aggregateOf(rules, aggregate) : aggregate.summaryText;
-        text = replaceAll(text, aggregate.id, QXCommonUtil::checkNotNull(result) ? result.description() : "0");
+        text = replaceAll(std::move(text), aggregate.id, QXCommonUtil::checkNotNull(result) ? result.description() : "0");
     }
     return text;
 }
@@ -210,21 +213,44 @@ public:
     {
     }
 
-    // The filter record with the values in place, reading the counted line, then the affected
-    // field's line, then the form.
-    std::string filterText(const Value& record, const FieldPointer& controller, const FieldPointer& affected)
+    // A filter record read once: its condition text and the ids whose values go into it.
+    struct Condition {
+        std::string text;
+        std::vector<std::string> ids;
+    };
+
+    static Condition conditionOf(const Value& record)
     {
-        std::string text = record.get("condition").stringValue();
-        for (auto& idValue : record.get("conditionControllers").items()) {
-            std::string id = idValue.stringValue();
-            FieldPointer field = controller ? lookUp(controller->sameLineFieldsDic(), id) : nullptr;
-            if (!field && affected)
-                field = lookUp(affected->sameLineFieldsDic(), id);
+        Condition condition;
+        condition.text = record.get("condition").stringValue();
+        for (auto& idValue : record.get("conditionControllers").items())
+            condition.ids.push_back(idValue.stringValue());
+        return condition;
+    }
+
+    // The filter with the values in place, reading the counted line, then the affected field's
+    // line, then the form.
+    std::string filterText(const Condition& condition, const FieldPointer& controller, const FieldPointer& affected)
+    {
+        std::string text = condition.text;
+        auto controllerLine = controller ? controller->sameLineFieldsDic() : nullptr;
+        auto affectedLine = affected ? affected->sameLineFieldsDic() : nullptr;
+        for (auto& id : condition.ids) {
+            FieldPointer field = lookUp(controllerLine, id);
             if (!field)
-                field = lookUp(m_map, id);
-            text = replaceAll(text, id, valueForm(field));
+                field = lookUp(affectedLine, id);
+            if (field) {
+                text = replaceAll(std::move(text), id, lineValueText(field));
+                continue;
+            }
+            text = replaceAll(std::move(text), id, formField(id).text);
         }
         return text;
+    }
+
+    std::string filterText(const Value& record, const FieldPointer& controller, const FieldPointer& affected)
+    {
+        return filterText(conditionOf(record), controller, affected);
     }
 
     FieldPointer listOfColumn(const std::string& columnId)
@@ -247,7 +273,10 @@ public:
         if (!column || !list)
             return result;
         result.kind = column->summary().stringValue();
-        for (auto& line : list->subFormLines()) {
+        Condition condition = result.filtered ? conditionOf(record) : Condition();
+        const auto& lines = list->subFormLinesInPlace();
+        result.lines.reserve(lines.size());
+        for (auto& line : lines) {
             if (!isLiveLine(line))
                 continue;
             ++result.lineCount;
@@ -258,7 +287,7 @@ public:
             FormulaSnapshot::AggregateLine entry;
             entry.value = cell ? cell->value() : Value();
             if (result.filtered)
-                entry.filter = filterText(record, cell, affected);
+                entry.filter = filterText(condition, cell, affected);
             result.lines.push_back(std::move(entry));
         }
         return result;
@@ -267,16 +296,34 @@ public:
     FormulaSnapshot build(const FieldPointer& affected)
     {
         FormulaSnapshot snapshot;
-        snapshot.formula = m_rules.formulationWithFieldId.stringValue();
-        for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
-            std::string id = idValue.stringValue();
-            FieldPointer field = affected ? lookUp(affected->sameLineFieldsDic(), id) : nullptr;
-            if (!field)
-                field = lookUp(m_map, id);
-            FormulaSnapshot::Reference reference { id, valueForm(field), {} };
-            Value record = m_rules.formulationConditionDic.get(id);
-            if (record.isDictionary() && field && QXCommonUtil::checkNotNull(field->value()))
-                reference.filter = filterText(record, field, affected);
+        // The formula and the ids it reads are the same for every line of a column: read once.
+        if (!m_formula) {
+            m_formula = std::make_shared<const std::string>(m_rules.formulationWithFieldId.stringValue());
+            for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
+                ValueController controller;
+                controller.id = idValue.stringValue();
+                Value record = m_rules.formulationConditionDic.get(controller.id);
+                if (record.isDictionary())
+                    controller.condition = conditionOf(record);
+                m_valueControllers.push_back(std::move(controller));
+            }
+        }
+        snapshot.formula = m_formula;
+        auto affectedLine = affected ? affected->sameLineFieldsDic() : nullptr;
+        snapshot.values.reserve(m_valueControllers.size());
+        for (auto& controller : m_valueControllers) {
+            FieldPointer field = lookUp(affectedLine, controller.id);
+            FormulaSnapshot::Reference reference { controller.id, {}, {} };
+            if (field) {
+                reference.text = valueForm(field);
+            } else {
+                // A field of the form reads the same for every line.
+                auto& formValue = formField(controller.id);
+                field = formValue.field;
+                reference.text = formValue.text;
+            }
+            if (controller.condition && field && QXCommonUtil::checkNotNull(field->value()))
+                reference.filter = filterText(*controller.condition, field, affected);
             snapshot.values.push_back(std::move(reference));
         }
         for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items()) {
@@ -297,9 +344,46 @@ public:
     }
 
 private:
+    struct ValueController {
+        std::string id;
+        std::optional<Condition> condition;
+    };
+    struct FormValue {
+        FieldPointer field;
+        std::string text;
+    };
+
+    // A text cell's value as a formula reads it, quoted once per text for all lines: a filter over a
+    // column of a long list meets the same few texts again and again.
+    std::string lineValueText(const FieldPointer& field)
+    {
+        if (field->isNumberField() || !field->value().isString())
+            return valueForm(field);
+        const std::string& value = field->value().asString();
+        auto found = m_quotedTexts.find(value);
+        if (found == m_quotedTexts.end())
+            found = m_quotedTexts.emplace(value, valueForm(field)).first;
+        return found->second;
+    }
+
+    // A field of the form and its value as a formula reads it, looked up once per builder: the
+    // builder lives within one task on the main queue, where the values do not change meanwhile.
+    const FormValue& formField(const std::string& id)
+    {
+        auto found = m_formValues.find(id);
+        if (found != m_formValues.end())
+            return found->second;
+        FieldPointer field = lookUp(m_map, id);
+        return m_formValues.emplace(id, FormValue { field, valueForm(field) }).first->second;
+    }
+
     QXFormFieldCellModel& m_owner;
     QXFieldRules& m_rules;
     QXFormFieldMapPointer m_map;
+    std::shared_ptr<const std::string> m_formula;
+    std::vector<ValueController> m_valueControllers;
+    std::unordered_map<std::string, FormValue> m_formValues;
+    std::unordered_map<std::string, std::string> m_quotedTexts;
 };
 
 } // namespace
@@ -376,10 +460,49 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
         std::weak_ptr<QXSubFormCellModel> line;
         FormulaSnapshot snapshot;
     };
+    // A column's lines are read, computed and set in batches: while the rule queue computes one
+    // batch, the main queue reads the next or sets the results of the one before, in line order.
+    // The summaries follow once, after the last batch.
+    struct Batch {
+        std::vector<Job> jobs;
+        std::vector<Value> results;
+    };
+    static constexpr size_t batchSize = 256;
+    auto evaluate = [](QXFieldRules& rules, Batch& batch) {
+        batch.results.reserve(batch.jobs.size());
+        for (auto& job : batch.jobs) {
+            try {
+                batch.results.push_back(evaluateChain(rules, render(rules, job.snapshot)));
+            } catch (...) {
+                // A formula that fails leaves its field as it was.
+                qx::Log::caughtException("a formula");
+                batch.results.push_back(Value());
+            }
+        }
+    };
+    int depth = message ? message->chainDepth() + 1 : 1;
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
+    // Whether a batch set a value; read by the last batch's task. Main queue only.
+    auto changedAny = std::make_shared<bool>(false);
+    auto setResults = [weakSelf, changedAny, depth](const Batch& batch) {
+        if (!weakSelf.lock())
+            return;
+        for (size_t i = 0; i < batch.jobs.size(); ++i) {
+            auto target = batch.jobs[i].target.lock();
+            const Value& result = batch.results[i];
+            if (!target || !QXCommonUtil::checkNotNull(result))
+                continue;
+            if (!target->setComputedValue(resultValue(target, result), depth))
+                continue;
+            *changedAny = true;
+            if (auto line = batch.jobs[i].line.lock())
+                line->storeComputedCell(target);
+        }
+    };
     // The values are read now, so the slot is free again now: a message that arrives while the
     // computation is under way schedules a run of its own with the newer values instead of being lost.
     clearRuleSlot(RuleSlot::autoFillFormulation);
-    auto jobs = std::make_shared<std::vector<Job>>();
+    auto batch = std::make_shared<Batch>();
     SnapshotBuilder builder(*this, *rulesState);
     auto sameLine = sameLineFieldsDic();
     bool isColumnModel = m_lineNumber == 0 && sameLine && !sameLine->empty();
@@ -387,60 +510,49 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
     if (isColumnModel) {
         if (list) {
             std::string id = m_Id.stringValue();
-            for (auto& line : list->subFormLines()) {
+            for (auto& line : list->subFormLinesInPlace()) {
                 if (line->fieldsArray().empty() || !isLiveLine(line))
                     continue;
                 auto cell = lookUp(line->sameLineFieldsDic(), id);
-                if (cell)
-                    jobs->push_back({ cell, line, builder.build(cell) });
+                if (!cell)
+                    continue;
+                batch->jobs.push_back({ cell, line, builder.build(cell) });
+                if (batch->jobs.size() == batchSize) {
+                    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults]() -> qx::Task {
+                        evaluate(*rulesState, *batch);
+                        return [batch, setResults] { setResults(*batch); };
+                    });
+                    batch = std::make_shared<Batch>();
+                }
             }
         }
     } else {
-        jobs->push_back({ self, {}, builder.build(self) });
+        batch->jobs.push_back({ self, {}, builder.build(self) });
     }
 
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
     std::weak_ptr<QXFormFieldCellModel> weakList = list;
-    int depth = message ? message->chainDepth() + 1 : 1;
-    QXRuleQueue::shared().run([rulesState, jobs, weakSelf, weakList, message, isColumnModel, depth]() -> qx::Task {
-        auto results = std::make_shared<std::vector<Value>>();
-        for (auto& job : *jobs) {
-            try {
-                results->push_back(evaluateChain(*rulesState, render(*rulesState, job.snapshot)));
-            } catch (...) {
-                // A formula that fails leaves its field as it was.
-                qx::Log::caughtException("a formula");
-                results->push_back(Value());
-            }
-        }
-        return [jobs, results, weakSelf, weakList, message, isColumnModel, depth] {
+    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults, changedAny, weakSelf, weakList, message, isColumnModel]() -> qx::Task {
+        evaluate(*rulesState, *batch);
+        return [batch, setResults, changedAny, weakSelf, weakList, message, isColumnModel] {
+            setResults(*batch);
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            bool changedAny = false;
-            for (size_t i = 0; i < jobs->size(); ++i) {
-                auto target = (*jobs)[i].target.lock();
-                const Value& result = (*results)[i];
-                if (!target || !QXCommonUtil::checkNotNull(result))
-                    continue;
-                if (!target->setComputedValue(resultValue(target, result), depth))
-                    continue;
-                changedAny = true;
-                if (auto line = (*jobs)[i].line.lock())
-                    line->storeComputedCell(target);
-            }
             auto list = weakList.lock();
-            if (changedAny && list) {
+            if (*changedAny && list) {
                 if (!isColumnModel) {
                     auto notice = QXPassiveMessageModel::create();
                     notice->setLastSenderlineNumber(self->lineNumber());
                     notice->setMessageName(Value("saveSubFormDone"));
                     qx::NotificationCenter::defaultCenter().postValue("saveSubFormDone" + list->Id().stringValue(), notice->dictionary());
                     auto sameLine = self->sameLineFieldsDic();
-                    for (auto& line : list->subFormLines()) {
+                    std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
+                    for (auto& line : list->subFormLinesInPlace()) {
                         if (line->sameLineFieldsDic() == sameLine)
-                            line->refreshDataDic();
+                            ownLines.push_back(line);
                     }
+                    for (auto& line : ownLines)
+                        line->refreshDataDic();
                 }
                 // The lines' sums, averages and the formulas reading them follow the new results.
                 list->countSubFormFieldsUsePassiveRule(true, message, false);
@@ -456,7 +568,7 @@ void QXFormFieldCellModel::countSubFormFieldsUsePassiveRule(bool usePassiveRule,
     if (!m_rules || m_rules->countResultArray.empty())
         return;
     auto map = formDicWithFieldId();
-    auto lines = subFormLines();
+    const auto& lines = subFormLinesInPlace();
     auto& summaries = m_rules->countResultArray;
     // The columns are read in one pass over the lines. The lines' records list their keys in the
     // same order, so each column remembers where it found its key and looks there first.

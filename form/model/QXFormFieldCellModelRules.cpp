@@ -56,12 +56,21 @@ const qx::Regex& serverReferencePattern()
 // connectives as operators.
 std::string normaliseFormula(const std::string& text)
 {
+    // Every cell of a list column normalises the same formula, so each thread remembers the texts.
+    thread_local std::unordered_map<std::string, std::string> normalised;
+    auto found = normalised.find(text);
+    if (found != normalised.end())
+        return found->second;
     static const qx::Regex blanks("[\\s_]+");
     std::string result = replaceAll(text, "/'", "\"");
     result = blanks.replaceAll(result, "");
     result = replaceAll(result, "并且", "&&");
     result = replaceAll(result, "或者", "||");
-    return replaceAll(result, "否则", "else");
+    result = replaceAll(result, "否则", "else");
+    if (normalised.size() >= 1024)
+        normalised.clear();
+    normalised.emplace(text, result);
+    return result;
 }
 
 } // namespace

@@ -282,7 +282,7 @@ void QXSubFormCellModel::changeSubFormAction(int action)
         // it must not copy or search the whole line list.
         if (isCreated && !father->hasSubFormLine(this)) {
             // Deleted stored lines stay among the lines until the form is saved; they are not counted.
-            auto lines = father->subFormLines();
+            const auto& lines = father->subFormLinesInPlace();
             auto n = static_cast<int64_t>(std::count_if(lines.begin(), lines.end(), [](auto& line) { return !line->isDeleted(); }));
             father->appendSubFormLine(self);
             father->appendLineRecord(m_dataDic);
@@ -301,8 +301,6 @@ void QXSubFormCellModel::changeSubFormAction(int action)
             father->setHeight(father->height() - 60);
         else if (m >= 0 && m <= 19)
             father->setHeight(father->height() - (m_height + 10) - (m == 0 ? 20 : 0));
-        auto lines = father->subFormLines();
-        lines.erase(std::remove(lines.begin(), lines.end(), self), lines.end());
         if (!isCreated) {
             auto formMap = father->formDicWithFieldId();
             for (auto& field : m_fieldsArray) {
@@ -326,7 +324,6 @@ void QXSubFormCellModel::changeSubFormAction(int action)
                     break;
                 }
             }
-            lines.push_back(self);
             m_dataDic.set("Action", "delete");
             stopObservingSaveDone();
         } else {
@@ -338,7 +335,8 @@ void QXSubFormCellModel::changeSubFormAction(int action)
                 }
             }
         }
-        father->setSubFormLines(lines);
+        // A deleted stored line waits after the others until the form is saved.
+        father->removeSubFormLine(self, !isCreated);
     }
     setIsModify(true);
 }
@@ -370,20 +368,29 @@ void QXSubFormCellModel::setIsModify(bool value)
             father->setIsModify(true);
     }
     auto observers = m_isModifyObservers;
-    for (auto& entry : observers)
+    if (!observers)
+        return;
+    for (auto& entry : *observers)
         entry.second(value);
 }
 
 uint64_t QXSubFormCellModel::addIsModifyObserver(IsModifyObserver observer)
 {
     uint64_t token = m_nextObserverToken++;
-    m_isModifyObservers.emplace_back(token, std::move(observer));
+    using List = std::vector<std::pair<uint64_t, IsModifyObserver>>;
+    auto observers = m_isModifyObservers ? std::make_shared<List>(*m_isModifyObservers) : std::make_shared<List>();
+    observers->emplace_back(token, std::move(observer));
+    m_isModifyObservers = std::move(observers);
     return token;
 }
 
 void QXSubFormCellModel::removeIsModifyObserver(uint64_t token)
 {
-    std::erase_if(m_isModifyObservers, [token](auto& entry) { return entry.first == token; });
+    if (!m_isModifyObservers)
+        return;
+    auto observers = std::make_shared<std::vector<std::pair<uint64_t, IsModifyObserver>>>(*m_isModifyObservers);
+    std::erase_if(*observers, [token](auto& entry) { return entry.first == token; });
+    m_isModifyObservers = std::move(observers);
 }
 
 void QXSubFormCellModel::unlinkFromForm()

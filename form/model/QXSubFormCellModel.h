@@ -69,7 +69,11 @@ public:
     void setOrderIndex(int64_t value) { m_orderIndex = value; }
     const qx::Value& firstImage() const { return m_firstImage; }
     const qx::Value& allImages() const { return m_allImages; }
-    bool isDeleted() const { return m_dataDic.get("Action").stringValue() == "delete"; }
+    bool isDeleted() const
+    {
+        qx::Value action = m_dataDic.get("Action");
+        return action.isString() ? action.asString() == "delete" : action.stringValue() == "delete";
+    }
 
     // Takes the line's fields out of the form's maps and the line out of its list field.
     void unlinkFromForm();
@@ -97,7 +101,8 @@ private:
     qx::Value m_firstImage;
     qx::Value m_allImages { qx::Value::array() };
     uint64_t m_saveDoneObserver { 0 };
-    std::vector<std::pair<uint64_t, IsModifyObserver>> m_isModifyObservers;
+    // Replaced, never changed in place, as the field models keep theirs.
+    std::shared_ptr<const std::vector<std::pair<uint64_t, IsModifyObserver>>> m_isModifyObservers;
     uint64_t m_nextObserverToken { 1 };
     bool m_unlinked { false };
 };

@@ -45,7 +45,9 @@ void NotificationCenter::removeObserver(ObserverToken token)
             return;
         auto bucket = name->second.empty() ? m_observersByName.end() : m_observersByName.find(name->second);
         auto& list = name->second.empty() ? m_observersOfEveryName : bucket->second;
-        auto found = std::find_if(list.begin(), list.end(), [&](auto& observer) { return observer->token == token; });
+        // Each list is in registration order, so by token: a form's thousands of line observers of
+        // one name are found without walking the list.
+        auto found = std::lower_bound(list.begin(), list.end(), token, [](auto& observer, ObserverToken wanted) { return observer->token < wanted; });
         removed = *found;
         removed->removed = true;
         list.erase(found);

@@ -186,6 +186,33 @@ TEST_F(QXFormRulesServerTest, ColumnResultsStoreOnlyTheComputedCellOfEachLine)
     EXPECT_EQ(name->value(), keptName);
 }
 
+// A column of more lines than the rules read and compute in one batch: every line gets its own
+// result, in its own order, and the column's summary counts them all.
+TEST_F(QXFormRulesServerTest, ColumnResultsReachEveryLineOfALongList)
+{
+    load();
+    auto items = field("r-items");
+    auto defaults = items->subFormLines();
+    ASSERT_EQ(defaults.size(), 2u);
+    Value records = Value::array();
+    for (int i = 0; i < 150; ++i) {
+        for (auto& line : defaults)
+            records.append(line->dataDic().copy());
+    }
+    items->setValue(records);
+    rulesSettle();
+
+    set("r-rate", "10");
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 300u);
+    int wrong = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        wrong += lines[i]->dataDic().get("Net") != Value(i % 2 ? "54.00" : "225.00");
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(summary("r-items", "l-net"), Value("139.50"));
+    EXPECT_EQ(value("r-lines-total"), Value("46500.00"));
+}
+
 TEST_F(QXFormRulesServerTest, AppearanceAndOptionListsFollowTheirControllers)
 {
     load();
