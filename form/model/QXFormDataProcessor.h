@@ -57,6 +57,8 @@ public:
     void loadFormDataWithFinishedBlock(FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, const qx::Value& status, FinishedBlock);
+    // Fills the values; the filling itself is a hook point of that name (a hook that throws fails the
+    // load). The first load fills its models before they are published, on the global queue.
     void fillValueToFieldsWithData(const qx::Value& data, bool isMarkModify, const qx::Value& status, FinishedBlock);
     // Resets every field and applies the defaults; runs through the hook point of that name.
     void checkDefautAutoFill();

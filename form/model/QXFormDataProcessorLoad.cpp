@@ -89,10 +89,13 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
     if (auto build = std::exchange(m_pendingBuild, nullptr)) {
         // The first load's models are still the build's: they are filled on the global queue and
         // handed over with their values.
+        const QXFormDataProcessor* identity = this;
         QXFormBuild::run(
             build,
-            [data, isMarkModify, context](QXFormBuild& build) {
-                fillFields(build.formDicWithFieldId, build.formDicWithFieldName, build.groups, data, isMarkModify, context, build.attachmentFields);
+            [data, isMarkModify, context, identity](QXFormBuild& build) {
+                qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "fillValueToFieldsWithData", const_cast<QXFormDataProcessor*>(identity), [&] {
+                    fillFields(build.formDicWithFieldId, build.formDicWithFieldName, build.groups, data, isMarkModify, context, build.attachmentFields);
+                });
             },
             [weakSelf, finished](const std::shared_ptr<QXFormBuild>& build) {
                 auto self = weakSelf.lock();
@@ -116,7 +119,9 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
             return;
         std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
         try {
-            fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context, attachmentFields);
+            qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "fillValueToFieldsWithData", self.get(), [&] {
+                fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context, attachmentFields);
+            });
         } catch (...) {
             qx::Log::caughtException("filling a form's values");
             if (finished)
