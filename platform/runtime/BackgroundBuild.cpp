@@ -5,6 +5,7 @@ namespace qx {
 namespace {
 
 thread_local BackgroundBuild* t_build = nullptr;
+std::atomic<size_t> s_unpublished { 0 };
 
 // Builds that hold timers, so that RunLoop::cancel reaches a timer not yet scheduled.
 std::mutex s_registryMutex;
@@ -19,10 +20,13 @@ std::set<BackgroundBuild*>& buildsWithTimers()
 BackgroundBuild::BackgroundBuild()
     : m_published(std::make_shared<std::atomic<bool>>(false))
 {
+    ++s_unpublished;
 }
 
 BackgroundBuild::~BackgroundBuild()
 {
+    if (!m_published->load())
+        --s_unpublished;
     std::lock_guard lock(s_registryMutex);
     buildsWithTimers().erase(this);
 }
@@ -109,10 +113,16 @@ size_t BackgroundBuild::heldCount() const
     return m_held.size();
 }
 
+size_t BackgroundBuild::unpublishedCount()
+{
+    return s_unpublished.load();
+}
+
 void BackgroundBuild::publish()
 {
     if (m_published->exchange(true))
         return;
+    --s_unpublished;
     std::vector<Task> held;
     {
         std::lock_guard lock(m_mutex);

@@ -53,6 +53,8 @@ public:
     // Main thread only. Opens the observers, then releases the held work.
     void publish();
     bool isPublished() const { return m_published->load(); }
+    // Builds made and neither published nor dropped yet, so that tests can wait for them to settle.
+    static size_t unpublishedCount();
 
     // The unpublished build of the calling thread, or none.
     static BackgroundBuild* holding();
