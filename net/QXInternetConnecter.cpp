@@ -10,6 +10,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPFormRequest.h"
 #include "platform/net/Reachability.h"
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 
 using qx::Value;
@@ -335,6 +336,15 @@ std::string QXInternetConnecter::escapedAddress(std::string_view address)
 void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
     RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock)
 {
+    // Models built off the main queue (a form's lines asking for their files) send once they are
+    // published, from the main queue.
+    if (auto* build = qx::BackgroundBuild::holding()) {
+        build->hold([baseUrl, params, successBlock = std::move(successBlock), requestErrorBlock = std::move(requestErrorBlock),
+                        asiRequestFaildBlock = std::move(asiRequestFaildBlock)]() mutable {
+            requestWithBaseUrl(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(asiRequestFaildBlock));
+        });
+        return;
+    }
     sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(asiRequestFaildBlock));
 }
 

@@ -1,6 +1,7 @@
 #include "form/model/QXFormDataProcessor.h"
 
 #include "form/model/QXFieldRuleSupport.h"
+#include "form/model/QXFormBuild.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
@@ -12,10 +13,14 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/HookRegistry.h"
+
+#include <utility>
 
 using qx::Value;
 
@@ -133,21 +138,85 @@ void QXFormDataProcessor::downloadFormTemplateWithFinishedBlock(FinishedBlock fi
     });
 }
 
+QXFormBuild::~QXFormBuild()
+{
+    groups.clear();
+    listFields.clear();
+    reportDataPickerFields.clear();
+    attachmentFields.clear();
+    subForms.clear();
+    formDicWithFieldId->clear();
+    formDicWithFieldName->clear();
+    formDicWithFieldCaption->clear();
+}
+
+void QXFormBuild::run(std::shared_ptr<QXFormBuild> build, std::function<void(QXFormBuild&)> work,
+    std::function<void(const std::shared_ptr<QXFormBuild>&)> done)
+{
+    qx::DispatchGroup group;
+    // The main queue's task below owns the build until the work has left the group, so the worker
+    // reaches it by address and never holds the last reference.
+    QXFormBuild* building = build.get();
+    group.async(qx::DispatchQueue::global(), [building, work = std::move(work)] {
+        qx::BackgroundBuild::Scope scope(building->background);
+        try {
+            work(*building);
+        } catch (...) {
+            qx::Log::caughtException("building a form off the main queue");
+            building->failed = true;
+        }
+    });
+    group.notify(qx::DispatchQueue::main(), [build = std::move(build), done = std::move(done)]() mutable {
+        done(build);
+        build.reset();
+    });
+}
+
 void QXFormDataProcessor::packageFormTemplateWithFinishedBlock(FinishedBlock finished)
 {
+    if (!m_templateModel) {
+        if (finished)
+            finished(false, Value());
+        return;
+    }
+    auto build = std::make_shared<QXFormBuild>();
+    build->templateModel = m_templateModel;
+    build->formU = formU();
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    // Packaging is a task of its own on the main queue, the form's one executor, so no field model is
-    // ever built or filled on two threads at once.
-    qx::DispatchQueue::main()->async([weakSelf, finished] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (self->m_templateModel->rulesNeedParsing())
-            self->m_templateModel->parseRuleTables();
-        for (auto& group : self->packageFields())
-            self->m_packagedFields.push_back(group);
-        self->continueAfterPackaging(finished);
-    });
+    const QXFormDataProcessor* identity = this;
+    // The field models are built on the global queue, where nothing on the main queue can reach them;
+    // the processor takes them over on the main queue.
+    QXFormBuild::run(
+        build,
+        [weakSelf, identity](QXFormBuild& build) {
+            if (build.templateModel->rulesNeedParsing())
+                build.templateModel->parseRuleTables();
+            qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "packageFields", const_cast<QXFormDataProcessor*>(identity),
+                [&] { packageInto(build, weakSelf); });
+        },
+        [weakSelf, finished](const std::shared_ptr<QXFormBuild>& build) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (build->failed) {
+                if (finished)
+                    finished(false, Value());
+                return;
+            }
+            self->continueAfterPackaging(build, finished);
+        });
+}
+
+void QXFormDataProcessor::continueAfterPackaging(const std::shared_ptr<QXFormBuild>& build, const FinishedBlock& finished)
+{
+    if (QXCommonUtil::checkNotNull(m_formInstanceId)) {
+        // The instance's values are filled into the models before anyone sees them.
+        m_pendingBuild = build;
+        refreshDataWithFormInstanceId(m_formInstanceId, Value(), finished);
+        return;
+    }
+    publishBuild(*build);
+    continueAfterPackaging(finished);
 }
 
 void QXFormDataProcessor::continueAfterPackaging(const FinishedBlock& finished)
@@ -162,9 +231,63 @@ void QXFormDataProcessor::continueAfterPackaging(const FinishedBlock& finished)
         finished(true, Value());
 }
 
+void QXFormDataProcessor::publishBuild(QXFormBuild& build)
+{
+    if (m_packagedFields.empty() && m_formDicWithFieldId->empty()) {
+        m_formDicWithFieldId = std::exchange(build.formDicWithFieldId, std::make_shared<QXFormFieldMap>());
+        m_formDicWithFieldName = std::exchange(build.formDicWithFieldName, std::make_shared<QXFormFieldMap>());
+        m_formDicWithFieldCaption = std::exchange(build.formDicWithFieldCaption, std::make_shared<QXFormFieldMap>());
+    } else {
+        // Packaged again: the new fields join the maps the earlier fields share.
+        for (auto& [key, field] : *build.formDicWithFieldId) {
+            field->setFormDicWithFieldId(m_formDicWithFieldId);
+            (*m_formDicWithFieldId)[key] = field;
+        }
+        for (auto& [key, field] : *build.formDicWithFieldName)
+            (*m_formDicWithFieldName)[key] = field;
+        for (auto& [key, field] : *build.formDicWithFieldCaption)
+            (*m_formDicWithFieldCaption)[key] = field;
+        build.formDicWithFieldId->clear();
+        build.formDicWithFieldName->clear();
+        build.formDicWithFieldCaption->clear();
+    }
+    m_packagedFields.insert(m_packagedFields.end(), build.groups.begin(), build.groups.end());
+    build.groups.clear();
+    m_reportDataPickerFields.insert(m_reportDataPickerFields.end(), build.reportDataPickerFields.begin(), build.reportDataPickerFields.end());
+    build.reportDataPickerFields.clear();
+    for (auto& [key, field] : build.listFields)
+        m_listFields[key] = field;
+    build.listFields.clear();
+    for (auto& [key, record] : build.subForms)
+        m_subForms[key] = record;
+    build.subForms.clear();
+    if (build.modified)
+        m_isModify = true;
+    // Now the models are the processor's: their observers may hear, and what they started may run.
+    build.background->publish();
+    askForAttachmentLists(build.attachmentFields);
+    build.attachmentFields.clear();
+}
+
 QXFormDataProcessor::Groups QXFormDataProcessor::packageFields()
 {
-    auto& tpl = *m_templateModel;
+    QXFormBuild build;
+    build.templateModel = m_templateModel;
+    build.formU = formU();
+    if (!m_templateModel)
+        return {};
+    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
+    qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "packageFields", this, [&] { packageInto(build, weakSelf); });
+    Groups groups = build.groups;
+    build.groups.clear();
+    publishBuild(build);
+    return groups;
+}
+
+void QXFormDataProcessor::packageInto(QXFormBuild& build, const std::weak_ptr<QXFormDataProcessor>& weakSelf)
+{
+    auto& tpl = *build.templateModel;
+    auto& fieldsById = build.formDicWithFieldId;
     for (auto& entry : tpl.subEntityForm().items()) {
         auto record = std::make_shared<QXSubFormRecord>();
         record->subFormTemplate = QXBaseModel::modelWithDicData<QXFormTemplateModel>(entry);
@@ -176,8 +299,8 @@ QXFormDataProcessor::Groups QXFormDataProcessor::packageFields()
             if (type != QXControlTypePictures && type != QXControlTypeList && type != QXControlTypeAttachments) {
                 auto column = QXFormFieldCellModel::create(definition, 0, true);
                 std::string id = column->Id().stringValue();
-                column->setFormDicWithFieldId(m_formDicWithFieldId);
-                (*m_formDicWithFieldId)[id] = column;
+                column->setFormDicWithFieldId(fieldsById);
+                (*fieldsById)[id] = column;
                 column->setControlNameHash(tpl.controlNameHash());
                 column->setSameLineFieldsDic(record->sameLineFieldsDic);
                 (*record->sameLineFieldsDic)[id] = column;
@@ -190,26 +313,29 @@ QXFormDataProcessor::Groups QXFormDataProcessor::packageFields()
             columns.append(copy);
         }
         record->subFormTemplate->setFields(columns);
-        m_subForms[entry.get("Id").stringValue()] = record;
+        build.subForms[entry.get("Id").stringValue()] = record;
     }
 
-    Groups groups;
+    Groups& groups = build.groups;
     std::shared_ptr<QXFormDataGroupModel> current;
     std::string currentName;
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     auto startGroup = [&](const std::string& name) {
         current = std::make_shared<QXFormDataGroupModel>();
         current->setGroupName(Value(name));
         groups.push_back(current);
     };
+    // While the build is unpublished an edit is kept by the build; then by the processor. Neither
+    // holds the other: a build or processor that is gone is told nothing.
+    QXFormBuild* building = &build;
+    std::weak_ptr<qx::BackgroundBuild> weakBackground = build.background;
     for (auto& definition : tpl.fields().items()) {
         if (!isPackaged(definition))
             continue;
         auto field = QXFormFieldCellModel::create(definition, 0, true);
-        (*m_formDicWithFieldId)[field->Id().stringValue()] = field;
-        (*m_formDicWithFieldName)[field->fieldName().stringValue()] = field;
-        (*m_formDicWithFieldCaption)[field->caption().stringValue()] = field;
-        wireMainField(field);
+        (*fieldsById)[field->Id().stringValue()] = field;
+        (*build.formDicWithFieldName)[field->fieldName().stringValue()] = field;
+        (*build.formDicWithFieldCaption)[field->caption().stringValue()] = field;
+        wireMainField(build, field);
 
         bool hasId = QXCommonUtil::checkNotNull(field->Id());
         Value groupName = field->groupName();
@@ -232,33 +358,36 @@ QXFormDataProcessor::Groups QXFormDataProcessor::packageFields()
         if (current)
             current->fieldsArray().push_back(field);
 
-        field->addIsModifyObserver([weakSelf](bool modified) {
+        field->addIsModifyObserver([weakSelf, weakBackground, building](bool modified) {
             if (!modified)
                 return;
+            if (auto background = weakBackground.lock(); background && !background->isPublished()) {
+                building->modified = true;
+                return;
+            }
             if (auto self = weakSelf.lock())
                 self->m_isModify = true;
         });
     }
-    return groups;
 }
 
-void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellModel>& field)
+void QXFormDataProcessor::wireMainField(QXFormBuild& build, const std::shared_ptr<QXFormFieldCellModel>& field)
 {
-    auto& tpl = *m_templateModel;
+    auto& tpl = *build.templateModel;
     if (field->controlType() == QXControlTypeList) {
-        auto found = m_subForms.find(field->dataSource().stringValue());
-        if (found != m_subForms.end())
+        auto found = build.subForms.find(field->dataSource().stringValue());
+        if (found != build.subForms.end())
             field->setSubEntityFormDic(found->second);
         field->setSubFormLineHeight(listLineHeight());
     }
     field->setAppearanceHash(tpl.appearanceHash());
     field->setAutoFillHash(tpl.autoFillHash());
     field->setDataSourceHash(tpl.dataSourceHash());
-    field->setFormDicWithFieldId(m_formDicWithFieldId);
+    field->setFormDicWithFieldId(build.formDicWithFieldId);
     field->setFormTplId(field->entityFormId());
     field->setControlNameHash(tpl.controlNameHash());
 
-    bool editable = formU();
+    bool editable = build.formU;
     field->setIsEnable(editable);
     field->setMyC(editable);
     field->setMyD(editable);
@@ -270,7 +399,7 @@ void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellMod
         && QXCommonUtil::checkNotNull(field->passiveValueRule())) {
         auto parts = QXFieldRuleSupport::split(field->passiveValueRule().stringValue(), '.');
         if (parts.size() == 3) {
-            m_reportDataPickerFields.push_back(field);
+            build.reportDataPickerFields.push_back(field);
             std::string mapping = QXFieldRuleSupport::replaceAll(QXFieldRuleSupport::replaceAll(parts[2], "@#@", ","), "#", ",");
             Value reportMap = Value::dictionary();
             Value pairs = Value::fromJSON(mapping);
@@ -281,5 +410,5 @@ void QXFormDataProcessor::wireMainField(const std::shared_ptr<QXFormFieldCellMod
             field->setReportPickDic(Value::dictionary({ { "reportTplId", parts[0] }, { "buttonName", parts[1] }, { "reportMap", reportMap } }));
         }
     }
-    m_listFields[field->dataSource().stringValue()] = field;
+    build.listFields[field->dataSource().stringValue()] = field;
 }

@@ -15,6 +15,7 @@
 
 class QXFormDataGroupModel;
 class QXFormFieldCellModel;
+struct QXFormBuild;
 class QXFormTemplateModel;
 class QXRoleActionModel;
 
@@ -22,10 +23,13 @@ class QXRoleActionModel;
 // device cache or the server, packages its field definitions into field models grouped for display,
 // loads, saves and submits instances, and pages, searches and deletes the template's instances.
 //
-// Everything a processor does to its models runs on the main queue, the one executor of the form:
-// packaging and value filling are queued there as tasks of their own, and the server's answers arrive
-// there. The completions take (success flag, extra value) and run on the main queue; every load and
-// save reaches its completion, with NO when it fails.
+// Packaging a template and filling the values of the first load run on the global queue, into models
+// that nothing else can reach yet (QXFormBuild); the processor takes them over on the main queue in one
+// step, and only then do their observers hear anything and their rule work and redraws start. From
+// then on every change of the models runs on the main queue, the one executor of the form: a later
+// fill (a reload, values copied from another instance) runs there as one task, and the server's
+// answers arrive there. The completions take (success flag, extra value) and run on the main queue;
+// every load and save reaches its completion, with NO when it fails, on the background queue too.
 class QXFormDataProcessor : public std::enable_shared_from_this<QXFormDataProcessor> {
 public:
     using FinishedBlock = std::function<void(bool success, const qx::Value& extra)>;
@@ -42,6 +46,8 @@ public:
     void getFormTemplateWithDoneBlock(TemplateBlock);
     void downloadFormTemplateWithFinishedBlock(FinishedBlock);
     void packageFormTemplateWithFinishedBlock(FinishedBlock);
+    // Packages the template on the calling queue into the processor and gives the groups it made; a
+    // hook point of that name (a hook that throws fails the load).
     Groups packageFields();
     // The cache file of the template: Documents/<tenant>/FormTemplate/<template id>, each outside text
     // made one safe path component. Empty while no user is logged on or there is no template id.
@@ -51,6 +57,8 @@ public:
     void loadFormDataWithFinishedBlock(FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, const qx::Value& status, FinishedBlock);
+    // Fills the values; the filling itself is a hook point of that name (a hook that throws fails the
+    // load). The first load fills its models before they are published, on the global queue.
     void fillValueToFieldsWithData(const qx::Value& data, bool isMarkModify, const qx::Value& status, FinishedBlock);
     // Resets every field and applies the defaults; runs through the hook point of that name.
     void checkDefautAutoFill();
@@ -123,8 +131,17 @@ public:
 private:
     void applyDefaultAutoFill();
     void continueAfterPackaging(const FinishedBlock&);
-    void storeFieldValue(const std::shared_ptr<QXFormFieldCellModel>&, const qx::Value& cell, bool isMarkModify);
-    void wireMainField(const std::shared_ptr<QXFormFieldCellModel>&);
+    void continueAfterPackaging(const std::shared_ptr<QXFormBuild>&, const FinishedBlock&);
+    // Packaging into a build, on whatever queue runs it; reads nothing of the processor.
+    static void packageInto(QXFormBuild&, const std::weak_ptr<QXFormDataProcessor>&);
+    static void wireMainField(QXFormBuild&, const std::shared_ptr<QXFormFieldCellModel>&);
+    // Takes the build's models over, on the main queue, and lets their held work go.
+    void publishBuild(QXFormBuild&);
+    struct FillContext;
+    static void fillFields(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName, const Groups&, const qx::Value& data,
+        bool isMarkModify, const FillContext&, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields);
+    static void checkApperance(const Groups&);
+    static void askForAttachmentLists(const std::vector<std::shared_ptr<QXFormFieldCellModel>>&);
     void startListRequest(const qx::Value& queryKeys, FinishedBlock);
     bool formU() const;
 
@@ -148,4 +165,6 @@ private:
     std::vector<std::shared_ptr<QXFormFieldCellModel>> m_reportDataPickerFields;
     QXFormFieldMap m_listFields;
     std::map<std::string, std::shared_ptr<QXSubFormRecord>> m_subForms;
+    // Packaged models waiting off the main queue for the instance's values.
+    std::shared_ptr<QXFormBuild> m_pendingBuild;
 };

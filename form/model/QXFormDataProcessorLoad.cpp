@@ -1,6 +1,7 @@
 #include "form/model/QXFormDataProcessor.h"
 
 #include "net/QXDataService.h"
+#include "form/model/QXFormBuild.h"
 #include "form/model/QXFormDataCellModel.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
@@ -10,6 +11,7 @@
 #include "net/QXNetDataModel.h"
 #include "platform/runtime/HookRegistry.h"
 #include "net/QXRoleActionModel.h"
+#include "platform/base/Log.h"
 #include "platform/runtime/DispatchQueue.h"
 
 using qx::Value;
@@ -37,7 +39,10 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
 {
     Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", m_formTplId }, { "formInstanceId", instanceId } });
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    auto fail = [finished](const Value& message) {
+    auto fail = [weakSelf, finished](const Value& message) {
+        // Packaged models that waited for these values are shown without them.
+        if (auto self = weakSelf.lock(); self && self->m_pendingBuild)
+            self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
         if (finished)
             finished(false, message);
     };
@@ -54,59 +59,135 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
         [fail] { fail(Value()); });
 }
 
+// What the fill reads of the processor, taken on the main queue.
+struct QXFormDataProcessor::FillContext {
+    Value formInstanceId;
+    bool formU { false };
+    bool isValid { false };
+    bool mySU { false };
+    bool myC { false };
+    bool myD { false };
+    bool myU { false };
+    bool myR { false };
+};
+
 void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMarkModify, const Value&, FinishedBlock finished)
 {
     m_isModify = isMarkModify;
+    FillContext context;
+    context.formInstanceId = m_formInstanceId;
+    context.formU = formU();
+    if (auto& rights = m_objRoleActionModel) {
+        context.isValid = rights->isValid();
+        context.mySU = rights->mySU();
+        context.myC = rights->myC();
+        context.myD = rights->myD();
+        context.myU = rights->myU();
+        context.myR = rights->myR();
+    }
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    qx::DispatchQueue::main()->async([weakSelf, data, isMarkModify, finished] {
+    if (auto build = std::exchange(m_pendingBuild, nullptr)) {
+        // The first load's models are still the build's: they are filled on the global queue and
+        // handed over with their values.
+        const QXFormDataProcessor* identity = this;
+        QXFormBuild::run(
+            build,
+            [data, isMarkModify, context, identity](QXFormBuild& build) {
+                qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "fillValueToFieldsWithData", const_cast<QXFormDataProcessor*>(identity), [&] {
+                    fillFields(build.formDicWithFieldId, build.formDicWithFieldName, build.groups, data, isMarkModify, context, build.attachmentFields);
+                });
+            },
+            [weakSelf, finished](const std::shared_ptr<QXFormBuild>& build) {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                if (build->failed) {
+                    if (finished)
+                        finished(false, Value());
+                    return;
+                }
+                self->publishBuild(*build);
+                if (finished)
+                    finished(true, Value());
+            });
+        return;
+    }
+    // Models that are shown already change on the main queue only, in one task.
+    qx::DispatchQueue::main()->async([weakSelf, data, isMarkModify, context, finished] {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        for (auto& element : data.items()) {
-            auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
-            auto field = self->fieldWithId(cell->Id().stringValue());
-            if (!field) {
-                auto byName = self->m_formDicWithFieldName->find(cell->Id().stringValue());
-                if (byName != self->m_formDicWithFieldName->end())
-                    field = byName->second;
-            }
-            if (!field)
-                continue;
-            field->setFormInstanceId(self->m_formInstanceId);
-            if (!isMarkModify) {
-                if (self->formU())
-                    field->initBools();
-                else
-                    field->setIsHaveSetValue(false);
-            }
-            auto& rights = self->m_objRoleActionModel;
-            if (rights && rights->isValid()) {
-                field->setMySU(rights->mySU());
-                field->setMyC(cell->C().boolValue() && rights->myC() && rights->formU());
-                field->setMyD(cell->D().boolValue() && rights->myD() && rights->formU());
-                field->setMyU(cell->U().boolValue() && rights->myU() && rights->formU());
-                field->setMyR(cell->R().boolValue() || rights->myR());
-            }
-            self->storeFieldValue(field, element, isMarkModify);
+        std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
+        try {
+            qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "fillValueToFieldsWithData", self.get(), [&] {
+                fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context, attachmentFields);
+            });
+        } catch (...) {
+            qx::Log::caughtException("filling a form's values");
+            if (finished)
+                finished(false, Value());
+            return;
         }
-        self->checkApperance();
+        askForAttachmentLists(attachmentFields);
         if (finished)
             finished(true, Value());
     });
 }
 
-void QXFormDataProcessor::storeFieldValue(const std::shared_ptr<QXFormFieldCellModel>& field, const Value& element, bool isMarkModify)
+void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName, const Groups& groups, const Value& data,
+    bool isMarkModify, const FillContext& context, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields)
 {
-    QXControlType type = field->controlType();
-    if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
-        if (isMarkModify) {
-            // Files belong to their instance: a copied form starts without them.
-            field->setIsHaveSetValue(false);
-            field->setValue(Value());
-            field->setIsModify(false);
-            return;
+    for (auto& element : data.items()) {
+        auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
+        std::string key = cell->Id().stringValue();
+        std::shared_ptr<QXFormFieldCellModel> field;
+        if (auto found = byId->find(key); found != byId->end())
+            field = found->second;
+        else if (auto named = byName->find(key); named != byName->end())
+            field = named->second;
+        if (!field)
+            continue;
+        field->setFormInstanceId(context.formInstanceId);
+        if (!isMarkModify) {
+            if (context.formU)
+                field->initBools();
+            else
+                field->setIsHaveSetValue(false);
         }
-        field->setValue(Value());
+        if (context.isValid) {
+            field->setMySU(context.mySU);
+            field->setMyC(cell->C().boolValue() && context.myC && context.formU);
+            field->setMyD(cell->D().boolValue() && context.myD && context.formU);
+            field->setMyU(cell->U().boolValue() && context.myU && context.formU);
+            field->setMyR(cell->R().boolValue() || context.myR);
+        }
+        QXControlType type = field->controlType();
+        if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
+            // Files belong to their instance: a copied form starts without them. An instance's own
+            // files are asked for once the values are on the main queue.
+            if (isMarkModify)
+                field->setIsHaveSetValue(false);
+            field->setValue(Value());
+            if (isMarkModify)
+                field->setIsModify(false);
+            else
+                attachmentFields.push_back(field);
+            continue;
+        }
+        if (type == QXControlTypeList) {
+            field->setListFieldCellValue(element.get("value"), element.get("roleAction"));
+            continue;
+        }
+        field->setIsHaveSetValue(false);
+        field->setIsModify(isMarkModify);
+        field->setValue(element.get("value"));
+    }
+    checkApperance(groups);
+}
+
+void QXFormDataProcessor::askForAttachmentLists(const std::vector<std::shared_ptr<QXFormFieldCellModel>>& fields)
+{
+    for (auto& field : fields) {
         std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
             [weakField](const Value& list, bool success) {
@@ -114,15 +195,7 @@ void QXFormDataProcessor::storeFieldValue(const std::shared_ptr<QXFormFieldCellM
                 if (field && success)
                     field->setValue(list);
             });
-        return;
     }
-    if (type == QXControlTypeList) {
-        field->setListFieldCellValue(element.get("value"), element.get("roleAction"));
-        return;
-    }
-    field->setIsHaveSetValue(false);
-    field->setIsModify(isMarkModify);
-    field->setValue(element.get("value"));
 }
 
 void QXFormDataProcessor::checkDefautAutoFill()
@@ -149,7 +222,12 @@ void QXFormDataProcessor::applyDefaultAutoFill()
 
 void QXFormDataProcessor::checkApperance()
 {
-    for (auto& group : m_packagedFields) {
+    checkApperance(m_packagedFields);
+}
+
+void QXFormDataProcessor::checkApperance(const Groups& groups)
+{
+    for (auto& group : groups) {
         for (auto& field : group->fieldsArray())
             field->checkAppearance();
     }

@@ -26,8 +26,9 @@ class Notification;
 // value and the text and height a cell shows it with, the user's rights on it, its validation state
 // and its option list.
 //
-// A field model is changed only on the main queue: the processor, the lines and the option-list
-// answers all run there, so no model is ever changed from two threads at once.
+// A field model is changed on one queue at a time: while its form is built (QXFormBuild), only on the
+// background queue that builds it, where nothing else can reach it; once the processor has taken it
+// over, only on the main queue, where the processor, the lines and the option-list answers run.
 class QXFormFieldCellModel : public QXBaseModel, public std::enable_shared_from_this<QXFormFieldCellModel> {
 public:
     using DoneBlock = std::function<void(bool)>;

@@ -4,6 +4,7 @@
 #include "net/QXNetDataModel.h"
 #include "platform/base/Log.h"
 #include "platform/base/Value.h"
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DispatchQueue.h"
 
@@ -25,6 +26,12 @@ QXRuleQueue& QXRuleQueue::shared()
 
 void QXRuleQueue::run(std::function<qx::Task()> compute)
 {
+    // Rule work that a form starts while it is built off the main queue starts, and is counted, when
+    // the form is published; a form dropped unpublished leaves nothing counted.
+    if (auto* build = qx::BackgroundBuild::holding()) {
+        build->hold([this, compute = std::move(compute)]() mutable { run(std::move(compute)); });
+        return;
+    }
     begin();
     ++m_inFlight;
     m_queue->async([this, compute = std::move(compute)] {
@@ -63,6 +70,10 @@ void QXRuleQueue::publishReady()
 
 void QXRuleQueue::runOnMainAfter(double seconds, qx::Task task)
 {
+    if (auto* build = qx::BackgroundBuild::holding()) {
+        build->hold([this, seconds, task = std::move(task)]() mutable { runOnMainAfter(seconds, std::move(task)); });
+        return;
+    }
     begin();
     qx::RunLoop::main().postAfter(seconds, [this, task = std::move(task)] {
         task();
@@ -72,6 +83,12 @@ void QXRuleQueue::runOnMainAfter(double seconds, qx::Task task)
 
 void QXRuleQueue::request(const Value& params, std::function<void(const Value&)> success, std::function<void()> failure)
 {
+    if (auto* build = qx::BackgroundBuild::holding()) {
+        build->hold([this, params, success = std::move(success), failure = std::move(failure)]() mutable {
+            request(params, std::move(success), std::move(failure));
+        });
+        return;
+    }
     begin();
     ++m_inFlight;
     auto finished = std::make_shared<bool>(false);

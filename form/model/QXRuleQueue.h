@@ -19,6 +19,9 @@ class QXNetDataModel;
 // a rule work reads what it needs there, computes on the rule queue, and hands its result back to the
 // main queue, which sets the values; no model is touched from two threads.
 //
+// Rule work that a form starts while it is built off the main queue (qx::BackgroundBuild) is held by
+// the build and starts when the form is published.
+//
 // The queue also counts the rule work that is still to come: computations on the queue, coalescing
 // timers and server look-ups of the rules. When the count is zero a form's rules have settled.
 class QXRuleQueue {

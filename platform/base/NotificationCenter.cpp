@@ -1,5 +1,7 @@
 #include "platform/base/NotificationCenter.h"
 
+#include "platform/runtime/BackgroundBuild.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -11,6 +13,9 @@ struct NotificationCenter::Observer {
     const void* sender;
     Handler handler;
     std::atomic<bool> removed { false };
+    // Set for an observer registered by a background build: it hears nothing until the build is
+    // published.
+    BackgroundBuild::Gate gate;
 };
 
 NotificationCenter& NotificationCenter::defaultCenter()
@@ -25,6 +30,7 @@ NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string na
     observer->name = std::move(name);
     observer->sender = sender;
     observer->handler = std::move(handler);
+    observer->gate = BackgroundBuild::currentGate();
     std::lock_guard lock(m_mutex);
     observer->token = m_nextToken++;
     m_nameOfToken.emplace(observer->token, observer->name);
@@ -68,6 +74,16 @@ size_t NotificationCenter::observerCount() const
 
 void NotificationCenter::post(Notification notification)
 {
+    if (auto* build = BackgroundBuild::holding()) {
+        bool plain = !notification.sender && !notification.object && notification.value.isNone() && notification.userInfo.isNone();
+        std::string key = plain ? "notification\x1f" + notification.name : std::string();
+        auto release = [this, notification = std::move(notification)]() mutable { post(std::move(notification)); };
+        if (plain)
+            build->holdOnce(key, std::move(release));
+        else
+            build->hold(std::move(release));
+        return;
+    }
     std::vector<std::shared_ptr<Observer>> matching;
     {
         std::lock_guard lock(m_mutex);
@@ -81,6 +97,8 @@ void NotificationCenter::post(Notification notification)
             bool takeNamed = b == m_observersOfEveryName.end() || (a != named.end() && (*a)->token < (*b)->token);
             const auto& observer = takeNamed ? *a++ : *b++;
             if (observer->sender && observer->sender != notification.sender)
+                continue;
+            if (observer->gate && !observer->gate->load())
                 continue;
             matching.push_back(observer);
         }

@@ -1,5 +1,7 @@
 #include "platform/runtime/DispatchQueue.h"
 
+#include "platform/runtime/BackgroundBuild.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -101,6 +103,8 @@ public:
             task();
             return;
         }
+        // Waiting for a task that a background build held would wait for ever.
+        BackgroundBuild::Suspension suspension;
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
@@ -126,6 +130,10 @@ public:
 
     void async(Task task) override
     {
+        if (auto* build = BackgroundBuild::holding()) {
+            build->hold([this, task = std::move(task)]() mutable { async(std::move(task)); });
+            return;
+        }
         WorkerPool::shared().submit([this, task = std::move(task)] {
             CurrentQueueScope scope(this);
             task();
@@ -151,6 +159,10 @@ public:
 
     void async(Task task) override
     {
+        if (auto* build = BackgroundBuild::holding()) {
+            build->hold([self = shared_from_this(), task = std::move(task)]() mutable { self->async(std::move(task)); });
+            return;
+        }
         bool start = false;
         {
             std::lock_guard lock(m_mutex);
@@ -170,6 +182,7 @@ public:
             task();
             return;
         }
+        BackgroundBuild::Suspension suspension;
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;

@@ -1,5 +1,6 @@
 #include "platform/runtime/RunLoop.h"
 
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/Clock.h"
 
 #include <chrono>
@@ -19,6 +20,11 @@ RunLoop& RunLoop::main()
 
 void RunLoop::post(Task task)
 {
+    // A thread that builds objects in a BackgroundBuild has its tasks held until the publication.
+    if (auto* build = BackgroundBuild::holding()) {
+        build->hold([this, task = std::move(task)]() mutable { post(std::move(task)); });
+        return;
+    }
     std::function<void()> wakeUp;
     {
         std::lock_guard lock(m_mutex);
@@ -32,31 +38,47 @@ void RunLoop::post(Task task)
 
 RunLoop::TimerId RunLoop::postAfter(double seconds, Task task)
 {
-    double due = Clock::current().now() + (seconds > 0 ? seconds : 0);
+    auto schedule = [this](TimerId id, double seconds, Task task) {
+        double due = Clock::current().now() + (seconds > 0 ? seconds : 0);
+        std::function<void()> wakeUp;
+        {
+            std::lock_guard lock(m_mutex);
+            auto key = std::make_pair(due, id);
+            m_timers.emplace(key, Timer { id, std::move(task) });
+            m_timerKeys.emplace(id, key);
+            wakeUp = m_wakeUp;
+        }
+        m_condition.notify_all();
+        if (wakeUp)
+            wakeUp();
+    };
     TimerId id;
-    std::function<void()> wakeUp;
     {
         std::lock_guard lock(m_mutex);
         id = m_nextSequence++;
-        auto key = std::make_pair(due, id);
-        m_timers.emplace(key, Timer { id, std::move(task) });
-        m_timerKeys.emplace(id, key);
-        wakeUp = m_wakeUp;
     }
-    m_condition.notify_all();
-    if (wakeUp)
-        wakeUp();
+    // A thread that builds objects in a BackgroundBuild has its timers held until the publication,
+    // from which their delay counts; the id stays the same.
+    if (auto* build = BackgroundBuild::holding())
+        build->holdTimer(id, [schedule, id, seconds, task = std::move(task)]() mutable { schedule(id, seconds, std::move(task)); });
+    else
+        schedule(id, seconds, std::move(task));
     return id;
 }
 
 void RunLoop::cancel(TimerId id)
 {
-    std::lock_guard lock(m_mutex);
-    auto it = m_timerKeys.find(id);
-    if (it == m_timerKeys.end())
-        return;
-    m_timers.erase(it->second);
-    m_timerKeys.erase(it);
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_timerKeys.find(id);
+        if (it != m_timerKeys.end()) {
+            m_timers.erase(it->second);
+            m_timerKeys.erase(it);
+            return;
+        }
+    }
+    // A timer that a background build still holds is never scheduled.
+    BackgroundBuild::cancelHeldTimer(id);
 }
 
 bool RunLoop::runOneDueTimer(double now)

@@ -7,6 +7,7 @@
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/screen/QXFormDataRender.h"
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -63,6 +64,9 @@ protected:
         tab->setViewController(screen);
         screen->view()->addSubview(tab);
         tab->viewDidAppear();
+        settle();
+        // A form is built off the main queue after its answers have come.
+        EXPECT_TRUE(waitFor([] { return qx::BackgroundBuild::unpublishedCount() == 0; }));
         settle();
         return tab;
     }

@@ -5,16 +5,22 @@
 #include "form/model/QXFormModelRecordFactories.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXProductDetailModel.h"
+#include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/HookRegistry.h"
 #include "report/model/QXReportLineModel.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+#include <stdexcept>
+#include <thread>
 
 using qx::Value;
 
@@ -649,13 +655,18 @@ TEST_F(QXFormDataProcessorServerTest, PicksIntoTwoListFieldsAreClearedForEachUnt
     EXPECT_EQ(cleared, 2);
 }
 
-TEST_F(QXFormDataProcessorServerTest, EveryModelChangeOfALoadRunsOnTheMainQueueBeforeTheCompletion)
+TEST_F(QXFormDataProcessorServerTest, EveryRedrawOfALoadIsHeardOnTheMainQueueWithTheWholeFormInPlace)
 {
-    // Field models post their redraws where they change, so the posts show where the changes ran.
+    // Field models post their redraws where they change; those of the first load wait for the models
+    // to be handed over, so every redraw is heard on the main queue and finds every value in place.
+    std::shared_ptr<QXFormDataProcessor> processor = QXFormDataProcessor::create();
     std::vector<bool> onMainQueue;
-    auto token = qx::NotificationCenter::defaultCenter().addObserver("ReloadTableView",
-        [&](const qx::Notification&) { onMainQueue.push_back(qx::RunLoop::main().isMainThread()); });
-    auto processor = QXFormDataProcessor::create();
+    std::vector<Value> titlesSeen;
+    auto token = qx::NotificationCenter::defaultCenter().addObserver("ReloadTableView", [&](const qx::Notification&) {
+        onMainQueue.push_back(qx::RunLoop::main().isMainThread());
+        auto title = processor->fieldWithId("f-title");
+        titlesSeen.push_back(title ? title->value() : Value("(no field)"));
+    });
     processor->setFormTplId("tpl-controls");
     processor->setFormInstanceId("inst-1001");
     processor->setObjRoleActionModel(rights(true, true));
@@ -672,6 +683,8 @@ TEST_F(QXFormDataProcessorServerTest, EveryModelChangeOfALoadRunsOnTheMainQueueB
     qx::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_FALSE(onMainQueue.empty());
     EXPECT_EQ(std::count(onMainQueue.begin(), onMainQueue.end(), false), 0);
+    for (auto& title : titlesSeen)
+        EXPECT_EQ(title, Value("华南贸易季度拜访")) << "a redraw saw a half-built form";
     EXPECT_EQ(linesAtCompletion, 3u);
     EXPECT_EQ(titleAtCompletion, Value("华南贸易季度拜访"));
 
@@ -682,6 +695,63 @@ TEST_F(QXFormDataProcessorServerTest, EveryModelChangeOfALoadRunsOnTheMainQueueB
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& line) { return !line->isDeleted(); }), 2);
     EXPECT_EQ(items->value().count(), 2u);
     EXPECT_EQ(items->totalSubFormLines(), 2);
+}
+
+// The first load fills the instance's values on another thread, into models nobody sees yet. A fault
+// there reaches the completion on the main queue with NO, and a processor that goes while the values
+// are filled leaves nothing behind.
+TEST_F(QXFormDataProcessorServerTest, FirstLoadFillsOffTheMainThreadAndEndsSafely)
+{
+    enum class Fill { observed, fails, processorGoes };
+    for (Fill kind : { Fill::observed, Fill::fails, Fill::processorGoes }) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto& center = qx::NotificationCenter::defaultCenter();
+        size_t observersBefore = center.observerCount();
+        std::atomic<bool> filling { false };
+        std::atomic<bool> release { kind != Fill::processorGoes };
+        std::thread::id fillThread;
+        auto hook = qx::HookRegistry::shared().addBefore("QXFormDataProcessor", "fillValueToFieldsWithData", [&](qx::HookRegistry::Invocation&) {
+            fillThread = std::this_thread::get_id();
+            filling = true;
+            while (!release)
+                std::this_thread::yield();
+            if (kind == Fill::fails)
+                throw std::runtime_error("a value the fill cannot take");
+        });
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("tpl-controls");
+        processor->setFormInstanceId("inst-1001");
+        processor->setObjRoleActionModel(rights(true, true));
+        Completion done;
+        bool completedOnMain = false;
+        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value& extra) {
+            completedOnMain = qx::RunLoop::main().isMainThread();
+            done.block()(ok, extra);
+        });
+        if (kind == Fill::processorGoes) {
+            ASSERT_TRUE(waitFor([&] { return filling.load(); }));
+            processor.reset();
+            release = true;
+            qx::DispatchQueue::waitForWorkers();
+            waitFor([] { return false; }, 0.3);
+            EXPECT_FALSE(done.called);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return done.called; }));
+            EXPECT_TRUE(completedOnMain);
+            EXPECT_NE(fillThread, std::this_thread::get_id());
+            EXPECT_EQ(done.success, kind == Fill::observed);
+            if (kind == Fill::observed)
+                EXPECT_EQ(processor->formTitle(), Value("华南贸易季度拜访"));
+            else
+                EXPECT_TRUE(processor->packagedFields().empty()) << "a failed fill publishes nothing";
+        }
+        qx::HookRegistry::shared().remove(hook);
+        settle();
+        QXRuleQueue::shared().waitUntilIdle(10);
+        processor.reset();
+        qx::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(center.observerCount(), observersBefore);
+    }
 }
 
 TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleAnswers)

@@ -5,12 +5,18 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "net/QXRoleActionModel.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/HookRegistry.h"
 #include "platform/runtime/RunLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 
 using qx::Value;
 
@@ -38,9 +44,13 @@ protected:
         processor->setTemplateModel(tpl);
         auto rights = std::make_shared<QXRoleActionModel>();
         processor->setObjRoleActionModel(rights);
+        bool called = false;
         bool done = false;
-        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) { done = ok; });
-        qx::RunLoop::main().runUntilIdle();
+        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+            called = true;
+            done = ok;
+        });
+        EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
         EXPECT_TRUE(done);
         return processor;
     }
@@ -186,4 +196,157 @@ TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
     EXPECT_TRUE(items->isModify());
     EXPECT_TRUE(processor->isModify());
     EXPECT_EQ(items->value().count(), 3u);
+}
+
+// A form large enough that building it takes a while: groups of fields, rules between them and a list
+// field with its columns.
+class QXFormBackgroundPackagingTest : public QXFormPackagingTest {
+protected:
+    static constexpr int fieldCount = 600;
+
+    void TearDown() override
+    {
+        for (auto token : m_hooks)
+            qx::HookRegistry::shared().remove(token);
+        qx::DispatchQueue::waitForWorkers();
+        QXFormPackagingTest::TearDown();
+    }
+
+    static std::shared_ptr<QXFormTemplateModel> largeTemplate()
+    {
+        Value fields = Value::array();
+        for (int i = 0; i < fieldCount; ++i) {
+            Value dic = field(("f" + std::to_string(i)).c_str(), ("字段" + std::to_string(i)).c_str(), Value("组" + std::to_string(i / 20)));
+            if (i % 3 == 1) {
+                // A formula over the field before it: its observers are registered while it is built.
+                dic.set("PassiveValueType", 2);
+                dic.set("Formulation", "[字段" + std::to_string(i - 1) + "]+1");
+            }
+            fields.append(dic);
+        }
+        Value list = field("items", "明细", Value(), 10);
+        list.set("DataSource", "sub");
+        fields.append(list);
+        Value sub = Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", Value::array({ field("name", "品名"), field("qty", "数量") }) } }) });
+        Value controlNames = Value::dictionary();
+        for (int i = 0; i < fieldCount; ++i)
+            controlNames.set("字段" + std::to_string(i), "f" + std::to_string(i));
+        return QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "big" }, { "name", "大表单" }, { "fields", fields },
+            { "subEntityForm", sub }, { "controlNameHash", controlNames.toJSON() } }));
+    }
+
+    std::shared_ptr<QXFormDataProcessor> newProcessor()
+    {
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("big");
+        processor->setTemplateModel(largeTemplate());
+        processor->setObjRoleActionModel(std::make_shared<QXRoleActionModel>());
+        return processor;
+    }
+
+    void onPackaging(std::function<void()> hook)
+    {
+        m_hooks.push_back(qx::HookRegistry::shared().addBefore("QXFormDataProcessor", "packageFields",
+            [hook = std::move(hook)](qx::HookRegistry::Invocation&) { hook(); }));
+    }
+
+    std::vector<qx::HookRegistry::Token> m_hooks;
+};
+
+// The field models are built on another thread while the main thread does nothing, and nothing of
+// them is the processor's until the main queue takes them over in one step: every redraw the
+// screen hears already finds the whole form.
+TEST_F(QXFormBackgroundPackagingTest, PackagingRunsOffTheMainThreadAndIsPublishedInOneStep)
+{
+    std::thread::id packagingThread;
+    onPackaging([&] { packagingThread = std::this_thread::get_id(); });
+    auto& center = qx::NotificationCenter::defaultCenter();
+    size_t observersBefore = center.observerCount();
+
+    auto processor = newProcessor();
+    std::vector<std::pair<size_t, size_t>> seenByRedraws;
+    auto redraws = center.addObserver("ReloadTableView", [&](const qx::Notification&) {
+        EXPECT_TRUE(qx::RunLoop::main().isMainThread());
+        seenByRedraws.emplace_back(processor->packagedFields().size(), processor->formDicWithFieldId()->size());
+    });
+    bool called = false;
+    bool success = false;
+    processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+        EXPECT_TRUE(qx::RunLoop::main().isMainThread());
+        called = true;
+        success = ok;
+    });
+
+    // The main thread runs nothing here; the worker pool builds the whole form.
+    qx::DispatchQueue::waitForWorkers();
+    EXPECT_NE(packagingThread, std::thread::id());
+    EXPECT_NE(packagingThread, std::this_thread::get_id());
+    EXPECT_GT(center.observerCount(), observersBefore + fieldCount / 20) << "the groups and rules were built off the main thread";
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(processor->packagedFields().empty()) << "nothing is published before the main queue takes it over";
+    EXPECT_TRUE(processor->formDicWithFieldId()->empty());
+    EXPECT_TRUE(seenByRedraws.empty()) << "the build's redraws wait for the publication";
+
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+    EXPECT_TRUE(success);
+    size_t groups = processor->packagedFields().size();
+    size_t fields = processor->formDicWithFieldId()->size();
+    EXPECT_EQ(groups, fieldCount / 20 + 1u);
+    EXPECT_EQ(fields, fieldCount + 3u) << "main fields, the list field and its two column models";
+    ASSERT_FALSE(seenByRedraws.empty());
+    for (auto& seen : seenByRedraws)
+        EXPECT_EQ(seen, std::make_pair(groups, fields));
+    // The rules the build started run once it is published: the formulas computed their fields.
+    qx::RunLoop::main().advance(1);
+    center.removeObserver(redraws);
+}
+
+// A fault while building on the background queue reaches the caller's completion on the main queue
+// with NO; the half-built models are dropped with their observers, and the processor holds nothing.
+TEST_F(QXFormBackgroundPackagingTest, FailureOffTheMainThreadReachesTheCompletion)
+{
+    onPackaging([] { throw std::runtime_error("broken template"); });
+    auto& center = qx::NotificationCenter::defaultCenter();
+    size_t observersBefore = center.observerCount();
+    auto processor = newProcessor();
+    bool called = false;
+    bool success = true;
+    processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+        EXPECT_TRUE(qx::RunLoop::main().isMainThread());
+        called = true;
+        success = ok;
+    });
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+    EXPECT_FALSE(success);
+    EXPECT_TRUE(processor->packagedFields().empty());
+    EXPECT_TRUE(processor->formDicWithFieldId()->empty());
+    EXPECT_EQ(center.observerCount(), observersBefore);
+}
+
+// The screen that owns the processor may go while its form is still being built: the build ends on
+// its own, nothing reaches the gone processor or its completion, and nothing of the build is left.
+TEST_F(QXFormBackgroundPackagingTest, ProcessorMayGoWhileItsFormIsBuilt)
+{
+    auto& center = qx::NotificationCenter::defaultCenter();
+    size_t observersBefore = center.observerCount();
+    std::atomic<bool> started { false };
+    std::atomic<bool> release { false };
+    onPackaging([&] {
+        started = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    auto processor = newProcessor();
+    bool called = false;
+    processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { called = true; });
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 30));
+    std::weak_ptr<QXFormDataProcessor> gone = processor;
+    processor.reset();
+    EXPECT_TRUE(gone.expired());
+    release = true;
+    qx::DispatchQueue::waitForWorkers();
+    qx::RunLoop::main().runUntilIdle();
+    qx::RunLoop::main().advance(1);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(center.observerCount(), observersBefore);
 }

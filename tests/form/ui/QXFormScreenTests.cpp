@@ -3,6 +3,9 @@
 
 #include "../../net/ServerTestFixture.h"
 
+#include <atomic>
+#include <thread>
+
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
@@ -29,6 +32,8 @@
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/HookRegistry.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/PopupView.h"
 #include "platform/ui/Button.h"
@@ -188,6 +193,42 @@ protected:
 private:
     Value m_firstShowFlags;
 };
+
+// The form is built and filled off the main queue; the user may leave the screen before that ends.
+// The screen, its processor and the half-built form go without anything reaching them afterwards.
+TEST_F(FormScreenTest, LeavingWhileTheFormIsBuiltOrFilledIsSafe)
+{
+    for (const char* stage : { "packageFields", "fillValueToFieldsWithData" }) {
+        SCOPED_TRACE(stage);
+        std::atomic<bool> entered { false };
+        std::atomic<bool> release { false };
+        auto hook = HookRegistry::shared().addBefore("QXFormDataProcessor", stage, [&](HookRegistry::Invocation&) {
+            entered = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        screen = std::make_shared<QXFormDataViewController>();
+        screen->setTitle("全部控件演示");
+        screen->setFormTplId(Value("tpl-controls"));
+        screen->setFormInstanceId(Value("inst-1001"));
+        screen->setRoleActionModel(rights(false, true));
+        window->setRootViewController(NavigationController::create(screen));
+        formSession->top = screen;
+        ASSERT_TRUE(waitFor([&] { return entered.load(); }));
+        EXPECT_TRUE(screen->isLoading());
+        std::weak_ptr<QXFormDataViewController> left = screen;
+        std::weak_ptr<QXFormDataProcessor> processor = screen->dataProcessor();
+        window->setRootViewController(nullptr);
+        formSession->top.reset();
+        screen.reset();
+        release = true;
+        DispatchQueue::waitForWorkers();
+        run(1);
+        EXPECT_TRUE(left.expired());
+        EXPECT_TRUE(processor.expired());
+        HookRegistry::shared().remove(hook);
+    }
+}
 
 TEST_F(FormScreenTest, MenuFollowsTheRightsOfTheOpenerAndTheRow)
 {

@@ -1,4 +1,5 @@
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/BackgroundBuild.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -95,4 +96,33 @@ TEST(NotificationCenter, RegistrationIsThreadSafe)
         thread.join();
     EXPECT_GE(delivered.load(), 800);
     EXPECT_EQ(center.observerCount(), 0u);
+}
+
+// Objects built in a background build register their observers and post while nothing may see them:
+// their observers hear nothing until the publication, even from the main thread, and their posts
+// reach every observer after it, in order, a plain notification once.
+TEST(NotificationCenter, BackgroundBuildSilencesItsObserversAndHoldsItsPosts)
+{
+    NotificationCenter center;
+    auto build = qx::BackgroundBuild::create();
+    std::vector<std::string> heard;
+    center.addObserver("", [&](const Notification& n) { heard.push_back("screen:" + n.name); });
+    std::thread worker([&] {
+        qx::BackgroundBuild::Scope scope(build);
+        center.addObserver("PassiveAutoFillAB", [&](const Notification& n) { heard.push_back("built:" + n.value.description()); });
+        center.post("ReloadTableView");
+        center.postValue("PassiveAutoFillAB", Value("from the build"));
+        center.post("ReloadTableView");
+    });
+    worker.join();
+
+    center.postValue("PassiveAutoFillAB", Value("from the main thread"));
+    EXPECT_EQ(heard, (std::vector<std::string> { "screen:PassiveAutoFillAB" }));
+
+    heard.clear();
+    build->publish();
+    EXPECT_EQ(heard, (std::vector<std::string> { "screen:ReloadTableView", "screen:PassiveAutoFillAB", "built:from the build" }));
+    heard.clear();
+    center.postValue("PassiveAutoFillAB", Value("later"));
+    EXPECT_EQ(heard, (std::vector<std::string> { "screen:PassiveAutoFillAB", "built:later" }));
 }
