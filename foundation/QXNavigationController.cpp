@@ -129,7 +129,9 @@ void QXNavigationController::pushViewController(std::shared_ptr<ViewController> 
         m_alphaView->setAlpha(0);
         if (animated) {
             View::performWithoutAnimation([&] { moveViewWithX(static_cast<float>(size.width)); });
-            View::animate(slideDuration, [&] { moveViewWithX(0); });
+            // The window takes no touches until the screen stands.
+            auto touchBlock = Window::ignoreTouchesDuringTransitionOf(view().get());
+            View::animate(slideDuration, [&] { moveViewWithX(0); }, [touchBlock](bool) mutable { touchBlock.reset(); });
         }
     }
 }
@@ -144,7 +146,9 @@ std::shared_ptr<ViewController> QXNavigationController::popViewControllerAnimate
         return nullptr;
     }
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    View::animate(slideDuration, [&] { moveViewWithX(static_cast<float>(screenSize().width)); }, [weakSelf](bool) {
+    auto touchBlock = Window::ignoreTouchesDuringTransitionOf(view().get());
+    View::animate(slideDuration, [&] { moveViewWithX(static_cast<float>(screenSize().width)); }, [weakSelf, touchBlock](bool) mutable {
+        touchBlock.reset();
         if (auto self = std::static_pointer_cast<QXNavigationController>(weakSelf.lock()))
             self->finishPop();
     });

@@ -225,7 +225,11 @@ static double alignOffset(ContentVerticalAlignment alignment, double available, 
 // The image and title insets move and bound the area each one is placed in, as on the device: the
 // image and title are laid out together by the content alignment inside the content rectangle less
 // the element's insets, so insets of (8, 13, 28, 13) put a 34-point image of a 60-point button at
-// x 13, and a negative left title inset widens the title's area to the left.
+// x 13, and a negative left title inset widens the title's area to the left. A title whose area
+// shares rows with the image's stands beside the image: the image leads the pair, placed by the
+// width of both, even where that takes it out of its own area (insets of a 125-point button that
+// leave a 20-point area at x 40 put a 20-point image before a 30-point title at x 25). A title
+// whose area lies wholly above or below the image's leaves the image alone in its area.
 Rect Button::imageRectForContentRect(const Rect& content) const
 {
     Image image = currentImage();
@@ -241,7 +245,9 @@ Rect Button::imageRectForContentRect(const Rect& content) const
     // The image keeps its size and is cut by its area, as on the device.
     imageSize.width = std::max(0.0, std::min(imageSize.width, area.width()));
     imageSize.height = std::max(0.0, std::min(imageSize.height, area.height()));
-    double total = imageSize.width + std::min(title.width, std::max(0.0, area.width() - imageSize.width));
+    Rect titleArea = content.inset(m_titleInsets);
+    bool beside = titleArea.minY() < area.maxY() && titleArea.maxY() > area.minY();
+    double total = imageSize.width + (beside ? std::min(title.width, std::max(0.0, content.width() - imageSize.width)) : 0);
     double x = area.x() + alignOffset(contentHorizontalAlignment(), area.width(), total);
     double y = area.y() + alignOffset(contentVerticalAlignment(), area.height(), imageSize.height);
     return { x, y, imageSize.width, imageSize.height };

@@ -7,6 +7,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -287,12 +288,17 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         return;
     }
     m_transitioning = true;
+    // The window takes no touches until the screens have slid into place.
+    auto touchBlock = Window::ignoreTouchesDuringTransitionOf(container.get());
     View::animate(transitionDuration, 0, AnimationOptionCurveEaseInOut, [&] {
         if (toView)
             toView->setFrame(content);
         if (fromView)
             fromView->setFrame(content.offsetBy(forward ? -width * 0.3 : width, 0));
-    }, complete);
+    }, [complete, touchBlock](bool finished) mutable {
+        touchBlock.reset();
+        complete(finished);
+    });
 }
 
 } // namespace qx

@@ -284,12 +284,15 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
     auto covered = covers ? presenter->m_view : nullptr;
     // Known from the start, so that a dismissal before the slide is over brings the right view back.
     presenter->m_coveredView = covered;
+    // The window takes no touches until the new screen is in place.
+    auto touchBlock = animated ? window->ignoreTouches() : nullptr;
     if (!animated) {
         // The presenter is the root of this screen's containers, which holds the presentation.
         presenter->finishPresentation(presented, covered, std::move(completion));
     } else if (presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal) {
         std::weak_ptr<ViewController> weakPresenter = presenter->weak_from_this();
-        flipViews(presenter->m_view, view, transitionDuration, [weakPresenter, presented, covered, completion] {
+        flipViews(presenter->m_view, view, transitionDuration, [weakPresenter, presented, covered, completion, touchBlock]() mutable {
+            touchBlock.reset();
             if (auto presenter = weakPresenter.lock())
                 presenter->finishPresentation(presented, covered, completion);
         });
@@ -307,7 +310,8 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
                 view->setAlpha(1);
             else
                 view->setFrame(full);
-        }, [weakPresenter, presented, covered, completion](bool) {
+        }, [weakPresenter, presented, covered, completion, touchBlock](bool) mutable {
+            touchBlock.reset();
             if (auto presenter = weakPresenter.lock())
                 presenter->finishPresentation(presented, covered, completion);
         });
@@ -411,7 +415,10 @@ void ViewController::performDismissal(bool animated, std::function<void()> compl
         presenter->beginAppearanceTransition(true, animated);
     }
 
-    auto finish = [presenter, presented, covered, completion](bool) {
+    // The window takes no touches until the screen has gone.
+    auto touchBlock = animated && window ? window->ignoreTouches() : nullptr;
+    auto finish = [presenter, presented, covered, completion, touchBlock](bool) mutable {
+        touchBlock.reset();
         if (presented->m_view)
             presented->m_view->removeFromSuperview();
         presented->m_beingDismissed = false;
@@ -426,7 +433,7 @@ void ViewController::performDismissal(bool animated, std::function<void()> compl
     if (!animated || !window) {
         finish(true);
     } else if (presented->m_transitionStyle == ModalTransitionStyle::FlipHorizontal) {
-        flipViews(view, covered, transitionDuration, [finish] { finish(true); });
+        flipViews(view, covered, transitionDuration, [finish]() mutable { finish(true); });
     } else {
         bool fades = presented->m_transitionStyle == ModalTransitionStyle::CrossDissolve;
         Rect full = window->bounds();
@@ -435,7 +442,7 @@ void ViewController::performDismissal(bool animated, std::function<void()> compl
                 view->setAlpha(0);
             else
                 view->setFrame(full.offsetBy(0, full.height()));
-        }, [finish, view, full](bool finished) {
+        }, [finish, view, full](bool finished) mutable {
             finish(finished);
             View::performWithoutAnimation([&] {
                 view->setAlpha(1);

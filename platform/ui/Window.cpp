@@ -129,6 +129,22 @@ void Window::layoutNow()
 
 // Touches.
 
+std::shared_ptr<void> Window::ignoreTouches()
+{
+    ++*m_touchBlocks;
+    std::weak_ptr<int> blocks = m_touchBlocks;
+    return std::shared_ptr<void>(nullptr, [blocks](void*) {
+        if (auto count = blocks.lock())
+            --*count;
+    });
+}
+
+std::shared_ptr<void> Window::ignoreTouchesDuringTransitionOf(const View* view)
+{
+    Window* window = view ? view->window() : nullptr;
+    return window ? window->ignoreTouches() : nullptr;
+}
+
 void Window::touchDown(const Point& point, int identifier)
 {
     deliver(Touch::Phase::Began, point, identifier);
@@ -157,6 +173,12 @@ void Window::deliver(Touch::Phase phase, const Point& point, int identifier)
     auto protect = shared_from_this();
     double now = Clock::current().now();
     Animator::shared().sample();
+
+    if (isIgnoringTouches() && phase != Touch::Phase::Cancelled) {
+        if (phase != Touch::Phase::Began && m_touches.count(identifier))
+            deliver(Touch::Phase::Cancelled, m_touches[identifier].touch->locationInWindow(), identifier);
+        return;
+    }
 
     if (phase == Touch::Phase::Began) {
         if (m_touches.count(identifier))

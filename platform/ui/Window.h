@@ -52,6 +52,14 @@ public:
     void touchCancel(int identifier = 0);
     bool hasActiveTouches() const { return !m_touches.empty(); }
 
+    // While a screen slides or fades in or out the window takes no touches, as on the device: a
+    // touch that starts then goes nowhere, and one already down is cancelled when it moves or
+    // lifts. Touches are ignored for as long as any returned token is held.
+    [[nodiscard]] std::shared_ptr<void> ignoreTouches();
+    bool isIgnoringTouches() const { return *m_touchBlocks > 0; }
+    // The window of a view, held for as long as the returned token: none outside a window.
+    static std::shared_ptr<void> ignoreTouchesDuringTransitionOf(const View*);
+
     // Whole gestures on the current clock (the run loop is advanced on a virtual clock and run for
     // real on the system clock): a tap, a press held for a time, and a drag in even steps.
     void tap(const Point&);
@@ -96,6 +104,7 @@ private:
     Point m_lastTapLocation;
     int m_lastTapCount { 0 };
     std::shared_ptr<bool> m_alive;
+    std::shared_ptr<int> m_touchBlocks { std::make_shared<int>(0) };
     static inline Responder* s_applicationResponder { nullptr };
 };
 

@@ -143,6 +143,32 @@ TEST_F(QXNavigationControllerTest, AnimatedPushSlidesInFromTheRightOverTheScreen
     expectSlideAt(0, 0.95, 0.4);
 }
 
+TEST_F(QXNavigationControllerTest, TheSlidingScreenTakesNoTouchesUntilItStands)
+{
+    auto screen = std::make_shared<SlideScreen>();
+    int taps = 0;
+    auto button = std::make_shared<Button>(Rect(10, 70, 200, 40));
+    button->addAction(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    screen->view()->addSubview(button);
+    // Half-way in or out the button spans x 170 to 370 of the window.
+    const Point onButton { 250, 90 };
+
+    m_navigation->pushViewController(screen, true);
+    advance(0.2);
+    m_window->tap(onButton);
+    EXPECT_EQ(taps, 0) << "a tap while the screen slides in";
+    advance(0.25);
+    m_window->tapView(*button);
+    EXPECT_EQ(taps, 1) << "a tap once it stands";
+
+    m_navigation->popViewControllerAnimated(true);
+    advance(0.2);
+    m_window->tap(onButton);
+    EXPECT_EQ(taps, 1) << "a tap while the screen slides out";
+    advance(0.25);
+    EXPECT_FALSE(m_window->isIgnoringTouches());
+}
+
 TEST_F(QXNavigationControllerTest, PushWithoutAnimationShowsTheScreenAtOnceAndStillKeepsTheScreenshot)
 {
     auto screen = push(false);

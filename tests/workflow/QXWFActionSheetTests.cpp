@@ -8,9 +8,11 @@
 #include "platform/ui/AlertView.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -18,6 +20,8 @@
 #include "workflow/QXRoleModel.h"
 #include "workflow/QXTreeTableViewCell.h"
 #include "workflow/QXWFActionViewController.h"
+
+#include <filesystem>
 
 using namespace qx;
 using namespace workflowdemo;
@@ -282,4 +286,25 @@ TEST_F(WorkflowActionSheetTest, SplitApprovalGoesOnToTheNextActorsWhenTheItemAsk
     EXPECT_FALSE(table->superview()) << "the split table leaves the card";
     pressDone(*sheet);
     EXPECT_EQ(sheet->titleLabel()->text(), "同意 - 请输入您的意见");
+}
+
+TEST_F(WorkflowActionSheetTest, PriorityButtonsShowTheirMarkBeforeTheirTitle)
+{
+    auto sheet = openSheet("101", Value::dictionary());
+    window->layoutNow();
+    std::filesystem::create_directories("snapshots");
+    EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/workflow-priority.png"));
+    for (const auto& button : { sheet->importantButton(), sheet->urgentButton() }) {
+        SCOPED_TRACE(button->currentTitle());
+        ASSERT_TRUE(button->superview());
+        button->layoutIfNeeded();
+        Rect mark = button->imageView()->frame();
+        Rect title = button->titleLabel()->frame();
+        EXPECT_EQ(mark.size, Size(20, 20)) << "the whole mark shows";
+        EXPECT_NEAR(mark.midY(), button->bounds().midY(), 0.5);
+        EXPECT_GT(title.width(), 0);
+        EXPECT_GE(title.minX(), mark.maxX() + 10) << "the mark stands clear before the title";
+        EXPECT_LT(mark.minX(), button->bounds().maxX() - title.maxX()) << "the pair leans left of the middle";
+        EXPECT_GT(mark.minX(), 0);
+    }
 }

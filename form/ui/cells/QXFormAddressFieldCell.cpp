@@ -203,6 +203,7 @@ void QXFormAddressFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormF
     Color placeholderColor = QXColorMaker::grayA3A3A3WithAlpha(1);
     Value rows = field->realDataSource();
     m_keptCoordinates.reset();
+    m_keptFurtherParts.clear();
     if (QXCommonUtil::checkNotNull(field->value())) {
         std::string stored = textOf(field->value());
         size_t start = 0;
@@ -211,8 +212,12 @@ void QXFormAddressFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormF
             if (start != std::string::npos)
                 ++start;
         }
-        if (start != std::string::npos)
-            m_keptCoordinates = stored.substr(start, stored.find('|', start) == std::string::npos ? std::string::npos : stored.find('|', start) - start);
+        if (start != std::string::npos) {
+            size_t end = stored.find('|', start);
+            m_keptCoordinates = stored.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (end != std::string::npos)
+                m_keptFurtherParts = stored.substr(end);
+        }
     }
 
     double y = 5;
@@ -435,7 +440,7 @@ void QXFormAddressFieldCell::packageAdrressMessage()
         value += trimmed(*m_keptCoordinates);
     else
         value += sanitizedPart(latitudePart, chosen(latitudePart)) + "," + sanitizedPart(longitudePart, chosen(longitudePart));
-    field->setValue(Value(value));
+    field->setValue(Value(value + m_keptFurtherParts));
 }
 
 void QXFormAddressFieldCell::mapLocate()

@@ -73,5 +73,8 @@ private:
     // the user types a coordinate or a region change empties them, so coordinates that cannot be
     // shown are not lost by an edit of another part.
     std::optional<std::string> m_keptCoordinates;
+    // The parts of the bound value after the coordinates, with the "|" before each: the cell shows
+    // and edits none of them, and writes them back after the coordinates with every edit.
+    std::string m_keptFurtherParts;
     bool m_viewsMade { false };
 };

@@ -35,6 +35,7 @@
 #include "platform/ui/Window.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace qx;
 
@@ -707,6 +708,53 @@ TEST_F(ValueCellsTest, ShortAndUnreadableAddressValuesShowWhatTheyCanAndLoseNoth
     EXPECT_EQ(wheelTexts()[3], "中国");
     pickWheelEntry("中国");
     EXPECT_EQ(address->value().toJSON(), Value("中国||||||,").toJSON());
+}
+
+TEST_F(ValueCellsTest, AddressPartsAfterTheCoordinatesOutliveEveryEdit)
+{
+    open(Value("inst-1001"));
+    auto address = field("f-address");
+    std::shared_ptr<QXFormAddressFieldCell> cell;
+    auto typeInto = [&](int part, const std::string& text) {
+        return [&, part, text] {
+            cell->showTalkerViewInputWithTag(part);
+            run();
+            typeAndCommit(text);
+        };
+    };
+    struct Case {
+        const char* name;
+        const char* stored;
+        std::function<void()> edit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "detail", "中国|广东省|深圳市|南山区|A座|518000|22.54,113.95|3号楼|备用", typeInto(4, "B座"),
+            "中国|广东省|深圳市|南山区|B座|518000|22.54,113.95|3号楼|备用" },
+        { "longitude", "中国|广东省|深圳市|南山区|A座|518000|22.54,113.95|3号楼|备用", typeInto(7, "114"),
+            "中国|广东省|深圳市|南山区|A座|518000|22.54,114|3号楼|备用" },
+        { "unreadable coordinates", "中国|广东省|深圳市|南山区|A座|518000|abc;def||备用", typeInto(5, "518057"),
+            "中国|广东省|深圳市|南山区|A座|518057|abc;def||备用" },
+        { "province", "中国|广东省|深圳市|南山区|A座|518000|22.54,113.95|3号楼|备用",
+            [&] {
+                cell->showTalkerViewSelectWithTag(1);
+                run();
+                pickWheelEntry("浙江省");
+            },
+            "中国|浙江省|||||,|3号楼|备用" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        address->setValue(Value(c.stored));
+        run();
+        cell = cellOf<QXFormAddressFieldCell>("f-address");
+        ASSERT_TRUE(cell);
+        c.edit();
+        EXPECT_EQ(address->value().asString(), c.expected);
+    }
+    cell = cellOf<QXFormAddressFieldCell>("f-address");
+    EXPECT_EQ(cell->labelsArray()[1]->text(), "浙江省");
+    EXPECT_EQ(cell->labelsArray()[7]->text(), "请输入经度") << "the further parts show nowhere";
 }
 
 TEST_F(ValueCellsTest, TheAddressMapWritesBackOnlyWhileTheFieldMayBeEdited)

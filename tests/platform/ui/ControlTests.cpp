@@ -178,6 +178,9 @@ TEST_F(ControlTest, ButtonPlacesImageAndTitleInTheAreasTheirInsetsLeave)
         { "even", Rect(0, 0, 45, 45), { 15, 15 }, "", { 15, 15, 15, 15 }, {}, Rect(15, 15, 15, 15), 0, 0 },
         // Moving the image by a negative right inset shifts it by half the difference.
         { "shifted", Rect(0, 0, 100, 40), { 20, 20 }, "", { 0, 0, 0, -20 }, {}, Rect(50, 10, 20, 20), 0, 0 },
+        // An image beside a title: insets leaving an image-sized area at x 40 keep the image ahead of
+        // the title, half the difference of the side insets left of where the pair sits centred.
+        { "beside", Rect(0, 0, 125, 65), { 20, 20 }, "重要", { 22.5, 40, 22.5, 65 }, {}, Rect(30, 22.5, 20, 20), 72.5, 22.5 },
     };
     for (const auto& c : cases) {
         auto button = std::make_shared<Button>(c.frame);

@@ -1,6 +1,7 @@
 #include "UITestSupport.h"
 
 #include "platform/runtime/HookRegistry.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -246,6 +247,56 @@ TEST_F(ViewControllerTest, DismissingWhileStillSlidingInLeavesTheScreenBehindSho
     EXPECT_EQ(modal->appearance(), ViewController::Appearance::Disappeared);
     EXPECT_FALSE(presentedCompletion) << "a presentation cut short does not complete";
     EXPECT_EQ(takeLog(), Log({ "Modal:willDisappear", "Root:willAppear", "Modal:didDisappear", "Root:didAppear" }));
+}
+
+TEST_F(ViewControllerTest, TouchesWaitUntilTheScreensHaveSlidIntoPlace)
+{
+    // A button at the top left of the screen beneath, still in sight while the next screen slides
+    // over it (from the right on a push, from below on a presentation).
+    struct Case {
+        const char* name;
+        bool present;
+        double duration;
+    };
+    for (const auto& c : { Case { "push", false, NavigationController::transitionDuration },
+             Case { "presentation", true, ViewController::transitionDuration } }) {
+        SCOPED_TRACE(c.name);
+        auto root = screen("Root");
+        auto navigation = NavigationController::create(root);
+        m_window->setRootViewController(navigation);
+        runUntilIdle();
+        int taps = 0;
+        auto button = std::make_shared<Button>(Rect(10, 70, 60, 40));
+        button->addAction(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+        root->view()->addSubview(button);
+        auto next = screen("Next");
+        if (c.present)
+            navigation->presentViewController(next, true);
+        else
+            navigation->pushViewController(next, true);
+        advance(c.duration / 4);
+        EXPECT_TRUE(m_window->isIgnoringTouches());
+        m_window->tap({ 40, 90 });
+        EXPECT_EQ(taps, 0) << "the screen beneath heard a tap while the next one slid in";
+        EXPECT_FALSE(m_window->hasActiveTouches());
+
+        advance(c.duration);
+        EXPECT_FALSE(m_window->isIgnoringTouches());
+        auto closeButton = std::make_shared<Button>(Rect(10, 70, 60, 40));
+        int closes = 0;
+        closeButton->addAction(ControlEventTouchUpInside, [&](Control&) { ++closes; });
+        next->view()->addSubview(closeButton);
+        m_window->tap({ 40, 90 });
+        EXPECT_EQ(closes, 1) << "touches reach the new screen once it is in place";
+        if (c.present) {
+            next->dismissViewControllerAnimated(true);
+            advance(c.duration / 4);
+            EXPECT_TRUE(m_window->isIgnoringTouches()) << "a dismissal ignores touches too";
+            advance(c.duration);
+        }
+        EXPECT_FALSE(m_window->isIgnoringTouches());
+        m_window->setRootViewController(nullptr);
+    }
 }
 
 TEST_F(ViewControllerTest, DismissHookSeesTheReceiver)
