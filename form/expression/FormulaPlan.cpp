@@ -5,9 +5,11 @@
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -90,6 +92,33 @@ FormulaPlan::FormulaPlan(std::string formula, std::vector<std::string> names)
     m_usable = true;
 }
 
+std::shared_ptr<const FormulaPlan> FormulaPlan::shared(const std::string& formula, const std::vector<std::string>& names)
+{
+    static constexpr size_t planLimit = 256;
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::shared_ptr<const FormulaPlan>> plans;
+
+    // The key joins the texts with a marker, which no text of a usable plan holds.
+    std::string key = formula;
+    for (const std::string& name : names) {
+        key.push_back('\x01');
+        key += name;
+    }
+    bool markerFree = formula.find('\x01') == std::string::npos
+        && std::none_of(names.begin(), names.end(), [](const std::string& name) { return name.find('\x01') != std::string::npos; });
+    if (!markerFree)
+        return std::make_shared<const FormulaPlan>(formula, names);
+    std::lock_guard guard(lock);
+    auto found = plans.find(key);
+    if (found != plans.end())
+        return found->second;
+    if (plans.size() >= planLimit)
+        plans.clear();
+    auto plan = std::make_shared<const FormulaPlan>(formula, names);
+    plans.emplace(std::move(key), plan);
+    return plan;
+}
+
 std::string FormulaPlan::render(std::string formula, const std::vector<std::string>& names, const std::vector<std::string>& texts)
 {
     for (size_t i = 0; i < names.size() && i < texts.size(); ++i)
@@ -166,7 +195,8 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
         return std::nullopt;
     std::vector<Kind> kinds;
     kinds.reserve(texts.size());
-    std::vector<std::optional<FormulaToken>> quotedTokens(texts.size());
+    // Read only for quoted texts; most lines hold numbers alone.
+    std::vector<std::optional<FormulaToken>> quotedTokens;
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::string& text = texts[i];
         std::optional<Kind> kind = kindOf(text);
@@ -187,6 +217,7 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
                 std::optional<FormulaToken> token = scanner.readNode();
                 if (!token || token->value() != text || scanner.readNode())
                     return std::nullopt;
+                quotedTokens.resize(texts.size());
                 quotedTokens[i] = std::move(token);
             } catch (const FormulaError&) {
                 return std::nullopt;

@@ -25,6 +25,10 @@ class FormulaPlan {
 public:
     FormulaPlan(std::string formula, std::vector<std::string> names);
 
+    // The plan for a formula and names, made once and kept for the next caller with the same ones:
+    // every line of a column asks for the same plan. Any thread.
+    static std::shared_ptr<const FormulaPlan> shared(const std::string& formula, const std::vector<std::string>& names);
+
     // The formula with texts[i] in place of names[i], replaced in order, as the text form reads it.
     static std::string render(std::string formula, const std::vector<std::string>& names, const std::vector<std::string>& texts);
 

@@ -345,7 +345,7 @@ public:
                 names.push_back(controller.id);
             for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
                 names.push_back(idValue.stringValue());
-            m_plan = std::make_shared<const FormulaPlan>(*m_formula, std::move(names));
+            m_plan = FormulaPlan::shared(*m_formula, names);
         }
         snapshot.plan = m_plan;
         snapshot.formula = m_formula;
