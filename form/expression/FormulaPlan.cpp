@@ -202,9 +202,8 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
         std::optional<Kind> kind = kindOf(text);
         if (!kind)
             return std::nullopt;
+        // A number holds only digits, a point and a sign; only a quoted text can lead elsewhere.
         if (*kind == Kind::Quoted && needsRewriting(text))
-            return std::nullopt;
-        if (text.find_first_of(":;?") != std::string::npos)
             return std::nullopt;
         // A later name inside the value would be replaced there by the text form.
         for (size_t j = i + 1; j < m_names.size(); ++j) {
