@@ -2,6 +2,7 @@
 
 #include "form/expression/FormulaEngine.h"
 #include "form/expression/FormulaError.h"
+#include "form/expression/FormulaPlan.h"
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
 #include "form/model/QXPassiveMessageModel.h"
@@ -80,6 +81,8 @@ struct FormulaSnapshot {
     };
     // Shared by the snapshots of all lines of a column.
     std::shared_ptr<const std::string> formula;
+    // The formula parsed once for the values of every line; shared like the formula.
+    std::shared_ptr<const FormulaPlan> plan;
     std::vector<Reference> values;
     std::vector<Aggregate> aggregates;
 };
@@ -142,18 +145,36 @@ Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggrega
     return Value();
 }
 
-std::string render(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+// The texts that stand in the formula in place of the values' ids, then of the summaries' ids.
+std::vector<std::string> operandTexts(QXFieldRules& rules, const FormulaSnapshot& snapshot)
 {
-    std::string text = snapshot.formula ? *snapshot.formula : std::string();
+    std::vector<std::string> texts;
+    texts.reserve(snapshot.values.size() + snapshot.aggregates.size());
     for (auto& reference : snapshot.values) {
         bool holds = reference.filter.empty() || filterHolds(rules, reference.filter);
-        text = replaceAll(std::move(text), reference.id, holds ? reference.text : "0");
+        texts.push_back(holds ? reference.text : "0");
     }
     for (auto& aggregate : snapshot.aggregates) {
         Value result = aggregate.computed ? aggregateOf(rules, aggregate) : aggregate.summaryText;
-        text = replaceAll(std::move(text), aggregate.id, QXCommonUtil::checkNotNull(result) ? result.description() : "0");
+        texts.push_back(QXCommonUtil::checkNotNull(result) ? result.description() : "0");
     }
+    return texts;
+}
+
+std::string render(const FormulaSnapshot& snapshot, const std::vector<std::string>& texts)
+{
+    std::string text = snapshot.formula ? *snapshot.formula : std::string();
+    size_t i = 0;
+    for (auto& reference : snapshot.values)
+        text = replaceAll(std::move(text), reference.id, texts[i++]);
+    for (auto& aggregate : snapshot.aggregates)
+        text = replaceAll(std::move(text), aggregate.id, texts[i++]);
     return text;
+}
+
+std::string render(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+{
+    return render(snapshot, operandTexts(rules, snapshot));
 }
 
 Value evaluateChain(QXFieldRules& rules, const std::string& text)
@@ -188,6 +209,18 @@ Value evaluateChain(QXFieldRules& rules, const std::string& text)
         rules.reuseFormulationResult.emplace(text, result);
     }
     return result;
+}
+
+// The formula's result for a snapshot. The plan gives it without rendering the text when it can; it
+// yields exactly what evaluating the rendered text yields.
+Value evaluateSnapshot(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+{
+    std::vector<std::string> texts = operandTexts(rules, snapshot);
+    if (snapshot.plan) {
+        if (std::optional<Value> result = snapshot.plan->evaluate(texts))
+            return *result;
+    }
+    return evaluateChain(rules, render(snapshot, texts));
 }
 
 // The value a computed result is written as.
@@ -307,7 +340,14 @@ public:
                     controller.condition = conditionOf(record);
                 m_valueControllers.push_back(std::move(controller));
             }
+            std::vector<std::string> names;
+            for (auto& controller : m_valueControllers)
+                names.push_back(controller.id);
+            for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
+                names.push_back(idValue.stringValue());
+            m_plan = FormulaPlan::shared(*m_formula, names);
         }
+        snapshot.plan = m_plan;
         snapshot.formula = m_formula;
         auto affectedLine = affected ? affected->sameLineFieldsDic() : nullptr;
         snapshot.values.reserve(m_valueControllers.size());
@@ -381,6 +421,7 @@ private:
     QXFieldRules& m_rules;
     QXFormFieldMapPointer m_map;
     std::shared_ptr<const std::string> m_formula;
+    std::shared_ptr<const FormulaPlan> m_plan;
     std::vector<ValueController> m_valueControllers;
     std::unordered_map<std::string, FormValue> m_formValues;
     std::unordered_map<std::string, std::string> m_quotedTexts;
@@ -472,7 +513,7 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
         batch.results.reserve(batch.jobs.size());
         for (auto& job : batch.jobs) {
             try {
-                batch.results.push_back(evaluateChain(rules, render(rules, job.snapshot)));
+                batch.results.push_back(evaluateSnapshot(rules, job.snapshot));
             } catch (...) {
                 // A formula that fails leaves its field as it was.
                 qx::Log::caughtException("a formula");

@@ -1,0 +1,249 @@
+#include "form/expression/FormulaPlan.h"
+
+#include "form/expression/FormulaEngine.h"
+#include "form/expression/FormulaError.h"
+#include "form/expression/FormulaScanner.h"
+#include "form/expression/FormulaText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// Characters that never occur in a formula or a name the plan takes; they mark the names' places.
+constexpr std::string_view markers = "\x01\x02\x03";
+// The digits that stand for a number while the shape of a formula is read.
+constexpr std::string_view representativeDigits = "8642097531";
+constexpr size_t nameLimit = 10000;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether the text leads evaluation away from plain arithmetic: to a condition chain, a ternary, a
+// function or a text test.
+bool needsRewriting(std::string_view text)
+{
+    if (text.find_first_of(":;?") != std::string_view::npos)
+        return true;
+    static constexpr std::array<std::string_view, 4> words { "DateDiff", "Get", ".contains", ".unContains" };
+    for (std::string_view word : words) {
+        if (text.find(word) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FormulaPlan::FormulaPlan(std::string formula, std::vector<std::string> names)
+    : m_names(std::move(names))
+{
+    if (formula.empty() || formula.find_first_of(markers) != std::string::npos || m_names.size() >= nameLimit)
+        return;
+    for (const std::string& name : m_names) {
+        if (name.empty() || name.find_first_of(markers) != std::string::npos)
+            return;
+    }
+    // The names are put in their places as the text form does, one after another, so a name that
+    // holds another or that an earlier replacement clips reads the same way here.
+    for (size_t i = 0; i < m_names.size(); ++i)
+        formula = FormulaText::replaceAll(formula, m_names[i], "\x01" + std::string(i + 1, '\x02') + "\x01");
+    if (formula.find(representativeDigits) != std::string::npos)
+        return;
+
+    std::string piece;
+    for (size_t i = 0; i < formula.size(); ++i) {
+        if (formula[i] != '\x01') {
+            piece.push_back(formula[i]);
+            continue;
+        }
+        size_t end = formula.find('\x01', i + 1);
+        m_pieces.push_back(std::move(piece));
+        piece.clear();
+        m_slotNames.push_back(end - i - 2);
+        i = end;
+    }
+    m_pieces.push_back(std::move(piece));
+
+    // A name that a value's first or last character could help to spell would be replaced inside
+    // the value by the text form; a plan takes no formula where a name's character borders a slot.
+    auto bordersName = [&](char c) {
+        for (const std::string& name : m_names) {
+            if (name.find(c) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    for (size_t k = 0; k < m_slotNames.size(); ++k) {
+        const std::string& before = m_pieces[k];
+        const std::string& after = m_pieces[k + 1];
+        bool adjacentBefore = before.empty() && k > 0;
+        bool adjacentAfter = after.empty() && k + 1 < m_slotNames.size();
+        if (adjacentBefore || adjacentAfter)
+            return;
+        if ((!before.empty() && bordersName(before.back())) || (!after.empty() && bordersName(after.front())))
+            return;
+    }
+    m_usable = true;
+}
+
+std::shared_ptr<const FormulaPlan> FormulaPlan::shared(const std::string& formula, const std::vector<std::string>& names)
+{
+    static constexpr size_t planLimit = 256;
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::shared_ptr<const FormulaPlan>> plans;
+
+    // The key joins the texts with a marker, which no text of a usable plan holds.
+    std::string key = formula;
+    for (const std::string& name : names) {
+        key.push_back('\x01');
+        key += name;
+    }
+    bool markerFree = formula.find('\x01') == std::string::npos
+        && std::none_of(names.begin(), names.end(), [](const std::string& name) { return name.find('\x01') != std::string::npos; });
+    if (!markerFree)
+        return std::make_shared<const FormulaPlan>(formula, names);
+    std::lock_guard guard(lock);
+    auto found = plans.find(key);
+    if (found != plans.end())
+        return found->second;
+    if (plans.size() >= planLimit)
+        plans.clear();
+    auto plan = std::make_shared<const FormulaPlan>(formula, names);
+    plans.emplace(std::move(key), plan);
+    return plan;
+}
+
+std::string FormulaPlan::render(std::string formula, const std::vector<std::string>& names, const std::vector<std::string>& texts)
+{
+    for (size_t i = 0; i < names.size() && i < texts.size(); ++i)
+        formula = FormulaText::replaceAll(formula, names[i], texts[i]);
+    return formula;
+}
+
+std::optional<FormulaPlan::Kind> FormulaPlan::kindOf(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    if (isDigit(text.front()))
+        return FormulaToken::isNumerics(text) ? std::optional(Kind::Unsigned) : std::nullopt;
+    if (text.front() == '-')
+        return text.size() > 1 && isDigit(text[1]) && FormulaToken::isNumerics(text) ? std::optional(Kind::Negative) : std::nullopt;
+    // A closing quote after a backslash would not end the text, so the formula would read on.
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"' && text[text.size() - 2] != '\\')
+        return Kind::Quoted;
+    return std::nullopt;
+}
+
+std::string FormulaPlan::representative(Kind kind, size_t name) const
+{
+    char index[8];
+    std::snprintf(index, sizeof index, "%04zu", name);
+    switch (kind) {
+    case Kind::Unsigned:
+        return std::string(representativeDigits) + index;
+    case Kind::Negative:
+        return "-" + std::string(representativeDigits) + index;
+    case Kind::Quoted:
+        return "\"\x03" + std::string(index) + "\"";
+    }
+    return {};
+}
+
+FormulaPlan::Shape FormulaPlan::makeShape(const std::vector<Kind>& kinds) const
+{
+    Shape shape;
+    std::string text = m_pieces[0];
+    for (size_t k = 0; k < m_slotNames.size(); ++k) {
+        text += representative(kinds[m_slotNames[k]], m_slotNames[k]);
+        text += m_pieces[k + 1];
+    }
+    if (needsRewriting(text))
+        return shape;
+    try {
+        shape.tokens = FormulaEngine::parseExpression(text);
+    } catch (const FormulaError&) {
+        return shape;
+    }
+    for (size_t index = 0; index < shape.tokens.size(); ++index) {
+        const FormulaToken& token = shape.tokens[index];
+        if (!token.isOperand())
+            continue;
+        for (size_t name = 0; name < m_names.size(); ++name) {
+            std::string expected = representative(kinds[name], name);
+            if (kinds[name] == Kind::Negative)
+                expected.erase(0, 1);
+            if (token.value() == expected) {
+                shape.slots.emplace_back(index, name);
+                break;
+            }
+        }
+    }
+    // Each place of a name must have become one operand of its own.
+    shape.usable = shape.slots.size() == m_slotNames.size();
+    return shape;
+}
+
+std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& texts) const
+{
+    if (!m_usable || texts.size() != m_names.size())
+        return std::nullopt;
+    std::vector<Kind> kinds;
+    kinds.reserve(texts.size());
+    // Read only for quoted texts; most lines hold numbers alone.
+    std::vector<std::optional<FormulaToken>> quotedTokens;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        std::optional<Kind> kind = kindOf(text);
+        if (!kind)
+            return std::nullopt;
+        // A number holds only digits, a point and a sign; only a quoted text can lead elsewhere.
+        if (*kind == Kind::Quoted && needsRewriting(text))
+            return std::nullopt;
+        // A later name inside the value would be replaced there by the text form.
+        for (size_t j = i + 1; j < m_names.size(); ++j) {
+            if (text.find(m_names[j]) != std::string::npos)
+                return std::nullopt;
+        }
+        if (*kind == Kind::Quoted) {
+            try {
+                FormulaScanner scanner { text };
+                std::optional<FormulaToken> token = scanner.readNode();
+                if (!token || token->value() != text || scanner.readNode())
+                    return std::nullopt;
+                quotedTokens.resize(texts.size());
+                quotedTokens[i] = std::move(token);
+            } catch (const FormulaError&) {
+                return std::nullopt;
+            }
+        }
+        kinds.push_back(*kind);
+    }
+
+    std::shared_ptr<const Shape> shape;
+    {
+        std::lock_guard lock(m_lock);
+        auto found = m_shapes.find(kinds);
+        if (found == m_shapes.end())
+            found = m_shapes.emplace(kinds, std::make_shared<const Shape>(makeShape(kinds))).first;
+        shape = found->second;
+    }
+    if (!shape->usable)
+        return std::nullopt;
+
+    std::vector<FormulaToken> tokens = shape->tokens;
+    for (auto [index, name] : shape->slots) {
+        const std::string& text = texts[name];
+        FormulaToken token = kinds[name] == Kind::Quoted ? *quotedTokens[name]
+                                                         : FormulaToken(kinds[name] == Kind::Negative ? text.substr(1) : text);
+        // The sign the formula puts before the operand stays with it.
+        token.setUnitaryNode(tokens[index].unitaryNode());
+        tokens[index] = std::move(token);
+    }
+    return FormulaEngine::calcExpression(tokens);
+}
