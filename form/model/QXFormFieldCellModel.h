@@ -303,15 +303,9 @@ private:
     std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
     void sendDataSourceRequest(const qx::Value& params);
 
-    // Rule roles and bindings, kept for the field rules.
-    qx::Value m_dataSourceFields { qx::Value::array() };
-    PassiveMessage m_passiveMessageModel;
-    std::shared_ptr<QXFieldRules> m_rules;
-    qx::Value m_dataSourceControllersArray;
-    qx::Value m_productNumberFieldId;
-    qx::Value m_productFormId;
-    qx::Value m_regexString;
-
+    // What every line's cells read and write when a column is recomputed, together at the front so
+    // that a pass over thousands of cells touches as few cache lines of each as it can: first what
+    // the appearance check of every cell of a line reads.
     bool m_isProductNumberField { false };
     bool m_isProductPropertyField { false };
     bool m_isModify { false };
@@ -326,32 +320,48 @@ private:
     bool m_mySU { false };
     bool m_isUsePassiveRules { false };
     bool m_isReceiver { false };
-
+    qx::Value m_passiveAppearanceMode;
+    qx::Value m_passiveValueType;
     qx::Value m_Id;
-    qx::Value m_entityFormId;
+    qx::Value m_value;
     qx::Value m_controlTypes;
+    qx::Value m_dataType;
+    qx::Value m_tailDigits;
+    qx::Value m_numType;
+    qx::Value m_fieldName;
+    int64_t m_lineNumber { 0 };
+    double m_height { 0 };
+    double m_captionHeight { 0 };
+    std::weak_ptr<QXFormFieldMap> m_sameLineFieldsDic;
+    std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
+
+    // Rule roles and bindings, kept for the field rules.
+    qx::Value m_dataSourceFields { qx::Value::array() };
+    PassiveMessage m_passiveMessageModel;
+    std::shared_ptr<QXFieldRules> m_rules;
+    qx::Value m_dataSourceControllersArray;
+    qx::Value m_productNumberFieldId;
+    qx::Value m_productFormId;
+    qx::Value m_regexString;
+
+
+    qx::Value m_entityFormId;
     qx::Value m_caption;
     qx::Value m_realCaption;
     qx::Value m_groupName;
-    qx::Value m_fieldName;
-    qx::Value m_dataType;
     qx::Value m_dataLength;
     qx::Value m_expression;
     qx::Value m_emptyText;
     qx::Value m_defaultValue;
-    qx::Value m_passiveAppearanceMode;
     qx::Value m_passiveAppearanceController;
     qx::Value m_passiveAppearanceRule;
-    qx::Value m_passiveValueType;
     qx::Value m_passiveValueController;
     qx::Value m_passiveValueRule;
     qx::Value m_formulation;
     qx::Value m_passiveDataSourceController;
     qx::Value m_dataSourceType;
     qx::Value m_dataSource;
-    qx::Value m_numType;
     qx::Value m_unit;
-    qx::Value m_tailDigits;
     qx::Value m_summary;
     qx::Value m_validateString;
     qx::Value m_validateExpression;
@@ -368,20 +378,14 @@ private:
     qx::Value m_dataSourceHash;
     qx::Value m_controlNameHash;
 
-    qx::Value m_value;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_attachmentRecords;
     qx::Value m_tempValue;
     mutable std::mutex m_realDataSourceLock;
     qx::Value m_realDataSource;
     std::vector<std::shared_ptr<QXSubFormCellModel>> m_subFormLines;
     std::unordered_set<const QXSubFormCellModel*> m_subFormLineSet;
-    std::weak_ptr<QXFormFieldMap> m_sameLineFieldsDic;
     qx::Value m_productPropertiesDic { qx::Value::dictionary() };
-    double m_height { 0 };
-    double m_captionHeight { 0 };
-    std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
 
-    int64_t m_lineNumber { 0 };
     std::shared_ptr<QXSubFormRecord> m_subEntityFormDic;
     qx::Value m_expressionArray;
     double m_subFormLineHeight { 0 };

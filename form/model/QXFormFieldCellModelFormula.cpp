@@ -99,15 +99,37 @@ bool filterHolds(QXFieldRules& rules, const std::string& filter)
     return FormulaEngine::truthOf(evaluateChain(rules, filter));
 }
 
+// Whether a filter holds, evaluated once for each distinct text: the lines of a long list put the
+// same few values into a filter.
+class FilterTruths {
+public:
+    explicit FilterTruths(QXFieldRules& rules)
+        : m_rules(rules)
+    {
+    }
+    bool holds(const std::string& filter)
+    {
+        auto found = m_truths.find(filter);
+        if (found == m_truths.end())
+            found = m_truths.emplace(filter, filterHolds(m_rules, filter)).first;
+        return found->second;
+    }
+
+private:
+    QXFieldRules& m_rules;
+    std::unordered_map<std::string, bool> m_truths;
+};
+
 Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggregate)
 {
     const auto& kind = aggregate.kind;
+    FilterTruths truths(rules);
     if (kind == "count")
         return Value(std::to_string(aggregate.lineCount));
     if (kind == "vand" || kind == "vor") {
         bool anyPassing = false;
         for (auto& line : aggregate.lines) {
-            if (aggregate.filtered && !filterHolds(rules, line.filter))
+            if (aggregate.filtered && !truths.holds(line.filter))
                 continue;
             anyPassing = true;
             bool truth = QXCommonUtil::checkNotNull(line.value) && line.value.boolValue();
@@ -126,7 +148,7 @@ Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggrega
     for (auto& line : aggregate.lines) {
         if (!QXCommonUtil::checkNotNull(line.value))
             continue;
-        if (aggregate.filtered && !filterHolds(rules, line.filter))
+        if (aggregate.filtered && !truths.holds(line.filter))
             continue;
         double number = line.value.doubleValue();
         sum += number;
@@ -250,14 +272,20 @@ public:
     struct Condition {
         std::string text;
         std::vector<std::string> ids;
+        // The ids' cells in the lines of a list, and the filters filled in so far by the texts
+        // that went into them.
+        std::vector<QXLineColumn> columns;
+        std::unordered_map<std::string, std::string> filled;
     };
 
     static Condition conditionOf(const Value& record)
     {
         Condition condition;
         condition.text = record.get("condition").stringValue();
-        for (auto& idValue : record.get("conditionControllers").items())
+        for (auto& idValue : record.get("conditionControllers").items()) {
             condition.ids.push_back(idValue.stringValue());
+            condition.columns.emplace_back(condition.ids.back());
+        }
         return condition;
     }
 
@@ -286,6 +314,29 @@ public:
         return filterText(conditionOf(record), controller, affected);
     }
 
+    // The filter of a counted cell of the line, as filterText gives it for that cell; a filter
+    // filled by the same texts is put together once.
+    std::string filterTextInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
+    {
+        m_texts.resize(condition.ids.size());
+        std::string key;
+        for (size_t i = 0; i < condition.ids.size(); ++i) {
+            FieldPointer field = condition.columns[i].cellIn(line);
+            if (!field)
+                field = lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
+            m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
+            key.append(m_texts[i]);
+            key.push_back('\x1f');
+        }
+        auto found = condition.filled.find(key);
+        if (found != condition.filled.end())
+            return found->second;
+        std::string text = condition.text;
+        for (size_t i = 0; i < condition.ids.size(); ++i)
+            text = replaceAll(std::move(text), condition.ids[i], m_texts[i]);
+        return condition.filled.emplace(std::move(key), std::move(text)).first->second;
+    }
+
     FieldPointer listOfColumn(const std::string& columnId)
     {
         auto column = lookUp(m_map, columnId);
@@ -309,32 +360,33 @@ public:
         Condition condition = result.filtered ? conditionOf(record) : Condition();
         const auto& lines = list->subFormLinesInPlace();
         result.lines.reserve(lines.size());
+        QXLineColumn counted(columnId);
         for (auto& line : lines) {
             if (!isLiveLine(line))
                 continue;
             ++result.lineCount;
             if (line->fieldsArray().empty())
                 continue;
-            // The line's own small map finds its cell without building the form-wide key.
-            auto cell = lookUp(line->sameLineFieldsDic(), columnId);
+            auto cell = counted.cellIn(*line);
             FormulaSnapshot::AggregateLine entry;
             entry.value = cell ? cell->value() : Value();
             if (result.filtered)
-                entry.filter = filterText(condition, cell, affected);
+                entry.filter = cell ? filterTextInLine(condition, *line, affected) : filterText(condition, cell, affected);
             result.lines.push_back(std::move(entry));
         }
         return result;
     }
 
-    FormulaSnapshot build(const FieldPointer& affected)
+    // What the formula reads for the affected field; `line`, when given, is the line the affected
+    // cell belongs to.
+    FormulaSnapshot build(const FieldPointer& affected, const QXSubFormCellModel* line = nullptr)
     {
         FormulaSnapshot snapshot;
         // The formula and the ids it reads are the same for every line of a column: read once.
         if (!m_formula) {
             m_formula = std::make_shared<const std::string>(m_rules.formulationWithFieldId.stringValue());
             for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
-                ValueController controller;
-                controller.id = idValue.stringValue();
+                ValueController controller { idValue.stringValue() };
                 Value record = m_rules.formulationConditionDic.get(controller.id);
                 if (record.isDictionary())
                     controller.condition = conditionOf(record);
@@ -349,10 +401,10 @@ public:
         }
         snapshot.plan = m_plan;
         snapshot.formula = m_formula;
-        auto affectedLine = affected ? affected->sameLineFieldsDic() : nullptr;
+        auto affectedLine = affected && !line ? affected->sameLineFieldsDic() : nullptr;
         snapshot.values.reserve(m_valueControllers.size());
         for (auto& controller : m_valueControllers) {
-            FieldPointer field = lookUp(affectedLine, controller.id);
+            FieldPointer field = line ? controller.column.cellIn(*line) : lookUp(affectedLine, controller.id);
             FormulaSnapshot::Reference reference { controller.id, {}, {} };
             if (field) {
                 reference.text = valueForm(field);
@@ -385,7 +437,13 @@ public:
 
 private:
     struct ValueController {
+        explicit ValueController(std::string name)
+            : id(std::move(name))
+            , column(id)
+        {
+        }
         std::string id;
+        QXLineColumn column;
         std::optional<Condition> condition;
     };
     struct FormValue {
@@ -425,6 +483,7 @@ private:
     std::vector<ValueController> m_valueControllers;
     std::unordered_map<std::string, FormValue> m_formValues;
     std::unordered_map<std::string, std::string> m_quotedTexts;
+    std::vector<std::string> m_texts;
 };
 
 } // namespace
@@ -550,14 +609,14 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
     std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
-            std::string id = m_Id.stringValue();
+            QXLineColumn column(m_Id.stringValue());
             for (auto& line : list->subFormLinesInPlace()) {
                 if (line->fieldsArray().empty() || !isLiveLine(line))
                     continue;
-                auto cell = lookUp(line->sameLineFieldsDic(), id);
+                auto cell = column.cellIn(*line);
                 if (!cell)
                     continue;
-                batch->jobs.push_back({ cell, line, builder.build(cell) });
+                batch->jobs.push_back({ cell, line, builder.build(cell, line.get()) });
                 if (batch->jobs.size() == batchSize) {
                     QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults]() -> qx::Task {
                         evaluate(*rulesState, *batch);

@@ -221,7 +221,7 @@ void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::s
 void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell)
 {
     auto father = fatherFieldModel();
-    bool isCreated = m_dataDic.get("Action").stringValue() == "create";
+    bool isCreated = hasAction("create");
     bool isOwnCell = cell && std::find(m_fieldsArray.begin(), m_fieldsArray.end(), cell) != m_fieldsArray.end();
     if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !father->hasSubFormLine(this))) {
         changeSubFormAction(0);
@@ -235,6 +235,17 @@ void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
     if (!isCreated)
         m_dataDic.set("Action", "update");
     setIsModify(true);
+}
+
+bool QXSubFormCellModel::hasAction(std::string_view action) const
+{
+    // Every line's record keeps its keys in one order: the key is looked for where it was found in
+    // the line before.
+    thread_local size_t place = 0;
+    const Value* stored = m_dataDic.find("Action", place);
+    if (!stored)
+        return false;
+    return stored->isString() ? stored->asString() == action : stored->stringValue() == action;
 }
 
 void QXSubFormCellModel::checkAppearance()
@@ -438,4 +449,42 @@ const QXModelFieldTable& QXSubFormCellModel::fieldTable() const
         return t;
     }();
     return table;
+}
+
+std::shared_ptr<QXFormFieldCellModel> QXLineColumn::cellIn(const QXSubFormCellModel& line)
+{
+    const auto& fields = line.fieldsArray();
+    if (m_place < fields.size()) {
+        const auto& cell = fields[m_place];
+        if (cell && !m_storedId.isNone() && cell->Id() == m_storedId)
+            return cell;
+    }
+    // The template the line was made from: its fields are the line's columns.
+    auto father = line.fatherFieldModel();
+    const auto& record = father ? father->subEntityFormDic() : nullptr;
+    const auto& lineTemplate = record ? record->subFormTemplate : nullptr;
+    if (m_absentFrom && m_absentFrom == lineTemplate)
+        return nullptr;
+    const auto& map = line.sameLineFieldsDic();
+    if (!map)
+        return nullptr;
+    auto found = map->find(m_id);
+    if (found == map->end() || !found->second) {
+        // A small map is searched key by key, so a look-up that fails reads every cell's entry:
+        // an id that is no column of the template is not looked for again.
+        if (lineTemplate) {
+            bool isColumn = false;
+            for (auto& definition : lineTemplate->fields().items())
+                isColumn = isColumn || definition.get("Id").stringValue() == m_id;
+            if (!isColumn)
+                m_absentFrom = lineTemplate;
+        }
+        return nullptr;
+    }
+    auto place = std::find(fields.begin(), fields.end(), found->second);
+    if (place != fields.end()) {
+        m_place = static_cast<size_t>(place - fields.begin());
+        m_storedId = found->second->Id();
+    }
+    return found->second;
 }

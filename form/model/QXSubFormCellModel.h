@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,11 +70,7 @@ public:
     void setOrderIndex(int64_t value) { m_orderIndex = value; }
     const qx::Value& firstImage() const { return m_firstImage; }
     const qx::Value& allImages() const { return m_allImages; }
-    bool isDeleted() const
-    {
-        qx::Value action = m_dataDic.get("Action");
-        return action.isString() ? action.asString() == "delete" : action.stringValue() == "delete";
-    }
+    bool isDeleted() const { return hasAction("delete"); }
 
     // Takes the line's fields out of the form's maps and the line out of its list field.
     void unlinkFromForm();
@@ -84,6 +81,8 @@ private:
     void stopObservingSaveDone();
     // Writes the cell's value into the record as a refresh does; keyText is scratch space.
     void storeInRecord(const QXFormFieldCellModel& field, std::string& keyText);
+    // Whether the record's "Action" is the given one.
+    bool hasAction(std::string_view action) const;
 
     std::weak_ptr<QXFormFieldCellModel> m_fatherFieldModel;
     bool m_haveRefreshData { false };
@@ -105,4 +104,26 @@ private:
     std::shared_ptr<const std::vector<std::pair<uint64_t, IsModifyObserver>>> m_isModifyObservers;
     uint64_t m_nextObserverToken { 1 };
     bool m_unlinked { false };
+};
+
+// Finds one column's cell in line after line of a list. The lines are made from one template, so
+// the column stands at the same place among every line's fields and the cells' ids share one stored
+// text: the place where the cell stood in the last line is tried first, which spares a look-up in
+// each line's map. The line's map answers where the place does not hold the column.
+class QXLineColumn {
+public:
+    explicit QXLineColumn(std::string id)
+        : m_id(std::move(id))
+    {
+    }
+    const std::string& id() const { return m_id; }
+    std::shared_ptr<QXFormFieldCellModel> cellIn(const QXSubFormCellModel& line);
+
+private:
+    std::string m_id;
+    size_t m_place { static_cast<size_t>(-1) };
+    // The id of the cell found last, as its cells store it.
+    qx::Value m_storedId;
+    // The lines' template when it has no such column: then no line made from it has the cell.
+    std::shared_ptr<const void> m_absentFrom;
 };

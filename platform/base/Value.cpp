@@ -606,6 +606,20 @@ Value Value::get(std::string_view key) const
     return position == npos ? Value() : storage->entries[position].second;
 }
 
+const Value* Value::find(std::string_view key, size_t& hint) const
+{
+    auto* storage = dictionaryStorage();
+    if (!storage)
+        return nullptr;
+    if (hint < storage->entries.size() && storage->entries[hint].first == key)
+        return &storage->entries[hint].second;
+    size_t position = storage->find(key);
+    if (position == npos)
+        return nullptr;
+    hint = position;
+    return &storage->entries[position].second;
+}
+
 bool Value::contains(std::string_view key) const
 {
     auto* storage = dictionaryStorage();
@@ -704,7 +718,8 @@ bool Value::operator==(const Value& other) const
     case Type::Null:
         return true;
     case Type::String:
-        return asString() == other.asString();
+        // Copies of one text share its storage: equal without reading the characters.
+        return m_object == other.m_object || asString() == other.asString();
     case Type::Array:
         return m_object == other.m_object || items() == other.items();
     case Type::Dictionary: {

@@ -118,6 +118,10 @@ public:
     // ignored. set() keeps an existing key in its place and appends a new one at the end; setting
     // none removes the key, as storing nil does.
     Value get(std::string_view key) const;
+    // The stored value for the key, or null when there is none; valid until the dictionary changes.
+    // The entry at `hint` is tried first and `hint` is left at the key's entry: dictionaries of one
+    // shape keep their keys in one order, so a pass over many of them finds each key in place.
+    const Value* find(std::string_view key, size_t& hint) const;
     Value operator[](std::string_view key) const { return get(key); }
     bool contains(std::string_view key) const;
     void set(std::string_view key, Value);
