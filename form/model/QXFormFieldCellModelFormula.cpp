@@ -325,8 +325,10 @@ public:
             if (!field)
                 field = lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
             m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
+            // Each text with its length before it: no two lists of texts give one key.
+            key.append(std::to_string(m_texts[i].size()));
+            key.push_back(':');
             key.append(m_texts[i]);
-            key.push_back('\x1f');
         }
         auto found = condition.filled.find(key);
         if (found != condition.filled.end())

@@ -350,3 +350,38 @@ TEST_F(QXFormBackgroundPackagingTest, ProcessorMayGoWhileItsFormIsBuilt)
     EXPECT_FALSE(called);
     EXPECT_EQ(center.observerCount(), observersBefore);
 }
+
+// The cell of a column is found where it stands in each line's own fields: lines of two lists whose
+// templates place the column differently, or lack it, are searched in turns.
+TEST_F(QXFormPackagingTest, ALineColumnFindsEachLinesOwnCellInTurnsAcrossLists)
+{
+    Value first = field("items", "明细", Value(), 10);
+    first.set("DataSource", "subA");
+    Value second = field("others", "其他", Value(), 10);
+    second.set("DataSource", "subB");
+    Value subForms = Value::array({
+        Value::dictionary({ { "Id", "subA" }, { "fields", Value::array({ field("a", "甲"), field("k", "共"), field("b", "乙") }) } }),
+        Value::dictionary({ { "Id", "subB" }, { "fields", Value::array({ field("k", "共"), field("c", "丙") }) } }),
+    });
+    auto processor = package(Value::array({ first, second }), subForms);
+    std::vector<std::shared_ptr<QXSubFormCellModel>> lines;
+    for (int i = 0; i < 3; ++i) {
+        for (const char* list : { "items", "others" }) {
+            Value record = Value::dictionary({ { "Id", std::string(list) + std::to_string(i) }, { "OrderIndex", i }, { "Action", "create" } });
+            lines.push_back(QXSubFormCellModel::create(record, Value(), processor->fieldWithId(list), false, false));
+        }
+    }
+    for (const char* id : { "k", "b", "c", "missing" }) {
+        QXLineColumn column(id);
+        for (int round = 0; round < 2; ++round) {
+            for (auto& line : lines) {
+                auto& map = *line->sameLineFieldsDic();
+                auto expected = map.count(id) ? map.at(id) : nullptr;
+                EXPECT_EQ(column.cellIn(*line), expected) << id << " in " << line->Id().stringValue();
+                if (expected) {
+                    EXPECT_EQ(expected->Id().stringValue(), id);
+                }
+            }
+        }
+    }
+}

@@ -175,6 +175,46 @@ TEST(Value, DictionaryLookupsHoldAtEverySize)
     }
 }
 
+TEST(Value, FindingFromAHintGivesWhatGetGivesAndMovesTheHint)
+{
+    // Records of 5 and of 20 keys (scanned and indexed), the key sought at a place other than the
+    // hint's, at the hint's, missing, and a hint past the end.
+    for (int size : { 5, 20 }) {
+        Value record = Value::dictionary();
+        for (int i = 0; i < size; ++i)
+            record.set("k" + std::to_string(i), i * 10);
+        struct Case {
+            std::string key;
+            size_t hint;
+            size_t hintAfter;
+        };
+        for (const Case& c : std::initializer_list<Case> {
+                 { "k3", 0, 3 }, { "k3", 3, 3 }, { "k4", 99, 4 }, { "none", 2, 2 }, { "k0", 4, 0 } }) {
+            size_t hint = c.hint;
+            const Value* found = record.find(c.key, hint);
+            Value expected = record.get(c.key);
+            ASSERT_EQ(found != nullptr, !expected.isNone()) << size << " " << c.key;
+            if (found) {
+                EXPECT_EQ(*found, expected) << size << " " << c.key;
+            }
+            EXPECT_EQ(hint, c.hintAfter) << size << " " << c.key;
+        }
+    }
+    size_t hint = 0;
+    EXPECT_EQ(Value("text").find("k", hint), nullptr);
+    EXPECT_EQ(Value::array({ 1 }).find("k", hint), nullptr);
+}
+
+TEST(Value, CopiesOfOneTextAreEqualAndEqualTextsStayEqual)
+{
+    Value text("相同的文字");
+    Value copy = text;
+    EXPECT_EQ(text, copy);
+    EXPECT_EQ(text, Value(std::string("相同的文字")));
+    EXPECT_NE(text, Value("不同的文字"));
+    EXPECT_NE(Value(""), Value::null());
+}
+
 TEST(Value, DeeplyNestedJSONIsRefusedInsteadOfExhaustingTheStack)
 {
     std::string error;
