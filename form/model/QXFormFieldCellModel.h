@@ -61,6 +61,32 @@ public:
     // A loaded instance cell of a list field: its lines and its per-column rights.
     void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction);
 
+    // The lines of a loaded list cell built apart from the form, off the main queue, while the form
+    // is shown. makeLinesStandIn() (main queue) copies what the lines read of this field into a
+    // stand-in that the fill then brings to the state it gives the field; buildApart() (any queue,
+    // inside a background build) makes the lines under the stand-in, touching nothing the main queue
+    // can reach; setListFieldCellValue(..., &lines) on the main queue adopts them as the lines of this
+    // field, as if it had built them there, or builds them there after all when the field is no longer
+    // in the state they were built for.
+    struct LinesBuiltApart {
+        std::shared_ptr<QXFormFieldCellModel> standIn;
+        qx::Value lines;
+        qx::Value roleAction;
+        // The branch the lines were built for: a field that had a value replaces its lines.
+        bool replacing { false };
+        bool mySU { false };
+        bool myU { false };
+        std::vector<std::shared_ptr<QXSubFormCellModel>> built;
+        bool failed { false };
+
+        void buildApart();
+    };
+    std::shared_ptr<QXFormFieldCellModel> makeLinesStandIn() const;
+    bool buildsLinesApart() const { return m_buildsLinesApart; }
+    void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction, LinesBuiltApart* builtApart);
+    // A field of a line built apart takes its place in the form's table as a new line's field does.
+    void joinFormTable(const QXFormFieldMapPointer& map);
+
     // Puts the state back as it is before the first value: editable, shown, every right but the
     // super-user right, not modified, no value stored yet, no error, no lines.
     void initBools();
@@ -298,7 +324,9 @@ private:
     void adjustListDisplayForColumn(bool hidden);
     void storeHeightIfChanged(double);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
-    void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell);
+    void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell, LinesBuiltApart* builtApart = nullptr);
+    bool hasDataSourceController() const;
+    void registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller);
     void setErrorValue(bool);
     std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
     void sendDataSourceRequest(const qx::Value& params);
@@ -326,6 +354,7 @@ private:
     bool m_mySU { false };
     bool m_isUsePassiveRules { false };
     bool m_isReceiver { false };
+    bool m_buildsLinesApart { false };
 
     qx::Value m_Id;
     qx::Value m_entityFormId;

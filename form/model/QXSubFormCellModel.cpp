@@ -1,11 +1,13 @@
 #include "form/model/QXSubFormCellModel.h"
 
 #include "net/QXDataService.h"
+#include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/DispatchQueue.h"
 
 #include <algorithm>
 
@@ -63,7 +65,10 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
             continue;
         auto field = QXFormFieldCellModel::create(definition, lineNumber, true);
         std::string fieldId = field->Id().stringValue();
-        field->setFormDicWithFieldId(formMap);
+        // A line built apart from its form has no table yet: its fields join the form's table when
+        // the list field adopts the line (joinListField).
+        if (!father->buildsLinesApart())
+            field->setFormDicWithFieldId(formMap);
         if (formMap)
             (*formMap)[lineId + fieldId] = field;
         field->setFormInstanceId(isCreated ? Value() : m_Id);
@@ -123,6 +128,46 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
             Value number = notification.value.isDictionary() ? notification.value.get("lastSenderlineNumber") : notification.value;
             self->saveSubForm(number.integerValue());
         });
+}
+
+void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellModel>& father)
+{
+    m_fatherFieldModel = father;
+    auto formMap = father->formDicWithFieldId();
+    std::string lineId = m_Id.stringValue();
+    bool controlledFromOutside = false;
+    std::vector<std::weak_ptr<QXFormFieldCellModel>> groupsControlledFromOutside;
+    for (auto& field : m_fieldsArray) {
+        field->joinFormTable(formMap);
+        if (formMap)
+            (*formMap)[lineId + field->Id().stringValue()] = field;
+        int mode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
+        if (mode >= 1 && mode <= 3 && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue())) {
+            controlledFromOutside = true;
+            if (mode == 3)
+                groupsControlledFromOutside.push_back(field);
+        }
+    }
+    // A stored line's fields stand in the table under their own ids too, as fillFieldsData puts them.
+    if (formMap && m_dataDic.get("Action").stringValue() != "create") {
+        for (auto& field : m_fieldsArray) {
+            if (!isFileColumn(*field))
+                (*formMap)[field->Id().stringValue()] = field;
+        }
+    }
+    // A field shown by a field outside the line could not see it apart from the form: it looks now.
+    if (controlledFromOutside)
+        checkAppearance();
+    // A group it shows or hides heard the blind answer, which waits for the form's publication; the
+    // seeing answer follows it.
+    if (!groupsControlledFromOutside.empty()) {
+        qx::DispatchQueue::main()->async([groupsControlledFromOutside] {
+            for (auto& weakField : groupsControlledFromOutside) {
+                if (auto field = weakField.lock())
+                    field->checkAppearance();
+            }
+        });
+    }
 }
 
 void QXSubFormCellModel::stopObservingSaveDone()

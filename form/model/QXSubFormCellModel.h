@@ -26,6 +26,9 @@ public:
     void initWithDataDic(const qx::Value& dataDic, const qx::Value& subRoleActionDic,
         const std::shared_ptr<QXFormFieldCellModel>& fatherField, bool isCreatedByReferenced, bool isShowing);
 
+    // A line built apart under a stand-in of its list field (QXFormFieldCellModel::LinesBuiltApart)
+    // becomes a line of the field itself, its fields entries of the form's table. Main queue.
+    void joinListField(const std::shared_ptr<QXFormFieldCellModel>& father);
     void fillFieldsData();
     void refreshDataDic();
     void checkAppearance();
