@@ -174,14 +174,17 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
             bool filled = true;
             try {
+                // What the filling starts (redraws, rule work, observers) is held with what the
+                // building started, so nothing hears of the form before it is filled whole.
+                qx::BackgroundBuild::Scope scope(build->background);
                 fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context,
                     attachmentFields, build.get());
             } catch (...) {
                 qx::Log::caughtException("filling a form's values");
                 filled = false;
             }
-            // The adopted lines are the form's now: their observers may hear, and what they started
-            // may run.
+            // The values and the adopted lines are the form's now: their observers may hear, and what
+            // was started for them may run.
             build->background->publish();
             if (!filled) {
                 answer(false);
