@@ -32,6 +32,7 @@
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
 #include "platform/ui/AlertView.h"
@@ -117,6 +118,8 @@ protected:
     void run(double seconds = 1)
     {
         settle();
+        // A fill of the shown form ends on the main queue once its lines are built on another thread.
+        waitFor([] { return BackgroundBuild::unpublishedCount() == 0; });
         RunLoop::main().advance(seconds);
         settle();
     }
@@ -600,7 +603,7 @@ TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
             server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8",
                 R"({"dto":{"success":false,"message":")" + c.message + R"("}})" });
         else
-            server.setFault(devserver::FaultKind::DropConnection, { "getFormData", 1 });
+            server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
         if (c.copy) {
             auto chosen = std::make_shared<QXFormListCellModel>();
             chosen->setId(Value("inst-1001"));
@@ -611,7 +614,8 @@ TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
         run(0.5);
         EXPECT_FALSE(windowShows("数据更新成功"));
         auto alerts = AlertView::visibleAlerts();
-        EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [&](auto& alert) { return alert->title() == "加载失败" && alert->message() == c.message; }));
+        EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [&](auto& alert) { return alert->title() == "加载失败" && alert->message() == c.message; }))
+            << alerts.size() << " alerts, " << (alerts.empty() ? std::string() : alerts.back()->title() + "|" + alerts.back()->message());
         for (auto& alert : AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         server.clearCannedAnswers();
