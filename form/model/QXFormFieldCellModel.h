@@ -28,7 +28,9 @@ class Notification;
 //
 // A field model is changed on one queue at a time: while its form is built (QXFormBuild), only on the
 // background queue that builds it, where nothing else can reach it; once the processor has taken it
-// over, only on the main queue, where the processor, the lines and the option-list answers run.
+// over, only on the main queue, where the processor, the lines and the option-list answers run. The
+// fields of lines built apart for a later fill (LinesBuiltApart) are likewise the building queue's
+// until their list field adopts the lines on the main queue.
 class QXFormFieldCellModel : public QXBaseModel, public std::enable_shared_from_this<QXFormFieldCellModel> {
 public:
     using DoneBlock = std::function<void(bool)>;
