@@ -192,6 +192,13 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             }
             askForAttachmentLists(attachmentFields);
             answer(true);
+            // The lines and fields the fill replaced go on the global queue: nothing on the main queue
+            // reaches them any more but through a reference of its own, which keeps them alive there.
+            std::vector<std::shared_ptr<void>> replaced;
+            for (auto& [position, cell] : build->listCells)
+                replaced.insert(replaced.end(), std::make_move_iterator(cell.lines->replaced.begin()), std::make_move_iterator(cell.lines->replaced.end()));
+            if (!replaced.empty())
+                qx::DispatchQueue::global()->async([replaced = std::move(replaced)]() mutable { replaced.clear(); });
         });
 }
 

@@ -300,7 +300,7 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
             if (!builtApart)
                 return QXSubFormCellModel::create(record, rights, self, isCreatedByReferenced, false);
             auto line = builtApart->built.at(nextBuilt++);
-            line->joinListField(self);
+            line->joinListField(self, &builtApart->replaced);
             record = line->dataDic();
             return line;
         };
@@ -374,6 +374,10 @@ void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleActio
         m_height = accumulated;
         m_value = newValue;
         newLines.insert(newLines.end(), deletedLines.begin(), deletedLines.end());
+        if (builtApart) {
+            for (auto& line : subFormLinesInPlace())
+                builtApart->replaced.push_back(line);
+        }
         setSubFormLines(std::move(newLines));
         countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : nullptr, isCopy);
         postReloadTableView();

@@ -80,6 +80,9 @@ public:
         bool myU { false };
         std::vector<std::shared_ptr<QXSubFormCellModel>> built;
         bool failed { false };
+        // The lines and line fields that the adopted ones replaced, for the fill to release off the
+        // main queue: their teardown costs as much as the adoption.
+        std::vector<std::shared_ptr<void>> replaced;
 
         void buildApart();
     };

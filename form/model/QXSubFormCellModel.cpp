@@ -130,17 +130,23 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
         });
 }
 
-void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellModel>& father)
+void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellModel>& father, std::vector<std::shared_ptr<void>>* replaced)
 {
     m_fatherFieldModel = father;
     auto formMap = father->formDicWithFieldId();
     std::string lineId = m_Id.stringValue();
+    auto place = [&](const std::string& key, const std::shared_ptr<QXFormFieldCellModel>& field) {
+        auto& slot = (*formMap)[key];
+        if (replaced && slot && slot != field)
+            replaced->push_back(std::move(slot));
+        slot = field;
+    };
     bool controlledFromOutside = false;
     std::vector<std::weak_ptr<QXFormFieldCellModel>> groupsControlledFromOutside;
     for (auto& field : m_fieldsArray) {
         field->joinFormTable(formMap);
         if (formMap)
-            (*formMap)[lineId + field->Id().stringValue()] = field;
+            place(lineId + field->Id().stringValue(), field);
         int mode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
         if (mode >= 1 && mode <= 3 && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue())) {
             controlledFromOutside = true;
@@ -152,7 +158,7 @@ void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellMode
     if (formMap && m_dataDic.get("Action").stringValue() != "create") {
         for (auto& field : m_fieldsArray) {
             if (!isFileColumn(*field))
-                (*formMap)[field->Id().stringValue()] = field;
+                place(field->Id().stringValue(), field);
         }
     }
     // A field shown by a field outside the line could not see it apart from the form: it looks now.
