@@ -7,7 +7,6 @@
 #include "foundation/QXCommonUtil.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/runtime/DispatchQueue.h"
 
 #include <algorithm>
 
@@ -142,17 +141,13 @@ void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellMode
         slot = field;
     };
     bool controlledFromOutside = false;
-    std::vector<std::weak_ptr<QXFormFieldCellModel>> groupsControlledFromOutside;
     for (auto& field : m_fieldsArray) {
         field->joinFormTable(formMap);
         if (formMap)
             place(lineId + field->Id().stringValue(), field);
         int mode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
-        if (mode >= 1 && mode <= 3 && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue())) {
+        if (mode >= 1 && mode <= 3 && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue()))
             controlledFromOutside = true;
-            if (mode == 3)
-                groupsControlledFromOutside.push_back(field);
-        }
     }
     // A stored line's fields stand in the table under their own ids too, as fillFieldsData puts them.
     if (formMap && m_dataDic.get("Action").stringValue() != "create") {
@@ -161,19 +156,11 @@ void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellMode
                 place(field->Id().stringValue(), field);
         }
     }
-    // A field shown by a field outside the line could not see it apart from the form: it looks now.
+    // A field shown by a field outside the line could not see it apart from the form: it looks now. A
+    // group it shows or hides hears this answer after the blind one, as both wait for the fill's
+    // publication in order.
     if (controlledFromOutside)
         checkAppearance();
-    // A group it shows or hides heard the blind answer, which waits for the form's publication; the
-    // seeing answer follows it.
-    if (!groupsControlledFromOutside.empty()) {
-        qx::DispatchQueue::main()->async([groupsControlledFromOutside] {
-            for (auto& weakField : groupsControlledFromOutside) {
-                if (auto field = weakField.lock())
-                    field->checkAppearance();
-            }
-        });
-    }
 }
 
 void QXSubFormCellModel::stopObservingSaveDone()
