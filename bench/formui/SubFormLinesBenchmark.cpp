@@ -21,6 +21,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
@@ -136,18 +137,28 @@ struct Scene {
     // The lines as a loaded instance brings them, each column readable and writable.
     void loadLines()
     {
+        field->initBools();
+        field->setListFieldCellValue(storedLines(), columnRights());
+        settle();
+    }
+
+    static Value columnRights()
+    {
+        Value rights = Value::array();
+        for (auto id : { "c-name", "c-qty", "c-price", "c-note" })
+            rights.append(Value::dictionary({ { "Id", id }, { "R", true }, { "U", true } }));
+        return rights;
+    }
+
+    static Value storedLines()
+    {
         Value lines = Value::array();
         for (int i = 0; i < lineCount; ++i) {
             lines.append(Value::dictionary({ { "Id", join({ "line-", std::to_string(i) }) }, { "OrderIndex", i },
                 { "ItemName", join({ "物品", std::to_string(i) }) }, { "Quantity", std::to_string(i % 17 + 1) },
                 { "Price", join({ std::to_string(i % 90 + 10), ".50" }) }, { "Note", i % 3 ? "备注" : "" } }));
         }
-        Value rights = Value::array();
-        for (auto id : { "c-name", "c-qty", "c-price", "c-note" })
-            rights.append(Value::dictionary({ { "Id", id }, { "R", true }, { "U", true } }));
-        field->initBools();
-        field->setListFieldCellValue(lines, rights);
-        settle();
+        return lines;
     }
 
     // Runs the rule queue's work and the reloads it schedules, and lays the window out.
@@ -197,6 +208,43 @@ void BM_AddLine(benchmark::State& state)
     state.counters["lines"] = lineCount;
 }
 BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A reload of the shown form that brings the 2,000 lines again. "LaterFill" times the main thread's
+// share: the lines are built on the global queue before the timing resumes, and the timing covers
+// the main-queue task that sets the values and adopts the lines, and the reloads that follow.
+// "LaterFillInPlace" builds the same lines on the main thread, as a fill did before, with the same
+// reloads after it.
+void BM_LaterFill(benchmark::State& state)
+{
+    Scene scene;
+    Value cells = Value::array({ Value::dictionary({ { "Id", "title" }, { "value", "重新加载" } }),
+        Value::dictionary({ { "Id", "lines" }, { "value", Scene::storedLines() }, { "roleAction", Scene::columnRights() } }) });
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool done = false;
+        scene.processor->fillValueToFieldsWithData(cells, false, Value(), [&](bool, const Value&) { done = true; });
+        DispatchQueue::waitForWorkers();
+        state.ResumeTiming();
+        RunLoop::main().runUntil([&] { return done; }, 60);
+        scene.settle();
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        if (!done || scene.field->totalSubFormLines() != lineCount)
+            state.SkipWithError("the lines were not filled");
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lineCount;
+}
+BENCHMARK(BM_LaterFill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LaterFillInPlace(benchmark::State& state)
+{
+    Scene scene;
+    for (auto _ : state)
+        scene.loadLines();
+    state.counters["lines"] = lineCount;
+}
+BENCHMARK(BM_LaterFillInPlace)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_DeleteHundred(benchmark::State& state)
 {

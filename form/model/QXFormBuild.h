@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXSubFormRecord.h"
 #include "platform/runtime/BackgroundBuild.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 class QXFormDataGroupModel;
-class QXFormFieldCellModel;
 class QXFormTemplateModel;
 
 // The field models of one form while they are built off the main queue: the groups, the maps and the
@@ -51,4 +51,13 @@ struct QXFormBuild {
     std::map<std::string, std::shared_ptr<QXSubFormRecord>> subForms;
     // Picture and attachment fields whose file lists are asked for once the values are published.
     std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
+
+    // A later fill of a shown form: the lines of its list cells, by the position of the cell in the
+    // values, built apart for the field named beside them. The work touches only the lines; the
+    // fields are the main queue's.
+    struct ListCell {
+        std::shared_ptr<QXFormFieldCellModel> field;
+        std::shared_ptr<QXFormFieldCellModel::LinesBuiltApart> lines;
+    };
+    std::map<size_t, ListCell> listCells;
 };

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class QXFormDataCellModel;
 class QXFormDataGroupModel;
 class QXFormFieldCellModel;
 struct QXFormBuild;
@@ -26,9 +27,12 @@ class QXRoleActionModel;
 // Packaging a template and filling the values of the first load run on the global queue, into models
 // that nothing else can reach yet (QXFormBuild); the processor takes them over on the main queue in one
 // step, and only then do their observers hear anything and their rule work and redraws start. From
-// then on every change of the models runs on the main queue, the one executor of the form: a later
-// fill (a reload, values copied from another instance) runs there as one task, and the server's
-// answers arrive there. The completions take (success flag, extra value) and run on the main queue;
+// then on every change of the models runs on the main queue, the one executor of the form, and the
+// server's answers arrive there. A later fill of the shown form (a reload, values copied from another
+// instance, the refresh after a save) builds the lines of its list cells, its dear part, apart from
+// the form on the global queue, and then sets the values and adopts those lines on the main queue in
+// one task; a fill started meanwhile overtakes it: the earlier one is dropped unapplied, and its
+// completion hears the outcome of the later one. The completions take (success flag, extra value) and run on the main queue;
 // every load and save reaches its completion, with NO when it fails, on the background queue too.
 class QXFormDataProcessor : public std::enable_shared_from_this<QXFormDataProcessor> {
 public:
@@ -58,7 +62,8 @@ public:
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, const qx::Value& status, FinishedBlock);
     // Fills the values; the filling itself is a hook point of that name (a hook that throws fails the
-    // load). The first load fills its models before they are published, on the global queue.
+    // load). The first load fills its models before they are published, on the global queue; a later
+    // fill builds the lines of its list cells there, and the hook runs around that work.
     void fillValueToFieldsWithData(const qx::Value& data, bool isMarkModify, const qx::Value& status, FinishedBlock);
     // Resets every field and applies the defaults; runs through the hook point of that name.
     void checkDefautAutoFill();
@@ -138,8 +143,15 @@ private:
     // Takes the build's models over, on the main queue, and lets their held work go.
     void publishBuild(QXFormBuild&);
     struct FillContext;
+    struct LaterFill;
+    static std::shared_ptr<QXFormFieldCellModel> fieldForCell(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName, const std::string& key);
+    // The flags, the instance id and the rights that a loaded cell gives its field.
+    static void applyCellState(QXFormFieldCellModel&, const QXFormDataCellModel&, bool isMarkModify, const FillContext&);
+    // Fills the values; a list cell takes the lines built apart for it, when there are some.
     static void fillFields(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName, const Groups&, const qx::Value& data,
-        bool isMarkModify, const FillContext&, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields);
+        bool isMarkModify, const FillContext&, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields,
+        QXFormBuild* linesBuiltApart = nullptr);
+    void fillShownForm(const qx::Value& data, bool isMarkModify, const FillContext&, FinishedBlock);
     static void checkApperance(const Groups&);
     static void askForAttachmentLists(const std::vector<std::shared_ptr<QXFormFieldCellModel>>&);
     void startListRequest(const qx::Value& queryKeys, FinishedBlock);
@@ -167,4 +179,6 @@ private:
     std::map<std::string, std::shared_ptr<QXSubFormRecord>> m_subForms;
     // Packaged models waiting off the main queue for the instance's values.
     std::shared_ptr<QXFormBuild> m_pendingBuild;
+    // The latest fill of the shown form while its lines are built; an earlier one is dropped.
+    std::shared_ptr<LaterFill> m_laterFill;
 };

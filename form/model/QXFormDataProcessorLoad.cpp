@@ -112,55 +112,135 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
             });
         return;
     }
-    // Models that are shown already change on the main queue only, in one task.
-    qx::DispatchQueue::main()->async([weakSelf, data, isMarkModify, context, finished] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
-        try {
-            qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "fillValueToFieldsWithData", self.get(), [&] {
-                fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context, attachmentFields);
+    fillShownForm(data, isMarkModify, context, std::move(finished));
+}
+
+// The completions of a fill of the shown form and of the fills it overtook.
+struct QXFormDataProcessor::LaterFill {
+    std::vector<FinishedBlock> finished;
+};
+
+void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, const FillContext& context, FinishedBlock finished)
+{
+    auto fill = std::make_shared<LaterFill>();
+    if (m_laterFill)
+        fill->finished = std::exchange(m_laterFill->finished, {});
+    fill->finished.push_back(std::move(finished));
+    m_laterFill = fill;
+
+    // What the lines read of their list field is copied now into a stand-in, brought to the state
+    // the fill gives the field; the lines are built under it, apart from the shown form.
+    auto build = std::make_shared<QXFormBuild>();
+    size_t index = 0;
+    for (auto& element : data.items()) {
+        size_t position = index++;
+        auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
+        auto field = fieldForCell(m_formDicWithFieldId, m_formDicWithFieldName, cell->Id().stringValue());
+        if (!field || field->controlType() != QXControlTypeList)
+            continue;
+        auto lines = std::make_shared<QXFormFieldCellModel::LinesBuiltApart>();
+        lines->standIn = field->makeLinesStandIn();
+        applyCellState(*lines->standIn, *cell, isMarkModify, context);
+        lines->lines = element.get("value");
+        lines->roleAction = element.get("roleAction");
+        build->listCells[position] = { field, lines };
+    }
+    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
+    const QXFormDataProcessor* identity = this;
+    QXFormBuild::run(
+        build,
+        [identity](QXFormBuild& build) {
+            qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "fillValueToFieldsWithData", const_cast<QXFormDataProcessor*>(identity), [&] {
+                for (auto& [position, cell] : build.listCells)
+                    cell.lines->buildApart();
             });
-        } catch (...) {
-            qx::Log::caughtException("filling a form's values");
-            if (finished)
-                finished(false, Value());
-            return;
-        }
-        askForAttachmentLists(attachmentFields);
-        if (finished)
-            finished(true, Value());
-    });
+        },
+        [weakSelf, fill, data, isMarkModify, context](const std::shared_ptr<QXFormBuild>& build) {
+            auto self = weakSelf.lock();
+            // A fill that a later one overtook is dropped: its completion waits for the later one.
+            if (!self || self->m_laterFill != fill)
+                return;
+            self->m_laterFill = nullptr;
+            auto answer = [&fill](bool success) {
+                for (auto& finished : fill->finished) {
+                    if (finished)
+                        finished(success, Value());
+                }
+            };
+            if (build->failed) {
+                answer(false);
+                return;
+            }
+            std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
+            bool filled = true;
+            try {
+                // What the filling starts (redraws, rule work, observers) is held with what the
+                // building started, so nothing hears of the form before it is filled whole.
+                qx::BackgroundBuild::Scope scope(build->background);
+                fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context,
+                    attachmentFields, build.get());
+            } catch (...) {
+                qx::Log::caughtException("filling a form's values");
+                filled = false;
+            }
+            // The values and the adopted lines are the form's now: their observers may hear, and what
+            // was started for them may run.
+            build->background->publish();
+            if (!filled) {
+                answer(false);
+                return;
+            }
+            askForAttachmentLists(attachmentFields);
+            answer(true);
+            // The lines and fields the fill replaced go on the global queue: nothing on the main queue
+            // reaches them any more but through a reference of its own, which keeps them alive there.
+            std::vector<std::shared_ptr<void>> replaced;
+            for (auto& [position, cell] : build->listCells)
+                replaced.insert(replaced.end(), std::make_move_iterator(cell.lines->replaced.begin()), std::make_move_iterator(cell.lines->replaced.end()));
+            if (!replaced.empty())
+                qx::DispatchQueue::global()->async([replaced = std::move(replaced)]() mutable { replaced.clear(); });
+        });
+}
+
+std::shared_ptr<QXFormFieldCellModel> QXFormDataProcessor::fieldForCell(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName,
+    const std::string& key)
+{
+    if (auto found = byId->find(key); found != byId->end())
+        return found->second;
+    if (auto named = byName->find(key); named != byName->end())
+        return named->second;
+    return nullptr;
+}
+
+void QXFormDataProcessor::applyCellState(QXFormFieldCellModel& field, const QXFormDataCellModel& cell, bool isMarkModify, const FillContext& context)
+{
+    field.setFormInstanceId(context.formInstanceId);
+    if (!isMarkModify) {
+        if (context.formU)
+            field.initBools();
+        else
+            field.setIsHaveSetValue(false);
+    }
+    if (context.isValid) {
+        field.setMySU(context.mySU);
+        field.setMyC(cell.C().boolValue() && context.myC && context.formU);
+        field.setMyD(cell.D().boolValue() && context.myD && context.formU);
+        field.setMyU(cell.U().boolValue() && context.myU && context.formU);
+        field.setMyR(cell.R().boolValue() || context.myR);
+    }
 }
 
 void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName, const Groups& groups, const Value& data,
-    bool isMarkModify, const FillContext& context, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields)
+    bool isMarkModify, const FillContext& context, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields, QXFormBuild* linesBuiltApart)
 {
+    size_t position = 0;
     for (auto& element : data.items()) {
+        size_t index = position++;
         auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
-        std::string key = cell->Id().stringValue();
-        std::shared_ptr<QXFormFieldCellModel> field;
-        if (auto found = byId->find(key); found != byId->end())
-            field = found->second;
-        else if (auto named = byName->find(key); named != byName->end())
-            field = named->second;
+        auto field = fieldForCell(byId, byName, cell->Id().stringValue());
         if (!field)
             continue;
-        field->setFormInstanceId(context.formInstanceId);
-        if (!isMarkModify) {
-            if (context.formU)
-                field->initBools();
-            else
-                field->setIsHaveSetValue(false);
-        }
-        if (context.isValid) {
-            field->setMySU(context.mySU);
-            field->setMyC(cell->C().boolValue() && context.myC && context.formU);
-            field->setMyD(cell->D().boolValue() && context.myD && context.formU);
-            field->setMyU(cell->U().boolValue() && context.myU && context.formU);
-            field->setMyR(cell->R().boolValue() || context.myR);
-        }
+        applyCellState(*field, *cell, isMarkModify, context);
         QXControlType type = field->controlType();
         if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
             // Files belong to their instance: a copied form starts without them. An instance's own
@@ -175,7 +255,16 @@ void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QX
             continue;
         }
         if (type == QXControlTypeList) {
-            field->setListFieldCellValue(element.get("value"), element.get("roleAction"));
+            QXFormFieldCellModel::LinesBuiltApart* lines = nullptr;
+            if (linesBuiltApart) {
+                auto found = linesBuiltApart->listCells.find(index);
+                if (found != linesBuiltApart->listCells.end() && found->second.field == field)
+                    lines = found->second.lines.get();
+            }
+            if (lines)
+                field->setListFieldCellValue(element.get("value"), element.get("roleAction"), lines);
+            else
+                field->setListFieldCellValue(element.get("value"), element.get("roleAction"));
             continue;
         }
         field->setIsHaveSetValue(false);

@@ -28,7 +28,9 @@ class Notification;
 //
 // A field model is changed on one queue at a time: while its form is built (QXFormBuild), only on the
 // background queue that builds it, where nothing else can reach it; once the processor has taken it
-// over, only on the main queue, where the processor, the lines and the option-list answers run.
+// over, only on the main queue, where the processor, the lines and the option-list answers run. The
+// fields of lines built apart for a later fill (LinesBuiltApart) are likewise the building queue's
+// until their list field adopts the lines on the main queue.
 class QXFormFieldCellModel : public QXBaseModel, public std::enable_shared_from_this<QXFormFieldCellModel> {
 public:
     using DoneBlock = std::function<void(bool)>;
@@ -60,6 +62,35 @@ public:
     void appendLineRecord(const qx::Value& record);
     // A loaded instance cell of a list field: its lines and its per-column rights.
     void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction);
+
+    // The lines of a loaded list cell built apart from the form, off the main queue, while the form
+    // is shown. makeLinesStandIn() (main queue) copies what the lines read of this field into a
+    // stand-in that the fill then brings to the state it gives the field; buildApart() (any queue,
+    // inside a background build) makes the lines under the stand-in, touching nothing the main queue
+    // can reach; setListFieldCellValue(..., &lines) on the main queue adopts them as the lines of this
+    // field, as if it had built them there, or builds them there after all when the field is no longer
+    // in the state they were built for.
+    struct LinesBuiltApart {
+        std::shared_ptr<QXFormFieldCellModel> standIn;
+        qx::Value lines;
+        qx::Value roleAction;
+        // The branch the lines were built for: a field that had a value replaces its lines.
+        bool replacing { false };
+        bool mySU { false };
+        bool myU { false };
+        std::vector<std::shared_ptr<QXSubFormCellModel>> built;
+        bool failed { false };
+        // The lines and line fields that the adopted ones replaced, for the fill to release off the
+        // main queue: their teardown costs as much as the adoption.
+        std::vector<std::shared_ptr<void>> replaced;
+
+        void buildApart();
+    };
+    std::shared_ptr<QXFormFieldCellModel> makeLinesStandIn() const;
+    bool buildsLinesApart() const { return m_buildsLinesApart; }
+    void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction, LinesBuiltApart* builtApart);
+    // A field of a line built apart takes its place in the form's table as a new line's field does.
+    void joinFormTable(const QXFormFieldMapPointer& map);
 
     // Puts the state back as it is before the first value: editable, shown, every right but the
     // super-user right, not modified, no value stored yet, no error, no lines.
@@ -298,7 +329,9 @@ private:
     void adjustListDisplayForColumn(bool hidden);
     void storeHeightIfChanged(double);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
-    void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell);
+    void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell, LinesBuiltApart* builtApart = nullptr);
+    bool hasDataSourceController() const;
+    void registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller);
     void setErrorValue(bool);
     std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
     void sendDataSourceRequest(const qx::Value& params);
@@ -320,6 +353,7 @@ private:
     bool m_mySU { false };
     bool m_isUsePassiveRules { false };
     bool m_isReceiver { false };
+    bool m_buildsLinesApart { false };
     qx::Value m_passiveAppearanceMode;
     qx::Value m_passiveValueType;
     qx::Value m_Id;

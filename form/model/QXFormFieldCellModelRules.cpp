@@ -420,12 +420,39 @@ void QXFormFieldCellModel::setSameLineFieldsDic(const QXFormFieldMapPointer& map
 void QXFormFieldCellModel::setFormDicWithFieldId(const QXFormFieldMapPointer& map)
 {
     m_formDicWithFieldId = map;
+    if (hasDataSourceController())
+        registerWithDataSourceController(findControllerField(m_passiveDataSourceController.stringValue()));
+}
+
+bool QXFormFieldCellModel::hasDataSourceController() const
+{
     int sourceType = codeOf(m_dataSourceType);
-    if ((sourceType != 8 && sourceType != 61 && sourceType != 71) || !QXCommonUtil::checkNotNull(m_passiveDataSourceController))
+    return (sourceType == 8 || sourceType == 61 || sourceType == 71) && QXCommonUtil::checkNotNull(m_passiveDataSourceController);
+}
+
+void QXFormFieldCellModel::joinFormTable(const QXFormFieldMapPointer& map)
+{
+    // The field was made before its line's table: the controller is looked up in the form's table
+    // alone, as it was for a field of a line made in place.
+    m_formDicWithFieldId = map;
+    std::shared_ptr<QXFormFieldCellModel> controller;
+    if (map && hasDataSourceController()) {
+        auto found = map->find(m_passiveDataSourceController.stringValue());
+        if (found != map->end())
+            controller = found->second;
+    }
+    registerWithDataSourceController(controller);
+    if (m_fieldName.stringValue() == "Title" && QXCommonUtil::checkNotNull(m_expression))
+        checkAutoFillTitel();
+}
+
+void QXFormFieldCellModel::registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller)
+{
+    if (!hasDataSourceController())
         return;
     std::string controllerId = m_passiveDataSourceController.stringValue();
     Value entry = Value::dictionary({ { "Id", m_Id } });
-    if (auto controller = findControllerField(controllerId)) {
+    if (controller) {
         controller->addDataSourceField(entry);
         return;
     }

@@ -1,6 +1,7 @@
 #include "form/model/QXSubFormCellModel.h"
 
 #include "net/QXDataService.h"
+#include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "foundation/QXCommonUtil.h"
@@ -63,7 +64,10 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
             continue;
         auto field = QXFormFieldCellModel::create(definition, lineNumber, true);
         std::string fieldId = field->Id().stringValue();
-        field->setFormDicWithFieldId(formMap);
+        // A line built apart from its form has no table yet: its fields join the form's table when
+        // the list field adopts the line (joinListField).
+        if (!father->buildsLinesApart())
+            field->setFormDicWithFieldId(formMap);
         if (formMap)
             (*formMap)[lineId + fieldId] = field;
         field->setFormInstanceId(isCreated ? Value() : m_Id);
@@ -123,6 +127,40 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
             Value number = notification.value.isDictionary() ? notification.value.get("lastSenderlineNumber") : notification.value;
             self->saveSubForm(number.integerValue());
         });
+}
+
+void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellModel>& father, std::vector<std::shared_ptr<void>>* replaced)
+{
+    m_fatherFieldModel = father;
+    auto formMap = father->formDicWithFieldId();
+    std::string lineId = m_Id.stringValue();
+    auto place = [&](const std::string& key, const std::shared_ptr<QXFormFieldCellModel>& field) {
+        auto& slot = (*formMap)[key];
+        if (replaced && slot && slot != field)
+            replaced->push_back(std::move(slot));
+        slot = field;
+    };
+    bool controlledFromOutside = false;
+    for (auto& field : m_fieldsArray) {
+        field->joinFormTable(formMap);
+        if (formMap)
+            place(lineId + field->Id().stringValue(), field);
+        int mode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
+        if (mode >= 1 && mode <= 3 && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue()))
+            controlledFromOutside = true;
+    }
+    // A stored line's fields stand in the table under their own ids too, as fillFieldsData puts them.
+    if (formMap && m_dataDic.get("Action").stringValue() != "create") {
+        for (auto& field : m_fieldsArray) {
+            if (!isFileColumn(*field))
+                place(field->Id().stringValue(), field);
+        }
+    }
+    // A field shown by a field outside the line could not see it apart from the form: it looks now. A
+    // group it shows or hides hears this answer after the blind one, as both wait for the fill's
+    // publication in order.
+    if (controlledFromOutside)
+        checkAppearance();
 }
 
 void QXSubFormCellModel::stopObservingSaveDone()

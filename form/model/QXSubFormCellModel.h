@@ -27,6 +27,10 @@ public:
     void initWithDataDic(const qx::Value& dataDic, const qx::Value& subRoleActionDic,
         const std::shared_ptr<QXFormFieldCellModel>& fatherField, bool isCreatedByReferenced, bool isShowing);
 
+    // A line built apart under a stand-in of its list field (QXFormFieldCellModel::LinesBuiltApart)
+    // becomes a line of the field itself, its fields entries of the form's table. Main queue. The
+    // fields it puts out of the table are handed to `replaced` when one is given.
+    void joinListField(const std::shared_ptr<QXFormFieldCellModel>& father, std::vector<std::shared_ptr<void>>* replaced = nullptr);
     void fillFieldsData();
     void refreshDataDic();
     void checkAppearance();

@@ -313,6 +313,17 @@ void QXFormDataViewController::saveFormButtonClicked()
     saveWithStatus(false);
 }
 
+namespace {
+
+// A load of the form's values that failed: the server's message under "加载失败", or that alone.
+void showLoadFailure(const Value& message)
+{
+    bool hasMessage = message.isString() && !message.asString().empty();
+    QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? message : Value(""));
+}
+
+} // namespace
+
 void QXFormDataViewController::refreshFormData()
 {
     std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
@@ -320,12 +331,14 @@ void QXFormDataViewController::refreshFormData()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->dataProcessor()->refreshDataWithFormInstanceId(self->m_formInstanceId, [weakSelf, announce](bool, const Value&) {
+        self->dataProcessor()->refreshDataWithFormInstanceId(self->m_formInstanceId, [weakSelf, announce](bool success, const Value& extra) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
             self->dataRender()->viewRefresh();
-            if (announce)
+            if (!success)
+                showLoadFailure(extra);
+            else if (announce)
                 QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
         });
     };
@@ -370,9 +383,13 @@ void QXFormDataViewController::openFormListAndChooseInstance()
         auto self = weakSelf.lock();
         if (!self || !row)
             return;
-        self->dataProcessor()->refreshDataWithFormInstanceId(row->Id(), [weakSelf](bool, const Value&) {
-            if (auto self = weakSelf.lock())
-                self->dataRender()->viewRefresh();
+        self->dataProcessor()->refreshDataWithFormInstanceId(row->Id(), [weakSelf](bool success, const Value& extra) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            self->dataRender()->viewRefresh();
+            if (!success)
+                showLoadFailure(extra);
         });
     });
     presentViewController(list, true);

@@ -11,6 +11,7 @@
 #include "net/QXDataService.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
 #include "report/model/QXReportLineModel.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -748,6 +750,253 @@ TEST_F(QXFormDataProcessorServerTest, FirstLoadFillsOffTheMainThreadAndEndsSafel
         qx::HookRegistry::shared().remove(hook);
         settle();
         QXRuleQueue::shared().waitUntilIdle(10);
+        processor.reset();
+        qx::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(center.observerCount(), observersBefore);
+    }
+}
+
+namespace {
+
+// The values of inst-1001 that a later fill changes: its title and the lines of its list field.
+Value itemLines(const std::string& prefix, size_t count)
+{
+    Value lines = Value::array();
+    for (size_t i = 0; i < count; ++i) {
+        lines.append(Value::dictionary({ { "Id", prefix + std::to_string(i) }, { "OrderIndex", static_cast<int64_t>(i) },
+            { "ItemName", "货品" + std::to_string(i) }, { "Quantity", std::to_string(i % 7 + 1) }, { "Price", "12.50" }, { "ItemPhoto", "" } }));
+    }
+    return lines;
+}
+
+Value filledCells(const std::string& title, const Value& lines)
+{
+    Value rights = Value::array({ Value::dictionary({ { "Id", "c-name" }, { "R", true }, { "U", true } }),
+        Value::dictionary({ { "Id", "c-qty" }, { "R", true }, { "U", true } }), Value::dictionary({ { "Id", "c-price" }, { "R", true }, { "U", false } }) });
+    return Value::array({ Value::dictionary({ { "Id", "f-title" }, { "value", title }, { "C", true }, { "R", true }, { "U", true }, { "D", true } }),
+        Value::dictionary({ { "Id", "f-items" }, { "value", lines }, { "roleAction", rights }, { "C", true }, { "R", true }, { "U", true }, { "D", true } }) });
+}
+
+// What the main queue sees of the filled fields at one moment.
+struct FormState {
+    Value title;
+    size_t lines { 0 };
+    size_t records { 0 };
+    int64_t total { 0 };
+};
+
+FormState stateOf(const QXFormDataProcessor& processor)
+{
+    auto title = processor.fieldWithId("f-title");
+    auto items = processor.fieldWithId("f-items");
+    return { title->value(), items->subFormLines().size(), items->value().count(), items->totalSubFormLines() };
+}
+
+} // namespace
+
+// A later fill of the shown form builds the lines of its list cells on another thread, apart from
+// the form, so the main thread may be busy meanwhile; every task of the main queue sees either the
+// old values and lines or the whole new ones, never a half.
+TEST_F(QXFormDataProcessorServerTest, LaterFillBuildsItsLinesOffTheMainThreadAndShowsThemWhole)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    ASSERT_EQ(stateOf(*processor).lines, 3u);
+    const Value oldTitle = processor->formTitle();
+    const size_t count = 2000;
+    std::vector<FormState> seen;
+    auto& center = qx::NotificationCenter::defaultCenter();
+    auto token = center.addObserver("ReloadTableView", [&](const qx::Notification&) { seen.push_back(stateOf(*processor)); });
+    std::atomic<bool> built { false };
+    std::thread::id buildThread;
+    auto hook = qx::HookRegistry::shared().addAfter("QXFormDataProcessor", "fillValueToFieldsWithData", [&](qx::HookRegistry::Invocation&) {
+        buildThread = std::this_thread::get_id();
+        built = true;
+    });
+    Completion done;
+    processor->fillValueToFieldsWithData(filledCells("重新加载的拜访", itemLines("big-", count)), false, Value(), done.block());
+
+    // The main thread does not run its queue until the lines are built: the building needs nothing
+    // of it. Tasks queued now run before or after the fill's own task on the main queue.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!built && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(built.load());
+    seen.push_back(stateOf(*processor));
+    for (int i = 0; i < 3; ++i)
+        qx::DispatchQueue::main()->async([&] { seen.push_back(stateOf(*processor)); });
+    ASSERT_TRUE(waitFor([&] { return done.called; }));
+    settle();
+    seen.push_back(stateOf(*processor));
+    center.removeObserver(token);
+    qx::HookRegistry::shared().remove(hook);
+
+    EXPECT_TRUE(done.success);
+    EXPECT_NE(buildThread, std::this_thread::get_id());
+    size_t olds = 0;
+    size_t news = 0;
+    for (auto& state : seen) {
+        bool isOld = state.title == oldTitle && state.lines == 3 && state.records == 3 && state.total == 3;
+        bool isNew = state.title == Value("重新加载的拜访") && state.lines == count && state.records == count && state.total == static_cast<int64_t>(count);
+        EXPECT_TRUE(isOld || isNew) << state.title.description() << " " << state.lines << " lines, " << state.records << " records";
+        olds += isOld;
+        news += isNew;
+    }
+    EXPECT_GE(olds, 1u);
+    EXPECT_GE(news, 2u);
+    EXPECT_EQ(qx::BackgroundBuild::unpublishedCount(), 0u);
+
+    // The lines are the field's own, as if it had built them on the main queue: linked to it, in the
+    // form's table, holding their records in its value, with the per-column rights of the cell.
+    auto items = field(processor, "f-items");
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), count);
+    for (size_t i : { size_t(0), count - 1 }) {
+        auto& line = lines[i];
+        EXPECT_EQ(line->fatherFieldModel(), items);
+        EXPECT_TRUE(line->dataDic().isSameObject(items->value().at(i)));
+        EXPECT_EQ(line->dataDic().get("Action"), Value("ignore"));
+        auto name = line->sameLineFieldsDic()->at("c-name");
+        EXPECT_EQ(name->value(), Value("货品" + std::to_string(i)));
+        EXPECT_EQ(processor->fieldWithId("big-" + std::to_string(i) + "c-name"), name);
+        EXPECT_EQ(name->formDicWithFieldId(), processor->formDicWithFieldId());
+        EXPECT_TRUE(name->myU());
+        EXPECT_FALSE(line->sameLineFieldsDic()->at("c-price")->myU());
+    }
+    double height = 60 + 80;
+    for (size_t i = 0; i < 20; ++i)
+        height += lines[i]->height() + 10;
+    EXPECT_DOUBLE_EQ(items->height(), height);
+    EXPECT_FALSE(items->isModify());
+    EXPECT_FALSE(processor->isModify());
+}
+
+// Values copied from another instance into a stored one replace its lines: the copied lines are new
+// ("create"), and the stored ones wait behind them as "delete" records until the save sends them.
+TEST_F(QXFormDataProcessorServerTest, LaterFillCopyingIntoAStoredInstanceKeepsTheDeleteRecords)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    auto items = field(processor, "f-items");
+    Completion done;
+    processor->fillValueToFieldsWithData(filledCells("复制的拜访", itemLines("other-", 2)), true, Value(), done.block());
+    ASSERT_TRUE(waitFor([&] { return done.called; }));
+    settle();
+    ASSERT_TRUE(done.success);
+    auto lines = items->subFormLines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(lines[i]->dataDic().get("Action"), Value("create"));
+        EXPECT_NE(lines[i]->dataDic().get("Id"), Value("other-" + std::to_string(i)));
+        EXPECT_EQ(lines[i]->sameLineFieldsDic()->at("c-name")->value(), Value("货品" + std::to_string(i)));
+        EXPECT_EQ(lines[i]->fatherFieldModel(), items);
+    }
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_TRUE(lines[i]->isDeleted());
+        EXPECT_EQ(lines[i]->dataDic().get("Id"), Value("line-" + std::to_string(i - 1)));
+    }
+    EXPECT_EQ(items->totalSubFormLines(), 2);
+    EXPECT_EQ(items->value().count(), 2u);
+    EXPECT_DOUBLE_EQ(items->height(), 60 + lines[0]->height() + lines[1]->height() + 20 + 20);
+    EXPECT_TRUE(items->isModify());
+    EXPECT_TRUE(processor->isModify());
+
+    ASSERT_TRUE(save(processor, "false"));
+    Value sent = sentFormData().get("sub-items");
+    ASSERT_EQ(sent.count(), 5u);
+    EXPECT_EQ(sent.at(0).get("Action"), Value("create"));
+    EXPECT_EQ(sent.at(1).get("ItemName"), Value("货品1"));
+    std::set<std::string> deleted;
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(sent.at(i).get("Action"), Value("delete"));
+        deleted.insert(sent.at(i).get("Id").stringValue());
+    }
+    EXPECT_EQ(deleted, (std::set<std::string> { "line-1", "line-2", "line-3" }));
+}
+
+// A later fill ends safely whatever happens while its lines are built: a fault reaches the completion
+// with NO and leaves the form as it was; a processor that goes is told nothing and leaves nothing
+// behind; an edit of the user is overwritten by the fill as if it came first; a second fill overtakes
+// the first, whose lines are never shown, and both completions hear the second's outcome.
+TEST_F(QXFormDataProcessorServerTest, LaterFillEndsSafelyWhileItsLinesAreBuilt)
+{
+    enum class Meanwhile { fails, processorGoes, userEdits, secondFill };
+    for (Meanwhile kind : { Meanwhile::fails, Meanwhile::processorGoes, Meanwhile::userEdits, Meanwhile::secondFill }) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto& center = qx::NotificationCenter::defaultCenter();
+        size_t observersBefore = center.observerCount();
+        auto processor = load("tpl-controls", "inst-1001");
+        auto oldLines = processor->fieldWithId("f-items")->subFormLines();
+        std::vector<FormState> seen;
+        auto token = center.addObserver("ReloadTableView", [&](const qx::Notification&) {
+            if (processor)
+                seen.push_back(stateOf(*processor));
+        });
+        std::atomic<int> builds { 0 };
+        std::atomic<bool> release { false };
+        auto hook = qx::HookRegistry::shared().addBefore("QXFormDataProcessor", "fillValueToFieldsWithData", [&](qx::HookRegistry::Invocation&) {
+            // Only the first fill waits.
+            if (builds++ > 0)
+                return;
+            while (!release)
+                std::this_thread::yield();
+            if (kind == Meanwhile::fails)
+                throw std::runtime_error("a line the fill cannot build");
+        });
+        Completion first;
+        processor->fillValueToFieldsWithData(filledCells("甲", itemLines("first-", 40)), false, Value(), first.block());
+        ASSERT_TRUE(waitFor([&] { return builds.load() == 1; }));
+        Completion second;
+        if (kind == Meanwhile::processorGoes) {
+            std::weak_ptr<QXFormDataProcessor> gone = processor;
+            oldLines.clear();
+            processor.reset();
+            EXPECT_TRUE(gone.expired());
+        } else if (kind == Meanwhile::userEdits) {
+            processor->fieldWithId("f-title")->setValue("用户改的");
+            processor->fieldWithId("f-items")->setValue(Value::array({ Value::dictionary({ { "ItemName", "椅子" } }) }));
+        } else if (kind == Meanwhile::secondFill) {
+            processor->fillValueToFieldsWithData(filledCells("乙", itemLines("second-", 2)), false, Value(), second.block());
+            ASSERT_TRUE(waitFor([&] { return second.called; }));
+            EXPECT_FALSE(first.called && !second.called);
+        }
+        release = true;
+        qx::DispatchQueue::waitForWorkers();
+        settle();
+        QXRuleQueue::shared().waitUntilIdle(10);
+        qx::RunLoop::main().runUntilIdle();
+        qx::HookRegistry::shared().remove(hook);
+        center.removeObserver(token);
+
+        switch (kind) {
+        case Meanwhile::fails:
+            ASSERT_TRUE(first.called);
+            EXPECT_FALSE(first.success);
+            EXPECT_EQ(processor->formTitle(), Value("华南贸易季度拜访"));
+            EXPECT_EQ(processor->fieldWithId("f-items")->subFormLines(), oldLines);
+            EXPECT_FALSE(processor->fieldWithId("first-0c-name"));
+            break;
+        case Meanwhile::processorGoes:
+            EXPECT_FALSE(first.called);
+            break;
+        case Meanwhile::userEdits:
+            ASSERT_TRUE(first.called);
+            EXPECT_TRUE(first.success);
+            EXPECT_EQ(stateOf(*processor).title, Value("甲"));
+            EXPECT_EQ(stateOf(*processor).lines, 40u);
+            EXPECT_EQ(stateOf(*processor).records, 40u);
+            break;
+        case Meanwhile::secondFill:
+            ASSERT_TRUE(first.called);
+            EXPECT_TRUE(first.success);
+            EXPECT_TRUE(second.success);
+            EXPECT_EQ(stateOf(*processor).title, Value("乙"));
+            EXPECT_EQ(stateOf(*processor).lines, 2u);
+            EXPECT_FALSE(processor->fieldWithId("first-0c-name")) << "the overtaken fill's lines joined the form";
+            for (auto& state : seen)
+                EXPECT_NE(state.title, Value("甲")) << "the overtaken fill was shown";
+            break;
+        }
+        EXPECT_EQ(qx::BackgroundBuild::unpublishedCount(), 0u);
+        oldLines.clear();
         processor.reset();
         qx::RunLoop::main().runUntilIdle();
         EXPECT_EQ(center.observerCount(), observersBefore);

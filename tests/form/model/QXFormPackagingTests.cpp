@@ -198,6 +198,51 @@ TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
     EXPECT_EQ(items->value().count(), 3u);
 }
 
+// The lines of a later fill are built apart from the form, where a column shown or hidden by a field
+// of the main form cannot see that field; once the lines join the form, such a column and the group
+// it shows or hides follow the field's filled value, as they do for lines built in place.
+TEST_F(QXFormPackagingTest, LaterFillLinesFollowMainFormControllers)
+{
+    Value list = field("items", "明细", Value(), 10);
+    list.set("DataSource", "sub");
+    Value shown = field("shown", "显示列");
+    shown.set("PassiveAppearanceMode", "2");
+    shown.set("PassiveAppearanceController", "m");
+    shown.set("PassiveAppearanceRule", "==\"显示\"");
+    Value grouped = field("grouped", "分组列", Value("明细组"));
+    grouped.set("PassiveAppearanceMode", "3");
+    grouped.set("PassiveAppearanceController", "m");
+    grouped.set("PassiveAppearanceRule", "==\"显示\"");
+    auto processor = package(Value::array({ field("m", "开关"), list }),
+        Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", Value::array({ field("name", "品名"), shown, grouped }) } }) }));
+    auto& center = qx::NotificationCenter::defaultCenter();
+    Value groupHidden;
+    auto token = center.addObserver("HideFieldGroup", [&](const qx::Notification& notification) {
+        if (notification.value.get("groupName") == Value("明细组"))
+            groupHidden = notification.value.get("isHidde");
+    });
+    for (const char* value : { "显示", "隐藏", "显示" }) {
+        SCOPED_TRACE(value);
+        Value lines = Value::array({ Value::dictionary({ { "Id", "l1" }, { "name", "甲" } }), Value::dictionary({ { "Id", "l2" }, { "name", "乙" } }) });
+        Value rights = Value::array();
+        for (auto id : { "name", "shown", "grouped" })
+            rights.append(Value::dictionary({ { "Id", id }, { "R", true }, { "U", true } }));
+        Value cells = Value::array({ Value::dictionary({ { "Id", "m" }, { "value", value } }),
+            Value::dictionary({ { "Id", "items" }, { "value", lines }, { "roleAction", rights } }) });
+        bool done = false;
+        processor->fillValueToFieldsWithData(cells, false, Value(), [&](bool ok, const Value&) { done = ok; });
+        ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return done; }, 60));
+        qx::RunLoop::main().runUntilIdle();
+        bool hidden = std::string(value) != "显示";
+        auto lineModels = processor->fieldWithId("items")->subFormLines();
+        ASSERT_EQ(lineModels.size(), 2u);
+        for (auto& line : lineModels)
+            EXPECT_EQ(line->sameLineFieldsDic()->at("shown")->isHidde(), hidden);
+        EXPECT_EQ(groupHidden, Value(hidden));
+    }
+    center.removeObserver(token);
+}
+
 // A form large enough that building it takes a while: groups of fields, rules between them and a list
 // field with its columns.
 class QXFormBackgroundPackagingTest : public QXFormPackagingTest {

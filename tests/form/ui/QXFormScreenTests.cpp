@@ -32,6 +32,7 @@
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
 #include "platform/ui/AlertView.h"
@@ -117,6 +118,8 @@ protected:
     void run(double seconds = 1)
     {
         settle();
+        // A fill of the shown form ends on the main queue once its lines are built on another thread.
+        waitFor([] { return BackgroundBuild::unpublishedCount() == 0; });
         RunLoop::main().advance(seconds);
         settle();
     }
@@ -565,6 +568,63 @@ TEST_F(FormScreenTest, SubmitReloadAndCopyReportTheirOutcomes)
     tapAlertButton(0);
     run();
     EXPECT_FALSE(presented());
+}
+
+// A reload, or a copy of another instance, that fails says so, with the server's message when there
+// is one, and never that the data were updated.
+TEST_F(FormScreenTest, FailedReloadOrCopyShowsTheFailure)
+{
+    struct Case {
+        const char* name;
+        bool copy;
+        bool refused;
+        std::string message;
+    };
+    std::vector<Case> cases {
+        { "reload refused", false, true, "单据已被删除" },
+        { "reload without an answer", false, false, "" },
+        { "copy refused", true, true, "单据已被删除" },
+        { "copy without an answer", true, false, "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(Value("inst-1001"), row(false, false), rights(false, false));
+        std::shared_ptr<QXFormListViewController> list;
+        if (c.copy) {
+            screen->fillFromOtherForm();
+            run(0.5);
+            tapAlertButton(1);
+            run();
+            auto shown = screen->presentedViewController();
+            list = std::dynamic_pointer_cast<QXFormListViewController>(shown ? shown : screen->navigationController()->presentedViewController());
+            ASSERT_TRUE(list);
+        }
+        if (c.refused)
+            server.setCannedAnswer({ "getFormData", 1, 200, "application/json; charset=utf-8",
+                R"({"dto":{"success":false,"message":")" + c.message + R"("}})" });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
+        if (c.copy) {
+            auto chosen = std::make_shared<QXFormListCellModel>();
+            chosen->setId(Value("inst-1001"));
+            list->chooseDoneBlock()(chosen);
+        } else {
+            screen->refreshFormData();
+        }
+        run(0.5);
+        EXPECT_FALSE(windowShows("数据更新成功"));
+        auto alerts = AlertView::visibleAlerts();
+        EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [&](auto& alert) { return alert->title() == "加载失败" && alert->message() == c.message; }))
+            << alerts.size() << " alerts, " << (alerts.empty() ? std::string() : alerts.back()->title() + "|" + alerts.back()->message());
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearCannedAnswers();
+        server.clearFaults();
+        run(3);
+        if (list)
+            list->dismissViewControllerAnimated(false);
+        run();
+    }
 }
 
 TEST_F(FormScreenTest, PictureCellOpensTheBrowserAndAsksOnceForThePlaceOfWatermarkedShots)
