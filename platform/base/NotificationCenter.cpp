@@ -35,9 +35,9 @@ NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string na
     observer->token = m_nextToken++;
     m_nameOfToken.emplace(observer->token, observer->name);
     if (observer->name.empty())
-        m_observersOfEveryName.push_back(observer);
+        m_observersOfEveryName.observers.push_back(observer);
     else
-        m_observersByName[observer->name].push_back(observer);
+        m_observersByName[observer->name].observers.push_back(observer);
     return observer->token;
 }
 
@@ -53,11 +53,25 @@ void NotificationCenter::removeObserver(ObserverToken token)
         auto& list = name->second.empty() ? m_observersOfEveryName : bucket->second;
         // Each list is in registration order, so by token: a form's thousands of line observers of
         // one name are found without walking the list.
-        auto found = std::lower_bound(list.begin(), list.end(), token, [](auto& observer, ObserverToken wanted) { return observer->token < wanted; });
+        auto found = std::lower_bound(list.observers.begin(), list.observers.end(), token,
+            [](auto& observer, ObserverToken wanted) { return observer->token < wanted; });
         removed = *found;
         removed->removed = true;
-        list.erase(found);
-        if (bucket != m_observersByName.end() && bucket->second.empty())
+        if (found + 1 == list.observers.end()) {
+            list.observers.pop_back();
+        } else {
+            // The placeholder keeps the token's place; the observer and its handler leave the list now.
+            auto placeholder = std::make_shared<Observer>();
+            placeholder->token = token;
+            placeholder->removed = true;
+            *found = std::move(placeholder);
+            ++list.removed;
+        }
+        if (list.removed * 2 > list.observers.size()) {
+            std::erase_if(list.observers, [](auto& observer) { return observer->removed.load(); });
+            list.removed = 0;
+        }
+        if (bucket != m_observersByName.end() && bucket->second.observers.empty())
             m_observersByName.erase(bucket);
         m_nameOfToken.erase(name);
     }
@@ -89,13 +103,16 @@ void NotificationCenter::post(Notification notification)
         std::lock_guard lock(m_mutex);
         static const std::vector<std::shared_ptr<Observer>> none;
         auto bucket = m_observersByName.find(notification.name);
-        const auto& named = bucket == m_observersByName.end() ? none : bucket->second;
+        const auto& named = bucket == m_observersByName.end() ? none : bucket->second.observers;
+        const auto& every = m_observersOfEveryName.observers;
         // Both lists are in registration order: merged by token, delivery keeps that order.
         auto a = named.begin();
-        auto b = m_observersOfEveryName.begin();
-        while (a != named.end() || b != m_observersOfEveryName.end()) {
-            bool takeNamed = b == m_observersOfEveryName.end() || (a != named.end() && (*a)->token < (*b)->token);
+        auto b = every.begin();
+        while (a != named.end() || b != every.end()) {
+            bool takeNamed = b == every.end() || (a != named.end() && (*a)->token < (*b)->token);
             const auto& observer = takeNamed ? *a++ : *b++;
+            if (observer->removed)
+                continue;
             if (observer->sender && observer->sender != notification.sender)
                 continue;
             if (observer->gate && !observer->gate->load())

@@ -60,8 +60,15 @@ private:
     mutable std::mutex m_mutex;
     // Observers by the name they observe, each list in registration order, so that a post looks only
     // at the observers of its name and at those of every name; forms register thousands of names.
-    std::unordered_map<std::string, std::vector<std::shared_ptr<Observer>>> m_observersByName;
-    std::vector<std::shared_ptr<Observer>> m_observersOfEveryName;
+    // A removed observer leaves a placeholder with its token until placeholders are half the list,
+    // then the list is compacted: a form removing thousands of observers of one name, in any order,
+    // moves each remaining entry a bounded number of times instead of once per removal.
+    struct ObserverList {
+        std::vector<std::shared_ptr<Observer>> observers;
+        size_t removed { 0 };
+    };
+    std::unordered_map<std::string, ObserverList> m_observersByName;
+    ObserverList m_observersOfEveryName;
     std::unordered_map<ObserverToken, std::string> m_nameOfToken;
     ObserverToken m_nextToken { 1 };
 };

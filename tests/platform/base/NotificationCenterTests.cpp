@@ -78,6 +78,49 @@ TEST(NotificationCenter, ObserverRemovedDuringDeliveryIsNotCalledAfterwards)
     EXPECT_EQ(center.observerCount(), 1u);
 }
 
+// Many observers of one name removed in several orders: the others hear every post in registration
+// order, observers added afterwards hear after them, and each handler goes when it is removed.
+TEST(NotificationCenter, RemovingManyObserversOfOneNameKeepsTheRestInOrder)
+{
+    constexpr int count = 40;
+    enum class Order { forward, backward, everyOther, allButLast };
+    for (Order order : { Order::forward, Order::backward, Order::everyOther, Order::allButLast }) {
+        NotificationCenter center;
+        std::vector<int> heard;
+        std::vector<NotificationCenter::ObserverToken> tokens;
+        std::vector<std::weak_ptr<int>> owned;
+        for (int i = 0; i < count; ++i) {
+            auto payload = std::make_shared<int>(i);
+            owned.push_back(payload);
+            tokens.push_back(center.addObserver("line", [&heard, payload](const Notification&) { heard.push_back(*payload); }));
+        }
+        std::vector<int> removing;
+        for (int i = 0; i < count; ++i) {
+            int index = order == Order::backward ? count - 1 - i : i;
+            if ((order == Order::everyOther && index % 2) || (order == Order::allButLast && index == count - 1))
+                continue;
+            removing.push_back(index);
+        }
+        std::vector<int> expected;
+        for (int i = 0; i < count; ++i)
+            expected.push_back(i);
+        for (int index : removing) {
+            center.removeObserver(tokens[index]);
+            EXPECT_TRUE(owned[index].expired()) << index;
+            std::erase(expected, index);
+            heard.clear();
+            center.post("line");
+            ASSERT_EQ(heard, expected) << static_cast<int>(order) << " after removing " << index;
+        }
+        center.addObserver("line", [&heard](const Notification&) { heard.push_back(-1); });
+        heard.clear();
+        center.post("line");
+        expected.push_back(-1);
+        EXPECT_EQ(heard, expected) << static_cast<int>(order);
+        EXPECT_EQ(center.observerCount(), expected.size());
+    }
+}
+
 TEST(NotificationCenter, RegistrationIsThreadSafe)
 {
     NotificationCenter center;
