@@ -239,11 +239,19 @@ void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::s
     // A picture or attachment column without files is an empty column: the record holds text or
     // a number per column, never the empty file list itself.
     bool isEmptyFileColumn = fileColumn && value.isArray() && value.empty();
+    // A column is stored in line after line, and every line's record keeps its keys in one order:
+    // the key is looked for where it stood in the record before.
+    thread_local std::string lastKey;
+    thread_local size_t place = Value::npos;
+    if (key != lastKey) {
+        lastKey = key;
+        place = Value::npos;
+    }
     if (QXCommonUtil::checkNotNull(value) && !isEmptyFileColumn) {
         if (fileColumn && QXCommonUtil::checkNotNull(field.formInstanceId()) && value.count() > 0)
-            m_dataDic.set(key, field.formInstanceId());
+            m_dataDic.set(key, field.formInstanceId(), place);
         else
-            m_dataDic.set(key, value);
+            m_dataDic.set(key, value, place);
         if (field.controlType() == QXControlTypePictures && value.count() > 0) {
             m_firstImage = value.at(0);
             if (field.isModify())
@@ -252,7 +260,7 @@ void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::s
                 m_allImages.append(image);
         }
     } else {
-        m_dataDic.set(key, "");
+        m_dataDic.set(key, "", place);
     }
 }
 

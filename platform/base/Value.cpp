@@ -45,23 +45,26 @@ struct Value::DictionaryStorage {
             index.emplace(entries[i].first, i);
     }
 
-    void put(std::string_view key, Value value)
+    // Stores the value under the key and answers the key's position.
+    size_t put(std::string_view key, Value value)
     {
         size_t position = find(key);
         if (position != npos) {
             entries[position].second = std::move(value);
-            return;
+            return position;
         }
         bool mayMove = entries.size() == entries.capacity();
         entries.emplace_back(std::string(key), std::move(value));
+        position = entries.size() - 1;
         if (entries.size() <= indexThreshold)
-            return;
+            return position;
         // Keys are string_views into the entries, so growing the vector invalidates them; the
         // index is also built afresh when the dictionary first outgrows the scan.
         if (mayMove || index.empty())
             reindex();
         else
-            index.emplace(entries.back().first, entries.size() - 1);
+            index.emplace(entries.back().first, position);
+        return position;
     }
 };
 
@@ -636,6 +639,22 @@ void Value::set(std::string_view key, Value value)
         return;
     }
     storage->put(key, std::move(value));
+}
+
+void Value::set(std::string_view key, Value value, size_t& hint)
+{
+    auto* storage = dictionaryStorage();
+    if (!storage)
+        return;
+    if (value.isNone()) {
+        remove(key);
+        return;
+    }
+    if (hint < storage->entries.size() && storage->entries[hint].first == key) {
+        storage->entries[hint].second = std::move(value);
+        return;
+    }
+    hint = storage->put(key, std::move(value));
 }
 
 void Value::remove(std::string_view key)

@@ -125,6 +125,8 @@ public:
     Value operator[](std::string_view key) const { return get(key); }
     bool contains(std::string_view key) const;
     void set(std::string_view key, Value);
+    // set() that tries the entry at `hint` first and leaves `hint` at the key's entry, as find() does.
+    void set(std::string_view key, Value, size_t& hint);
     void remove(std::string_view key);
     std::vector<std::string> keys() const;
     const std::vector<Entry>& entries() const;

@@ -205,6 +205,35 @@ TEST(Value, FindingFromAHintGivesWhatGetGivesAndMovesTheHint)
     EXPECT_EQ(Value::array({ 1 }).find("k", hint), nullptr);
 }
 
+TEST(Value, SettingFromAHintWritesWhatSetWritesAndMovesTheHint)
+{
+    // The key at the hint, elsewhere, new, and none that removes it, for scanned and indexed
+    // records; each record must end as the plain setter leaves it.
+    for (int size : { 5, 20 }) {
+        struct Case {
+            std::string key;
+            Value value;
+            size_t hint;
+            size_t hintAfter;
+        };
+        for (const Case& c : std::initializer_list<Case> { { "k3", Value("x"), 3, 3 }, { "k3", Value("x"), 0, 3 },
+                 { "k3", Value("x"), Value::npos, 3 }, { "new", Value(7), 1, static_cast<size_t>(size) }, { "k2", Value(), 2, 2 } }) {
+            Value record = Value::dictionary();
+            Value plain = Value::dictionary();
+            for (int i = 0; i < size; ++i) {
+                record.set("k" + std::to_string(i), i);
+                plain.set("k" + std::to_string(i), i);
+            }
+            size_t hint = c.hint;
+            record.set(c.key, c.value, hint);
+            plain.set(c.key, c.value);
+            EXPECT_EQ(record.toJSON(), plain.toJSON()) << size << " " << c.key;
+            EXPECT_EQ(hint, c.hintAfter) << size << " " << c.key;
+            EXPECT_EQ(record.get(c.key), plain.get(c.key)) << size << " " << c.key;
+        }
+    }
+}
+
 TEST(Value, CopiesOfOneTextAreEqualAndEqualTextsStayEqual)
 {
     Value text("相同的文字");
