@@ -631,14 +631,8 @@ bool Value::contains(std::string_view key) const
 
 void Value::set(std::string_view key, Value value)
 {
-    auto* storage = dictionaryStorage();
-    if (!storage)
-        return;
-    if (value.isNone()) {
-        remove(key);
-        return;
-    }
-    storage->put(key, std::move(value));
+    size_t noHint = npos;
+    set(key, std::move(value), noHint);
 }
 
 void Value::set(std::string_view key, Value value, size_t& hint)
