@@ -378,7 +378,6 @@ private:
     qx::Value m_productFormId;
     qx::Value m_regexString;
 
-
     qx::Value m_entityFormId;
     qx::Value m_caption;
     qx::Value m_realCaption;

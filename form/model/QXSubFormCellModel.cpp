@@ -150,7 +150,7 @@ void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellMode
             controlledFromOutside = true;
     }
     // A stored line's fields stand in the table under their own ids too, as fillFieldsData puts them.
-    if (formMap && m_dataDic.get("Action").stringValue() != "create") {
+    if (formMap && !hasAction("create")) {
         for (auto& field : m_fieldsArray) {
             if (!isFileColumn(*field))
                 place(field->Id().stringValue(), field);

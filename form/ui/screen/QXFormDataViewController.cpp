@@ -324,6 +324,21 @@ void showLoadFailure(const Value& message)
 
 } // namespace
 
+void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
+{
+    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](bool success, const Value& extra) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->dataRender()->viewRefresh();
+        if (!success)
+            showLoadFailure(extra);
+        else if (announceSuccess)
+            QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
+    });
+}
+
 void QXFormDataViewController::refreshFormData()
 {
     std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
@@ -331,16 +346,7 @@ void QXFormDataViewController::refreshFormData()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->dataProcessor()->refreshDataWithFormInstanceId(self->m_formInstanceId, [weakSelf, announce](bool success, const Value& extra) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->dataRender()->viewRefresh();
-            if (!success)
-                showLoadFailure(extra);
-            else if (announce)
-                QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
-        });
+        self->fillWithInstance(self->m_formInstanceId, announce);
     };
     if (dataProcessor()->isModify()) {
         auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，重新加载将丢失编辑好的信息，您可以先提交保存，确定要重新加载吗？"), Value("取消"), Value("确定"));
@@ -383,14 +389,7 @@ void QXFormDataViewController::openFormListAndChooseInstance()
         auto self = weakSelf.lock();
         if (!self || !row)
             return;
-        self->dataProcessor()->refreshDataWithFormInstanceId(row->Id(), [weakSelf](bool success, const Value& extra) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->dataRender()->viewRefresh();
-            if (!success)
-                showLoadFailure(extra);
-        });
+        self->fillWithInstance(row->Id(), false);
     });
     presentViewController(list, true);
 }

@@ -62,6 +62,9 @@ public:
     void loadFormData();
     void createUI();
     void openFormListAndChooseInstance();
+    // Fills the form with an instance's values, then redraws it and shows a failure (or, when asked,
+    // the success).
+    void fillWithInstance(const qx::Value& instanceId, bool announceSuccess);
 
 private:
     enum class Item { copy, save, submit, reload, focus };
