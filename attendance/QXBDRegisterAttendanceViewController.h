@@ -1,23 +1,59 @@
 #pragma once
 
-#include "platform/base/Value.h"
-#include "platform/ui/ViewController.h"
+#include "attendance/QXRegisterAttendanceViewController.h"
+#include "platform/maps/BMKGeoCodeSearchDelegate.h"
+#include "platform/maps/BMKLocationServiceDelegate.h"
+#include "platform/maps/BMKMapViewDelegate.h"
 
-#include <string>
+#include <memory>
 
-// Attendance check-in and check-out on the Baidu map. Its opener sets the title and the fields below before showing it.
-class QXBDRegisterAttendanceViewController : public qx::ViewController {
+class BMKCircle;
+class BMKGeoCodeSearch;
+class BMKLocationService;
+class BMKMapView;
+class BMKPointAnnotation;
+
+// Attendance check-in and check-out on the Baidu map: its own location service (10 m distance
+// filter, started when the screen is made), its geocoder, and the fence as a pin and a circle. The
+// map is centred when a row applies, never on fixes, so it does not follow the user. Its opener
+// sets the title, the channel and the configuration row id before showing it.
+class QXBDRegisterAttendanceViewController : public QXRegisterAttendanceViewController,
+                                             public BMKLocationServiceDelegate,
+                                             public BMKGeoCodeSearchDelegate,
+                                             public BMKMapViewDelegate {
 public:
+    QXBDRegisterAttendanceViewController();
+    ~QXBDRegisterAttendanceViewController() override;
     std::string className() const override { return "QXBDRegisterAttendanceViewController"; }
 
-    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
-    const qx::Value& channel() const { return m_channel; }
-    void setChannel(qx::Value value) { m_channel = std::move(value); }
-    const qx::Value& configInstanceId() const { return m_configInstanceId; }
-    void setConfigInstanceId(qx::Value value) { m_configInstanceId = std::move(value); }
+    void didUpdateBMKUserLocation(const BMKUserLocation&) override;
+    void didFailToLocateUserWithError(const qx::LocationError&) override;
+    void onGetReverseGeoCodeResult(BMKGeoCodeSearch&, const BMKReverseGeoCodeResult&, int errorCode) override;
+    std::shared_ptr<BMKAnnotationView> mapView(BMKMapView&, const std::shared_ptr<BMKAnnotation>& viewForAnnotation) override;
+    std::shared_ptr<BMKOverlayView> mapView(BMKMapView&, const std::shared_ptr<BMKOverlay>& viewForOverlay) override;
+    void mapView(BMKMapView&, const qx::LocationCoordinate2D& onClickedMapBlank) override;
+    void mapView(BMKMapView&, const BMKMapPoi& onClickedMapPoi) override;
+    void mapView(BMKMapView&, BMKOverlayView& onClickedBMKOverlayView) override;
+    using BMKMapViewDelegate::mapView;
+
+protected:
+    Precision centrePrecision() const override { return Precision::Double; }
+    std::shared_ptr<qx::MapView> makeMapView(const qx::Rect&) override;
+    void startLocating() override;
+    void reverseGeocode(const qx::LocationCoordinate2D&) override;
+    void placeFence(const qx::LocationCoordinate2D& centre, long long radius) override;
+    void removeFence() override;
+    double metersBetween(const qx::LocationCoordinate2D&, const qx::LocationCoordinate2D&) const override;
+    void didApplyEnabling(const AttendanceFunctionState::Enabling&) override;
+    std::shared_ptr<qx::ViewController> makeLocationAmendScreen(std::function<void(const std::string&)> amendDone) override;
 
 private:
-    qx::Value m_channel;
-    qx::Value m_configInstanceId;
+    std::shared_ptr<BMKMapView> m_bmkMapView;
+    std::unique_ptr<BMKLocationService> m_locService;
+    std::unique_ptr<BMKGeoCodeSearch> m_geoCodeSearch;
+    std::shared_ptr<BMKPointAnnotation> m_registerAnnotation;
+    std::shared_ptr<BMKCircle> m_circle;
 };

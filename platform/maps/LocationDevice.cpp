@@ -13,8 +13,10 @@ namespace qx {
 
 LocationDevice& LocationDevice::shared()
 {
-    static LocationDevice device;
-    return device;
+    // Never destroyed: the map views and location managers that the window still holds when the
+    // program exits deregister from the device after the other statics have gone.
+    static LocationDevice* device = new LocationDevice;
+    return *device;
 }
 
 void LocationDevice::reset()

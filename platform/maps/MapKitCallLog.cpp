@@ -4,8 +4,10 @@ namespace qx {
 
 MapKitCallLog& MapKitCallLog::shared()
 {
-    static MapKitCallLog log;
-    return log;
+    // Never destroyed: a map screen that the window still holds when the program exits stops its
+    // kit objects, which record the calls, after the other statics have gone.
+    static MapKitCallLog* log = new MapKitCallLog;
+    return *log;
 }
 
 std::vector<std::string> MapKitCallLog::entriesWithPrefix(const std::string& prefix) const

@@ -2,10 +2,12 @@
 
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
-#include "platform/base/Value.h"
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 
 namespace qx {
 
@@ -28,12 +30,12 @@ const RegionOutlines& RegionOutlines::shared()
 {
     static const RegionOutlines outlines = [] {
         RegionOutlines loaded;
-        std::string path = Bundle::mainBundle().pathForResource("ChinaOutlines", "json");
+        std::string path = Bundle::mainBundle().pathForResource("ChinaOutlines", "txt");
         std::string error;
         if (path.empty())
-            Log::error("The base map \"ChinaOutlines.json\" is missing; maps are drawn without outlines");
+            Log::error("The base map \"ChinaOutlines.txt\" is missing; maps are drawn without outlines");
         else if (!loaded.load(path, &error))
-            Log::error("The base map \"ChinaOutlines.json\" cannot be used: " + error);
+            Log::error("The base map \"ChinaOutlines.txt\" cannot be used: " + error);
         return loaded;
     }();
     return outlines;
@@ -41,49 +43,28 @@ const RegionOutlines& RegionOutlines::shared()
 
 namespace {
 
-    bool readRegions(const Value& list, size_t& points, std::vector<RegionOutlines::Region>& regions, std::string& error)
+    std::vector<std::string_view> wordsOf(std::string_view line)
     {
-        if (!list.isArray()) {
-            error = "the provinces and cities must be lists";
-            return false;
+        std::vector<std::string_view> words;
+        size_t at = 0;
+        while (at < line.size()) {
+            size_t start = line.find_first_not_of(" \t\r", at);
+            if (start == std::string_view::npos)
+                break;
+            size_t end = line.find_first_of(" \t\r", start);
+            words.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            at = end == std::string_view::npos ? line.size() : end;
         }
-        for (size_t index = 0; index < list.count(); ++index) {
-            Value entry = list.at(index);
-            Value center = entry["center"];
-            Value rings = entry["rings"];
-            if (!entry.isDictionary() || entry["name"].stringValue().empty() || !center.isArray() || center.count() != 2 || !rings.isArray()) {
-                error = "region " + std::to_string(index) + " needs a name, a center and rings";
-                return false;
-            }
-            RegionOutlines::Region region;
-            region.name = entry["name"].stringValue();
-            region.center = { center.at(0).doubleValue(), center.at(1).doubleValue() };
-            for (size_t r = 0; r < rings.count(); ++r) {
-                Value numbers = rings.at(r);
-                if (!numbers.isArray() || numbers.count() % 2 || numbers.count() < 6) {
-                    error = "a ring of " + region.name + " is no list of latitude and longitude pairs";
-                    return false;
-                }
-                points += numbers.count() / 2;
-                if (points > RegionOutlines::maximumPoints) {
-                    error = "more than " + std::to_string(RegionOutlines::maximumPoints) + " points";
-                    return false;
-                }
-                std::vector<LocationCoordinate2D> ring;
-                ring.reserve(numbers.count() / 2);
-                for (size_t n = 0; n + 1 < numbers.count(); n += 2) {
-                    LocationCoordinate2D coordinate { numbers.at(n).doubleValue(), numbers.at(n + 1).doubleValue() };
-                    if (!numbers.at(n).isNumber() || !numbers.at(n + 1).isNumber() || !coordinate.isValid()) {
-                        error = "a ring of " + region.name + " holds an invalid position";
-                        return false;
-                    }
-                    ring.push_back(coordinate);
-                }
-                region.rings.push_back(std::move(ring));
-            }
-            regions.push_back(std::move(region));
-        }
-        return true;
+        return words;
+    }
+
+    std::optional<double> numberOf(std::string_view word)
+    {
+        double value = 0;
+        auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+            return std::nullopt;
+        return value;
     }
 
 } // namespace
@@ -102,20 +83,62 @@ bool RegionOutlines::load(const std::filesystem::path& path, std::string* error)
     if (size > maximumFileBytes)
         return fail("the file is larger than " + std::to_string(maximumFileBytes) + " bytes");
     std::ifstream file(path, std::ios::binary);
-    std::stringstream contents;
-    contents << file.rdbuf();
-    if (!file)
+    std::string contents(static_cast<size_t>(size), '\0');
+    if (!file.read(contents.data(), static_cast<std::streamsize>(size)))
         return fail("cannot read " + path.string());
-    std::string parseError;
-    Value root = Value::fromJSON(contents.str(), &parseError);
-    if (!root.isDictionary())
-        return fail(parseError.empty() ? "the file is no JSON object" : parseError);
+
     std::vector<Region> provinces;
     std::vector<Region> cities;
+    Region* current = nullptr;
     size_t points = 0;
-    std::string message;
-    if (!readRegions(root["provinces"], points, provinces, message) || !readRegions(root["cities"], points, cities, message))
-        return fail(message);
+    size_t number = 0;
+    std::string_view rest(contents);
+    while (!rest.empty()) {
+        size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        ++number;
+        auto words = wordsOf(line);
+        auto lineError = [&](const std::string& what) { return fail("line " + std::to_string(number) + ": " + what); };
+        if (number == 1) {
+            if (words.size() != 2 || words[0] != "qx-outlines" || words[1] != "1")
+                return lineError("the file does not start with \"qx-outlines 1\"");
+            continue;
+        }
+        if (words.empty())
+            continue;
+        if (words[0] == "P" || words[0] == "C") {
+            auto latitude = words.size() == 4 ? numberOf(words[2]) : std::nullopt;
+            auto longitude = words.size() == 4 ? numberOf(words[3]) : std::nullopt;
+            if (!latitude || !longitude || !LocationCoordinate2D { *latitude, *longitude }.isValid())
+                return lineError("a region needs a name and the latitude and longitude of its name");
+            auto& list = words[0] == "P" ? provinces : cities;
+            list.push_back({ std::string(words[1]), { *latitude, *longitude }, {} });
+            current = &list.back();
+            continue;
+        }
+        if (words[0] != "R")
+            return lineError("unknown record \"" + std::string(words[0]) + "\"");
+        if (!current)
+            return lineError("a ring before any region");
+        if (words.size() % 2 == 0 || words.size() < 7)
+            return lineError("a ring needs at least three latitude and longitude pairs");
+        points += (words.size() - 1) / 2;
+        if (points > maximumPoints)
+            return lineError("more than " + std::to_string(maximumPoints) + " points");
+        std::vector<LocationCoordinate2D> ring;
+        ring.reserve((words.size() - 1) / 2);
+        for (size_t index = 1; index + 1 < words.size(); index += 2) {
+            auto latitude = numberOf(words[index]);
+            auto longitude = numberOf(words[index + 1]);
+            if (!latitude || !longitude || !LocationCoordinate2D { *latitude, *longitude }.isValid())
+                return lineError("a ring of " + current->name + " holds an invalid position");
+            ring.push_back({ *latitude, *longitude });
+        }
+        current->rings.push_back(std::move(ring));
+    }
+    if (number == 0)
+        return fail("the file is empty");
     m_provinces = std::move(provinces);
     m_cities = std::move(cities);
     return true;

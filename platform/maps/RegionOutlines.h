@@ -11,7 +11,7 @@ namespace qx {
 
 // The outlines and names of China's provinces and prefecture-level cities, in GPS degrees, that the
 // map views draw as their base map. They are read once, when the first map is drawn, from the
-// resource "ChinaOutlines.json" that the build makes from the pinned map data (see
+// resource "ChinaOutlines.txt" that the build makes from the pinned map data (see
 // resources/regions/make-map-outlines.cjs). A file over the size or point bounds below is refused,
 // so a damaged or swapped resource cannot hold the screen; without outlines the maps draw plain.
 class RegionOutlines {
@@ -33,9 +33,10 @@ public:
     // The outlines of the application's resource, loaded on first use.
     static const RegionOutlines& shared();
 
-    // Reads a file of {"provinces": [...], "cities": [...]}, each region {"name", "center":
-    // [latitude, longitude], "rings": [[latitude, longitude, ...], ...]}. A file that cannot be read,
-    // is not of that form or passes the bounds leaves the outlines as they were and gives an error.
+    // Reads a file of lines: "qx-outlines 1" first, then for each region "P NAME LAT LON" (a
+    // province) or "C NAME LAT LON" (a city) followed by its rings, each "R LAT LON LAT LON ...".
+    // A file that cannot be read, is not of that form or passes the bounds leaves the outlines as
+    // they were and gives an error naming the line.
     bool load(const std::filesystem::path&, std::string* error = nullptr);
 
     const std::vector<Region>& provinces() const { return m_provinces; }

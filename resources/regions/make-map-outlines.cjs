@@ -1,12 +1,15 @@
-// Writes the base map resource "ChinaOutlines.json": the outlines and names of China's provinces and
+// Writes the base map resource "ChinaOutlines.txt": the outlines and names of China's provinces and
 // of its prefecture-level cities, which the map views draw under their annotations. The shapes come
 // from the map files of the pinned npm package echarts (Apache-2.0), whose coordinates are stored
 // compressed: each ring is a text of two characters a point, each character a zigzag-coded
 // difference from the previous point, starting at the ring's offset, in 1/1024 degree.
 //
-// The output keeps what the maps draw and no more, so the application reads a small file:
-//   {"provinces": [REGION...], "cities": [REGION...]}
-//   REGION = {"name": TEXT, "center": [LATITUDE, LONGITUDE], "rings": [[LAT, LON, LAT, LON, ...], ...]}
+// The output keeps what the maps draw and no more, in lines the application reads quickly:
+//   qx-outlines 1
+//   P NAME LATITUDE LONGITUDE      a province, named at that point; its rings follow
+//   C NAME LATITUDE LONGITUDE      a city, likewise
+//   R LAT LON LAT LON ...          one ring of the region above
+// Names hold no white space (any is removed).
 // Rings are thinned (Douglas-Peucker) to a tolerance below what a map shows at the zoom levels
 // where each kind of outline is drawn, coordinates are rounded to 1/1000 degree (about 100 m) and slivers of fewer than four points
 // (small islands at this tolerance) are left out.
@@ -115,11 +118,15 @@ function regions(map, tolerance) {
         .filter((region) => region.rings.length && region.center);
 }
 
-const result = {
-    provinces: regions(readMap('china.json'), 0.02),
-    cities: regions(readMap('china-cities.json'), 0.01),
-};
+const lines = ['qx-outlines 1'];
+for (const [kind, list] of [['P', regions(readMap('china.json'), 0.02)], ['C', regions(readMap('china-cities.json'), 0.01)]]) {
+    for (const region of list) {
+        lines.push([kind, region.name.replace(/\s+/g, ''), region.center[0], region.center[1]].join(' '));
+        for (const ring of region.rings)
+            lines.push('R ' + ring.join(' '));
+    }
+}
 fs.mkdirSync(path.dirname(output), { recursive: true });
 const temporary = output + '.tmp';
-fs.writeFileSync(temporary, JSON.stringify(result));
+fs.writeFileSync(temporary, lines.join('\n') + '\n');
 fs.renameSync(temporary, output);

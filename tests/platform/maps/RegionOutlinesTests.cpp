@@ -30,7 +30,7 @@ std::filesystem::path writeFile(const std::string& name, const std::string& cont
 TEST_F(RegionOutlinesTest, TheBaseMapNamesTheCityAndProvinceOfAPosition)
 {
     auto& outlines = RegionOutlines::shared();
-    ASSERT_FALSE(outlines.isEmpty()) << "the build makes ChinaOutlines.json";
+    ASSERT_FALSE(outlines.isEmpty()) << "the build makes ChinaOutlines.txt";
     EXPECT_GE(outlines.provinces().size(), 34u);
     EXPECT_GE(outlines.cities().size(), 300u);
     struct Case {
@@ -43,7 +43,7 @@ TEST_F(RegionOutlinesTest, TheBaseMapNamesTheCityAndProvinceOfAPosition)
         { "Tian'anmen", { 39.9087, 116.3975 }, "北京", "北京" },
         { "the West Lake", { 30.2592, 120.1480 }, "杭州", "浙江" },
         { "Shenzhen's civic centre", { 22.5431, 114.0579 }, "深圳", "广东" },
-        { "the East China Sea", { 29.0, 125.5 }, nullptr, nullptr },
+        { "the East China Sea", { 30.0, 123.5 }, nullptr, nullptr },
         { "Sydney", { -33.86, 151.2 }, nullptr, nullptr },
     };
     for (auto& c : cases) {
@@ -83,32 +83,34 @@ TEST_F(RegionOutlinesTest, EachKitDrawsTheOutlinesInItsDatum)
 
 TEST_F(RegionOutlinesTest, ABadOrOversizedFileIsRefusedAndChangesNothing)
 {
-    const std::string good = R"({"provinces": [{"name": "甲", "center": [30.5, 120.5], "rings": [[30, 120, 30, 121, 31, 121, 31, 120]]}], "cities": []})";
+    const std::string good = "qx-outlines 1\nP 甲 30.5 120.5\nR 30 120 30 121 31 121 31 120\n";
     struct Case {
         const char* name;
         std::string contents;
         const char* error;
     } cases[] = {
-        { "not JSON", "{", "" },
-        { "no lists", R"({"provinces": 1, "cities": []})", "must be lists" },
-        { "odd ring", R"({"provinces": [{"name": "甲", "center": [30, 120], "rings": [[30, 120, 30, 121, 31]]}], "cities": []})", "no list of latitude and longitude" },
-        { "bad position", R"({"provinces": [{"name": "甲", "center": [30, 120], "rings": [[30, 120, 95, 121, 31, 121]]}], "cities": []})", "invalid position" },
-        { "no name", R"({"provinces": [{"center": [30, 120], "rings": []}], "cities": []})", "needs a name" },
+        { "no header", "P 甲 30.5 120.5\n", "line 1: the file does not start" },
+        { "unknown record", "qx-outlines 1\nX 甲\n", "line 2: unknown record" },
+        { "a ring first", "qx-outlines 1\nR 30 120 30 121 31 121\n", "a ring before any region" },
+        { "odd ring", "qx-outlines 1\nP 甲 30 120\nR 30 120 30 121 31\n", "line 3: a ring needs at least three" },
+        { "bad position", "qx-outlines 1\nC 甲 30 120\nR 30 120 95 121 31 121\n", "invalid position" },
+        { "no name", "qx-outlines 1\nP 30 120\n", "needs a name" },
+        { "empty", "", "empty" },
     };
     RegionOutlines outlines;
-    ASSERT_TRUE(outlines.load(writeFile("good.json", good)));
+    ASSERT_TRUE(outlines.load(writeFile("good.txt", good)));
     ASSERT_EQ(outlines.provinces().size(), 1u);
     EXPECT_TRUE(outlines.provinces()[0].contains({ 30.5, 120.5 }));
     EXPECT_FALSE(outlines.provinces()[0].contains({ 31.5, 120.5 }));
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(outlines.load(writeFile("bad.json", c.contents), &error));
+        EXPECT_FALSE(outlines.load(writeFile("bad.txt", c.contents), &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(outlines.provinces().size(), 1u);
     }
 
-    auto large = writeFile("large.json", good);
+    auto large = writeFile("large.txt", good);
     std::filesystem::resize_file(large, RegionOutlines::maximumFileBytes + 1);
     std::string error;
     EXPECT_FALSE(outlines.load(large, &error));

@@ -1,0 +1,617 @@
+#include "attendance/QXRegisterAttendanceViewController.h"
+
+#include "attendance/AmendedPlaceText.h"
+#include "attendance/QXRegisterMessageViewController.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXClientConfigDataModel.h"
+#include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/gfx/StyleBook.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/maps/MapView.h"
+#include "platform/services/ApplicationState.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <cmath>
+
+using namespace qx;
+
+namespace {
+
+constexpr const char* rememberedFunctionKey = "functionConfigData";
+constexpr double barHeight = 64;
+
+StyleBook placeStyles()
+{
+    StyleBook styles;
+    styles.setColor("body", QXColorMaker::gray171717WithAlpha(1));
+    styles.setFont("body", Font::systemFontOfSize(14));
+    styles.setColor("subTitle", QXColorMaker::gray999999WithAlpha(1));
+    styles.setFont("subTitle", Font::systemFontOfSize(12));
+    return styles;
+}
+
+StyleBook clockStyles()
+{
+    StyleBook styles;
+    styles.setColor("body", QXColorMaker::gray171717WithAlpha(1));
+    styles.setColor("gray", QXColorMaker::gray999999WithAlpha(1));
+    return styles;
+}
+
+template<typename Screen>
+std::shared_ptr<Screen> lockAs(const std::weak_ptr<ViewController>& weak)
+{
+    return std::dynamic_pointer_cast<Screen>(weak.lock());
+}
+
+} // namespace
+
+QXRegisterAttendanceViewController::QXRegisterAttendanceViewController()
+{
+    setIsNeedTableView(*this, false);
+}
+
+QXRegisterAttendanceViewController::~QXRegisterAttendanceViewController()
+{
+    if (m_becameActiveObserver)
+        ApplicationState::shared().removeObserver(m_becameActiveObserver);
+}
+
+QXRegisterAttendanceViewController::Layout QXRegisterAttendanceViewController::layoutForScreenHeight(double height)
+{
+    return { (height > 480 ? 130.0 : 70.0) + (height > 600 ? 100.0 : 80.0), height > 600 ? 50.0 : 40.0, height > 480 ? 130.0 : 70.0 };
+}
+
+std::string QXRegisterAttendanceViewController::dateLineMarkup(const Date& date)
+{
+    static const char* const weekdays[] = { "星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六" };
+    int weekday = date.components().weekday;
+    std::string name = weekday >= 1 && weekday <= 7 ? weekdays[weekday - 1] : "";
+    return "<gray>" + name + "</gray> " + date.format("yyyy-MM-dd");
+}
+
+void QXRegisterAttendanceViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, bool) {
+        auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
+        if (!self)
+            return;
+        // A server time that cannot be read answers the device's time, so the clock always has one.
+        self->m_serverDate = time;
+        self->creatUI();
+        self->startConfigurationWait();
+    });
+}
+
+void QXRegisterAttendanceViewController::viewDidDisappear(bool animated)
+{
+    ViewController::viewDidDisappear(animated);
+    // A closed screen waits for nothing more.
+    if (!presentedViewController())
+        m_waitingForConfiguration = false;
+}
+
+void QXRegisterAttendanceViewController::creatUI()
+{
+    auto bar = customNavigationBar(*this);
+    if (!bar)
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    if (bar && bar->leftButton())
+        bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
+
+    Size screen = Screen::mainScreen().size();
+    Layout layout = layoutForScreenHeight(screen.height);
+    m_mapView = makeMapView(Rect(0, barHeight, screen.width, screen.height - barHeight - layout.actionWindowHeight));
+    m_mapView->setZoomLevel(16);
+    view()->addSubview(m_mapView);
+
+    m_locationAmendButton = std::make_shared<Button>(Rect(0, screen.height - layout.actionWindowHeight, screen.width, 0), ButtonType::Custom);
+    m_locationAmendButton->setBackgroundColor(Color::whiteColor());
+    for (unsigned state : { ControlStateNormal, ControlStateHighlighted, ControlStateDisabled })
+        m_locationAmendButton->setImage(ImageCatalog::named("icon_sign_in"), state);
+    m_locationAmendButton->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+    m_locationAmendButton->setContentEdgeInsets(EdgeInsets { 0, 5, 0, 0 });
+    m_locationAmendButton->setShadowColor(Color::blackColor());
+    m_locationAmendButton->setShadowOffset(Size(0, -3));
+    m_locationAmendButton->setShadowOpacity(0.3);
+    m_locationAmendButton->setShadowRadius(3);
+    m_locationAmendButton->setClipsToBounds(false);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    m_locationAmendButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->showLoctationAmendVC();
+    });
+    m_locationPlaceNameLabel = std::make_shared<Label>(Rect(35, 0, screen.width - 125, 0));
+    m_locationPlaceNameLabel->setNumberOfLines(0);
+    m_locationAmendButton->addSubview(m_locationPlaceNameLabel);
+    m_amendLabel = std::make_shared<Label>(Rect(screen.width - 77, 0, 60, 0));
+    m_amendLabel->setText("位置微调");
+    m_amendLabel->setFont(Font::systemFontOfSize(14));
+    m_amendLabel->setTextColor(QXColorMaker::gray999999WithAlpha(1));
+    m_locationAmendButton->addSubview(m_amendLabel);
+    auto enter = std::make_shared<ImageView>(ImageCatalog::named("icon_enter"));
+    enter->setFrame(Rect(screen.width - 20, 0, 20, 20));
+    enter->setTag(1);
+    m_locationAmendButton->addSubview(enter);
+    view()->addSubview(m_locationAmendButton);
+
+    buildActionWindow(screen.width, screen.height);
+
+    m_errorConsoleLabel = std::make_shared<Label>(Rect());
+    m_errorConsoleLabel->setBackgroundColor(Color::fromRGB255(0xF0, 0x5A, 0x5A, 0.3));
+    m_errorConsoleLabel->setTextColor(QXColorMaker::redFF3B30WithAlpha(1));
+    m_errorConsoleLabel->setFont(Font::systemFontOfSize(14));
+    m_errorConsoleLabel->setTextAlignment(TextAlignment::Center);
+    m_errorConsoleLabel->setCornerRadius(15);
+    m_errorConsoleLabel->setClipsToBounds(true);
+
+    startLocating();
+    refreshButtons();
+}
+
+void QXRegisterAttendanceViewController::buildActionWindow(double width, double height)
+{
+    Layout layout = layoutForScreenHeight(height);
+    double a = layout.actionWindowHeight;
+    double r = layout.timeRowHeight;
+    double s = layout.registerButtonSize;
+    m_actionWindow = std::make_shared<View>(Rect(0, height - a, width, a));
+    m_actionWindow->setBackgroundColor(Color::whiteColor());
+    auto line = std::make_shared<View>(Rect(0, 0, width, 0.5));
+    line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(0.5));
+    m_actionWindow->addSubview(line);
+
+    double t = height > 600 ? 10 : 5;
+    auto calendar = std::make_shared<ImageView>(ImageCatalog::named("icon_calender"));
+    calendar->setFrame(Rect(3, t, 30, 30));
+    m_actionWindow->addSubview(calendar);
+    m_dateLabel = std::make_shared<Label>(Rect(33, 0, width / 2 - 38, r));
+    m_dateLabel->setFont(Font::systemFontOfSize(14));
+    m_actionWindow->addSubview(m_dateLabel);
+    auto clock = std::make_shared<ImageView>(ImageCatalog::named("icon_clock"));
+    clock->setFrame(Rect(width / 2 + 5, t, 30, 30));
+    m_actionWindow->addSubview(clock);
+    m_timeLabel = std::make_shared<Label>(Rect(width / 2 + 35, 0, width / 2 - 38, r));
+    m_timeLabel->setFont(Font::systemFontOfSize(14));
+    m_actionWindow->addSubview(m_timeLabel);
+
+    m_registerButton = std::make_shared<Button>(Rect((width - s) / 2, height > 600 ? 60 : 50, s, s), ButtonType::Custom);
+    m_registerButton->setCornerRadius(s / 2);
+    m_registerButton->setBorderWidth(2);
+    m_registerButton->titleLabel()->setFont(Font::systemFontOfSize(25));
+    m_registerButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
+    m_registerButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    m_registerButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->registerAttendance();
+    });
+    m_actionWindow->addSubview(m_registerButton);
+
+    m_functionChooseButton = std::make_shared<Button>(Rect(0, a - r, width, r), ButtonType::Custom);
+    m_functionChooseButton->setTitleColor(QXColorMaker::green008756WithAlpha(1));
+    m_functionChooseButton->titleLabel()->setFont(Font::systemFontOfSize(14));
+    m_functionChooseButton->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+    m_functionChooseButton->setContentEdgeInsets(EdgeInsets { 0, 10, 0, 10 });
+    m_actionWindow->addSubview(m_functionChooseButton);
+    view()->addSubview(m_actionWindow);
+
+    m_dateLabel->setAttributedText(clockStyles().attributedStringFromMarkup(dateLineMarkup(*m_serverDate)));
+    m_timeLabel->setAttributedText(clockStyles().attributedStringFromMarkup("<gray>当前时间</gray> " + m_serverDate->format("HH:mm:ss")));
+    freshTimeLabel();
+}
+
+void QXRegisterAttendanceViewController::freshTimeLabel()
+{
+    if (!m_serverDate)
+        return;
+    m_serverDate = m_serverDate->addingSeconds(1);
+    m_registerTime = m_serverDate->format("yyyy-MM-dd HH:mm:ss");
+    m_timeLabel->setAttributedText(clockStyles().attributedStringFromMarkup("<gray>当前时间</gray> " + m_serverDate->format("HH:mm:ss")));
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    RunLoop::main().postAfter(1, [weakSelf] {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->freshTimeLabel();
+    });
+}
+
+void QXRegisterAttendanceViewController::reviseServerTime()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, bool) {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->m_serverDate = time;
+    });
+}
+
+// MARK: Configuration
+
+void QXRegisterAttendanceViewController::startConfigurationWait()
+{
+    m_waitingForConfiguration = true;
+    m_configurationWaited = 0;
+    checkConfiguration();
+}
+
+void QXRegisterAttendanceViewController::checkConfiguration()
+{
+    if (!m_waitingForConfiguration)
+        return;
+    auto lookup = QXDataService::getClientConfigInstancesWithFunctionName(AttendanceConfigRecord::configName, Value(AttendanceConfigRecord::configName),
+        Value(), m_configInstanceId, Value::dictionary({ { "应用场景", m_channel } }));
+    bool rowsKnown = !lookup.isNothing();
+    if (rowsKnown && m_updateUserLocationDone) {
+        m_waitingForConfiguration = false;
+        if (lookup.isNullObject())
+            noRegisterAttendanceFunction();
+        else
+            getFunctionConfigDataWithConfigListData(lookup.value);
+        return;
+    }
+    // Rows that never come for this channel, or a location that never answers, end in the alert
+    // instead of a wait for ever.
+    if (m_configurationWaited >= configurationWaitLimit) {
+        m_waitingForConfiguration = false;
+        noRegisterAttendanceFunction();
+        return;
+    }
+    m_configurationWaited += configurationWaitInterval;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    RunLoop::main().postAfter(configurationWaitInterval, [weakSelf] {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->checkConfiguration();
+    });
+}
+
+void QXRegisterAttendanceViewController::noRegisterAttendanceFunction()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value(AttendanceFunctionState::noFunctionMessage), Value("知道了"), Value());
+    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t) {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->dismissViewControllerAnimated(true);
+    });
+    alert->show();
+}
+
+void QXRegisterAttendanceViewController::getFunctionConfigDataWithConfigListData(const Value& rows)
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    m_becameActiveObserver = ApplicationState::shared().addObserver([weakSelf](ApplicationState::Event event) {
+        if (event != ApplicationState::Event::DidBecomeActive)
+            return;
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->reviseServerTime();
+    });
+    m_configDatas.clear();
+    if (rows.isArray()) {
+        for (auto& row : rows.items())
+            m_configDatas.emplace_back(row);
+    } else if (rows.isDictionary()) {
+        m_configDatas.emplace_back(rows);
+    }
+    if (m_configDatas.size() > 1) {
+        m_functionChooseButton->setImage(ImageCatalog::named("icon_register_function_choose"));
+        m_functionChooseButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+            if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+                self->showFunctionListView();
+        });
+    }
+    auto& defaults = UserDefaults::standardUserDefaults();
+    auto choice = AttendanceFunctionState::choose(m_configDatas, rows.isDictionary() ? std::string() : defaults.string(rememberedFunctionKey));
+    if (rows.isDictionary())
+        choice.remember = true;
+    if (choice.row) {
+        if (choice.remember) {
+            defaults.set(rememberedFunctionKey, Value(m_configDatas[*choice.row].name()));
+            defaults.synchronize();
+        }
+        setFunctionConfigData(*choice.row);
+    } else if (choice.showList) {
+        showFunctionListView();
+    }
+}
+
+void QXRegisterAttendanceViewController::chooseFunction(size_t row)
+{
+    if (row >= m_configDatas.size())
+        return;
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set(rememberedFunctionKey, Value(m_configDatas[row].name()));
+    defaults.synchronize();
+    hideFunctionListView();
+    setFunctionConfigData(row);
+}
+
+void QXRegisterAttendanceViewController::setFunctionConfigData(size_t row)
+{
+    m_appliedOnce = true;
+    AttendanceConfigRecord record = m_configDatas[row];
+    m_functionChooseButton->setTitle(record.name());
+    auto user = QXSessionState::shared().currentUser();
+    std::string userName = user ? user->userRealName().stringValue() : std::string();
+    std::string userId = user ? user->userId().stringValue() : std::string();
+    switch (m_state.apply(record, userName, userId)) {
+    case AttendanceFunctionState::Application::Rejected:
+        QXProgressHUD::alertWithTitle("温馨提示", m_state.alert());
+        refreshButtons();
+        return;
+    case AttendanceFunctionState::Application::Decided:
+        m_registerButton->setTitle(m_state.signOutStatus() ? "签到" : "签退");
+        checkFunctionEnable();
+        return;
+    case AttendanceFunctionState::Application::NeedsLookup:
+        refreshButtons();
+        lookUpOpenRecord();
+        return;
+    }
+}
+
+void QXRegisterAttendanceViewController::lookUpOpenRecord()
+{
+    std::string query = m_state.lookupQuery();
+    std::string rowId = m_state.functionConfigData().rowId();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "getListFormData" }, { "formTplId", m_state.registerFormTplId() }, { "queryKey", query } }),
+        [weakSelf, query](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
+            // An answer for a row the user has since left decides nothing.
+            if (!self || self->m_state.lookupQuery() != query || self->m_state.isDecided())
+                return;
+            self->m_state.lookupAnswered(envelope->data());
+            self->m_registerButton->setTitle(self->m_state.signOutStatus() ? "签到" : "签退");
+            self->checkFunctionEnable();
+        },
+        [](const Value& message, const Value&) { QXProgressHUD::alertWithTitle("配置信息获取失败", message); }, {});
+}
+
+void QXRegisterAttendanceViewController::checkFunctionEnable()
+{
+    removeFence();
+    auto enabling = m_state.checkFunctionEnable(centrePrecision());
+    if (!m_state.alert().empty())
+        QXProgressHUD::alertWithTitle("温馨提示", m_state.alert());
+    didApplyEnabling(enabling);
+    if (enabling.fenceCentre)
+        placeFence(*enabling.fenceCentre, enabling.fenceRadius);
+    checkRegisterPlace();
+}
+
+void QXRegisterAttendanceViewController::checkRegisterPlace()
+{
+    if (m_state.fenceApplies())
+        m_state.checkRegisterPlace(metersBetween(m_state.registerCooddinate(), m_locationCoordinate));
+    didRunFenceRule();
+    refreshButtons();
+}
+
+void QXRegisterAttendanceViewController::refreshButtons()
+{
+    m_state.setHasPosition(m_hasFix);
+    m_state.setHasPlaceText(m_registerPlaceName && !m_registerPlaceName->empty());
+    bool enabled = m_state.buttonsEnabled();
+    if (m_registerButton) {
+        m_registerButton->setEnabled(enabled);
+        m_registerButton->setBorderColor(enabled ? QXColorMaker::green009c63WithAlpha(1) : QXColorMaker::gray999999WithAlpha(1));
+    }
+    if (m_locationAmendButton)
+        m_locationAmendButton->setEnabled(enabled);
+    if (m_amendLabel)
+        m_amendLabel->setTextColor(enabled ? QXColorMaker::green008756WithAlpha(1) : QXColorMaker::gray999999WithAlpha(1));
+    setErrorText(m_state.errorText());
+}
+
+void QXRegisterAttendanceViewController::setErrorText(const std::string& text)
+{
+    if (!m_errorConsoleLabel || !m_mapView)
+        return;
+    m_errorConsoleLabel->removeFromSuperview();
+    m_errorConsoleLabel->setText(text);
+    if (text.empty())
+        return;
+    TextStyle style;
+    style.font = Font::systemFontOfSize(14);
+    double width = TextLayout(text, style).size().width + 20;
+    Rect map = m_mapView->frame();
+    m_errorConsoleLabel->setFrame(Rect((map.width() - width) / 2, map.maxY() - 25 - 30, width, 30));
+    view()->insertSubviewAbove(m_errorConsoleLabel, m_mapView.get());
+}
+
+// MARK: Location
+
+void QXRegisterAttendanceViewController::didUpdateLocation(const LocationCoordinate2D& coordinate)
+{
+    m_updateUserLocationDone = true;
+    m_hasFix = true;
+    m_locationCoordinate = coordinate;
+    reverseGeocode(coordinate);
+    checkRegisterPlace();
+}
+
+void QXRegisterAttendanceViewController::didFailToLocate()
+{
+    m_updateUserLocationDone = true;
+}
+
+void QXRegisterAttendanceViewController::didReceiveAddress(const std::string& address)
+{
+    m_registerPlaceName = address;
+    setPlaceText("[位置]\n<subTitle>" + StyleBook::escapeMarkup(address) + "</subTitle>");
+    refreshButtons();
+}
+
+void QXRegisterAttendanceViewController::setPlaceText(const std::string& markup)
+{
+    m_locationPlaceNameLabel->setAttributedText(placeStyles().attributedStringFromMarkup(markup));
+    Size screen = Screen::mainScreen().size();
+    Layout layout = layoutForScreenHeight(screen.height);
+    std::string plain = m_locationPlaceNameLabel->attributedText() ? m_locationPlaceNameLabel->attributedText()->string() : std::string();
+    double b = QXCommonUtil::countSizeWithText(Value(plain), Size(screen.width - 125, 1e6), Font::systemFontOfSize(14)).height + 10;
+    m_mapView->setFrame(Rect(0, barHeight, screen.width, screen.height - layout.actionWindowHeight - b - barHeight));
+    m_locationAmendButton->setFrame(Rect(0, screen.height - layout.actionWindowHeight - b, screen.width, b));
+    m_locationPlaceNameLabel->setFrame(Rect(35, 0, screen.width - 125, b));
+    m_amendLabel->setFrame(Rect(screen.width - 77, 0, 60, b));
+    if (auto enter = m_locationAmendButton->viewWithTag(1))
+        enter->setFrame(Rect(screen.width - 20, (b - 20) / 2, 20, 20));
+    setErrorText(m_state.errorText());
+}
+
+void QXRegisterAttendanceViewController::didTapMap()
+{
+    if (m_listShown && !UserDefaults::standardUserDefaults().string(rememberedFunctionKey).empty())
+        hideFunctionListView();
+}
+
+// MARK: Place correction and register
+
+void QXRegisterAttendanceViewController::showLoctationAmendVC()
+{
+    if (!m_state.buttonsEnabled())
+        return;
+    m_locationAmendButton->setUserInteractionEnabled(false);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto amend = makeLocationAmendScreen([weakSelf](const std::string& amendedPlaceText) {
+        auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
+        if (!self)
+            return;
+        self->m_registerPlaceName = AmendedPlaceText::placeName(amendedPlaceText);
+        self->setPlaceText(AmendedPlaceText::labelMarkup(amendedPlaceText));
+        self->refreshButtons();
+    });
+    amend->setTitle("位置微调");
+    presentViewController(amend, true);
+    m_locationAmendButton->setUserInteractionEnabled(true);
+}
+
+void QXRegisterAttendanceViewController::registerAttendance()
+{
+    // A press before a function is decided, a position is known and a place is named stores nothing.
+    if (!m_state.buttonsEnabled() || m_presentingRecordForm)
+        return;
+    m_registerButton->setUserInteractionEnabled(false);
+    bool checkIn = m_state.signOutStatus();
+    auto lookup = QXDataService::getClientConfigInstancesWithFunctionName(AttendanceConfigRecord::configName, Value(), Value(m_state.registerFormTplId()),
+        Value(), Value());
+    bool extra = m_state.functionConfigData().hasExtraFields(checkIn);
+
+    auto form = std::make_shared<QXRegisterMessageViewController>();
+    form->setTitle("签到附加信息编辑");
+    form->setBackGroundImage(QXCommonUtil::imageWithViewPrintScreen(view().get()));
+    form->setFunctionConfigData(m_state.functionConfigData());
+    form->setRegisterFormTplId(m_state.registerFormTplId());
+    if (!checkIn)
+        form->setRegisterFormInstanceId(m_state.registerFormInstanceId());
+    if (lookup.item)
+        form->setRegisterFormTplModel(std::dynamic_pointer_cast<QXFormTemplateModel>(lookup.item->formTplRecord()));
+    form->setRegisterTime(m_registerTime);
+    form->setRegisterPlaceName(m_registerPlaceName.value_or(""));
+    form->setLatitude(m_locationCoordinate.latitude);
+    form->setLongitude(m_locationCoordinate.longitude);
+    form->setIsNeedSignOut(m_state.isNeedSignOut());
+    form->setSignOutStatus(checkIn);
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    form->setSubmitDoneBlock([weakSelf] {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->submitDone();
+    });
+    m_presentingRecordForm = true;
+    presentViewController(form, extra, [weakSelf] {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->m_presentingRecordForm = false;
+    });
+    m_registerButton->setUserInteractionEnabled(true);
+}
+
+void QXRegisterAttendanceViewController::submitDone()
+{
+    QXProgressHUD::hudCompleteWithTitle(m_state.signOutStatus() ? "签到成功" : "签退成功");
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    RunLoop::main().postAfter(closeDelayAfterDone, [weakSelf] {
+        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
+            self->dismissViewControllerAnimated(true);
+    });
+}
+
+// MARK: Function list
+
+void QXRegisterAttendanceViewController::showFunctionListView()
+{
+    Size screen = Screen::mainScreen().size();
+    Layout layout = layoutForScreenHeight(screen.height);
+    double height = layout.actionWindowHeight + (m_locationAmendButton ? m_locationAmendButton->frame().height() : 0);
+    if (!m_functionListView) {
+        m_functionListView = std::make_shared<TableView>(Rect(0, screen.height, screen.width, height));
+        m_functionListView->setBackgroundColor(Color::whiteColor());
+        m_functionListView->setTableFooterView(std::make_shared<View>(Rect()));
+        m_functionListView->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        m_functionListView->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+    }
+    m_listShown = true;
+    view()->addSubview(m_functionListView);
+    m_functionListView->setFrame(Rect(0, screen.height, screen.width, height));
+    auto list = m_functionListView;
+    View::animate(0.4, [list, screen, height] { list->setFrame(Rect(0, screen.height - height, screen.width, height)); },
+        [list](bool) { list->reloadData(); });
+}
+
+void QXRegisterAttendanceViewController::hideFunctionListView()
+{
+    if (!m_functionListView || !m_listShown)
+        return;
+    m_listShown = false;
+    Size screen = Screen::mainScreen().size();
+    auto list = m_functionListView;
+    Rect frame = list->frame();
+    View::animate(0.4, [list, screen, frame] { list->setFrame(Rect(0, screen.height, frame.width(), frame.height())); },
+        [list](bool) { list->removeFromSuperview(); });
+}
+
+long QXRegisterAttendanceViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    return static_cast<long>(m_configDatas.size());
+}
+
+std::optional<double> QXRegisterAttendanceViewController::tableViewHeightForRow(TableView&, const IndexPath&)
+{
+    return 45;
+}
+
+std::shared_ptr<TableViewCell> QXRegisterAttendanceViewController::tableViewCellForRow(TableView&, const IndexPath& indexPath)
+{
+    auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default);
+    auto index = static_cast<size_t>(indexPath.row);
+    if (index < m_configDatas.size()) {
+        cell->textLabel()->setText(m_configDatas[index].title());
+        cell->textLabel()->setFont(Font::systemFontOfSize(14));
+        cell->textLabel()->setTextColor(QXColorMaker::gray171717WithAlpha(1));
+    }
+    return cell;
+}
+
+void QXRegisterAttendanceViewController::tableViewDidSelectRow(TableView&, const IndexPath& indexPath)
+{
+    chooseFunction(static_cast<size_t>(indexPath.row));
+}

@@ -1,0 +1,268 @@
+#include "attendance/QXRegisterMessageViewController.h"
+
+#include "attendance/AttendanceFieldMap.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
+#include "form/ui/screen/QXFormFieldCellRegistry.h"
+#include "net/QXRoleActionModel.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+
+using namespace qx;
+
+namespace {
+
+std::shared_ptr<QXRegisterMessageViewController> lockForm(const std::weak_ptr<ViewController>& weak)
+{
+    return std::dynamic_pointer_cast<QXRegisterMessageViewController>(weak.lock());
+}
+
+} // namespace
+
+QXRegisterMessageViewController::QXRegisterMessageViewController()
+{
+    setIsNeedTableView(*this, false);
+}
+
+QXRegisterMessageViewController::~QXRegisterMessageViewController() = default;
+
+std::shared_ptr<QXFormDataProcessor> QXRegisterMessageViewController::formDataProcessor()
+{
+    if (!m_formDataProcessor) {
+        m_formDataProcessor = QXFormDataProcessor::create();
+        m_formDataProcessor->setFormTplId(Value(m_registerFormTplId));
+        m_formDataProcessor->setTemplateModel(m_registerFormTplModel);
+        if (!m_registerFormInstanceId.empty()) {
+            m_formDataProcessor->setFormInstanceId(Value(m_registerFormInstanceId));
+            auto rights = std::make_shared<QXRoleActionModel>();
+            rights->setIsValid(true);
+            m_formDataProcessor->setObjRoleActionModel(rights);
+        }
+    }
+    return m_formDataProcessor;
+}
+
+void QXRegisterMessageViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    createUI();
+    loadRegisterForm();
+}
+
+void QXRegisterMessageViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+void QXRegisterMessageViewController::createUI()
+{
+    auto bar = customNavigationBar(*this);
+    if (!bar)
+        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    if (bar && bar->leftButton())
+        bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
+    Size screen = Screen::mainScreen().size();
+    m_haveExtraMessage = m_functionConfigData.hasExtraFields(m_signOutStatus);
+    if (m_haveExtraMessage) {
+        auto table = std::make_shared<TableView>(Rect(0, 64, screen.width, screen.height - 50 - 64));
+        table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
+        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
+        table->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+        setTableView(*this, table);
+        view()->addSubview(table);
+        m_submitButton = std::make_shared<Button>(Rect(-1, screen.height - 50, screen.width + 2, 50.5), ButtonType::Custom);
+        m_submitButton->setTitle("提交");
+        m_submitButton->setTitleColor(QXColorMaker::green008756WithAlpha(1));
+        m_submitButton->setBackgroundColor(Color::whiteColor());
+        m_submitButton->setBorderWidth(0.5);
+        m_submitButton->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        m_submitButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
+            if (auto self = lockForm(weakSelf))
+                self->submitButtonClicked();
+        });
+        view()->addSubview(m_submitButton);
+        return;
+    }
+    if (bar)
+        bar->setHidden(true);
+    auto picture = std::make_shared<ImageView>(m_backGroundImage);
+    picture->setFrame(Rect(0, 0, screen.width, screen.height));
+    view()->addSubview(picture);
+    QXProgressHUD::hudExecutingWithTitle(busyNotice, true);
+}
+
+void QXRegisterMessageViewController::loadRegisterForm()
+{
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](bool success, const Value&) {
+        auto self = lockForm(weakSelf);
+        if (!self)
+            return;
+        // Without the template (or the open record) no field can be written: storing anyway would
+        // report success for an empty record.
+        if (!success || self->formDataProcessor()->formDicWithFieldId()->empty()) {
+            self->failAndClose("提交失败", "签到记录单据加载失败，请稍后再试");
+            return;
+        }
+        self->fillRegisterMessage();
+        if (self->m_haveExtraMessage)
+            self->prepareRegisterExtraMessage();
+        else
+            self->submitRegisterMessage();
+    });
+}
+
+std::shared_ptr<QXFormFieldCellModel> QXRegisterMessageViewController::fieldOf(const char* key) const
+{
+    auto id = m_functionConfigData.fieldId(key);
+    return id && m_formDataProcessor ? m_formDataProcessor->fieldWithId(*id) : nullptr;
+}
+
+void QXRegisterMessageViewController::fillRegisterMessage()
+{
+    auto write = [this](const char* key, const Value& value) {
+        if (auto field = fieldOf(key))
+            field->setValue(value);
+    };
+    if (m_signOutStatus) {
+        auto user = QXSessionState::shared().currentUser();
+        write(AttendanceFieldMap::checkInUserId, user ? user->userId() : Value());
+        write(AttendanceFieldMap::checkInUserName, user ? user->userRealName() : Value());
+        write(AttendanceFieldMap::checkInTime, Value(m_registerTime));
+        write(AttendanceFieldMap::checkInPlace, Value(m_registerPlaceName));
+        write(AttendanceFieldMap::checkInLatitude, Value(m_latitude));
+        write(AttendanceFieldMap::checkInLongitude, Value(m_longitude));
+        if (m_isNeedSignOut)
+            write(AttendanceFieldMap::signOutStatus, Value("未签退"));
+        return;
+    }
+    write(AttendanceFieldMap::signOutStatus, Value("已签退"));
+    write(AttendanceFieldMap::checkOutTime, Value(m_registerTime));
+    write(AttendanceFieldMap::checkOutPlace, Value(m_registerPlaceName));
+    write(AttendanceFieldMap::checkOutLatitude, Value(m_latitude));
+    write(AttendanceFieldMap::checkOutLongitude, Value(m_longitude));
+}
+
+void QXRegisterMessageViewController::prepareRegisterExtraMessage()
+{
+    m_extraFields.clear();
+    Value keyValue = m_functionConfigData.row().get(AttendanceConfigRecord::extraFieldsKey(m_signOutStatus));
+    for (auto& id : AttendanceConfigRecord::fieldIdsOf(keyValue)) {
+        if (auto field = m_formDataProcessor->fieldWithId(id))
+            m_extraFields.push_back(field);
+    }
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+void QXRegisterMessageViewController::submitButtonClicked()
+{
+    if (m_saving)
+        return;
+    m_submitButton->setUserInteractionEnabled(false);
+    QXProgressHUD::hudExecutingWithTitle(busyNotice, true);
+    submitRegisterMessage();
+    m_submitButton->setUserInteractionEnabled(true);
+}
+
+void QXRegisterMessageViewController::submitRegisterMessage()
+{
+    auto processor = formDataProcessor();
+    // The submit check alerts by itself and sends nothing; the form must not wait for an answer.
+    if (processor->getModifiedDataForStatus(Value("true")).isNone()) {
+        QXProgressHUD::hudDismiss();
+        if (!m_haveExtraMessage)
+            dismissViewControllerAnimated(false);
+        return;
+    }
+    m_saving = true;
+    unsigned attempt = ++m_saveAttempt;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    processor->saveFormDataWithStatus(Value("true"), false, [weakSelf, attempt](bool success, const Value& message) {
+        if (auto self = lockForm(weakSelf))
+            self->saveAnswered(success, message, attempt);
+    });
+    RunLoop::main().postAfter(saveTimeLimit, [weakSelf, attempt] {
+        if (auto self = lockForm(weakSelf))
+            self->saveAnswered(false, Value("服务器没有应答，请稍后查看记录是否已保存"), attempt);
+    });
+}
+
+void QXRegisterMessageViewController::saveAnswered(bool success, const Value& message, unsigned attempt)
+{
+    // Only the first outcome of the latest save counts: the time-out or the answer, whichever comes.
+    if (!m_saving || attempt != m_saveAttempt)
+        return;
+    m_saving = false;
+    QXProgressHUD::hudDismiss();
+    if (success) {
+        auto done = m_submitDoneBlock;
+        dismissViewControllerAnimated(false, [done] {
+            if (done)
+                done();
+        });
+        return;
+    }
+    // With extra fields on screen the user keeps what was typed and may submit again.
+    if (m_haveExtraMessage) {
+        QXProgressHUD::alertWithTitle("提交失败", message);
+        return;
+    }
+    failAndClose("提交失败", message);
+}
+
+void QXRegisterMessageViewController::failAndClose(const Value& title, const Value& message)
+{
+    QXProgressHUD::hudDismiss();
+    dismissViewControllerAnimated(false, [title, message] { QXProgressHUD::alertWithTitle(title, message); });
+}
+
+long QXRegisterMessageViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    return static_cast<long>(m_extraFields.size());
+}
+
+std::optional<double> QXRegisterMessageViewController::tableViewHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    auto index = static_cast<size_t>(indexPath.row);
+    return index < m_extraFields.size() ? m_extraFields[index]->height() : 0;
+}
+
+std::shared_ptr<TableViewCell> QXRegisterMessageViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto index = static_cast<size_t>(indexPath.row);
+    auto field = m_extraFields.at(index);
+    // A control type without a cell of its own gets the read-only label cell, never the class of
+    // the row before it.
+    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(field->controlTypes().intValue());
+    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
+    if (!cell) {
+        cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
+        cell->setFormTableView(tableView(*this));
+    }
+    cell->refreshWithFieldModel(field);
+    return cell;
+}
+
+void QXRegisterMessageViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
+{
+    table.deselectRow(indexPath, true);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "attendance/AttendanceConfigRecord.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QXFormDataProcessor;
+class QXFormFieldCellModel;
+class QXFormTemplateModel;
+namespace qx {
+class Button;
+}
+
+// Stores one attendance record in the record form that the function names: the user, the time, the
+// place and the coordinates go into the configured fields, the user fills the configured extra
+// fields when there are any, and the form is submitted. Without extra fields the form never shows
+// itself: a picture of the attendance screen and the busy notice cover the screen while it stores.
+//
+// Whatever happens, the user is never left under the picture: a template or record that cannot be
+// loaded stops with an alert and stores nothing; a save that the submit check stops, or that does
+// not answer within saveTimeLimit, closes the form with an alert. With extra fields shown, a failed
+// save keeps the form open with what the user typed.
+class QXRegisterMessageViewController : public qx::ViewController {
+public:
+    static constexpr const char* busyNotice = "正在提交签到信息";
+    static constexpr double saveTimeLimit = 30;
+
+    QXRegisterMessageViewController();
+    ~QXRegisterMessageViewController() override;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+    void setBackGroundImage(qx::Image image) { m_backGroundImage = std::move(image); }
+    void setFunctionConfigData(AttendanceConfigRecord row) { m_functionConfigData = std::move(row); }
+    void setRegisterFormTplId(std::string id) { m_registerFormTplId = std::move(id); }
+    void setRegisterFormInstanceId(std::string id) { m_registerFormInstanceId = std::move(id); }
+    void setRegisterFormTplModel(std::shared_ptr<QXFormTemplateModel> model) { m_registerFormTplModel = std::move(model); }
+    void setRegisterTime(std::string time) { m_registerTime = std::move(time); }
+    void setRegisterPlaceName(std::string place) { m_registerPlaceName = std::move(place); }
+    void setLatitude(double latitude) { m_latitude = latitude; }
+    void setLongitude(double longitude) { m_longitude = longitude; }
+    void setIsNeedSignOut(bool need) { m_isNeedSignOut = need; }
+    // YES for a check-in, NO for the check-out of the open record.
+    void setSignOutStatus(bool status) { m_signOutStatus = status; }
+    void setSubmitDoneBlock(std::function<void()> block) { m_submitDoneBlock = std::move(block); }
+
+    bool haveExtraMessage() const { return m_haveExtraMessage; }
+    const std::vector<std::shared_ptr<QXFormFieldCellModel>>& extraFields() const { return m_extraFields; }
+    std::shared_ptr<QXFormDataProcessor> formDataProcessor();
+    std::shared_ptr<qx::Button> submitButton() const { return m_submitButton; }
+
+    void submitButtonClicked();
+
+    long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
+    std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
+    std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
+    void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
+
+private:
+    void createUI();
+    void loadRegisterForm();
+    void fillRegisterMessage();
+    void prepareRegisterExtraMessage();
+    void submitRegisterMessage();
+    void saveAnswered(bool success, const qx::Value& message, unsigned attempt);
+    void failAndClose(const qx::Value& title, const qx::Value& message);
+    std::shared_ptr<QXFormFieldCellModel> fieldOf(const char* key) const;
+
+    qx::Image m_backGroundImage;
+    AttendanceConfigRecord m_functionConfigData;
+    std::string m_registerFormTplId;
+    std::string m_registerFormInstanceId;
+    std::shared_ptr<QXFormTemplateModel> m_registerFormTplModel;
+    std::string m_registerTime;
+    std::string m_registerPlaceName;
+    double m_latitude { 0 };
+    double m_longitude { 0 };
+    bool m_isNeedSignOut { false };
+    bool m_signOutStatus { true };
+    bool m_haveExtraMessage { false };
+    // Counts the saves sent, so a late answer of an abandoned save is recognised.
+    unsigned m_saveAttempt { 0 };
+    bool m_saving { false };
+    std::function<void()> m_submitDoneBlock;
+    std::shared_ptr<QXFormDataProcessor> m_formDataProcessor;
+    std::vector<std::shared_ptr<QXFormFieldCellModel>> m_extraFields;
+    std::shared_ptr<qx::Button> m_submitButton;
+};

@@ -1,0 +1,80 @@
+// The walks of the attendance screen, one on each map service: the program logs on to a development
+// server whose tenant uses that service and checks in inside the fence, corrects the place, checks
+// out later and finds the button off outside the fence, as walks/attendance.txt says. The snapshots
+// stay in walks/<service>/ to be looked at; the server's requests show one record stored and then
+// closed.
+
+#include "tests/app/CommandRunner.h"
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string fieldOf(const devserver::LoggedRequest& request, const std::string& name)
+{
+    for (auto& [key, value] : request.fields) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+void walk(const std::string& provider)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setGISProvider(provider);
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / provider;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "attendance.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* picture : { "attendance-inside.png", "attendance-amend.png", "attendance-amended.png", "attendance-check-out.png", "attendance-outside.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+
+    // The check-in made the record; the check-out changed the same record.
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(fieldOf(saves[0], "formTplId"), "tpl-attendance");
+    EXPECT_TRUE(fieldOf(saves[0], "formInstanceId").empty());
+    qx::Value checkIn = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData"));
+    EXPECT_EQ(checkIn.get("CheckOutStatus").stringValue(), "未签退");
+    // The corrected place: its name, and its address as the service writes it.
+    EXPECT_EQ(checkIn.get("CheckInPlace").stringValue().rfind("漕溪北路地铁站(", 0), 0u) << checkIn.get("CheckInPlace").stringValue();
+    EXPECT_FALSE(checkIn.get("CheckInTime").stringValue().empty());
+    EXPECT_FALSE(fieldOf(saves[1], "formInstanceId").empty());
+    qx::Value checkOut = qx::Value::fromJSON(fieldOf(saves[1], "JsonFormData"));
+    EXPECT_EQ(checkOut.get("CheckOutStatus").stringValue(), "已签退");
+    EXPECT_FALSE(checkOut.get("CheckOutTime").stringValue().empty());
+    EXPECT_FALSE(checkOut.contains("EmployeeName")) << "a check-out leaves the employee fields as they are";
+    server.stop();
+}
+
+TEST(QXAttendanceWalkTest, BaiduChecksInCorrectsThePlaceAndChecksOut)
+{
+    walk("baidu");
+}
+
+TEST(QXAttendanceWalkTest, AMapChecksInCorrectsThePlaceAndChecksOut)
+{
+    walk("amap");
+}
+
+} // namespace
