@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QXOutcome;
 class QXReportDataProcessor;
 class QXReportQueryModel;
 class QXReportQueryTableViewCell;
@@ -124,7 +125,7 @@ private:
     // The view the editors lie on: the view of the screen that holds the panel.
     std::shared_ptr<qx::View> overlayHost();
     double overlayTop();
-    void finishFilter(bool success);
+    void finishFilter(const QXOutcome&);
     void stopObservingKeyboard();
     void removeCover();
 
