@@ -86,7 +86,7 @@ void QXFormFieldCellModel::autoFillDefaultValue()
         } else if ((code >= 9 && code <= 12) || (code >= 16 && code <= 20)) {
             std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
             QXRuleQueue::shared().beginWork();
-            QXDataService::getServerTimeWithFinishedBlock([weakSelf, code](const qx::Date& time, bool) {
+            QXDataService::getServerTimeWithFinishedBlock([weakSelf, code](const qx::Date& time, const QXOutcome&) {
                 if (auto self = weakSelf.lock())
                     self->setValue(Value(dateItemText(code, time.timeIntervalSince1970())));
                 QXRuleQueue::shared().endWork();
