@@ -149,7 +149,7 @@ TEST(QXAutomaticValues, DateItemsByCode)
         { 4, at(2026, 1, 5, 9, 30), "" },
     };
     for (auto& testCase : cases)
-        EXPECT_EQ(QXFormFieldCellModel::dateItemText(testCase.code, testCase.time), testCase.text) << testCase.code;
+        EXPECT_EQ(QXFieldRuleEngine::dateItemText(testCase.code, testCase.time), testCase.text) << testCase.code;
 }
 
 class QXDefaultValueTest : public RuleTest {
