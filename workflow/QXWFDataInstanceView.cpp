@@ -263,7 +263,7 @@ std::shared_ptr<QXFormDataProcessor> QXWFDataInstanceView::formDataProcessor()
         bool update = flag(object->U()) || flag(object->formU());
         bool read = flag(object->R());
         auto item = listModel();
-        bool completed = item && item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Completed);
+        bool completed = item && item->workflowStatus() == WorkflowStatus::Completed;
         if (!completed && m_wfDataProcessor) {
             if (auto& node = m_wfDataProcessor->currentNodeRoleActionModel()) {
                 update = update && flag(node->U());

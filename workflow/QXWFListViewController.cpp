@@ -733,7 +733,7 @@ void QXWFListViewController::tableViewDidSelectRow(TableView& table, const Index
     auto item = rows[static_cast<size_t>(indexPath.row)];
     if (table.isEditing()) {
         auto rights = dataProcessor()->roleActionModel();
-        bool mayDelete = (rights && isNonZero(rights->D())) || item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Created);
+        bool mayDelete = (rights && isNonZero(rights->D())) || item->workflowStatus() == WorkflowStatus::Created;
         if (!mayDelete) {
             QXProgressHUD::alertWithTitle("您无权删除该流程", Value());
             table.deselectRow(indexPath, true);
