@@ -286,7 +286,7 @@ void QXImageListViewController::didSelectedImageWithAttachmentsModel(const std::
     browser->setDataSourceArray(field->value());
     browser->setAttachments(records);
     browser->setFirstIndex(found == records.end() ? 0 : found - records.begin());
-    browser->setImageBrowseType(1);
+    browser->setImageBrowseType(QXImageBrowseType::FieldImageList);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     (current ? *current : static_cast<ViewController&>(*this)).presentViewController(browser, true);
 }

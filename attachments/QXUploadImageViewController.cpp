@@ -475,7 +475,7 @@ void QXUploadImageViewController::uploadImageViewTouchedUpInside(QXUploadImageVi
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setLocalImages(m_localImages);
     browser->setFirstIndex(cell.tag());
-    browser->setImageBrowseType(2);
+    browser->setImageBrowseType(QXImageBrowseType::AlbumPhotos);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     presentViewController(browser, true);
 }
