@@ -1,7 +1,9 @@
 #pragma once
 
 #include "form/model/QXControlType.h"
+#include "form/model/QXDataSourceType.h"
 #include "form/model/QXFormFieldMap.h"
+#include "form/model/QXPassiveValueType.h"
 #include "form/model/QXSubFormRecord.h"
 #include "foundation/QXBaseModel.h"
 
@@ -9,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -216,9 +219,9 @@ public:
     const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const;
     std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const;
     std::shared_ptr<QXFormFieldCellModel> productNumberFieldModel() const;
-    // The text a date default of that code gives at the time (seconds since 1970), in the device's
-    // time zone; empty for a code that is not a date.
-    static std::string dateItemText(int code, double seconds);
+    // The text a date default of that kind gives at the time (seconds since 1970), in the device's
+    // time zone; empty for a kind that is not a date.
+    static std::string dateItemText(QXPassiveValueType, double seconds);
 
     // The shared maps.
     QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
@@ -289,6 +292,10 @@ public:
 
     // The control type that controlTypes holds.
     QXControlType controlType() const { return static_cast<QXControlType>(m_controlTypes.intValue()); }
+    // The kinds of automatic value and of option list that passiveValueType and dataSourceType hold;
+    // none when the definition has none or a number outside the tables.
+    std::optional<QXPassiveValueType> passiveValueKind() const { return passiveValueTypeFromValue(m_passiveValueType); }
+    std::optional<QXDataSourceType> dataSourceKind() const { return dataSourceTypeFromValue(m_dataSourceType); }
     bool isNumberField() const { return m_dataType.intValue() == 1; }
     int64_t lineNumber() const { return m_lineNumber; }
     void setLineNumber(int64_t value) { m_lineNumber = value; }

@@ -82,8 +82,10 @@ void QXFormFieldCellModel::checkAppearance()
     }
     m_isEnable = m_isEnable && m_myU;
     m_isHidde = m_isHidde || !m_myR;
-    int code = codeOf(m_passiveValueType);
-    if (code == 2 || code == 3 || code == 13 || code == 14) {
+    // Computed values are never the user's to change.
+    auto kind = passiveValueKind();
+    if (kind == QXPassiveValueType::LocalFormula || kind == QXPassiveValueType::ServerCode || kind == QXPassiveValueType::ServerFormula
+        || kind == QXPassiveValueType::ReportColumnSummary) {
         m_myU = false;
         m_isEnable = false;
     }

@@ -135,8 +135,10 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
     if (appearanceMode >= 1 && appearanceMode <= 3)
         observe(*this, "PassiveAppearance" + m_passiveAppearanceController.stringValue() + id, &QXFormFieldCellModel::onReceivePassiveAppearanceNotification);
 
-    int sourceType = codeOf(m_dataSourceType);
-    if ((sourceType == 3 || sourceType == 61 || sourceType == 71 || sourceType == 8) && QXCommonUtil::checkNotNull(m_passiveDataSourceController)) {
+    auto sourceType = dataSourceKind();
+    bool hasControllers = sourceType == QXDataSourceType::FilteredList || sourceType == QXDataSourceType::EntityFields
+        || sourceType == QXDataSourceType::ReportRows || sourceType == QXDataSourceType::ReportCharts;
+    if (hasControllers && QXCommonUtil::checkNotNull(m_passiveDataSourceController)) {
         m_dataSourceControllersArray = Value::array();
         for (auto& controller : split(m_passiveDataSourceController.stringValue(), ';')) {
             m_dataSourceControllersArray.append(controller);
@@ -149,8 +151,8 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
 
     if (m_passiveValueType.isNull())
         return;
-    int valueType = codeOf(m_passiveValueType);
-    if (valueType == 1 || valueType == 14) {
+    auto valueType = passiveValueKind();
+    if (valueType == QXPassiveValueType::LookedUp || valueType == QXPassiveValueType::ReportColumnSummary) {
         r.formulationAutoFillFromValueControllersArray = Value::array();
         if (QXCommonUtil::checkNotNull(m_passiveValueController)) {
             for (auto& controller : split(m_passiveValueController.stringValue(), ';')) {
@@ -158,7 +160,7 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
                 observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
             }
         }
-    } else if (valueType == 2 || valueType == 13) {
+    } else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula) {
         m_isEnable = false;
         if (QXCommonUtil::checkNotNull(m_formulation)) {
             // Every line of a list builds its computed cells from the same column formula, so each
@@ -168,12 +170,13 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
                 std::vector<std::string> names;
             };
             thread_local std::unordered_map<std::string, Read> readFormulas;
-            std::string key = std::to_string(valueType) + '\x1f' + m_formulation.stringValue();
+            bool isLocal = valueType == QXPassiveValueType::LocalFormula;
+            std::string key = std::string(isLocal ? "local" : "server") + '\x1f' + m_formulation.stringValue();
             auto found = readFormulas.find(key);
             if (found == readFormulas.end()) {
                 Read read;
                 read.decoded = decodeFormulation(m_formulation.stringValue());
-                for (auto& match : (valueType == 2 ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
+                for (auto& match : (isLocal ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
                     if (std::find(read.names.begin(), read.names.end(), match.text()) == read.names.end())
                         read.names.push_back(match.text());
                 }
@@ -195,13 +198,13 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
         return;
     if (m_fieldName.stringValue() == "Title")
         m_emptyText = Value("自动生成用于单据标识及搜索的标题，也可以手动输入");
-    else if (valueType == 1)
+    else if (valueType == QXPassiveValueType::LookedUp)
         m_emptyText = Value("此项受其他项影响，将自动填写，也可以手动填写修改");
-    else if (valueType == 2 || valueType == 13)
+    else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula)
         m_emptyText = Value("此项受其他项影响，将自动填写");
-    else if (valueType == 3)
+    else if (valueType == QXPassiveValueType::ServerCode)
         m_emptyText = Value("提交时自动生成编码");
-    else if (valueType != 14 && !m_Nullable.isNoneOrNull() && !m_Nullable.boolValue())
+    else if (valueType != QXPassiveValueType::ReportColumnSummary && !m_Nullable.isNoneOrNull() && !m_Nullable.boolValue())
         m_emptyText = Value("此项必填");
 }
 
@@ -273,9 +276,9 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
     auto& r = rules();
     if (!r.formulationAutoFillContrllersNameArray.isArray() || r.formulationAutoFillContrllersNameArray.empty())
         return;
-    int valueType = codeOf(m_passiveValueType);
+    auto valueType = passiveValueKind();
     std::string id = m_Id.stringValue();
-    if (valueType == 13)
+    if (valueType == QXPassiveValueType::ServerFormula)
         r.complexFormulationControllers = Value::array();
     r.formulationAutoFillFromValueControllersArray = Value::array();
     r.formulationAutoFillFromSummaryControllersArray = Value::array();
@@ -346,14 +349,14 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            if (m_lineNumber == 0 || checkFieldInList(controller) || valueType == 13)
+            if (m_lineNumber == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
                 observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
         }
-        if (valueType == 13)
+        if (valueType == QXPassiveValueType::ServerFormula)
             r.complexFormulationControllers.append(controller);
     }
 
-    if (valueType == 2) {
+    if (valueType == QXPassiveValueType::LocalFormula) {
         r.formulationWithFieldId = Value(normaliseFormula(formula));
     } else {
         r.formulationWithFieldId = Value();
@@ -426,8 +429,10 @@ void QXFormFieldCellModel::setFormDicWithFieldId(const QXFormFieldMapPointer& ma
 
 bool QXFormFieldCellModel::hasDataSourceController() const
 {
-    int sourceType = codeOf(m_dataSourceType);
-    return (sourceType == 8 || sourceType == 61 || sourceType == 71) && QXCommonUtil::checkNotNull(m_passiveDataSourceController);
+    // A field of sub-entity forms names its controller too, but does not register with it.
+    auto sourceType = dataSourceKind();
+    return (sourceType == QXDataSourceType::ReportCharts || sourceType == QXDataSourceType::EntityFields || sourceType == QXDataSourceType::ReportRows)
+        && QXCommonUtil::checkNotNull(m_passiveDataSourceController);
 }
 
 void QXFormFieldCellModel::joinFormTable(const QXFormFieldMapPointer& map)
@@ -663,7 +668,7 @@ void QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction(const qx::Notific
     if (!acceptsRuleMessage(message))
         return;
     bool isController = rules().isPassiveAutoFillControllerField;
-    if (codeOf(m_passiveValueType) == 2)
+    if (passiveValueKind() == QXPassiveValueType::LocalFormula)
         receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController, &QXFormFieldCellModel::getAutoFillFormulationResultWithMessage);
     else
         receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController, &QXFormFieldCellModel::getAutoFillValueResultWithMessage);

@@ -188,7 +188,7 @@ void QXFormListFieldCell::setFieldModel(const std::shared_ptr<QXFormFieldCellMod
                                                self->scanInput();
                                        } });
             }
-            if (QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().integerValue() == 15) {
+            if (field->passiveValueKind() == QXPassiveValueType::ReportLines) {
                 flags[3] = true;
                 m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", [weakSelf] {
                                            if (auto self = weakSelf.lock())

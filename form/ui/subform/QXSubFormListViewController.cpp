@@ -47,7 +47,7 @@ bool isOn(const Value& flag)
 
 bool picksFromReport(const QXFormFieldCellModel& field)
 {
-    return QXCommonUtil::checkNotNull(field.passiveValueType()) && field.passiveValueType().integerValue() == 15;
+    return field.passiveValueKind() == QXPassiveValueType::ReportLines;
 }
 
 void closeReader(ViewController& reader, std::function<void()> then = nullptr)
