@@ -36,7 +36,6 @@ namespace {
 
 Size screenSize() { return Screen::mainScreen().bounds().size; }
 
-bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
 
 std::string textOr(const Value& value, const char* fallback)
 {
@@ -78,13 +77,13 @@ QXWFActionViewController::~QXWFActionViewController()
 bool QXWFActionViewController::choosesNextActors() const
 {
     auto item = listModel();
-    return item && flag(item->chooseNextNodeActors());
+    return item && item->chooseNextNodeActors().boolValue();
 }
 
 bool QXWFActionViewController::forcesNextActors() const
 {
     auto item = listModel();
-    return item && flag(item->forceChooseNextNodeActors());
+    return item && item->forceChooseNextNodeActors().boolValue();
 }
 
 double QXWFActionViewController::memoHeight() const

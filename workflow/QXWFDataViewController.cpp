@@ -43,7 +43,6 @@ namespace {
 
 Size screenSize() { return Screen::mainScreen().size(); }
 
-bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
 
 std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
 
@@ -158,9 +157,9 @@ void QXWFDataViewController::createUI()
         bool valid = status == WorkflowStatus::Running || status == WorkflowStatus::Created;
         self->importMark()->setImage(ImageCatalog::named(valid ? "icon_important_valid" : "icon_important_invalid"));
         self->urgentMark()->setImage(ImageCatalog::named(valid ? "icon_urgent_valid" : "icon_urgent_invalid"));
-        if (self->m_wfListModel && flag(self->m_wfListModel->isImportant()))
+        if (self->m_wfListModel && self->m_wfListModel->isImportant().boolValue())
             strip->addSubview(self->importMark());
-        if (self->m_wfListModel && flag(self->m_wfListModel->isUrgent()))
+        if (self->m_wfListModel && self->m_wfListModel->isUrgent().boolValue())
             strip->addSubview(self->urgentMark());
     };
     if (bar)
@@ -233,9 +232,9 @@ void QXWFDataViewController::addActionButtons()
     m_menuItems.clear();
     auto* item = m_wfListModel.get();
     auto status = item ? item->workflowStatus() : std::nullopt;
-    bool isStartNode = item && flag(item->isStartNode());
-    bool createdByMyself = item && flag(item->createdByMyself());
-    bool isTask = item && flag(item->isTask());
+    bool isStartNode = item && item->isStartNode().boolValue();
+    bool createdByMyself = item && item->createdByMyself().boolValue();
+    bool isTask = item && item->isTask().boolValue();
     auto rights = m_roleActionModel.lock();
     bool initiator = !item || status == WorkflowStatus::Created
         || (status == WorkflowStatus::Running && isStartNode && createdByMyself);
@@ -247,20 +246,20 @@ void QXWFDataViewController::addActionButtons()
         auto processor = dataProcessor();
         auto main = processor->mainFormDataInstance();
         auto nodeRights = processor->currentNodeRoleActionModel();
-        bool canSave = (main && (flag(main->SU()) || flag(main->formU()))) || (nodeRights && flag(nodeRights->U()));
+        bool canSave = (main && (main->SU().boolValue() || main->formU().boolValue())) || (nodeRights && nodeRights->U().boolValue());
         if (canSave)
             addMenuItem("保存", "icon_menu_save", WorkflowActionCode::Save);
-        if (isTask && flag(item->canSplitFormData()))
+        if (isTask && item->canSplitFormData().boolValue())
             addMenuItem("分拆审批", "icon_wf_split", WorkflowActionCode::SplitApproval);
         if (isTask && !isStartNode)
             view()->addSubview(quickExamineWindow());
-        bool veto = (rights && flag(rights->veto())) || flag(item->veto());
+        bool veto = (rights && rights->veto().boolValue()) || item->veto().boolValue();
         if (veto && status == WorkflowStatus::Running && !isStartNode)
             addMenuItem("否决", "icon_wf_veto", WorkflowActionCode::Veto);
         if (createdByMyself && status == WorkflowStatus::Running)
             addMenuItem("撤回", "icon_wf_recall", WorkflowActionCode::Recall);
     }
-    bool controls = (rights && flag(rights->control())) || (item && flag(item->control())) || (isStartNode && createdByMyself);
+    bool controls = (rights && rights->control().boolValue()) || (item && item->control().boolValue()) || (isStartNode && createdByMyself);
     if (controls && (status == WorkflowStatus::Suspended || status == WorkflowStatus::Running)) {
         if (status == WorkflowStatus::Suspended)
             addMenuItem("继续", "icon_wf_continue", WorkflowActionCode::Resume);
@@ -569,7 +568,7 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewHeadCellViewForHeadA
         auto& object = objects[static_cast<size_t>(index)];
         switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
         case WFDataObjectType::Form:
-            image = flag(object->mustBeNew()) ? "icon_wf_obj0" : "icon_wf_obj1";
+            image = object->mustBeNew().boolValue() ? "icon_wf_obj0" : "icon_wf_obj1";
             break;
         case WFDataObjectType::Document:
             image = "icon_wf_obj2";

@@ -40,10 +40,6 @@ std::string textOf(const Value& value)
     return value.isString() ? value.stringValue() : value.description();
 }
 
-bool isOn(const Value& flag)
-{
-    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
-}
 
 bool picksFromReport(const QXFormFieldCellModel& field)
 {
@@ -131,7 +127,7 @@ void QXSubFormListViewController::createUI()
                     self->createNewSubForm();
                 sender.setUserInteractionEnabled(true);
             });
-        if (isOn(field->enableCodeScan())) {
+        if (field->enableCodeScan().boolValue()) {
             m_menuItems.push_back({ "批量扫描", "icon_menu_scan", [weakSelf] {
                                        if (auto self = weakSelf.lock())
                                            self->scanInput();
