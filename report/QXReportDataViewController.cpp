@@ -51,10 +51,6 @@ std::string textOf(const Value& value)
     return ReportText::isPresent(value) && value.isString() ? value.stringValue() : std::string();
 }
 
-bool isNonZero(const Value& right)
-{
-    return right.integerValue() != 0 || right.boolValue();
-}
 
 std::shared_ptr<QXReportDataViewController> lockScreen(const std::weak_ptr<ViewController>& weak)
 {
@@ -226,8 +222,8 @@ void QXReportDataViewController::viewDidAppear(bool animated)
 void QXReportDataViewController::createUI()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    bool canCreate = m_enableCreateAndDelete && m_objRoleActionModel && isNonZero(m_objRoleActionModel->C());
-    bool canDelete = m_enableCreateAndDelete && m_objRoleActionModel && isNonZero(m_objRoleActionModel->D());
+    bool canCreate = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->C().boolValue();
+    bool canDelete = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->D().boolValue();
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
         EdgeInsets(), this, [weakSelf](Control& sender) {
             if (auto self = lockScreen(weakSelf))

@@ -26,7 +26,6 @@ using namespace qx;
 
 namespace {
 
-bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
 std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
 
 }
@@ -259,24 +258,24 @@ std::shared_ptr<QXFormDataProcessor> QXWFDataInstanceView::formDataProcessor()
         auto object = dataInstanceModel();
         if (!object)
             return m_formDataProcessor = QXFormDataProcessor::create();
-        bool update = flag(object->U()) || flag(object->formU());
-        bool read = flag(object->R());
+        bool update = object->U().boolValue() || object->formU().boolValue();
+        bool read = object->R().boolValue();
         auto item = listModel();
-        bool completed = item && item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Completed);
+        bool completed = item && item->workflowStatus() == WorkflowStatus::Completed;
         if (!completed && m_wfDataProcessor) {
             if (auto& node = m_wfDataProcessor->currentNodeRoleActionModel()) {
-                update = update && flag(node->U());
-                read = read || flag(node->R());
+                update = update && node->U().boolValue();
+                read = read || node->R().boolValue();
             }
         }
         m_formDataProcessor = QXFormDataProcessor::create();
         m_formDataProcessor->setFormTplId(object->objTplId());
         m_formDataProcessor->setFormInstanceId(object->objDataInstanceId());
         auto rights = std::make_shared<QXRoleActionModel>();
-        bool mainForm = flag(object->mustBeNew());
+        bool mainForm = object->mustBeNew().boolValue();
         rights->setIsValid(m_isValid);
         rights->setFormU(mainForm && (update || !m_isValid));
-        rights->setMySU(flag(object->SU()) && mainForm);
+        rights->setMySU(object->SU().boolValue() && mainForm);
         rights->setMyC(update);
         rights->setMyD(update);
         rights->setMyU(update);

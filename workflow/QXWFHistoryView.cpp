@@ -34,11 +34,13 @@ constexpr const char* passedGlyph = "\xEE\x98\x80";
 constexpr const char* notPassedGlyph = "\xEE\x98\x81";
 constexpr const char* timeGlyph = "\xEE\x98\x84";
 
-ResultLook lookOfResult(int64_t code)
+ResultLook lookOfResult(std::optional<WorkflowActionCode> code)
 {
     Color green = QXColorMaker::green009c63WithAlpha(1);
     Color red = QXColorMaker::redFF3B30WithAlpha(1);
-    switch (static_cast<WorkflowActionCode>(code)) {
+    if (!code)
+        return { std::string(), std::nullopt, nullptr };
+    switch (*code) {
     case WorkflowActionCode::Approve:
         return { std::string("已通过/已确认 ") + passedGlyph, green, "icon_wf_memo_pass" };
     case WorkflowActionCode::Reject:
@@ -211,7 +213,7 @@ void QXWFHistoryView::drawHistoryWithData(const Value& entries)
         icon->setText(timeGlyph);
         container->addSubview(icon);
 
-        ResultLook look = lookOfResult(entry.actionResult());
+        ResultLook look = lookOfResult(entry.actionCode());
         auto dot = std::make_shared<QXRotundityView>(Rect(X0 - r, T + Himg / 2 - r, D, D), Color::whiteColor(), look.colour);
         container->addSubview(dot);
 

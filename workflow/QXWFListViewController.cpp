@@ -39,7 +39,6 @@ namespace {
 
 double screenWidth() { return Screen::mainScreen().size().width; }
 
-bool isNonZero(const Value& right) { return right.integerValue() != 0 || right.boolValue(); }
 
 } // namespace
 
@@ -118,8 +117,8 @@ void QXWFListViewController::createUI()
     m_uiCreated = true;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto rights = dataProcessor()->roleActionModel();
-    bool canCreate = rights && isNonZero(rights->C());
-    bool canDelete = rights && (isNonZero(rights->D()) || isNonZero(rights->C()));
+    bool canCreate = rights && rights->C().boolValue();
+    bool canDelete = rights && (rights->D().boolValue() || rights->C().boolValue());
 
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
         EdgeInsets {}, this, [weakSelf](Control& sender) {
@@ -733,7 +732,7 @@ void QXWFListViewController::tableViewDidSelectRow(TableView& table, const Index
     auto item = rows[static_cast<size_t>(indexPath.row)];
     if (table.isEditing()) {
         auto rights = dataProcessor()->roleActionModel();
-        bool mayDelete = (rights && isNonZero(rights->D())) || item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Created);
+        bool mayDelete = (rights && rights->D().boolValue()) || item->workflowStatus() == WorkflowStatus::Created;
         if (!mayDelete) {
             QXProgressHUD::alertWithTitle("您无权删除该流程", Value());
             table.deselectRow(indexPath, true);

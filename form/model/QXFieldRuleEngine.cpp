@@ -134,8 +134,10 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
     if (appearanceMode >= 1 && appearanceMode <= 3)
         observe(m_field, "PassiveAppearance" + m_field.m_passiveAppearanceController.stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
 
-    int sourceType = codeOf(m_field.m_dataSourceType);
-    if ((sourceType == 3 || sourceType == 61 || sourceType == 71 || sourceType == 8) && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController)) {
+    auto sourceType = m_field.dataSourceKind();
+    bool hasControllers = sourceType == QXDataSourceType::FilteredList || sourceType == QXDataSourceType::EntityFields
+        || sourceType == QXDataSourceType::ReportRows || sourceType == QXDataSourceType::ReportCharts;
+    if (hasControllers && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController)) {
         m_field.m_dataSourceControllersArray = Value::array();
         for (auto& controller : split(m_field.m_passiveDataSourceController.stringValue(), ';')) {
             m_field.m_dataSourceControllersArray.append(controller);
@@ -148,8 +150,8 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
 
     if (m_field.m_passiveValueType.isNull())
         return;
-    int valueType = codeOf(m_field.m_passiveValueType);
-    if (valueType == 1 || valueType == 14) {
+    auto valueType = m_field.passiveValueKind();
+    if (valueType == QXPassiveValueType::LookedUp || valueType == QXPassiveValueType::ReportColumnSummary) {
         r.formulationAutoFillFromValueControllersArray = Value::array();
         if (QXCommonUtil::checkNotNull(m_field.m_passiveValueController)) {
             for (auto& controller : split(m_field.m_passiveValueController.stringValue(), ';')) {
@@ -157,7 +159,7 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
                 observe(m_field, "PassiveAutoFill" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
             }
         }
-    } else if (valueType == 2 || valueType == 13) {
+    } else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula) {
         m_field.m_isEnable = false;
         if (QXCommonUtil::checkNotNull(m_field.m_formulation)) {
             // Every line of a list builds its computed cells from the same column formula, so each
@@ -167,12 +169,13 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
                 std::vector<std::string> names;
             };
             thread_local std::unordered_map<std::string, Read> readFormulas;
-            std::string key = std::to_string(valueType) + '\x1f' + m_field.m_formulation.stringValue();
+            bool isLocal = valueType == QXPassiveValueType::LocalFormula;
+            std::string key = std::string(isLocal ? "local" : "server") + '\x1f' + m_field.m_formulation.stringValue();
             auto found = readFormulas.find(key);
             if (found == readFormulas.end()) {
                 Read read;
                 read.decoded = decodeFormulation(m_field.m_formulation.stringValue());
-                for (auto& match : (valueType == 2 ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
+                for (auto& match : (isLocal ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
                     if (std::find(read.names.begin(), read.names.end(), match.text()) == read.names.end())
                         read.names.push_back(match.text());
                 }
@@ -194,13 +197,13 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
         return;
     if (m_field.m_fieldName.stringValue() == "Title")
         m_field.m_emptyText = Value("自动生成用于单据标识及搜索的标题，也可以手动输入");
-    else if (valueType == 1)
+    else if (valueType == QXPassiveValueType::LookedUp)
         m_field.m_emptyText = Value("此项受其他项影响，将自动填写，也可以手动填写修改");
-    else if (valueType == 2 || valueType == 13)
+    else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula)
         m_field.m_emptyText = Value("此项受其他项影响，将自动填写");
-    else if (valueType == 3)
+    else if (valueType == QXPassiveValueType::ServerCode)
         m_field.m_emptyText = Value("提交时自动生成编码");
-    else if (valueType != 14 && !m_field.m_Nullable.isNoneOrNull() && !m_field.m_Nullable.boolValue())
+    else if (valueType != QXPassiveValueType::ReportColumnSummary && !m_field.m_Nullable.isNoneOrNull() && !m_field.m_Nullable.boolValue())
         m_field.m_emptyText = Value("此项必填");
 }
 
@@ -268,9 +271,9 @@ void QXFieldRuleEngine::bindControlNameHash()
     auto& r = rules();
     if (!r.formulationAutoFillContrllersNameArray.isArray() || r.formulationAutoFillContrllersNameArray.empty())
         return;
-    int valueType = codeOf(m_field.m_passiveValueType);
+    auto valueType = m_field.passiveValueKind();
     std::string id = m_field.m_Id.stringValue();
-    if (valueType == 13)
+    if (valueType == QXPassiveValueType::ServerFormula)
         r.complexFormulationControllers = Value::array();
     r.formulationAutoFillFromValueControllersArray = Value::array();
     r.formulationAutoFillFromSummaryControllersArray = Value::array();
@@ -341,14 +344,14 @@ void QXFieldRuleEngine::bindControlNameHash()
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            if (m_field.m_lineNumber == 0 || checkFieldInList(controller) || valueType == 13)
+            if (m_field.m_lineNumber == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
                 observe(m_field, "PassiveAutoFill" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         }
-        if (valueType == 13)
+        if (valueType == QXPassiveValueType::ServerFormula)
             r.complexFormulationControllers.append(controller);
     }
 
-    if (valueType == 2) {
+    if (valueType == QXPassiveValueType::LocalFormula) {
         r.formulationWithFieldId = Value(normaliseFormula(formula));
     } else {
         r.formulationWithFieldId = Value();
@@ -418,8 +421,10 @@ void QXFieldRuleEngine::bindFormTable()
 
 bool QXFieldRuleEngine::hasDataSourceController() const
 {
-    int sourceType = codeOf(m_field.m_dataSourceType);
-    return (sourceType == 8 || sourceType == 61 || sourceType == 71) && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController);
+    // A field of sub-entity forms names its controller too, but does not register with it.
+    auto sourceType = m_field.dataSourceKind();
+    return (sourceType == QXDataSourceType::ReportCharts || sourceType == QXDataSourceType::EntityFields || sourceType == QXDataSourceType::ReportRows)
+        && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController);
 }
 
 void QXFieldRuleEngine::joinFormTable(const QXFormFieldMapPointer& map)
@@ -654,7 +659,7 @@ void QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction(const qx::Notificati
     if (!acceptsRuleMessage(message))
         return;
     bool isController = rules().isPassiveAutoFillControllerField;
-    if (codeOf(m_field.m_passiveValueType) == 2)
+    if (m_field.passiveValueKind() == QXPassiveValueType::LocalFormula)
         receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController, &QXFieldRuleEngine::getAutoFillFormulationResultWithMessage);
     else
         receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController, &QXFieldRuleEngine::getAutoFillValueResultWithMessage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/model/QXFormFieldMap.h"
+#include "form/model/QXPassiveValueType.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -90,7 +91,7 @@ public:
     // Automatic values (QXFieldRuleEngineAutoFill.cpp).
     void autoFillDefaultValue();
     void checkAutoFillTitel();
-    static std::string dateItemText(int code, double seconds);
+    static std::string dateItemText(QXPassiveValueType, double seconds);
 
     // Appearance (QXFieldRuleEngineAppearance.cpp).
     void checkAppearance();

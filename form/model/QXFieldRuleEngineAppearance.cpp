@@ -84,8 +84,10 @@ void QXFieldRuleEngine::checkAppearance()
     }
     m_field.m_isEnable = m_field.m_isEnable && m_field.m_myU;
     m_field.m_isHidde = m_field.m_isHidde || !m_field.m_myR;
-    int code = codeOf(m_field.m_passiveValueType);
-    if (code == 2 || code == 3 || code == 13 || code == 14) {
+    // Computed values are never the user's to change.
+    auto kind = m_field.passiveValueKind();
+    if (kind == QXPassiveValueType::LocalFormula || kind == QXPassiveValueType::ServerCode || kind == QXPassiveValueType::ServerFormula
+        || kind == QXPassiveValueType::ReportColumnSummary) {
         m_field.m_myU = false;
         m_field.m_isEnable = false;
     }

@@ -70,27 +70,27 @@ void QXFieldRuleEngine::autoFillDefaultValue()
             else
                 m_field.setValue(Value(m_field.m_defaultValue.description()));
         }
-        int code = codeOf(m_field.m_passiveValueType);
-        if (code >= 4 && code <= 8) {
+        auto kind = m_field.passiveValueKind();
+        if (kind && isUserItem(*kind)) {
             auto& user = QXSessionState::shared().currentUser();
             if (!user)
                 return;
-            if (code == 4)
+            if (kind == QXPassiveValueType::UserName)
                 m_field.setValue(user->userRealName());
-            else if (code == 5)
+            else if (kind == QXPassiveValueType::UserUnit)
                 m_field.setValue(user->ouName());
-            else if (code == 6)
+            else if (kind == QXPassiveValueType::UserPosition)
                 m_field.setValue(user->currentPositionName());
-            else if (code == 7)
+            else if (kind == QXPassiveValueType::UserUnitAndPosition)
                 m_field.setValue(Value(user->ouName().description() + "-" + user->currentPositionName().description()));
             else
                 m_field.setValue(user->rankName());
-        } else if ((code >= 9 && code <= 12) || (code >= 16 && code <= 20)) {
+        } else if (kind && isServerClockItem(*kind)) {
             std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
             QXRuleQueue::shared().beginWork();
-            QXDataService::getServerTimeWithFinishedBlock([weakSelf, code](const qx::Date& time, const QXOutcome&) {
+            QXDataService::getServerTimeWithFinishedBlock([weakSelf, clockKind = *kind](const qx::Date& time, const QXOutcome&) {
                 if (auto self = weakSelf.lock())
-                    self->setValue(Value(dateItemText(code, time.timeIntervalSince1970())));
+                    self->setValue(Value(dateItemText(clockKind, time.timeIntervalSince1970())));
                 QXRuleQueue::shared().endWork();
             });
         }
@@ -100,40 +100,40 @@ void QXFieldRuleEngine::autoFillDefaultValue()
     }
 }
 
-std::string QXFieldRuleEngine::dateItemText(int code, double seconds)
+std::string QXFieldRuleEngine::dateItemText(QXPassiveValueType kind, double seconds)
 {
     qx::Date time(seconds);
     auto format = [](const qx::Date& date, const char* pattern) { return QXCommonUtil::stringFromDate(date, pattern).value_or(""); };
     auto number = [&](const char* pattern) { return Value(format(time, pattern)).intValue(); };
     std::string text;
-    switch (code) {
-    case 9:
+    switch (kind) {
+    case QXPassiveValueType::Today:
         text = format(time, "yyyy-MM-dd");
         break;
-    case 10:
+    case QXPassiveValueType::ThisYear:
         text = format(time, "yyyy");
         break;
-    case 11:
+    case QXPassiveValueType::ThisMonthNumber:
         text = std::to_string(number("MM"));
         break;
-    case 12:
+    case QXPassiveValueType::ThisMonth:
         text = format(time, "yyyy-MM");
         break;
-    case 16:
+    case QXPassiveValueType::Yesterday:
         text = format(time.addingSeconds(-86400), "yyyy-MM-dd");
         break;
-    case 17:
+    case QXPassiveValueType::LastYear:
         text = std::to_string(number("yyyy") - 1);
         break;
-    case 18: {
+    case QXPassiveValueType::LastMonthNumber: {
         int month = number("MM") - 1;
         text = std::to_string(month == 0 ? 12 : month);
         break;
     }
-    case 19:
+    case QXPassiveValueType::ThisHour:
         text = std::to_string(number("HH"));
         break;
-    case 20: {
+    case QXPassiveValueType::PreviousHour: {
         int hour = number("HH") - 1;
         text = std::to_string(hour < 0 ? 23 : hour);
         break;
@@ -223,12 +223,12 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
     clearRuleSlot(RuleSlot::autoFillValue);
     m_field.m_isReceiver = true;
     m_passiveMessageModel = message;
-    int code = codeOf(m_field.m_passiveValueType);
-    if (code == 13) {
+    auto kind = m_field.passiveValueKind();
+    if (kind == QXPassiveValueType::ServerFormula) {
         requestServerFormulation();
         return;
     }
-    if (code != 1 && code != 14) {
+    if (kind != QXPassiveValueType::LookedUp && kind != QXPassiveValueType::ReportColumnSummary) {
         endReceiving();
         return;
     }
@@ -253,14 +253,14 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
         Value value = controller ? controller->value() : Value();
         if (QXCommonUtil::checkNotNull(value)) {
             condition += value.description();
-        } else if (isList || code == 14) {
+        } else if (isList || kind == QXPassiveValueType::ReportColumnSummary) {
             // Nothing to ask with: the field keeps its value and leaves the receiving state.
             endReceiving();
             return;
         }
     }
     Value params;
-    if (code == 14) {
+    if (kind == QXPassiveValueType::ReportColumnSummary) {
         params = Value::dictionary({ { "action", "getReportColumnSummary" }, { "conditionValue", condition }, { "data", m_field.m_passiveValueRule } });
     } else if (isList) {
         params = Value::dictionary({ { "action", "getRefListData" }, { "conditionValue", condition }, { "rule", m_field.m_passiveValueRule },

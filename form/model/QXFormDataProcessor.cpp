@@ -398,8 +398,7 @@ void QXFormDataProcessor::wireMainField(QXFormBuild& build, const std::shared_pt
 
     if (field->controlType() != QXControlTypeList)
         return;
-    if (QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 15
-        && QXCommonUtil::checkNotNull(field->passiveValueRule())) {
+    if (field->passiveValueKind() == QXPassiveValueType::ReportLines && QXCommonUtil::checkNotNull(field->passiveValueRule())) {
         auto parts = QXFieldRuleSupport::split(field->passiveValueRule().stringValue(), '.');
         if (parts.size() == 3) {
             build.reportDataPickerFields.push_back(field);

@@ -22,7 +22,7 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
         for (auto& field : group->fieldsArray()) {
             if (isSubmit) {
                 bool isTitle = field->fieldName().stringValue() == "Title";
-                bool isServerMade = QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 3;
+                bool isServerMade = field->passiveValueKind() == QXPassiveValueType::ServerCode;
                 if (!isTitle && QXCommonUtil::checkNotNull(field->Nullable()) && !field->Nullable().boolValue()
                     && !QXCommonUtil::checkNotNull(field->value()) && !isServerMade) {
                     QXServerNotices::alertWithTitle("温馨提示",

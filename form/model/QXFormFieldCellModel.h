@@ -1,8 +1,10 @@
 #pragma once
 
 #include "form/model/QXControlType.h"
+#include "form/model/QXDataSourceType.h"
 #include "form/model/QXFieldRuleEngine.h"
 #include "form/model/QXFormFieldMap.h"
+#include "form/model/QXPassiveValueType.h"
 #include "form/model/QXSubFormLineBuilder.h"
 #include "form/model/QXSubFormRecord.h"
 #include "foundation/QXBaseModel.h"
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -272,6 +275,10 @@ public:
 
     // The control type that controlTypes holds.
     QXControlType controlType() const { return static_cast<QXControlType>(m_controlTypes.intValue()); }
+    // The kinds of automatic value and of option list that passiveValueType and dataSourceType hold;
+    // none when the definition has none or a number outside the tables.
+    std::optional<QXPassiveValueType> passiveValueKind() const { return passiveValueTypeFromValue(m_passiveValueType); }
+    std::optional<QXDataSourceType> dataSourceKind() const { return dataSourceTypeFromValue(m_dataSourceType); }
     bool isNumberField() const { return m_dataType.intValue() == 1; }
     int64_t lineNumber() const { return m_lineNumber; }
     void setLineNumber(int64_t value) { m_lineNumber = value; }

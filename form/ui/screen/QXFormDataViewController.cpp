@@ -29,10 +29,6 @@ constexpr const char* saveTitle = "暂存";
 constexpr const char* submitTitle = "提交";
 constexpr const char* reloadTitle = "重新加载";
 
-bool flagOf(const Value& value)
-{
-    return QXCommonUtil::checkNotNull(value) && value.boolValue();
-}
 
 } // namespace
 
@@ -68,8 +64,8 @@ std::shared_ptr<QXFormDataRender> QXFormDataViewController::dataRender()
     return m_dataRender;
 }
 
-bool QXFormDataViewController::rowIsValid() const { return m_formListModel && flagOf(m_formListModel->isValid()); }
-bool QXFormDataViewController::rowIsBlock() const { return m_formListModel && flagOf(m_formListModel->isBlock()); }
+bool QXFormDataViewController::rowIsValid() const { return m_formListModel && m_formListModel->isValid().boolValue(); }
+bool QXFormDataViewController::rowIsBlock() const { return m_formListModel && m_formListModel->isBlock().boolValue(); }
 bool QXFormDataViewController::hasInstanceId() const { return QXCommonUtil::checkNotNull(m_formInstanceId); }
 
 void QXFormDataViewController::viewDidLoad()
