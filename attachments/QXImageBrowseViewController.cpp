@@ -389,11 +389,11 @@ void QXImageBrowseViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
     QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
     std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), record->remoteFileName(),
-        [weakSelf](const std::shared_ptr<QXNetDataModel>&, bool success) {
+        [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (!success) {
+            if (!outcome.success()) {
                 // The data service has told the user; the picture stays.
                 QXProgressHUD::hudDismiss();
                 return;

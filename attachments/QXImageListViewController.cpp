@@ -322,11 +322,11 @@ void QXImageListViewController::actionButtonClicked()
             }
             QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
             QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(ids),
-                [weakSelf](const std::shared_ptr<QXNetDataModel>&, bool success) {
+                [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
                     auto self = weakSelf.lock();
                     if (!self)
                         return;
-                    if (!success) {
+                    if (!outcome.success()) {
                         // The marks went with the request; the selection follows them so that
                         // the screen and the list agree.
                         QXProgressHUD::hudDismiss();
@@ -353,10 +353,10 @@ void QXImageListViewController::reDownloadImages()
     std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-        [weakSelf, weakField](const Value& result, bool success) {
+        [weakSelf, weakField](const Value& result, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             auto field = weakField.lock();
-            if (!success) {
+            if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
                 return;
             }

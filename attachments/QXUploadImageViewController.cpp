@@ -382,7 +382,7 @@ void QXUploadImageViewController::didTakePhoto(const Image& shot)
     };
     if (field && isOn(field->cameraOnly()) && isOn(field->addWaterMark())) {
         std::string place = text(field->realDataSource());
-        QXDataService::getServerTimeWithFinishedBlock([save, shot, place](const Date& time, bool) {
+        QXDataService::getServerTimeWithFinishedBlock([save, shot, place](const Date& time, const QXOutcome&) {
             save(QXCommonUtil::addText(shot, waterMarkText(time.format("yyyy-MM-dd HH:mm:ss"), place)));
         });
         return;
@@ -619,8 +619,8 @@ void QXUploadImageViewController::finishBatch()
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     if (field) {
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakField](const Value& result, bool success) {
-                if (!success)
+            [weakField](const Value& result, const QXOutcome& outcome) {
+                if (!outcome.success())
                     return;
                 if (auto field = weakField.lock())
                     field->setValue(result);

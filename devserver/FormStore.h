@@ -3,6 +3,7 @@
 #include "devserver/Answer.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,8 @@ public:
     };
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
+    // The template as "getFormTemplate" answers it, or null when there is none with that id.
+    nlohmann::ordered_json templateData(const std::string& formTplId) const;
 
 private:
     FormStore();

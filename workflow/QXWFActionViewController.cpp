@@ -463,9 +463,9 @@ void QXWFActionViewController::actionDone(Button& button)
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
-            processor->saveWFWithStatus("true", important, urgent, [weakSelf](bool success, const Value& message) {
+            processor->saveWFWithStatus("true", important, urgent, [weakSelf](const QXOutcome& outcome) {
                 if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                    self->finished(success, message, "提交失败");
+                    self->finished(outcome, "提交失败");
             });
             break;
         case DoneMemo: {
@@ -473,9 +473,9 @@ void QXWFActionViewController::actionDone(Button& button)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
             auto actors = self->getNextActors();
-            auto done = [weakSelf](bool success, const Value& message) {
+            auto done = [weakSelf](const QXOutcome& outcome) {
                 if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                    self->finished(success, message, "执行失败");
+                    self->finished(outcome, "执行失败");
             };
             if (self->isSplitAction())
                 processor->splitAndUpdateWFStatusWithActionResult(self->m_actionResult, memo, Value(self->getSplitData()), actors ? Value(*actors) : Value(), done);
@@ -501,9 +501,10 @@ void QXWFActionViewController::actionDone(Button& button)
     });
 }
 
-void QXWFActionViewController::finished(bool success, const Value& message, const std::string& failureTitle)
+void QXWFActionViewController::finished(const QXOutcome& outcome, const std::string& failureTitle)
 {
-    if (success) {
+    const Value& message = outcome.message();
+    if (outcome.success()) {
         QXProgressHUD::hudDismiss();
         popActionViewController();
         return;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QXOutcome;
+
 namespace qx {
 class Button;
 class ImageView;
@@ -138,7 +140,7 @@ private:
     bool choosesNextActors() const;
     bool forcesNextActors() const;
     double memoHeight() const;
-    void finished(bool success, const qx::Value& message, const std::string& failureTitle);
+    void finished(const QXOutcome&, const std::string& failureTitle);
     void closeCard(std::function<void()> then);
     void onKeyboardShow(const qx::Value& userInfo);
     void onKeyboardHide();

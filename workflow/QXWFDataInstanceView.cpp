@@ -42,7 +42,7 @@ void QXWFDataInstanceView::viewDidAppear()
         if (m_contentView)
             m_contentView->viewDidAppear();
         // A report that has loaded since (pulled down again) no longer shows why it failed.
-        if (m_reportFailureLabel && m_reportDataRender && m_reportDataRender->dataProcessor()->actionSuccess()) {
+        if (m_reportFailureLabel && m_reportDataRender && m_reportDataRender->lastLoadSucceeded()) {
             m_reportFailureLabel->removeFromSuperview();
             m_reportFailureLabel.reset();
         }
@@ -85,7 +85,7 @@ void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
     if (mainForm || object.hasRecord()) {
         QXProgressHUD::showProgressOnParent(*this, 1);
         std::weak_ptr<View> weakSelf = shared_from_this();
-        formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
             auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
             if (!self)
                 return;
@@ -112,21 +112,20 @@ void QXWFDataInstanceView::showReport(QXWFDataInstanceModel& object)
         return;
     }
     std::weak_ptr<View> weakSelf = shared_from_this();
-    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf] {
+    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf](const QXOutcome& outcome) {
         QXProgressHUD::hideProgress();
         if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
-            self->reportLoaded();
+            self->reportLoaded(outcome);
     });
 }
 
-void QXWFDataInstanceView::reportLoaded()
+void QXWFDataInstanceView::reportLoaded(const QXOutcome& outcome)
 {
-    auto processor = m_reportDataRender->dataProcessor();
-    if (processor->actionSuccess())
+    if (outcome.success())
         return;
     // The grid itself only answers a demand for query conditions (with the query sheet); any other
     // failure would leave an empty list that looks like a report without rows.
-    const Value& message = processor->actionErrorMessage();
+    const Value& message = outcome.message();
     std::string text = "加载失败";
     if (message.isString() && !message.stringValue().empty())
         text += "\n" + message.stringValue();
@@ -222,7 +221,7 @@ void QXWFDataInstanceView::formChosen(const std::string& recordId)
     form->setFormInstanceId(Value(recordId));
     formDataRender();
     std::weak_ptr<View> weakSelf = shared_from_this();
-    form->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    form->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
         if (!self)
             return;

@@ -4,12 +4,14 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXFirstUseGuide.h"
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
+#include "foundation/QXViewLifecycle.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
 #include "net/QXInternetConnecter.h"
@@ -24,13 +26,12 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
-#include "foundation/QXViewLifecycle.h"
 #include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFChartView.h"
 #include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFHistoryView.h"
-#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowActionCode.h"
 #include "workflow/WorkflowStatus.h"
@@ -89,15 +90,15 @@ void QXWFDataViewController::viewDidLoad()
     processor->setWfInstanceId(m_wfInstanceId);
     processor->setCurrentNodeId(m_wfListModel ? m_wfListModel->currentNodeId() : Value());
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->loadWFDataWithFinishedBlock([weakSelf](bool success, const Value& message) {
+    processor->loadWFDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
         if (!self)
             return;
         if (auto bar = customNavigationBar(*self))
             bar->hideProgress();
-        if (!success) {
+        if (!outcome.success()) {
             // Nothing is built; the user learns why and leaves with the back button.
-            QXProgressHUD::alertWithTitle("加载失败", message.isString() ? message : Value(""));
+            QXProgressHUD::alertWithTitle("加载失败", outcome.message().isString() ? outcome.message() : Value(""));
             return;
         }
         self->createUI();
@@ -427,10 +428,10 @@ void QXWFDataViewController::saveWFData(int64_t tag)
     if (tag == static_cast<int64_t>(WorkflowActionCode::Save)) {
         QXProgressHUD::hudExecutingWithTitle("正在保存", true);
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](bool success, const Value& message) {
+        dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](const QXOutcome& outcome) {
             auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
-            if (!success) {
-                QXProgressHUD::alertWithTitle("保存失败", message.isString() ? message : Value(""));
+            if (!outcome.success()) {
+                QXProgressHUD::alertWithTitle("保存失败", outcome.message().isString() ? outcome.message() : Value(""));
                 return;
             }
             if (self && self->m_currentInstanceView)
@@ -483,7 +484,7 @@ void QXWFDataViewController::showGuideIfNeeded()
 {
     auto& session = QXSessionState::shared();
     Value shown = session.pageFirstShowDic();
-    if (shown.isDictionary() && shown.get("HaveShowWorkFlowGuide").boolValue())
+    if (QXFirstUseGuide::hasShown(shown, "HaveShowWorkFlowGuide"))
         return;
     Value updated = shown.isDictionary() ? shown.copy() : Value::dictionary();
     updated.set("HaveShowWorkFlowGuide", 1);
@@ -491,18 +492,11 @@ void QXWFDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    Size screen = screenSize();
-    char name[64];
-    std::snprintf(name, sizeof name, "%ldx%ld_5", static_cast<long>(screen.width), static_cast<long>(screen.height));
-    m_guidePage = std::make_shared<ImageView>(window->bounds());
-    m_guidePage->setUserInteractionEnabled(true);
-    m_guidePage->setImage(ImageCatalog::named(name));
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
+    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 5, 5, [weakSelf] {
         if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
             self->guidePageTaped();
     });
-    m_guidePage->addGestureRecognizer(tap);
     window->addSubview(m_guidePage);
 }
 

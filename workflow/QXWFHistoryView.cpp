@@ -124,15 +124,15 @@ void QXWFHistoryView::viewDidAppear()
     std::weak_ptr<View> weakSelf = weak_from_this();
     std::weak_ptr<QXWFDataProcessor> weakProcessor = processor;
     bool hasInstance = !processor->wfInstanceId().isNoneOrNull() && !(processor->wfInstanceId().isString() && processor->wfInstanceId().stringValue().empty());
-    processor->getWFRunResultWithFinishedBlock([weakSelf, weakProcessor, hasInstance](bool success, const Value& message) {
+    processor->getWFRunResultWithFinishedBlock([weakSelf, weakProcessor, hasInstance](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXWFHistoryView>(weakSelf.lock());
         auto processor = weakProcessor.lock();
         if (!self)
             return;
-        if (!success && hasInstance) {
+        if (!outcome.success() && hasInstance) {
             // An error is not an empty history: say so, and ask again when the tab shows again.
             self->m_isFirstShow = true;
-            self->drawNotice(message.isString() && !message.stringValue().empty() ? "审批历史加载失败：" + message.stringValue() : "审批历史加载失败");
+            self->drawNotice(outcome.message().isString() && !outcome.message().stringValue().empty() ? "审批历史加载失败：" + outcome.message().stringValue() : "审批历史加载失败");
             QXProgressHUD::hideProgress();
             return;
         }

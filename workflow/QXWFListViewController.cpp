@@ -83,7 +83,7 @@ void QXWFListViewController::viewDidLoad()
     }
     bar->showProgress();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
@@ -336,7 +336,7 @@ void QXWFListViewController::addRefeshHeader()
 void QXWFListViewController::reloadWFListData()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
@@ -354,7 +354,7 @@ void QXWFListViewController::isNeedFooter()
     if (!table)
         return;
     auto processor = dataProcessor();
-    if (processor->listDataCount() >= processor->listTotalNum()) {
+    if (!processor->hasMoreListPages()) {
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
@@ -363,7 +363,7 @@ void QXWFListViewController::isNeedFooter()
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
-        self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
             auto again = lock<QXWFListViewController>(weakSelf);
             if (!again)
                 return;
@@ -467,13 +467,13 @@ void QXWFListViewController::deleteSelectedItems()
     }
     auto chosen = m_selectedListModelArray;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](bool success, const Value& message) {
+    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](const QXOutcome& outcome) {
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
-        if (!success) {
+        if (!outcome.success()) {
             // The rows stay where they were, in the list and in the search results, still chosen.
-            QXProgressHUD::alertWithTitle("删除失败", message);
+            QXProgressHUD::alertWithTitle("删除失败", outcome.message());
             return;
         }
         // Deleted items leave a search result that stays on screen; the processor renewed the
@@ -604,9 +604,9 @@ void QXWFListViewController::commonQuery()
         return;
     Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](bool success, const Value&) {
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](const QXOutcome& outcome) {
         auto self = lock<QXWFListViewController>(weakSelf);
-        if (!self || !success)
+        if (!self || !outcome.success())
             return;
         self->whenSearchDone();
         self->endSearch();
@@ -663,8 +663,8 @@ void QXWFListViewController::searchWithQueryConditions(const Value& conditions)
     if (!conditions.isArray() || conditions.count() == 0)
         return;
     auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
-    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [self](bool success, const Value&) {
-        if (success)
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [self](const QXOutcome& outcome) {
+        if (outcome.success())
             self->whenSearchDone();
     });
 }

@@ -291,7 +291,7 @@ TEST_F(LogonFlowTest, PasswordChangedDuringTheLaunchImageEndsOnTheLogonScreen)
     // image still shows.
     ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
     size_t before = server.requests().size();
-    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, const QXOutcome&) { });
     ASSERT_TRUE(waitForServer(before + 1));
     settle();
     EXPECT_FALSE(session->userActive());
@@ -317,7 +317,7 @@ TEST_F(LogonFlowTest, PasswordChangedInSeveralAnswersEndsTheSessionOnceWithOneNo
     ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
     size_t before = server.requests().size();
     for (int i = 0; i < 3; ++i)
-        QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+        QXDataService::getServerTimeWithFinishedBlock([](const Date&, const QXOutcome&) { });
     ASSERT_TRUE(waitForServer(before + 3));
     settle();
     RunLoop::main().advance(1);
@@ -329,7 +329,7 @@ TEST_F(LogonFlowTest, PasswordChangedInSeveralAnswersEndsTheSessionOnceWithOneNo
     ASSERT_TRUE(m_logon->tabBarController());
     ASSERT_TRUE(server.changePassword("zhangwei", "changed-again"));
     before = server.requests().size();
-    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, const QXOutcome&) { });
     ASSERT_TRUE(waitForServer(before + 1));
     settle();
     RunLoop::main().advance(1);

@@ -93,9 +93,9 @@ void QXFormDataViewController::viewDidLoad()
     m_loading = true;
 
     if (rowIsValid() && !m_roleActionModel) {
-        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, [weakSelf](const std::shared_ptr<QXRoleActionModel>& rights, bool success) {
+        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, [weakSelf](const std::shared_ptr<QXRoleActionModel>& rights, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
-            if (!self || !success)
+            if (!self || !outcome.success())
                 return;
             self->m_roleActionModel = rights;
             self->loadFormData();
@@ -134,7 +134,7 @@ void QXFormDataViewController::loadFormData()
     rights->setMyU(!rowIsBlock());
     processor->setObjRoleActionModel(rights);
     std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    processor->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    processor->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -282,10 +282,10 @@ void QXFormDataViewController::saveWithStatus(bool submit)
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
     auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](bool success, const Value& extra) {
-        if (!success) {
+    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](const QXOutcome& outcome, const Value&) {
+        if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
-            QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), extra);
+            QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), outcome.message());
             return;
         }
         if (submit && !(self->m_roleActionModel && (self->m_roleActionModel->mySU() || self->m_roleActionModel->myU()))) {
@@ -327,13 +327,13 @@ void showLoadFailure(const Value& message)
 void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
 {
     std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](bool success, const Value& extra) {
+    dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
         self->dataRender()->viewRefresh();
-        if (!success)
-            showLoadFailure(extra);
+        if (!outcome.success())
+            showLoadFailure(outcome.message());
         else if (announceSuccess)
             QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
     });
