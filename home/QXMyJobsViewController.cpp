@@ -12,8 +12,8 @@
 #include "me/QXArticleListViewController.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
-#include "net/QXLogonViewController.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXRootTabBarOwner.h"
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Font.h"
@@ -465,7 +465,7 @@ void QXMyJobsViewController::openFromEntrance(const std::shared_ptr<Label>& coun
         m_pushNum = saturatingSubtract(m_pushNum, Value(countLabel->text()).integerValue());
     countLabel->removeFromSuperview();
     countLabel->setText("");
-    if (auto root = session.rootViewController())
+    if (auto root = session.rootTabBarOwner())
         root->changeFocusIconWithPushNum(static_cast<long>(m_pushNum));
     if (auto navigation = navigationController())
         navigation->pushViewController(std::move(page), true);
@@ -521,7 +521,7 @@ void QXMyJobsViewController::getMyMessageCount()
             int64_t news = data.get("3").integerValue();
             self->m_pushNum = saturatingAdd(self->m_pushNum, news);
             self->showCount(self->articleNumLabel(), news);
-            if (auto root = QXSessionState::shared().rootViewController())
+            if (auto root = QXSessionState::shared().rootTabBarOwner())
                 root->changeFocusIconWithPushNum(static_cast<long>(self->m_pushNum));
             self->m_getMessageCountDone = true;
             self->endRefreshing();

@@ -20,7 +20,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"

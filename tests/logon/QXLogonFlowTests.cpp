@@ -2,17 +2,17 @@
 // users written back, the failure count that brings up the captcha page, automatic log-on at start,
 // the map kits, the tab bar, and try-out log-ons.
 
-#include "ServerTestFixture.h"
+#include "../net/ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXAuthCodeViewController.h"
-#include "net/QXCheckBox.h"
+#include "logon/QXAuthCodeViewController.h"
+#include "foundation/QXCheckBox.h"
 #include "net/QXDataService.h"
-#include "net/QXExperienceViewController.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXExperienceViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/base/Date.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
