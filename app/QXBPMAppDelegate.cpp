@@ -13,7 +13,7 @@
 #include "app/QXLogonServices.h"
 #include "app/QXScreenOpeners.h"
 #include "home/QXMyJobsViewController.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileSystem.h"
@@ -109,6 +109,11 @@ QXBPMAppDelegate::~QXBPMAppDelegate()
         NotificationCenter::defaultCenter().removeObserver(token);
     if (m_lifecycleObserver)
         ApplicationState::shared().removeObserver(m_lifecycleObserver);
+}
+
+std::shared_ptr<QXRootTabBarOwner> QXBPMAppDelegate::rootTabBarOwner() const
+{
+    return m_rootViewController;
 }
 
 std::shared_ptr<QXBPMAppDelegate> QXBPMAppDelegate::sharedDelegate()

@@ -99,7 +99,8 @@ public:
     std::shared_ptr<qx::Window> window() const override { return m_window; }
     std::shared_ptr<qx::ViewController> currentViewController() const override { return m_currentViewController.lock(); }
     void setCurrentViewController(const std::shared_ptr<qx::ViewController>& controller) { m_currentViewController = controller; }
-    std::shared_ptr<QXLogonViewController> rootViewController() const override { return m_rootViewController; }
+    std::shared_ptr<QXLogonViewController> rootViewController() const { return m_rootViewController; }
+    std::shared_ptr<QXRootTabBarOwner> rootTabBarOwner() const override;
     void setRootViewController(std::shared_ptr<QXLogonViewController> controller) { m_rootViewController = std::move(controller); }
 
     // The local store, built on first use.

@@ -5,7 +5,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/NavigationController.h"

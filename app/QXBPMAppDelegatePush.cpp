@@ -1,7 +1,7 @@
 #include "app/QXBPMAppDelegate.h"
 
 #include "app/QXPushBannerView.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/media/Vibration.h"

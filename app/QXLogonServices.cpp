@@ -7,7 +7,7 @@
 #include "home/QXMyFocusViewController.h"
 #include "home/QXMyJobsViewController.h"
 #include "me/QXMeViewController.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/maps/AMapSearchServices.h"
 #include "platform/maps/BMKGeneralDelegate.h"
 #include "platform/maps/BMKMapManager.h"

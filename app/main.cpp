@@ -1,6 +1,6 @@
 #include "app/QXBPMAppDelegate.h"
 #include "home/QXMyJobsViewController.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"

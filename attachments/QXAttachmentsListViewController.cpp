@@ -490,8 +490,8 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(joinedIds(records)),
-        [weakSelf, weakField, records](const std::shared_ptr<QXNetDataModel>&, bool success) {
-            if (!success) {
+        [weakSelf, weakField, records](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
+            if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
                 QXAlertView::initWithTitle("删除失败", Value(""), "确定", Value())->show();
                 return;
@@ -501,10 +501,10 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
             if (!field)
                 return;
             QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-                [weakSelf, weakField](const Value& list, bool loaded) {
+                [weakSelf, weakField](const Value& list, const QXOutcome& outcome) {
                     auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock());
                     auto field = weakField.lock();
-                    if (!loaded) {
+                    if (!outcome.success()) {
                         QXProgressHUD::hudDismiss();
                         QXAlertView::initWithTitle("刷新列表失败", Value(""), "确定", Value())->show();
                         return;

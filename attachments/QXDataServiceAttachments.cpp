@@ -182,7 +182,7 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
     // Without a portrait the user gets a text avatar of the name, reported with NO.
     auto avatar = [userName, userId, imageWidth, finishedBlock] {
         QXDataService::getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXDataService::QXTextImageTypeAvatar,
-            [finishedBlock](const qx::Image& image, bool) {
+            [finishedBlock](const qx::Image& image, const QXOutcome&) {
                 if (finishedBlock)
                     finishedBlock(image, false);
             });

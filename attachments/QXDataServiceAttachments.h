@@ -23,7 +23,8 @@ public:
     using CleanupBlock = std::function<void(bool keep)>;
     using DownloadProgressBlock = std::function<void(uint64_t received, uint64_t expected, const std::string& data)>;
     using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, bool success, CleanupBlock cleanup)>;
-    using ImageDoneBlock = QXDataService::ImageDoneBlock;
+    // A picture always comes; the flag says whether it is the user's own portrait.
+    using ImageDoneBlock = std::function<void(const qx::Image& image, bool isPortrait)>;
 
     QXDataServiceAttachments() = delete;
 

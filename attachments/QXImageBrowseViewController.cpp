@@ -63,13 +63,22 @@ QXImageBrowseViewController::~QXImageBrowseViewController() = default;
 size_t QXImageBrowseViewController::count() const
 {
     switch (m_imageBrowseType) {
-    case 2:
+    case QXImageBrowseType::AlbumPhotos:
         return m_localImages.size();
-    case 4:
+    case QXImageBrowseType::CommentImages:
         return m_imageMessages.size();
-    default:
-        return m_attachments.size();
+    case QXImageBrowseType::FieldCell:
+    case QXImageBrowseType::FieldImageList:
+    case QXImageBrowseType::ReportPictures:
+    case QXImageBrowseType::Portrait:
+        break;
     }
+    return m_attachments.size();
+}
+
+bool QXImageBrowseViewController::showsFieldFiles() const
+{
+    return m_imageBrowseType == QXImageBrowseType::FieldCell || m_imageBrowseType == QXImageBrowseType::FieldImageList;
 }
 
 std::shared_ptr<QXAttachmentsModel> QXImageBrowseViewController::attachmentAt(long index) const
@@ -86,7 +95,7 @@ void QXImageBrowseViewController::viewDidLoad()
     if (!customNavigationBar(*this))
         setCustomNavigationBar(*this, QXUIFactory::addCustomNavigationBarFormViewController(*this));
     // Records that the caller did not hand over are read from its list.
-    if (m_attachments.empty() && m_imageBrowseType != 2 && m_imageBrowseType != 4 && m_dataSourceArray.isArray()) {
+    if (m_attachments.empty() && m_imageBrowseType != QXImageBrowseType::AlbumPhotos && m_imageBrowseType != QXImageBrowseType::CommentImages && m_dataSourceArray.isArray()) {
         for (auto& item : m_dataSourceArray.items()) {
             if (!item.isDictionary())
                 continue;
@@ -118,7 +127,7 @@ void QXImageBrowseViewController::createUI()
     if (bar)
         view()->bringSubviewToFront(bar.get());
     strip->reloadDataAtIndex(static_cast<long>(m_firstIndex));
-    if (m_imageBrowseType == 0 || m_imageBrowseType == 1) {
+    if (showsFieldFiles()) {
         view()->addSubview(captionBarMade());
         m_currentAttachmentsModel = attachmentAt(static_cast<long>(m_firstIndex));
         view()->addSubview(actionsBarMade());
@@ -151,7 +160,7 @@ std::shared_ptr<View> QXImageBrowseViewController::captionBarMade()
         m_captionLabel->setTextColor(Color::whiteColor());
         m_captionLabel->setNumberOfLines(0);
         m_captionBar->addSubview(m_captionLabel);
-        if (m_imageBrowseType == 0) {
+        if (m_imageBrowseType == QXImageBrowseType::FieldCell) {
             std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
             auto all = whiteTextButton(Rect(screen.width - 100, 0, 90, 35), "查看全部 >");
             all->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
@@ -274,10 +283,10 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
     }
     std::shared_ptr<ImageView> imageView = page->imageView();
     size_t at = static_cast<size_t>(index);
-    if (m_imageBrowseType == 2) {
+    if (m_imageBrowseType == QXImageBrowseType::AlbumPhotos) {
         if (at < m_localImages.size() && m_localImages[at]->imageAsset())
             imageView->setImage(m_localImages[at]->imageAsset()->thumbnail(std::max(screenSize().width, screenSize().height) * 2));
-    } else if (m_imageBrowseType == 4) {
+    } else if (m_imageBrowseType == QXImageBrowseType::CommentImages) {
         imageView->setTag(static_cast<int>(index));
         imageView->setImage(ImageCatalog::named("icon_iamge_default"));
         if (at < m_imageMessages.size()) {
@@ -313,11 +322,11 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
 
 void QXImageBrowseViewController::photoAlbumViewDidShowCellAtIndex(QXPhotoAlbumView&, long index)
 {
-    if (m_imageBrowseType == 2) {
+    if (m_imageBrowseType == QXImageBrowseType::AlbumPhotos) {
         size_t at = static_cast<size_t>(index);
         if (at < m_localImages.size() && m_localImages[at]->imageAsset())
             setTitle(m_localImages[at]->imageAsset()->fileName());
-    } else if (m_imageBrowseType == 0 || m_imageBrowseType == 1) {
+    } else if (showsFieldFiles()) {
         auto record = attachmentAt(index);
         if (!record)
             return;
@@ -351,7 +360,7 @@ void QXImageBrowseViewController::layoutBars(bool hidden)
 
 void QXImageBrowseViewController::photoAlbumViewDidSelectedCellAtIndex(QXPhotoAlbumView&, long index)
 {
-    if (m_imageBrowseType != 0 && m_imageBrowseType != 1) {
+    if (!showsFieldFiles()) {
         dismissViewControllerAnimated(true);
         return;
     }
@@ -389,11 +398,11 @@ void QXImageBrowseViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
     QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
     std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), record->remoteFileName(),
-        [weakSelf](const std::shared_ptr<QXNetDataModel>&, bool success) {
+        [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (!success) {
+            if (!outcome.success()) {
                 // The data service has told the user; the picture stays.
                 QXProgressHUD::hudDismiss();
                 return;

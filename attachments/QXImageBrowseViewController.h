@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attachments/QXImageBrowseType.h"
 #include "attachments/QXPhotoAlbumViewDataSource.h"
 #include "attachments/QXPhotoAlbumViewDelegate.h"
 #include "platform/base/Value.h"
@@ -21,13 +22,9 @@ class View;
 }
 
 // The one full-screen image viewer, presented modally: a paging strip of zoomable pictures on
-// black. The browse type says what the pictures are:
-//   0  a picture field's files, opened by its cell: caption bar with "查看全部 >" and actions bar;
-//   1  the same, opened by the field's image list: no "查看全部 >";
-//   2  album photos not uploaded yet;  3  report and track pictures;  4  comment image messages;
-//   5  a portrait.
-// For types 0 and 1 a tap shows or hides the bars while the field may be edited, and the actions
-// bar then offers to delete the picture on the server; every other tap closes the browser.
+// black. The browse type (QXImageBrowseType) says what the pictures are. For a picture field's
+// files a tap shows or hides the bars while the field may be edited, and the actions bar then
+// offers to delete the picture on the server; every other tap closes the browser.
 class QXImageBrowseViewController : public qx::ViewController,
                                     public QXPhotoAlbumViewDataSource,
                                     public QXPhotoAlbumViewDelegate,
@@ -45,16 +42,16 @@ public:
     // The caller's list as it keeps it (for a picture field, the field's value).
     const qx::Value& dataSourceArray() const { return m_dataSourceArray; }
     void setDataSourceArray(qx::Value value) { m_dataSourceArray = std::move(value); }
-    // The pictures by kind: attachment records (types 0, 1, 3, 5), album photos (type 2) or image
-    // messages (type 4). Records not given are made from the list's dictionaries.
+    // The pictures by kind: attachment records (a field's files, report pictures, a portrait), album
+    // photos or image messages. Records not given are made from the list's dictionaries.
     void setAttachments(std::vector<std::shared_ptr<QXAttachmentsModel>> attachments) { m_attachments = std::move(attachments); }
     const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachments() const { return m_attachments; }
     void setLocalImages(std::vector<std::shared_ptr<QXLocalImageModel>> images) { m_localImages = std::move(images); }
     void setImageMessages(std::vector<std::shared_ptr<QXImageMessageFile>> messages) { m_imageMessages = std::move(messages); }
     int64_t firstIndex() const { return m_firstIndex; }
     void setFirstIndex(int64_t index) { m_firstIndex = index; }
-    int64_t imageBrowseType() const { return m_imageBrowseType; }
-    void setImageBrowseType(int64_t type) { m_imageBrowseType = type; }
+    QXImageBrowseType imageBrowseType() const { return m_imageBrowseType; }
+    void setImageBrowseType(QXImageBrowseType type) { m_imageBrowseType = type; }
     std::shared_ptr<QXAttachmentsModel> currentAttachmentsModel() const { return m_currentAttachmentsModel.lock(); }
 
     void exitAction(qx::Button*);
@@ -85,6 +82,8 @@ private:
     std::shared_ptr<qx::View> actionsBarMade();
     std::shared_ptr<qx::Button> deleteButtonMade();
     std::shared_ptr<QXAttachmentsModel> attachmentAt(long index) const;
+    // Whether the pictures are a picture field's files, which have the bars and may be deleted.
+    bool showsFieldFiles() const;
     void layoutBars(bool hidden);
     size_t count() const;
 
@@ -93,7 +92,7 @@ private:
     std::vector<std::shared_ptr<QXLocalImageModel>> m_localImages;
     std::vector<std::shared_ptr<QXImageMessageFile>> m_imageMessages;
     std::weak_ptr<QXAttachmentsModel> m_currentAttachmentsModel;
-    int64_t m_imageBrowseType { 0 };
+    QXImageBrowseType m_imageBrowseType { QXImageBrowseType::FieldCell };
     int64_t m_firstIndex { 0 };
     std::shared_ptr<QXPhotoAlbumView> m_photoAlbumView;
     std::shared_ptr<qx::View> m_captionBar;

@@ -38,10 +38,6 @@ Size screenSize()
     return Screen::mainScreen().bounds().size;
 }
 
-bool isOn(const Value& flag)
-{
-    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
-}
 
 // The sheet holds its delegate weakly; this one lives until a button is tapped.
 class AddSheetHandler : public ActionSheetDelegate {
@@ -286,7 +282,7 @@ void QXImageListViewController::didSelectedImageWithAttachmentsModel(const std::
     browser->setDataSourceArray(field->value());
     browser->setAttachments(records);
     browser->setFirstIndex(found == records.end() ? 0 : found - records.begin());
-    browser->setImageBrowseType(1);
+    browser->setImageBrowseType(QXImageBrowseType::FieldImageList);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     (current ? *current : static_cast<ViewController&>(*this)).presentViewController(browser, true);
 }
@@ -322,11 +318,11 @@ void QXImageListViewController::actionButtonClicked()
             }
             QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
             QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(ids),
-                [weakSelf](const std::shared_ptr<QXNetDataModel>&, bool success) {
+                [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
                     auto self = weakSelf.lock();
                     if (!self)
                         return;
-                    if (!success) {
+                    if (!outcome.success()) {
                         // The marks went with the request; the selection follows them so that
                         // the screen and the list agree.
                         QXProgressHUD::hudDismiss();
@@ -353,10 +349,10 @@ void QXImageListViewController::reDownloadImages()
     std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-        [weakSelf, weakField](const Value& result, bool success) {
+        [weakSelf, weakField](const Value& result, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             auto field = weakField.lock();
-            if (!success) {
+            if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
                 return;
             }
@@ -384,8 +380,8 @@ void QXImageListViewController::addImages()
     if (!field)
         return;
     std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
-    if (isOn(field->cameraOnly())) {
-        if (isOn(field->addWaterMark()) && !QXCommonUtil::checkNotNull(field->realDataSource())) {
+    if (field->cameraOnly().boolValue()) {
+        if (field->addWaterMark().boolValue() && !QXCommonUtil::checkNotNull(field->realDataSource())) {
             if (!QXCommonUtil::checkLocationServicesAuthStatus())
                 return;
             if (!UserDefaults::standardUserDefaults().boolValue("SkipWaterMarkAlert")) {

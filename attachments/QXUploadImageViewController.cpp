@@ -13,7 +13,7 @@
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
@@ -46,10 +46,6 @@ Size screenSize()
     return Screen::mainScreen().bounds().size;
 }
 
-bool isOn(const Value& flag)
-{
-    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
-}
 
 std::string text(const Value& value)
 {
@@ -139,7 +135,7 @@ void QXUploadImageViewController::viewDidAppear(bool animated)
         m_appearedOnce = true;
         if (m_openType == "camera") {
             auto field = pictureFieldModel();
-            if (field && isOn(field->cameraOnly()) && isOn(field->addWaterMark()) && !QXCommonUtil::checkNotNull(field->realDataSource()))
+            if (field && field->cameraOnly().boolValue() && field->addWaterMark().boolValue() && !QXCommonUtil::checkNotNull(field->realDataSource()))
                 askForPlaceThenOpenCamera();
             else
                 openCamera();
@@ -380,9 +376,9 @@ void QXUploadImageViewController::didTakePhoto(const Image& shot)
         self->m_picker = nullptr;
         self->dismissViewControllerAnimated(true);
     };
-    if (field && isOn(field->cameraOnly()) && isOn(field->addWaterMark())) {
+    if (field && field->cameraOnly().boolValue() && field->addWaterMark().boolValue()) {
         std::string place = text(field->realDataSource());
-        QXDataService::getServerTimeWithFinishedBlock([save, shot, place](const Date& time, bool) {
+        QXDataService::getServerTimeWithFinishedBlock([save, shot, place](const Date& time, const QXOutcome&) {
             save(QXCommonUtil::addText(shot, waterMarkText(time.format("yyyy-MM-dd HH:mm:ss"), place)));
         });
         return;
@@ -445,9 +441,9 @@ void QXUploadImageViewController::addImage()
         return;
     }
     auto field = pictureFieldModel();
-    if (field && isOn(field->cameraOnly())) {
+    if (field && field->cameraOnly().boolValue()) {
         // A watermark needs a place; one asked for earlier is kept in the field.
-        if (isOn(field->addWaterMark()) && !QXCommonUtil::checkNotNull(field->realDataSource()))
+        if (field->addWaterMark().boolValue() && !QXCommonUtil::checkNotNull(field->realDataSource()))
             askForPlaceThenOpenCamera();
         else
             openCamera();
@@ -475,7 +471,7 @@ void QXUploadImageViewController::uploadImageViewTouchedUpInside(QXUploadImageVi
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setLocalImages(m_localImages);
     browser->setFirstIndex(cell.tag());
-    browser->setImageBrowseType(2);
+    browser->setImageBrowseType(QXImageBrowseType::AlbumPhotos);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     presentViewController(browser, true);
 }
@@ -619,8 +615,8 @@ void QXUploadImageViewController::finishBatch()
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     if (field) {
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakField](const Value& result, bool success) {
-                if (!success)
+            [weakField](const Value& result, const QXOutcome& outcome) {
+                if (!outcome.success())
                     return;
                 if (auto field = weakField.lock())
                     field->setValue(result);

@@ -14,6 +14,7 @@
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXOutcome.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/UserDefaults.h"
@@ -94,7 +95,7 @@ void QXRegisterAttendanceViewController::viewDidLoad()
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, bool) {
+    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, const QXOutcome&) {
         auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
         if (!self)
             return;
@@ -240,7 +241,7 @@ void QXRegisterAttendanceViewController::freshTimeLabel()
 void QXRegisterAttendanceViewController::reviseServerTime()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, bool) {
+    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, const QXOutcome&) {
         if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
             self->m_serverDate = time;
     });

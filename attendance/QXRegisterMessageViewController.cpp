@@ -11,6 +11,7 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
+#include "net/QXOutcome.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -112,10 +113,11 @@ void QXRegisterMessageViewController::createUI()
 void QXRegisterMessageViewController::loadRegisterForm()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](bool success, const Value&) {
+    formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = lockForm(weakSelf);
         if (!self)
             return;
+        bool success = outcome.success();
         // Without the template (or the open record) no field can be written: storing anyway would
         // report success for an empty record.
         if (!success || self->formDataProcessor()->formDicWithFieldId()->empty()) {
@@ -196,9 +198,9 @@ void QXRegisterMessageViewController::submitRegisterMessage()
     m_saving = true;
     unsigned attempt = ++m_saveAttempt;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->saveFormDataWithStatus(Value("true"), false, [weakSelf, attempt](bool success, const Value& message) {
+    processor->saveFormDataWithStatus(Value("true"), false, [weakSelf, attempt](const QXOutcome& outcome, const Value&) {
         if (auto self = lockForm(weakSelf))
-            self->saveAnswered(success, message, attempt);
+            self->saveAnswered(outcome.success(), outcome.message(), attempt);
     });
     RunLoop::main().postAfter(saveTimeLimit, [weakSelf, attempt] {
         if (auto self = lockForm(weakSelf))

@@ -113,13 +113,25 @@ struct FormStore::State {
     Answer saveFormData(const Fields& fields, const Saver& saver)
     {
         std::string tplId = field(fields, "formTplId").value_or("");
-        Json* tpl = findTemplate(tplId);
-        if (!tpl)
+        if (!findTemplate(tplId))
             return failure("表单模板不存在");
         Json data = Json::parse(field(fields, "JsonFormData").value_or("{}"), nullptr, false);
-        if (!data.is_object())
-            return failure("表单数据格式不正确");
-        std::string instanceId = field(fields, "formInstanceId").value_or("");
+        std::string error;
+        auto saved = save(tplId, field(fields, "formInstanceId").value_or(""), data, field(fields, "isSubmit").value_or("false") == "true", saver, error);
+        return saved ? success(*saved) : failure(error);
+    }
+
+    std::optional<std::string> save(const std::string& tplId, std::string instanceId, const Json& data, bool isSubmit, const Saver& saver, std::string& error)
+    {
+        Json* tpl = findTemplate(tplId);
+        if (!tpl) {
+            error = "表单模板不存在";
+            return std::nullopt;
+        }
+        if (!data.is_object()) {
+            error = "表单数据格式不正确";
+            return std::nullopt;
+        }
         Json* instance = nullptr;
         if (instanceId.empty()) {
             instanceId = "inst-new-" + std::to_string(nextId++);
@@ -147,8 +159,10 @@ struct FormStore::State {
             instance = &instances.back();
         } else {
             instance = findInstance(tplId, instanceId);
-            if (!instance)
-                return failure("表单实例不存在");
+            if (!instance) {
+                error = "表单实例不存在";
+                return std::nullopt;
+            }
             (*instance)["ModifyByName"] = saver.name;
             (*instance)["ModifyTime"] = saver.time;
         }
@@ -170,8 +184,8 @@ struct FormStore::State {
                 }
             }
         }
-        (*instance)["Status"] = field(fields, "isSubmit").value_or("false") == "true" ? "submitted" : "draft";
-        return success(instanceId);
+        (*instance)["Status"] = isSubmit ? "submitted" : "draft";
+        return instanceId;
     }
 
     // A list row: the instance's id, times, status and people, and its plain values by field name.
@@ -518,6 +532,27 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
     if (state.lookups)
         return state.lookups->perform(action, fields);
     return std::nullopt;
+}
+
+const Json* FormStore::formTemplate(const std::string& formTplId) const
+{
+    return m_state->findTemplate(formTplId);
+}
+
+const Json* FormStore::instanceCells(const std::string& formTplId, const std::string& instanceId) const
+{
+    Json* instance = m_state->findInstance(formTplId, instanceId);
+    return instance ? &(*instance)["cells"] : nullptr;
+}
+
+std::optional<std::string> FormStore::save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
+    const Saver& saver, std::string* error)
+{
+    std::string reason;
+    auto saved = m_state->save(formTplId, instanceId, values, isSubmit, saver, reason);
+    if (!saved && error)
+        *error = reason;
+    return saved;
 }
 
 } // namespace devserver

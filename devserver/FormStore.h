@@ -2,6 +2,8 @@
 
 #include "devserver/Answer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +19,8 @@ namespace devserver {
 // Not thread-safe: the server calls it under its lock.
 class FormStore {
 public:
+    using Json = nlohmann::ordered_json;
+
     static std::unique_ptr<FormStore> load(const std::string& directory, std::string* error);
     ~FormStore();
 
@@ -33,6 +37,17 @@ public:
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
     // The template as "getFormTemplate" answers it, or null when there is none with that id.
     nlohmann::ordered_json templateData(const std::string& formTplId) const;
+
+    // What the workflow engine reads and writes of its instances' main forms, without going through
+    // the actions. The template as stored, or null when there is none.
+    const Json* formTemplate(const std::string& formTplId) const;
+    // The stored cells of an instance, or null when there is none.
+    const Json* instanceCells(const std::string& formTplId, const std::string& instanceId) const;
+    // Saves values (by field name; a list field's lines under its sub-form id, each with its
+    // "Action") into an instance, or into a new one when the id is empty, as "saveFormData" does.
+    // Answers the instance's id, or nothing with the reason in the error.
+    std::optional<std::string> save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
+        const Saver&, std::string* error = nullptr);
 
 private:
     FormStore();

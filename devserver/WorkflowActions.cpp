@@ -15,17 +15,7 @@ void registerWorkflowActions(ActionTable& table)
     table.add("getDetailToDoList", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         return pageOf(tenant.perUser(tenant.todos, textOf(user, "LoginName"), Json::array()), fields);
     });
-    static const char* const engineActions[] = {
-        "getWFNodeList", "getListWorkflowData", "deleteWFInstance", "getWFDataInstances", "getWFTemplate", "getWFRunResult",
-        "saveWorkflowInstance", "saveAndUpdateWFStatus", "splitAndUpdateWFStatus", "getStartOrActorWFTemplate", "getAllRoles",
-        "getAllPositions",
-    };
-    for (const char* action : engineActions) {
-        table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-            auto answer = tenant.workflows->perform(name, fields, textOf(user, "LoginName"));
-            return answer ? *answer : unknownAction(name);
-        });
-    }
+    WorkflowEngine::registerActions(table);
 }
 
 } // namespace devserver

@@ -1,7 +1,9 @@
 #include "devserver/WorkflowEngine.h"
 
+#include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
 #include "devserver/FormStore.h"
+#include "devserver/TenantState.h"
 
 #include <algorithm>
 #include <array>
@@ -437,40 +439,24 @@ struct WorkflowEngine::State {
 
     // Forms.
 
-    std::optional<Json> formAction(const std::string& action, const Fields& fields)
-    {
-        auto answer = tenant.forms->perform(action, fields);
-        if (!answer)
-            return std::nullopt;
-        Json body = Json::parse(answer->body, nullptr, false);
-        if (body.is_discarded() || !body["dto"].value("success", false))
-            return std::nullopt;
-        return body["dto"]["data"];
-    }
-
     // Saves form data into a record of the form store and answers the record id.
-    std::optional<std::string> saveForm(const std::string& formTplId, const std::string& recordId, const std::string& jsonFormData, bool isSubmit)
+    std::optional<std::string> saveForm(const std::string& formTplId, const std::string& recordId, const Json& values, bool isSubmit)
     {
-        auto data = formAction("saveFormData",
-            { { "formTplId", formTplId }, { "formInstanceId", recordId }, { "JsonFormData", jsonFormData.empty() ? "{}" : jsonFormData },
-                { "isSubmit", isSubmit ? "true" : "false" } });
-        if (!data || !data->is_string())
-            return std::nullopt;
-        return data->get<std::string>();
+        return tenant.forms->save(formTplId, recordId, values, isSubmit, FormStore::Saver());
     }
 
     Json mainFormOf(Json& tpl) { return tpl.value("mainForm", Json::object()); }
 
     // The demonstration data writes list lines under their field name; the form store takes them under
     // the sub-form id with an action each.
-    std::string formDataForStore(const std::string& formTplId, const Json& values)
+    Json formDataForStore(const std::string& formTplId, const Json& values)
     {
         Json data = Json::object();
-        auto tpl = formAction("getFormTemplate", { { "formTplId", formTplId } });
+        const Json* tpl = tenant.forms->formTemplate(formTplId);
         for (auto& [key, value] : values.items()) {
             std::string subForm;
             if (tpl) {
-                for (auto& definition : (*tpl)["fields"]) {
+                for (auto& definition : tpl->value("fields", Json::array())) {
                     if (textOf(definition, "FieldName") == key && definition.value("ControlTypes", 0) == 10)
                         subForm = textOf(definition, "DataSource");
                 }
@@ -486,7 +472,7 @@ struct WorkflowEngine::State {
             }
             data[subForm] = lines;
         }
-        return data.dump();
+        return data;
     }
 
     // Applies the "jsonForms" of a request to the instance's main form record.
@@ -504,7 +490,7 @@ struct WorkflowEngine::State {
             Json parsed = Json::parse(data, nullptr, false);
             if (parsed.is_discarded() || !parsed.is_object())
                 return "参数 JsonFormData 格式不正确";
-            auto saved = saveForm(formTplId, recordId, data, textOf(entry, "isSubmit") == "true");
+            auto saved = saveForm(formTplId, recordId, parsed, textOf(entry, "isSubmit") == "true");
             if (!saved)
                 return "主表单保存失败";
             instance["formRecordId"] = *saved;
@@ -512,7 +498,7 @@ struct WorkflowEngine::State {
                 instance["title"] = parsed["Title"];
         }
         if (textOf(instance, "formRecordId").empty()) {
-            auto saved = saveForm(mainTplId, "", "{}", false);
+            auto saved = saveForm(mainTplId, "", Json::object(), false);
             if (!saved)
                 return "主表单保存失败";
             instance["formRecordId"] = *saved;
@@ -1156,8 +1142,8 @@ struct WorkflowEngine::State {
             return "当前节点不能分拆审批";
         std::string formTplId = textOf(mainFormOf(tpl), "ObjTplId");
         std::string recordId = textOf(instance, "formRecordId");
-        auto formTemplate = formAction("getFormTemplate", { { "formTplId", formTplId } });
-        auto cells = formAction("getFormData", { { "formTplId", formTplId }, { "formInstanceId", recordId } });
+        const Json* formTemplate = tenant.forms->formTemplate(formTplId);
+        const Json* cells = tenant.forms->instanceCells(formTplId, recordId);
         if (!formTemplate || !cells)
             return "主表单不存在";
         Json allowed = current->value("splitItemListFields", Json::array());
@@ -1173,7 +1159,7 @@ struct WorkflowEngine::State {
             if (!lineIds.is_array())
                 continue;
             std::string subForm;
-            for (auto& definition : (*formTemplate)["fields"]) {
+            for (auto& definition : formTemplate->value("fields", Json::array())) {
                 if (textOf(definition, "Id") == fieldId)
                     subForm = textOf(definition, "DataSource");
             }
@@ -1200,8 +1186,8 @@ struct WorkflowEngine::State {
         split["title"] = textOf(instance, "title") + "（分拆）";
         split["createTime"] = now();
         moved["Title"] = split["title"];
-        auto newRecord = saveForm(formTplId, "", moved.dump(), true);
-        if (!newRecord || !saveForm(formTplId, recordId, removed.dump(), false))
+        auto newRecord = saveForm(formTplId, "", moved, true);
+        if (!newRecord || !saveForm(formTplId, recordId, removed, false))
             return "主表单保存失败";
         split["formRecordId"] = *newRecord;
         recordStep(split, textOf(split, "currentNodeId"), login, static_cast<int>(Code::Approve), memo);
@@ -1264,72 +1250,13 @@ bool WorkflowEngine::attach(Tenant tenant, std::string* error)
     return true;
 }
 
-bool WorkflowEngine::handles(const std::string& action)
+namespace {
+
+// The template and instance a request names ("wfTplId", and "wfInstanceId" when it is not empty),
+// for the actions that read one instance.
+template<typename State, typename Then>
+Answer withTemplate(State& state, const Fields& fields, Then then)
 {
-    static const std::array<const char*, 12> actions { "getWFNodeList", "getListWorkflowData", "deleteWFInstance", "getWFDataInstances",
-        "getWFTemplate", "getWFRunResult", "saveWorkflowInstance", "saveAndUpdateWFStatus", "splitAndUpdateWFStatus",
-        "getStartOrActorWFTemplate", "getAllRoles", "getAllPositions" };
-    return std::find(actions.begin(), actions.end(), action) != actions.end();
-}
-
-std::optional<Answer> WorkflowEngine::perform(const std::string& action, const Fields& fields, const std::string& userName)
-{
-    if (!handles(action))
-        return std::nullopt;
-    State& state = *m_state;
-    std::string login = state.loginOf(userName);
-
-    if (action == "getAllRoles")
-        return success(state.allRoles());
-    if (action == "getAllPositions")
-        return success(state.organisationUnits(state.organisation["units"]));
-    if (action == "getListWorkflowData")
-        return state.list(fields, login);
-    if (action == "saveWorkflowInstance")
-        return state.save(fields, login);
-    if (action == "saveAndUpdateWFStatus")
-        return state.act(fields, login, false);
-    if (action == "splitAndUpdateWFStatus")
-        return state.act(fields, login, true);
-
-    if (action == "getStartOrActorWFTemplate") {
-        bool isStart = field(fields, "isStart").value_or("") == "true";
-        Json rows = Json::array();
-        for (auto& tpl : state.templates) {
-            bool any = false;
-            for (auto& instance : state.instances) {
-                if (textOf(instance, "WFTplId") != textOf(tpl, "Id"))
-                    continue;
-                Json condition = { { "id", isStart ? "iStart" : "iHandled" }, { "value1", state.userId(login) } };
-                any = any || state.matches(instance, condition, login);
-            }
-            if (any)
-                rows.push_back({ { "Id", tpl["Id"] }, { "Name", tpl["name"] }, { "HasNewMsg", false } });
-        }
-        return success(rows);
-    }
-
-    if (action == "deleteWFInstance") {
-        auto ids = split(field(fields, "ids").value_or(""), '|');
-        if (ids.empty())
-            return failure("缺少参数：ids");
-        for (auto& id : ids) {
-            Json* instance = state.instance(id);
-            if (!instance)
-                return failure("流程实例不存在：" + id);
-            if (textOf(*instance, "creator") != login)
-                return failure("只能删除自己发起的流程：" + textOf(*instance, "title"));
-        }
-        for (auto& id : ids) {
-            Json* instance = state.instance(id);
-            (*instance)["status"] = 0;
-            state.syncTodos(*instance);
-            state.instances.erase(std::remove_if(state.instances.begin(), state.instances.end(), [&](const Json& candidate) { return textOf(candidate, "Id") == id; }),
-                state.instances.end());
-        }
-        return success();
-    }
-
     Json* tpl = state.findTemplate(field(fields, "wfTplId").value_or(""));
     if (!tpl)
         return failure("流程模板不存在");
@@ -1337,23 +1264,92 @@ std::optional<Answer> WorkflowEngine::perform(const std::string& action, const F
     Json* instance = instanceId.empty() ? nullptr : state.instance(instanceId);
     if (!instanceId.empty() && (!instance || textOf(*instance, "WFTplId") != textOf(*tpl, "Id")))
         return failure("流程实例不存在");
+    return then(*tpl, instance);
+}
 
-    if (action == "getWFNodeList") {
-        Json nodes = Json::array();
-        for (auto& node : (*tpl)["nodes"])
-            nodes.push_back({ { "Id", node["Id"] }, { "Name", node["name"] } });
-        return success(nodes);
+} // namespace
+
+void WorkflowEngine::registerActions(ActionTable& table)
+{
+    using Handler = Answer (*)(State&, const Fields&, const std::string& login);
+    // Every action of the engine, once: the name the client sends and what answers it.
+    static const std::pair<const char*, Handler> actions[] = {
+        { "getAllRoles", [](State& state, const Fields&, const std::string&) { return success(state.allRoles()); } },
+        { "getAllPositions", [](State& state, const Fields&, const std::string&) { return success(state.organisationUnits(state.organisation["units"])); } },
+        { "getListWorkflowData", [](State& state, const Fields& fields, const std::string& login) { return state.list(fields, login); } },
+        { "saveWorkflowInstance", [](State& state, const Fields& fields, const std::string& login) { return state.save(fields, login); } },
+        { "saveAndUpdateWFStatus", [](State& state, const Fields& fields, const std::string& login) { return state.act(fields, login, false); } },
+        { "splitAndUpdateWFStatus", [](State& state, const Fields& fields, const std::string& login) { return state.act(fields, login, true); } },
+        { "getStartOrActorWFTemplate",
+            [](State& state, const Fields& fields, const std::string& login) {
+                bool isStart = field(fields, "isStart").value_or("") == "true";
+                Json rows = Json::array();
+                for (auto& tpl : state.templates) {
+                    bool any = false;
+                    for (auto& instance : state.instances) {
+                        if (textOf(instance, "WFTplId") != textOf(tpl, "Id"))
+                            continue;
+                        Json condition = { { "id", isStart ? "iStart" : "iHandled" }, { "value1", state.userId(login) } };
+                        any = any || state.matches(instance, condition, login);
+                    }
+                    if (any)
+                        rows.push_back({ { "Id", tpl["Id"] }, { "Name", tpl["name"] }, { "HasNewMsg", false } });
+                }
+                return success(rows);
+            } },
+        { "deleteWFInstance",
+            [](State& state, const Fields& fields, const std::string& login) {
+                auto ids = split(field(fields, "ids").value_or(""), '|');
+                if (ids.empty())
+                    return failure("缺少参数：ids");
+                for (auto& id : ids) {
+                    Json* instance = state.instance(id);
+                    if (!instance)
+                        return failure("流程实例不存在：" + id);
+                    if (textOf(*instance, "creator") != login)
+                        return failure("只能删除自己发起的流程：" + textOf(*instance, "title"));
+                }
+                for (auto& id : ids) {
+                    Json* instance = state.instance(id);
+                    (*instance)["status"] = 0;
+                    state.syncTodos(*instance);
+                    state.instances.erase(std::remove_if(state.instances.begin(), state.instances.end(), [&](const Json& candidate) { return textOf(candidate, "Id") == id; }),
+                        state.instances.end());
+                }
+                return success();
+            } },
+        { "getWFNodeList",
+            [](State& state, const Fields& fields, const std::string&) {
+                return withTemplate(state, fields, [](Json& tpl, Json*) {
+                    Json nodes = Json::array();
+                    for (auto& node : tpl["nodes"])
+                        nodes.push_back({ { "Id", node["Id"] }, { "Name", node["name"] } });
+                    return success(nodes);
+                });
+            } },
+        { "getWFTemplate",
+            [](State& state, const Fields& fields, const std::string&) {
+                return withTemplate(state, fields, [&](Json& tpl, Json* instance) { return success(state.templateAnswer(tpl, instance)); });
+            } },
+        { "getWFDataInstances",
+            [](State& state, const Fields& fields, const std::string& login) {
+                return withTemplate(state, fields, [&](Json& tpl, Json* instance) { return success(state.dataInstances(tpl, instance, login)); });
+            } },
+        { "getWFRunResult",
+            [](State& state, const Fields& fields, const std::string&) {
+                return withTemplate(state, fields, [&](Json& tpl, Json* instance) {
+                    if (!instance)
+                        return failure("流程实例不存在");
+                    return success(state.history(tpl, *instance));
+                });
+            } },
+    };
+    for (auto& [name, handler] : actions) {
+        table.add(name, [handler = handler](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+            State& state = *tenant.workflows->m_state;
+            return handler(state, fields, state.loginOf(textOf(user, "LoginName")));
+        });
     }
-    if (action == "getWFTemplate")
-        return success(state.templateAnswer(*tpl, instance));
-    if (action == "getWFDataInstances")
-        return success(state.dataInstances(*tpl, instance, login));
-    if (action == "getWFRunResult") {
-        if (!instance)
-            return failure("流程实例不存在");
-        return success(state.history(*tpl, *instance));
-    }
-    return std::nullopt;
 }
 
 } // namespace devserver

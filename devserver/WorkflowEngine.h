@@ -15,6 +15,7 @@
 
 namespace devserver {
 
+class ActionTable;
 class FormStore;
 
 // Workflow templates as graphs of nodes and transitions (a start node, approval nodes whose actors
@@ -49,11 +50,9 @@ public:
     // the to-do lists of the users they stand with.
     bool attach(Tenant, std::string* error);
 
-    // Answers a workflow or organisation action for a logged-on user, or nothing when the action is
-    // not one of the engine's.
-    std::optional<Answer> perform(const std::string& action, const Fields&, const std::string& userName);
-
-    static bool handles(const std::string& action);
+    // Registers the engine's workflow and organisation actions, each answered for the logged-on user
+    // by the engine of the tenant the server hands the action.
+    static void registerActions(ActionTable&);
 
 private:
     WorkflowEngine();

@@ -1,6 +1,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXFirstUseGuide.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -28,6 +29,7 @@ using namespace qx;
 namespace {
 
 constexpr const char* moreButtonGuideKey = "HaveShowMoreButtonGuide";
+constexpr int64_t moreButtonGuidePicture = 4;
 
 QXCustomNavigationBar::FirstShowFlagsSource& firstShowFlagsSource()
 {
@@ -265,20 +267,11 @@ std::shared_ptr<ImageView> QXCustomNavigationBar::guidePage()
     if (!m_guidePage) {
         auto* window = Window::keyWindow();
         Rect frame = window ? window->bounds() : Screen::mainScreen().bounds();
-        Size screen = Screen::mainScreen().size();
-        char name[64];
-        std::snprintf(name, sizeof name, "%ldx%ld_4", static_cast<long>(screen.width), static_cast<long>(screen.height));
-        m_guidePage = std::make_shared<ImageView>(frame);
-        m_guidePage->setImage(ImageCatalog::named(name));
-        m_guidePage->setUserInteractionEnabled(true);
         std::weak_ptr<QXCustomNavigationBar> weakSelf = std::static_pointer_cast<QXCustomNavigationBar>(shared_from_this());
-        auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
-            if (recognizer.state() != GestureRecognizer::Recognized)
-                return;
+        m_guidePage = QXFirstUseGuide::makePage(frame, moreButtonGuidePicture, moreButtonGuidePicture, [weakSelf] {
             if (auto bar = weakSelf.lock())
                 bar->guidePageTaped();
         });
-        m_guidePage->addGestureRecognizer(tap);
     }
     return m_guidePage;
 }

@@ -88,7 +88,7 @@ void QXFocusTableViewCell::showIcon(const Value& text, const Value& colorId, int
     std::weak_ptr<QXImageView> weakIcon = icon;
     std::weak_ptr<QXPositionFocusModel> shown = m_focusModel;
     std::weak_ptr<View> weakSelf = weak_from_this();
-    QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, [weakSelf, weakIcon, shown](const Image& image, bool) {
+    QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, [weakSelf, weakIcon, shown](const Image& image, const QXOutcome&) {
         auto self = std::static_pointer_cast<QXFocusTableViewCell>(weakSelf.lock());
         auto icon = weakIcon.lock();
         // A reused row shows another item by now.

@@ -55,9 +55,9 @@ void QXMainMenuViewController::viewDidLoad()
 void QXMainMenuViewController::getSystemMenuForRefresh(bool refresh)
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXDataService::getSystemMenuForRefresh(refresh, [weakSelf](const std::optional<QXDataService::MenuList>& menus, bool success) {
+    QXDataService::getSystemMenuForRefresh(refresh, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock());
-        if (!self || !success)
+        if (!self || !outcome.success())
             return;
         self->setDataSourceArray(menus.value_or(QXDataService::MenuList {}));
         if (auto bar = customNavigationBar(*self))

@@ -55,7 +55,7 @@ void QXMenuCellView::refreshWithMenuCellModel(const std::shared_ptr<QXMenuCellMo
     std::weak_ptr<QXMenuCellView> weakSelf = std::static_pointer_cast<QXMenuCellView>(shared_from_this());
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), m_menuImage->frame().size, QXDataService::QXTextImageTypeMainMenuIcon,
-        [weakSelf, weakItem](const Image& image, bool) {
+        [weakSelf, weakItem](const Image& image, const QXOutcome&) {
             auto self = weakSelf.lock();
             // A reused slot may show another item by the time the icon is made.
             if (self && self->m_menuModel.lock() == weakItem.lock())

@@ -3,6 +3,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXFilesManager.h"
+#include "foundation/QXFirstUseGuide.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindViewController.h"
@@ -11,8 +12,8 @@
 #include "me/QXArticleListViewController.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
-#include "net/QXLogonViewController.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXRootTabBarOwner.h"
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Font.h"
@@ -193,47 +194,20 @@ void QXMyJobsViewController::viewDidAppear(bool animated)
                 session.setPageFirstShowDic(flags);
             }
             flags.set(guideShownKey, Value(1));
-            Size screen = Screen::mainScreen().size();
-            char name[64];
-            std::snprintf(name, sizeof name, "%ldx%ld_%ld", static_cast<long>(screen.width), static_cast<long>(screen.height), 1L);
             auto window = session.window();
             Window* target = window ? window.get() : view()->window();
             if (target) {
-                m_guidePage = std::make_shared<ImageView>(target->bounds());
-                m_guidePage->setUserInteractionEnabled(true);
-                m_guidePage->setTag(1);
-                m_guidePage->setImage(ImageCatalog::named(name));
                 std::weak_ptr<ViewController> weakSelf = weak_from_this();
-                auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
-                    if (recognizer.state() != GestureRecognizer::State::Ended)
-                        return;
+                m_guidePage = QXFirstUseGuide::makePage(target->bounds(), 1, 3, [weakSelf] {
                     if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
-                        self->guidePageTaped();
+                        self->m_guidePage = nullptr;
                 });
-                m_guidePage->addGestureRecognizer(tap);
                 target->addSubview(m_guidePage);
             }
         }
     }
     ViewController::viewDidAppear(animated);
     showHeadImage();
-}
-
-void QXMyJobsViewController::guidePageTaped()
-{
-    if (!m_guidePage)
-        return;
-    if (m_guidePage->tag() > 2) {
-        m_guidePage->removeFromSuperview();
-        m_guidePage = nullptr;
-        return;
-    }
-    m_guidePage->setTag(m_guidePage->tag() + 1);
-    Size screen = Screen::mainScreen().size();
-    char name[64];
-    std::snprintf(name, sizeof name, "%ldx%ld_%ld", static_cast<long>(screen.width), static_cast<long>(screen.height),
-        static_cast<long>(m_guidePage->tag()));
-    m_guidePage->setImage(ImageCatalog::named(name));
 }
 
 std::shared_ptr<ImageView> QXMyJobsViewController::headBackImageView()
@@ -491,7 +465,7 @@ void QXMyJobsViewController::openFromEntrance(const std::shared_ptr<Label>& coun
         m_pushNum = saturatingSubtract(m_pushNum, Value(countLabel->text()).integerValue());
     countLabel->removeFromSuperview();
     countLabel->setText("");
-    if (auto root = session.rootViewController())
+    if (auto root = session.rootTabBarOwner())
         root->changeFocusIconWithPushNum(static_cast<long>(m_pushNum));
     if (auto navigation = navigationController())
         navigation->pushViewController(std::move(page), true);
@@ -547,7 +521,7 @@ void QXMyJobsViewController::getMyMessageCount()
             int64_t news = data.get("3").integerValue();
             self->m_pushNum = saturatingAdd(self->m_pushNum, news);
             self->showCount(self->articleNumLabel(), news);
-            if (auto root = QXSessionState::shared().rootViewController())
+            if (auto root = QXSessionState::shared().rootTabBarOwner())
                 root->changeFocusIconWithPushNum(static_cast<long>(self->m_pushNum));
             self->m_getMessageCountDone = true;
             self->endRefreshing();

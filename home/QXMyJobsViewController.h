@@ -59,7 +59,6 @@ public:
     void showPage(qx::Button&);
     void showReminder();
     void showArticle();
-    void guidePageTaped();
     void getMyMessageCount();
     void getToDoList();
     void getCommentStatus();

@@ -49,9 +49,9 @@ void QXSubMenuViewController::setDataSourceArray(QXDataService::MenuList menus)
 void QXSubMenuViewController::refreshSystemMenu()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXDataService::getSystemMenuForRefresh(true, [weakSelf](const std::optional<QXDataService::MenuList>& menus, bool success) {
+    QXDataService::getSystemMenuForRefresh(true, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXSubMenuViewController>(weakSelf.lock());
-        if (!self || !success)
+        if (!self || !outcome.success())
             return;
         QXDataService::MenuList level = menus.value_or(QXDataService::MenuList {});
         auto* navigation = self->navigationController();

@@ -172,23 +172,20 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
     commentMessageStatusWindow()->removeFromSuperview();
     unReadMessageMark()->removeFromSuperview();
 
-    int64_t status = item->status().integerValue();
+    auto status = item->workflowStatus();
     std::string stepPicture = "icon_todo_list_status2";
     bool marksValid = true;
-    switch (status) {
-    case 1:
-    case 3:
+    if (status == WorkflowStatus::Completed || status == WorkflowStatus::Terminated) {
         addSubview(currentNoedeNameLabel());
-        currentNoedeNameLabel()->setText(status == 1 ? "已完成" : "已终止");
+        currentNoedeNameLabel()->setText(status == WorkflowStatus::Completed ? "已完成" : "已终止");
         currentNoedeNameLabel()->setTextColor(QXColorMaker::gray999999WithAlpha(1.0));
         marksValid = false;
-        break;
-    case 4:
+    } else if (status == WorkflowStatus::Created) {
         addSubview(perNodeNameLabel());
         perNodeNameLabel()->setText("创建");
         perNodeNameLabel()->setTextColor(QXColorMaker::orangeF77E59WithAlpha(1.0));
-        break;
-    default:
+    } else {
+        // Suspended, running, or a status the table does not know: the row shows where it stands.
         addSubview(perNodeNameLabel());
         addSubview(currentNoedeNameLabel());
         stepPicture = item->preNodeIsStartNode().boolValue() ? "icon_todo_list_status0" : "icon_todo_list_status1";
@@ -196,7 +193,6 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
         perNodeNameLabel()->setTextColor(QXColorMaker::green009c63WithAlpha(1.0));
         currentNoedeNameLabel()->setText(nodeName(item->currentNodeName()));
         currentNoedeNameLabel()->setTextColor(QXColorMaker::orangeF77E59WithAlpha(1.0));
-        break;
     }
     statusImageView()->setImage(QXCommonUtil::image(ImageCatalog::named(stepPicture), statusImageView()->frame().width()));
     if (item->isImportant().boolValue()) {
@@ -207,7 +203,7 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
         isUrgentMark()->setImage(ImageCatalog::named(marksValid ? "icon_urgent_valid" : "icon_urgent_invalid"));
         addSubview(isUrgentMark());
     }
-    if (status != 4) {
+    if (status != WorkflowStatus::Created) {
         addSubview(commentMessageStatusWindow());
         commentMessageCountLabel()->setText(item->msgTotal().stringValue());
         if (item->hasNewMsg().boolValue())

@@ -27,11 +27,21 @@ QXDataService::RecordFactory& productDetailFactory()
     return factory;
 }
 
-void send(const Value& params, QXInternetConnecter::SuccessBlock success, QXInternetConnecter::RequestErrorBlock requestError = {},
-    QXInternetConnecter::FaildBlock failed = {})
+void send(const Value& params, QXInternetConnecter::SuccessBlock success, QXInternetConnecter::OutcomeFailureBlock failure = {})
 {
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, std::move(success),
-        std::move(requestError), std::move(failed));
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, std::move(success), std::move(failure));
+}
+
+// The failure end of an operation whose caller shows the server's message under the title.
+template<typename Result, typename Done>
+QXInternetConnecter::OutcomeFailureBlock failWith(const char* title, Done done)
+{
+    return [title, done](const QXOutcome& outcome) {
+        if (!outcome.transportFailure())
+            QXServerNotices::alertWithTitle(title, outcome.message().stringValue());
+        if (done)
+            done(Result(), outcome);
+    };
 }
 
 // The numbers of a dotted version text; a part that is no number counts as 0.
@@ -66,17 +76,9 @@ void QXDataService::getInstanceRoleActionWithTplId(const Value& tplId, int64_t t
         Value::dictionary({ { "action", "getRoleAction" }, { "tplType", tplType }, { "tplId", tplId } }),
         [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (getDoneBlock)
-                getDoneBlock(QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope->data()), true);
+                getDoneBlock(QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope->data()), QXOutcome::succeeded());
         },
-        [getDoneBlock](const Value& message, const Value&) {
-            QXServerNotices::alertWithTitle("获取权限信息失败", message.stringValue());
-            if (getDoneBlock)
-                getDoneBlock(nullptr, false);
-        },
-        [getDoneBlock] {
-            if (getDoneBlock)
-                getDoneBlock(nullptr, false);
-        });
+        failWith<std::shared_ptr<QXRoleActionModel>>("获取权限信息失败", getDoneBlock));
 }
 
 void QXDataService::getUserBaseInfoWithUserId(const Value& userId, ValueDoneBlock getDoneBlock)
@@ -84,7 +86,7 @@ void QXDataService::getUserBaseInfoWithUserId(const Value& userId, ValueDoneBloc
     send(Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", userId } }),
         [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (getDoneBlock)
-                getDoneBlock(envelope->data(), true);
+                getDoneBlock(envelope->data(), QXOutcome::succeeded());
         });
 }
 
@@ -96,17 +98,9 @@ void QXDataService::getFormAttachmentsWithFormTplId(const Value& formTplId, cons
             { "conditionField", formFieldName } }),
         [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (getDoneBlock)
-                getDoneBlock(envelope->data(), true);
+                getDoneBlock(envelope->data(), QXOutcome::succeeded());
         },
-        [getDoneBlock](const Value& message, const Value&) {
-            QXServerNotices::alertWithTitle("获取附件列表失败", message.stringValue());
-            if (getDoneBlock)
-                getDoneBlock(Value(), false);
-        },
-        [getDoneBlock] {
-            if (getDoneBlock)
-                getDoneBlock(Value(), false);
-        });
+        failWith<Value>("获取附件列表失败", getDoneBlock));
 }
 
 void QXDataService::deleteFormAttachmentsWithFormTplId(const Value& formTplId, const Value& attachmentsIds,
@@ -116,17 +110,9 @@ void QXDataService::deleteFormAttachmentsWithFormTplId(const Value& formTplId, c
         Value::dictionary({ { "action", "deleteFileAttatchments" }, { "formTplId", formTplId }, { "ids", attachmentsIds } }),
         [finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (finishedBlock)
-                finishedBlock(envelope, true);
+                finishedBlock(envelope, QXOutcome::succeeded());
         },
-        [finishedBlock](const Value& message, const Value&) {
-            QXServerNotices::alertWithTitle("删除附件失败", message.stringValue());
-            if (finishedBlock)
-                finishedBlock(nullptr, false);
-        },
-        [finishedBlock] {
-            if (finishedBlock)
-                finishedBlock(nullptr, false);
-        });
+        failWith<std::shared_ptr<QXNetDataModel>>("删除附件失败", finishedBlock));
 }
 
 void QXDataService::freshGlobalBaseMessages()
@@ -219,10 +205,6 @@ void QXDataService::terminalUnRegister()
 
 void QXDataService::getServerTimeWithFinishedBlock(ServerTimeDoneBlock done)
 {
-    auto deviceTime = [done] {
-        if (done)
-            done(qx::Date::now(), false);
-    };
     send(
         Value::dictionary({ { "action", "getServerTime" } }),
         [done](const std::shared_ptr<QXNetDataModel>&, const std::string& bytes) {
@@ -233,9 +215,12 @@ void QXDataService::getServerTimeWithFinishedBlock(ServerTimeDoneBlock done)
                 return;
             // A time that cannot be read is no time at all: the caller gets the device's, and NO.
             if (time)
-                done(*time, true);
+                done(*time, QXOutcome::succeeded());
             else
-                done(qx::Date::now(), false);
+                done(qx::Date::now(), QXOutcome::failed());
         },
-        [deviceTime](const Value&, const Value&) { deviceTime(); }, deviceTime);
+        [done](const QXOutcome& outcome) {
+            if (done)
+                done(qx::Date::now(), outcome);
+        });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -27,20 +28,20 @@ struct Size;
 // loaded after log-on, the version check, the server time, the push terminal and text pictures.
 //
 // Class operations only, called on the main thread; every completion block runs on the main
-// thread, as (result, success flag).
+// thread, as (result, outcome): the result is empty unless the outcome is a success.
 //
 // The operations on attachment files and portraits need the attachment record and the voice
 // converter of a later layer: they are QXDataServiceAttachments's, in attachments/.
 class QXDataService {
 public:
     using MenuList = std::vector<std::shared_ptr<QXMenuCellModel>>;
-    using MenuDoneBlock = std::function<void(const std::optional<MenuList>& menus, bool success)>;
-    using ValueDoneBlock = std::function<void(const qx::Value& result, bool success)>;
-    using EnvelopeDoneBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, bool success)>;
-    using RoleActionDoneBlock = std::function<void(const std::shared_ptr<QXRoleActionModel>& roleAction, bool success)>;
-    using ServerTimeDoneBlock = std::function<void(const qx::Date& time, bool success)>;
+    using MenuDoneBlock = std::function<void(const std::optional<MenuList>& menus, const QXOutcome& outcome)>;
+    using ValueDoneBlock = std::function<void(const qx::Value& result, const QXOutcome& outcome)>;
+    using EnvelopeDoneBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, const QXOutcome& outcome)>;
+    using RoleActionDoneBlock = std::function<void(const std::shared_ptr<QXRoleActionModel>& roleAction, const QXOutcome& outcome)>;
+    using ServerTimeDoneBlock = std::function<void(const qx::Date& time, const QXOutcome& outcome)>;
     // A picture, or the null image when the named one is missing among the resources.
-    using ImageDoneBlock = std::function<void(const qx::Image& image, bool success)>;
+    using ImageDoneBlock = std::function<void(const qx::Image& image, const QXOutcome& outcome)>;
     // Builds a record of the form model from a server map. The form model sits above this layer and
     // installs its builders at start-up.
     using RecordFactory = std::function<std::shared_ptr<QXBaseModel>(const qx::Value& dic)>;

@@ -106,7 +106,7 @@ void deliver(QXDataService::ImageDoneBlock done, qx::Image image)
 {
     qx::DispatchQueue::main()->async([done = std::move(done), image = std::move(image)] {
         if (done)
-            done(image, true);
+            done(image, QXOutcome::succeeded());
     });
 }
 
@@ -115,7 +115,7 @@ void deliverNamed(QXDataService::ImageDoneBlock done, std::string name)
     // Resource images are looked up on the main queue, where every other user of the catalogue is.
     qx::DispatchQueue::main()->async([done = std::move(done), name = std::move(name)] {
         if (done)
-            done(qx::ImageCatalog::named(name), true);
+            done(qx::ImageCatalog::named(name), QXOutcome::succeeded());
     });
 }
 

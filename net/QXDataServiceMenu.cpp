@@ -65,7 +65,7 @@ void QXDataService::getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetD
             auto menus = getMenuListDataWithArray(QXCommonUtil::jsonWithData(*bytes).get("dto").get("data"));
             if (menus && !menus->empty()) {
                 if (whenGetDone)
-                    whenGetDone(menus, true);
+                    whenGetDone(menus, QXOutcome::succeeded());
                 return;
             }
         }
@@ -80,15 +80,12 @@ void QXDataService::getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetD
                     qx::FileSystem::writeAtomically(path, bytes);
             }
             if (whenGetDone)
-                whenGetDone(getMenuListDataWithArray(envelope->data()), true);
+                whenGetDone(getMenuListDataWithArray(envelope->data()), QXOutcome::succeeded());
         },
-        [whenGetDone](const Value& message, const Value&) {
-            QXServerNotices::alertWithTitle("获取系统菜单失败", message.stringValue());
+        [whenGetDone](const QXOutcome& outcome) {
+            if (!outcome.transportFailure())
+                QXServerNotices::alertWithTitle("获取系统菜单失败", outcome.message().stringValue());
             if (whenGetDone)
-                whenGetDone(std::nullopt, false);
-        },
-        [whenGetDone] {
-            if (whenGetDone)
-                whenGetDone(std::nullopt, false);
+                whenGetDone(std::nullopt, outcome);
         });
 }

@@ -348,6 +348,21 @@ void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const V
     sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(asiRequestFaildBlock));
 }
 
+void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
+    OutcomeFailureBlock failureBlock)
+{
+    requestWithBaseUrl(
+        baseUrl, params, std::move(successBlock),
+        [failureBlock](const Value& message, const Value&) {
+            if (failureBlock)
+                failureBlock(QXOutcome::refused(message));
+        },
+        [failureBlock] {
+            if (failureBlock)
+                failureBlock(QXOutcome::transportFailed());
+        });
+}
+
 void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl, const Value& params,
     HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock)
 {

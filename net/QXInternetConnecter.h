@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 #include "platform/net/HTTPRequest.h"
 
@@ -39,6 +40,9 @@ public:
     using DataReceivedBlock = std::function<void(std::string_view chunk)>;
     using BytesSentBlock = std::function<void(uint64_t sent, uint64_t total)>;
     using FocusDoneBlock = std::function<void(bool)>;
+    // A failure of the envelope road as one outcome: the server's refusal with its message, or a
+    // transport failure.
+    using OutcomeFailureBlock = std::function<void(const QXOutcome&)>;
     // Parameters whose values are raw bytes: each becomes the file part, named by its key.
     using DataParams = std::vector<std::pair<std::string, std::string>>;
 
@@ -80,6 +84,10 @@ public:
     // The envelope road.
     static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
         RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock);
+    // The envelope road with both failure ends folded into one outcome, the shape every processor's
+    // completion takes.
+    static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
+        OutcomeFailureBlock failureBlock);
     // The redirect road.
     static void redirectRequestWithBaseUrl(const std::string& baseUrl, const qx::Value& params,
         HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock);

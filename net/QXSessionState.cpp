@@ -1,7 +1,7 @@
 #include "net/QXSessionState.h"
 
 #include "foundation/QXSessionFolders.h"
-#include "net/QXLogonViewController.h"
+#include "net/QXRootTabBarOwner.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PropertyList.h"
@@ -78,8 +78,8 @@ std::string QXSessionState::positionFolder()
 
 void QXSessionState::dismissRootTabBar(std::function<void()> completion)
 {
-    if (auto logon = rootViewController()) {
-        logon->endSession(std::move(completion));
+    if (auto owner = rootTabBarOwner()) {
+        owner->endSession(std::move(completion));
         return;
     }
     if (completion)

@@ -8,7 +8,7 @@
 #include <vector>
 
 class QXBaseModel;
-class QXLogonViewController;
+class QXRootTabBarOwner;
 class QXUserModel;
 namespace qx {
 class ViewController;
@@ -70,10 +70,11 @@ public:
     // while the user has no unit or position.
     std::string positionFolder();
 
-    // The application's screens: the own screen that appeared last, the log-on screen that owns the
-    // root tab bar, and the window. The application delegate answers them; the plain state has none.
+    // The application's screens: the own screen that appeared last, the screen that owns the root
+    // tab bar (the log-on screen), and the window. The application delegate answers them; the plain
+    // state has none.
     virtual std::shared_ptr<qx::ViewController> currentViewController() const { return nullptr; }
-    virtual std::shared_ptr<QXLogonViewController> rootViewController() const { return nullptr; }
+    virtual std::shared_ptr<QXRootTabBarOwner> rootTabBarOwner() const { return nullptr; }
     virtual std::shared_ptr<qx::Window> window() const { return nullptr; }
 
     // What the screens above this layer do for the server layer. The application delegate

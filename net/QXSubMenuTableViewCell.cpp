@@ -66,7 +66,7 @@ void QXSubMenuTableViewCell::refresWithMenuCellModel(const std::shared_ptr<QXMen
     std::weak_ptr<QXSubMenuTableViewCell> weakSelf = std::static_pointer_cast<QXSubMenuTableViewCell>(shared_from_this());
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), Size(40, 40), QXDataService::QXTextImageTypeIcon,
-        [weakSelf, weakItem](const Image& image, bool) {
+        [weakSelf, weakItem](const Image& image, const QXOutcome&) {
             auto self = weakSelf.lock();
             // A reused row shows another item by now; the icon is no longer its.
             if (self && self->m_shownItem.lock() == weakItem.lock())

@@ -368,32 +368,32 @@ void QXLandscapeReportViewController::viewDidAppear(bool animated)
     if (QXCommonUtil::checkNotNull(m_reportTplId)) {
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
         dataProcessor()->setReportTplId(m_reportTplId);
-        dataProcessor()->loadDataWithFinishedBlock([weakSelf] {
+        dataProcessor()->loadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
             if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                self->drawRender();
+                self->drawRender(outcome);
         });
         return;
     }
-    drawRender();
+    drawRender(QXOutcome::succeeded());
 }
 
-void QXLandscapeReportViewController::drawRender()
+void QXLandscapeReportViewController::drawRender(const QXOutcome& loaded)
 {
     createUI();
     loadPage(*reportWebView(), "mobileReportGrid");
     auto processor = dataProcessor();
-    if (!processor->actionSuccess() && processor->actionErrorMessage().stringValue().find(QXReportDataProcessor::requiredConditionsMessage) != std::string::npos) {
+    if (!loaded.success() && loaded.message().stringValue().find(QXReportDataProcessor::requiredConditionsMessage) != std::string::npos) {
         showConditionInputView();
-        QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
+        QXProgressHUD::alertWithTitle(Value("加载失败"), loaded.message());
         return;
     }
     // Any other failure of the first load is told too; the grid still shows the template.
-    if (!processor->actionSuccess() && QXCommonUtil::checkNotNull(processor->actionErrorMessage()))
-        QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
+    if (!loaded.success() && QXCommonUtil::checkNotNull(loaded.message()))
+        QXProgressHUD::alertWithTitle(Value("加载失败"), loaded.message());
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->checkIsFocusWithGraphId(Value(), [weakSelf] {
+    processor->checkIsFocusWithGraphId(Value(), [weakSelf](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
-        if (self && self->m_dataProcessor->actionSuccess() && self->m_dataProcessor->isFocused())
+        if (self && outcome.success() && self->m_dataProcessor->isFocused())
             self->setFollowButton(true);
     });
 }
@@ -529,9 +529,9 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
             return;
         }
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        processor->checkIsFocusWithGraphId(m_currentGraphId, [weakSelf] {
+        processor->checkIsFocusWithGraphId(m_currentGraphId, [weakSelf](const QXOutcome& outcome) {
             auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
-            if (self && self->m_dataProcessor->actionSuccess() && !self->m_isShowReportGrid)
+            if (self && outcome.success() && !self->m_isShowReportGrid)
                 self->setFollowButton(self->m_dataProcessor->isFocused());
         });
         return;
@@ -613,7 +613,7 @@ void QXLandscapeReportViewController::updatePagingButtons()
 void QXLandscapeReportViewController::changePage()
 {
     auto self = shared_from_this();
-    dataProcessor()->appendDataWithFinishedBlock([self] { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
+    dataProcessor()->appendDataWithFinishedBlock([self](const QXOutcome&) { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
 }
 
 void QXLandscapeReportViewController::selectPage(int64_t index)
@@ -692,7 +692,7 @@ void QXLandscapeReportViewController::lockGridList()
 void QXLandscapeReportViewController::reloadThenLoadData()
 {
     auto self = shared_from_this();
-    dataProcessor()->reloadDataWithFinishedBlock([self] { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
+    dataProcessor()->reloadDataWithFinishedBlock([self](const QXOutcome&) { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
 }
 
 void QXLandscapeReportViewController::sortASC()
@@ -754,9 +754,9 @@ void QXLandscapeReportViewController::onFocusChange()
     Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
     bool follow = focusButton()->tag() == 0;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto block = [weakSelf, follow] {
+    auto block = [weakSelf, follow](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
-        if (self && self->m_dataProcessor->actionSuccess())
+        if (self && outcome.success())
             self->setFollowButton(follow);
     };
     if (follow)
@@ -800,8 +800,8 @@ void QXLandscapeReportViewController::inputDone()
     setTitle(newTitle);
     titleLabel()->setText(newTitle);
     auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
-    dataProcessor()->saveReportDataWithTitle(Value(newTitle), [self, oldTitle] {
-        if (self->m_dataProcessor->actionSuccess()) {
+    dataProcessor()->saveReportDataWithTitle(Value(newTitle), [self, oldTitle](const QXOutcome& outcome) {
+        if (outcome.success()) {
             self->setFollowButton(false);
             QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
             return;
@@ -809,7 +809,7 @@ void QXLandscapeReportViewController::inputDone()
         // The title was shown before the save; a failed save puts the old one back and says why.
         self->setTitle(oldTitle);
         self->titleLabel()->setText(oldTitle);
-        QXProgressHUD::alertWithTitle(Value("保存失败"), self->m_dataProcessor->actionErrorMessage().isNone() ? Value("") : self->m_dataProcessor->actionErrorMessage());
+        QXProgressHUD::alertWithTitle(Value("保存失败"), outcome.message().isNone() ? Value("") : outcome.message());
     });
     endEdit();
 }
@@ -837,7 +837,7 @@ void QXLandscapeReportViewController::onSureButtonClicked()
         // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes
         // at once, and the grid shows the answer when it comes.
         auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
-        dataProcessor()->startFilterWithFinishedBlock([self] { self->loadData(); });
+        dataProcessor()->startFilterWithFinishedBlock([self](const QXOutcome&) { self->loadData(); });
         hiddeConditionInputView();
         return;
     }

@@ -22,6 +22,7 @@ class WebView;
 }
 class QXPopMenu;
 struct QXPopMenuItem;
+class QXOutcome;
 class QXReportDataProcessor;
 class ReportQueryConditionTable;
 class ReportQueryEditors;
@@ -170,7 +171,8 @@ public:
 private:
     class PageDelegate;
 
-    void drawRender();
+    // Draws the screen after the first load, whose outcome says what to tell the user.
+    void drawRender(const QXOutcome& loaded);
     void createUI();
     void loadPage(qx::WebView&, const char* name);
     void loadData();

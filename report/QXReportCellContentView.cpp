@@ -150,7 +150,7 @@ void QXReportCellContentView::refreshUIWithModel(const std::shared_ptr<QXReportL
             Value text = firstField->value().isString() && QXCommonUtil::checkNotNull(firstField->value()) ? firstField->value()
                                                                                                              : firstField->header();
             std::weak_ptr<View> weakSelf = weak_from_this();
-            QXDataService::getImageWithText(text, firstField->Id(), Size(side, side), 0, [weakSelf, generation](const Image& image, bool) {
+            QXDataService::getImageWithText(text, firstField->Id(), Size(side, side), 0, [weakSelf, generation](const Image& image, const QXOutcome&) {
                 auto self = std::static_pointer_cast<QXReportCellContentView>(weakSelf.lock());
                 if (self && self->m_refreshGeneration == generation)
                     self->imageView()->setImage(image);

@@ -118,18 +118,18 @@ void QXReportChartViewController::viewDidLoad()
     }
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto processor = dataProcessor();
-    processor->loadDataWithFinishedBlock([weakSelf] {
+    processor->loadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
         if (!self)
             return;
         auto processor = self->dataProcessor();
-        if (processor->actionSuccess()) {
+        if (outcome.success()) {
             self->loadWebView();
             return;
         }
         if (auto bar = customNavigationBar(*self))
             bar->hideProgress();
-        QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
+        QXProgressHUD::alertWithTitle(Value("加载失败"), outcome.message());
     });
 }
 
@@ -194,9 +194,9 @@ void QXReportChartViewController::handleCommand(const ReportPageCommand& command
     }
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     Value graphId = m_graphId;
-    processor->checkIsFocusWithGraphId(graphId, [weakSelf] {
+    processor->checkIsFocusWithGraphId(graphId, [weakSelf](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
-        if (!self || !self->m_dataProcessor->actionSuccess())
+        if (!self || !outcome.success())
             return;
         self->setFollowed(self->m_dataProcessor->isFocused());
     });
@@ -216,11 +216,11 @@ void QXReportChartViewController::onFocusChange(Button& sender)
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     std::weak_ptr<View> weakSender = sender.weak_from_this();
     bool follow = sender.tag() == 0;
-    auto block = [weakSelf, weakSender, follow] {
+    auto block = [weakSelf, weakSender, follow](const QXOutcome& outcome) {
         if (auto button = std::static_pointer_cast<Button>(weakSender.lock()))
             button->setEnabled(true);
         auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
-        if (!self || !self->m_dataProcessor->actionSuccess())
+        if (!self || !outcome.success())
             return;
         self->setFollowed(follow);
     };

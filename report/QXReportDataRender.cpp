@@ -166,12 +166,13 @@ void QXReportDataRender::layoutSubviews()
     actionButton()->setFrame(Rect(bounds().width() - side - 15, bounds().height() - side - 50, side, side));
 }
 
-void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId, const Value& queryString, std::function<void()> finishBlock)
+void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId, const Value& queryString,
+    std::function<void(const QXOutcome&)> finishBlock)
 {
     m_dataProcessor->setReportTplId(reportTplId);
     m_dataProcessor->setQueryString(queryString);
     std::weak_ptr<View> weakSelf = weak_from_this();
-    m_dataProcessor->loadDataWithFinishedBlock([weakSelf, finishBlock] {
+    m_dataProcessor->loadDataWithFinishedBlock([weakSelf, finishBlock](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
         if (!self)
             return;
@@ -182,12 +183,12 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
         self->reportTableView()->reloadData();
         self->addRefreshFooter();
         self->createUI();
+        self->m_lastLoadSucceeded = outcome.success();
         if (finishBlock)
-            finishBlock();
-        auto processor = self->m_dataProcessor;
-        if (processor->actionSuccess())
+            finishBlock(outcome);
+        if (outcome.success())
             return;
-        const Value& message = processor->actionErrorMessage();
+        const Value& message = outcome.message();
         if (!message.isString() || message.stringValue().find(QXReportDataProcessor::requiredConditionsMessage) == std::string::npos)
             return;
         if (host) {
@@ -215,10 +216,11 @@ void QXReportDataRender::addRefreshHeader()
         auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
         if (!self)
             return;
-        self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf] {
+        self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
             auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
             if (!self)
                 return;
+            self->m_lastLoadSucceeded = outcome.success();
             QXTableRefresh::endHeaderRefreshing(*self->reportTableView());
             self->reportTableView()->reloadData();
             self->addRefreshFooter();
@@ -237,10 +239,11 @@ void QXReportDataRender::addRefreshFooter()
         auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
         if (!self)
             return;
-        self->m_dataProcessor->appendDataWithFinishedBlock([weakSelf] {
+        self->m_dataProcessor->appendDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
             auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
             if (!self)
                 return;
+            self->m_lastLoadSucceeded = outcome.success();
             QXTableRefresh::endFooterRefreshing(*self->reportTableView());
             self->reportTableView()->reloadData();
             self->addRefreshFooter();
@@ -251,10 +254,11 @@ void QXReportDataRender::addRefreshFooter()
 void QXReportDataRender::reloadReportData()
 {
     std::weak_ptr<View> weakSelf = weak_from_this();
-    m_dataProcessor->reloadDataWithFinishedBlock([weakSelf] {
+    m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
         if (!self)
             return;
+        self->m_lastLoadSucceeded = outcome.success();
         self->reportTableView()->reloadData();
         // The reload starts paging again from the first page, so the footer must be there again
         // for the next one (and gone when the first page holds everything).
@@ -350,9 +354,10 @@ void QXReportDataRender::menuActionWithTag(int tag)
             QXProgressHUD::hudExecutingWithTitle(Value("正在为您排序"), true);
             self->m_dataProcessor->setCurrentSort(fieldMap);
             self->m_dataProcessor->setCurrentDir(Value(direction));
-            self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf] {
+            self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
                 QXProgressHUD::hudDismiss();
                 if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
+                    self->m_lastLoadSucceeded = outcome.success();
                     self->reportTableView()->reloadData();
                     self->addRefreshFooter();
                 }
@@ -483,7 +488,7 @@ void QXReportDataRender::frozenChangeWithReportLine(const std::shared_ptr<QXRepo
         m_beFrozenLines.insert(m_beFrozenLines.begin(), line);
         if (static_cast<int64_t>(m_beFrozenLines.size()) == dataCount() && dataCount() < total()) {
             std::weak_ptr<View> weakSelf = weak_from_this();
-            m_dataProcessor->appendDataWithFinishedBlock([weakSelf] {
+            m_dataProcessor->appendDataWithFinishedBlock([weakSelf](const QXOutcome&) {
                 if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
                     self->reportTableView()->reloadData();
             });
@@ -583,9 +588,9 @@ void QXReportDataRender::portraitReportCellPickedReportData(QXReportTableViewCel
     std::weak_ptr<View> weakCell = cell.weak_from_this();
     auto processor = m_dataProcessor;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    auto done = [weakCell, weakProcessor] {
+    auto done = [weakCell, weakProcessor](const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
-        if (!processor || !processor->actionSuccess())
+        if (!processor || !outcome.success())
             return;
         if (auto cell = std::static_pointer_cast<QXReportTableViewCell>(weakCell.lock()))
             cell->setPickDataButtonName();

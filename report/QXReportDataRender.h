@@ -21,6 +21,7 @@ class TableView;
 class ViewController;
 }
 class QXBounceMenuItem;
+class QXOutcome;
 class QXReportDataProcessor;
 class QXReportFilterViewController;
 class QXReportLineModel;
@@ -94,7 +95,12 @@ public:
 
     void layoutSubviews() override;
 
-    void loadReportDataWithReportTplId(const qx::Value& reportTplId, const qx::Value& queryString, std::function<void()> finishBlock);
+    // The finish block gets the load's outcome.
+    void loadReportDataWithReportTplId(const qx::Value& reportTplId, const qx::Value& queryString,
+        std::function<void(const QXOutcome&)> finishBlock);
+    // Whether the rows shown came from a load, reload or page that succeeded: the grid's own loads
+    // (the first one, pulling down, sorting, the next page) keep it.
+    bool lastLoadSucceeded() const { return m_lastLoadSucceeded; }
     void viewDidAppear() override;
     void reloadReportData();
     void reloadReportTableView();
@@ -139,6 +145,7 @@ private:
     std::shared_ptr<qx::Button> m_actionButton;
     std::vector<std::shared_ptr<QXReportLineModel>> m_beFrozenLines;
     bool m_isFirstShow { true };
+    bool m_lastLoadSucceeded { true };
     bool m_uiCreated { false };
     bool m_navSlideStatusChange { false };
     qx::Point m_oldPoint;

@@ -8,6 +8,7 @@
 #include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXFirstUseGuide.h"
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
@@ -50,10 +51,6 @@ std::string textOf(const Value& value)
     return ReportText::isPresent(value) && value.isString() ? value.stringValue() : std::string();
 }
 
-bool isNonZero(const Value& right)
-{
-    return right.integerValue() != 0 || right.boolValue();
-}
 
 std::shared_ptr<QXReportDataViewController> lockScreen(const std::weak_ptr<ViewController>& weak)
 {
@@ -123,7 +120,7 @@ std::shared_ptr<QXPopMenuItem> QXReportDataViewController::tempFolderItem()
                 if (auto self = lockScreen(weakSelf))
                     self->showTempFolder();
             } });
-        dataRender()->dataProcessor()->getReportTempFolderItemsCountWithFinishedBlock([weakSelf] {
+        dataRender()->dataProcessor()->getReportTempFolderItemsCountWithFinishedBlock([weakSelf](const QXOutcome&) {
             if (auto self = lockScreen(weakSelf))
                 self->tempFolderDataChange(nullptr);
         });
@@ -210,7 +207,7 @@ void QXReportDataViewController::viewDidAppear(bool animated)
     auto render = dataRender();
     render->dataProcessor()->setReportInstanceId(m_reportInstanceId);
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, [weakSelf] {
+    render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, [weakSelf](const QXOutcome&) {
         auto self = lockScreen(weakSelf);
         if (!self)
             return;
@@ -225,8 +222,8 @@ void QXReportDataViewController::viewDidAppear(bool animated)
 void QXReportDataViewController::createUI()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    bool canCreate = m_enableCreateAndDelete && m_objRoleActionModel && isNonZero(m_objRoleActionModel->C());
-    bool canDelete = m_enableCreateAndDelete && m_objRoleActionModel && isNonZero(m_objRoleActionModel->D());
+    bool canCreate = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->C().boolValue();
+    bool canDelete = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->D().boolValue();
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
         EdgeInsets(), this, [weakSelf](Control& sender) {
             if (auto self = lockScreen(weakSelf))
@@ -276,7 +273,7 @@ void QXReportDataViewController::showGuideIfNeeded()
 {
     auto& session = QXSessionState::shared();
     Value shown = session.pageFirstShowDic();
-    if (shown.isDictionary() && shown.get("HaveShowReportGuide").boolValue())
+    if (QXFirstUseGuide::hasShown(shown, "HaveShowReportGuide"))
         return;
     Value updated = shown.isDictionary() ? shown.copy() : Value::dictionary();
     updated.set("HaveShowReportGuide", 1);
@@ -284,17 +281,11 @@ void QXReportDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    Size screen = screenSize();
-    char name[64];
-    std::snprintf(name, sizeof name, "%ldx%ld_6", static_cast<long>(screen.width), static_cast<long>(screen.height));
-    m_guidePage = std::make_shared<ImageView>(window->bounds());
-    m_guidePage->setUserInteractionEnabled(true);
-    m_guidePage->setImage(ImageCatalog::named(name));
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_guidePage->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
+    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 6, 6, [weakSelf] {
         if (auto self = lockScreen(weakSelf))
             self->guidePageTaped();
-    }));
+    });
     window->addSubview(m_guidePage);
 }
 
@@ -524,15 +515,15 @@ bool QXReportDataViewController::textFieldShouldReturn(TextField& field)
     }
     QXProgressHUD::hudExecutingWithTitle(Value("正在执行"), true);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->saveReportDataWithTitle(Value(title), [weakProcessor] {
+    processor->saveReportDataWithTitle(Value(title), [weakProcessor](const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
-        if (processor && processor->actionSuccess()) {
+        if (processor && outcome.success()) {
             QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
             return;
         }
         // A refused or lost save must not leave the busy indicator up with no word of what happened.
         QXProgressHUD::hudDismiss();
-        QXProgressHUD::alertWithTitle(Value("保存失败"), processor ? processor->actionErrorMessage() : Value());
+        QXProgressHUD::alertWithTitle(Value("保存失败"), outcome.message());
     });
     endEdit();
     return true;
@@ -551,9 +542,9 @@ void QXReportDataViewController::onFocusChange()
     auto processor = dataRender()->dataProcessor();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     bool follow = m_focusTag == 0;
-    auto done = [weakSelf, follow] {
+    auto done = [weakSelf, follow](const QXOutcome& outcome) {
         auto self = lockScreen(weakSelf);
-        if (!self || !self->dataRender()->dataProcessor()->actionSuccess())
+        if (!self || !outcome.success())
             return;
         self->setFocused(follow);
         QXProgressHUD::hudCompleteWithTitle(Value(follow ? "已关注" : "已取消关注"));
@@ -568,12 +559,12 @@ void QXReportDataViewController::checkIsFocus()
 {
     auto processor = dataRender()->dataProcessor();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->checkIsFocusWithGraphId(Value(), [weakSelf] {
+    processor->checkIsFocusWithGraphId(Value(), [weakSelf](const QXOutcome& outcome) {
         auto self = lockScreen(weakSelf);
         if (!self)
             return;
         auto processor = self->dataRender()->dataProcessor();
-        if (processor->actionSuccess())
+        if (outcome.success())
             self->setFocused(processor->isFocused());
     });
 }

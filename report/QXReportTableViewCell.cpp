@@ -278,7 +278,7 @@ void QXReportTableViewCell::contentViewClickedHeadImage(QXReportCellContentView&
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setDataSourceArray(pictures);
     browser->setAttachments(row->allImages());
-    browser->setImageBrowseType(3);
+    browser->setImageBrowseType(QXImageBrowseType::ReportPictures);
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     screen->presentViewController(browser, true);
 }

@@ -154,10 +154,10 @@ void QXTempFolderViewController::viewDidLoad()
     m_haveLoadData = false;
     m_beFrozenLines.clear();
     if (auto processor = dataProcessor()) {
-        processor->getReportTempFolderItemsWithFinishedBlock([weakSelf] {
+        processor->getReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
             auto self = lockScreen<QXTempFolderViewController>(weakSelf);
             auto processor = self ? self->dataProcessor() : nullptr;
-            if (!self || !processor || !processor->actionSuccess())
+            if (!self || !processor || !outcome.success())
                 return;
             self->m_haveLoadData = true;
             self->prepareRows();
@@ -377,10 +377,10 @@ void QXTempFolderViewController::removeReportLine(const std::shared_ptr<QXReport
         return;
     }
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->deleteReportTempFolderItemsWithData(line, [weakSelf, line, whenRemoved] {
+    processor->deleteReportTempFolderItemsWithData(line, [weakSelf, line, whenRemoved](const QXOutcome& outcome) {
         auto self = lockScreen<QXTempFolderViewController>(weakSelf);
         auto processor = self ? self->dataProcessor() : nullptr;
-        if (!self || !processor || !processor->actionSuccess())
+        if (!self || !processor || !outcome.success())
             return;
         if (whenRemoved)
             whenRemoved();
@@ -400,10 +400,10 @@ void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
         auto processor = self ? self->dataProcessor() : nullptr;
         if (index != 1 || !processor)
             return;
-        processor->clearReportTempFolderItemsWithFinishedBlock([weakSelf] {
+        processor->clearReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
             auto self = lockScreen<QXTempFolderViewController>(weakSelf);
             auto processor = self ? self->dataProcessor() : nullptr;
-            if (!self || !processor || !processor->actionSuccess())
+            if (!self || !processor || !outcome.success())
                 return;
             for (auto& line : std::vector(self->m_dataSourceArray)) {
                 line->setId(Value());

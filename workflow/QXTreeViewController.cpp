@@ -4,7 +4,7 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXLogonViewController.h"
+#include "net/QXRootTabBarOwner.h"
 #include "net/QXSessionState.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -151,7 +151,7 @@ void QXTreeViewController::scrollViewDidScroll(ScrollView& scrollView)
     if (!m_isDraging)
         return;
     double offset = scrollView.contentOffset().y;
-    if (auto root = QXSessionState::shared().rootViewController()) {
+    if (auto root = QXSessionState::shared().rootTabBarOwner()) {
         if (offset > m_lasetContentOffsetY)
             root->hideCustomTabbar();
         else

@@ -36,7 +36,6 @@ namespace {
 
 Size screenSize() { return Screen::mainScreen().bounds().size; }
 
-bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
 
 std::string textOr(const Value& value, const char* fallback)
 {
@@ -78,13 +77,13 @@ QXWFActionViewController::~QXWFActionViewController()
 bool QXWFActionViewController::choosesNextActors() const
 {
     auto item = listModel();
-    return item && flag(item->chooseNextNodeActors());
+    return item && item->chooseNextNodeActors().boolValue();
 }
 
 bool QXWFActionViewController::forcesNextActors() const
 {
     auto item = listModel();
-    return item && flag(item->forceChooseNextNodeActors());
+    return item && item->forceChooseNextNodeActors().boolValue();
 }
 
 double QXWFActionViewController::memoHeight() const
@@ -92,20 +91,36 @@ double QXWFActionViewController::memoHeight() const
     return screenSize().width / 320 * 185;
 }
 
-std::string QXWFActionViewController::actionName(const std::string& code) const
+void QXWFActionViewController::setActionType(std::string text)
+{
+    m_actionType = std::move(text);
+    m_actionCode = workflowActionCodeFromText(m_actionType);
+}
+
+std::string QXWFActionViewController::actionName(WorkflowActionCode code) const
 {
     auto item = listModel();
-    if (code == "0")
+    switch (code) {
+    case WorkflowActionCode::SplitApproval:
         return "分拆审批";
-    if (code == "1")
+    case WorkflowActionCode::Approve:
         return textOr(item ? item->approveText() : Value(), "同意");
-    if (code == "2")
+    case WorkflowActionCode::Reject:
         return textOr(item ? item->rejectText() : Value(), "反对");
-    static const std::pair<const char*, const char*> names[] = { { "3", "否决" }, { "4", "撤回" }, { "10", "继续" }, { "11", "挂起" },
-        { "12", "终止" }, { "101", "提交" } };
-    for (auto& [key, name] : names) {
-        if (code == key)
-            return name;
+    case WorkflowActionCode::Veto:
+        return "否决";
+    case WorkflowActionCode::Recall:
+        return "撤回";
+    case WorkflowActionCode::Resume:
+        return "继续";
+    case WorkflowActionCode::Suspend:
+        return "挂起";
+    case WorkflowActionCode::Terminate:
+        return "终止";
+    case WorkflowActionCode::Submit:
+        return "提交";
+    case WorkflowActionCode::Save:
+        break;
     }
     return {};
 }
@@ -345,27 +360,24 @@ std::shared_ptr<TableView> QXWFActionViewController::treeViewOfType(int64_t type
 void QXWFActionViewController::addSubviews()
 {
     Size screen = screenSize();
-    int64_t t = std::atoll(m_actionType.c_str());
-    bool isNumber = !m_actionType.empty() && m_actionType.find_first_not_of("0123456789") == std::string::npos;
-    auto code = static_cast<WorkflowActionCode>(t);
-    if (isNumber
-        && (code == WorkflowActionCode::Reject || code == WorkflowActionCode::Veto || code == WorkflowActionCode::Recall
-            || code == WorkflowActionCode::Resume || code == WorkflowActionCode::Suspend || code == WorkflowActionCode::Terminate
-            || (code == WorkflowActionCode::Approve && !choosesNextActors()))) {
-        m_actionResult = m_actionType;
+    auto code = m_actionCode;
+    if (code == WorkflowActionCode::Reject || code == WorkflowActionCode::Veto || code == WorkflowActionCode::Recall
+        || code == WorkflowActionCode::Resume || code == WorkflowActionCode::Suspend || code == WorkflowActionCode::Terminate
+        || (code == WorkflowActionCode::Approve && !choosesNextActors())) {
+        m_actionResult = code;
         addMemoSubviews();
         double M = memoHeight();
         showContentViewToFrame(Rect(15, (screen.height - M) * 0.382, screen.width - 30, M));
-    } else if (isNumber && code == WorkflowActionCode::SplitApproval) {
+    } else if (code == WorkflowActionCode::SplitApproval) {
         // A split approval is sent as an approval with the picked lines.
-        m_actionResult = std::to_string(static_cast<int64_t>(WorkflowActionCode::Approve));
+        m_actionResult = WorkflowActionCode::Approve;
         addSplitSubViews();
         showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
-    } else if (isNumber && code == WorkflowActionCode::Approve) {
-        m_actionResult = m_actionType;
+    } else if (code == WorkflowActionCode::Approve) {
+        m_actionResult = code;
         addInvitSubviews();
         showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
-    } else if (isNumber && code == WorkflowActionCode::Submit) {
+    } else if (code == WorkflowActionCode::Submit) {
         addSubmitSubviews();
         showContentViewToFrame(Rect(15, (screen.height - 150) * 0.382, screen.width - 30, 150));
     } else {
@@ -389,7 +401,7 @@ void QXWFActionViewController::addMemoSubviews()
     if (m_splitTableView)
         m_splitTableView->removeFromSuperview();
     actionButton()->setTag(DoneMemo);
-    std::string name = actionName(m_actionResult);
+    std::string name = m_actionResult ? actionName(*m_actionResult) : std::string();
     titleLabel()->setText(name + " - 请输入您的意见");
     memoTextView()->setText(name);
     actionButton()->setTitle(name);
@@ -463,9 +475,9 @@ void QXWFActionViewController::actionDone(Button& button)
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
-            processor->saveWFWithStatus("true", important, urgent, [weakSelf](bool success, const Value& message) {
+            processor->saveWFWithStatus("true", important, urgent, [weakSelf](const QXOutcome& outcome) {
                 if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                    self->finished(success, message, "提交失败");
+                    self->finished(outcome, "提交失败");
             });
             break;
         case DoneMemo: {
@@ -473,14 +485,15 @@ void QXWFActionViewController::actionDone(Button& button)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
             auto actors = self->getNextActors();
-            auto done = [weakSelf](bool success, const Value& message) {
+            auto done = [weakSelf](const QXOutcome& outcome) {
                 if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                    self->finished(success, message, "执行失败");
+                    self->finished(outcome, "执行失败");
             };
+            std::string result = self->m_actionResult ? workflowActionCodeText(*self->m_actionResult) : std::string();
             if (self->isSplitAction())
-                processor->splitAndUpdateWFStatusWithActionResult(self->m_actionResult, memo, Value(self->getSplitData()), actors ? Value(*actors) : Value(), done);
+                processor->splitAndUpdateWFStatusWithActionResult(result, memo, Value(self->getSplitData()), actors ? Value(*actors) : Value(), done);
             else
-                processor->updateWFStatusWithActionResult(self->m_actionResult, memo, actors ? Value(*actors) : Value(), done);
+                processor->updateWFStatusWithActionResult(result, memo, actors ? Value(*actors) : Value(), done);
             break;
         }
         case DoneSplit:
@@ -501,9 +514,10 @@ void QXWFActionViewController::actionDone(Button& button)
     });
 }
 
-void QXWFActionViewController::finished(bool success, const Value& message, const std::string& failureTitle)
+void QXWFActionViewController::finished(const QXOutcome& outcome, const std::string& failureTitle)
 {
-    if (success) {
+    const Value& message = outcome.message();
+    if (outcome.success()) {
         QXProgressHUD::hudDismiss();
         popActionViewController();
         return;

@@ -6,6 +6,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/ViewController.h"
 #include "workflow/QXTreeTableViewCell.h"
+#include "workflow/WorkflowActionCode.h"
 
 #include <cstdint>
 #include <map>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QXOutcome;
 
 namespace qx {
 class Button;
@@ -35,8 +38,9 @@ class QXWFListCellModel;
 // to the instance's processor. A success closes the sheet and the instance screen; a failure or a
 // cancel comes back to the instance screen.
 //
-// The instance screen pushes it, without animation, with the action code as decimal text, its
-// processor, its list item and a picture of itself.
+// The instance screen pushes it, without animation, with the action code, its processor, its list
+// item and a picture of itself. The code may also be given as its decimal text; a text that names
+// no code gives a sheet without a card, which a tap closes.
 class QXWFActionViewController : public qx::ViewController,
                                  public QXHeadScrollViewDataSource,
                                  public QXHeadScrollViewDelegate,
@@ -64,8 +68,12 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
+    // The code as the caller gave it, as decimal text.
     const std::string& actionType() const { return m_actionType; }
-    void setActionType(std::string value) { m_actionType = std::move(value); }
+    void setActionType(std::string);
+    void setActionType(WorkflowActionCode code) { setActionType(workflowActionCodeText(code)); }
+    // The code the text names; none for a text that names no code.
+    std::optional<WorkflowActionCode> actionCode() const { return m_actionCode; }
     std::shared_ptr<QXWFDataProcessor> dataProcessor() const { return m_dataProcessor.lock(); }
     void setDataProcessor(std::weak_ptr<QXWFDataProcessor> value) { m_dataProcessor = std::move(value); }
     std::shared_ptr<QXWFListCellModel> listModel() const { return m_listModel.lock(); }
@@ -73,10 +81,11 @@ public:
     const qx::Image& backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(qx::Image value) { m_backgroundImage = std::move(value); }
 
-    const std::string& actionResult() const { return m_actionResult; }
+    // The code the sheet sends once its steps are done (a split approval sends an approval).
+    std::optional<WorkflowActionCode> actionResult() const { return m_actionResult; }
     bool actionStart() const { return m_actionStart; }
-    // The display name of an action code.
-    std::string actionName(const std::string& code) const;
+    // The display name of an action code; empty for a code without a card of its own (Save).
+    std::string actionName(WorkflowActionCode) const;
 
     void addSubviews();
     void addSubmitSubviews();
@@ -138,21 +147,22 @@ private:
     bool choosesNextActors() const;
     bool forcesNextActors() const;
     double memoHeight() const;
-    void finished(bool success, const qx::Value& message, const std::string& failureTitle);
+    void finished(const QXOutcome&, const std::string& failureTitle);
     void closeCard(std::function<void()> then);
     void onKeyboardShow(const qx::Value& userInfo);
     void onKeyboardHide();
     std::vector<std::shared_ptr<QXBaseModel>>& rowsOfTree(int64_t type);
-    bool isSplitAction() const { return m_actionType == "0"; }
+    bool isSplitAction() const { return m_actionCode == WorkflowActionCode::SplitApproval; }
     // The list field of a section of the split table and one of its lines; either may be missing.
     std::shared_ptr<QXFormFieldCellModel> splitFieldOfSection(long section) const;
     std::shared_ptr<QXSubFormCellModel> splitLineAt(const qx::IndexPath&) const;
 
     std::string m_actionType;
+    std::optional<WorkflowActionCode> m_actionCode;
     std::weak_ptr<QXWFDataProcessor> m_dataProcessor;
     std::weak_ptr<QXWFListCellModel> m_listModel;
     qx::Image m_backgroundImage;
-    std::string m_actionResult;
+    std::optional<WorkflowActionCode> m_actionResult;
     bool m_actionStart { false };
     bool m_appeared { false };
     std::optional<qx::Value> m_selectedActors;

@@ -26,7 +26,6 @@ using namespace qx;
 
 namespace {
 
-bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
 std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
 
 }
@@ -42,7 +41,7 @@ void QXWFDataInstanceView::viewDidAppear()
         if (m_contentView)
             m_contentView->viewDidAppear();
         // A report that has loaded since (pulled down again) no longer shows why it failed.
-        if (m_reportFailureLabel && m_reportDataRender && m_reportDataRender->dataProcessor()->actionSuccess()) {
+        if (m_reportFailureLabel && m_reportDataRender && m_reportDataRender->lastLoadSucceeded()) {
             m_reportFailureLabel->removeFromSuperview();
             m_reportFailureLabel.reset();
         }
@@ -85,7 +84,7 @@ void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
     if (mainForm || object.hasRecord()) {
         QXProgressHUD::showProgressOnParent(*this, 1);
         std::weak_ptr<View> weakSelf = shared_from_this();
-        formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
             auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
             if (!self)
                 return;
@@ -112,21 +111,20 @@ void QXWFDataInstanceView::showReport(QXWFDataInstanceModel& object)
         return;
     }
     std::weak_ptr<View> weakSelf = shared_from_this();
-    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf] {
+    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf](const QXOutcome& outcome) {
         QXProgressHUD::hideProgress();
         if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
-            self->reportLoaded();
+            self->reportLoaded(outcome);
     });
 }
 
-void QXWFDataInstanceView::reportLoaded()
+void QXWFDataInstanceView::reportLoaded(const QXOutcome& outcome)
 {
-    auto processor = m_reportDataRender->dataProcessor();
-    if (processor->actionSuccess())
+    if (outcome.success())
         return;
     // The grid itself only answers a demand for query conditions (with the query sheet); any other
     // failure would leave an empty list that looks like a report without rows.
-    const Value& message = processor->actionErrorMessage();
+    const Value& message = outcome.message();
     std::string text = "加载失败";
     if (message.isString() && !message.stringValue().empty())
         text += "\n" + message.stringValue();
@@ -222,7 +220,7 @@ void QXWFDataInstanceView::formChosen(const std::string& recordId)
     form->setFormInstanceId(Value(recordId));
     formDataRender();
     std::weak_ptr<View> weakSelf = shared_from_this();
-    form->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    form->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
         if (!self)
             return;
@@ -260,24 +258,24 @@ std::shared_ptr<QXFormDataProcessor> QXWFDataInstanceView::formDataProcessor()
         auto object = dataInstanceModel();
         if (!object)
             return m_formDataProcessor = QXFormDataProcessor::create();
-        bool update = flag(object->U()) || flag(object->formU());
-        bool read = flag(object->R());
+        bool update = object->U().boolValue() || object->formU().boolValue();
+        bool read = object->R().boolValue();
         auto item = listModel();
-        bool completed = item && item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Completed);
+        bool completed = item && item->workflowStatus() == WorkflowStatus::Completed;
         if (!completed && m_wfDataProcessor) {
             if (auto& node = m_wfDataProcessor->currentNodeRoleActionModel()) {
-                update = update && flag(node->U());
-                read = read || flag(node->R());
+                update = update && node->U().boolValue();
+                read = read || node->R().boolValue();
             }
         }
         m_formDataProcessor = QXFormDataProcessor::create();
         m_formDataProcessor->setFormTplId(object->objTplId());
         m_formDataProcessor->setFormInstanceId(object->objDataInstanceId());
         auto rights = std::make_shared<QXRoleActionModel>();
-        bool mainForm = flag(object->mustBeNew());
+        bool mainForm = object->mustBeNew().boolValue();
         rights->setIsValid(m_isValid);
         rights->setFormU(mainForm && (update || !m_isValid));
-        rights->setMySU(flag(object->SU()) && mainForm);
+        rights->setMySU(object->SU().boolValue() && mainForm);
         rights->setMyC(update);
         rights->setMyD(update);
         rights->setMyU(update);

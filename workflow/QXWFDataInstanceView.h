@@ -7,6 +7,7 @@
 #include <string>
 
 class QXFormDataProcessor;
+class QXOutcome;
 class QXFormDataRender;
 class QXWFDataInstanceModel;
 class QXWFDataProcessor;
@@ -71,7 +72,7 @@ private:
     void showReport(QXWFDataInstanceModel&);
     void addChooseButton(bool enabled, const std::string& title);
     void formChosen(const std::string& recordId);
-    void reportLoaded();
+    void reportLoaded(const QXOutcome&);
     void reportQueryStarted();
 
     std::shared_ptr<QXFormDataRender> m_formDataRender;

@@ -14,20 +14,40 @@
 
 using qx::Value;
 
-QXWFDataProcessor::QXWFDataProcessor() = default;
+QXWFDataProcessor::QXWFDataProcessor()
+    // The pager lives and dies with this processor, so its blocks may use it directly.
+    : m_listPager(std::make_shared<ListPager>(
+        ListPager::Actions { "getListWorkflowData", "wfTplId", "deleteWFInstance", false, "deleteWFInstance" },
+        [this](const Value& rows) { return getWFListDataWithArry(rows); }))
+{
+    // The template's rights come with the first page and are never rebuilt.
+    m_listPager->setFirstPageBlock([this](const QXNetDataModel& envelope) {
+        if (!m_roleActionModel)
+            m_roleActionModel = QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope.roleAction());
+    });
+}
+
 QXWFDataProcessor::~QXWFDataProcessor() = default;
+
+QXWFDataProcessor::ListPager& QXWFDataProcessor::listPager() const
+{
+    // The template and the fixed conditions are the processor's, set at any time before a request.
+    m_listPager->setTemplateId(m_WFTplId);
+    m_listPager->setDefaultQueryKey(m_defaultQueryKey);
+    return *m_listPager;
+}
 
 void QXWFDataProcessor::loadWFInstanceListDataWithFinishedBlock(WFFinishedBlock finished)
 {
     m_haveLoadList = true;
     std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    getWFNodeListWithFinishedBlock([weakSelf, finished](bool success, const Value& message) {
+    getWFNodeListWithFinishedBlock([weakSelf, finished](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (!success) {
+        if (!outcome.success()) {
             if (finished)
-                finished(false, message);
+                finished(outcome);
             return;
         }
         self->loadWFListDataWithQuerykey(Value(), finished);
@@ -36,8 +56,7 @@ void QXWFDataProcessor::loadWFInstanceListDataWithFinishedBlock(WFFinishedBlock 
 
 void QXWFDataProcessor::reloadWFInstanceListDataWithFinishedBlock(WFFinishedBlock finished)
 {
-    m_listDataCount = 0;
-    loadWFListDataWithQuerykey(Value(), std::move(finished));
+    listPager().reload(std::move(finished));
 }
 
 void QXWFDataProcessor::appendWFInstanceListDataWithFinishedBlock(WFFinishedBlock finished)
@@ -47,22 +66,12 @@ void QXWFDataProcessor::appendWFInstanceListDataWithFinishedBlock(WFFinishedBloc
 
 void QXWFDataProcessor::searchWFInstanceListDataWithQueryKeys(const Value& queryKeys, WFFinishedBlock finished)
 {
-    if (!queryKeys.isArray() || queryKeys.empty()) {
-        if (finished)
-            finished(false, Value());
-        return;
-    }
-    loadWFListDataWithQuerykey(queryKeys, std::move(finished));
+    listPager().search(queryKeys, std::move(finished));
 }
 
 void QXWFDataProcessor::deleteWFInstanceListDataWithIds(const Value& ids, WFFinishedBlock finished)
 {
-    if (!QXCommonUtil::checkNotNull(ids)) {
-        if (finished)
-            finished(false, Value());
-        return;
-    }
-    deleteWFListDataWithIds(ids, std::move(finished));
+    listPager().remove(ids, std::move(finished));
 }
 
 void QXWFDataProcessor::getWFNodeListWithFinishedBlock(WFFinishedBlock finished)
@@ -84,15 +93,11 @@ void QXWFDataProcessor::getWFNodeListWithFinishedBlock(WFFinishedBlock finished)
                 self->m_nodeListDic.set(name, node.get("Id"));
             }
             if (finished)
-                finished(true, Value());
+                finished(QXOutcome::succeeded());
         },
-        [finished](const Value& message, const Value&) {
+        [finished](const QXOutcome& outcome) {
             if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
+                finished(outcome);
         });
 }
 
@@ -108,81 +113,35 @@ QXWFDataProcessor::ListItems QXWFDataProcessor::getWFListDataWithArry(const Valu
 
 void QXWFDataProcessor::loadWFListDataWithQuerykey(const Value& queryKeys, WFFinishedBlock finished)
 {
-    bool isSearch = queryKeys.isArray() && !queryKeys.empty();
-    Value conditions = Value::array();
-    for (auto& condition : m_defaultQueryKey.items())
-        conditions.append(condition);
-    if (isSearch) {
-        for (auto& condition : queryKeys.items())
-            conditions.append(condition);
-    }
-    Value params = Value::dictionary({ { "action", "getListWorkflowData" }, { "wfTplId", m_WFTplId }, { "sort", "CreateTime" },
-        { "dir", "DESC" }, { "queryKey", conditions.empty() ? std::string() : conditions.toJSON() } });
-    // A search asks for every matching row at once.
-    if (!isSearch) {
-        params.set("start", m_listDataCount);
-        params.set("limit", listPageSize);
-    }
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, isSearch, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            ListItems items = self->getWFListDataWithArry(envelope->data());
-            if (isSearch) {
-                self->m_listSearchResultArray = std::move(items);
-            } else {
-                if (self->m_listDataCount > 0) {
-                    self->m_listModelArray.insert(self->m_listModelArray.end(), items.begin(), items.end());
-                } else {
-                    self->m_listModelArray = std::move(items);
-                    if (!self->m_roleActionModel)
-                        self->m_roleActionModel = QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope->roleAction());
-                    self->m_listTotalNum = envelope->total().integerValue();
-                }
-                self->m_listDataCount = static_cast<int64_t>(self->m_listModelArray.size());
-            }
-            if (finished)
-                finished(true, Value());
-        },
-        [finished](const Value& message, const Value&) {
-            if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
-        });
+    listPager().load(queryKeys, std::move(finished));
 }
 
 void QXWFDataProcessor::deleteWFListDataWithIds(const Value& ids, WFFinishedBlock finished)
 {
-    Value params = Value::dictionary({ { "action", "deleteWFInstance" }, { "ids", ids } });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            qx::NotificationCenter::defaultCenter().post("deleteWFInstance");
-            self->reloadWFInstanceListDataWithFinishedBlock(finished);
-        },
-        [finished](const Value& message, const Value&) {
-            if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
-        });
+    listPager().remove(ids, std::move(finished));
 }
 
 void QXWFDataProcessor::removeFromListSearchResultArray(const ListItems& items)
 {
-    std::erase_if(m_listSearchResultArray, [&](const std::shared_ptr<QXWFListCellModel>& item) {
-        return std::find(items.begin(), items.end(), item) != items.end();
-    });
+    listPager().removeFromSearchResults(items);
+}
+
+int64_t QXWFDataProcessor::listTotalNum() const
+{
+    return listPager().total();
+}
+
+int64_t QXWFDataProcessor::listDataCount() const
+{
+    return listPager().count();
+}
+
+const QXWFDataProcessor::ListItems& QXWFDataProcessor::listModelArray() const
+{
+    return listPager().rows();
+}
+
+const QXWFDataProcessor::ListItems& QXWFDataProcessor::listSearchResultArray() const
+{
+    return listPager().searchResults();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/model/QXListPager.h"
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -20,16 +22,18 @@ class QXWFTplModel;
 // saving, submitting and carrying out every workflow action with the request formats the server
 // expects. The screens never talk to the server about workflows themselves.
 //
-// Main thread only; the completions run there. Every operation reaches its completion: YES with
-// none on success, NO with the server's message on a server error, NO with none after a transport
-// failure or when the operation refuses its input without sending anything.
+// Main thread only; the completions run there. Every operation reaches its completion with its
+// outcome: success; the server's message after a refusal; a transport failure; or a plain failure
+// when the operation refuses its input without sending anything. The instance list is a
+// QXListPager of list records.
 class QXWFDataProcessor : public std::enable_shared_from_this<QXWFDataProcessor> {
 public:
-    using WFFinishedBlock = std::function<void(bool success, const qx::Value& message)>;
+    using WFFinishedBlock = std::function<void(const QXOutcome& outcome)>;
     using ListItems = std::vector<std::shared_ptr<QXWFListCellModel>>;
     using DataInstances = std::vector<std::shared_ptr<QXWFDataInstanceModel>>;
 
     static constexpr int64_t listPageSize = 15;
+    using ListPager = QXListPager<std::vector<std::shared_ptr<QXWFListCellModel>>>;
 
     QXWFDataProcessor();
     ~QXWFDataProcessor();
@@ -79,12 +83,14 @@ public:
     const qx::Value& defaultQueryKey() const { return m_defaultQueryKey; }
     void setDefaultQueryKey(qx::Value value) { m_defaultQueryKey = std::move(value); }
     const std::shared_ptr<QXRoleActionModel>& roleActionModel() const { return m_roleActionModel; }
-    int64_t listTotalNum() const { return m_listTotalNum; }
-    int64_t listDataCount() const { return m_listDataCount; }
-    const ListItems& listModelArray() const { return m_listModelArray; }
+    int64_t listTotalNum() const;
+    int64_t listDataCount() const;
+    // Whether the list offers more pages: fewer items are held than the server has.
+    bool hasMoreListPages() const { return listPager().hasMorePages(); }
+    const ListItems& listModelArray() const;
     // Cleaned node name to node id.
     const qx::Value& nodeListDic() const { return m_nodeListDic; }
-    const ListItems& listSearchResultArray() const { return m_listSearchResultArray; }
+    const ListItems& listSearchResultArray() const;
     // Takes deleted items out of the search results a list screen still shows.
     void removeFromListSearchResultArray(const ListItems& items);
     const qx::Value& wfInstanceId() const { return m_wfInstanceId; }
@@ -121,15 +127,13 @@ private:
     // After a successful write: the first page again for a processor that lists, else YES.
     void finishWrite(const WFFinishedBlock&);
     std::string requestTitle() const;
+    ListPager& listPager() const;
 
     qx::Value m_WFTplId;
     qx::Value m_defaultQueryKey;
     std::shared_ptr<QXRoleActionModel> m_roleActionModel;
-    int64_t m_listTotalNum { 0 };
-    int64_t m_listDataCount { 0 };
-    ListItems m_listModelArray;
+    std::shared_ptr<ListPager> m_listPager;
     qx::Value m_nodeListDic { qx::Value::dictionary() };
-    ListItems m_listSearchResultArray;
     qx::Value m_wfInstanceId;
     qx::Value m_currentNodeId;
     qx::Value m_wfTitle;

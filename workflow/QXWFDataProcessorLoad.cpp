@@ -33,13 +33,13 @@ void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
     m_nodeRoleActionDic.clear();
     m_unSetedDataObjectDic = Value::dictionary();
     std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    getWFDataInstancesForFresh(false, [weakSelf, finished](bool success, const Value& message) {
+    getWFDataInstancesForFresh(false, [weakSelf, finished](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (!success) {
+        if (!outcome.success()) {
             if (finished)
-                finished(false, message);
+                finished(outcome);
             return;
         }
         self->downloadWFTemplateWithFinishedBlock(finished);
@@ -78,15 +78,11 @@ void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finishe
                 self->m_dataInstanceDic[model->WFDataTplId().stringValue()] = model;
             }
             if (finished)
-                finished(true, Value());
+                finished(QXOutcome::succeeded());
         },
-        [finished](const Value& message, const Value&) {
+        [finished](const QXOutcome& outcome) {
             if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
+                finished(outcome);
         });
 }
 
@@ -107,15 +103,11 @@ void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock fini
             self->m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
             self->packageWFData();
             if (finished)
-                finished(true, Value());
+                finished(QXOutcome::succeeded());
         },
-        [finished](const Value& message, const Value&) {
+        [finished](const QXOutcome& outcome) {
             if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
+                finished(outcome);
         });
 }
 
@@ -175,7 +167,7 @@ void QXWFDataProcessor::getWFRunResultWithFinishedBlock(WFFinishedBlock finished
 {
     if (m_wfInstanceId.isNoneOrNull()) {
         if (finished)
-            finished(false, Value());
+            finished(QXOutcome::failed());
         return;
     }
     Value params = Value::dictionary({ { "action", "getWFRunResult" }, { "wfTplId", m_WFTplId }, { "wfInstanceId", m_wfInstanceId } });
@@ -188,15 +180,11 @@ void QXWFDataProcessor::getWFRunResultWithFinishedBlock(WFFinishedBlock finished
                 return;
             self->m_wfRunHistory = envelope->data();
             if (finished)
-                finished(true, Value());
+                finished(QXOutcome::succeeded());
         },
-        [finished](const Value& message, const Value&) {
+        [finished](const QXOutcome& outcome) {
             if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
+                finished(outcome);
         });
 }
 

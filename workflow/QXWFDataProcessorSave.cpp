@@ -138,13 +138,13 @@ void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImpor
             return;
         }
         self->m_wfInstanceId = savedId;
-        self->getWFDataInstancesForFresh(true, [weakSelf, finished](bool success, const Value& message) {
+        self->getWFDataInstancesForFresh(true, [weakSelf, finished](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (!success) {
+            if (!outcome.success()) {
                 if (finished)
-                    finished(false, message);
+                    finished(outcome);
                 return;
             }
             auto main = self->m_mainFormDataInstance;
@@ -154,7 +154,7 @@ void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImpor
                 return;
             }
             form->setFormInstanceId(main->objDataInstanceId());
-            form->loadFormDataWithFinishedBlock([weakSelf, finished](bool, const Value&) {
+            form->loadFormDataWithFinishedBlock([weakSelf, finished](const QXOutcome&) {
                 if (auto self = weakSelf.lock())
                     self->finishWrite(finished);
             });
@@ -225,15 +225,11 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         [succeeded](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) { succeeded(envelope->data()); },
-        [finished](const Value& message, const Value&) {
-            if (finished)
-                finished(false, message);
-        },
-        // A transport failure ends with NO as well, so that the sheet waiting for the answer can
+        // A transport failure ends as a failure as well, so that the sheet waiting for the answer can
         // close its busy state; the sender has already shown its network alert.
-        [finished] {
+        [finished](const QXOutcome& outcome) {
             if (finished)
-                finished(false, Value());
+                finished(outcome);
         });
 }
 
@@ -244,5 +240,5 @@ void QXWFDataProcessor::finishWrite(const WFFinishedBlock& finished)
         return;
     }
     if (finished)
-        finished(true, Value());
+        finished(QXOutcome::succeeded());
 }

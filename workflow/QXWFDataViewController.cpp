@@ -4,12 +4,14 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXFirstUseGuide.h"
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
+#include "foundation/QXViewLifecycle.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
 #include "net/QXInternetConnecter.h"
@@ -24,13 +26,12 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
-#include "foundation/QXViewLifecycle.h"
 #include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFChartView.h"
 #include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFHistoryView.h"
-#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowActionCode.h"
 #include "workflow/WorkflowStatus.h"
@@ -43,7 +44,6 @@ namespace {
 
 Size screenSize() { return Screen::mainScreen().size(); }
 
-bool flag(const Value& value) { return value.boolValue() || value.integerValue() != 0; }
 
 std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
 
@@ -89,15 +89,15 @@ void QXWFDataViewController::viewDidLoad()
     processor->setWfInstanceId(m_wfInstanceId);
     processor->setCurrentNodeId(m_wfListModel ? m_wfListModel->currentNodeId() : Value());
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->loadWFDataWithFinishedBlock([weakSelf](bool success, const Value& message) {
+    processor->loadWFDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
         if (!self)
             return;
         if (auto bar = customNavigationBar(*self))
             bar->hideProgress();
-        if (!success) {
+        if (!outcome.success()) {
             // Nothing is built; the user learns why and leaves with the back button.
-            QXProgressHUD::alertWithTitle("加载失败", message.isString() ? message : Value(""));
+            QXProgressHUD::alertWithTitle("加载失败", outcome.message().isString() ? outcome.message() : Value(""));
             return;
         }
         self->createUI();
@@ -154,13 +154,13 @@ void QXWFDataViewController::createUI()
             bar->addSubview(strip->headView());
             strip->headView()->setFrame(Rect(0, 64, screen.width, 40));
         }
-        int64_t status = self->m_wfListModel ? self->m_wfListModel->status().integerValue() : 0;
-        bool valid = status == static_cast<int64_t>(WorkflowStatus::Running) || status == static_cast<int64_t>(WorkflowStatus::Created);
+        auto status = self->m_wfListModel ? self->m_wfListModel->workflowStatus() : std::nullopt;
+        bool valid = status == WorkflowStatus::Running || status == WorkflowStatus::Created;
         self->importMark()->setImage(ImageCatalog::named(valid ? "icon_important_valid" : "icon_important_invalid"));
         self->urgentMark()->setImage(ImageCatalog::named(valid ? "icon_urgent_valid" : "icon_urgent_invalid"));
-        if (self->m_wfListModel && flag(self->m_wfListModel->isImportant()))
+        if (self->m_wfListModel && self->m_wfListModel->isImportant().boolValue())
             strip->addSubview(self->importMark());
-        if (self->m_wfListModel && flag(self->m_wfListModel->isUrgent()))
+        if (self->m_wfListModel && self->m_wfListModel->isUrgent().boolValue())
             strip->addSubview(self->urgentMark());
     };
     if (bar)
@@ -204,10 +204,10 @@ std::shared_ptr<ImageView> QXWFDataViewController::urgentMark()
     return m_urgentMark;
 }
 
-void QXWFDataViewController::addMenuItem(const std::string& title, const std::string& image, int64_t tag)
+void QXWFDataViewController::addMenuItem(const std::string& title, const std::string& image, WorkflowActionCode tag)
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    bool saves = tag == static_cast<int64_t>(WorkflowActionCode::Save) || tag == static_cast<int64_t>(WorkflowActionCode::Submit);
+    bool saves = tag == WorkflowActionCode::Save || tag == WorkflowActionCode::Submit;
     m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { title, image, [weakSelf, tag, saves] {
         auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
         if (!self)
@@ -232,44 +232,44 @@ void QXWFDataViewController::addActionButtons()
 
     m_menuItems.clear();
     auto* item = m_wfListModel.get();
-    int64_t status = item ? item->status().integerValue() : 0;
-    bool isStartNode = item && flag(item->isStartNode());
-    bool createdByMyself = item && flag(item->createdByMyself());
-    bool isTask = item && flag(item->isTask());
+    auto status = item ? item->workflowStatus() : std::nullopt;
+    bool isStartNode = item && item->isStartNode().boolValue();
+    bool createdByMyself = item && item->createdByMyself().boolValue();
+    bool isTask = item && item->isTask().boolValue();
     auto rights = m_roleActionModel.lock();
-    bool initiator = !item || status == static_cast<int64_t>(WorkflowStatus::Created)
-        || (status == static_cast<int64_t>(WorkflowStatus::Running) && isStartNode && createdByMyself);
+    bool initiator = !item || status == WorkflowStatus::Created
+        || (status == WorkflowStatus::Running && isStartNode && createdByMyself);
     if (initiator) {
-        addMenuItem("暂存", "icon_menu_save", static_cast<int64_t>(WorkflowActionCode::Save));
-        addMenuItem("提交", "icon_menu_submit", static_cast<int64_t>(WorkflowActionCode::Submit));
+        addMenuItem("暂存", "icon_menu_save", WorkflowActionCode::Save);
+        addMenuItem("提交", "icon_menu_submit", WorkflowActionCode::Submit);
     } else {
         m_isValid = true;
         auto processor = dataProcessor();
         auto main = processor->mainFormDataInstance();
         auto nodeRights = processor->currentNodeRoleActionModel();
-        bool canSave = (main && (flag(main->SU()) || flag(main->formU()))) || (nodeRights && flag(nodeRights->U()));
+        bool canSave = (main && (main->SU().boolValue() || main->formU().boolValue())) || (nodeRights && nodeRights->U().boolValue());
         if (canSave)
-            addMenuItem("保存", "icon_menu_save", static_cast<int64_t>(WorkflowActionCode::Save));
-        if (isTask && flag(item->canSplitFormData()))
-            addMenuItem("分拆审批", "icon_wf_split", static_cast<int64_t>(WorkflowActionCode::SplitApproval));
+            addMenuItem("保存", "icon_menu_save", WorkflowActionCode::Save);
+        if (isTask && item->canSplitFormData().boolValue())
+            addMenuItem("分拆审批", "icon_wf_split", WorkflowActionCode::SplitApproval);
         if (isTask && !isStartNode)
             view()->addSubview(quickExamineWindow());
-        bool veto = (rights && flag(rights->veto())) || flag(item->veto());
-        if (veto && status == static_cast<int64_t>(WorkflowStatus::Running) && !isStartNode)
-            addMenuItem("否决", "icon_wf_veto", static_cast<int64_t>(WorkflowActionCode::Veto));
-        if (createdByMyself && status == static_cast<int64_t>(WorkflowStatus::Running))
-            addMenuItem("撤回", "icon_wf_recall", static_cast<int64_t>(WorkflowActionCode::Recall));
+        bool veto = (rights && rights->veto().boolValue()) || item->veto().boolValue();
+        if (veto && status == WorkflowStatus::Running && !isStartNode)
+            addMenuItem("否决", "icon_wf_veto", WorkflowActionCode::Veto);
+        if (createdByMyself && status == WorkflowStatus::Running)
+            addMenuItem("撤回", "icon_wf_recall", WorkflowActionCode::Recall);
     }
-    bool controls = (rights && flag(rights->control())) || (item && flag(item->control())) || (isStartNode && createdByMyself);
-    if (controls && (status == static_cast<int64_t>(WorkflowStatus::Suspended) || status == static_cast<int64_t>(WorkflowStatus::Running))) {
-        if (status == static_cast<int64_t>(WorkflowStatus::Suspended))
-            addMenuItem("继续", "icon_wf_continue", static_cast<int64_t>(WorkflowActionCode::Resume));
+    bool controls = (rights && rights->control().boolValue()) || (item && item->control().boolValue()) || (isStartNode && createdByMyself);
+    if (controls && (status == WorkflowStatus::Suspended || status == WorkflowStatus::Running)) {
+        if (status == WorkflowStatus::Suspended)
+            addMenuItem("继续", "icon_wf_continue", WorkflowActionCode::Resume);
         else
-            addMenuItem("挂起", "icon_wf_hangup", static_cast<int64_t>(WorkflowActionCode::Suspend));
-        addMenuItem("终止", "icon_wf_over", static_cast<int64_t>(WorkflowActionCode::Terminate));
+            addMenuItem("挂起", "icon_wf_hangup", WorkflowActionCode::Suspend);
+        addMenuItem("终止", "icon_wf_over", WorkflowActionCode::Terminate);
     }
     m_menuItems.push_back(focusItem());
-    if (item && status != static_cast<int64_t>(WorkflowStatus::Created))
+    if (item && status != WorkflowStatus::Created)
         view()->addSubview(commentEntranceButton());
 }
 
@@ -368,9 +368,9 @@ std::shared_ptr<Button> QXWFDataViewController::approveButton()
         m_approveButton->setTitle(m_wfListModel ? textOf(m_wfListModel->approveText()) : std::string());
         m_approveButton->setImage(ImageCatalog::named("icon_wf_agree"));
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+        m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
             if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->updateWFStatus(sender.tag());
+                self->updateWFStatus(WorkflowActionCode::Approve);
         });
     }
     return m_approveButton;
@@ -389,9 +389,9 @@ std::shared_ptr<Button> QXWFDataViewController::rejectButton()
         m_rejectButton->setTitle(m_wfListModel ? textOf(m_wfListModel->rejectText()) : std::string());
         m_rejectButton->setImage(ImageCatalog::named("icon_wf_reject"));
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+        m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
             if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->updateWFStatus(sender.tag());
+                self->updateWFStatus(WorkflowActionCode::Reject);
         });
     }
     return m_rejectButton;
@@ -422,15 +422,15 @@ void QXWFDataViewController::doComment(Button& sender)
     sender.setEnabled(true);
 }
 
-void QXWFDataViewController::saveWFData(int64_t tag)
+void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
 {
-    if (tag == static_cast<int64_t>(WorkflowActionCode::Save)) {
+    if (tag == WorkflowActionCode::Save) {
         QXProgressHUD::hudExecutingWithTitle("正在保存", true);
         std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](bool success, const Value& message) {
+        dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](const QXOutcome& outcome) {
             auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
-            if (!success) {
-                QXProgressHUD::alertWithTitle("保存失败", message.isString() ? message : Value(""));
+            if (!outcome.success()) {
+                QXProgressHUD::alertWithTitle("保存失败", outcome.message().isString() ? outcome.message() : Value(""));
                 return;
             }
             if (self && self->m_currentInstanceView)
@@ -439,7 +439,7 @@ void QXWFDataViewController::saveWFData(int64_t tag)
         });
         return;
     }
-    if (tag != static_cast<int64_t>(WorkflowActionCode::Submit))
+    if (tag != WorkflowActionCode::Submit)
         return;
     const Value& unset = dataProcessor()->unSetedDataObjectDic();
     if (unset.isDictionary() && unset.count() > 0 && !m_haveRemind) {
@@ -452,26 +452,26 @@ void QXWFDataViewController::saveWFData(int64_t tag)
             if (index != 1)
                 return;
             if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->openWFActionViewControllerWithActionType(static_cast<int64_t>(WorkflowActionCode::Submit));
+                self->openWFActionViewControllerWithActionType(WorkflowActionCode::Submit);
         });
         m_haveRemind = true;
         alert->show();
         return;
     }
-    openWFActionViewControllerWithActionType(static_cast<int64_t>(WorkflowActionCode::Submit));
+    openWFActionViewControllerWithActionType(WorkflowActionCode::Submit);
 }
 
-void QXWFDataViewController::updateWFStatus(int64_t tag)
+void QXWFDataViewController::updateWFStatus(WorkflowActionCode tag)
 {
     openWFActionViewControllerWithActionType(tag);
 }
 
-void QXWFDataViewController::openWFActionViewControllerWithActionType(int64_t code)
+void QXWFDataViewController::openWFActionViewControllerWithActionType(WorkflowActionCode code)
 {
-    if (code == static_cast<int64_t>(WorkflowActionCode::Submit) && !dataProcessor()->checkDataPrepared())
+    if (code == WorkflowActionCode::Submit && !dataProcessor()->checkDataPrepared())
         return;
     auto sheet = std::make_shared<QXWFActionViewController>();
-    sheet->setActionType(std::to_string(code));
+    sheet->setActionType(code);
     sheet->setDataProcessor(dataProcessor());
     sheet->setListModel(m_wfListModel);
     sheet->setBackgroundImage(QXCommonUtil::imageWithViewPrintScreen(view().get()));
@@ -483,7 +483,7 @@ void QXWFDataViewController::showGuideIfNeeded()
 {
     auto& session = QXSessionState::shared();
     Value shown = session.pageFirstShowDic();
-    if (shown.isDictionary() && shown.get("HaveShowWorkFlowGuide").boolValue())
+    if (QXFirstUseGuide::hasShown(shown, "HaveShowWorkFlowGuide"))
         return;
     Value updated = shown.isDictionary() ? shown.copy() : Value::dictionary();
     updated.set("HaveShowWorkFlowGuide", 1);
@@ -491,18 +491,11 @@ void QXWFDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    Size screen = screenSize();
-    char name[64];
-    std::snprintf(name, sizeof name, "%ldx%ld_5", static_cast<long>(screen.width), static_cast<long>(screen.height));
-    m_guidePage = std::make_shared<ImageView>(window->bounds());
-    m_guidePage->setUserInteractionEnabled(true);
-    m_guidePage->setImage(ImageCatalog::named(name));
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
+    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 5, 5, [weakSelf] {
         if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
             self->guidePageTaped();
     });
-    m_guidePage->addGestureRecognizer(tap);
     window->addSubview(m_guidePage);
 }
 
@@ -569,7 +562,7 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewHeadCellViewForHeadA
         auto& object = objects[static_cast<size_t>(index)];
         switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
         case WFDataObjectType::Form:
-            image = flag(object->mustBeNew()) ? "icon_wf_obj0" : "icon_wf_obj1";
+            image = object->mustBeNew().boolValue() ? "icon_wf_obj0" : "icon_wf_obj1";
             break;
         case WFDataObjectType::Document:
             image = "icon_wf_obj2";

@@ -5,6 +5,7 @@
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 #include "workflow/QXWFListCellModel.h"
+#include "workflow/WorkflowActionCode.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,9 +69,9 @@ public:
     void moreAction(qx::Button&);
     void addFocus();
     void removeFocus();
-    void saveWFData(int64_t tag);
-    void updateWFStatus(int64_t tag);
-    void openWFActionViewControllerWithActionType(int64_t code);
+    void saveWFData(WorkflowActionCode);
+    void updateWFStatus(WorkflowActionCode);
+    void openWFActionViewControllerWithActionType(WorkflowActionCode);
     void guidePageTaped();
     void doComment(qx::Button&);
 
@@ -92,7 +93,7 @@ public:
     void headScrollView(QXHeadScrollView&, int64_t didSeletTabAtIndex) override;
 
 private:
-    void addMenuItem(const std::string& title, const std::string& image, int64_t tag);
+    void addMenuItem(const std::string& title, const std::string& image, WorkflowActionCode);
     void setFocused(bool focused);
     void showGuideIfNeeded();
     void closeScreen(qx::Button&);

@@ -34,11 +34,13 @@ constexpr const char* passedGlyph = "\xEE\x98\x80";
 constexpr const char* notPassedGlyph = "\xEE\x98\x81";
 constexpr const char* timeGlyph = "\xEE\x98\x84";
 
-ResultLook lookOfResult(int64_t code)
+ResultLook lookOfResult(std::optional<WorkflowActionCode> code)
 {
     Color green = QXColorMaker::green009c63WithAlpha(1);
     Color red = QXColorMaker::redFF3B30WithAlpha(1);
-    switch (static_cast<WorkflowActionCode>(code)) {
+    if (!code)
+        return { std::string(), std::nullopt, nullptr };
+    switch (*code) {
     case WorkflowActionCode::Approve:
         return { std::string("已通过/已确认 ") + passedGlyph, green, "icon_wf_memo_pass" };
     case WorkflowActionCode::Reject:
@@ -124,15 +126,15 @@ void QXWFHistoryView::viewDidAppear()
     std::weak_ptr<View> weakSelf = weak_from_this();
     std::weak_ptr<QXWFDataProcessor> weakProcessor = processor;
     bool hasInstance = !processor->wfInstanceId().isNoneOrNull() && !(processor->wfInstanceId().isString() && processor->wfInstanceId().stringValue().empty());
-    processor->getWFRunResultWithFinishedBlock([weakSelf, weakProcessor, hasInstance](bool success, const Value& message) {
+    processor->getWFRunResultWithFinishedBlock([weakSelf, weakProcessor, hasInstance](const QXOutcome& outcome) {
         auto self = std::static_pointer_cast<QXWFHistoryView>(weakSelf.lock());
         auto processor = weakProcessor.lock();
         if (!self)
             return;
-        if (!success && hasInstance) {
+        if (!outcome.success() && hasInstance) {
             // An error is not an empty history: say so, and ask again when the tab shows again.
             self->m_isFirstShow = true;
-            self->drawNotice(message.isString() && !message.stringValue().empty() ? "审批历史加载失败：" + message.stringValue() : "审批历史加载失败");
+            self->drawNotice(outcome.message().isString() && !outcome.message().stringValue().empty() ? "审批历史加载失败：" + outcome.message().stringValue() : "审批历史加载失败");
             QXProgressHUD::hideProgress();
             return;
         }
@@ -211,7 +213,7 @@ void QXWFHistoryView::drawHistoryWithData(const Value& entries)
         icon->setText(timeGlyph);
         container->addSubview(icon);
 
-        ResultLook look = lookOfResult(entry.actionResult());
+        ResultLook look = lookOfResult(entry.actionCode());
         auto dot = std::make_shared<QXRotundityView>(Rect(X0 - r, T + Himg / 2 - r, D, D), Color::whiteColor(), look.colour);
         container->addSubview(dot);
 

@@ -5,7 +5,6 @@
 #include "platform/base/Regex.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Screen.h"
-#include "workflow/WorkflowStatus.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,11 +40,11 @@ void QXWFListCellModel::initWithDicData(const Value& dic)
 
 void QXWFListCellModel::getDetailString()
 {
-    int64_t status = m_status.integerValue();
-    std::string statusText = workflowStatusText(m_status);
+    auto status = workflowStatus();
+    std::string statusText = workflowStatusText(status);
     std::string details;
     // A status the table does not know shows as an empty text, without the red of a running one.
-    if (status == 1 || status == 3 || statusText.empty())
+    if (!status || status == WorkflowStatus::Completed || status == WorkflowStatus::Terminated)
         details = "<T>状态:</T> " + statusText + "\n";
     else
         details = "<T>状态:</T> <R>" + statusText + "</R>\n";

@@ -3,9 +3,11 @@
 #include "foundation/QXBaseModel.h"
 #include "platform/gfx/Image.h"
 #include "workflow/RowHeights.h"
+#include "workflow/WorkflowStatus.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // One workflow instance as a list item (instance lists, the first page's to-do list, followed items,
@@ -46,6 +48,9 @@ public:
     const qx::Value& isUrgent() const { return m_isUrgent; }
     const qx::Value& isStartNode() const { return m_isStartNode; }
     const qx::Value& status() const { return m_status; }
+    // The status as the screens compare it; none for a status the server did not send or that the
+    // table does not know.
+    std::optional<WorkflowStatus> workflowStatus() const { return workflowStatusFromValue(m_status); }
     const qx::Value& isTask() const { return m_isTask; }
     const qx::Value& actionType() const { return m_actionType; }
     const qx::Value& canSplitFormData() const { return m_canSplitFormData; }

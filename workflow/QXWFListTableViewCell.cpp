@@ -26,9 +26,9 @@ std::shared_ptr<Label> clearLabel(double fontSize)
 }
 
 // The marks of an instance that still runs (created or running) are drawn in colour, the others grey.
-bool marksValid(int64_t status)
+bool marksValid(std::optional<WorkflowStatus> status)
 {
-    return status == static_cast<int64_t>(WorkflowStatus::Running) || status == static_cast<int64_t>(WorkflowStatus::Created);
+    return status == WorkflowStatus::Running || status == WorkflowStatus::Created;
 }
 
 } // namespace
@@ -194,7 +194,7 @@ void QXWFListTableViewCell::refreshWithWFListCellModel(const std::shared_ptr<QXW
     describeLabel()->setFrame(Rect(60, heights.titleHeight + 5, width - QXWFListCellModel::textInset, heights.detailsHeight));
     describeLabel()->setAttributedText(m_style.attributedStringFromMarkup(item->details()));
 
-    int64_t status = item->status().integerValue();
+    auto status = item->workflowStatus();
     bool urgent = item->isUrgent().boolValue();
     urgentImage()->removeFromSuperview();
     if (urgent) {
@@ -211,7 +211,7 @@ void QXWFListTableViewCell::refreshWithWFListCellModel(const std::shared_ptr<QXW
 
     commentMessageStatusWindow()->removeFromSuperview();
     unReadMessageMark()->removeFromSuperview();
-    if (status != static_cast<int64_t>(WorkflowStatus::Created)) {
+    if (status != WorkflowStatus::Created) {
         commentMessageStatusWindow()->setFrame(Rect(width - 49, height - 28, 45, 20));
         addSubview(commentMessageStatusWindow());
         const Value& total = item->msgTotal();

@@ -39,7 +39,6 @@ namespace {
 
 double screenWidth() { return Screen::mainScreen().size().width; }
 
-bool isNonZero(const Value& right) { return right.integerValue() != 0 || right.boolValue(); }
 
 } // namespace
 
@@ -83,7 +82,7 @@ void QXWFListViewController::viewDidLoad()
     }
     bar->showProgress();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
@@ -118,8 +117,8 @@ void QXWFListViewController::createUI()
     m_uiCreated = true;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto rights = dataProcessor()->roleActionModel();
-    bool canCreate = rights && isNonZero(rights->C());
-    bool canDelete = rights && (isNonZero(rights->D()) || isNonZero(rights->C()));
+    bool canCreate = rights && rights->C().boolValue();
+    bool canDelete = rights && (rights->D().boolValue() || rights->C().boolValue());
 
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
         EdgeInsets {}, this, [weakSelf](Control& sender) {
@@ -336,7 +335,7 @@ void QXWFListViewController::addRefeshHeader()
 void QXWFListViewController::reloadWFListData()
 {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
@@ -354,7 +353,7 @@ void QXWFListViewController::isNeedFooter()
     if (!table)
         return;
     auto processor = dataProcessor();
-    if (processor->listDataCount() >= processor->listTotalNum()) {
+    if (!processor->hasMoreListPages()) {
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
@@ -363,7 +362,7 @@ void QXWFListViewController::isNeedFooter()
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
-        self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
             auto again = lock<QXWFListViewController>(weakSelf);
             if (!again)
                 return;
@@ -467,13 +466,13 @@ void QXWFListViewController::deleteSelectedItems()
     }
     auto chosen = m_selectedListModelArray;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](bool success, const Value& message) {
+    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](const QXOutcome& outcome) {
         auto self = lock<QXWFListViewController>(weakSelf);
         if (!self)
             return;
-        if (!success) {
+        if (!outcome.success()) {
             // The rows stay where they were, in the list and in the search results, still chosen.
-            QXProgressHUD::alertWithTitle("删除失败", message);
+            QXProgressHUD::alertWithTitle("删除失败", outcome.message());
             return;
         }
         // Deleted items leave a search result that stays on screen; the processor renewed the
@@ -604,9 +603,9 @@ void QXWFListViewController::commonQuery()
         return;
     Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](bool success, const Value&) {
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](const QXOutcome& outcome) {
         auto self = lock<QXWFListViewController>(weakSelf);
-        if (!self || !success)
+        if (!self || !outcome.success())
             return;
         self->whenSearchDone();
         self->endSearch();
@@ -663,8 +662,8 @@ void QXWFListViewController::searchWithQueryConditions(const Value& conditions)
     if (!conditions.isArray() || conditions.count() == 0)
         return;
     auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
-    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [self](bool success, const Value&) {
-        if (success)
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [self](const QXOutcome& outcome) {
+        if (outcome.success())
             self->whenSearchDone();
     });
 }
@@ -733,7 +732,7 @@ void QXWFListViewController::tableViewDidSelectRow(TableView& table, const Index
     auto item = rows[static_cast<size_t>(indexPath.row)];
     if (table.isEditing()) {
         auto rights = dataProcessor()->roleActionModel();
-        bool mayDelete = (rights && isNonZero(rights->D())) || item->status().integerValue() == static_cast<int64_t>(WorkflowStatus::Created);
+        bool mayDelete = (rights && rights->D().boolValue()) || item->workflowStatus() == WorkflowStatus::Created;
         if (!mayDelete) {
             QXProgressHUD::alertWithTitle("您无权删除该流程", Value());
             table.deselectRow(indexPath, true);

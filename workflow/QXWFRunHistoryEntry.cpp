@@ -43,6 +43,14 @@ int64_t QXWFRunHistoryEntry::actionResult() const
     return m_entry.get("ActionResult").integerValue();
 }
 
+std::optional<WorkflowActionCode> QXWFRunHistoryEntry::actionCode() const
+{
+    const qx::Value& result = m_entry.get("ActionResult");
+    if (!result.isNumber() && !result.isString())
+        return std::nullopt;
+    return workflowActionCodeFromNumber(result.integerValue());
+}
+
 std::string QXWFRunHistoryEntry::actionTime() const
 {
     return textOf(m_entry.get("ActionTime"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Value.h"
+#include "workflow/WorkflowActionCode.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +17,10 @@ public:
     std::string nodeName() const;
     std::string actorName() const;
     std::string actionMemo() const;
+    // The "ActionResult" number as the server sent it, and the code it names (none for a missing
+    // result or a number outside the table, which the timeline shows without a result).
     int64_t actionResult() const;
+    std::optional<WorkflowActionCode> actionCode() const;
     std::string actionTime() const;
     // "日" to "六", or nothing when the time does not parse.
     std::optional<std::string> weekdayName() const;

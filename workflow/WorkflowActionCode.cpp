@@ -13,6 +13,11 @@ std::optional<WorkflowActionCode> workflowActionCodeFromText(std::string_view te
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
+    return workflowActionCodeFromNumber(number);
+}
+
+std::optional<WorkflowActionCode> workflowActionCodeFromNumber(int64_t number)
+{
     switch (static_cast<WorkflowActionCode>(number)) {
     case WorkflowActionCode::SplitApproval:
     case WorkflowActionCode::Approve:

@@ -22,5 +22,7 @@ enum class WorkflowActionCode : int64_t {
 
 // The decimal text of the code, as requests carry it.
 std::string workflowActionCodeText(WorkflowActionCode);
+// The code that a number names; nothing for a number outside the table.
+std::optional<WorkflowActionCode> workflowActionCodeFromNumber(int64_t);
 // The code that a decimal text names; nothing for any other text.
 std::optional<WorkflowActionCode> workflowActionCodeFromText(std::string_view);

@@ -8,17 +8,29 @@ constexpr std::array<const char*, 5> statusTexts { "完成", "挂起", "终止",
 
 }
 
-std::string workflowStatusText(WorkflowStatus status)
+std::optional<WorkflowStatus> workflowStatusFromValue(const qx::Value& value)
 {
-    auto index = static_cast<int64_t>(status) - 1;
-    if (index < 0 || index >= static_cast<int64_t>(statusTexts.size()))
+    if (!value.isNumber() && !value.isString())
+        return std::nullopt;
+    switch (static_cast<WorkflowStatus>(value.integerValue())) {
+    case WorkflowStatus::Completed:
+    case WorkflowStatus::Suspended:
+    case WorkflowStatus::Terminated:
+    case WorkflowStatus::Created:
+    case WorkflowStatus::Running:
+        return static_cast<WorkflowStatus>(value.integerValue());
+    }
+    return std::nullopt;
+}
+
+std::string workflowStatusText(std::optional<WorkflowStatus> status)
+{
+    if (!status)
         return {};
-    return statusTexts[static_cast<size_t>(index)];
+    return statusTexts[static_cast<size_t>(static_cast<int64_t>(*status) - 1)];
 }
 
 std::string workflowStatusText(const qx::Value& status)
 {
-    if (!status.isNumber() && !status.isString())
-        return {};
-    return workflowStatusText(static_cast<WorkflowStatus>(status.integerValue()));
+    return workflowStatusText(workflowStatusFromValue(status));
 }

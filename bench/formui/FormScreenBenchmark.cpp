@@ -98,7 +98,7 @@ struct Scene {
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
-        processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { loaded = true; });
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
         RunLoop::main().runUntil([&] { return loaded; }, 60);
         if (!loaded || !QXRuleQueue::shared().waitUntilIdle(120))
             throw std::runtime_error("the benchmark form did not load");

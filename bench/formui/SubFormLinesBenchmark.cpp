@@ -99,7 +99,7 @@ struct Scene {
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
-        processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { loaded = true; });
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
         RunLoop::main().runUntil([&] { return loaded; }, 60);
         if (!loaded)
             throw std::runtime_error("the benchmark form did not load");
@@ -222,7 +222,7 @@ void BM_LaterFill(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         bool done = false;
-        scene.processor->fillValueToFieldsWithData(cells, false, Value(), [&](bool, const Value&) { done = true; });
+        scene.processor->fillValueToFieldsWithData(cells, false, Value(), [&](const QXOutcome&) { done = true; });
         DispatchQueue::waitForWorkers();
         state.ResumeTiming();
         RunLoop::main().runUntil([&] { return done; }, 60);

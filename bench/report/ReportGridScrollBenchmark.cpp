@@ -90,7 +90,7 @@ struct Scene {
         processor = render->dataProcessor();
         processor->setLimit(Value(pageSize));
         bool done = false;
-        render->loadReportDataWithReportTplId(Value(salesReport), Value(), [&] { done = true; });
+        render->loadReportDataWithReportTplId(Value(salesReport), Value(), [&](const QXOutcome&) { done = true; });
         wait([&] { return done; });
     }
 
@@ -134,7 +134,7 @@ struct Scene {
         while (processor->reportDataCount() < count) {
             int64_t before = processor->reportDataCount();
             bool done = false;
-            processor->appendDataWithFinishedBlock([&] { done = true; });
+            processor->appendDataWithFinishedBlock([&](const QXOutcome&) { done = true; });
             wait([&] { return done; });
             if (processor->reportDataCount() == before)
                 throw std::runtime_error("paging stopped");

@@ -133,7 +133,7 @@ std::shared_ptr<QXFormDataProcessor> loadForm(int lineCount = 200)
     rights->setFormU(true);
     processor->setObjRoleActionModel(rights);
     bool loaded = false;
-    processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { loaded = true; });
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
     qx::RunLoop::main().runUntil([&] { return loaded; }, 60);
     if (!QXRuleQueue::shared().waitUntilIdle(120))
         throw std::runtime_error("the form's defaults did not settle");

@@ -46,7 +46,7 @@ struct QXFieldRules {
     Slot autoFillValue;
     Slot autoFillFormulation;
     Slot productProperty;
-    Slot& slot(QXFormFieldCellModel::RuleSlot);
+    Slot& slot(QXFieldRuleEngine::RuleSlot);
 
     // The formula, as written and as bound to field ids.
     qx::Value formulationWithFieldGroupNameAndCaption;

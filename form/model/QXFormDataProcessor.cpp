@@ -43,7 +43,10 @@ double listLineHeight()
 
 } // namespace
 
-QXFormDataProcessor::QXFormDataProcessor() = default;
+QXFormDataProcessor::QXFormDataProcessor()
+    : m_listPager(makeListPager())
+{
+}
 
 QXFormDataProcessor::~QXFormDataProcessor()
 {
@@ -130,7 +133,7 @@ void QXFormDataProcessor::downloadFormTemplateWithFinishedBlock(FinishedBlock fi
         if (!model) {
             // Without a template there is nothing to package or show: the load has failed.
             if (finished)
-                finished(false, Value());
+                finished(QXOutcome::failed());
             return;
         }
         self->m_templateModel = model;
@@ -176,7 +179,7 @@ void QXFormDataProcessor::packageFormTemplateWithFinishedBlock(FinishedBlock fin
 {
     if (!m_templateModel) {
         if (finished)
-            finished(false, Value());
+            finished(QXOutcome::failed());
         return;
     }
     auto build = std::make_shared<QXFormBuild>();
@@ -200,7 +203,7 @@ void QXFormDataProcessor::packageFormTemplateWithFinishedBlock(FinishedBlock fin
                 return;
             if (build->failed) {
                 if (finished)
-                    finished(false, Value());
+                    finished(QXOutcome::failed());
                 return;
             }
             self->continueAfterPackaging(build, finished);
@@ -228,7 +231,7 @@ void QXFormDataProcessor::continueAfterPackaging(const FinishedBlock& finished)
     checkDefautAutoFill();
     checkApperance();
     if (finished)
-        finished(true, Value());
+        finished(QXOutcome::succeeded());
 }
 
 void QXFormDataProcessor::publishBuild(QXFormBuild& build)
@@ -395,8 +398,7 @@ void QXFormDataProcessor::wireMainField(QXFormBuild& build, const std::shared_pt
 
     if (field->controlType() != QXControlTypeList)
         return;
-    if (QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 15
-        && QXCommonUtil::checkNotNull(field->passiveValueRule())) {
+    if (field->passiveValueKind() == QXPassiveValueType::ReportLines && QXCommonUtil::checkNotNull(field->passiveValueRule())) {
         auto parts = QXFieldRuleSupport::split(field->passiveValueRule().stringValue(), '.');
         if (parts.size() == 3) {
             build.reportDataPickerFields.push_back(field);

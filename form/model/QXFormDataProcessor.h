@@ -2,6 +2,7 @@
 
 #include "form/model/QXConditionFields.h"
 #include "form/model/QXFormFieldMap.h"
+#include "form/model/QXListPager.h"
 #include "form/model/QXSubFormRecord.h"
 #include "platform/base/Value.h"
 
@@ -32,15 +33,21 @@ class QXRoleActionModel;
 // instance, the refresh after a save) builds the lines of its list cells, its dear part, apart from
 // the form on the global queue, and then sets the values and adopts those lines on the main queue in
 // one task; a fill started meanwhile overtakes it: the earlier one is dropped unapplied, and its
-// completion hears the outcome of the later one. The completions take (success flag, extra value) and run on the main queue;
-// every load and save reaches its completion, with NO when it fails, on the background queue too.
+// completion hears the outcome of the later one. The completions take the outcome (a save's also the
+// server's answer, the instance id) and run on the main queue; every load and save reaches its
+// completion, with a failed outcome when it fails, on the background queue too.
+//
+// The instance list is a QXListPager of the server's row dictionaries.
 class QXFormDataProcessor : public std::enable_shared_from_this<QXFormDataProcessor> {
 public:
-    using FinishedBlock = std::function<void(bool success, const qx::Value& extra)>;
+    using FinishedBlock = std::function<void(const QXOutcome& outcome)>;
+    // A save's completion also gets the server's answer on success: the saved instance's id.
+    using SaveFinishedBlock = std::function<void(const QXOutcome& outcome, const qx::Value& answer)>;
+    using ListPager = QXListPager<qx::Value>;
     using TemplateBlock = std::function<void(const std::shared_ptr<QXFormTemplateModel>&)>;
     using Groups = std::vector<std::shared_ptr<QXFormDataGroupModel>>;
 
-    static constexpr int64_t listPageSize = 15;
+    static constexpr int64_t listPageSize = ListPager::pageSize;
 
     QXFormDataProcessor();
     ~QXFormDataProcessor();
@@ -73,7 +80,7 @@ public:
     // Save and submit.
     // The form data of the edited fields, or none when the submit check fails (after its alert).
     qx::Value getModifiedDataForStatus(const qx::Value& status);
-    void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, FinishedBlock);
+    void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, SaveFinishedBlock);
     // Fills the list field of the sub-form from picked report lines: anything with Id() and
     // valueForCaptionDic().
     template<typename Line>
@@ -110,12 +117,14 @@ public:
     const qx::Value& defaultQueryKey() const { return m_defaultQueryKey; }
     void setDefaultQueryKey(qx::Value value) { m_defaultQueryKey = std::move(value); }
     const std::shared_ptr<QXRoleActionModel>& tplRoleActionModel() const { return m_tplRoleActionModel; }
-    int64_t listTotalNum() const { return m_listTotalNum; }
-    int64_t listDataCount() const { return m_listDataCount; }
+    int64_t listTotalNum() const;
+    int64_t listDataCount() const;
+    // Whether the list offers more pages: fewer rows are held than the server has.
+    bool hasMoreListPages() const { return listPager().hasMorePages(); }
     // The rows of the list and of the last search, each the dictionary the server sent; the list
     // screens make their row records from them.
-    const qx::Value& listModelArray() const { return m_listModelArray; }
-    const qx::Value& listSearchResultArray() const { return m_listSearchResultArray; }
+    const qx::Value& listModelArray() const;
+    const qx::Value& listSearchResultArray() const;
     // The advanced query's prepared fields, empty until a query screen fills them; shared with it.
     const std::shared_ptr<QXConditionFields>& conditionFieldsDic() const { return m_conditionFieldsDic; }
     const qx::Value& formInstanceId() const { return m_formInstanceId; }
@@ -154,7 +163,8 @@ private:
     void fillShownForm(const qx::Value& data, bool isMarkModify, const FillContext&, FinishedBlock);
     static void checkApperance(const Groups&);
     static void askForAttachmentLists(const std::vector<std::shared_ptr<QXFormFieldCellModel>>&);
-    void startListRequest(const qx::Value& queryKeys, FinishedBlock);
+    std::shared_ptr<ListPager> makeListPager();
+    ListPager& listPager() const;
     bool formU() const;
 
     bool m_isModify { false };
@@ -162,10 +172,7 @@ private:
     qx::Value m_formTplId;
     qx::Value m_defaultQueryKey;
     std::shared_ptr<QXRoleActionModel> m_tplRoleActionModel;
-    int64_t m_listTotalNum { 0 };
-    int64_t m_listDataCount { 0 };
-    qx::Value m_listModelArray { qx::Value::array() };
-    qx::Value m_listSearchResultArray { qx::Value::array() };
+    std::shared_ptr<ListPager> m_listPager;
     std::shared_ptr<QXConditionFields> m_conditionFieldsDic { std::make_shared<QXConditionFields>() };
     qx::Value m_formInstanceId;
     std::shared_ptr<QXRoleActionModel> m_objRoleActionModel;

@@ -1,12 +1,30 @@
 #include "form/model/QXFormDataProcessor.h"
 
-#include "foundation/QXCommonUtil.h"
-#include "net/QXInternetConnecter.h"
-#include "net/QXNetDataModel.h"
+#include "form/model/QXListPager.h"
 #include "net/QXRoleActionModel.h"
-#include "platform/base/NotificationCenter.h"
 
 using qx::Value;
+
+std::shared_ptr<QXFormDataProcessor::ListPager> QXFormDataProcessor::makeListPager()
+{
+    // The pager lives and dies with this processor, so its blocks may use it directly.
+    auto pager = std::make_shared<ListPager>(
+        ListPager::Actions { "getListFormData", "formTplId", "deleteFormDatas", true, "deleteFormInstance" },
+        [this](const Value& data) { return getFormListDataWithArry(data); });
+    // Every first page brings the template's rights afresh.
+    pager->setFirstPageBlock([this](const QXNetDataModel& envelope) {
+        m_tplRoleActionModel = QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope.roleAction());
+    });
+    return pager;
+}
+
+QXFormDataProcessor::ListPager& QXFormDataProcessor::listPager() const
+{
+    // The template and the fixed conditions are the processor's, set at any time before a request.
+    m_listPager->setTemplateId(m_formTplId);
+    m_listPager->setDefaultQueryKey(m_defaultQueryKey);
+    return *m_listPager;
+}
 
 void QXFormDataProcessor::loadFormInstanceListDataWithFinishedBlock(FinishedBlock finished)
 {
@@ -16,8 +34,7 @@ void QXFormDataProcessor::loadFormInstanceListDataWithFinishedBlock(FinishedBloc
 
 void QXFormDataProcessor::reloadFormInstanceListDataWithFinishedBlock(FinishedBlock finished)
 {
-    m_listDataCount = 0;
-    loadFormListDataWithQuerykey(Value(), std::move(finished));
+    listPager().reload(std::move(finished));
 }
 
 void QXFormDataProcessor::appendFormInstanceListDataWithFinishedBlock(FinishedBlock finished)
@@ -27,17 +44,12 @@ void QXFormDataProcessor::appendFormInstanceListDataWithFinishedBlock(FinishedBl
 
 void QXFormDataProcessor::searchFormInstanceListDataWithQueryKeys(const Value& queryKeys, FinishedBlock finished)
 {
-    if (!queryKeys.isArray() || queryKeys.empty()) {
-        if (finished)
-            finished(true, Value());
-        return;
-    }
-    loadFormListDataWithQuerykey(queryKeys, std::move(finished));
+    listPager().search(queryKeys, std::move(finished));
 }
 
 void QXFormDataProcessor::deleteFormInstanceListDataWithIds(const Value& ids, FinishedBlock finished)
 {
-    deleteListFormDataWithIds(ids, std::move(finished));
+    listPager().remove(ids, std::move(finished));
 }
 
 Value QXFormDataProcessor::getFormListDataWithArry(const Value& rows) const
@@ -52,76 +64,30 @@ Value QXFormDataProcessor::getFormListDataWithArry(const Value& rows) const
 
 void QXFormDataProcessor::loadFormListDataWithQuerykey(const Value& queryKeys, FinishedBlock finished)
 {
-    bool isSearch = queryKeys.isArray() && !queryKeys.empty();
-    Value conditions = Value::array();
-    for (auto& condition : m_defaultQueryKey.items())
-        conditions.append(condition);
-    for (auto& condition : queryKeys.items())
-        conditions.append(condition);
-    Value params = Value::dictionary({ { "action", "getListFormData" }, { "formTplId", m_formTplId },
-        { "queryKey", conditions.empty() ? std::string() : conditions.toJSON() }, { "sort", "CreateTime" }, { "dir", "DESC" } });
-    if (!isSearch) {
-        params.set("start", m_listDataCount);
-        params.set("limit", listPageSize);
-    }
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, isSearch, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            Value rows = self->getFormListDataWithArry(envelope->data());
-            if (isSearch) {
-                self->m_listSearchResultArray = rows;
-            } else {
-                if (self->m_listDataCount == 0) {
-                    self->m_listModelArray = rows;
-                    self->m_tplRoleActionModel = QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope->roleAction());
-                    self->m_listTotalNum = envelope->total().integerValue();
-                } else {
-                    for (auto& row : rows.items())
-                        self->m_listModelArray.append(row);
-                }
-                self->m_listDataCount = static_cast<int64_t>(self->m_listModelArray.count());
-            }
-            if (finished)
-                finished(true, Value());
-        },
-        [finished](const Value& message, const Value&) {
-            if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
-        });
+    listPager().load(queryKeys, std::move(finished));
 }
 
 void QXFormDataProcessor::deleteListFormDataWithIds(const Value& ids, FinishedBlock finished)
 {
-    if (!QXCommonUtil::checkNotNull(ids)) {
-        if (finished)
-            finished(true, Value());
-        return;
-    }
-    Value params = Value::dictionary({ { "action", "deleteFormDatas" }, { "formTplId", m_formTplId }, { "ids", ids } });
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            qx::NotificationCenter::defaultCenter().post("deleteFormInstance");
-            self->reloadFormInstanceListDataWithFinishedBlock(finished);
-        },
-        [finished](const Value& message, const Value&) {
-            if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            if (finished)
-                finished(false, Value());
-        });
+    listPager().remove(ids, std::move(finished));
+}
+
+int64_t QXFormDataProcessor::listTotalNum() const
+{
+    return listPager().total();
+}
+
+int64_t QXFormDataProcessor::listDataCount() const
+{
+    return listPager().count();
+}
+
+const Value& QXFormDataProcessor::listModelArray() const
+{
+    return listPager().rows();
+}
+
+const Value& QXFormDataProcessor::listSearchResultArray() const
+{
+    return listPager().searchResults();
 }

@@ -20,7 +20,7 @@ void QXFormDataProcessor::loadFormDataWithFinishedBlock(FinishedBlock finished)
 {
     if (!QXCommonUtil::checkNotNull(m_formTplId)) {
         if (finished)
-            finished(false, Value());
+            finished(QXOutcome::failed());
         return;
     }
     if (m_packagedFields.empty()) {
@@ -39,12 +39,12 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
 {
     Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", m_formTplId }, { "formInstanceId", instanceId } });
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    auto fail = [weakSelf, finished](const Value& message) {
+    auto fail = [weakSelf, finished](const QXOutcome& outcome) {
         // Packaged models that waited for these values are shown without them.
         if (auto self = weakSelf.lock(); self && self->m_pendingBuild)
             self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
         if (finished)
-            finished(false, message);
+            finished(outcome);
     };
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
@@ -55,8 +55,7 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
             bool own = QXCommonUtil::checkNotNull(self->m_formInstanceId) && self->m_formInstanceId == instanceId;
             self->fillValueToFieldsWithData(envelope->data(), !own, status, finished);
         },
-        [fail](const Value& message, const Value&) { fail(message); },
-        [fail] { fail(Value()); });
+        fail);
 }
 
 // What the fill reads of the processor, taken on the main queue.
@@ -103,12 +102,12 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
                     return;
                 if (build->failed) {
                     if (finished)
-                        finished(false, Value());
+                        finished(QXOutcome::failed());
                     return;
                 }
                 self->publishBuild(*build);
                 if (finished)
-                    finished(true, Value());
+                    finished(QXOutcome::succeeded());
             });
         return;
     }
@@ -164,7 +163,7 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             auto answer = [&fill](bool success) {
                 for (auto& finished : fill->finished) {
                     if (finished)
-                        finished(success, Value());
+                        finished(QXOutcome::fromFlag(success));
                 }
             };
             if (build->failed) {
@@ -279,9 +278,9 @@ void QXFormDataProcessor::askForAttachmentLists(const std::vector<std::shared_pt
     for (auto& field : fields) {
         std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakField](const Value& list, bool success) {
+            [weakField](const Value& list, const QXOutcome& outcome) {
                 auto field = weakField.lock();
-                if (field && success)
+                if (field && outcome.success())
                     field->setValue(list);
             });
     }

@@ -22,7 +22,7 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
         for (auto& field : group->fieldsArray()) {
             if (isSubmit) {
                 bool isTitle = field->fieldName().stringValue() == "Title";
-                bool isServerMade = QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().intValue() == 3;
+                bool isServerMade = field->passiveValueKind() == QXPassiveValueType::ServerCode;
                 if (!isTitle && QXCommonUtil::checkNotNull(field->Nullable()) && !field->Nullable().boolValue()
                     && !QXCommonUtil::checkNotNull(field->value()) && !isServerMade) {
                     QXServerNotices::alertWithTitle("温馨提示",
@@ -54,7 +54,7 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
     return formData;
 }
 
-void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refreshWhenSaveDone, FinishedBlock finished)
+void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refreshWhenSaveDone, SaveFinishedBlock finished)
 {
     Value formData = getModifiedDataForStatus(status);
     if (formData.isNone())
@@ -87,20 +87,19 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
                 self->reloadFormInstanceListDataWithFinishedBlock(nullptr);
             if (refreshWhenSaveDone) {
                 self->m_formInstanceId = envelope->data();
-                self->refreshDataWithFormInstanceId(self->m_formInstanceId, status, finished);
+                self->refreshDataWithFormInstanceId(self->m_formInstanceId, status, [finished](const QXOutcome& outcome) {
+                    if (finished)
+                        finished(outcome, Value());
+                });
                 return;
             }
             if (finished)
-                finished(true, envelope->data());
+                finished(QXOutcome::succeeded(), envelope->data());
         },
-        [finished](const Value& message, const Value&) {
+        // A save that never reached the server is a failed save: the caller must not wait on it.
+        [finished](const QXOutcome& outcome) {
             if (finished)
-                finished(false, message);
-        },
-        [finished] {
-            // A save that never reached the server is a failed save: the caller must not wait on it.
-            if (finished)
-                finished(false, Value());
+                finished(outcome, Value());
         });
 }
 

@@ -369,6 +369,54 @@ void QXFormFieldCellModel::setExpression(Value value)
     m_expressionArray = parts;
 }
 
+void QXFormFieldCellModel::setAppearanceHash(Value hash)
+{
+    m_appearanceHash = std::move(hash);
+    m_ruleEngine.bindAppearanceHash();
+}
+
+void QXFormFieldCellModel::setDataSourceHash(Value hash)
+{
+    m_dataSourceHash = std::move(hash);
+    m_ruleEngine.bindDataSourceHash();
+}
+
+void QXFormFieldCellModel::setAutoFillHash(Value hash)
+{
+    m_autoFillHash = std::move(hash);
+    m_ruleEngine.bindAutoFillHash();
+}
+
+void QXFormFieldCellModel::setControlNameHash(Value hash)
+{
+    m_controlNameHash = std::move(hash);
+    m_ruleEngine.bindControlNameHash();
+}
+
+void QXFormFieldCellModel::setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> record)
+{
+    m_subEntityFormDic = std::move(record);
+    m_ruleEngine.bindSubEntityForm();
+}
+
+void QXFormFieldCellModel::setSameLineFieldsDic(const QXFormFieldMapPointer& map)
+{
+    m_sameLineFieldsDic = map;
+    m_ruleEngine.bindSameLineFields();
+}
+
+void QXFormFieldCellModel::setFormDicWithFieldId(const QXFormFieldMapPointer& map)
+{
+    m_formDicWithFieldId = map;
+    m_ruleEngine.bindFormTable();
+}
+
+void QXFormFieldCellModel::joinFormTable(const QXFormFieldMapPointer& map)
+{
+    m_formDicWithFieldId = map;
+    m_ruleEngine.joinFormTable(map);
+}
+
 void QXFormFieldCellModel::checkProductIdentify()
 {
     m_isProductNumberField = false;
@@ -496,7 +544,7 @@ void QXFormFieldCellModel::unlinkFromForm()
             map->erase(found);
     }
     m_productPropertiesDic = Value::dictionary();
-    m_rules.reset();
+    m_ruleEngine.reset();
     if (controlType() == QXControlTypeList) {
         auto lines = subFormLines();
         setSubFormLines({});

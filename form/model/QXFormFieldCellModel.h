@@ -1,7 +1,10 @@
 #pragma once
 
 #include "form/model/QXControlType.h"
+#include "form/model/QXDataSourceType.h"
+#include "form/model/QXFieldRuleEngine.h"
 #include "form/model/QXFormFieldMap.h"
+#include "form/model/QXPassiveValueType.h"
 #include "form/model/QXSubFormLineBuilder.h"
 #include "form/model/QXSubFormRecord.h"
 #include "foundation/QXBaseModel.h"
@@ -10,15 +13,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 class QXAttachmentsModel;
-class QXPassiveMessageModel;
 class QXSubFormCellModel;
 class QXSummaryModel;
-struct QXFieldRules;
 namespace qx {
 class Notification;
 }
@@ -160,46 +162,49 @@ public:
     // Takes one line out of the lines in place; with `moveToEnd` it stands again after the last line.
     void removeSubFormLine(const std::shared_ptr<QXSubFormCellModel>&, bool moveToEnd);
 
-    // Field rules: the bindings, the rule messages and the rule works live in
-    // QXFormFieldCellModelRules.cpp and the files beside it; their state in QXFieldRules.
-    using PassiveMessage = std::shared_ptr<QXPassiveMessageModel>;
-    void passiveRuleCheckToAddObserver();
-    void sendPassiveMessage();
-    void checkAutoFillTitel();
-    void autoFillDefaultValue();
-    void checkAppearance();
-    bool passiveAppearance();
+    // Field rules, run by the field's rule engine (QXFieldRuleEngine); these operations hand over to it.
+    using PassiveMessage = QXFieldRuleEngine::Message;
+    QXFieldRuleEngine& ruleEngine() { return m_ruleEngine; }
+    const QXFieldRuleEngine& ruleEngine() const { return m_ruleEngine; }
+    void passiveRuleCheckToAddObserver() { m_ruleEngine.passiveRuleCheckToAddObserver(); }
+    void sendPassiveMessage() { m_ruleEngine.sendPassiveMessage(); }
+    void checkAutoFillTitel() { m_ruleEngine.checkAutoFillTitel(); }
+    void autoFillDefaultValue() { m_ruleEngine.autoFillDefaultValue(); }
+    void checkAppearance() { m_ruleEngine.checkAppearance(); }
+    bool passiveAppearance() { return m_ruleEngine.passiveAppearance(); }
     // Recounts every summary of a list field; `usePassiveRule` lets the summaries send to the
     // formulas that read them, within the chain of the message when one is given.
-    void countSubFormFieldsUsePassiveRule(bool usePassiveRule, const PassiveMessage& passiveMessageModel, bool isCopy);
-    const PassiveMessage& passiveMessageModel() const { return m_passiveMessageModel; }
-    void setPassiveMessageModel(PassiveMessage);
-    QXFieldRules& rules();
-    const QXFieldRules* rulesIfAny() const { return m_rules.get(); }
-    void addDataSourceField(const qx::Value& entry);
-    void removePassiveDataSourceField();
-    bool checkFieldInList(const std::string& fieldId);
-    void onReceivePassiveAppearanceNotification(const qx::Notification&);
-    void onReceivePassiveDataSourceNotification(const qx::Notification&);
-    void onReceivePassiveAutoFillNotifiction(const qx::Notification&);
-    void onReceiveProductPropertyChangeNotification(const qx::Notification&);
-    void getDataSourceChangeWithMessage(const PassiveMessage&);
-    void getAutoFillValueResultWithMessage(const PassiveMessage&);
-    void getAutoFillFormulationResultWithMessage(const PassiveMessage&);
-    // Formulas (QXFormFieldCellModelFormula.cpp).
-    static std::string decodeFormulation(const std::string&);
-    std::string getRealFormulationForField(const std::shared_ptr<QXFormFieldCellModel>& field);
+    void countSubFormFieldsUsePassiveRule(bool usePassiveRule, const PassiveMessage& passiveMessageModel, bool isCopy)
+    {
+        m_ruleEngine.countSubFormFieldsUsePassiveRule(usePassiveRule, passiveMessageModel, isCopy);
+    }
+    const PassiveMessage& passiveMessageModel() const { return m_ruleEngine.passiveMessageModel(); }
+    void addDataSourceField(const qx::Value& entry) { m_ruleEngine.addDataSourceField(entry); }
+    void removePassiveDataSourceField() { m_ruleEngine.removePassiveDataSourceField(); }
+    bool checkFieldInList(const std::string& fieldId) { return m_ruleEngine.checkFieldInList(fieldId); }
+    void onReceivePassiveAppearanceNotification(const qx::Notification& n) { m_ruleEngine.onReceivePassiveAppearanceNotification(n); }
+    void onReceivePassiveDataSourceNotification(const qx::Notification& n) { m_ruleEngine.onReceivePassiveDataSourceNotification(n); }
+    void onReceivePassiveAutoFillNotifiction(const qx::Notification& n) { m_ruleEngine.onReceivePassiveAutoFillNotifiction(n); }
+    void onReceiveProductPropertyChangeNotification(const qx::Notification& n) { m_ruleEngine.onReceiveProductPropertyChangeNotification(n); }
+    void getDataSourceChangeWithMessage(const PassiveMessage& message) { m_ruleEngine.getDataSourceChangeWithMessage(message); }
+    void getAutoFillValueResultWithMessage(const PassiveMessage& message) { m_ruleEngine.getAutoFillValueResultWithMessage(message); }
+    void getAutoFillFormulationResultWithMessage(const PassiveMessage& message) { m_ruleEngine.getAutoFillFormulationResultWithMessage(message); }
+    static std::string decodeFormulation(const std::string& text) { return QXFieldRuleEngine::decodeFormulation(text); }
+    std::string getRealFormulationForField(const std::shared_ptr<QXFormFieldCellModel>& field) { return m_ruleEngine.getRealFormulationForField(field); }
     bool checkFormulationCondition(const qx::Value& condition, const std::shared_ptr<QXFormFieldCellModel>& controllerField,
-        const std::shared_ptr<QXFormFieldCellModel>& beAffectedField);
-    qx::Value countListFieldWithFieldId(const std::string& columnId, const std::shared_ptr<QXFormFieldCellModel>& beAffectedField);
-    qx::Value countFormulation(const std::string& text);
+        const std::shared_ptr<QXFormFieldCellModel>& beAffectedField)
+    {
+        return m_ruleEngine.checkFormulationCondition(condition, controllerField, beAffectedField);
+    }
+    qx::Value countListFieldWithFieldId(const std::string& columnId, const std::shared_ptr<QXFormFieldCellModel>& beAffectedField)
+    {
+        return m_ruleEngine.countListFieldWithFieldId(columnId, beAffectedField);
+    }
+    qx::Value countFormulation(const std::string& text) { return m_ruleEngine.countFormulation(text); }
     // The summaries of a list field, in column order.
-    const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const;
-    std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const;
-    std::shared_ptr<QXFormFieldCellModel> productNumberFieldModel() const;
-    // The text a date default of that code gives at the time (seconds since 1970), in the device's
-    // time zone; empty for a code that is not a date.
-    static std::string dateItemText(int code, double seconds);
+    const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const { return m_ruleEngine.countResultArray(); }
+    std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const { return m_ruleEngine.summaryForColumn(columnId); }
+    std::shared_ptr<QXFormFieldCellModel> productNumberFieldModel() const { return m_ruleEngine.productNumberFieldModel(); }
 
     // The shared maps.
     QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
@@ -270,6 +275,10 @@ public:
 
     // The control type that controlTypes holds.
     QXControlType controlType() const { return static_cast<QXControlType>(m_controlTypes.intValue()); }
+    // The kinds of automatic value and of option list that passiveValueType and dataSourceType hold;
+    // none when the definition has none or a number outside the tables.
+    std::optional<QXPassiveValueType> passiveValueKind() const { return passiveValueTypeFromValue(m_passiveValueType); }
+    std::optional<QXDataSourceType> dataSourceKind() const { return dataSourceTypeFromValue(m_dataSourceType); }
     bool isNumberField() const { return m_dataType.intValue() == 1; }
     int64_t lineNumber() const { return m_lineNumber; }
     void setLineNumber(int64_t value) { m_lineNumber = value; }
@@ -287,31 +296,11 @@ public:
 
     const QXModelFieldTable& fieldTable() const override;
 
-    // The receiving slots of the rule messages, one per kind of work.
-    enum class RuleSlot { dataSource, autoFillValue, autoFillFormulation, productProperty };
-
 private:
+    friend class QXFieldRuleEngine;
     friend class QXSubFormLineBuilder;
-    using RuleWork = void (QXFormFieldCellModel::*)(const PassiveMessage&);
-    bool acceptsRuleMessage(const PassiveMessage&) const;
-    void receiveRuleMessage(RuleSlot, const PassiveMessage&, double delay, bool isController, RuleWork);
-    void clearRuleSlot(RuleSlot);
-    void endReceiving();
-    void runAppearanceWork(const PassiveMessage&);
-    void applyDataSourceChange(const PassiveMessage&);
-    void applyAutoFillValue(const PassiveMessage&);
-    void requestServerFormulation();
-    void requestProductProperties();
-    void applyProductProperties(const PassiveMessage&);
-    void sendProductProperty();
-    void lookUpProductNumberWithMessage(const PassiveMessage&);
-    std::shared_ptr<QXFormFieldCellModel> listFieldOfColumn() const;
-    bool setComputedValue(const qx::Value& result, int depth);
-    void adjustListDisplayForColumn(bool hidden);
     void storeHeightIfChanged(double);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
-    bool hasDataSourceController() const;
-    void registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller);
     void setErrorValue(bool);
     std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
     void sendDataSourceRequest(const qx::Value& params);
@@ -349,10 +338,8 @@ private:
     std::weak_ptr<QXFormFieldMap> m_sameLineFieldsDic;
     std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
 
-    // Rule roles and bindings, kept for the field rules.
-    qx::Value m_dataSourceFields { qx::Value::array() };
-    PassiveMessage m_passiveMessageModel;
-    std::shared_ptr<QXFieldRules> m_rules;
+    // The field rules, with the rule roles and bindings kept for them.
+    QXFieldRuleEngine m_ruleEngine { *this };
     qx::Value m_dataSourceControllersArray;
     qx::Value m_productNumberFieldId;
     qx::Value m_productFormId;

@@ -43,7 +43,7 @@ Value QXFormFieldCellModel::packageRealDataSourceWithDataSource(const Value& row
 {
     if (!rows.isArray() || rows.empty())
         return Value();
-    bool isWarehouse = m_dataSourceType.intValue() == 5;
+    bool isWarehouse = dataSourceKind() == QXDataSourceType::Warehouses;
     bool isChoice = controlType() == QXControlTypeCheckBoxes || controlType() == QXControlTypeRadio;
     double width = screenWidth() - screenWidth() * 2.5 / 10 - 55.5;
     double total = 5;
@@ -79,17 +79,22 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
         if (whileComplete)
             whileComplete(done);
     };
-    int kind = m_dataSourceType.intValue();
+    auto kind = dataSourceKind();
+    if (!kind) {
+        QXServerNotices::alertWithTitle("未指定数据源，请检查您的设置");
+        complete(false);
+        return;
+    }
     Value params = Value::dictionary();
-    switch (kind) {
-    case 1:
+    switch (*kind) {
+    case QXDataSourceType::LocalList:
         countSimpleDataSource();
         complete(true);
         return;
-    case 2:
+    case QXDataSourceType::DictionaryItems:
         params = Value::dictionary({ { "action", "getDictionaryDatas" }, { "typeId", m_dataSource } });
         break;
-    case 3: {
+    case QXDataSourceType::FilteredList: {
         std::string condition;
         bool first = true;
         for (auto& id : m_dataSourceControllersArray.items()) {
@@ -104,34 +109,34 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
             { "query", queryKey.isNoneOrNull() ? std::string() : queryKey.stringValue() } });
         break;
     }
-    case 4:
+    case QXDataSourceType::RoleUsers:
         params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "false" }, { "type", "user" } });
         break;
-    case 5:
+    case QXDataSourceType::Warehouses:
         params = Value::dictionary({ { "action", "getWareHouses" } });
         break;
-    case 6:
+    case QXDataSourceType::FormTemplates:
         params = Value::dictionary({ { "action", "getActiveFormTpls" }, { "withId", "true" } });
         break;
-    case 7:
+    case QXDataSourceType::ReportTemplates:
         params = Value::dictionary({ { "action", "getReportActiveTemplates" }, { "withId", "true" } });
         break;
-    case 41:
+    case QXDataSourceType::Roles:
         params = Value::dictionary({ { "action", "getRoles" }, { "withId", "true" } });
         break;
-    case 42:
+    case QXDataSourceType::RoleUsersWithIds:
         params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "true" }, { "type", "user" } });
         break;
-    case 43:
+    case QXDataSourceType::RolePositions:
         params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "false" } });
         break;
-    case 44:
+    case QXDataSourceType::RolePositionsWithIds:
         params = Value::dictionary({ { "action", "getPositionsByRoleId" }, { "roleId", m_dataSource }, { "withId", "true" } });
         break;
-    case 8:
-    case 61:
-    case 62:
-    case 71: {
+    case QXDataSourceType::ReportCharts:
+    case QXDataSourceType::EntityFields:
+    case QXDataSourceType::SubEntityForms:
+    case QXDataSourceType::ReportRows: {
         auto controller = findControllerField(m_passiveDataSourceController.stringValue());
         if (!controller || !QXCommonUtil::checkNotNull(controller->value())) {
             complete(true);
@@ -143,20 +148,16 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
             complete(true);
             return;
         }
-        if (kind == 8)
+        if (kind == QXDataSourceType::ReportCharts)
             params = Value::dictionary({ { "action", "getGraphConfigurationsByReportTemplateId" }, { "reportTplId", id }, { "withId", "true" } });
-        else if (kind == 61)
+        else if (kind == QXDataSourceType::EntityFields)
             params = Value::dictionary({ { "action", "getListEntityField" }, { "range", "all" }, { "entityId", id }, { "withId", "true" } });
-        else if (kind == 62)
+        else if (kind == QXDataSourceType::SubEntityForms)
             params = Value::dictionary({ { "action", "getListSubEntityForm" }, { "entityId", id }, { "withId", "true" } });
         else
             params = Value::dictionary({ { "action", "getListReportData" }, { "reportTplId", id }, { "withId", "true" } });
         break;
     }
-    default:
-        QXServerNotices::alertWithTitle("未指定数据源，请检查您的设置");
-        complete(false);
-        return;
     }
 
     uint64_t serial = ++m_dataSourceLoadSerial;
@@ -175,12 +176,12 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
             }
             Value options = self->packageRealDataSourceWithDataSource(envelope->data());
             self->setRealDataSource(options);
-            if (kind == 5 && options.empty())
+            if (kind == QXDataSourceType::Warehouses && options.empty())
                 QXServerNotices::alertWithTitle("还没有仓库，请到仓库管理中添加");
             complete(true);
         },
         [complete, kind](const Value& message, const Value&) {
-            if (kind == 5)
+            if (kind == QXDataSourceType::Warehouses)
                 QXServerNotices::alertWithTitle(message.stringValue());
             complete(true);
         },

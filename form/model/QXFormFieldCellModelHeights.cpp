@@ -11,7 +11,6 @@ namespace {
 
 double captionColumn(double width) { return width * 2.5 / 10; }
 
-bool isOn(const Value& flag) { return flag.boolValue(); }
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with)
 {
@@ -94,13 +93,13 @@ static double textRuleHeight(Value& value, const Value& emptyText, double width,
 
 void QXFormFieldCellModel::countValueHeight()
 {
-    double width = screenWidth() - captionColumn(screenWidth()) - (isOn(m_enableCodeScan) ? 65 : 35);
+    double width = screenWidth() - captionColumn(screenWidth()) - (m_enableCodeScan.boolValue() ? 65 : 35);
     storeHeightIfChanged(textRuleHeight(m_value, m_emptyText, width, m_captionHeight));
 }
 
 void QXFormFieldCellModel::countSelectFieldHeight()
 {
-    double width = screenWidth() - captionColumn(screenWidth()) - (isOn(m_enableCodeScan) ? 95 : 65);
+    double width = screenWidth() - captionColumn(screenWidth()) - (m_enableCodeScan.boolValue() ? 95 : 65);
     storeHeightIfChanged(textRuleHeight(m_value, m_emptyText, width, m_captionHeight));
 }
 

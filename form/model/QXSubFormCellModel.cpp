@@ -188,10 +188,10 @@ void QXSubFormCellModel::fillFieldsData()
             std::weak_ptr<QXFormFieldCellModel> weakField = field;
             Value listInstanceId = father ? father->formInstanceId() : Value();
             QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-                [weakSelf, weakField, listInstanceId](const Value& list, bool success) {
+                [weakSelf, weakField, listInstanceId](const Value& list, const QXOutcome& outcome) {
                     auto self = weakSelf.lock();
                     auto field = weakField.lock();
-                    if (!self || !field || !success)
+                    if (!self || !field || !outcome.success())
                         return;
                     Value files = list;
                     if (field->controlType() == QXControlTypeAttachments && files.isArray()) {

@@ -183,9 +183,9 @@ void QXSubFormLineBuilder::build(const Value& lines, const Value& roleAction, bo
                 builtApart->replaced.push_back(line);
         }
         m_field.setSubFormLines(std::move(newLines));
-        m_field.countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_field.m_passiveMessageModel : nullptr, isCopy);
+        m_field.countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_field.m_ruleEngine.passiveMessageModel() : nullptr, isCopy);
         QXFormFieldCellModel::postReloadTableView();
-        m_field.m_passiveMessageModel = nullptr;
+        m_field.m_ruleEngine.setPassiveMessageModel(nullptr);
         m_field.m_isReceiver = false;
     } catch (...) {
         // An unexpected line shape ends the build; the earlier lines and value stay.

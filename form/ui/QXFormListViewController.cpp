@@ -152,11 +152,11 @@ void QXFormListViewController::viewDidLoad()
 
     bar->showProgress();
     std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
-    dataProcessor()->loadFormInstanceListDataWithFinishedBlock([weakSelf](bool success, const Value&) {
+    dataProcessor()->loadFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         // A failed first load leaves the screen as it is, its progress bar running: the user leaves
         // with the back button.
-        if (!self || !success)
+        if (!self || !outcome.success())
             return;
         self->m_haveLoadData = true;
         self->reloadTable();
@@ -315,7 +315,7 @@ void QXFormListViewController::installPullDown()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->dataProcessor()->reloadFormInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        self->dataProcessor()->reloadFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -333,7 +333,7 @@ void QXFormListViewController::applyFooterRule()
     if (!table || !m_uiBuilt)
         return;
     auto processor = dataProcessor();
-    if (m_searchDone || processor->listDataCount() >= processor->listTotalNum()) {
+    if (m_searchDone || !processor->hasMoreListPages()) {
         if (auto footer = table->refreshFooter())
             footer->endRefreshing();
         table->setRefreshFooter(nullptr);
@@ -349,7 +349,7 @@ void QXFormListViewController::applyFooterRule()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        self->dataProcessor()->appendFormInstanceListDataWithFinishedBlock([weakSelf](bool, const Value&) {
+        self->dataProcessor()->appendFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -559,13 +559,13 @@ void QXFormListViewController::deleteButtonClicked()
             ids += row->Id().stringValue();
         }
         auto chosen = self->m_selectedListModelArray;
-        self->dataProcessor()->deleteFormInstanceListDataWithIds(Value(ids), [weakSelf, chosen](bool success, const Value& message) {
+        self->dataProcessor()->deleteFormInstanceListDataWithIds(Value(ids), [weakSelf, chosen](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (!success) {
+            if (!outcome.success()) {
                 // Nothing was deleted: the lists stay as they were, the chosen rows stay chosen.
-                QXProgressHUD::alertWithTitle(Value("删除失败"), message);
+                QXProgressHUD::alertWithTitle(Value("删除失败"), outcome.message());
                 self->reloadTable();
                 return;
             }
@@ -734,10 +734,10 @@ void QXFormListViewController::backToPages()
 void QXFormListViewController::runSearch(const Value& conditions, const std::string& backTitle)
 {
     std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
-    dataProcessor()->searchFormInstanceListDataWithQueryKeys(conditions, [weakSelf, backTitle](bool success, const Value&) {
+    dataProcessor()->searchFormInstanceListDataWithQueryKeys(conditions, [weakSelf, backTitle](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         // A failed search keeps search mode and the rows shown.
-        if (!self || !success)
+        if (!self || !outcome.success())
             return;
         self->whenSearchDone(backTitle);
         self->endSearch();

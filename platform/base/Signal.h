@@ -16,7 +16,7 @@ namespace qx {
 // subscription ends during an emit is not called afterwards, one added during an emit first hears
 // the next. The subscriptions may outlive the signal. Subscribing, ending a subscription and
 // emitting may happen on different threads; listeners run on the emitting thread.
-template<typename... Args>
+template <typename... Args>
 class Signal {
 public:
     using Listener = std::function<void(Args...)>;

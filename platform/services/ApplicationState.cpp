@@ -66,6 +66,12 @@ ApplicationState::ObserverId ApplicationState::addObserver(Observer observer)
     return id;
 }
 
+Subscription ApplicationState::subscribe(Observer observer)
+{
+    ObserverId id = addObserver(std::move(observer));
+    return Subscription([this, id] { removeObserver(id); });
+}
+
 void ApplicationState::removeObserver(ObserverId id)
 {
     std::lock_guard lock(m_mutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -49,6 +51,8 @@ public:
 
     ObserverId addObserver(Observer);
     void removeObserver(ObserverId);
+    // addObserver whose registration ends with the subscription it answers.
+    [[nodiscard]] Subscription subscribe(Observer);
 
     // The name each event is posted under on a notification centre.
     static const char* notificationName(Event);

@@ -100,31 +100,17 @@ void QXReportDataProcessor::send(const Value& params, SuccessBlock success, Fail
             if (auto self = weakSelf.lock())
                 success(*self, envelope, body);
         },
-        [weakSelf, failure](const Value& message, const Value&) {
+        [weakSelf, failure](const QXOutcome& outcome) {
             if (auto self = weakSelf.lock())
-                failure(*self, message, false);
-        },
-        [weakSelf, failure] {
-            if (auto self = weakSelf.lock())
-                failure(*self, Value(), true);
+                failure(*self, outcome);
         });
-}
-
-void QXReportDataProcessor::fail(const FinishedBlock& block, const Value& message, bool transport)
-{
-    m_actionSuccess = false;
-    // A transport failure has no message of its own; an older message must not pass for its reason.
-    m_actionErrorMessage = transport ? Value() : message;
-    if (block)
-        block();
 }
 
 QXReportDataProcessor::FailureBlock QXReportDataProcessor::failWith(FinishedBlock block)
 {
-    return [block](QXReportDataProcessor& self, const Value& message, bool transport) {
-        // A call without a block (the history load beside the template load) changes nothing.
+    return [block](QXReportDataProcessor&, const QXOutcome& outcome) {
         if (block)
-            self.fail(block, message, transport);
+            block(outcome);
     };
 }
 
@@ -132,7 +118,6 @@ QXReportDataProcessor::FailureBlock QXReportDataProcessor::failWith(FinishedBloc
 
 void QXReportDataProcessor::loadDataWithFinishedBlock(FinishedBlock block)
 {
-    m_actionSuccess = true;
     if (!m_reportData.isNone())
         startFilterWithFinishedBlock(std::move(block));
     else
@@ -142,20 +127,17 @@ void QXReportDataProcessor::loadDataWithFinishedBlock(FinishedBlock block)
 void QXReportDataProcessor::reloadDataWithFinishedBlock(FinishedBlock block)
 {
     m_reportDataCount = 0;
-    m_actionSuccess = true;
     getReportInstanceDataWhithFinishBlock(std::move(block));
 }
 
 void QXReportDataProcessor::appendDataWithFinishedBlock(FinishedBlock block)
 {
-    m_actionSuccess = true;
     getReportInstanceDataWhithFinishBlock(std::move(block));
 }
 
 void QXReportDataProcessor::startFilterWithFinishedBlock(FinishedBlock block)
 {
     m_reportDataCount = 0;
-    m_actionSuccess = true;
     packageReportQueryString();
     getReportInstanceDataWhithFinishBlock(std::move(block));
     // A copy: the block may replace itself.
@@ -204,7 +186,7 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
             if (generation != self.m_queryGeneration) {
                 // A newer query has been sent: this answer is out of date and changes nothing.
                 if (block)
-                    block();
+                    block(QXOutcome::succeeded());
                 return;
             }
             self.m_reportData = pageText(body);
@@ -217,7 +199,7 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
                 self.m_reportDataArray.insert(self.m_reportDataArray.end(), rows.begin(), rows.end());
                 self.m_reportDataCount += self.m_limit.integerValue();
                 if (block)
-                    block();
+                    block(QXOutcome::succeeded());
                 return;
             }
             self.m_reportDataArray = std::move(rows);
@@ -225,18 +207,18 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
             if (self.m_reportTplModel && self.m_reportTplModel->hasGraphs())
                 self.getGraphDataWithFinishedDoneBlock(block);
             else if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
-        [block, generation](QXReportDataProcessor& self, const Value& message, bool transport) {
+        [block, generation](QXReportDataProcessor& self, const QXOutcome& outcome) {
             if (generation != self.m_queryGeneration) {
                 if (block)
-                    block();
+                    block(QXOutcome::succeeded());
                 return;
             }
-            if (!transport)
-                self.markRequiredConditionsWithMessage(message.stringValue());
+            if (!outcome.transportFailure())
+                self.markRequiredConditionsWithMessage(outcome.message().stringValue());
             if (block)
-                self.fail(block, message, transport);
+                block(outcome);
         });
 }
 
@@ -266,7 +248,7 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
             if (envelope->data().count() > 0)
                 self.m_graphData = pageText(body);
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
@@ -457,7 +439,6 @@ void QXReportDataProcessor::applyColumnChoicesForSettingType(ReportSettingType t
 
 void QXReportDataProcessor::saveReportDataWithTitle(const Value& title, FinishedBlock block)
 {
-    m_actionSuccess = true;
     saveAttempt(title, std::move(block), false);
 }
 
@@ -471,13 +452,13 @@ void QXReportDataProcessor::saveAttempt(const Value& title, FinishedBlock block,
         return;
     }
     std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
-    deleteFilterHistoryDatasWithIds(found->second->Id(), [weakSelf, title, block] {
+    deleteFilterHistoryDatasWithIds(found->second->Id(), [weakSelf, title, block](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (!self->m_actionSuccess) {
+        if (!outcome.success()) {
             if (block)
-                block();
+                block(outcome);
             return;
         }
         self->saveAttempt(title, block, true);
@@ -495,19 +476,18 @@ void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, Fini
             self.getFilterHistoryListDataWithFinishedBlock(block);
             qx::NotificationCenter::defaultCenter().postValue("reportDataSaveDone", envelope->data());
         },
-        [block](QXReportDataProcessor& self, const Value& message, bool transport) { self.fail(block, message, transport); });
+        failWith(block));
 }
 
 void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, FinishedBlock block)
 {
-    m_actionSuccess = true;
     Value params = Value::dictionary({ { "action", "deleteReportInstance" }, { "ids", ids } });
     send(
         params,
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
             self.getFilterHistoryListDataWithFinishedBlock(block);
         },
-        [block](QXReportDataProcessor& self, const Value& message, bool transport) { self.fail(block, message, transport); });
+        failWith(block));
 }
 
 void QXReportDataProcessor::clearFilterHistoryDataWithFinishedBlock(FinishedBlock block)
@@ -530,7 +510,7 @@ void QXReportDataProcessor::getFilterHistoryListDataWithFinishedBlock(FinishedBl
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             self.m_historyListData = self.getFilterHistoryListCellModelWithArry(envelope->data());
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
@@ -567,33 +547,30 @@ Value QXReportDataProcessor::tempFolderItemObject(const QXReportLineModel& row)
 
 void QXReportDataProcessor::getReportTempFolderItemsCountWithFinishedBlock(FinishedBlock block)
 {
-    m_actionSuccess = true;
     send(
         Value::dictionary({ { "action", "getReportTempFolderItemsCount" }, { "reportTplId", m_reportTplId } }),
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             self.m_tempFolderCount = envelope->data().integerValue();
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
 
 void QXReportDataProcessor::getReportTempFolderItemsWithFinishedBlock(FinishedBlock block)
 {
-    m_actionSuccess = true;
     send(
         Value::dictionary({ { "action", "getReportTempFolderItems" }, { "reportTplId", m_reportTplId } }),
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             self.m_tempFolderData = envelope->data();
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
 
 void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock block)
 {
-    m_actionSuccess = true;
     Value params = Value::dictionary({ { "action", "addReportTempFolderItem" }, { "reportTplId", m_reportTplId },
         { "data", row ? tempFolderItemObject(*row).toJSON() : std::string("{}") } });
     std::weak_ptr<QXReportLineModel> weakRow = row;
@@ -605,14 +582,13 @@ void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_pt
             self.m_tempFolderCount = envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue("reportTempFolderChange", Value("add"));
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
 
 void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock block)
 {
-    m_actionSuccess = true;
     Value params = Value::dictionary({ { "action", "deleteReportTempFolderItems" }, { "reportTplId", m_reportTplId },
         { "ids", row ? row->Id() : Value() } });
     std::weak_ptr<QXReportLineModel> weakRow = row;
@@ -624,20 +600,19 @@ void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::share
             self.m_tempFolderCount = envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue("reportTempFolderChange", Value("remove"));
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
 
 void QXReportDataProcessor::clearReportTempFolderItemsWithFinishedBlock(FinishedBlock block)
 {
-    m_actionSuccess = true;
     send(
         Value::dictionary({ { "action", "clearReportTempFolderItems" }, { "reportTplId", m_reportTplId } }),
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
             self.m_tempFolderCount = 0;
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
@@ -664,7 +639,6 @@ Value QXReportDataProcessor::focusParams(const char* action, const Value& graphI
 
 void QXReportDataProcessor::checkIsFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
-    m_actionSuccess = true;
     m_isFocused = false;
     send(
         focusParams("checkIsFocus", graphId),
@@ -672,7 +646,7 @@ void QXReportDataProcessor::checkIsFocusWithGraphId(const Value& graphId, Finish
             self.m_isFocused = envelope->data().boolValue();
             self.m_focusedDic.set(self.focusKeyForGraphId(graphId), envelope->data());
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
@@ -685,7 +659,7 @@ void QXReportDataProcessor::sendFocusAction(const char* action, const Value& gra
             qx::NotificationCenter::defaultCenter().post("positionFocusChange");
             self.m_focusedDic.set(self.focusKeyForGraphId(graphId), followed);
             if (block)
-                block();
+                block(QXOutcome::succeeded());
         },
         failWith(block));
 }
@@ -693,13 +667,13 @@ void QXReportDataProcessor::sendFocusAction(const char* action, const Value& gra
 void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
     std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
-    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block] {
+    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (!self->m_actionSuccess || self->m_isFocused) {
+        if (!outcome.success() || self->m_isFocused) {
             if (block)
-                block();
+                block(outcome);
             return;
         }
         self->sendFocusAction("addPositionFocus", graphId, true, block);
@@ -709,13 +683,13 @@ void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, Fi
 void QXReportDataProcessor::removePositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
     std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
-    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block] {
+    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (!self->m_actionSuccess || !self->m_isFocused) {
+        if (!outcome.success() || !self->m_isFocused) {
             if (block)
-                block();
+                block(outcome);
             return;
         }
         self->sendFocusAction("cancelPositionFocus", graphId, false, block);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 #include "report/model/ReportSettingType.h"
 
@@ -22,16 +23,18 @@ class QXReportTplModel;
 // the query string, pages through the query results into rows, keeps the column summaries and the
 // chart data, and carries out the query history, temporary folder and follow actions.
 //
-// Completion blocks take no arguments: the caller reads actionSuccess() and actionErrorMessage()
-// when the block runs. Every action calls its block once, on success and on failure alike. All of
-// it runs on the main thread.
+// Completion blocks take the action's outcome: success, the server's message after a refusal, or a
+// transport failure. Every action calls its block once, on success and on failure alike; an answer
+// to a query that a newer one has overtaken changes nothing and reports success. All of it runs on
+// the main thread.
 //
 // The steps that other screens extend on their own processor (preparing columns and conditions,
 // packaging the query string and the rows, the query page, starting a query) are virtual, and every
 // use inside the processor goes through them, so a subclass's extension takes effect at every call.
 class QXReportDataProcessor : public std::enable_shared_from_this<QXReportDataProcessor> {
 public:
-    using FinishedBlock = std::function<void()>;
+    using FinishedBlock = std::function<void(const QXOutcome& outcome)>;
+    using FilterStartedBlock = std::function<void()>;
 
     static constexpr int64_t defaultLimit = 15;
     static constexpr size_t defaultTitleLength = 50;
@@ -45,8 +48,6 @@ public:
     bool isModify() const { return m_isModify; }
     void setIsModify(bool value) { m_isModify = value; }
     bool isFocused() const { return m_isFocused; }
-    bool actionSuccess() const { return m_actionSuccess; }
-    const qx::Value& actionErrorMessage() const { return m_actionErrorMessage; }
     const qx::Value& reportTplId() const { return m_reportTplId; }
     void setReportTplId(qx::Value value) { m_reportTplId = std::move(value); }
     const qx::Value& reportInstanceId() const { return m_reportInstanceId; }
@@ -114,7 +115,7 @@ public:
     // Runs each time a query has been started (startFilterWithFinishedBlock, right after its request
     // went out), so a host that keeps the query elsewhere learns that it changed. The first load of a
     // report does not start a query this way.
-    void setFilterStartedBlock(FinishedBlock block) { m_filterStartedBlock = std::move(block); }
+    void setFilterStartedBlock(FilterStartedBlock block) { m_filterStartedBlock = std::move(block); }
     void getReportTplDataWithFinishBlock(FinishedBlock);
     virtual void getReportInstanceDataWhithFinishBlock(FinishedBlock);
     void getGraphDataWithFinishedDoneBlock(FinishedBlock);
@@ -154,12 +155,10 @@ public:
 
 private:
     using SuccessBlock = std::function<void(QXReportDataProcessor&, const std::shared_ptr<QXNetDataModel>&, const std::string& body)>;
-    using FailureBlock = std::function<void(QXReportDataProcessor&, const qx::Value& message, bool transport)>;
+    using FailureBlock = std::function<void(QXReportDataProcessor&, const QXOutcome& outcome)>;
 
     void send(const qx::Value& params, SuccessBlock, FailureBlock);
-    // The common failure handling: the outcome and the message recorded, then the block.
-    void fail(const FinishedBlock&, const qx::Value& message, bool transport);
-    FailureBlock failWith(FinishedBlock);
+    static FailureBlock failWith(FinishedBlock);
     void restoreCondition(QXReportQueryModel&, const qx::Value& condition);
     qx::Value conditionsById(const qx::Value& queryString) const;
     void saveAttempt(const qx::Value& title, FinishedBlock, bool retried);
@@ -171,9 +170,8 @@ private:
     void observeColumnChoices();
 
     bool m_isModify { false };
-    FinishedBlock m_filterStartedBlock;
+    FilterStartedBlock m_filterStartedBlock;
     bool m_isFocused { false };
-    bool m_actionSuccess { false };
     qx::Value m_reportTplId;
     qx::Value m_reportInstanceId;
     qx::Value m_queryString;
@@ -201,7 +199,6 @@ private:
     int64_t m_tempFolderCount { 0 };
     qx::Value m_tempFolderData;
     std::vector<std::shared_ptr<QXReportLineModel>> m_tempFolderLines;
-    qx::Value m_actionErrorMessage;
     std::map<std::string, std::shared_ptr<QXReportListCellModel>> m_saveHistoryDic;
     // Each query page request takes the next number; only the answer to the latest one applies, so
     // a late answer to an earlier query can never replace newer rows.

@@ -251,10 +251,10 @@ void QXReportLineModel::fetchAttachments(const std::shared_ptr<QXReportFieldMode
     std::weak_ptr<QXReportLineModel> weakSelf = weak_from_this();
     std::weak_ptr<QXReportFieldModel> weakField = field;
     auto ask = [&](const Value& tplId, const Value& instanceId) {
-        QXDataService::getFormAttachmentsWithFormTplId(tplId, instanceId, Value(name), [weakSelf, weakField](const Value& result, bool success) {
+        QXDataService::getFormAttachmentsWithFormTplId(tplId, instanceId, Value(name), [weakSelf, weakField](const Value& result, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             auto cell = weakField.lock();
-            if (self && cell && success)
+            if (self && cell && outcome.success())
                 self->attachmentsArrived(cell, result);
         });
     };

@@ -21,9 +21,9 @@ namespace {
 
 constexpr const char* historyCellIdentifier = "reuseFormListCell";
 
-Value messageOf(const std::shared_ptr<QXReportDataProcessor>& processor)
+Value messageOf(const QXOutcome& outcome)
 {
-    Value message = processor ? processor->actionErrorMessage() : Value();
+    const Value& message = outcome.message();
     return message.isString() ? message : Value("");
 }
 
@@ -150,18 +150,18 @@ void QXFilterHistoryRender::rerun(const std::shared_ptr<QXReportListCellModel>& 
     processor->setReportInstanceId(entry->Id());
     std::weak_ptr<QXFilterHistoryRender> weakSelf = std::static_pointer_cast<QXFilterHistoryRender>(shared_from_this());
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->startFilterWithFinishedBlock([weakSelf, weakProcessor] {
+    processor->startFilterWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
         if (auto self = weakSelf.lock())
-            self->finishRerun(processor && processor->actionSuccess());
+            self->finishRerun(processor ? outcome : QXOutcome::failed());
     });
 }
 
-void QXFilterHistoryRender::finishRerun(bool success)
+void QXFilterHistoryRender::finishRerun(const QXOutcome& outcome)
 {
     m_filtering = false;
-    if (!success) {
-        QXProgressHUD::alertWithTitle(Value("筛选失败"), messageOf(m_dataProcessor.lock()));
+    if (!outcome.success()) {
+        QXProgressHUD::alertWithTitle(Value("筛选失败"), messageOf(outcome));
         m_tableView->reloadData();
         return;
     }
@@ -195,12 +195,12 @@ void QXFilterHistoryRender::clearFilterHistory(Button& sender)
         if (index != 1 || !processor)
             return;
         std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-        processor->clearFilterHistoryDataWithFinishedBlock([weakSelf, weakProcessor] {
+        processor->clearFilterHistoryDataWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
             auto processor = weakProcessor.lock();
-            if (processor && processor->actionSuccess())
+            if (processor && outcome.success())
                 QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
             else
-                QXProgressHUD::alertWithTitle(Value("清空失败"), messageOf(processor));
+                QXProgressHUD::alertWithTitle(Value("清空失败"), messageOf(outcome));
             if (auto self = weakSelf.lock())
                 self->m_tableView->reloadData();
         });

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QXOutcome;
 class QXReportDataProcessor;
 class QXReportListCellModel;
 
@@ -73,7 +74,7 @@ public:
 private:
     void build();
     void rerun(const std::shared_ptr<QXReportListCellModel>&);
-    void finishRerun(bool success);
+    void finishRerun(const QXOutcome&);
 
     std::weak_ptr<QXReportDataProcessor> m_dataProcessor;
     CloseBlock m_closeBlock;

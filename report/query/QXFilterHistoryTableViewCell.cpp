@@ -60,14 +60,14 @@ void QXFilterHistoryTableViewCell::deleteFilterHistory(Button& sender)
     std::weak_ptr<Button> weakButton = std::static_pointer_cast<Button>(sender.shared_from_this());
     std::weak_ptr<TableView> weakTable = m_tableView;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->deleteFilterHistoryDatasWithIds(m_listModel->Id(), [weakButton, weakTable, weakProcessor] {
+    processor->deleteFilterHistoryDatasWithIds(m_listModel->Id(), [weakButton, weakTable, weakProcessor](const QXOutcome& outcome) {
         if (auto button = weakButton.lock())
             button->setUserInteractionEnabled(true);
         auto processor = weakProcessor.lock();
-        if (processor && processor->actionSuccess())
+        if (processor && outcome.success())
             QXProgressHUD::hudCompleteWithTitle(Value("已删除"));
         else {
-            Value message = processor ? processor->actionErrorMessage() : Value();
+            Value message = outcome.message();
             QXProgressHUD::alertWithTitle(Value("删除失败"), message.isString() ? message : Value(""));
         }
         if (auto table = weakTable.lock())

@@ -205,15 +205,15 @@ void QXFilterRender::returnKeyPressed(TextField& field)
     QXProgressHUD::hudExecutingWithTitle(Value("正在执行"), true);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     if (processor) {
-        processor->saveReportDataWithTitle(Value(title), [weakProcessor] {
+        processor->saveReportDataWithTitle(Value(title), [weakProcessor](const QXOutcome& outcome) {
             auto processor = weakProcessor.lock();
-            if (processor && processor->actionSuccess()) {
+            if (processor && outcome.success()) {
                 QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
                 return;
             }
             // A refused save must not leave the busy indicator up: it goes, and the reason shows.
             QXProgressHUD::hudDismiss();
-            Value message = processor ? processor->actionErrorMessage() : Value();
+            Value message = outcome.message();
             QXProgressHUD::alertWithTitle(Value("保存失败"), message.isString() ? message : Value(""));
         });
     }
@@ -235,21 +235,20 @@ void QXFilterRender::filterBegin(Button& sender)
     QXProgressHUD::hudExecutingWithTitle(Value("正在为您筛选"), true);
     std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->startFilterWithFinishedBlock([weakSelf, weakProcessor] {
+    processor->startFilterWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         auto processor = weakProcessor.lock();
         if (self)
-            self->finishFilter(processor && processor->actionSuccess());
+            self->finishFilter(processor ? outcome : QXOutcome::failed());
     });
 }
 
-void QXFilterRender::finishFilter(bool success)
+void QXFilterRender::finishFilter(const QXOutcome& outcome)
 {
     m_filtering = false;
     m_filterButton->setUserInteractionEnabled(true);
-    if (!success) {
-        auto processor = m_dataProcessor.lock();
-        Value message = processor ? processor->actionErrorMessage() : Value();
+    if (!outcome.success()) {
+        const Value& message = outcome.message();
         QXProgressHUD::alertWithTitle(Value("筛选失败"), message.isString() ? message : Value(""));
         m_conditionTable->reloadData();
         return;

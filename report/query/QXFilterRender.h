@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QXOutcome;
 class QXReportDataProcessor;
 class QXReportQueryModel;
 class ReportQueryConditionTable;
@@ -105,7 +106,7 @@ private:
     // The view the editors lie on: the view of the screen that holds the panel.
     std::shared_ptr<qx::View> overlayHost();
     double overlayTop();
-    void finishFilter(bool success);
+    void finishFilter(const QXOutcome&);
     void returnKeyPressed(qx::TextField&);
 
     std::weak_ptr<QXReportDataProcessor> m_dataProcessor;

@@ -46,10 +46,7 @@ ReportQueryEditors::ReportQueryEditors(Options options)
 {
 }
 
-ReportQueryEditors::~ReportQueryEditors()
-{
-    stopObservingKeyboard();
-}
+ReportQueryEditors::~ReportQueryEditors() = default;
 
 std::shared_ptr<View> ReportQueryEditors::host() const
 {
@@ -369,27 +366,19 @@ void ReportQueryEditors::endEdit()
         ended();
 }
 
-void ReportQueryEditors::stopObservingKeyboard()
-{
-    if (m_keyboardObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_keyboardObserver);
-        m_keyboardObserver = 0;
-    }
-}
-
 void ReportQueryEditors::onKeyboardHide()
 {
     if (m_inputWindow)
         m_inputWindow->removeFromSuperview();
     removeCover();
-    stopObservingKeyboard();
+    m_keyboardHide.cancel();
 }
 
 bool ReportQueryEditors::textFieldShouldBeginEditing(TextField&)
 {
-    if (!m_keyboardObserver) {
+    if (!m_keyboardHide) {
         std::weak_ptr<ReportQueryEditors> weakSelf = shared_from_this();
-        m_keyboardObserver = NotificationCenter::defaultCenter().addObserver(Keyboard::willHideNotification, [weakSelf](const Notification&) {
+        m_keyboardHide = NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, [weakSelf](const Notification&) {
             if (auto self = weakSelf.lock())
                 self->onKeyboardHide();
         });

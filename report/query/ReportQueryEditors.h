@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -148,7 +149,6 @@ private:
     double width() const;
     void removeCover();
     void onKeyboardHide();
-    void stopObservingKeyboard();
 
     Options m_options;
     Writer m_writer;
@@ -165,5 +165,5 @@ private:
     // the edit while the recogniser is still handling that tap.
     std::shared_ptr<qx::View> m_retiredCover;
     std::shared_ptr<qx::TapGestureRecognizer> m_retiredTap;
-    uint64_t m_keyboardObserver { 0 };
+    qx::Subscription m_keyboardHide;
 };

@@ -2,7 +2,7 @@
 
 #include "app/QXPushBannerView.h"
 #include "foundation/QXColorMaker.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"

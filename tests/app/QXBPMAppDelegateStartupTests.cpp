@@ -2,7 +2,7 @@
 
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/PropertyList.h"
 #include "platform/maps/BMKMapView.h"

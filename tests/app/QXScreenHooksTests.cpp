@@ -3,7 +3,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPRequest.h"
 #include "platform/ui/TableView.h"

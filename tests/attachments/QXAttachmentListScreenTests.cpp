@@ -49,8 +49,8 @@ protected:
         field->setCaption(Value("附件"));
         field->setIsEnable(editable);
         bool done = false;
-        QXDataService::getFormAttachmentsWithFormTplId(Value(travelFormId), Value(travelInstanceId), Value("附件"), [&](const Value& list, bool success) {
-            EXPECT_TRUE(success);
+        QXDataService::getFormAttachmentsWithFormTplId(Value(travelFormId), Value(travelInstanceId), Value("附件"), [&](const Value& list, const QXOutcome& outcome) {
+            EXPECT_TRUE(outcome.success());
             field->setValue(list);
             done = true;
         });

@@ -20,7 +20,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
@@ -507,7 +507,7 @@ TEST_F(PictureScreensTest, BrowserOfAReadOnlyFieldClosesOnATapAndOffersNoDeletio
     field->setIsEnable(false);
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setAttachments(field->attachmentRecords());
-    browser->setImageBrowseType(1);
+    browser->setImageBrowseType(QXImageBrowseType::FieldImageList);
     root->presentViewController(browser, false);
     run();
     EXPECT_FALSE(windowShows("查看全部 >")) << "the image list opened this browser";

@@ -342,10 +342,10 @@ protected:
     qx::Image picture(const Value& text, int64_t type, bool* success = nullptr)
     {
         std::optional<qx::Image> result;
-        QXDataService::getImageWithText(text, "4abc", qx::Size(30, 30), type, [&](const qx::Image& image, bool ok) {
+        QXDataService::getImageWithText(text, "4abc", qx::Size(30, 30), type, [&](const qx::Image& image, const QXOutcome& outcome) {
             result = image;
             if (success)
-                *success = ok;
+                *success = outcome.success();
         });
         EXPECT_FALSE(result.has_value()) << "the block runs later, on the main queue";
         QXDataService::waitForTextImages();

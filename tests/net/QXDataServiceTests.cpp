@@ -65,10 +65,10 @@ protected:
     {
         bool done = false;
         std::optional<QXDataService::MenuList> result;
-        QXDataService::getSystemMenuForRefresh(refresh, [&](const std::optional<QXDataService::MenuList>& menus, bool ok) {
+        QXDataService::getSystemMenuForRefresh(refresh, [&](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
             result = menus;
             if (success)
-                *success = ok;
+                *success = outcome.success();
             done = true;
         });
         if (calledAtOnce)
@@ -259,12 +259,12 @@ TEST_F(DataServiceTest, TypedLookupsSendTheirParametersAndReportFailuresWithThei
 {
     logOn();
     std::shared_ptr<QXRoleActionModel> rights;
-    QXDataService::getInstanceRoleActionWithTplId(expenseFormId, 1, [&](const std::shared_ptr<QXRoleActionModel>& r, bool ok) {
-        EXPECT_TRUE(ok);
+    QXDataService::getInstanceRoleActionWithTplId(expenseFormId, 1, [&](const std::shared_ptr<QXRoleActionModel>& r, const QXOutcome& outcome) {
+        EXPECT_TRUE(outcome.success());
         rights = r;
     });
     Value attachments;
-    QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [&](const Value& list, bool) { attachments = list; });
+    QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [&](const Value& list, const QXOutcome&) { attachments = list; });
     ASSERT_TRUE(waitFor([&] { return rights && attachments.isArray(); }));
     EXPECT_TRUE(rights->myC());
     EXPECT_FALSE(rights->myD());
@@ -280,8 +280,8 @@ TEST_F(DataServiceTest, TypedLookupsSendTheirParametersAndReportFailuresWithThei
     refusal.body = R"({"dto":{"success":false,"message":"无权删除"}})";
     server.setCannedAnswer(refusal);
     bool ended = false;
-    QXDataService::deleteFormAttachmentsWithFormTplId(customerFormId, "a|b", [&](const std::shared_ptr<QXNetDataModel>& envelope, bool ok) {
-        EXPECT_FALSE(ok);
+    QXDataService::deleteFormAttachmentsWithFormTplId(customerFormId, "a|b", [&](const std::shared_ptr<QXNetDataModel>& envelope, const QXOutcome& outcome) {
+        EXPECT_FALSE(outcome.success());
         EXPECT_FALSE(envelope);
         ended = true;
     });
@@ -310,9 +310,9 @@ TEST_F(DataServiceTest, ServerTimeIsReadInTheDeviceZoneAndAnUnreadableOneIsAFail
             server.setFault(devserver::FaultKind::DropConnection, { "getServerTime", -1 });
         std::optional<qx::Date> time;
         bool success = !c.success;
-        QXDataService::getServerTimeWithFinishedBlock([&](const qx::Date& t, bool ok) {
+        QXDataService::getServerTimeWithFinishedBlock([&](const qx::Date& t, const QXOutcome& outcome) {
             time = t;
-            success = ok;
+            success = outcome.success();
         });
         ASSERT_TRUE(waitFor([&] { return time.has_value(); }));
         EXPECT_EQ(success, c.success);
@@ -549,16 +549,17 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
     logOn();
     struct Case {
         const char* action;
-        std::function<void(std::function<void(bool)> done)> call;
+        std::function<void(std::function<void(const QXOutcome&)> done)> call;
         const char* title;
     } cases[] = {
-        { "getRoleAction", [](auto done) { QXDataService::getInstanceRoleActionWithTplId(customerFormId, 1, [done](auto&, bool ok) { done(ok); }); },
+        { "getRoleAction", [](auto done) { QXDataService::getInstanceRoleActionWithTplId(customerFormId, 1, [done](auto&, const QXOutcome& outcome) { done(outcome); }); },
             "获取权限信息失败" },
         { "getFileAttachments", [](auto done) {
-             QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [done](auto&, bool ok) { done(ok); });
+             QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [done](auto&, const QXOutcome& outcome) { done(outcome); });
          }, "获取附件列表失败" },
-        { "getSystemMenus", [](auto done) { QXDataService::getSystemMenuForRefresh(true, [done](auto& menus, bool ok) { done(ok || menus); }); },
-            "获取系统菜单失败" },
+        { "getSystemMenus", [](auto done) {
+             QXDataService::getSystemMenuForRefresh(true, [done](auto& menus, const QXOutcome& outcome) { done(menus ? QXOutcome::succeeded() : outcome); });
+         }, "获取系统菜单失败" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.action);
@@ -568,17 +569,32 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
         refusal.count = 1;
         refusal.body = R"({"dto":{"success":false,"message":"没有权限"}})";
         server.setCannedAnswer(refusal);
-        std::optional<bool> result;
-        c.call([&](bool ok) { result = ok; });
+        std::optional<QXOutcome> result;
+        c.call([&](const QXOutcome& outcome) { result = outcome; });
         ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
-        EXPECT_FALSE(*result);
+        EXPECT_FALSE(result->success());
+        EXPECT_EQ(result->message(), Value("没有权限"));
+        EXPECT_FALSE(result->transportFailure());
         EXPECT_EQ(shown.alerts, std::vector<std::string> { std::string(c.title) + "|没有权限" });
+
+        // A lost connection is a transport failure: no message, and not the operation's title.
+        shown = {};
+        server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
+        result.reset();
+        c.call([&](const QXOutcome& outcome) { result = outcome; });
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30));
+        EXPECT_FALSE(result->success());
+        EXPECT_TRUE(result->transportFailure());
+        EXPECT_TRUE(result->message().isNone());
+        for (auto& alert : shown.alerts)
+            EXPECT_EQ(alert.find(c.title), std::string::npos) << alert;
+        server.clearFaults();
     }
 
     // The user's base data has no failure callback: a refusal calls nobody and shows nothing.
     shown = {};
     bool called = false;
-    QXDataService::getUserBaseInfoWithUserId("nobody", [&](const Value&, bool) { called = true; });
+    QXDataService::getUserBaseInfoWithUserId("nobody", [&](const Value&, const QXOutcome&) { called = true; });
     ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getUserBaseInfo").size() == 1; }));
     settle();
     EXPECT_FALSE(called);

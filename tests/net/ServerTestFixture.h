@@ -5,8 +5,8 @@
 
 #include "devserver/DevServer.h"
 #include "net/QXInternetConnecter.h"
-#include "net/QXLogonViewController.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXRootTabBarOwner.h"
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -41,11 +41,11 @@ public:
         QXSessionState::dismissRootTabBar(std::move(completion));
     }
     void presentWebPage(const std::string& title, const qx::Value& url) override { presentedPages.push_back(title + " " + url.stringValue()); }
-    std::shared_ptr<QXLogonViewController> rootViewController() const override { return logon.lock(); }
+    std::shared_ptr<QXRootTabBarOwner> rootTabBarOwner() const override { return logon.lock(); }
 
     int tabBarDismissals { 0 };
     // The log-on screen that ends the session, when a test has one.
-    std::weak_ptr<QXLogonViewController> logon;
+    std::weak_ptr<QXRootTabBarOwner> logon;
     std::vector<std::string> presentedPages;
 };
 

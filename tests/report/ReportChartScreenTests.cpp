@@ -54,12 +54,18 @@ protected:
         ServerTest::TearDown();
     }
 
+    // The outcome of the last loadedProcessor().
+    QXOutcome m_loaded = QXOutcome::failed();
+
     std::shared_ptr<QXReportDataProcessor> loadedProcessor()
     {
         auto processor = QXReportDataProcessor::create();
         processor->setReportTplId(Value(salesReport));
         bool done = false;
-        processor->loadDataWithFinishedBlock([&] { done = true; });
+        processor->loadDataWithFinishedBlock([&](const QXOutcome& outcome) {
+            m_loaded = outcome;
+            done = true;
+        });
         EXPECT_TRUE(waitFor([&] { return done; }, 30));
         settle();
         return processor;
@@ -88,7 +94,7 @@ protected:
 TEST_F(ReportChartScreenTest, FromTheReportMenuItLoadsThePageAndDrawsEveryGraphWithTwoArguments)
 {
     auto processor = loadedProcessor();
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(m_loaded.success());
     ASSERT_TRUE(processor->graphData().isString());
     size_t requests = server.requests().size();
     auto chart = std::make_shared<QXReportChartViewController>();

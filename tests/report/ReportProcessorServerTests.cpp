@@ -45,12 +45,14 @@ protected:
         logOn();
     }
 
-    // Runs an action and waits for its block; false when the block never ran.
+    // Runs an action and waits for its block; false when the block never ran. The block's outcome
+    // is kept as last().
     bool run(const std::function<void(QXReportDataProcessor::FinishedBlock)>& action)
     {
         bool done = false;
         int calls = 0;
-        action([&] {
+        action([&](const QXOutcome& outcome) {
+            m_last = outcome;
             done = true;
             ++calls;
         });
@@ -59,6 +61,9 @@ protected:
         EXPECT_LE(calls, 1) << "a block ran more than once";
         return answered;
     }
+
+    const QXOutcome& last() const { return m_last; }
+    QXOutcome m_last = QXOutcome::failed();
 
     std::shared_ptr<QXReportDataProcessor> load(const char* tplId)
     {
@@ -99,7 +104,7 @@ protected:
 TEST_F(ReportProcessorServerTest, PagesAppendOnPageBoundariesAndReloadReplaces)
 {
     auto processor = load(stockReport);
-    ASSERT_TRUE(processor->actionSuccess()) << processor->actionErrorMessage().description();
+    ASSERT_TRUE(last().success()) << last().message().description();
     EXPECT_EQ(processor->reportDataArray().size(), 15u);
     EXPECT_EQ(processor->reportDataCount(), 15);
     EXPECT_EQ(processor->totalReportDataCount(), 20);
@@ -130,7 +135,7 @@ TEST_F(ReportProcessorServerTest, PagesAppendOnPageBoundariesAndReloadReplaces)
 TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
 {
     auto processor = load(salesReport);
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(last().success());
     EXPECT_EQ(processor->totalReportDataCount(), 5000);
     EXPECT_FALSE(processor->graphData().isNone());
     EXPECT_EQ(processor->reportTplModel()->graphConfigurations().count(), 2u);
@@ -140,7 +145,7 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     processor->setCurrentSort(Value("Amount"));
     processor->setCurrentDir(Value("DESC"));
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(last().success());
     EXPECT_GT(processor->totalReportDataCount(), 0);
     EXPECT_LT(processor->totalReportDataCount(), 5000);
     double previous = 1e12;
@@ -165,14 +170,14 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     Value charts = processor->graphData();
     choose(*condition(*processor, "q-customer"), "=", Value("无此客户"));
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
-    EXPECT_TRUE(processor->actionSuccess());
+    EXPECT_TRUE(last().success());
     EXPECT_EQ(processor->totalReportDataCount(), 0);
     EXPECT_EQ(processor->graphData(), charts);
     choose(*condition(*processor, "q-customer"), "like", Value("电"));
     server.setCannedAnswer({ "getGraphData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"图表配置错误"}})", {} });
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
-    EXPECT_FALSE(processor->actionSuccess());
-    EXPECT_EQ(processor->actionErrorMessage(), Value("图表配置错误"));
+    EXPECT_FALSE(last().success());
+    EXPECT_EQ(last().message(), Value("图表配置错误"));
     EXPECT_FALSE(processor->reportDataArray().empty());
 
     // The cells carry their links, status colours and formats.
@@ -189,8 +194,8 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
 TEST_F(ReportProcessorServerTest, RequiredConditionsComeFromTheServerMessage)
 {
     auto processor = load(visitsReport);
-    EXPECT_FALSE(processor->actionSuccess());
-    EXPECT_NE(processor->actionErrorMessage().stringValue().find("请输入查询条件"), std::string::npos);
+    EXPECT_FALSE(last().success());
+    EXPECT_NE(last().message().stringValue().find("请输入查询条件"), std::string::npos);
     EXPECT_FALSE(condition(*processor, "q-visit-customer")->nullabel());
     EXPECT_TRUE(condition(*processor, "q-visit-date")->nullabel());
     EXPECT_TRUE(processor->reportData().isNone());
@@ -198,10 +203,10 @@ TEST_F(ReportProcessorServerTest, RequiredConditionsComeFromTheServerMessage)
     // Without a page loaded before, a load asks for the template again (and fails again).
     ASSERT_TRUE(run([&](auto done) { processor->loadDataWithFinishedBlock(done); }));
     EXPECT_EQ(server.requestsForAction("getReportTemplate").size(), 2u);
-    EXPECT_FALSE(processor->actionSuccess());
+    EXPECT_FALSE(last().success());
     choose(*condition(*processor, "q-visit-customer"), "=", Value("北辰物流"));
     ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
-    ASSERT_TRUE(processor->actionSuccess()) << processor->actionErrorMessage().description();
+    ASSERT_TRUE(last().success()) << last().message().description();
     EXPECT_EQ(processor->totalReportDataCount(), 5);
     for (auto& row : processor->reportDataArray())
         EXPECT_EQ(cellText(*row, "客户"), "北辰物流");
@@ -213,13 +218,13 @@ TEST_F(ReportProcessorServerTest, AStaleQueryAnswerNeverReplacesNewerRows)
     server.clearRequests();
     server.setFault(devserver::FaultKind::Delay, { "doReportQuery", 1, std::chrono::milliseconds(800) });
     int blocks = 0;
-    processor->reloadDataWithFinishedBlock([&] { ++blocks; });
+    processor->reloadDataWithFinishedBlock([&](const QXOutcome&) { ++blocks; });
     ASSERT_TRUE(waitForServer(1));
     choose(*condition(*processor, "q-customer"), "=", Value("北辰物流"));
-    processor->startFilterWithFinishedBlock([&] { ++blocks; });
+    processor->startFilterWithFinishedBlock([&](const QXOutcome&) { ++blocks; });
     ASSERT_TRUE(waitFor([&] { return blocks == 2; }, 30));
     settle();
-    EXPECT_TRUE(processor->actionSuccess());
+    EXPECT_TRUE(last().success());
     ASSERT_FALSE(processor->reportDataArray().empty());
     for (auto& row : processor->reportDataArray())
         EXPECT_EQ(cellText(*row, "客户"), "北辰物流");
@@ -231,20 +236,20 @@ TEST_F(ReportProcessorServerTest, SavedQueriesMoveToTheTopOnce)
     auto processor = load(stockReport);
     Posts saved("reportDataSaveDone");
     ASSERT_TRUE(run([&](auto done) { processor->saveReportDataWithTitle(Value("空查询"), done); }));
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(last().success());
     EXPECT_EQ(server.requestsForAction("saveReportInstance").back().field("data"), processor->queryString().stringValue());
 
     choose(*condition(*processor, "q-item"), "like", Value("钢"));
     ASSERT_TRUE(processor->checkCanSave());
     ASSERT_TRUE(run([&](auto done) { processor->saveReportDataWithTitle(Value("钢材"), done); }));
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(last().success());
     ASSERT_EQ(processor->historyListData().size(), 2u);
     EXPECT_EQ(processor->historyListData()[0]->name(), Value("钢材"));
     EXPECT_EQ(processor->reportInstanceId(), processor->historyListData()[0]->Id());
 
     server.clearRequests();
     ASSERT_TRUE(run([&](auto done) { processor->saveReportDataWithTitle(Value("钢材（新）"), done); }));
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(last().success());
     EXPECT_EQ(server.requestsForAction("deleteReportInstance").size(), 1u);
     EXPECT_EQ(server.requestsForAction("saveReportInstance").size(), 1u);
     ASSERT_EQ(processor->historyListData().size(), 2u);
@@ -257,7 +262,7 @@ TEST_F(ReportProcessorServerTest, SavedQueriesMoveToTheTopOnce)
     ASSERT_TRUE(run([&](auto done) { processor->saveReportDataWithTitle(Value("第三次"), done); }));
     EXPECT_EQ(server.requestsForAction("deleteReportInstance").size(), 1u);
     EXPECT_EQ(server.requestsForAction("saveReportInstance").size(), 1u);
-    EXPECT_TRUE(processor->actionSuccess());
+    EXPECT_TRUE(last().success());
     server.clearCannedAnswers();
 
     ASSERT_TRUE(run([&](auto done) { processor->clearFilterHistoryDataWithFinishedBlock(done); }));
@@ -294,8 +299,8 @@ TEST_F(ReportProcessorServerTest, FollowingTheReportAndItsGraphs)
     server.setFault(devserver::FaultKind::DropConnection, { "checkIsFocus", -1 });
     ASSERT_TRUE(run([&](auto done) { processor->addPositionFocusWithGraphId(Value(monthlyGraph), done); }));
     server.clearFault(devserver::FaultKind::DropConnection);
-    EXPECT_FALSE(processor->actionSuccess());
-    EXPECT_TRUE(processor->actionErrorMessage().isNone());
+    EXPECT_FALSE(last().success());
+    EXPECT_TRUE(last().message().isNone());
     EXPECT_EQ(changes.objects.size(), 2u);
 }
 
@@ -305,7 +310,7 @@ TEST_F(ReportProcessorServerTest, TemporaryFolderActionsAndTheirFailures)
     Posts changes("reportTempFolderChange");
     auto row = processor->reportDataArray()[0];
     ASSERT_TRUE(run([&](auto done) { processor->addReportTempFolderItemWithData(row, done); }));
-    ASSERT_TRUE(processor->actionSuccess());
+    ASSERT_TRUE(last().success());
     EXPECT_FALSE(row->Id().isNone());
     EXPECT_EQ(processor->tempFolderCount(), 1);
     Value sent = Value::fromJSON(server.requestsForAction("addReportTempFolderItem").back().field("data"));
@@ -343,14 +348,14 @@ TEST_F(ReportProcessorServerTest, TemporaryFolderActionsAndTheirFailures)
     for (auto& c : cases) {
         server.setCannedAnswer({ c.action, 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"文件夹已满"}})", {} });
         ASSERT_TRUE(run(c.call)) << c.action;
-        EXPECT_FALSE(processor->actionSuccess()) << c.action;
-        EXPECT_EQ(processor->actionErrorMessage(), Value("文件夹已满")) << c.action;
+        EXPECT_FALSE(last().success()) << c.action;
+        EXPECT_EQ(last().message(), Value("文件夹已满")) << c.action;
         // The sender tries a dropped request again, so the fault stays until the action has failed.
         server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
         ASSERT_TRUE(run(c.call)) << c.action;
         server.clearFault(devserver::FaultKind::DropConnection);
-        EXPECT_FALSE(processor->actionSuccess()) << c.action;
-        EXPECT_TRUE(processor->actionErrorMessage().isNone()) << c.action;
+        EXPECT_FALSE(last().success()) << c.action;
+        EXPECT_TRUE(last().message().isNone()) << c.action;
     }
     EXPECT_EQ(changes.objects.size(), 3u);
 }
@@ -358,7 +363,7 @@ TEST_F(ReportProcessorServerTest, TemporaryFolderActionsAndTheirFailures)
 TEST_F(ReportProcessorServerTest, ChoicesAreLoadedOnceAndCellsFetchTheirFiles)
 {
     auto processor = load(expenseReport);
-    ASSERT_TRUE(processor->actionSuccess()) << processor->actionErrorMessage().description();
+    ASSERT_TRUE(last().success()) << last().message().description();
     auto department = condition(*processor, "q-dept");
     Value choices;
     department->getDataSourceWithFinishedBlock([&](const Value& list) { choices = list; });

@@ -102,7 +102,7 @@ protected:
         processor = QXReportDataProcessor::create();
         processor->setReportTplId(Value(tplId));
         bool done = false;
-        processor->loadDataWithFinishedBlock([&] { done = true; });
+        processor->loadDataWithFinishedBlock([&](const QXOutcome&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }, 30));
         settleAll();
         server.clearRequests();
@@ -471,7 +471,7 @@ TEST_F(ReportQuerySheetTest, HistoryRerunsDeletesAndClears)
         condition(0)->setDestValue(Value(customer));
         processor->packageReportQueryString();
         bool done = false;
-        processor->saveReportDataWithTitle(Value(title), [&] { done = true; });
+        processor->saveReportDataWithTitle(Value(title), [&](const QXOutcome&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
     }
     condition(0)->setDestValue(Value());
@@ -555,7 +555,7 @@ TEST_F(ReportQuerySheetTest, ClearingTheHistoryEmptiesTheListAndRerunFailuresKee
     condition(0)->setDestValue(Value("北辰物流"));
     processor->packageReportQueryString();
     bool done = false;
-    processor->saveReportDataWithTitle(Value("北辰的单"), [&] { done = true; });
+    processor->saveReportDataWithTitle(Value("北辰的单"), [&](const QXOutcome&) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     settleAll();
 

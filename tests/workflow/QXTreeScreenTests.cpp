@@ -4,7 +4,7 @@
 
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXThinProgressBar.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -332,7 +332,7 @@ TEST_F(WorkflowDataTabTest, AReportThatFailsOrFindsNothingSaysSoOnTheTab)
             grid->reportTableView()->refreshHeader()->sendActionsForControlEvents(ControlEventValueChanged);
             ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 10));
             settle();
-            EXPECT_TRUE(grid->dataProcessor()->actionSuccess());
+            EXPECT_TRUE(grid->lastLoadSucceeded());
             tab->viewDidAppear();
             EXPECT_FALSE(tab->reportFailureLabel());
         }

@@ -6,6 +6,7 @@
 #include "workflow/QXPositionModel.h"
 #include "workflow/QXRoleModel.h"
 #include "workflow/QXTreeRowView.h"
+#include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFRunHistoryEntry.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using qx::Value;
 
@@ -41,6 +43,29 @@ TEST(WorkflowCodes, StatusTextsAndTheirGuard)
         EXPECT_EQ(workflowStatusText(c.status), c.text) << c.status.description();
 }
 
+TEST(WorkflowCodes, StatusIsReadFromNumbersAndDecimalTexts)
+{
+    struct Case {
+        Value status;
+        std::optional<WorkflowStatus> read;
+    } cases[] = {
+        { 1, WorkflowStatus::Completed }, { 2, WorkflowStatus::Suspended }, { 3, WorkflowStatus::Terminated },
+        { 4, WorkflowStatus::Created }, { 5, WorkflowStatus::Running }, { "3", WorkflowStatus::Terminated },
+        { 4.0, WorkflowStatus::Created },
+        // Unknown numbers, and records without a status, have none: they are not a neighbour's.
+        { 0, std::nullopt }, { 6, std::nullopt }, { -1, std::nullopt }, { "x", std::nullopt },
+        { Value::null(), std::nullopt }, { Value(), std::nullopt }, { Value::array(), std::nullopt },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(workflowStatusFromValue(c.status), c.read) << c.status.description();
+
+    auto item = QXBaseModel::modelWithDicData<QXWFListCellModel>(Value::fromJSON(R"({"status": "1"})"));
+    EXPECT_EQ(item->workflowStatus(), WorkflowStatus::Completed) << "the list item reads its record's status";
+    item = QXBaseModel::modelWithDicData<QXWFListCellModel>(Value::fromJSON(R"({"status": 9})"));
+    EXPECT_FALSE(item->workflowStatus());
+    EXPECT_EQ(item->details().rfind("<T>状态:</T> \n", 0), 0u) << "an unknown status shows empty and plain";
+}
+
 TEST(WorkflowCodes, ActionCodesAreTheirDecimalTexts)
 {
     struct Case {
@@ -58,6 +83,42 @@ TEST(WorkflowCodes, ActionCodesAreTheirDecimalTexts)
     }
     for (const char* text : { "", "5", "1a", " 1", "-1", "99999999999999999999" })
         EXPECT_FALSE(workflowActionCodeFromText(text).has_value()) << text;
+}
+
+TEST(WorkflowCodes, TheActionSheetReadsItsCodeOnceFromTheCallersText)
+{
+    struct Case {
+        const char* text;
+        std::optional<WorkflowActionCode> code;
+    } cases[] = {
+        { "0", WorkflowActionCode::SplitApproval }, { "12", WorkflowActionCode::Terminate }, { "101", WorkflowActionCode::Submit },
+        // A text that names no code gives a sheet without a card.
+        { "5", std::nullopt }, { "", std::nullopt }, { "1a", std::nullopt },
+    };
+    auto sheet = std::make_shared<QXWFActionViewController>();
+    for (auto& c : cases) {
+        sheet->setActionType(c.text);
+        EXPECT_EQ(sheet->actionCode(), c.code) << c.text;
+        EXPECT_EQ(sheet->actionType(), c.text);
+    }
+    sheet->setActionType(WorkflowActionCode::Veto);
+    EXPECT_EQ(sheet->actionType(), "3") << "a screen's code keeps its decimal text";
+    EXPECT_EQ(sheet->actionCode(), WorkflowActionCode::Veto);
+}
+
+TEST(WorkflowCodes, HistoryStepsReadTheirActionCode)
+{
+    struct Case {
+        Value result;
+        std::optional<WorkflowActionCode> code;
+    } cases[] = {
+        { 1, WorkflowActionCode::Approve }, { "2", WorkflowActionCode::Reject }, { 12, WorkflowActionCode::Terminate },
+        { 101, WorkflowActionCode::Submit },
+        // A result the table does not know shows without a look rather than as another action.
+        { 5, std::nullopt }, { -1, std::nullopt }, { Value::null(), std::nullopt }, { Value(), std::nullopt },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(QXWFRunHistoryEntry(Value::dictionary({ { "ActionResult", c.result } })).actionCode(), c.code) << c.result.description();
 }
 
 class QXWFListCellModelTest : public ::testing::Test {

@@ -41,10 +41,10 @@ struct Completion {
 
     QXWFDataProcessor::WFFinishedBlock block()
     {
-        return [this](bool ok, const qx::Value& text) {
+        return [this](const QXOutcome& outcome) {
             called = true;
-            success = ok;
-            message = text;
+            success = outcome.success();
+            message = outcome.message();
         };
     }
 };
@@ -150,10 +150,10 @@ protected:
         rights->setFormU(true);
         form->setObjRoleActionModel(rights);
         Completion loaded;
-        form->loadFormDataWithFinishedBlock([&](bool ok, const qx::Value& extra) {
+        form->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
             loaded.called = true;
-            loaded.success = ok;
-            loaded.message = extra;
+            loaded.success = outcome.success();
+            loaded.message = outcome.message();
         });
         EXPECT_TRUE(run(loaded));
         EXPECT_TRUE(loaded.success) << loaded.message.description();

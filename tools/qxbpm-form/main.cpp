@@ -195,9 +195,9 @@ int main(int argc, char** argv)
             finish(0);
             return;
         }
-        processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](bool success, const Value& extra) {
-            std::cout << (success ? "saved: " : "save failed: ") << oneLine(extra) << "\n";
-            finish(success ? 0 : 1);
+        processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](const QXOutcome& outcome, const Value& answer) {
+            std::cout << (outcome.success() ? "saved: " : "save failed: ") << oneLine(outcome.success() ? answer : outcome.message()) << "\n";
+            finish(outcome.success() ? 0 : 1);
         });
         // A submit stopped by the required check sends nothing and calls nothing back.
         if (!finished && qx::HTTPClient::shared().operationCount() == 0) {
@@ -237,12 +237,12 @@ int main(int argc, char** argv)
         qx::RunLoop::main().runUntil([&] { return !session->productsArray().empty(); }, 10);
         processor->setFormTplId(options.tpl);
         if (options.list) {
-            processor->loadFormInstanceListDataWithFinishedBlock([&](bool success, const Value&) {
+            processor->loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
                 for (auto& row : processor->listModelArray().items()) {
                     Value title = row.get("Title").isNone() ? row.get("title") : row.get("Title");
                     std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
                 }
-                finish(success ? 0 : 1);
+                finish(outcome.success() ? 0 : 1);
             });
         } else if (!options.instance.empty()) {
             processor->setFormInstanceId(options.instance);
@@ -252,9 +252,9 @@ int main(int argc, char** argv)
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);
         if (!options.list) {
-            processor->loadFormDataWithFinishedBlock([&](bool success, const Value& extra) {
-                if (!success) {
-                    std::cerr << "the form could not be loaded " << oneLine(extra) << "\n";
+            processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
+                if (!outcome.success()) {
+                    std::cerr << "the form could not be loaded " << oneLine(outcome.message()) << "\n";
                     finish(1);
                     return;
                 }

@@ -234,10 +234,12 @@ int main(int argc, char** argv)
         finished = true;
     };
     auto processor = QXReportDataProcessor::create();
+    // The outcome of the last step.
+    QXOutcome last = QXOutcome::succeeded();
     auto failed = [&](const char* what) {
-        if (processor->actionSuccess())
+        if (last.success())
             return false;
-        std::cerr << what << ": " << (processor->actionErrorMessage().isNone() ? "the server could not be reached" : processor->actionErrorMessage().stringValue()) << "\n";
+        std::cerr << what << ": " << (last.message().isNone() ? "the server could not be reached" : last.message().stringValue()) << "\n";
         finish(1);
         return true;
     };
@@ -266,7 +268,10 @@ int main(int argc, char** argv)
         if (finished)
             return;
         bool done = false;
-        action([&] { done = true; });
+        action([&](const QXOutcome& outcome) {
+            last = outcome;
+            done = true;
+        });
         qx::RunLoop::main().runUntil([&] { return done || finished; }, 120);
         if (!done && !finished) {
             std::cerr << "no answer\n";

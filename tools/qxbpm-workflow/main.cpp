@@ -246,9 +246,9 @@ private:
         bool done = false;
         bool success = false;
         Value message;
-        start([&](bool ok, const Value& text) {
-            success = ok;
-            message = text;
+        start([&](const QXOutcome& outcome) {
+            success = outcome.success();
+            message = outcome.message();
             done = true;
         });
         if (!await(done)) {
@@ -371,7 +371,7 @@ private:
             auto rights = std::make_shared<QXRoleActionModel>();
             rights->setFormU(main->U().boolValue());
             form->setObjRoleActionModel(rights);
-            if (!call([&](auto block) { form->loadFormDataWithFinishedBlock([block](bool ok, const Value& extra) { block(ok, extra); }); }, "main form"))
+            if (!call([&](auto block) { form->loadFormDataWithFinishedBlock(block); }, "main form"))
                 return nullptr;
             QXRuleQueue::shared().waitUntilIdle(30);
             main->setObjData(form);
@@ -447,9 +447,9 @@ private:
         bool done = false;
         bool success = false;
         Value message;
-        auto block = [&](bool ok, const Value& text) {
-            success = ok;
-            message = text;
+        auto block = [&](const QXOutcome& outcome) {
+            success = outcome.success();
+            message = outcome.message();
             done = true;
         };
         switch (code) {

@@ -316,7 +316,7 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
     }
     m_currentDataSource = list;
     panel->setTalkerType(talkerTypePicker);
-    panel->setDataSourceType(1);
+    panel->setDataSourceType(QXTalkerDataSourceType::Dictionaries);
     panel->setShowKey("Name");
     panel->setDataSource(list);
     std::string current = chosen(level);
@@ -380,7 +380,7 @@ void QXFormAddressFieldCell::showTalkerViewInputWithTag(int part)
         panel->setTalkerType(talkerTypeTextView);
     } else {
         panel->setTalkerType(talkerTypeTextField);
-        panel->setKeyBoardType(2);
+        panel->setKeyBoardType(KeyboardType::NumbersAndPunctuation);
     }
     panel->setInputedString(chosen(part));
     panel->setPlaceholder("请输入" + alertMessageArray()[static_cast<size_t>(part)]);

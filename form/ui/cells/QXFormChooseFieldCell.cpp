@@ -4,7 +4,7 @@
 #include "form/model/QXFormFieldCellModel.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXLabel.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Label.h"

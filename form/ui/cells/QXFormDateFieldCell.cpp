@@ -276,7 +276,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
     if (isTime && m_dateOnly)
         return;
     panel->setTalkerType(talkerTypeTextField);
-    panel->setKeyBoardType(2);
+    panel->setKeyBoardType(KeyboardType::NumbersAndPunctuation);
     if (!field->dataLength().isNoneOrNull() && field->dataLength().intValue() > 0)
         panel->setInputLength(field->dataLength().intValue());
 

@@ -24,10 +24,6 @@ using namespace qx;
 
 namespace {
 
-bool isOn(const Value& flag)
-{
-    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
-}
 
 // The sheet holds its delegate weakly; this one lives until a button is tapped.
 class SheetHandler : public ActionSheetDelegate {
@@ -191,8 +187,8 @@ void QXFormImageFieldCell::addImage()
     if (!field)
         return;
     std::weak_ptr<QXFormImageFieldCell> weakSelf = std::static_pointer_cast<QXFormImageFieldCell>(shared_from_this());
-    if (isOn(field->cameraOnly())) {
-        if (isOn(field->addWaterMark())) {
+    if (field->cameraOnly().boolValue()) {
+        if (field->addWaterMark().boolValue()) {
             if (!QXCommonUtil::checkLocationServicesAuthStatus())
                 return;
             if (UserDefaults::standardUserDefaults().boolValue("SkipWaterMarkAlert")) {

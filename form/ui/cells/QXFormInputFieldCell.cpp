@@ -93,17 +93,17 @@ void QXFormInputFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFie
     }
 }
 
-int64_t QXFormInputFieldCell::keyboardTypeForField(const QXFormFieldCellModel& field)
+KeyboardType QXFormInputFieldCell::keyboardTypeForField(const QXFormFieldCellModel& field)
 {
-    if (field.dataType().intValue() == 1)
-        return 2;
+    if (field.isNumberField())
+        return KeyboardType::NumbersAndPunctuation;
     std::string caption = field.caption().isNoneOrNull() ? std::string() : field.caption().description();
     for (const char* word : { "邮编", "电话", "手机", "传真", "QQ号", "qq号" })
         if (caption.find(word) != std::string::npos)
-            return 2;
+            return KeyboardType::NumbersAndPunctuation;
     if (caption.find("邮箱") != std::string::npos)
-        return 7;
-    return 0;
+        return KeyboardType::EmailAddress;
+    return KeyboardType::Default;
 }
 
 void QXFormInputFieldCell::showTalkerViewInput()

@@ -2,6 +2,7 @@
 
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
 #include "platform/media/ZBarReaderDelegate.h"
+#include "platform/ui/TextInputTraits.h"
 
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ public:
 
     // The keyboard type of a single-line field: 2 for numbers and for captions naming a number
     // (post code, telephone, mobile, fax, QQ), 7 for e-mail, else 0.
-    static int64_t keyboardTypeForField(const QXFormFieldCellModel&);
+    static qx::KeyboardType keyboardTypeForField(const QXFormFieldCellModel&);
 
 private:
     void ensureTapTarget();

@@ -211,7 +211,7 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
         auto field = self ? self->fieldModel() : nullptr;
         if (!field || !panel || search.empty())
             return;
-        if (field->dataSourceType().intValue() == 3 && QXCommonUtil::checkNotNull(field->dataSourceType())) {
+        if (field->dataSourceKind() == QXDataSourceType::FilteredList) {
             // The server answers the search; the field keeps its full list, the panel shows the hits.
             self->startLoadingIndicator();
             Value fullList = field->realDataSource();
@@ -254,7 +254,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
     } else {
         panel->setTalkerType(talkerTypePicker);
     }
-    panel->setDataSourceType(1);
+    panel->setDataSourceType(QXTalkerDataSourceType::Dictionaries);
     panel->setShowKey("text");
     Value options = field->realDataSource();
     panel->setDataSource(options);
@@ -292,7 +292,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
         panel->setTalkerType(manyChoices ? talkerTypeSearchList : talkerTypePicker);
         if (manyChoices)
             panel->setInputedString(valueText(field->value()));
-        panel->setDataSourceType(1);
+        panel->setDataSourceType(QXTalkerDataSourceType::Dictionaries);
         panel->setShowKey("text");
         self->installPanelBlocks(*panel);
         Value options = field->realDataSource();

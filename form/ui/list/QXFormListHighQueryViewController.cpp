@@ -284,7 +284,7 @@ void QXFormListHighQueryViewController::addConditions()
     for (auto& name : m_conditionNameArray)
         names.append(Value(name));
     talker->setTalkerType(talkerTypePicker);
-    talker->setDataSourceType(0);
+    talker->setDataSourceType(QXTalkerDataSourceType::Strings);
     talker->setDataSource(names);
     std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
     std::weak_ptr<QXTalkerView> weakTalker = talker;

@@ -1,7 +1,7 @@
 #include "form/ui/panel/QXTalkerTableViewCell.h"
 
 #include "foundation/QXColorMaker.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"

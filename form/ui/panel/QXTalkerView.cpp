@@ -276,7 +276,7 @@ void QXTalkerView::setSelectedTime()
 
 std::string QXTalkerView::textOfEntry(const Value& entry) const
 {
-    if (m_dataSourceType == 0 || !entry.isDictionary())
+    if (m_dataSourceType == QXTalkerDataSourceType::Strings || !entry.isDictionary())
         return entry.isString() ? entry.asString() : entry.description();
     Value text = entry.get(m_showKey);
     if (text.isNoneOrNull())
@@ -289,9 +289,9 @@ void QXTalkerView::setDataSource(const Value& dataSource)
     Value entries = dataSource.isArray() ? dataSource : Value::array();
     if (m_talkerType == talkerTypePicker) {
         Value copy = entries.copy();
-        if (m_dataSourceType == 0)
+        if (m_dataSourceType == QXTalkerDataSourceType::Strings)
             copy.insert(0, Value("空"));
-        else if (m_dataSourceType == 1)
+        else if (m_dataSourceType == QXTalkerDataSourceType::Dictionaries)
             copy.insert(0, Value::dictionary({ { m_showKey, Value("空") } }));
         m_dataSource = copy;
         m_pickerView->reloadAllComponents();
@@ -425,7 +425,7 @@ void QXTalkerView::showTalkerView()
         m_customTalkerView->addSubview(m_textNumLabel);
         refreshCounter(TextEncoding::utf16Length(m_inputedString));
         m_inputTextField->setText(m_inputedString);
-        m_inputTextField->setKeyboardType(static_cast<KeyboardType>(std::clamp<int64_t>(m_keyBoardType, 0, 10)));
+        m_inputTextField->setKeyboardType(m_keyBoardType);
         m_inputTextField->setPlaceholder(m_placeholder);
         break;
     }
@@ -449,7 +449,7 @@ void QXTalkerView::showTalkerView()
     case talkerTypePicker: {
         long row = std::clamp<long>(static_cast<long>(m_pickerViewSelectedRow), 0, std::max<long>(0, static_cast<long>(m_dataSource.count()) - 1));
         std::string text;
-        if (row >= 1 || m_dataSourceType > 1)
+        if (row >= 1 || m_dataSourceType == QXTalkerDataSourceType::Models)
             text = row < static_cast<long>(m_dataSource.count()) ? textOfEntry(m_dataSource.at(static_cast<size_t>(row))) : std::string();
         addSelectedCellTextView(text);
         m_pickerView->selectRow(row, 0, false);
@@ -578,9 +578,9 @@ void QXTalkerView::resetAfterHide()
     m_sureIsSearch = false;
     m_sureButton->setTitle("确定");
     m_inputLength = defaultInputLength;
-    m_dataSourceType = 0;
+    m_dataSourceType = QXTalkerDataSourceType::Strings;
     m_pickerViewSelectedRow = 0;
-    m_keyBoardType = 0;
+    m_keyBoardType = KeyboardType::Default;
     m_dataSource = Value();
     m_datePickerSelectedBlock = nullptr;
     m_pickerViewSelectedBlock = nullptr;
@@ -749,9 +749,9 @@ void QXTalkerView::sureButtonClicked()
         Value result;
         if (row >= 1 && static_cast<size_t>(row) < m_dataSource.count())
             result = m_dataSource.at(static_cast<size_t>(row));
-        else if (m_dataSourceType == 0)
+        else if (m_dataSourceType == QXTalkerDataSourceType::Strings)
             result = Value("");
-        else if (m_dataSourceType == 1)
+        else if (m_dataSourceType == QXTalkerDataSourceType::Dictionaries)
             result = Value::dictionary({ { m_showKey, Value("") } });
         else
             result = m_dataSource.at(0);
@@ -961,7 +961,7 @@ void QXTalkerView::pickerViewDidSelectRow(PickerView&, long row, long)
     if (m_talkerType != talkerTypePicker || m_dataSource.count() == 0)
         return;
     std::string text;
-    if ((row >= 1 || m_dataSourceType > 1) && static_cast<size_t>(row) < m_dataSource.count())
+    if ((row >= 1 || m_dataSourceType == QXTalkerDataSourceType::Models) && static_cast<size_t>(row) < m_dataSource.count())
         text = textOfEntry(m_dataSource.at(static_cast<size_t>(row)));
     addSelectedCellTextView(text);
 }

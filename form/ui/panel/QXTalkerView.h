@@ -2,11 +2,14 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
+#include "form/ui/panel/QXTalkerDataSourceType.h"
+#include "form/ui/panel/QXTalkerType.h"
 #include "platform/base/Value.h"
 #include "platform/ui/PickerViewDataSource.h"
 #include "platform/ui/PickerViewDelegate.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/TextInputTraits.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -25,16 +28,6 @@ class TableView;
 class TextField;
 class TextView;
 }
-
-// The modes of the input panel; the values are the panel's own codes.
-enum QXTalkerType : int64_t {
-    talkerTypePicker = 0,
-    talkerTypeSearchList = 1,
-    talkerTypeDate = 2,
-    talkerTypeTime = 3,
-    talkerTypeTextView = 4,
-    talkerTypeTextField = 5,
-};
 
 // The one slide-up input panel of the whole client. A caller fills its settings and blocks, then
 // calls showTalkerView(); the panel slides up over the window in one of six modes and hands its
@@ -68,10 +61,10 @@ public:
     std::string className() const override { return "QXTalkerView"; }
 
     // Settings, in the order callers set them.
-    int64_t talkerType() const { return m_talkerType; }
-    void setTalkerType(int64_t type) { m_talkerType = type; }
-    int64_t dataSourceType() const { return m_dataSourceType; }
-    void setDataSourceType(int64_t type) { m_dataSourceType = type; }
+    QXTalkerType talkerType() const { return m_talkerType; }
+    void setTalkerType(QXTalkerType type) { m_talkerType = type; }
+    QXTalkerDataSourceType dataSourceType() const { return m_dataSourceType; }
+    void setDataSourceType(QXTalkerDataSourceType type) { m_dataSourceType = type; }
     const std::string& showKey() const { return m_showKey; }
     void setShowKey(std::string key) { m_showKey = std::move(key); }
     const qx::Value& dataSource() const { return m_dataSource; }
@@ -82,8 +75,9 @@ public:
     void setInputedString(std::string);
     int64_t inputLength() const { return m_inputLength; }
     void setInputLength(int64_t length) { m_inputLength = length; }
-    int64_t keyBoardType() const { return m_keyBoardType; }
-    void setKeyBoardType(int64_t type) { m_keyBoardType = type; }
+    // The keyboard of the text field mode.
+    qx::KeyboardType keyBoardType() const { return m_keyBoardType; }
+    void setKeyBoardType(qx::KeyboardType type) { m_keyBoardType = type; }
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string text) { m_placeholder = std::move(text); }
     const std::optional<qx::Date>& datePickerStartDate() const { return m_datePickerStartDate; }
@@ -193,14 +187,14 @@ private:
 
     enum class CancelState { Plain, SearchEditing, AfterSearch };
 
-    int64_t m_talkerType { talkerTypeTextField };
-    int64_t m_dataSourceType { 0 };
+    QXTalkerType m_talkerType { talkerTypeTextField };
+    QXTalkerDataSourceType m_dataSourceType { QXTalkerDataSourceType::Strings };
     std::string m_showKey;
     qx::Value m_dataSource;
     int64_t m_pickerViewSelectedRow { 0 };
     std::string m_inputedString;
     int64_t m_inputLength { defaultInputLength };
-    int64_t m_keyBoardType { 0 };
+    qx::KeyboardType m_keyBoardType { qx::KeyboardType::Default };
     std::string m_placeholder;
     std::optional<qx::Date> m_datePickerStartDate;
     std::string m_timeZone;

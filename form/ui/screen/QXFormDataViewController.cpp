@@ -29,10 +29,6 @@ constexpr const char* saveTitle = "暂存";
 constexpr const char* submitTitle = "提交";
 constexpr const char* reloadTitle = "重新加载";
 
-bool flagOf(const Value& value)
-{
-    return QXCommonUtil::checkNotNull(value) && value.boolValue();
-}
 
 } // namespace
 
@@ -68,8 +64,8 @@ std::shared_ptr<QXFormDataRender> QXFormDataViewController::dataRender()
     return m_dataRender;
 }
 
-bool QXFormDataViewController::rowIsValid() const { return m_formListModel && flagOf(m_formListModel->isValid()); }
-bool QXFormDataViewController::rowIsBlock() const { return m_formListModel && flagOf(m_formListModel->isBlock()); }
+bool QXFormDataViewController::rowIsValid() const { return m_formListModel && m_formListModel->isValid().boolValue(); }
+bool QXFormDataViewController::rowIsBlock() const { return m_formListModel && m_formListModel->isBlock().boolValue(); }
 bool QXFormDataViewController::hasInstanceId() const { return QXCommonUtil::checkNotNull(m_formInstanceId); }
 
 void QXFormDataViewController::viewDidLoad()
@@ -93,9 +89,9 @@ void QXFormDataViewController::viewDidLoad()
     m_loading = true;
 
     if (rowIsValid() && !m_roleActionModel) {
-        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, [weakSelf](const std::shared_ptr<QXRoleActionModel>& rights, bool success) {
+        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, [weakSelf](const std::shared_ptr<QXRoleActionModel>& rights, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
-            if (!self || !success)
+            if (!self || !outcome.success())
                 return;
             self->m_roleActionModel = rights;
             self->loadFormData();
@@ -134,7 +130,7 @@ void QXFormDataViewController::loadFormData()
     rights->setMyU(!rowIsBlock());
     processor->setObjRoleActionModel(rights);
     std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    processor->loadFormDataWithFinishedBlock([weakSelf](bool, const Value&) {
+    processor->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -282,10 +278,10 @@ void QXFormDataViewController::saveWithStatus(bool submit)
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
     auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](bool success, const Value& extra) {
-        if (!success) {
+    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](const QXOutcome& outcome, const Value&) {
+        if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
-            QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), extra);
+            QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), outcome.message());
             return;
         }
         if (submit && !(self->m_roleActionModel && (self->m_roleActionModel->mySU() || self->m_roleActionModel->myU()))) {
@@ -327,13 +323,13 @@ void showLoadFailure(const Value& message)
 void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
 {
     std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](bool success, const Value& extra) {
+    dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
             return;
         self->dataRender()->viewRefresh();
-        if (!success)
-            showLoadFailure(extra);
+        if (!outcome.success())
+            showLoadFailure(outcome.message());
         else if (announceSuccess)
             QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
     });

@@ -35,10 +35,6 @@ std::string textOf(const Value& value)
     return value.isString() ? value.stringValue() : value.description();
 }
 
-bool isOn(const Value& flag)
-{
-    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
-}
 
 // The picture of a bar button: the name's number is the button's tag.
 std::string imageName(const char* format, int number)
@@ -181,14 +177,14 @@ void QXFormListFieldCell::setFieldModel(const std::shared_ptr<QXFormFieldCellMod
         std::weak_ptr<QXFormListFieldCell> weakSelf = std::static_pointer_cast<QXFormListFieldCell>(shared_from_this());
         if (field->myC() && noDefault) {
             flags[0] = true;
-            if (isOn(field->enableCodeScan())) {
+            if (field->enableCodeScan().boolValue()) {
                 flags[3] = true;
                 m_menuItems.push_back({ "批量扫描", "icon_menu_scan", [weakSelf] {
                                            if (auto self = weakSelf.lock())
                                                self->scanInput();
                                        } });
             }
-            if (QXCommonUtil::checkNotNull(field->passiveValueType()) && field->passiveValueType().integerValue() == 15) {
+            if (field->passiveValueKind() == QXPassiveValueType::ReportLines) {
                 flags[3] = true;
                 m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", [weakSelf] {
                                            if (auto self = weakSelf.lock())

@@ -102,7 +102,7 @@ void QXSubFormContentView::setSubFormModel(const std::shared_ptr<QXSubFormCellMo
         }
         std::weak_ptr<QXSubFormContentView> weakSelf = std::static_pointer_cast<QXSubFormContentView>(shared_from_this());
         uint64_t binding = m_binding;
-        QXDataService::getImageWithText(text, line->Id(), Size(side, side), 0, [weakSelf, binding](const Image& image, bool) {
+        QXDataService::getImageWithText(text, line->Id(), Size(side, side), 0, [weakSelf, binding](const Image& image, const QXOutcome&) {
             auto self = weakSelf.lock();
             if (self && self->m_binding == binding)
                 self->imageView()->setImage(image);

@@ -40,14 +40,10 @@ std::string textOf(const Value& value)
     return value.isString() ? value.stringValue() : value.description();
 }
 
-bool isOn(const Value& flag)
-{
-    return QXCommonUtil::checkNotNull(flag) && flag.boolValue();
-}
 
 bool picksFromReport(const QXFormFieldCellModel& field)
 {
-    return QXCommonUtil::checkNotNull(field.passiveValueType()) && field.passiveValueType().integerValue() == 15;
+    return field.passiveValueKind() == QXPassiveValueType::ReportLines;
 }
 
 void closeReader(ViewController& reader, std::function<void()> then = nullptr)
@@ -131,7 +127,7 @@ void QXSubFormListViewController::createUI()
                     self->createNewSubForm();
                 sender.setUserInteractionEnabled(true);
             });
-        if (isOn(field->enableCodeScan())) {
+        if (field->enableCodeScan().boolValue()) {
             m_menuItems.push_back({ "批量扫描", "icon_menu_scan", [weakSelf] {
                                        if (auto self = weakSelf.lock())
                                            self->scanInput();

@@ -132,24 +132,24 @@ TEST(QXAutomaticValues, DateItemsByCode)
         return qx::Date::fromComponents(year, month, day, hour, minute).timeIntervalSince1970();
     };
     struct Case {
-        int code;
+        QXPassiveValueType code;
         double time;
         const char* text;
     } cases[] = {
-        { 9, at(2026, 3, 5, 8, 0), "2026-03-05" },
-        { 10, at(2026, 3, 5, 8, 0), "2026" },
-        { 11, at(2026, 3, 5, 8, 0), "3" },
-        { 12, at(2026, 3, 5, 8, 0), "2026-03" },
-        { 16, at(2026, 3, 1, 12, 0), "2026-02-28" },
-        { 17, at(2026, 3, 5, 8, 0), "2025" },
-        { 18, at(2026, 1, 5, 8, 0), "12" },
-        { 19, at(2026, 1, 5, 0, 30), "0" },
-        { 20, at(2026, 1, 5, 0, 30), "23" },
-        { 20, at(2026, 1, 5, 9, 30), "8" },
-        { 4, at(2026, 1, 5, 9, 30), "" },
+        { QXPassiveValueType::Today, at(2026, 3, 5, 8, 0), "2026-03-05" },
+        { QXPassiveValueType::ThisYear, at(2026, 3, 5, 8, 0), "2026" },
+        { QXPassiveValueType::ThisMonthNumber, at(2026, 3, 5, 8, 0), "3" },
+        { QXPassiveValueType::ThisMonth, at(2026, 3, 5, 8, 0), "2026-03" },
+        { QXPassiveValueType::Yesterday, at(2026, 3, 1, 12, 0), "2026-02-28" },
+        { QXPassiveValueType::LastYear, at(2026, 3, 5, 8, 0), "2025" },
+        { QXPassiveValueType::LastMonthNumber, at(2026, 1, 5, 8, 0), "12" },
+        { QXPassiveValueType::ThisHour, at(2026, 1, 5, 0, 30), "0" },
+        { QXPassiveValueType::PreviousHour, at(2026, 1, 5, 0, 30), "23" },
+        { QXPassiveValueType::PreviousHour, at(2026, 1, 5, 9, 30), "8" },
+        { QXPassiveValueType::UserName, at(2026, 1, 5, 9, 30), "" },
     };
     for (auto& testCase : cases)
-        EXPECT_EQ(QXFormFieldCellModel::dateItemText(testCase.code, testCase.time), testCase.text) << testCase.code;
+        EXPECT_EQ(QXFieldRuleEngine::dateItemText(testCase.code, testCase.time), testCase.text) << static_cast<int>(testCase.code);
 }
 
 class QXDefaultValueTest : public RuleTest {

@@ -24,7 +24,7 @@ TEST_F(QXFieldRuleBindingTest, LocalFormulaIsRewrittenWithIdsAndObservesItsField
     form.controlNameHash.set("数量", "b-1");
     auto total = form.add("t", { { "DataType", 1 }, { "PassiveValueType", 2 }, { "Formulation", "[单价] * [数量] + [未知]" } });
     form.wire();
-    auto& r = total->rules();
+    auto& r = total->ruleEngine().rules();
     // The unknown name stays as written, so the formula fails rather than computing a wrong value.
     EXPECT_EQ(r.formulationWithFieldId, Value("a-1*b-1+[未知]"));
     EXPECT_EQ(r.observers.count("PassiveAutoFilla-1t"), 1u);
@@ -39,7 +39,7 @@ TEST_F(QXFieldRuleBindingTest, FilteredAggregateKeepsItsConditionWithIds)
     form.controlNameHash.set("明细.类别", "col-kind");
     auto total = form.add("t", { { "PassiveValueType", 2 }, { "Formulation", "{明细.金额#[明细.类别] == /'A_1/'#} + {明细.金额}" } });
     form.wire();
-    auto& r = total->rules();
+    auto& r = total->ruleEngine().rules();
     EXPECT_EQ(r.formulationConditionDic.get("col-amount"),
         Value::dictionary({ { "conditionControllers", Value::array({ "col-kind" }) }, { "condition", "col-kind==\"A1\"" } }));
     EXPECT_EQ(r.formulationWithFieldId, Value("col-amount+col-amount"));
@@ -52,7 +52,7 @@ TEST_F(QXFieldRuleBindingTest, ServerFormulaKeepsOnlyItsControllers)
     form.controlNameHash.set("客户", "a");
     auto server = form.add("s", { { "PassiveValueType", 13 }, { "Formulation", "select x from y where c = [当前录入单据.客户]" } });
     form.wire();
-    auto& r = server->rules();
+    auto& r = server->ruleEngine().rules();
     EXPECT_EQ(r.complexFormulationControllers, Value::array({ "a" }));
     EXPECT_TRUE(r.formulationWithFieldId.isNone());
     EXPECT_TRUE(r.formulationWithFieldGroupNameAndCaption.isNone());
@@ -70,7 +70,7 @@ TEST_F(QXFieldRuleBindingTest, DependentOptionListBuiltBeforeItsControllerRegist
     EXPECT_EQ(form.dataSourceHash.get("c"), Value::array({ Value::dictionary({ { "Id", "d" } }) }));
     auto controller = form.add("c");
     controller->setDataSourceHash(form.dataSourceHash);
-    EXPECT_EQ(controller->rulesIfAny()->isPassiveDataSourceControllerField, true);
+    EXPECT_EQ(controller->ruleEngine().rulesIfAny()->isPassiveDataSourceControllerField, true);
 }
 
 TEST_F(QXFieldRuleBindingTest, ControllerThatFillsAFieldDoesNotAlsoResetIt)
@@ -148,7 +148,7 @@ TEST_F(QXFieldRuleBindingTest, FormulaValuesChainsAndCache)
     EXPECT_EQ(share->getRealFormulationForField(share), "0.500000+0");
 
     // A text computed once is answered from the cache, even when the engine would now fail on it.
-    auto& cache = chain->rules().reuseFormulationResult;
+    auto& cache = chain->ruleEngine().rules().reuseFormulationResult;
     cache["1+1"] = Value(42);
     EXPECT_EQ(chain->countFormulation("1+1"), Value(42));
 }
@@ -161,8 +161,8 @@ TEST_F(QXFieldRuleBindingTest, FormulaWorkWritesBackDecodedAndPercentResults)
     auto broken = form.add("X", { { "PassiveValueType", 2 }, { "Formulation", "[A]+(" } });
     RuleTestForm::link(form.autoFillHash, "A", { "E", "X" });
     form.wire();
-    share->rules().formulationAutoFillFromValueControllersArray = Value::array({ "A" });
-    share->rules().formulationWithFieldId = Value("1/4");
+    share->ruleEngine().rules().formulationAutoFillFromValueControllersArray = Value::array({ "A" });
+    share->ruleEngine().rules().formulationWithFieldId = Value("1/4");
     broken->setValue("kept");
     a->setValue("x:y");
     settle();

@@ -36,19 +36,23 @@ std::shared_ptr<QXRoleActionModel> rights(bool formU, bool isValid = false)
     return model;
 }
 
+// Records a completion: extra is the server's message after a failure, a save's answer after success.
 struct Completion {
     bool called { false };
     bool success { false };
     Value extra;
 
-    QXFormDataProcessor::FinishedBlock block()
-    {
-        return [this](bool ok, const Value& value) {
-            called = true;
-            success = ok;
-            extra = value;
-        };
-    }
+    struct Block {
+        Completion* completion;
+        void operator()(const QXOutcome& outcome) const { (*this)(outcome, Value()); }
+        void operator()(const QXOutcome& outcome, const Value& answer) const
+        {
+            completion->called = true;
+            completion->success = outcome.success();
+            completion->extra = outcome.success() ? answer : outcome.message();
+        }
+    };
+    Block block() { return Block { this }; }
 };
 
 } // namespace
@@ -443,9 +447,14 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
     EXPECT_FALSE(searchRequest.hasField("start"));
     EXPECT_FALSE(searchRequest.hasField("limit"));
 
+    // No conditions search nothing: a failure at once, so that the earlier results are not offered
+    // as this search's answer; they stay as they were.
     Completion none;
+    size_t sent = server.requestsForAction("getListFormData").size();
     processor->searchFormInstanceListDataWithQueryKeys(Value::array(), none.block());
-    EXPECT_TRUE(none.called && none.success);
+    EXPECT_TRUE(none.called && !none.success);
+    EXPECT_EQ(server.requestsForAction("getListFormData").size(), sent);
+    EXPECT_EQ(processor->listSearchResultArray().count(), 13u);
 
     int deletions = 0;
     auto token = qx::NotificationCenter::defaultCenter().addObserver("deleteFormInstance", [&](const qx::Notification&) { ++deletions; });
@@ -675,7 +684,7 @@ TEST_F(QXFormDataProcessorServerTest, EveryRedrawOfALoadIsHeardOnTheMainQueueWit
     bool completed = false;
     size_t linesAtCompletion = 0;
     Value titleAtCompletion;
-    processor->loadFormDataWithFinishedBlock([&](bool, const Value&) {
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) {
         completed = true;
         linesAtCompletion = processor->fieldWithId("f-items")->subFormLines().size();
         titleAtCompletion = processor->fieldWithId("f-title")->value();
@@ -726,9 +735,9 @@ TEST_F(QXFormDataProcessorServerTest, FirstLoadFillsOffTheMainThreadAndEndsSafel
         processor->setObjRoleActionModel(rights(true, true));
         Completion done;
         bool completedOnMain = false;
-        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value& extra) {
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
             completedOnMain = qx::RunLoop::main().isMainThread();
-            done.block()(ok, extra);
+            done.block()(outcome);
         });
         if (kind == Fill::processorGoes) {
             ASSERT_TRUE(waitFor([&] { return filling.load(); }));

@@ -46,9 +46,9 @@ protected:
         processor->setObjRoleActionModel(rights);
         bool called = false;
         bool done = false;
-        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
             called = true;
-            done = ok;
+            done = outcome.success();
         });
         EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
         EXPECT_TRUE(done);
@@ -230,7 +230,7 @@ TEST_F(QXFormPackagingTest, LaterFillLinesFollowMainFormControllers)
         Value cells = Value::array({ Value::dictionary({ { "Id", "m" }, { "value", value } }),
             Value::dictionary({ { "Id", "items" }, { "value", lines }, { "roleAction", rights } }) });
         bool done = false;
-        processor->fillValueToFieldsWithData(cells, false, Value(), [&](bool ok, const Value&) { done = ok; });
+        processor->fillValueToFieldsWithData(cells, false, Value(), [&](const QXOutcome& outcome) { done = outcome.success(); });
         ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return done; }, 60));
         qx::RunLoop::main().runUntilIdle();
         bool hidden = std::string(value) != "显示";
@@ -316,10 +316,10 @@ TEST_F(QXFormBackgroundPackagingTest, PackagingRunsOffTheMainThreadAndIsPublishe
     });
     bool called = false;
     bool success = false;
-    processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
         EXPECT_TRUE(qx::RunLoop::main().isMainThread());
         called = true;
-        success = ok;
+        success = outcome.success();
     });
 
     // The main thread runs nothing here; the worker pool builds the whole form.
@@ -356,10 +356,10 @@ TEST_F(QXFormBackgroundPackagingTest, FailureOffTheMainThreadReachesTheCompletio
     auto processor = newProcessor();
     bool called = false;
     bool success = true;
-    processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
         EXPECT_TRUE(qx::RunLoop::main().isMainThread());
         called = true;
-        success = ok;
+        success = outcome.success();
     });
     ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
     EXPECT_FALSE(success);
@@ -383,7 +383,7 @@ TEST_F(QXFormBackgroundPackagingTest, ProcessorMayGoWhileItsFormIsBuilt)
     });
     auto processor = newProcessor();
     bool called = false;
-    processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { called = true; });
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { called = true; });
     ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 30));
     std::weak_ptr<QXFormDataProcessor> gone = processor;
     processor.reset();

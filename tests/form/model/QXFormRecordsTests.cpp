@@ -1,10 +1,14 @@
 #include "FormModelTestSupport.h"
 #include "form/model/QXFormDataCellModel.h"
 #include "form/model/QXFormDataGroupModel.h"
+#include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXProductDetailModel.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 using qx::Value;
 
@@ -73,4 +77,58 @@ TEST(QXFormDataGroupModel, HidesByNameAndRedrawsOnlyOnChange)
     post("基本信息", false);
     EXPECT_FALSE(group.isHidde());
     EXPECT_EQ(reloads.count, 2);
+}
+
+TEST(QXFieldKinds, AutomaticValueKindIsReadFromTheDefinitionOnce)
+{
+    struct Case {
+        Value number;
+        std::optional<QXPassiveValueType> kind;
+    } cases[] = {
+        { 0, QXPassiveValueType::None }, { 1, QXPassiveValueType::LookedUp }, { 2, QXPassiveValueType::LocalFormula },
+        { 3, QXPassiveValueType::ServerCode }, { 13, QXPassiveValueType::ServerFormula }, { 14, QXPassiveValueType::ReportColumnSummary },
+        { 15, QXPassiveValueType::ReportLines }, { 20, QXPassiveValueType::PreviousHour }, { "15", QXPassiveValueType::ReportLines },
+        { 2.0, QXPassiveValueType::LocalFormula },
+        // No kind: absent, null, empty, or a number the table does not know.
+        { Value(), std::nullopt }, { Value::null(), std::nullopt }, { "", std::nullopt }, { 21, std::nullopt }, { -1, std::nullopt },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(passiveValueTypeFromValue(c.number), c.kind) << c.number.description();
+        QXFormFieldCellModel field;
+        field.setPassiveValueType(c.number);
+        EXPECT_EQ(field.passiveValueKind(), c.kind) << c.number.description();
+    }
+
+    // Which kinds a new form fills from the user and which from the server's clock.
+    std::string fromUser, fromClock;
+    for (int number = 0; number <= 20; ++number) {
+        auto kind = static_cast<QXPassiveValueType>(number);
+        if (isUserItem(kind))
+            fromUser += std::to_string(number) + " ";
+        if (isServerClockItem(kind))
+            fromClock += std::to_string(number) + " ";
+    }
+    EXPECT_EQ(fromUser, "4 5 6 7 8 ");
+    EXPECT_EQ(fromClock, "9 10 11 12 16 17 18 19 20 ");
+}
+
+TEST(QXFieldKinds, OptionListKindIsReadFromTheDefinitionOnce)
+{
+    struct Case {
+        Value number;
+        std::optional<QXDataSourceType> kind;
+    } cases[] = {
+        { 1, QXDataSourceType::LocalList }, { 3, QXDataSourceType::FilteredList }, { "5", QXDataSourceType::Warehouses },
+        { 8, QXDataSourceType::ReportCharts }, { 41, QXDataSourceType::Roles }, { 44, QXDataSourceType::RolePositionsWithIds },
+        { 61, QXDataSourceType::EntityFields }, { 62, QXDataSourceType::SubEntityForms }, { 71, QXDataSourceType::ReportRows },
+        // No kind, which loads nothing: absent, null, empty, and the numbers between the table's.
+        { Value(), std::nullopt }, { Value::null(), std::nullopt }, { "", std::nullopt }, { 0, std::nullopt }, { 9, std::nullopt },
+        { 45, std::nullopt }, { 63, std::nullopt }, { 72, std::nullopt },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(dataSourceTypeFromValue(c.number), c.kind) << c.number.description();
+        QXFormFieldCellModel field;
+        field.setDataSourceType(c.number);
+        EXPECT_EQ(field.dataSourceKind(), c.kind) << c.number.description();
+    }
 }

@@ -54,9 +54,9 @@ protected:
         processor->setObjRoleActionModel(rights);
         bool done = false;
         bool success = false;
-        processor->loadFormDataWithFinishedBlock([&](bool ok, const Value&) {
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
             done = true;
-            success = ok;
+            success = outcome.success();
         });
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(success);

@@ -78,7 +78,7 @@ protected:
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
-        processor->loadFormDataWithFinishedBlock([&](bool, const Value&) { loaded = true; });
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return loaded; }, 30));
         ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(30));
         render = std::make_shared<QXFormDataRender>();

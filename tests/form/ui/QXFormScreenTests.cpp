@@ -25,7 +25,7 @@
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
 #include "form/ui/QXFormListViewController.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PinyinInitials.h"

@@ -603,7 +603,7 @@ TEST_F(ValueCellsTest, AddressPickedDownToADistrictWithADetail)
     cell->showTalkerViewInputWithTag(6);
     run();
     EXPECT_EQ(panel->talkerType(), talkerTypeTextField);
-    EXPECT_EQ(panel->keyBoardType(), 2);
+    EXPECT_EQ(panel->keyBoardType(), KeyboardType::NumbersAndPunctuation);
     typeAndCommit("22.54");
     EXPECT_EQ(address->value().toJSON(), Value("中国|广东省|深圳市|南山区|科技园路1号||22.54,").toJSON());
     cell = cellOf<QXFormAddressFieldCell>("f-address");

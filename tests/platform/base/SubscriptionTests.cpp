@@ -53,7 +53,7 @@ TEST(Subscription, MoveTransfersTheRegistrationAndTheMovedFromEndsNothing)
     std::vector<Subscription> kept;
     kept.push_back(std::move(second));
     for (int i = 0; i < 20; ++i)
-        kept.push_back(center.subscribe("n", [](const Notification&) { }));
+        kept.push_back(center.subscribe("n", [](const Notification&) {}));
     EXPECT_EQ(center.observerCount(), 21u);
     center.post("n");
     EXPECT_EQ(heard, 2);

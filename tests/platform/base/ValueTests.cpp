@@ -122,6 +122,26 @@ TEST(Value, CoercionsReadLeadingNumbersAsTextReadersDo)
     EXPECT_EQ(Value().stringValue(), "");
 }
 
+// Every screen reads a server flag ("isTask", rights such as "U" and "D", "Nullable", "enableCodeScan")
+// with boolValue, whether the server sent a boolean, a number or a text.
+TEST(Value, ServerFlagsAreTrueForTrueNonZeroNumbersAndTextsThatSayYes)
+{
+    struct Case {
+        Value flag;
+        bool isTrue;
+    } cases[] = {
+        { Value(true), true }, { Value(1), true }, { Value(-1), true }, { Value(0.5), true }, { Value(2), true },
+        { Value("true"), true }, { Value("True"), true }, { Value("YES"), true }, { Value("1"), true }, { Value(" 01"), true },
+        { Value(false), false }, { Value(0), false }, { Value(0.0), false },
+        { Value("false"), false }, { Value("0"), false }, { Value("000"), false }, { Value("no"), false }, { Value(""), false },
+        // A text is read by its first significant character, so a fraction below one is not true.
+        { Value("0.5"), false },
+        { Value::null(), false }, { Value(), false }, { Value::array({ 1 }), false }, { Value::dictionary({ { "a", 1 } }), false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.flag.boolValue(), c.isTrue) << c.flag.description();
+}
+
 TEST(Value, EqualityIsDeepAndNumbersCompareByValue)
 {
     EXPECT_EQ(Value(1), Value(1.0));

@@ -1,4 +1,4 @@
-#include "net/QXBlurredBackdrop.h"
+#include "logon/QXBlurredBackdrop.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"

@@ -1,11 +1,11 @@
-#include "net/QXAddServerViewController.h"
+#include "logon/QXAddServerViewController.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXBlurredBackdrop.h"
+#include "logon/QXBlurredBackdrop.h"
 #include "net/QXSessionState.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"

@@ -1,3 +1,5 @@
+#include "form/model/QXFieldRuleEngine.h"
+
 #include "form/model/QXFormFieldCellModel.h"
 
 #include "form/expression/FormulaEngine.h"
@@ -27,7 +29,7 @@
 
 using qx::Value;
 using namespace QXFieldRuleSupport;
-using Message = QXFormFieldCellModel::PassiveMessage;
+using Message = QXFieldRuleEngine::Message;
 using FieldPointer = std::shared_ptr<QXFormFieldCellModel>;
 
 namespace {
@@ -490,7 +492,7 @@ private:
 
 } // namespace
 
-std::string QXFormFieldCellModel::decodeFormulation(const std::string& text)
+std::string QXFieldRuleEngine::decodeFormulation(const std::string& text)
 {
     std::string decoded = QXCommonUtil::unicode2Ansi(text);
     decoded = QXCommonUtil::htmlDecode(decoded);
@@ -498,60 +500,60 @@ std::string QXFormFieldCellModel::decodeFormulation(const std::string& text)
     return QXCommonUtil::qxReductionFomulation(decoded);
 }
 
-std::string QXFormFieldCellModel::getRealFormulationForField(const FieldPointer& field)
+std::string QXFieldRuleEngine::getRealFormulationForField(const FieldPointer& field)
 {
     auto& r = rules();
-    return render(r, SnapshotBuilder(*this, r).build(field));
+    return render(r, SnapshotBuilder(m_field, r).build(field));
 }
 
-bool QXFormFieldCellModel::checkFormulationCondition(const Value& condition, const FieldPointer& controllerField, const FieldPointer& beAffectedField)
+bool QXFieldRuleEngine::checkFormulationCondition(const Value& condition, const FieldPointer& controllerField, const FieldPointer& beAffectedField)
 {
     auto& r = rules();
-    return filterHolds(r, SnapshotBuilder(*this, r).filterText(condition, controllerField, beAffectedField));
+    return filterHolds(r, SnapshotBuilder(m_field, r).filterText(condition, controllerField, beAffectedField));
 }
 
-Value QXFormFieldCellModel::countListFieldWithFieldId(const std::string& columnId, const FieldPointer& beAffectedField)
+Value QXFieldRuleEngine::countListFieldWithFieldId(const std::string& columnId, const FieldPointer& beAffectedField)
 {
     auto& r = rules();
-    return aggregateOf(r, SnapshotBuilder(*this, r).aggregate(columnId, beAffectedField));
+    return aggregateOf(r, SnapshotBuilder(m_field, r).aggregate(columnId, beAffectedField));
 }
 
-Value QXFormFieldCellModel::countFormulation(const std::string& text)
+Value QXFieldRuleEngine::countFormulation(const std::string& text)
 {
     return evaluateChain(rules(), text);
 }
 
 // MARK: - The formula work
 
-std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::listFieldOfColumn() const
+std::shared_ptr<QXFormFieldCellModel> QXFieldRuleEngine::listFieldOfColumn() const
 {
-    return lookUp(formDicWithFieldId(), m_controlNameHash.get(m_groupName.stringValue()).stringValue());
+    return lookUp(m_field.formDicWithFieldId(), m_field.m_controlNameHash.get(m_field.m_groupName.stringValue()).stringValue());
 }
 
-bool QXFormFieldCellModel::setComputedValue(const Value& result, int depth)
+bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
 {
     // A computed value equal to the one the field holds is not set again, so it sends nothing: two
     // formulas that read each other settle as soon as their results stop changing.
     Value stored = result;
-    if (QXCommonUtil::checkNotNull(stored) && isNumberField()) {
+    if (QXCommonUtil::checkNotNull(stored) && m_field.isNumberField()) {
         double number = stored.doubleValue();
-        stored = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_tailDigits.intValue(), 0, 15)));
+        stored = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.m_tailDigits.intValue(), 0, 15)));
     }
-    if (m_isHaveSetValue) {
-        bool unchanged = stored.isString() && m_value.isString() ? stored.asString() == m_value.asString() : stored.description() == m_value.description();
+    if (m_field.m_isHaveSetValue) {
+        bool unchanged = stored.isString() && m_field.m_value.isString() ? stored.asString() == m_field.m_value.asString() : stored.description() == m_field.m_value.description();
         if (unchanged)
             return false;
     }
     auto& r = rules();
     r.sendDepth = depth;
-    setValue(result);
+    m_field.setValue(result);
     r.sendDepth = 0;
     return true;
 }
 
-void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message& message)
+void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& message)
 {
-    auto self = shared_from_this();
+    auto self = m_field.shared_from_this();
     auto rulesState = m_rules;
     if (!rulesState) {
         clearRuleSlot(RuleSlot::autoFillFormulation);
@@ -594,7 +596,7 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
             const Value& result = batch.results[i];
             if (!target || !QXCommonUtil::checkNotNull(result))
                 continue;
-            if (!target->setComputedValue(resultValue(target, result), depth))
+            if (!target->ruleEngine().setComputedValue(resultValue(target, result), depth))
                 continue;
             *changedAny = true;
             if (auto line = batch.jobs[i].line.lock())
@@ -605,13 +607,13 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
     // computation is under way schedules a run of its own with the newer values instead of being lost.
     clearRuleSlot(RuleSlot::autoFillFormulation);
     auto batch = std::make_shared<Batch>();
-    SnapshotBuilder builder(*this, *rulesState);
-    auto sameLine = sameLineFieldsDic();
-    bool isColumnModel = m_lineNumber == 0 && sameLine && !sameLine->empty();
+    SnapshotBuilder builder(m_field, *rulesState);
+    auto sameLine = m_field.sameLineFieldsDic();
+    bool isColumnModel = m_field.m_lineNumber == 0 && sameLine && !sameLine->empty();
     std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
-            QXLineColumn column(m_Id.stringValue());
+            QXLineColumn column(m_field.m_Id.stringValue());
             for (auto& line : list->subFormLinesInPlace()) {
                 if (line->fieldsArray().empty() || !isLiveLine(line))
                     continue;
@@ -665,12 +667,12 @@ void QXFormFieldCellModel::getAutoFillFormulationResultWithMessage(const Message
 
 // MARK: - Sub-form summaries
 
-void QXFormFieldCellModel::countSubFormFieldsUsePassiveRule(bool usePassiveRule, const Message& message, bool isCopy)
+void QXFieldRuleEngine::countSubFormFieldsUsePassiveRule(bool usePassiveRule, const Message& message, bool isCopy)
 {
     if (!m_rules || m_rules->countResultArray.empty())
         return;
-    auto map = formDicWithFieldId();
-    const auto& lines = subFormLinesInPlace();
+    auto map = m_field.formDicWithFieldId();
+    const auto& lines = m_field.subFormLinesInPlace();
     auto& summaries = m_rules->countResultArray;
     // The columns are read in one pass over the lines. The lines' records list their keys in the
     // same order, so each column remembers where it found its key and looks there first.

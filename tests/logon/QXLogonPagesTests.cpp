@@ -2,13 +2,13 @@
 // field and check-box rules, the layout with the keyboard, the pickers and the badge of the tab bar.
 
 #include "foundation/QXRememberedUsersFile.h"
-#include "net/QXAddServerViewController.h"
-#include "net/QXAuthCodeViewController.h"
-#include "net/QXCheckBox.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXAddServerViewController.h"
+#include "logon/QXAuthCodeViewController.h"
+#include "foundation/QXCheckBox.h"
+#include "logon/QXLogonViewController.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
-#include "net/QXUsersListTableViewCell.h"
+#include "logon/QXUsersListTableViewCell.h"
 #include "foundation/QXLabel.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/NotificationCenter.h"

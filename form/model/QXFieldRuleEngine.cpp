@@ -1,3 +1,5 @@
+#include "form/model/QXFieldRuleEngine.h"
+
 #include "form/model/QXFormFieldCellModel.h"
 
 #include "form/model/QXFieldRuleSupport.h"
@@ -14,28 +16,30 @@
 #include <unordered_map>
 #include <vector>
 
-// The network of rule messages between the field models of one form. A controlling field whose value
-// changes posts one notification per dependent field, named by the kind, its own id and the
-// dependant's id; the dependant takes the message, coalesces bursts per sender, and applies its rule.
-// Everything here runs on the main queue; the works hand their computations to the rule queue.
+// The rule engine's bindings and its network of rule messages between the field models of one form.
+// A controlling field whose value changes posts one notification per dependent field, named by the
+// kind, its own id and the dependant's id; the dependant takes the message, coalesces bursts per
+// sender, and applies its rule. Everything here runs on the main queue; the works hand their
+// computations to the rule queue.
 
 using qx::Value;
 using namespace QXFieldRuleSupport;
-using Message = QXFormFieldCellModel::PassiveMessage;
+using Message = QXFieldRuleEngine::Message;
 
 namespace {
 
-using Handler = void (QXFormFieldCellModel::*)(const qx::Notification&);
+using Handler = void (QXFieldRuleEngine::*)(const qx::Notification&);
 
 void observe(QXFormFieldCellModel& field, const std::string& name, Handler handler)
 {
     // A formula that names a field twice still hears it once.
-    if (field.rules().observers.count(name))
+    auto& rules = field.ruleEngine().rules();
+    if (rules.observers.count(name))
         return;
     std::weak_ptr<QXFormFieldCellModel> weakField = field.weak_from_this();
-    field.rules().observe(name, [weakField, handler](const qx::Notification& notification) {
+    rules.observe(name, [weakField, handler](const qx::Notification& notification) {
         if (auto field = weakField.lock())
-            ((*field).*handler)(notification);
+            (field->ruleEngine().*handler)(notification);
     });
 }
 
@@ -94,25 +98,20 @@ void QXFieldRules::stopObserving(const std::string& name)
     observers.erase(first, last);
 }
 
-QXFieldRules& QXFormFieldCellModel::rules()
+QXFieldRules& QXFieldRuleEngine::rules()
 {
     if (!m_rules)
         m_rules = std::make_shared<QXFieldRules>();
     return *m_rules;
 }
 
-void QXFormFieldCellModel::setPassiveMessageModel(PassiveMessage message)
-{
-    m_passiveMessageModel = std::move(message);
-}
-
-const std::vector<std::shared_ptr<QXSummaryModel>>& QXFormFieldCellModel::countResultArray() const
+const std::vector<std::shared_ptr<QXSummaryModel>>& QXFieldRuleEngine::countResultArray() const
 {
     static const std::vector<std::shared_ptr<QXSummaryModel>> none;
     return m_rules ? m_rules->countResultArray : none;
 }
 
-std::shared_ptr<QXSummaryModel> QXFormFieldCellModel::summaryForColumn(const std::string& columnId) const
+std::shared_ptr<QXSummaryModel> QXFieldRuleEngine::summaryForColumn(const std::string& columnId) const
 {
     if (!m_rules)
         return nullptr;
@@ -120,47 +119,49 @@ std::shared_ptr<QXSummaryModel> QXFormFieldCellModel::summaryForColumn(const std
     return found == m_rules->listFieldCountResultDic.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::productNumberFieldModel() const
+std::shared_ptr<QXFormFieldCellModel> QXFieldRuleEngine::productNumberFieldModel() const
 {
     return m_rules ? m_rules->productNumberFieldModel.lock() : nullptr;
 }
 
 // MARK: - Observers of the field's own definition
 
-void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
+void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
 {
     auto& r = rules();
-    std::string id = m_Id.stringValue();
-    int appearanceMode = appearanceModeOf(m_passiveAppearanceMode);
+    std::string id = m_field.m_Id.stringValue();
+    int appearanceMode = appearanceModeOf(m_field.m_passiveAppearanceMode);
     if (appearanceMode >= 1 && appearanceMode <= 3)
-        observe(*this, "PassiveAppearance" + m_passiveAppearanceController.stringValue() + id, &QXFormFieldCellModel::onReceivePassiveAppearanceNotification);
+        observe(m_field, "PassiveAppearance" + m_field.m_passiveAppearanceController.stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
 
-    int sourceType = codeOf(m_dataSourceType);
-    if ((sourceType == 3 || sourceType == 61 || sourceType == 71 || sourceType == 8) && QXCommonUtil::checkNotNull(m_passiveDataSourceController)) {
-        m_dataSourceControllersArray = Value::array();
-        for (auto& controller : split(m_passiveDataSourceController.stringValue(), ';')) {
-            m_dataSourceControllersArray.append(controller);
-            observe(*this, "PassiveDataSource" + controller + id, &QXFormFieldCellModel::onReceivePassiveDataSourceNotification);
+    auto sourceType = m_field.dataSourceKind();
+    bool hasControllers = sourceType == QXDataSourceType::FilteredList || sourceType == QXDataSourceType::EntityFields
+        || sourceType == QXDataSourceType::ReportRows || sourceType == QXDataSourceType::ReportCharts;
+    if (hasControllers && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController)) {
+        m_field.m_dataSourceControllersArray = Value::array();
+        for (auto& controller : split(m_field.m_passiveDataSourceController.stringValue(), ';')) {
+            m_field.m_dataSourceControllersArray.append(controller);
+            observe(m_field, "PassiveDataSource" + controller + id, &QXFieldRuleEngine::onReceivePassiveDataSourceNotification);
         }
     }
 
-    if (m_isProductNumberField)
-        observe(*this, "ProductPropertyChange" + m_productFormId.stringValue(), &QXFormFieldCellModel::onReceiveProductPropertyChangeNotification);
+    if (m_field.m_isProductNumberField)
+        observe(m_field, "ProductPropertyChange" + m_field.m_productFormId.stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
 
-    if (m_passiveValueType.isNull())
+    if (m_field.m_passiveValueType.isNull())
         return;
-    int valueType = codeOf(m_passiveValueType);
-    if (valueType == 1 || valueType == 14) {
+    auto valueType = m_field.passiveValueKind();
+    if (valueType == QXPassiveValueType::LookedUp || valueType == QXPassiveValueType::ReportColumnSummary) {
         r.formulationAutoFillFromValueControllersArray = Value::array();
-        if (QXCommonUtil::checkNotNull(m_passiveValueController)) {
-            for (auto& controller : split(m_passiveValueController.stringValue(), ';')) {
+        if (QXCommonUtil::checkNotNull(m_field.m_passiveValueController)) {
+            for (auto& controller : split(m_field.m_passiveValueController.stringValue(), ';')) {
                 r.formulationAutoFillFromValueControllersArray.append(controller);
-                observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+                observe(m_field, "PassiveAutoFill" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
             }
         }
-    } else if (valueType == 2 || valueType == 13) {
-        m_isEnable = false;
-        if (QXCommonUtil::checkNotNull(m_formulation)) {
+    } else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula) {
+        m_field.m_isEnable = false;
+        if (QXCommonUtil::checkNotNull(m_field.m_formulation)) {
             // Every line of a list builds its computed cells from the same column formula, so each
             // thread remembers the decoded formulas and the names they reference.
             struct Read {
@@ -168,12 +169,13 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
                 std::vector<std::string> names;
             };
             thread_local std::unordered_map<std::string, Read> readFormulas;
-            std::string key = std::to_string(valueType) + '\x1f' + m_formulation.stringValue();
+            bool isLocal = valueType == QXPassiveValueType::LocalFormula;
+            std::string key = std::string(isLocal ? "local" : "server") + '\x1f' + m_field.m_formulation.stringValue();
             auto found = readFormulas.find(key);
             if (found == readFormulas.end()) {
                 Read read;
-                read.decoded = decodeFormulation(m_formulation.stringValue());
-                for (auto& match : (valueType == 2 ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
+                read.decoded = decodeFormulation(m_field.m_formulation.stringValue());
+                for (auto& match : (isLocal ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
                     if (std::find(read.names.begin(), read.names.end(), match.text()) == read.names.end())
                         read.names.push_back(match.text());
                 }
@@ -191,35 +193,33 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
         r.reuseFormulationResult.clear();
     }
 
-    if (QXCommonUtil::checkNotNull(m_emptyText))
+    if (QXCommonUtil::checkNotNull(m_field.m_emptyText))
         return;
-    if (m_fieldName.stringValue() == "Title")
-        m_emptyText = Value("自动生成用于单据标识及搜索的标题，也可以手动输入");
-    else if (valueType == 1)
-        m_emptyText = Value("此项受其他项影响，将自动填写，也可以手动填写修改");
-    else if (valueType == 2 || valueType == 13)
-        m_emptyText = Value("此项受其他项影响，将自动填写");
-    else if (valueType == 3)
-        m_emptyText = Value("提交时自动生成编码");
-    else if (valueType != 14 && !m_Nullable.isNoneOrNull() && !m_Nullable.boolValue())
-        m_emptyText = Value("此项必填");
+    if (m_field.m_fieldName.stringValue() == "Title")
+        m_field.m_emptyText = Value("自动生成用于单据标识及搜索的标题，也可以手动输入");
+    else if (valueType == QXPassiveValueType::LookedUp)
+        m_field.m_emptyText = Value("此项受其他项影响，将自动填写，也可以手动填写修改");
+    else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula)
+        m_field.m_emptyText = Value("此项受其他项影响，将自动填写");
+    else if (valueType == QXPassiveValueType::ServerCode)
+        m_field.m_emptyText = Value("提交时自动生成编码");
+    else if (valueType != QXPassiveValueType::ReportColumnSummary && !m_field.m_Nullable.isNoneOrNull() && !m_field.m_Nullable.boolValue())
+        m_field.m_emptyText = Value("此项必填");
 }
 
 // MARK: - Bindings from the template's rule tables
 
-void QXFormFieldCellModel::setAppearanceHash(Value hash)
+void QXFieldRuleEngine::bindAppearanceHash()
 {
-    m_appearanceHash = std::move(hash);
     auto& r = rules();
-    r.appearanceFields = entriesFor(m_appearanceHash, m_Id.stringValue());
+    r.appearanceFields = entriesFor(m_field.m_appearanceHash, m_field.m_Id.stringValue());
     r.isPassiveAppearanceControllerField = !r.appearanceFields.empty();
 }
 
-void QXFormFieldCellModel::setDataSourceHash(Value hash)
+void QXFieldRuleEngine::bindDataSourceHash()
 {
-    m_dataSourceHash = std::move(hash);
     auto& r = rules();
-    Value entries = entriesFor(m_dataSourceHash, m_Id.stringValue());
+    Value entries = entriesFor(m_field.m_dataSourceHash, m_field.m_Id.stringValue());
     if (!entries.empty()) {
         if (!m_dataSourceFields.isArray())
             m_dataSourceFields = Value::array();
@@ -232,16 +232,15 @@ void QXFormFieldCellModel::setDataSourceHash(Value hash)
     removePassiveDataSourceField();
 }
 
-void QXFormFieldCellModel::setAutoFillHash(Value hash)
+void QXFieldRuleEngine::bindAutoFillHash()
 {
-    m_autoFillHash = std::move(hash);
     auto& r = rules();
-    r.autoFillFields = entriesFor(m_autoFillHash, m_Id.stringValue());
+    r.autoFillFields = entriesFor(m_field.m_autoFillHash, m_field.m_Id.stringValue());
     r.isPassiveAutoFillControllerField = !r.autoFillFields.empty();
     removePassiveDataSourceField();
 }
 
-void QXFormFieldCellModel::addDataSourceField(const Value& entry)
+void QXFieldRuleEngine::addDataSourceField(const Value& entry)
 {
     if (!m_dataSourceFields.isArray())
         m_dataSourceFields = Value::array();
@@ -249,7 +248,7 @@ void QXFormFieldCellModel::addDataSourceField(const Value& entry)
     rules().isPassiveDataSourceControllerField = true;
 }
 
-void QXFormFieldCellModel::removePassiveDataSourceField()
+void QXFieldRuleEngine::removePassiveDataSourceField()
 {
     // A field that a controller fills is not also reset by it.
     auto& r = rules();
@@ -265,17 +264,16 @@ void QXFormFieldCellModel::removePassiveDataSourceField()
     m_dataSourceFields = kept;
 }
 
-void QXFormFieldCellModel::setControlNameHash(Value hash)
+void QXFieldRuleEngine::bindControlNameHash()
 {
-    m_controlNameHash = std::move(hash);
-    if (!m_isUsePassiveRules || !m_controlNameHash.isDictionary())
+    if (!m_field.m_isUsePassiveRules || !m_field.m_controlNameHash.isDictionary())
         return;
     auto& r = rules();
     if (!r.formulationAutoFillContrllersNameArray.isArray() || r.formulationAutoFillContrllersNameArray.empty())
         return;
-    int valueType = codeOf(m_passiveValueType);
-    std::string id = m_Id.stringValue();
-    if (valueType == 13)
+    auto valueType = m_field.passiveValueKind();
+    std::string id = m_field.m_Id.stringValue();
+    if (valueType == QXPassiveValueType::ServerFormula)
         r.complexFormulationControllers = Value::array();
     r.formulationAutoFillFromValueControllersArray = Value::array();
     r.formulationAutoFillFromSummaryControllersArray = Value::array();
@@ -304,7 +302,7 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
             std::string filter = filters.back().text();
             text = replaceAll(reference, filter, "");
             auto name = namePart.firstMatch(text);
-            Value controllerId = name ? m_controlNameHash.get(name->text()) : Value();
+            Value controllerId = name ? m_field.m_controlNameHash.get(name->text()) : Value();
             if (!QXCommonUtil::checkNotNull(controllerId))
                 continue;
             controller = controllerId.stringValue();
@@ -314,7 +312,7 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
             Value conditionControllers = Value::array();
             for (auto& inner : innerReference.allMatches(condition)) {
                 std::string innerName = inner.range(2).found ? inner.text(2) : inner.text(4);
-                Value innerId = m_controlNameHash.get(innerName);
+                Value innerId = m_field.m_controlNameHash.get(innerName);
                 if (!QXCommonUtil::checkNotNull(innerId))
                     continue;
                 condition = replaceAll(condition, inner.text(), innerId.stringValue());
@@ -331,29 +329,29 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
                 size_t end = reference.find_first_of("[]{}", start);
                 plainName = replaceAll(reference.substr(start, end == std::string::npos ? std::string::npos : end - start), "当前录入单据.", "");
             }
-            Value controllerId = m_controlNameHash.get(plainName);
+            Value controllerId = m_field.m_controlNameHash.get(plainName);
             if (!QXCommonUtil::checkNotNull(controllerId))
                 continue;
             controller = controllerId.stringValue();
         }
         if (text.find('{') != std::string::npos) {
             // A line's formula reads its own line; sub-form summaries are bound on the main form only.
-            if (m_lineNumber != 0)
+            if (m_field.m_lineNumber != 0)
                 continue;
             r.formulationAutoFillFromSummaryControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            observe(*this, "PassiveAutoFillSummary" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+            observe(m_field, "PassiveAutoFillSummary" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            if (m_lineNumber == 0 || checkFieldInList(controller) || valueType == 13)
-                observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+            if (m_field.m_lineNumber == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
+                observe(m_field, "PassiveAutoFill" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         }
-        if (valueType == 13)
+        if (valueType == QXPassiveValueType::ServerFormula)
             r.complexFormulationControllers.append(controller);
     }
 
-    if (valueType == 2) {
+    if (valueType == QXPassiveValueType::LocalFormula) {
         r.formulationWithFieldId = Value(normaliseFormula(formula));
     } else {
         r.formulationWithFieldId = Value();
@@ -364,26 +362,25 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
     }
 }
 
-bool QXFormFieldCellModel::checkFieldInList(const std::string& fieldId)
+bool QXFieldRuleEngine::checkFieldInList(const std::string& fieldId)
 {
-    auto map = formDicWithFieldId();
+    auto map = m_field.formDicWithFieldId();
     if (!map)
         return false;
-    auto list = map->find(m_controlNameHash.get(m_groupName.stringValue()).stringValue());
+    auto list = map->find(m_field.m_controlNameHash.get(m_field.m_groupName.stringValue()).stringValue());
     if (list == map->end() || !list->second->subEntityFormDic())
         return false;
     return list->second->subEntityFormDic()->subFormFieldsDic->count(fieldId) > 0;
 }
 
-void QXFormFieldCellModel::setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> record)
+void QXFieldRuleEngine::bindSubEntityForm()
 {
-    m_subEntityFormDic = std::move(record);
-    if (!m_subEntityFormDic || !m_subEntityFormDic->subFormTemplate)
+    if (!m_field.m_subEntityFormDic || !m_field.m_subEntityFormDic->subFormTemplate)
         return;
     auto& r = rules();
     r.countResultArray.clear();
     r.listFieldCountResultDic.clear();
-    for (auto& definition : m_subEntityFormDic->subFormTemplate->fields().items()) {
+    for (auto& definition : m_field.m_subEntityFormDic->subFormTemplate->fields().items()) {
         if (!QXCommonUtil::checkNotNull(definition.get("Summary")))
             continue;
         auto summary = std::make_shared<QXSummaryModel>();
@@ -401,71 +398,70 @@ void QXFormFieldCellModel::setSubEntityFormDic(std::shared_ptr<QXSubFormRecord> 
     }
 }
 
-void QXFormFieldCellModel::setSameLineFieldsDic(const QXFormFieldMapPointer& map)
+void QXFieldRuleEngine::bindSameLineFields()
 {
-    m_sameLineFieldsDic = map;
-    if (m_lineNumber != 0 || !m_isUsePassiveRules)
+    if (m_field.m_lineNumber != 0 || !m_field.m_isUsePassiveRules)
         return;
     // A column model applies only the rules that concern the whole column; the lines take the rest.
     auto& r = rules();
-    std::string id = m_Id.stringValue();
-    for (auto& controller : m_dataSourceControllersArray.items())
+    std::string id = m_field.m_Id.stringValue();
+    for (auto& controller : m_field.m_dataSourceControllersArray.items())
         r.stopObserving("PassiveDataSource" + controller.stringValue() + id);
-    if (m_isProductNumberField)
-        r.stopObserving("ProductPropertyChange" + m_productFormId.stringValue());
+    if (m_field.m_isProductNumberField)
+        r.stopObserving("ProductPropertyChange" + m_field.m_productFormId.stringValue());
     for (auto& controller : r.complexFormulationControllers.items())
         r.stopObserving("PassiveAutoFill" + controller.stringValue() + id);
 }
 
-void QXFormFieldCellModel::setFormDicWithFieldId(const QXFormFieldMapPointer& map)
+void QXFieldRuleEngine::bindFormTable()
 {
-    m_formDicWithFieldId = map;
     if (hasDataSourceController())
-        registerWithDataSourceController(findControllerField(m_passiveDataSourceController.stringValue()));
+        registerWithDataSourceController(m_field.findControllerField(m_field.m_passiveDataSourceController.stringValue()));
 }
 
-bool QXFormFieldCellModel::hasDataSourceController() const
+bool QXFieldRuleEngine::hasDataSourceController() const
 {
-    int sourceType = codeOf(m_dataSourceType);
-    return (sourceType == 8 || sourceType == 61 || sourceType == 71) && QXCommonUtil::checkNotNull(m_passiveDataSourceController);
+    // A field of sub-entity forms names its controller too, but does not register with it.
+    auto sourceType = m_field.dataSourceKind();
+    return (sourceType == QXDataSourceType::ReportCharts || sourceType == QXDataSourceType::EntityFields || sourceType == QXDataSourceType::ReportRows)
+        && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController);
 }
 
-void QXFormFieldCellModel::joinFormTable(const QXFormFieldMapPointer& map)
+void QXFieldRuleEngine::joinFormTable(const QXFormFieldMapPointer& map)
 {
     // The field was made before its line's table: the controller is looked up in the form's table
     // alone, as it was for a field of a line made in place.
-    m_formDicWithFieldId = map;
     std::shared_ptr<QXFormFieldCellModel> controller;
     if (map && hasDataSourceController()) {
-        auto found = map->find(m_passiveDataSourceController.stringValue());
+        auto found = map->find(m_field.m_passiveDataSourceController.stringValue());
         if (found != map->end())
             controller = found->second;
     }
     registerWithDataSourceController(controller);
-    if (m_fieldName.stringValue() == "Title" && QXCommonUtil::checkNotNull(m_expression))
+    if (m_field.m_fieldName.stringValue() == "Title" && QXCommonUtil::checkNotNull(m_field.m_expression))
         checkAutoFillTitel();
 }
 
-void QXFormFieldCellModel::registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller)
+void QXFieldRuleEngine::registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller)
 {
     if (!hasDataSourceController())
         return;
-    std::string controllerId = m_passiveDataSourceController.stringValue();
-    Value entry = Value::dictionary({ { "Id", m_Id } });
+    std::string controllerId = m_field.m_passiveDataSourceController.stringValue();
+    Value entry = Value::dictionary({ { "Id", m_field.m_Id } });
     if (controller) {
         controller->addDataSourceField(entry);
         return;
     }
     // The controller is built later: it finds this field in the shared table.
-    if (!m_dataSourceHash.isDictionary())
+    if (!m_field.m_dataSourceHash.isDictionary())
         return;
-    Value entries = entriesFor(m_dataSourceHash, controllerId);
+    Value entries = entriesFor(m_field.m_dataSourceHash, controllerId);
     for (auto& existing : entries.items()) {
-        if (existing.get("Id").stringValue() == m_Id.stringValue())
+        if (existing.get("Id").stringValue() == m_field.m_Id.stringValue())
             return;
     }
     entries.append(entry);
-    m_dataSourceHash.set(controllerId, entries);
+    m_field.m_dataSourceHash.set(controllerId, entries);
 }
 
 // MARK: - Sending
@@ -479,21 +475,21 @@ void postMessage(const std::string& name, const Message& message)
 
 } // namespace
 
-void QXFormFieldCellModel::sendPassiveMessage()
+void QXFieldRuleEngine::sendPassiveMessage()
 {
     auto& r = rules();
-    std::string id = m_Id.stringValue();
-    std::string ownKey = QXPassiveMessageModel::senderKey(id, m_lineNumber);
+    std::string id = m_field.m_Id.stringValue();
+    std::string ownKey = QXPassiveMessageModel::senderKey(id, m_field.m_lineNumber);
     int depth = r.sendDepth;
     auto newMessage = [&](const char* kind) {
-        auto message = QXPassiveMessageModel::createWithSender(id, m_lineNumber, kind);
+        auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, kind);
         message->setChainDepth(depth);
         return message;
     };
     // A cell of a line speaks only to fields of its own line number: a field of the main form
     // (line 0, with no lines of its own) drops such a message unread, so none is made for it. A
     // list of many lines otherwise makes and posts one message per line for every such field.
-    QXFormFieldMapPointer map = m_lineNumber != 0 ? formDicWithFieldId() : nullptr;
+    QXFormFieldMapPointer map = m_field.m_lineNumber != 0 ? m_field.formDicWithFieldId() : nullptr;
     auto reaches = [&](const std::string& target) {
         if (!map)
             return true;
@@ -511,27 +507,27 @@ void QXFormFieldCellModel::sendPassiveMessage()
             std::string target = entry.get("Id").stringValue();
             if (!reaches(target))
                 continue;
-            if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_lineNumber)))
+            if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_field.m_lineNumber)))
                 continue;
             auto copy = received->passedOnCopy();
             if (!copy->hasSender(ownKey))
                 copy->addSender(ownKey);
             copy->setLastSenderId(Value(id));
-            copy->setLastSenderlineNumber(m_lineNumber);
+            copy->setLastSenderlineNumber(m_field.m_lineNumber);
             postMessage(kind + id + target, copy);
         }
     };
 
     if (r.isPassiveAppearanceControllerField) {
         for (auto& entry : r.appearanceFields.items()) {
-            auto message = QXPassiveMessageModel::createWithSender(id, m_lineNumber, "PassiveAppearance", false);
+            auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, "PassiveAppearance", false);
             message->setChainDepth(depth);
             postMessage("PassiveAppearance" + id + entry.get("Id").stringValue(), message);
         }
     }
 
     if (r.isPassiveDataSourceControllerField) {
-        if (m_isReceiver) {
+        if (m_field.m_isReceiver) {
             if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != "PassiveAutoFill")
                 passOn("PassiveDataSource", m_dataSourceFields);
         } else {
@@ -540,9 +536,9 @@ void QXFormFieldCellModel::sendPassiveMessage()
         }
     }
 
-    if (!m_isProductNumberField) {
+    if (!m_field.m_isProductNumberField) {
         if (r.isPassiveAutoFillControllerField) {
-            if (m_isReceiver) {
+            if (m_field.m_isReceiver) {
                 passOn("PassiveAutoFill", r.autoFillFields);
             } else {
                 for (auto& entry : r.autoFillFields.items()) {
@@ -552,62 +548,62 @@ void QXFormFieldCellModel::sendPassiveMessage()
                 }
             }
         }
-    } else if (QXCommonUtil::checkNotNull(m_value)) {
+    } else if (QXCommonUtil::checkNotNull(m_field.m_value)) {
         requestProductProperties();
-    } else if (!m_isReceiver) {
+    } else if (!m_field.m_isReceiver) {
         for (auto& entry : r.autoFillFields.items()) {
             auto message = newMessage("PassiveAutoFill");
-            message->setAddition(shared_from_this(), Value());
+            message->setAddition(m_field.shared_from_this(), Value());
             postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), message);
         }
     }
 
-    if (m_isProductPropertyField)
+    if (m_field.m_isProductPropertyField)
         sendProductProperty();
 
-    if (m_isReceiver) {
-        m_isReceiver = false;
+    if (m_field.m_isReceiver) {
+        m_field.m_isReceiver = false;
         m_passiveMessageModel = nullptr;
-        postReloadTableView();
+        QXFormFieldCellModel::postReloadTableView();
     }
 }
 
 // MARK: - Receiving
 
-QXFieldRules::Slot& QXFieldRules::slot(QXFormFieldCellModel::RuleSlot which)
+QXFieldRules::Slot& QXFieldRules::slot(QXFieldRuleEngine::RuleSlot which)
 {
     switch (which) {
-    case QXFormFieldCellModel::RuleSlot::dataSource:
+    case QXFieldRuleEngine::RuleSlot::dataSource:
         return dataSource;
-    case QXFormFieldCellModel::RuleSlot::autoFillValue:
+    case QXFieldRuleEngine::RuleSlot::autoFillValue:
         return autoFillValue;
-    case QXFormFieldCellModel::RuleSlot::autoFillFormulation:
+    case QXFieldRuleEngine::RuleSlot::autoFillFormulation:
         return autoFillFormulation;
-    case QXFormFieldCellModel::RuleSlot::productProperty:
+    case QXFieldRuleEngine::RuleSlot::productProperty:
         break;
     }
     return productProperty;
 }
 
-void QXFormFieldCellModel::clearRuleSlot(RuleSlot which)
+void QXFieldRuleEngine::clearRuleSlot(RuleSlot which)
 {
     auto& slot = rules().slot(which);
     slot.messageId.reset();
     slot.pending.clear();
 }
 
-bool QXFormFieldCellModel::acceptsRuleMessage(const Message& message) const
+bool QXFieldRuleEngine::acceptsRuleMessage(const Message& message) const
 {
-    if (!message || !m_isUsePassiveRules)
+    if (!message || !m_field.m_isUsePassiveRules)
         return false;
     int64_t line = message->lastSenderlineNumber();
-    if (line != 0 && line != m_lineNumber)
+    if (line != 0 && line != m_field.m_lineNumber)
         return false;
     // The depth guard: a cascade of formula results that keeps feeding itself stops here.
     return message->chainDepth() <= QXPassiveMessageModel::maximumChainDepth;
 }
 
-void QXFormFieldCellModel::receiveRuleMessage(RuleSlot which, const Message& message, double delay, bool isController, RuleWork work)
+void QXFieldRuleEngine::receiveRuleMessage(RuleSlot which, const Message& message, double delay, bool isController, RuleWork work)
 {
     auto& slot = rules().slot(which);
     std::string sender = message->lastSenderId().stringValue();
@@ -621,14 +617,14 @@ void QXFormFieldCellModel::receiveRuleMessage(RuleSlot which, const Message& mes
     if (slot.pending.count(sender))
         return;
     slot.pending[sender] = message;
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     auto fire = [weakSelf, which, message, sender, work] {
         auto self = weakSelf.lock();
-        if (!self || !self->m_rules)
+        if (!self || !self->ruleEngine().m_rules)
             return;
-        auto& slot = self->rules().slot(which);
+        auto& slot = self->ruleEngine().rules().slot(which);
         if (slot.messageId && *slot.messageId == sender) {
-            ((*self).*work)(message);
+            (self->ruleEngine().*work)(message);
             return;
         }
         // Another sender took over: this entry is stale. Removing it lets the next message from
@@ -640,7 +636,7 @@ void QXFormFieldCellModel::receiveRuleMessage(RuleSlot which, const Message& mes
     QXRuleQueue::shared().runOnMainAfter(delay, std::move(fire));
 }
 
-void QXFormFieldCellModel::onReceivePassiveAppearanceNotification(const qx::Notification& notification)
+void QXFieldRuleEngine::onReceivePassiveAppearanceNotification(const qx::Notification& notification)
 {
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
@@ -648,37 +644,37 @@ void QXFormFieldCellModel::onReceivePassiveAppearanceNotification(const qx::Noti
     runAppearanceWork(message);
 }
 
-void QXFormFieldCellModel::onReceivePassiveDataSourceNotification(const qx::Notification& notification)
+void QXFieldRuleEngine::onReceivePassiveDataSourceNotification(const qx::Notification& notification)
 {
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
         return;
     receiveRuleMessage(RuleSlot::dataSource, message, 0.01, rules().isPassiveDataSourceControllerField,
-        &QXFormFieldCellModel::getDataSourceChangeWithMessage);
+        &QXFieldRuleEngine::getDataSourceChangeWithMessage);
 }
 
-void QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction(const qx::Notification& notification)
+void QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction(const qx::Notification& notification)
 {
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
         return;
     bool isController = rules().isPassiveAutoFillControllerField;
-    if (codeOf(m_passiveValueType) == 2)
-        receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController, &QXFormFieldCellModel::getAutoFillFormulationResultWithMessage);
+    if (m_field.passiveValueKind() == QXPassiveValueType::LocalFormula)
+        receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController, &QXFieldRuleEngine::getAutoFillFormulationResultWithMessage);
     else
-        receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController, &QXFormFieldCellModel::getAutoFillValueResultWithMessage);
+        receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController, &QXFieldRuleEngine::getAutoFillValueResultWithMessage);
 }
 
-void QXFormFieldCellModel::onReceiveProductPropertyChangeNotification(const qx::Notification& notification)
+void QXFieldRuleEngine::onReceiveProductPropertyChangeNotification(const qx::Notification& notification)
 {
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
         return;
-    receiveRuleMessage(RuleSlot::productProperty, message, 0.2, false, &QXFormFieldCellModel::lookUpProductNumberWithMessage);
+    receiveRuleMessage(RuleSlot::productProperty, message, 0.2, false, &QXFieldRuleEngine::lookUpProductNumberWithMessage);
 }
 
-void QXFormFieldCellModel::endReceiving()
+void QXFieldRuleEngine::endReceiving()
 {
-    m_isReceiver = false;
+    m_field.m_isReceiver = false;
     m_passiveMessageModel = nullptr;
 }

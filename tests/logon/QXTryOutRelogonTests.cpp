@@ -1,10 +1,10 @@
 // A try-out account chosen after a real log-on: the re-logon that an expired session brings must
 // carry the try-out names and no password, never the earlier user's.
 
-#include "ServerTestFixture.h"
+#include "../net/ServerTestFixture.h"
 
-#include "net/QXExperienceViewController.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXExperienceViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"

@@ -1,3 +1,5 @@
+#include "form/model/QXFieldRuleEngine.h"
+
 #include "form/model/QXFormFieldCellModel.h"
 
 #include "form/expression/FormulaEngine.h"
@@ -43,56 +45,58 @@ void postHideFieldGroup(const Value& groupName, bool hidden)
 
 } // namespace
 
-bool QXFormFieldCellModel::passiveAppearance()
+bool QXFieldRuleEngine::passiveAppearance()
 {
-    auto controller = findControllerField(m_passiveAppearanceController.stringValue());
+    auto controller = m_field.findControllerField(m_field.m_passiveAppearanceController.stringValue());
     if (!controller || !QXCommonUtil::checkNotNull(controller->value()))
         return false;
     try {
-        return evaluateCondition(conditionText(*controller, m_passiveAppearanceRule.stringValue()));
+        return evaluateCondition(conditionText(*controller, m_field.m_passiveAppearanceRule.stringValue()));
     } catch (...) {
         // A condition that cannot be evaluated shows the field as it is.
-        qx::Log::caughtException("the appearance condition of field " + m_Id.description());
+        qx::Log::caughtException("the appearance condition of field " + m_field.m_Id.description());
         return false;
     }
 }
 
-void QXFormFieldCellModel::checkAppearance()
+void QXFieldRuleEngine::checkAppearance()
 {
-    if (int mode = appearanceModeOf(m_passiveAppearanceMode); mode >= 0) {
+    if (int mode = appearanceModeOf(m_field.m_passiveAppearanceMode); mode >= 0) {
         switch (mode) {
         case 0:
-            setIsHidde(false);
+            m_field.setIsHidde(false);
             break;
         case 1:
-            setIsEnable(passiveAppearance());
+            m_field.setIsEnable(passiveAppearance());
             break;
         case 2:
-            setIsHidde(!passiveAppearance());
+            m_field.setIsHidde(!passiveAppearance());
             break;
         case 3:
-            postHideFieldGroup(m_groupName, !passiveAppearance());
+            postHideFieldGroup(m_field.m_groupName, !passiveAppearance());
             break;
         case 4:
-            setIsHidde(true);
+            m_field.setIsHidde(true);
             break;
         default:
             break;
         }
     }
-    m_isEnable = m_isEnable && m_myU;
-    m_isHidde = m_isHidde || !m_myR;
-    int code = codeOf(m_passiveValueType);
-    if (code == 2 || code == 3 || code == 13 || code == 14) {
-        m_myU = false;
-        m_isEnable = false;
+    m_field.m_isEnable = m_field.m_isEnable && m_field.m_myU;
+    m_field.m_isHidde = m_field.m_isHidde || !m_field.m_myR;
+    // Computed values are never the user's to change.
+    auto kind = m_field.passiveValueKind();
+    if (kind == QXPassiveValueType::LocalFormula || kind == QXPassiveValueType::ServerCode || kind == QXPassiveValueType::ServerFormula
+        || kind == QXPassiveValueType::ReportColumnSummary) {
+        m_field.m_myU = false;
+        m_field.m_isEnable = false;
     }
 }
 
-void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
+void QXFieldRuleEngine::runAppearanceWork(const Message&)
 {
-    auto map = formDicWithFieldId();
-    std::string controllerId = m_passiveAppearanceController.stringValue();
+    auto map = m_field.formDicWithFieldId();
+    std::string controllerId = m_field.m_passiveAppearanceController.stringValue();
     std::shared_ptr<QXFormFieldCellModel> controller;
     if (map) {
         auto found = map->find(controllerId);
@@ -102,7 +106,7 @@ void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
     if (controller) {
         auto controllerLine = controller->sameLineFieldsDic();
         if (controllerLine && !controllerLine->empty()) {
-            auto ownLine = sameLineFieldsDic();
+            auto ownLine = m_field.sameLineFieldsDic();
             auto found = ownLine ? ownLine->find(controllerId) : QXFormFieldMap::iterator();
             controller = ownLine && found != ownLine->end() ? found->second : nullptr;
         }
@@ -111,9 +115,9 @@ void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
         return;
     if (controller->isNumberField() && !QXCommonUtil::checkNotNull(controller->value()))
         return;
-    std::string condition = conditionText(*controller, m_passiveAppearanceRule.stringValue());
-    int mode = appearanceModeOf(m_passiveAppearanceMode);
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    std::string condition = conditionText(*controller, m_field.m_passiveAppearanceRule.stringValue());
+    int mode = appearanceModeOf(m_field.m_passiveAppearanceMode);
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().run([condition, mode, weakSelf]() -> qx::Task {
         bool holds = evaluateCondition(condition);
         return [weakSelf, holds, mode] {
@@ -126,7 +130,7 @@ void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
                 bool hidden = !(holds && self->m_myR);
                 auto line = self->sameLineFieldsDic();
                 if (hidden != self->m_isHidde && self->m_lineNumber == 0 && line && !line->empty())
-                    self->adjustListDisplayForColumn(hidden);
+                    self->ruleEngine().adjustListDisplayForColumn(hidden);
                 self->setIsHidde(hidden);
             } else if (mode == 3) {
                 postHideFieldGroup(self->m_groupName, !holds);
@@ -136,7 +140,7 @@ void QXFormFieldCellModel::runAppearanceWork(const PassiveMessage&)
     });
 }
 
-void QXFormFieldCellModel::adjustListDisplayForColumn(bool hidden)
+void QXFieldRuleEngine::adjustListDisplayForColumn(bool hidden)
 {
     auto list = listFieldOfColumn();
     if (!list)

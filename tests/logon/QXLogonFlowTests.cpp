@@ -2,17 +2,17 @@
 // users written back, the failure count that brings up the captcha page, automatic log-on at start,
 // the map kits, the tab bar, and try-out log-ons.
 
-#include "ServerTestFixture.h"
+#include "../net/ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXAuthCodeViewController.h"
-#include "net/QXCheckBox.h"
+#include "logon/QXAuthCodeViewController.h"
+#include "foundation/QXCheckBox.h"
 #include "net/QXDataService.h"
-#include "net/QXExperienceViewController.h"
-#include "net/QXLogonViewController.h"
+#include "logon/QXExperienceViewController.h"
+#include "logon/QXLogonViewController.h"
 #include "platform/base/Date.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
@@ -291,7 +291,7 @@ TEST_F(LogonFlowTest, PasswordChangedDuringTheLaunchImageEndsOnTheLogonScreen)
     // image still shows.
     ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
     size_t before = server.requests().size();
-    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, const QXOutcome&) { });
     ASSERT_TRUE(waitForServer(before + 1));
     settle();
     EXPECT_FALSE(session->userActive());
@@ -317,7 +317,7 @@ TEST_F(LogonFlowTest, PasswordChangedInSeveralAnswersEndsTheSessionOnceWithOneNo
     ASSERT_TRUE(server.changePassword("zhangwei", "changed-elsewhere"));
     size_t before = server.requests().size();
     for (int i = 0; i < 3; ++i)
-        QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+        QXDataService::getServerTimeWithFinishedBlock([](const Date&, const QXOutcome&) { });
     ASSERT_TRUE(waitForServer(before + 3));
     settle();
     RunLoop::main().advance(1);
@@ -329,7 +329,7 @@ TEST_F(LogonFlowTest, PasswordChangedInSeveralAnswersEndsTheSessionOnceWithOneNo
     ASSERT_TRUE(m_logon->tabBarController());
     ASSERT_TRUE(server.changePassword("zhangwei", "changed-again"));
     before = server.requests().size();
-    QXDataService::getServerTimeWithFinishedBlock([](const Date&, bool) { });
+    QXDataService::getServerTimeWithFinishedBlock([](const Date&, const QXOutcome&) { });
     ASSERT_TRUE(waitForServer(before + 1));
     settle();
     RunLoop::main().advance(1);

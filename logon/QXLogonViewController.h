@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXRootTabBarOwner.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/ui/TextFieldDelegate.h"
@@ -29,7 +30,7 @@ class QXLabel;
 // user and the password, logs on (by hand, automatically at start or with a try-out account),
 // remembers users and servers, and after a log-on presents and owns the root tab bar with its four
 // tabs and the own tab bar laid over them.
-class QXLogonViewController : public qx::ViewController, public qx::TextFieldDelegate {
+class QXLogonViewController : public qx::ViewController, public qx::TextFieldDelegate, public QXRootTabBarOwner {
 public:
     static constexpr double launchDuration = 3.0;
     static constexpr const char* logonHUDTitle = "正在登录";
@@ -77,7 +78,7 @@ public:
     // Ends the session from outside (the password changed elsewhere): the tab bar is dismissed and the
     // notice runs when it is gone. While the launch image is still up no tab bar shows yet; the launch
     // then ends on this screen and the notice runs there.
-    void endSession(std::function<void()> notice);
+    void endSession(std::function<void()> notice) override;
     bool textFieldShouldChangeCharactersInRange(qx::TextField&, qx::TextRange, const std::string& replacement) override;
     bool textFieldShouldReturn(qx::TextField&) override;
     void initBMKMapSDK();
@@ -135,10 +136,10 @@ public:
     void customTabBar();
     void tabBarButtonClicked(qx::View& button);
     virtual void customTabBarSelectedAtIndex(long index);
-    virtual void hideCustomTabbar();
-    virtual void showCustomTabbar();
+    void hideCustomTabbar() override;
+    void showCustomTabbar() override;
     bool isCustomTabbarShown() const { return !m_haveHideCustomTabBar; }
-    void changeFocusIconWithPushNum(long count);
+    void changeFocusIconWithPushNum(long count) override;
     std::shared_ptr<qx::TabBarController> tabBarController() const { return m_tabBarController; }
     void setTabBarController(std::shared_ptr<qx::TabBarController> controller) { m_tabBarController = std::move(controller); }
     std::shared_ptr<qx::View> customTabbarView();

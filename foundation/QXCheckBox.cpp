@@ -1,4 +1,4 @@
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Label.h"

@@ -1,3 +1,5 @@
+#include "form/model/QXFieldRuleEngine.h"
+
 #include "form/model/QXFormFieldCellModel.h"
 
 #include "form/model/QXFieldRuleSupport.h"
@@ -22,19 +24,19 @@
 
 using qx::Value;
 using namespace QXFieldRuleSupport;
-using Message = QXFormFieldCellModel::PassiveMessage;
+using Message = QXFieldRuleEngine::Message;
 
 namespace {
 
 // Queues a received message behind the rule work before it, then applies it on the main queue while
 // the field still lives.
-void applyInRuleOrder(const std::weak_ptr<QXFormFieldCellModel>& weakField, void (QXFormFieldCellModel::*apply)(const Message&),
+void applyInRuleOrder(const std::weak_ptr<QXFormFieldCellModel>& weakField, void (QXFieldRuleEngine::*apply)(const Message&),
     const Message& message)
 {
     QXRuleQueue::shared().run([weakField, apply, message]() -> qx::Task {
         return [weakField, apply, message] {
             if (auto field = weakField.lock())
-                (field.get()->*apply)(message);
+                (field->ruleEngine().*apply)(message);
         };
     });
 }
@@ -57,81 +59,81 @@ void setOrRemove(Value& dictionary, const std::string& key, const Value& value)
 
 // MARK: - Defaults
 
-void QXFormFieldCellModel::autoFillDefaultValue()
+void QXFieldRuleEngine::autoFillDefaultValue()
 {
     try {
         checkAutoFillTitel();
-        m_isHaveSetValue = true;
-        if (controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_defaultValue)) {
-            if (controlType() == QXControlTypeList)
-                QXSubFormLineBuilder(*this).buildDefaultLines();
+        m_field.m_isHaveSetValue = true;
+        if (m_field.controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_field.m_defaultValue)) {
+            if (m_field.controlType() == QXControlTypeList)
+                QXSubFormLineBuilder(m_field).buildDefaultLines();
             else
-                setValue(Value(m_defaultValue.description()));
+                m_field.setValue(Value(m_field.m_defaultValue.description()));
         }
-        int code = codeOf(m_passiveValueType);
-        if (code >= 4 && code <= 8) {
+        auto kind = m_field.passiveValueKind();
+        if (kind && isUserItem(*kind)) {
             auto& user = QXSessionState::shared().currentUser();
             if (!user)
                 return;
-            if (code == 4)
-                setValue(user->userRealName());
-            else if (code == 5)
-                setValue(user->ouName());
-            else if (code == 6)
-                setValue(user->currentPositionName());
-            else if (code == 7)
-                setValue(Value(user->ouName().description() + "-" + user->currentPositionName().description()));
+            if (kind == QXPassiveValueType::UserName)
+                m_field.setValue(user->userRealName());
+            else if (kind == QXPassiveValueType::UserUnit)
+                m_field.setValue(user->ouName());
+            else if (kind == QXPassiveValueType::UserPosition)
+                m_field.setValue(user->currentPositionName());
+            else if (kind == QXPassiveValueType::UserUnitAndPosition)
+                m_field.setValue(Value(user->ouName().description() + "-" + user->currentPositionName().description()));
             else
-                setValue(user->rankName());
-        } else if ((code >= 9 && code <= 12) || (code >= 16 && code <= 20)) {
-            std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+                m_field.setValue(user->rankName());
+        } else if (kind && isServerClockItem(*kind)) {
+            std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
             QXRuleQueue::shared().beginWork();
-            QXDataService::getServerTimeWithFinishedBlock([weakSelf, code](const qx::Date& time, bool) {
+            QXDataService::getServerTimeWithFinishedBlock([weakSelf, clockKind = *kind](const qx::Date& time, const QXOutcome&) {
                 if (auto self = weakSelf.lock())
-                    self->setValue(Value(dateItemText(code, time.timeIntervalSince1970())));
+                    self->setValue(Value(dateItemText(clockKind, time.timeIntervalSince1970())));
                 QXRuleQueue::shared().endWork();
             });
         }
     } catch (...) {
         // A default of an unexpected shape ends the defaults of this field; what was set stays.
-        qx::Log::caughtException("the default value of field " + m_Id.description());
+        qx::Log::caughtException("the default value of field " + m_field.m_Id.description());
     }
 }
 
-std::string QXFormFieldCellModel::dateItemText(int code, double seconds)
+std::string QXFieldRuleEngine::dateItemText(QXPassiveValueType kind, double seconds)
 {
     qx::Date time(seconds);
     auto format = [](const qx::Date& date, const char* pattern) { return QXCommonUtil::stringFromDate(date, pattern).value_or(""); };
     auto number = [&](const char* pattern) { return Value(format(time, pattern)).intValue(); };
     std::string text;
-    switch (code) {
-    case 9:
+    switch (kind) {
+    case QXPassiveValueType::Today:
         text = format(time, "yyyy-MM-dd");
         break;
-    case 10:
+    case QXPassiveValueType::ThisYear:
         text = format(time, "yyyy");
         break;
-    case 11:
+    case QXPassiveValueType::ThisMonthNumber:
         text = std::to_string(number("MM"));
         break;
-    case 12:
+    case QXPassiveValueType::ThisMonth:
         text = format(time, "yyyy-MM");
         break;
-    case 16:
+    case QXPassiveValueType::Yesterday:
         text = format(time.addingSeconds(-86400), "yyyy-MM-dd");
         break;
-    case 17:
+    case QXPassiveValueType::LastYear:
         text = std::to_string(number("yyyy") - 1);
         break;
-    case 18: {
+    case QXPassiveValueType::LastMonthNumber: {
         int month = number("MM") - 1;
         text = std::to_string(month == 0 ? 12 : month);
         break;
     }
-    case 19:
+    case QXPassiveValueType::ThisHour:
         text = std::to_string(number("HH"));
         break;
-    case 20: {
+    case QXPassiveValueType::PreviousHour: {
         int hour = number("HH") - 1;
         text = std::to_string(hour < 0 ? 23 : hour);
         break;
@@ -142,17 +144,17 @@ std::string QXFormFieldCellModel::dateItemText(int code, double seconds)
     return text;
 }
 
-void QXFormFieldCellModel::checkAutoFillTitel()
+void QXFieldRuleEngine::checkAutoFillTitel()
 {
-    if (m_fieldName.stringValue() != "Title" || !QXCommonUtil::checkNotNull(m_expression))
+    if (m_field.m_fieldName.stringValue() != "Title" || !QXCommonUtil::checkNotNull(m_field.m_expression))
         return;
     auto& r = rules();
-    auto ids = split(m_expression.stringValue(), ',');
+    auto ids = split(m_field.m_expression.stringValue(), ',');
     r.formulationAutoFillFromValueControllersArray = Value::array();
     for (auto& id : ids)
         r.formulationAutoFillFromValueControllersArray.append(id);
-    auto map = formDicWithFieldId();
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    auto map = m_field.formDicWithFieldId();
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     std::weak_ptr<QXFormFieldMap> weakMap = map;
     for (auto& id : ids) {
         auto field = map ? map->find(id) : QXFormFieldMap::iterator();
@@ -175,102 +177,102 @@ void QXFormFieldCellModel::checkAutoFillTitel()
             self->setValue(Value(title));
         });
     }
-    setExpression(Value());
+    m_field.setExpression(Value());
 }
 
 // MARK: - Option-list reset
 
-void QXFormFieldCellModel::getDataSourceChangeWithMessage(const Message& message)
+void QXFieldRuleEngine::getDataSourceChangeWithMessage(const Message& message)
 {
-    applyInRuleOrder(weak_from_this(), &QXFormFieldCellModel::applyDataSourceChange, message);
+    applyInRuleOrder(m_field.weak_from_this(), &QXFieldRuleEngine::applyDataSourceChange, message);
 }
 
-void QXFormFieldCellModel::applyDataSourceChange(const Message& message)
+void QXFieldRuleEngine::applyDataSourceChange(const Message& message)
 {
     clearRuleSlot(RuleSlot::dataSource);
-    m_isReceiver = true;
+    m_field.m_isReceiver = true;
     m_passiveMessageModel = message;
-    setValue(Value());
-    if (m_isReceiver)
+    m_field.setValue(Value());
+    if (m_field.m_isReceiver)
         endReceiving();
-    if (m_isProductPropertyField) {
+    if (m_field.m_isProductPropertyField) {
         auto number = productNumberFieldModel();
         if (!number) {
-            if (auto line = sameLineFieldsDic()) {
-                auto found = line->find(m_passiveValueController.stringValue());
+            if (auto line = m_field.sameLineFieldsDic()) {
+                auto found = line->find(m_field.m_passiveValueController.stringValue());
                 if (found != line->end())
                     number = found->second;
             }
             rules().productNumberFieldModel = number;
         }
         if (number)
-            number->mutableProductPropertiesDic().remove(propertyIdOf(m_passiveValueRule));
+            number->mutableProductPropertiesDic().remove(propertyIdOf(m_field.m_passiveValueRule));
     }
-    setRealDataSource(Value());
+    m_field.setRealDataSource(Value());
 }
 
 // MARK: - Automatic values
 
-void QXFormFieldCellModel::getAutoFillValueResultWithMessage(const Message& message)
+void QXFieldRuleEngine::getAutoFillValueResultWithMessage(const Message& message)
 {
-    applyInRuleOrder(weak_from_this(), &QXFormFieldCellModel::applyAutoFillValue, message);
+    applyInRuleOrder(m_field.weak_from_this(), &QXFieldRuleEngine::applyAutoFillValue, message);
 }
 
-void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
+void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
 {
     clearRuleSlot(RuleSlot::autoFillValue);
-    m_isReceiver = true;
+    m_field.m_isReceiver = true;
     m_passiveMessageModel = message;
-    int code = codeOf(m_passiveValueType);
-    if (code == 13) {
+    auto kind = m_field.passiveValueKind();
+    if (kind == QXPassiveValueType::ServerFormula) {
         requestServerFormulation();
         return;
     }
-    if (code != 1 && code != 14) {
+    if (kind != QXPassiveValueType::LookedUp && kind != QXPassiveValueType::ReportColumnSummary) {
         endReceiving();
         return;
     }
     auto dropOptions = [this] {
-        if (controlType() == QXControlTypeSelect || controlType() == QXControlTypeTextWithOptions)
-            setRealDataSource(Value());
+        if (m_field.controlType() == QXControlTypeSelect || m_field.controlType() == QXControlTypeTextWithOptions)
+            m_field.setRealDataSource(Value());
     };
-    if (m_isProductPropertyField && message && message->hasAddition()) {
+    if (m_field.m_isProductPropertyField && message && message->hasAddition()) {
         applyProductProperties(message);
         dropOptions();
         return;
     }
 
-    bool isList = controlType() == QXControlTypeList;
+    bool isList = m_field.controlType() == QXControlTypeList;
     std::string condition;
     bool first = true;
     for (auto& idValue : rules().formulationAutoFillFromValueControllersArray.items()) {
         if (!first)
             condition += ";";
         first = false;
-        auto controller = findControllerField(idValue.stringValue());
+        auto controller = m_field.findControllerField(idValue.stringValue());
         Value value = controller ? controller->value() : Value();
         if (QXCommonUtil::checkNotNull(value)) {
             condition += value.description();
-        } else if (isList || code == 14) {
+        } else if (isList || kind == QXPassiveValueType::ReportColumnSummary) {
             // Nothing to ask with: the field keeps its value and leaves the receiving state.
             endReceiving();
             return;
         }
     }
     Value params;
-    if (code == 14) {
-        params = Value::dictionary({ { "action", "getReportColumnSummary" }, { "conditionValue", condition }, { "data", m_passiveValueRule } });
+    if (kind == QXPassiveValueType::ReportColumnSummary) {
+        params = Value::dictionary({ { "action", "getReportColumnSummary" }, { "conditionValue", condition }, { "data", m_field.m_passiveValueRule } });
     } else if (isList) {
-        params = Value::dictionary({ { "action", "getRefListData" }, { "conditionValue", condition }, { "rule", m_passiveValueRule },
-            { "targetFormTplId", m_entityFormId }, { "targetFieldId", m_Id } });
-        if (m_remotePaging.boolValue()) {
+        params = Value::dictionary({ { "action", "getRefListData" }, { "conditionValue", condition }, { "rule", m_field.m_passiveValueRule },
+            { "targetFormTplId", m_field.m_entityFormId }, { "targetFieldId", m_field.m_Id } });
+        if (m_field.m_remotePaging.boolValue()) {
             params.set("start", 0);
             params.set("limit", 15);
         }
     } else {
-        params = Value::dictionary({ { "action", "getNameByValue" }, { "conditionValue", condition }, { "data", m_passiveValueRule } });
+        params = Value::dictionary({ { "action", "getNameByValue" }, { "conditionValue", condition }, { "data", m_field.m_passiveValueRule } });
     }
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(
         params,
         [weakSelf](const Value& data) {
@@ -279,40 +281,40 @@ void QXFormFieldCellModel::applyAutoFillValue(const Message& message)
                 return;
             self->setValue(data);
             if (self->m_isReceiver)
-                self->endReceiving();
+                self->ruleEngine().endReceiving();
         },
         [weakSelf] {
             // A failed look-up sets nothing, and the field no longer counts as receiving.
             if (auto self = weakSelf.lock())
-                self->endReceiving();
+                self->ruleEngine().endReceiving();
         });
     dropOptions();
 }
 
-void QXFormFieldCellModel::requestServerFormulation()
+void QXFieldRuleEngine::requestServerFormulation()
 {
     Value conditions = Value::array();
     for (auto& idValue : rules().complexFormulationControllers.items()) {
-        auto controller = findControllerField(idValue.stringValue());
+        auto controller = m_field.findControllerField(idValue.stringValue());
         if (!controller || !QXCommonUtil::checkNotNull(controller->value())) {
             endReceiving();
             return;
         }
         conditions.append(Value::dictionary({ { "Id", controller->Id() }, { "Value", controller->value() } }));
     }
-    Value params = Value::dictionary({ { "action", "getDataRefference" }, { "formTplId", m_formTplId }, { "fieldId", m_Id },
+    Value params = Value::dictionary({ { "action", "getDataRefference" }, { "formTplId", m_field.m_formTplId }, { "fieldId", m_field.m_Id },
         { "conditionValues", conditions.toJSON() } });
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(
         params,
         [weakSelf](const Value& data) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            auto message = self->m_passiveMessageModel;
+            auto message = self->ruleEngine().m_passiveMessageModel;
             self->setValue(data);
             if (self->m_isReceiver)
-                self->endReceiving();
+                self->ruleEngine().endReceiving();
             if (!QXCommonUtil::checkNotNull(self->m_listFieldId))
                 return;
             auto map = self->formDicWithFieldId();
@@ -335,31 +337,31 @@ void QXFormFieldCellModel::requestServerFormulation()
         },
         [weakSelf] {
             if (auto self = weakSelf.lock())
-                self->endReceiving();
+                self->ruleEngine().endReceiving();
         });
 }
 
 // MARK: - Product numbers and properties
 
-void QXFormFieldCellModel::requestProductProperties()
+void QXFieldRuleEngine::requestProductProperties()
 {
-    Value params = Value::dictionary({ { "action", "getProductPropertiesByProductNumber" }, { "productNumber", m_value },
-        { "productNumberFieldId", m_productNumberFieldId }, { "productFormId", m_productFormId } });
-    std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+    Value params = Value::dictionary({ { "action", "getProductPropertiesByProductNumber" }, { "productNumber", m_field.m_value },
+        { "productNumberFieldId", m_field.m_productNumberFieldId }, { "productFormId", m_field.m_productFormId } });
+    std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(params, [weakSelf](const Value& properties) {
         auto self = weakSelf.lock();
         if (!self)
             return;
         std::string id = self->m_Id.stringValue();
-        auto& r = self->rules();
+        auto& r = self->ruleEngine().rules();
         for (auto& entry : r.autoFillFields.items()) {
             std::string target = entry.get("Id").stringValue();
             std::shared_ptr<QXPassiveMessageModel> message;
-            if (!self->m_isReceiver || !self->m_passiveMessageModel) {
+            if (!self->m_isReceiver || !self->ruleEngine().m_passiveMessageModel) {
                 message = QXPassiveMessageModel::createWithSender(id, self->m_lineNumber, "PassiveAutoFill");
             } else {
                 auto field = self->findControllerField(target);
-                auto received = self->m_passiveMessageModel;
+                auto received = self->ruleEngine().m_passiveMessageModel;
                 if ((field && QXCommonUtil::checkNotNull(field->value())) || received->hasSender(QXPassiveMessageModel::senderKey(target, self->m_lineNumber)))
                     continue;
                 message = received->passedOnCopy();
@@ -373,59 +375,59 @@ void QXFormFieldCellModel::requestProductProperties()
     });
 }
 
-void QXFormFieldCellModel::applyProductProperties(const Message& message)
+void QXFieldRuleEngine::applyProductProperties(const Message& message)
 {
-    std::string propertyId = propertyIdOf(m_passiveValueRule);
+    std::string propertyId = propertyIdOf(m_field.m_passiveValueRule);
     Value value = message->productPropertiesDic().isDictionary() ? message->productPropertiesDic().get(propertyId) : Value();
     auto number = message->productNumberField();
     rules().productNumberFieldModel = number;
     if (number)
         setOrRemove(number->mutableProductPropertiesDic(), propertyId, value);
-    setValue(value);
-    setIsModify(true);
+    m_field.setValue(value);
+    m_field.setIsModify(true);
     endReceiving();
-    postReloadTableView();
+    QXFormFieldCellModel::postReloadTableView();
 }
 
-void QXFormFieldCellModel::sendProductProperty()
+void QXFieldRuleEngine::sendProductProperty()
 {
-    std::string propertyId = propertyIdOf(m_passiveValueRule);
+    std::string propertyId = propertyIdOf(m_field.m_passiveValueRule);
     auto number = productNumberFieldModel();
     if (!number) {
-        if (auto found = findControllerField(m_passiveValueController.stringValue()); found && found->isProductNumberField())
+        if (auto found = m_field.findControllerField(m_field.m_passiveValueController.stringValue()); found && found->isProductNumberField())
             number = found;
     }
     if (number)
-        setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_value);
+        setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_field.m_value);
     if (rules().isPassiveDataSourceControllerField)
         return;
-    if (m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == "PassiveAutoFill")
+    if (m_field.m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == "PassiveAutoFill")
         return;
-    auto message = QXPassiveMessageModel::createWithSender(m_Id.stringValue(), m_lineNumber, "ProductPropertyChange", !m_isReceiver);
+    auto message = QXPassiveMessageModel::createWithSender(m_field.m_Id.stringValue(), m_field.m_lineNumber, "ProductPropertyChange", !m_field.m_isReceiver);
     message->setLastSenderId(Value(propertyId));
     if (!productNumberFieldModel()) {
-        std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+        std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
         message->setAfterReceiveBlock([weakSelf](const std::shared_ptr<QXFormFieldCellModel>& numberField) {
             if (auto self = weakSelf.lock())
-                self->rules().productNumberFieldModel = numberField;
+                self->ruleEngine().rules().productNumberFieldModel = numberField;
         });
     }
-    qx::NotificationCenter::defaultCenter().post("ProductPropertyChange" + m_productFormId.stringValue(), message);
+    qx::NotificationCenter::defaultCenter().post("ProductPropertyChange" + m_field.m_productFormId.stringValue(), message);
 }
 
-void QXFormFieldCellModel::lookUpProductNumberWithMessage(const Message& message)
+void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
 {
-    m_isReceiver = true;
+    m_field.m_isReceiver = true;
     m_passiveMessageModel = message;
     if (message->afterReceiveBlock())
-        message->afterReceiveBlock()(shared_from_this());
-    if (m_productPropertiesDic.isDictionary() && !m_productPropertiesDic.empty()) {
+        message->afterReceiveBlock()(m_field.shared_from_this());
+    if (m_field.m_productPropertiesDic.isDictionary() && !m_field.m_productPropertiesDic.empty()) {
         Value properties = Value::array();
-        for (auto& [key, value] : m_productPropertiesDic.entries())
+        for (auto& [key, value] : m_field.m_productPropertiesDic.entries())
             properties.append(Value::dictionary({ { "FieldId", key }, { "Value", value } }));
         Value params = Value::dictionary({ { "action", "getProductNumberByProductProperties" }, { "productProperties", properties.toJSON() },
-            { "productNumberFieldId", m_productNumberFieldId }, { "productFormId", m_productFormId } });
-        std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
+            { "productNumberFieldId", m_field.m_productNumberFieldId }, { "productFormId", m_field.m_productFormId } });
+        std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
         QXRuleQueue::shared().request(
             params,
             [weakSelf](const Value& numbers) {
@@ -435,23 +437,23 @@ void QXFormFieldCellModel::lookUpProductNumberWithMessage(const Message& message
                 if (numbers.isArray() && numbers.count() == 1) {
                     self->setValue(numbers.at(0));
                     if (self->m_isReceiver)
-                        self->endReceiving();
+                        self->ruleEngine().endReceiving();
                     return;
                 }
                 // No product or several: the number is cleared without telling anyone.
                 self->m_value = Value();
                 self->countHeight(false);
-                self->endReceiving();
-                postReloadTableView();
+                self->ruleEngine().endReceiving();
+                QXFormFieldCellModel::postReloadTableView();
             },
             [weakSelf] {
                 if (auto self = weakSelf.lock())
-                    self->endReceiving();
+                    self->ruleEngine().endReceiving();
             });
-    } else if (QXCommonUtil::checkNotNull(m_value)) {
-        setValue(Value());
+    } else if (QXCommonUtil::checkNotNull(m_field.m_value)) {
+        m_field.setValue(Value());
     }
-    if (m_isReceiver && !(m_productPropertiesDic.isDictionary() && !m_productPropertiesDic.empty()))
+    if (m_field.m_isReceiver && !(m_field.m_productPropertiesDic.isDictionary() && !m_field.m_productPropertiesDic.empty()))
         endReceiving();
     clearRuleSlot(RuleSlot::productProperty);
 }

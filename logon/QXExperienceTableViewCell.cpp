@@ -1,4 +1,4 @@
-#include "net/QXExperienceTableViewCell.h"
+#include "logon/QXExperienceTableViewCell.h"
 
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXLabel.h"

@@ -1,7 +1,7 @@
 // The root tab bar that the log-on screen presents after a log-on: four tabs, each a navigation
 // controller around one root screen, with the log-on screen's own tab bar laid over the system's.
 
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXLabel.h"

@@ -1,15 +1,15 @@
 // The drop-down lists of the log-on screen: remembered tenants, the remembered users of the tenant
 // in the tenant field, and the remembered servers after an add-server row.
 
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXLabel.h"
-#include "net/QXAddServerViewController.h"
-#include "net/QXCheckBox.h"
+#include "logon/QXAddServerViewController.h"
+#include "foundation/QXCheckBox.h"
 #include "net/QXSessionState.h"
-#include "net/QXUsersListTableViewCell.h"
+#include "logon/QXUsersListTableViewCell.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/Button.h"

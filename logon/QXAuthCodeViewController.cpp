@@ -1,9 +1,9 @@
-#include "net/QXAuthCodeViewController.h"
+#include "logon/QXAuthCodeViewController.h"
 
 #include "foundation/QXImageView.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXBlurredBackdrop.h"
+#include "logon/QXBlurredBackdrop.h"
 #include "net/QXSessionState.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"

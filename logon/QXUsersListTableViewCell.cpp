@@ -1,4 +1,4 @@
-#include "net/QXUsersListTableViewCell.h"
+#include "logon/QXUsersListTableViewCell.h"
 
 #include "platform/ui/Button.h"
 

@@ -1,13 +1,13 @@
 // The visible side of the log-on screen: the launch image, the guide pages, the logo animation,
 // the log-on content and the moves that keep the log-on button above the keyboard.
 
-#include "net/QXLogonViewController.h"
+#include "logon/QXLogonViewController.h"
 
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXUIFactory.h"
-#include "net/QXCheckBox.h"
+#include "foundation/QXCheckBox.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/gfx/Font.h"
