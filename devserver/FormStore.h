@@ -3,6 +3,7 @@
 #include "devserver/Answer.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,11 @@ public:
     };
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
+
+    // Adds a template that another area of the server brings (the comment storage form), so that
+    // its records are saved and read like any other form's. A template whose id is known already
+    // replaces nothing and answers false.
+    bool addTemplate(const nlohmann::ordered_json& tpl);
 
 private:
     FormStore();

@@ -55,6 +55,11 @@ public:
 
     static bool handles(const std::string& action);
 
+    // The people of an instance, as the comment thread lists them: its creator, everyone who acted
+    // on it and whoever it waits for, once each, as {"UserName", "UserId", "PositionId"}; none for an
+    // unknown instance.
+    std::optional<Json> participants(const std::string& instanceId) const;
+
 private:
     WorkflowEngine();
     struct State;
