@@ -5,6 +5,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/maps/LocationDevice.h"
+#include "platform/maps/MapsDevelopmentEnvironment.h"
 #include "platform/media/CameraDevice.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/services/Analytics.h"
@@ -38,6 +40,8 @@ struct Arguments {
     std::string documents;
     std::string script;
     std::string server;
+    // "LAT,LON" or "fail", as LocationDevice::applySetting reads it.
+    std::string location;
     bool headless { false };
     bool realClock { false };
     bool webkit { false };
@@ -47,7 +51,7 @@ void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
-           "             [--album DIR]\n"
+           "             [--album DIR] [--location LAT,LON|fail]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -67,6 +71,9 @@ void printUsage(std::ostream& out)
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
            "                   shots are saved into it\n"
+           "  --location LAT,LON  where the device is, in GPS degrees (the location permission is\n"
+           "                   granted); --location fail: the device finds no position. The\n"
+           "                   environment's QX_LOCATION_TRACK and QX_GAZETTEER files apply first\n"
            "Relative paths (the script, its snapshots, the folders and files above) are taken from\n"
            "the folder qxbpm is started in.\n"
            "\n"
@@ -123,6 +130,11 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 std::cerr << "qxbpm: " << path << " is not a folder\n";
                 return false;
             }
+        } else if (argument == "--location") {
+            std::string setting;
+            if (!value(setting))
+                return false;
+            arguments.location = setting;
         } else if (argument == "--real-clock")
             arguments.realClock = true;
         else if (argument == "--webkit")
@@ -254,5 +266,14 @@ int main(int argc, char** argv)
         return 2;
     if (!prepareFolders(arguments))
         return 1;
+    for (auto& problem : MapsDevelopmentEnvironment::apply())
+        std::cerr << "qxbpm: " << problem << "\n";
+    if (!arguments.location.empty()) {
+        std::string error;
+        if (!LocationDevice::shared().applySetting(arguments.location, &error)) {
+            std::cerr << "qxbpm: --location: " << error << "\n";
+            return 2;
+        }
+    }
     return arguments.headless ? runHeadless(arguments) : runWindowed();
 }

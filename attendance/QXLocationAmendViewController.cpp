@@ -1,5 +1,6 @@
 #include "attendance/QXLocationAmendViewController.h"
 
+#include "attendance/AmendedPlaceText.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationDevice.h"
 #include "platform/ui/BarButtonItem.h"
@@ -36,7 +37,7 @@ void QXLocationAmendViewController::loadPlaces()
 
 std::string QXLocationAmendViewController::amendedPlaceText(const PlaceRow& row)
 {
-    return row.title + "#@(#" + row.subtitle + "#@)#";
+    return AmendedPlaceText::make(row.title, row.subtitle);
 }
 
 void QXLocationAmendViewController::choosePlace(size_t index)

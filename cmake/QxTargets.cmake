@@ -14,19 +14,24 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 
 # Stops the configuration when a named dependency is no target. A project library (qx_...) or an
-# imported package (Name::...) that does not exist is a mistake: a folder that names a later layer's
-# library (defined after it), a misspelt name, or a package that scripts/setup did not install.
+# imported package (Name::...) that does not exist is a mistake: a folder that names the library of
+# a folder configured after it, a misspelt name, or a package that scripts/setup did not install.
 # Left alone, CMake would pass the name to the linker as a plain library and the mistake would show
-# late, or not at all.
+# late, or not at all. A project library of a folder that the naming folder's allow-list (its DEPS
+# file) does not name stops it too (cmake/QxLayers.cmake).
 function(qx_require_targets owner)
     foreach(dep IN LISTS ARGN)
         if(dep MATCHES "^(qx_|[A-Za-z0-9_]+::)" AND NOT TARGET ${dep})
             file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
             message(FATAL_ERROR "${folder}/CMakeLists.txt: ${owner} names the dependency ${dep}, which is no "
-                "target here. A library may use only libraries of its own or earlier folders (in the order "
-                "of the top CMakeLists.txt), and packages must be installed by scripts/setup.")
+                "target here. A library may use only libraries of its own folder or of folders configured "
+                "before it (in the order of the top CMakeLists.txt), and packages must be installed by "
+                "scripts/setup.")
         endif()
     endforeach()
+    if(COMMAND qx_check_allowed_links)
+        qx_check_allowed_links(${owner} ${ARGN})
+    endif()
 endfunction()
 
 function(qx_apply_common target)
@@ -47,6 +52,9 @@ function(qx_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     qx_require_targets(${name} ${ARG_PUBLIC_DEPS} ${ARG_PRIVATE_DEPS})
     add_library(${name} STATIC ${ARG_SOURCES})
+    if(COMMAND qx_note_library_folder)
+        qx_note_library_folder(${name})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     qx_apply_common(${name})
@@ -128,6 +136,9 @@ function(qx_folder_library name)
     if(NOT sources)
         qx_require_targets(${name} ${ARG_DEPS})
         add_library(${name} INTERFACE)
+        if(COMMAND qx_note_library_folder)
+            qx_note_library_folder(${name})
+        endif()
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
         return()

@@ -3,6 +3,7 @@
 #include "attachments/AmrWavConverter.h"
 #include "attachments/UploadTicket.h"
 #include "comment/CommentMessageFiles.h"
+#include "comment/QXCommentNotifications.h"
 #include "comment/QXCommentMessage.h"
 #include "comment/QXSendingConmmentMessage.h"
 #include "form/model/QXFormDataProcessor.h"
@@ -25,6 +26,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "report/model/QXReportColumnCellModel.h"
@@ -163,24 +165,18 @@ void QXCommentThread::start(StartBlock block)
 
 void QXCommentThread::storageFormLoaded(const StartBlock& block)
 {
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
-    QXDataService::getServerTimeWithFinishedBlock([weakSelf, block](const qx::Date& time, bool) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_serverTime = time;
-        self->setCommentBaseMessage();
-        self->getLocalChatMessage();
-        self->m_running = true;
-        self->m_activeObserver = qx::NotificationCenter::defaultCenter().addObserver(
-            qx::ApplicationState::notificationName(qx::ApplicationState::Event::DidBecomeActive), [weakSelf](const qx::Notification&) {
-                if (auto self = weakSelf.lock())
-                    self->reviseServerTime();
-            });
+    QXDataService::getServerTimeWithFinishedBlock(qx::weakLambda(this, [block](QXCommentThread& self, const qx::Date& time, bool) {
+        self.m_serverTime = time;
+        self.setCommentBaseMessage();
+        self.getLocalChatMessage();
+        self.m_running = true;
+        self.m_activeSubscription = qx::NotificationCenter::defaultCenter().subscribe(
+            qx::ApplicationState::notificationName(qx::ApplicationState::Event::DidBecomeActive),
+            qx::weakLambda(&self, [](QXCommentThread& thread, const qx::Notification&) { thread.reviseServerTime(); }));
         if (block)
             block(StartOutcome::Running);
-        self->runServerTime();
-    });
+        self.runServerTime();
+    }));
 }
 
 void QXCommentThread::stop()
@@ -190,10 +186,7 @@ void QXCommentThread::stop()
         qx::RunLoop::main().cancel(m_stepTimer);
         m_stepTimer = 0;
     }
-    if (m_activeObserver) {
-        qx::NotificationCenter::defaultCenter().removeObserver(m_activeObserver);
-        m_activeObserver = 0;
-    }
+    m_activeSubscription.cancel();
 }
 
 std::shared_ptr<QXFormFieldCellModel> QXCommentThread::field(const char* caption) const
@@ -355,15 +348,13 @@ void QXCommentThread::addStoredMessage(const std::shared_ptr<QXCommentMessage>& 
 
 void QXCommentThread::scheduleStep()
 {
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
-    m_stepTimer = qx::RunLoop::main().postAfter(stepSeconds, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self || !self->m_running)
+    m_stepTimer = qx::RunLoop::main().postAfter(stepSeconds, qx::weakLambda(this, [](QXCommentThread& self) {
+        if (!self.m_running)
             return;
-        self->m_stepTimer = 0;
-        self->m_serverTime = self->m_serverTime.addingSeconds(stepSeconds);
-        self->runServerTime();
-    });
+        self.m_stepTimer = 0;
+        self.m_serverTime = self.m_serverTime.addingSeconds(stepSeconds);
+        self.runServerTime();
+    }));
 }
 
 void QXCommentThread::runServerTime()
@@ -385,11 +376,7 @@ void QXCommentThread::runServerTime()
 
 void QXCommentThread::reviseServerTime()
 {
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
-    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const qx::Date& time, bool) {
-        if (auto self = weakSelf.lock())
-            self->m_serverTime = time;
-    });
+    QXDataService::getServerTimeWithFinishedBlock(qx::weakLambda(this, [](QXCommentThread& self, const qx::Date& time, bool) { self.m_serverTime = time; }));
 }
 
 void QXCommentThread::poll()
@@ -403,11 +390,7 @@ void QXCommentThread::poll()
     m_pollRows = Value::array();
     m_lastPageRowCount = 0;
     m_pollPageStart = 0;
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
-    processor->loadDataWithFinishedBlock([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->pollPageFinished();
-    });
+    processor->loadDataWithFinishedBlock(qx::weakCallback(this, &QXCommentThread::pollPageFinished));
 }
 
 void QXCommentThread::pollPageFinished()
@@ -428,11 +411,7 @@ void QXCommentThread::pollPageFinished()
         m_pollPageStart += pollPageSize;
         m_lastPageRowCount = 0;
         processor->setReportDataCount(m_pollPageStart);
-        std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
-        processor->appendDataWithFinishedBlock([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->pollPageFinished();
-        });
+        processor->appendDataWithFinishedBlock(qx::weakCallback(this, &QXCommentThread::pollPageFinished));
         return;
     }
     size_t before = m_dataSourceArray.size();
@@ -569,7 +548,7 @@ void QXCommentThread::close()
         if (!m_context->save(&error))
             qx::Log::error("QXCommentThread: saving the message cache failed: " + error);
     }
-    qx::NotificationCenter::defaultCenter().post(haveReadCommentMessage);
+    qx::NotificationCenter::defaultCenter().post(QXCommentNotifications::haveReadCommentMessage);
 }
 
 // MARK: - Composing

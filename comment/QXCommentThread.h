@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Date.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -52,9 +53,6 @@ public:
     static constexpr const char* formLoadFailedTitle = "页面加载失败！";
     static constexpr const char* unsentMessagesQuestion = "您有未发送成功的消息，关闭页面将会丢失未发送的消息，确定关闭当前页面吗？";
     static constexpr const char* sendingTimeFormat = "yyyy-MM-dd HH:mm:ss";
-    // Posted (without an object) when the thread closes, so the lists bring their unread marks up
-    // to date.
-    static constexpr const char* haveReadCommentMessage = "haveReadCommentMessage";
     // Rows per query page of a poll.
     static constexpr int64_t pollPageSize = 300;
     // A poll starts on every fifth idle second.
@@ -142,7 +140,8 @@ public:
     void resendMessage(const std::shared_ptr<QXSendingConmmentMessage>&);
 
     // Closing: whether any message is still sending or failed (then the screen asks first), and
-    // the close itself: the store saves the new messages and read marks, and the lists are told.
+    // the close itself: the store saves the new messages and read marks, and the lists are told
+    // (QXCommentNotifications::haveReadCommentMessage).
     bool hasUnsentMessages() const;
     void close();
 
@@ -195,7 +194,7 @@ private:
 
     bool m_running { false };
     uint64_t m_stepTimer { 0 };
-    uint64_t m_activeObserver { 0 };
+    qx::Subscription m_activeSubscription;
 
     // The poll in progress: the rows of its pages so far, newest first, and the size of the last page.
     bool m_pollRunning { false };

@@ -1,6 +1,7 @@
 #include "comment/QXCommentViewController.h"
 
 #include "comment/CommentChatMessage.h"
+#include "comment/QXCommentNotifications.h"
 #include "comment/QXCommentThread.h"
 #include "comment/QXSendingConmmentMessage.h"
 #include "foundation/QXAlertView.h"
@@ -10,6 +11,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -31,37 +33,22 @@ void QXCommentViewController::viewDidLoad()
     setIsNeedCancelAllRequest(*this, false);
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto lockSelf = [weakSelf] { return std::static_pointer_cast<QXCommentViewController>(weakSelf.lock()); };
     if (auto back = bar->leftButton()) {
         back->setImage(ImageCatalog::named("icon_close_filter"));
-        back->addTarget(this, "backAction", ControlEventTouchUpInside, [lockSelf](Control&) {
-            if (auto self = lockSelf())
-                self->backAction();
-        });
+        back->addTarget(this, "backAction", ControlEventTouchUpInside, weakLambda(this, [](QXCommentViewController& self, Control&) { self.backAction(); }));
     }
 
     m_thread = QXCommentThread::create(m_objTplId, m_objInstanceId, m_context);
-    m_thread->setListChangedBlock([lockSelf](bool animated) {
-        if (auto self = lockSelf())
-            self->reloadList(animated);
-    });
-    m_thread->start([lockSelf](QXCommentThread::StartOutcome outcome) {
-        auto self = lockSelf();
-        if (!self)
-            return;
+    m_thread->setListChangedBlock(weakCallback(this, &QXCommentViewController::reloadList));
+    m_thread->start(weakLambda(this, [](QXCommentViewController& self, QXCommentThread::StartOutcome outcome) {
         if (outcome == QXCommentThread::StartOutcome::NotConfigured) {
             auto alert = QXAlertView::initWithTitle(Value(QXCommentThread::notConfiguredTitle), Value(QXCommentThread::notConfiguredMessage),
                 Value("知道了"), Value());
-            std::weak_ptr<ViewController> weakScreen = self;
-            alert->setClickedButtonAtIndexBlock([weakScreen](int64_t) {
-                if (auto screen = weakScreen.lock())
-                    screen->dismissViewControllerAnimated(true);
-            });
+            alert->setClickedButtonAtIndexBlock(weakLambda(&self, [](QXCommentViewController& screen, int64_t) { screen.dismissViewControllerAnimated(true); }));
             alert->show();
         } else if (outcome == QXCommentThread::StartOutcome::FormLoadFailed)
             QXProgressHUD::alertWithTitle(Value(QXCommentThread::formLoadFailedTitle), Value());
-    });
+    }));
 }
 
 void QXCommentViewController::reloadList(bool animated)
@@ -82,12 +69,10 @@ void QXCommentViewController::backAction()
     if (m_thread && m_thread->hasUnsentMessages()) {
         auto alert = QXAlertView::initWithTitle(Value(QXCommentThread::notConfiguredTitle), Value(QXCommentThread::unsentMessagesQuestion),
             Value("留下"), Value("关闭"));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-            auto self = std::static_pointer_cast<QXCommentViewController>(weakSelf.lock());
-            if (self && index == 1)
-                self->close();
-        });
+        alert->setClickedButtonAtIndexBlock(weakLambda(this, [](QXCommentViewController& self, int64_t index) {
+            if (index == 1)
+                self.close();
+        }));
         alert->show();
         return;
     }
@@ -102,7 +87,7 @@ void QXCommentViewController::close()
     if (m_thread)
         m_thread->close();
     else
-        NotificationCenter::defaultCenter().post(haveReadCommentMessage);
+        NotificationCenter::defaultCenter().post(QXCommentNotifications::haveReadCommentMessage);
     dismissViewControllerAnimated(true);
 }
 

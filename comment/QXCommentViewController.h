@@ -18,7 +18,6 @@ class ManagedObjectContext;
 // comments were read ("haveReadCommentMessage"); with messages unsent it asks first.
 class QXCommentViewController : public qx::ViewController {
 public:
-    static constexpr const char* haveReadCommentMessage = "haveReadCommentMessage";
     static constexpr const char* reuseIdentifier = "commentMessageCell";
 
     QXCommentViewController();

@@ -187,4 +187,9 @@ void DemoTenant::setServerTime(std::optional<std::string> time)
     m_state->serverTime = std::move(time);
 }
 
+void DemoTenant::setGISProvider(const std::string& provider)
+{
+    m_state->tenant["GISProvider"] = provider;
+}
+
 } // namespace devserver

@@ -74,6 +74,8 @@ public:
     std::optional<std::string> page(const std::string& name) const;
 
     void setServerTime(std::optional<std::string>);
+    // The tenant's map service, which log-on hands every user: "baidu" or "amap".
+    void setGISProvider(const std::string&);
 
 private:
     DemoTenant();

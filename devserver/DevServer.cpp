@@ -997,6 +997,13 @@ void DevServer::setServerTime(std::optional<std::string> time)
         m_impl->m_tenant->setServerTime(std::move(time));
 }
 
+void DevServer::setGISProvider(const std::string& provider)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (m_impl->loadTenant(nullptr))
+        m_impl->m_tenant->setGISProvider(provider);
+}
+
 std::vector<LoggedRequest> DevServer::requests() const
 {
     std::lock_guard lock(m_impl->m_mutex);

@@ -98,6 +98,9 @@ public:
     std::string lastCaptchaText() const;
     // Pins the time that "getServerTime" answers ("yyyy/MM/dd HH:mm:ss"); none answers the local time.
     void setServerTime(std::optional<std::string>);
+    // The tenant's map service ("baidu", the data set's, or "amap"): later log-ons hand it to the
+    // client, and the attendance fences are answered in its datum.
+    void setGISProvider(const std::string&);
 
     // File download switches, for tests that stop a download half-way or feed the client a server
     // that misbehaves. A rate limit slows every file answer to about that many bytes a second (none

@@ -29,6 +29,7 @@ void printUsage()
                  "                       [--captcha-text TEXT] [--rate-limit BYTES_PER_SECOND] [--ignore-ranges]\n"
                  "                       [--length-lie BYTES] [--hostile KIND [ACTION]] [--object-storage-uploads]\n"
                  "                       [--upload-error token|storage N] [--request-log-limit N]\n"
+                 "                       [--gis-provider baidu|amap]\n"
                  "An ACTION of \"all\" or none applies the fault to every request.\n"
                  "Hostile KINDs: endless (an answer that never ends), bomb (gzip that inflates to 256 MB),\n"
                  "drip (a byte every 5 s), lost (the action runs, its answer is lost), session (every action\n"
@@ -153,6 +154,7 @@ int main(int argc, char** argv)
         bool ignoreRanges { false };
         int64_t lengthLie { 0 };
         bool objectStorage { false };
+        std::string gisProvider;
         size_t requestLogLimit { DevServer::defaultRequestLogLimit };
     } switches;
 
@@ -195,6 +197,8 @@ int main(int argc, char** argv)
             }
             switches.faults.push_back({ FaultKind::ServerError, *rule });
             i += 2;
+        } else if (argument == "--gis-provider" && hasValue && (arguments[i + 1] == "baidu" || arguments[i + 1] == "amap")) {
+            switches.gisProvider = arguments[++i];
         } else if (argument == "--object-storage-uploads") {
             switches.objectStorage = true;
         } else if (argument == "--request-log-limit" && hasValue) {
@@ -238,6 +242,8 @@ int main(int argc, char** argv)
     server.setDownloadRateLimit(switches.rateLimit);
     server.setIgnoreRanges(switches.ignoreRanges);
     server.setContentLengthLie(switches.lengthLie);
+    if (!switches.gisProvider.empty())
+        server.setGISProvider(switches.gisProvider);
     server.setObjectStorageUploads(switches.objectStorage);
     server.setRequestLogLimit(switches.requestLogLimit);
 

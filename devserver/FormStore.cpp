@@ -436,6 +436,12 @@ void FormStore::addCustomerForm(State& state)
     }
 }
 
+nlohmann::ordered_json FormStore::templateData(const std::string& formTplId) const
+{
+    Json* tpl = m_state->findTemplate(formTplId);
+    return tpl ? m_state->templateAnswer(*tpl) : Json(nullptr);
+}
+
 std::optional<Answer> FormStore::perform(const std::string& action, const Fields& fields)
 {
     return perform(action, fields, Saver());

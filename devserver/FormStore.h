@@ -31,6 +31,8 @@ public:
     };
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields, const Saver& saver);
     std::optional<Answer> perform(const std::string& action, const std::vector<std::pair<std::string, std::string>>& fields);
+    // The template as "getFormTemplate" answers it, or null when there is none with that id.
+    nlohmann::ordered_json templateData(const std::string& formTplId) const;
 
     // Adds a template that another area of the server brings (the comment storage form), so that
     // its records are saved and read like any other form's. A template whose id is known already

@@ -72,7 +72,7 @@ void registerSessionActions(ActionTable& table)
         if (!missing.empty())
             return failure("缺少参数：" + missing);
         auto it = tenant.clientConfigs.find(name);
-        return success(it == tenant.clientConfigs.end() ? Json(nullptr) : *it);
+        return success(it == tenant.clientConfigs.end() ? Json(nullptr) : tenant.clientConfigAnswer(name, *it));
     });
 }
 

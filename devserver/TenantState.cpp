@@ -68,6 +68,7 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         { "attachments.json", &attachments },
         { "globals.json", &globals },
         { "articles.json", &articles },
+        { "attendance.json", &attendance },
     };
     for (auto& [name, target] : files) {
         if (!readJSONFile(folder / name, *target, error))
@@ -80,7 +81,8 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     if (!reports)
         return false;
     if (!tenant.is_object() || !users.is_array() || !menus.is_array() || !attachments.is_array()
-        || !focus.is_object() || !todos.is_object() || !messages.is_object() || !articles.is_array()) {
+        || !focus.is_object() || !todos.is_object() || !messages.is_object() || !articles.is_array()
+        || !attendance.is_object() || !attendance["centres"].is_object()) {
         if (error)
             *error = "the data set in " + folderName + " does not have the expected shape";
         return false;
@@ -184,6 +186,37 @@ Json* TenantState::attachment(const std::string& id)
             return &attachment;
     }
     return nullptr;
+}
+
+std::string TenantState::gisProvider() const
+{
+    std::string provider = tenant.value("GISProvider", "");
+    return provider.empty() ? "baidu" : provider;
+}
+
+TenantState::Json TenantState::clientConfigAnswer(const std::string& name, const Json& configuration)
+{
+    Json answer = configuration;
+    if (!answer.is_object() || !answer["ConfigData"].is_array())
+        return answer;
+    std::string provider = gisProvider();
+    for (auto& item : answer["ConfigData"]) {
+        std::string itemName = item.value("ConfigItemName", "");
+        if (itemName.find('#') != std::string::npos && item["FormTplId"].is_string()) {
+            Json tpl = forms->templateData(item["FormTplId"].get<std::string>());
+            if (!tpl.is_null())
+                item["FormTplData"] = tpl;
+        }
+        if (name != "签到功能配置v2" || !item["FormDatas"].is_array())
+            continue;
+        for (auto& row : item["FormDatas"]) {
+            const Json& centres = attendance["centres"];
+            auto centre = centres.find(row.value("Id", ""));
+            if (centre != centres.end() && centre->contains(provider))
+                row["签到功能配置-签到中心位置"] = (*centre)[provider];
+        }
+    }
+    return answer;
 }
 
 std::string TenantState::now() const

@@ -38,6 +38,8 @@ struct TenantState {
     Json attachments;
     Json globals;
     Json articles;
+    // The attendance fences' centres in each map service's datum (attendance.json).
+    Json attendance;
     std::map<std::string, int> passwordVersions;
     std::map<std::string, int> passwordFailures;
     std::map<std::string, Json> terminals;
@@ -74,6 +76,12 @@ struct TenantState {
     // The server's time as its answers write it, or the pinned time of a test.
     std::string now() const;
     std::string newId(const char* prefix);
+    // The client configuration as "getFullClientConfigByNameInCaptionValue" answers it: the
+    // attendance rows' fence centres in the datum of the tenant's GIS provider, and an item whose
+    // name holds "#" carrying its form's whole template, as the server configured it.
+    Json clientConfigAnswer(const std::string& name, const Json& configuration);
+    // "baidu" (also when empty) or "amap": the map service of every user of the tenant.
+    std::string gisProvider() const;
 };
 
 } // namespace devserver

@@ -37,6 +37,7 @@
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportDataLinkTarget.h"
 #include "report/query/ReportQueryConditionTable.h"
+#include "report/query/ReportQueryEditors.h"
 
 #include <cmath>
 #include <fstream>
@@ -66,52 +67,6 @@ public:
         if (auto screen = this->screen())
             screen->webViewDidFailLoad(view);
     }
-
-private:
-    std::shared_ptr<QXLandscapeReportViewController> screen() const
-    {
-        return std::static_pointer_cast<QXLandscapeReportViewController>(m_screen.lock());
-    }
-    std::weak_ptr<ViewController> m_screen;
-};
-
-// The select menu's rows: the pages of the report or the choices of a query condition.
-class QXLandscapeReportViewController::SelectMenuSource : public TableViewDataSource, public TableViewDelegate {
-public:
-    explicit SelectMenuSource(std::weak_ptr<ViewController> screen)
-        : m_screen(std::move(screen))
-    {
-    }
-    long tableViewNumberOfRowsInSection(TableView&, long) override
-    {
-        auto screen = this->screen();
-        return screen ? static_cast<long>(screen->selectMenuTexts().size()) : 0;
-    }
-    std::shared_ptr<TableViewCell> tableViewCellForRow(TableView& table, const IndexPath& indexPath) override
-    {
-        auto cell = table.dequeueReusableCell("reusePaoCell");
-        if (!cell) {
-            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "reusePaoCell");
-            cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-            cell->textLabel()->setFont(Font::systemFontOfSize(14));
-            cell->textLabel()->setTextColor(Color(104 / 255.0, 104 / 255.0, 104 / 255.0, 1));
-            cell->setBorderWidth(0.25);
-            cell->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-        }
-        auto screen = this->screen();
-        auto texts = screen ? screen->selectMenuTexts() : std::vector<std::string>();
-        size_t row = static_cast<size_t>(indexPath.row);
-        cell->textLabel()->setText(row < texts.size() ? texts[row] : std::string());
-        return cell;
-    }
-    std::optional<double> tableViewHeightForRow(TableView&, const IndexPath&) override { return rowHeight; }
-    void tableViewDidSelectRow(TableView&, const IndexPath& indexPath) override
-    {
-        if (auto screen = this->screen())
-            screen->selectMenuRow(indexPath.row);
-    }
-
-    static constexpr double rowHeight = 40;
 
 private:
     std::shared_ptr<QXLandscapeReportViewController> screen() const
@@ -319,11 +274,42 @@ std::shared_ptr<Label> QXLandscapeReportViewController::titleLabel()
 
 std::shared_ptr<TextField> QXLandscapeReportViewController::inputTextField()
 {
-    if (!m_inputTextField) {
-        m_inputTextField = QXUIFactory::textFieldWithFrame(Rect(15, 30, landscapeSize().width - 30, 28), "");
-        m_inputTextField->setTag(0);
+    return conditionEditors()->inputTextField();
+}
+
+std::shared_ptr<ReportQueryEditors> QXLandscapeReportViewController::conditionEditors()
+{
+    if (!m_conditionEditors) {
+        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto self = [weakSelf] { return std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()); };
+        ReportQueryEditors::Options options;
+        options.host = [self]() -> std::shared_ptr<View> {
+            auto screen = self();
+            return screen ? screen->view() : nullptr;
+        };
+        options.inputTop = [] { return barHeight; };
+        options.labelInset = 15;
+        options.fieldInset = 15;
+        // A list stays between the bar and the action bar.
+        options.menuTopMargin = barHeight + 5;
+        options.menuBottomMargin = actionBarHeight + 5;
+        options.dateTime = ReportQueryEditors::DateTime::PickerTime;
+        options.coverTapped = [self] {
+            if (auto screen = self())
+                screen->coverTapped();
+        };
+        options.operatorCode = [self](const std::string& label) {
+            auto screen = self();
+            return screen ? screen->dataProcessor()->operatorsMap().get(label) : Value();
+        };
+        // An edit that ends also closes the cell detail.
+        options.editEnded = [self] {
+            if (auto screen = self())
+                screen->showDetail("");
+        };
+        m_conditionEditors = ReportQueryEditors::create(std::move(options));
     }
-    return m_inputTextField;
+    return m_conditionEditors;
 }
 
 void QXLandscapeReportViewController::viewDidLoad()
@@ -657,10 +643,15 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
         break;
     case ActionPageList:
         if (pageCount() >= 2) {
-            if (!m_selectMenuView)
-                showSelectMenuViewForView(sender, 0);
-            m_selectMenuView->setTag(SelectMenuPages);
-            showSelectMenuViewForView(sender, static_cast<double>(pageCount()) * SelectMenuSource::rowHeight);
+            Value pages = Value::array();
+            for (int64_t page = 1; page <= pageCount(); ++page)
+                pages.append(Value("第 " + std::to_string(page) + " 页"));
+            selectMenuView()->setTag(SelectMenuPages);
+            std::weak_ptr<ViewController> weakSelf = weak_from_this();
+            conditionEditors()->showChoices(std::static_pointer_cast<View>(sender.shared_from_this()), pages, [weakSelf](long row, const std::string&) {
+                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                    self->selectPage(row);
+            });
         }
         break;
     case ActionFullScreenOn:
@@ -788,23 +779,10 @@ void QXLandscapeReportViewController::onSaveReport()
 
 void QXLandscapeReportViewController::beginInput(const std::string& declaration)
 {
-    Size size = landscapeSize();
-    auto field = inputTextField();
-    if (!m_inputWindow) {
-        m_inputWindow = std::make_shared<View>(Rect(0, barHeight, size.width, 60));
-        m_inputWindow->setBackgroundColor(Color::whiteColor());
-        m_inputDeclareLabel = std::make_shared<QXLabel>(Rect(15, 5, size.width - 30, 25));
-        m_inputDeclareLabel->setFont(Font::systemFontOfSize(14));
-        m_inputDeclareLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
-        m_inputWindow->addSubview(m_inputDeclareLabel);
-        m_inputWindow->addSubview(field);
-    }
-    m_inputDeclareLabel->setText(declaration);
+    // The bar stays in front of the input, since its query button finishes it.
     sureButton()->setTag(2);
-    addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
-    view()->addSubview(m_inputWindow);
+    conditionEditors()->showTextInput(declaration);
     view()->bringSubviewToFront(m_navigationBar.get());
-    field->becomeFirstResponder();
 }
 
 void QXLandscapeReportViewController::inputDone()
@@ -812,8 +790,7 @@ void QXLandscapeReportViewController::inputDone()
     auto field = inputTextField();
     if (field->tag() != 1) {
         sureButton()->setTag(1);
-        if (auto writer = m_conditionWriter)
-            writer(Value(field->text()), Value());
+        conditionEditors()->writeText();
         endEdit();
         return;
     }
@@ -839,39 +816,13 @@ void QXLandscapeReportViewController::inputDone()
 
 void QXLandscapeReportViewController::endEdit()
 {
-    if (m_coverView) {
-        m_coverView->removeFromSuperview();
-        m_coverView.reset();
-    }
-    if (m_inputTextField)
-        m_inputTextField->resignFirstResponder();
-    if (m_inputWindow)
-        m_inputWindow->removeFromSuperview();
-    if (m_selectMenuView)
-        m_selectMenuView->removeFromSuperview();
-    if (m_dateSelectWindow)
-        m_dateSelectWindow->removeFromSuperview();
-    showDetail("");
-}
-
-void QXLandscapeReportViewController::addCoverViewWithBackgroundColor(const Color& color)
-{
-    if (m_coverView)
-        m_coverView->removeFromSuperview();
-    m_coverView = std::make_shared<View>(view()->bounds());
-    m_coverView->setBackgroundColor(color);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_coverView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-            self->coverTapped();
-    }));
-    view()->addSubview(m_coverView);
+    conditionEditors()->endEdit();
 }
 
 void QXLandscapeReportViewController::coverTapped()
 {
     // A text input left without finishing it gives the query button back its role from before.
-    if (m_inputWindow && m_inputWindow->superview())
+    if (conditionEditors()->inputWindow()->superview())
         sureButton()->setTag(inputTextField()->tag() == 0 ? 1 : 0);
     endEdit();
 }
@@ -994,152 +945,59 @@ void QXLandscapeReportViewController::showGridOperatorButtons()
 void QXLandscapeReportViewController::editCondition(std::shared_ptr<View> control, const std::string& headerName, const Value& oldValue,
     int editType, const Value& dataSource, ConditionWriter writer)
 {
-    m_editingSubView = control;
-    m_conditionWriter = std::move(writer);
-    switch (editType) {
-    case EditText: {
-        auto field = inputTextField();
-        field->setText(QXCommonUtil::checkNotNull(oldValue) ? oldValue.stringValue() : std::string());
-        field->setTag(0);
-        field->setPlaceholder("");
-        beginInput("请输入 " + headerName);
-        return;
-    }
-    case EditChoice:
-        if (!dataSource.isArray() || dataSource.count() == 0 || !control)
-            return;
-        m_selectDataSource = dataSource;
-        if (!m_selectMenuView)
-            showSelectMenuViewForView(*control, 0);
-        m_selectMenuView->setTag(SelectMenuChoices);
-        showSelectMenuViewForView(*control, static_cast<double>(dataSource.count()) * SelectMenuSource::rowHeight);
-        return;
-    case EditDate:
-        showDatePickerWithDate(oldValue);
-        return;
-    default:
-        return;
+    auto editors = conditionEditors();
+    if (editType == EditChoice)
+        selectMenuView()->setTag(SelectMenuChoices);
+    editors->editCondition(control, headerName, oldValue, editType, dataSource, std::move(writer));
+    if (editType == EditText) {
+        sureButton()->setTag(2);
+        view()->bringSubviewToFront(m_navigationBar.get());
     }
 }
 
-void QXLandscapeReportViewController::showSelectMenuViewForView(View& anchorView, double height)
+std::shared_ptr<TableView> QXLandscapeReportViewController::selectMenuView()
 {
-    if (!m_selectMenuView) {
-        m_selectMenuSource = std::make_shared<SelectMenuSource>(weak_from_this());
-        m_selectMenuView = std::make_shared<TableView>(Rect(), TableViewStyle::Plain);
-        m_selectMenuView->setBackgroundColor(Color::whiteColor());
-        m_selectMenuView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        m_selectMenuView->setBorderWidth(0.5);
-        m_selectMenuView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-        m_selectMenuView->setCornerRadius(0.5);
-        m_selectMenuView->setDataSource(m_selectMenuSource);
-        m_selectMenuView->setTableDelegate(m_selectMenuSource);
-        if (height <= 0)
-            return;
-    }
-    Size size = landscapeSize();
-    Rect anchor = anchorView.superview() ? anchorView.superview()->convertRectTo(anchorView.frame(), view().get()) : anchorView.frame();
-    double roomAbove = anchor.minY() - 5 - barHeight;
-    double roomBelow = size.height - anchor.maxY() - actionBarHeight - 5;
-    Rect start(anchor.x(), roomAbove < roomBelow ? anchor.maxY() : anchor.minY(), anchor.width(), 0);
-    Rect end = roomAbove < roomBelow ? Rect(anchor.x(), anchor.maxY(), anchor.width(), std::min(height, roomBelow))
-                                     : Rect(anchor.x(), anchor.minY() - std::min(height, roomAbove), anchor.width(), std::min(height, roomAbove));
-    addCoverViewWithBackgroundColor(Color::clearColor());
-    m_selectMenuView->setFrame(start);
-    view()->addSubview(m_selectMenuView);
-    m_selectMenuView->reloadData();
-    m_selectMenuView->setContentOffset(Point(0, 0));
-    auto menu = m_selectMenuView;
-    View::animate(0.4, [menu, end] { menu->setFrame(end); });
+    return conditionEditors()->selectMenuView();
 }
 
 std::vector<std::string> QXLandscapeReportViewController::selectMenuTexts() const
 {
-    std::vector<std::string> texts;
-    if (!m_selectMenuView)
-        return texts;
-    if (m_selectMenuView->tag() == SelectMenuPages) {
-        for (int64_t page = 1; page <= pageCount(); ++page)
-            texts.push_back("第 " + std::to_string(page) + " 页");
-        return texts;
-    }
-    for (size_t i = 0; i < m_selectDataSource.count(); ++i) {
-        Value item = m_selectDataSource.at(i);
-        texts.push_back(item.isDictionary() ? item.get("Name").stringValue() : item.stringValue());
-    }
-    return texts;
+    return m_conditionEditors ? m_conditionEditors->choiceTexts() : std::vector<std::string>();
 }
 
 void QXLandscapeReportViewController::selectMenuRow(long row)
 {
-    if (!m_selectMenuView || row < 0)
-        return;
-    if (m_selectMenuView->tag() == SelectMenuPages) {
-        selectPage(row);
-        return;
-    }
-    auto texts = selectMenuTexts();
-    if (static_cast<size_t>(row) >= texts.size())
-        return;
-    Value value(texts[static_cast<size_t>(row)]);
-    Value code = dataProcessor()->operatorsMap().get(texts[static_cast<size_t>(row)]);
-    if (auto writer = m_conditionWriter)
-        writer(value, code);
-    endEdit();
+    conditionEditors()->chooseRow(row);
 }
 
 std::shared_ptr<DatePicker> QXLandscapeReportViewController::datePicker()
 {
-    if (!m_datePicker) {
-        m_datePicker = std::make_shared<DatePicker>(Rect(0, 30, landscapeSize().width, 216));
-        m_datePicker->setDatePickerMode(DatePickerMode::Date);
-        m_datePicker->setBackgroundColor(Color::whiteColor());
-    }
-    return m_datePicker;
+    return conditionEditors()->datePicker();
+}
+
+std::shared_ptr<View> QXLandscapeReportViewController::dateSelectWindow()
+{
+    return conditionEditors()->dateSelectWindow();
+}
+
+std::shared_ptr<View> QXLandscapeReportViewController::coverView() const
+{
+    return m_conditionEditors ? m_conditionEditors->coverView() : nullptr;
 }
 
 void QXLandscapeReportViewController::showDatePickerWithDate(const Value& oldValue)
 {
-    Size size = landscapeSize();
-    auto picker = datePicker();
-    if (!m_dateSelectWindow) {
-        double height = picker->frame().height() + 30;
-        m_dateSelectWindow = std::make_shared<View>(Rect(0, size.height - height, size.width, height));
-        m_dateSelectWindow->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-        auto textButton = [this](const Rect& frame, const char* title, void (QXLandscapeReportViewController::*action)()) {
-            auto button = std::make_shared<Button>(frame);
-            button->setTitle(title);
-            button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
-            button->titleLabel()->setFont(Font::systemFontOfSize(16));
-            button->setBackgroundColor(Color::clearColor());
-            std::weak_ptr<ViewController> weakSelf = weak_from_this();
-            button->addAction(ControlEventTouchUpInside, [weakSelf, action](Control&) {
-                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                    ((*self).*action)();
-            });
-            return button;
-        };
-        m_dateSelectWindow->addSubview(textButton(Rect(0, 0, 80, 30), "取消", &QXLandscapeReportViewController::cancelSelectDate));
-        m_dateSelectWindow->addSubview(textButton(Rect(size.width - 80, 0, 80, 30), "确定", &QXLandscapeReportViewController::selectDateDone));
-        m_dateSelectWindow->addSubview(picker);
-    }
-    auto day = Date::parse(oldValue.stringValue(), "yyyy-MM-dd");
-    picker->setDate(day ? *day : Date::now());
-    addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
-    view()->addSubview(m_dateSelectWindow);
+    conditionEditors()->showDatePicker(oldValue);
 }
 
 void QXLandscapeReportViewController::selectDateDone()
 {
-    Value value(datePicker()->date().format("yyyy-MM-dd'T'HH:mm:ss"));
-    if (auto writer = m_conditionWriter)
-        writer(value, Value());
-    endEdit();
+    conditionEditors()->selectDateDone();
 }
 
 void QXLandscapeReportViewController::cancelSelectDate()
 {
-    endEdit();
+    conditionEditors()->cancelSelectDate();
 }
 
 void QXLandscapeReportViewController::backAction()

@@ -12,7 +12,6 @@
 namespace qx {
 class Button;
 class DatePicker;
-struct Color;
 class TableView;
 class Label;
 class SegmentedControl;
@@ -25,6 +24,7 @@ class QXPopMenu;
 struct QXPopMenuItem;
 class QXReportDataProcessor;
 class ReportQueryConditionTable;
+class ReportQueryEditors;
 class ReportPageCommand;
 
 // One report full-screen in landscape: the grid page and, when the template has graphs, the chart
@@ -135,9 +135,9 @@ public:
     // over the choices (the dataSource list), a date the date window; the writer takes the value.
     void editCondition(std::shared_ptr<qx::View> control, const std::string& headerName, const qx::Value& oldValue, int editType,
         const qx::Value& dataSource, ConditionWriter);
-    // The select menu at an anchor view, opening down or up where there is more room.
-    void showSelectMenuViewForView(qx::View& anchor, double height);
-    std::shared_ptr<qx::TableView> selectMenuView() const { return m_selectMenuView; }
+    // The select menu (the shared editors' choice list), opening down or up from its anchor where
+    // there is more room.
+    std::shared_ptr<qx::TableView> selectMenuView();
     // The rows the select menu shows (pages or choices) and choosing one of them.
     std::vector<std::string> selectMenuTexts() const;
     void selectMenuRow(long row);
@@ -146,9 +146,9 @@ public:
     void selectDateDone();
     void cancelSelectDate();
     std::shared_ptr<qx::DatePicker> datePicker();
-    std::shared_ptr<qx::View> dateSelectWindow() const { return m_dateSelectWindow; }
+    std::shared_ptr<qx::View> dateSelectWindow();
     // The cover under the text input, the select menu and the date window, or none.
-    std::shared_ptr<qx::View> coverView() const { return m_coverView; }
+    std::shared_ptr<qx::View> coverView() const;
     // The query button (sureButton): opens the query panel (tag 0), runs the query (tag 1) or
     // finishes a text input (tag 2).
     void onSureButtonClicked();
@@ -185,7 +185,9 @@ private:
     void updatePagingButtons();
     void showProgress();
     void beginInput(const std::string& declaration);
-    void addCoverViewWithBackgroundColor(const qx::Color&);
+    // The condition editors, shared with the portrait query sheet: over this view, the text input
+    // under the bar (finished by the bar's button), a chosen date at the picker's time.
+    std::shared_ptr<ReportQueryEditors> conditionEditors();
     void coverTapped();
     void hideProgress();
 
@@ -203,19 +205,10 @@ private:
     qx::Value m_currentGraphId;
     std::vector<std::shared_ptr<QXPopMenuItem>> m_menuItems;
     std::weak_ptr<QXPopMenu> m_columnMenu;
-    class SelectMenuSource;
-    std::shared_ptr<SelectMenuSource> m_selectMenuSource;
-    std::shared_ptr<qx::TableView> m_selectMenuView;
     std::shared_ptr<qx::TableView> m_conditionInputView;
     std::shared_ptr<ReportQueryConditionTable> m_conditionTable;
+    std::shared_ptr<ReportQueryEditors> m_conditionEditors;
     bool m_conditionInputShown { false };
-    qx::Value m_selectDataSource;
-    std::shared_ptr<qx::View> m_coverView;
-    std::shared_ptr<qx::View> m_dateSelectWindow;
-    std::shared_ptr<qx::DatePicker> m_datePicker;
-    std::shared_ptr<qx::Label> m_inputDeclareLabel;
-    std::weak_ptr<qx::View> m_editingSubView;
-    ConditionWriter m_conditionWriter;
     std::optional<std::string> m_detailText;
 
     std::shared_ptr<qx::WebView> m_reportWebView;
@@ -232,8 +225,6 @@ private:
     std::shared_ptr<qx::Label> m_pagesLabel;
     std::shared_ptr<qx::Label> m_titleLabel;
     std::shared_ptr<qx::View> m_navigationBar;
-    std::shared_ptr<qx::View> m_inputWindow;
-    std::shared_ptr<qx::TextField> m_inputTextField;
     std::shared_ptr<qx::View> m_cellDetailView;
     std::shared_ptr<qx::TextView> m_cellDetailsTextView;
 };

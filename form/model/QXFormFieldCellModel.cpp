@@ -4,6 +4,7 @@
 
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "form/model/QXSubFormLineBuilder.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXSessionState.h"
 #include "platform/base/Log.h"
@@ -187,79 +188,17 @@ void QXFormFieldCellModel::setListFieldValueInBackThread(const Value& value)
 
 void QXFormFieldCellModel::setListFieldValue(const Value& value)
 {
-    buildLines(value, Value(), false);
+    QXSubFormLineBuilder(*this).build(value, Value(), false);
 }
 
 void QXFormFieldCellModel::setListFieldCellValue(const Value& lines, const Value& roleAction)
 {
-    buildLines(lines, roleAction, true);
+    QXSubFormLineBuilder(*this).build(lines, roleAction, true);
 }
 
 void QXFormFieldCellModel::setListFieldCellValue(const Value& lines, const Value& roleAction, LinesBuiltApart* builtApart)
 {
-    buildLines(lines, roleAction, true, builtApart);
-}
-
-std::shared_ptr<QXFormFieldCellModel> QXFormFieldCellModel::makeLinesStandIn() const
-{
-    // Copies of what a line reads of its list field. The values are shared, not copied: none of them
-    // is changed in place once the form is packaged. The stand-in has no table: the lines' fields
-    // join the form's table when the field adopts them.
-    auto standIn = std::make_shared<QXFormFieldCellModel>();
-    standIn->m_buildsLinesApart = true;
-    standIn->m_Id = m_Id;
-    standIn->m_entityFormId = m_entityFormId;
-    standIn->m_controlTypes = m_controlTypes;
-    standIn->m_controlNameHash = m_controlNameHash;
-    standIn->m_expression = m_expression;
-    standIn->m_expressionArray = m_expressionArray;
-    standIn->m_subEntityFormDic = m_subEntityFormDic;
-    standIn->m_subFormLineHeight = m_subFormLineHeight;
-    standIn->m_formInstanceId = m_formInstanceId;
-    standIn->m_isHaveSetValue = m_isHaveSetValue;
-    standIn->m_mySU = m_mySU;
-    standIn->m_myR = m_myR;
-    standIn->m_myU = m_myU;
-    standIn->m_myC = m_myC;
-    standIn->m_myD = m_myD;
-    return standIn;
-}
-
-void QXFormFieldCellModel::LinesBuiltApart::buildApart()
-{
-    // The records and lines as buildLines makes them for the same branch.
-    replacing = standIn->m_isHaveSetValue;
-    mySU = standIn->m_mySU;
-    myU = standIn->m_myU;
-    try {
-        if (replacing) {
-            Value list = lines.isArray() ? lines : Value::array();
-            for (size_t i = 0; i < list.count(); ++i) {
-                Value line = list.at(i).isDictionary() ? list.at(i).copy() : Value::dictionary();
-                line.set("Id", qx::UUID::createString());
-                line.set("OrderIndex", static_cast<int64_t>(i));
-                line.set("Action", "create");
-                built.push_back(QXSubFormCellModel::create(line, Value(), standIn, true, false));
-            }
-        } else if (lines.isArray()) {
-            Value rights = Value::dictionary();
-            for (auto& entry : roleAction.items()) {
-                if (entry.isDictionary() && QXCommonUtil::checkNotNull(entry.get("Id")))
-                    rights.set(entry.get("Id").stringValue(), entry);
-            }
-            for (size_t i = 0; i < lines.count(); ++i) {
-                Value line = lines.at(i).isDictionary() ? lines.at(i).copy() : Value::dictionary();
-                line.set("Action", "ignore");
-                line.set("OrderIndex", static_cast<int64_t>(i));
-                built.push_back(QXSubFormCellModel::create(line, rights, standIn, false, false));
-            }
-        }
-    } catch (...) {
-        // The field builds its lines in place instead, as it does when nothing was built apart.
-        qx::Log::caughtException("the lines of list field " + standIn->m_Id.description() + " built apart");
-        failed = true;
-        built.clear();
-    }
+    QXSubFormLineBuilder(*this).build(lines, roleAction, true, builtApart);
 }
 
 void QXFormFieldCellModel::appendLineRecord(const Value& record)
@@ -268,125 +207,6 @@ void QXFormFieldCellModel::appendLineRecord(const Value& record)
         m_value = Value::array();
     if (!record.isNone())
         m_value.append(record);
-}
-
-void QXFormFieldCellModel::buildLines(const Value& lines, const Value& roleAction, bool isCell, LinesBuiltApart* builtApart)
-{
-    try {
-        // Lines built apart serve only the branch and the rights they were built for.
-        if (builtApart
-            && (builtApart->failed || !isCell || builtApart->replacing != m_isHaveSetValue
-                || (!builtApart->replacing && (builtApart->mySU != m_mySU || builtApart->myU != m_myU))))
-            builtApart = nullptr;
-        size_t nextBuilt = 0;
-        double accumulated = 60;
-        m_height = 60;
-        m_totalSubFormLines = 0;
-        Value newValue = Value::array();
-        std::vector<std::shared_ptr<QXSubFormCellModel>> newLines;
-        std::vector<std::shared_ptr<QXSubFormCellModel>> deletedLines;
-        bool isCopy = false;
-        auto self = shared_from_this();
-
-        auto countLine = [&](const std::shared_ptr<QXSubFormCellModel>& line) {
-            ++m_totalSubFormLines;
-            if (m_totalSubFormLines <= 20)
-                accumulated += line->height() + 10;
-            newLines.push_back(line);
-        };
-        // The line of the record: made here, or the next one built apart, which joins this field and
-        // the form's table now. The record is the dictionary the line holds.
-        auto makeLine = [&](Value& record, const Value& rights, bool isCreatedByReferenced) {
-            if (!builtApart)
-                return QXSubFormCellModel::create(record, rights, self, isCreatedByReferenced, false);
-            auto line = builtApart->built.at(nextBuilt++);
-            line->joinListField(self, &builtApart->replaced);
-            record = line->dataDic();
-            return line;
-        };
-        auto createLines = [&](const Value& list) {
-            for (size_t i = 0; i < list.count(); ++i) {
-                Value line;
-                if (!builtApart) {
-                    line = list.at(i).isDictionary() ? list.at(i).copy() : Value::dictionary();
-                    line.set("Id", qx::UUID::createString());
-                    line.set("OrderIndex", static_cast<int64_t>(i));
-                    line.set("Action", "create");
-                }
-                auto made = makeLine(line, Value(), true);
-                newValue.append(line);
-                countLine(made);
-                postReloadTableView();
-            }
-            isCopy = true;
-        };
-
-        if (m_isHaveSetValue) {
-            // Each line's own delete action moves or removes it, so the lines to delete come from a
-            // copy taken before the first deletion. A stored line deleted earlier waits among the lines
-            // for the save; it is deleted once only.
-            auto oldLines = subFormLines();
-            for (auto& line : oldLines) {
-                if (!line->isDeleted())
-                    line->changeSubFormAction(1);
-            }
-            // The stored lines now marked "delete" must reach the server with the next save, or the
-            // replaced lines would stay there beside the new ones; they wait after the new lines.
-            for (auto& line : subFormLines()) {
-                if (line->isDeleted())
-                    deletedLines.push_back(line);
-            }
-            m_totalSubFormLines = 0;
-            m_height = 60;
-            createLines(lines.isArray() ? lines : Value::array());
-            setIsModify(true);
-        } else {
-            m_isHaveSetValue = true;
-            if (isCell && lines.isArray()) {
-                Value rights = Value::dictionary();
-                if (!builtApart) {
-                    for (auto& entry : roleAction.items()) {
-                        if (entry.isDictionary() && QXCommonUtil::checkNotNull(entry.get("Id")))
-                            rights.set(entry.get("Id").stringValue(), entry);
-                    }
-                }
-                for (size_t i = 0; i < lines.count(); ++i) {
-                    Value line;
-                    if (!builtApart) {
-                        line = lines.at(i).isDictionary() ? lines.at(i).copy() : Value::dictionary();
-                        line.set("Action", "ignore");
-                        line.set("OrderIndex", static_cast<int64_t>(i));
-                    }
-                    auto made = makeLine(line, rights, false);
-                    newValue.append(line);
-                    countLine(made);
-                    postReloadTableView();
-                }
-            } else if (lines.isArray() && !isCell) {
-                createLines(lines);
-                setIsModify(true);
-            }
-        }
-        if (m_totalSubFormLines >= 1 && m_totalSubFormLines <= 20)
-            accumulated += 20;
-        else if (m_totalSubFormLines > 20)
-            accumulated += 80;
-        m_height = accumulated;
-        m_value = newValue;
-        newLines.insert(newLines.end(), deletedLines.begin(), deletedLines.end());
-        if (builtApart) {
-            for (auto& line : subFormLinesInPlace())
-                builtApart->replaced.push_back(line);
-        }
-        setSubFormLines(std::move(newLines));
-        countSubFormFieldsUsePassiveRule(isCopy, isCopy ? m_passiveMessageModel : nullptr, isCopy);
-        postReloadTableView();
-        m_passiveMessageModel = nullptr;
-        m_isReceiver = false;
-    } catch (...) {
-        // An unexpected line shape ends the build; the earlier lines and value stay.
-        qx::Log::caughtException("the lines of list field " + m_Id.description());
-    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldMap.h"
+#include "form/model/QXSubFormLineBuilder.h"
 #include "form/model/QXSubFormRecord.h"
 #include "foundation/QXBaseModel.h"
 
@@ -63,30 +64,10 @@ public:
     // A loaded instance cell of a list field: its lines and its per-column rights.
     void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction);
 
-    // The lines of a loaded list cell built apart from the form, off the main queue, while the form
-    // is shown. makeLinesStandIn() (main queue) copies what the lines read of this field into a
-    // stand-in that the fill then brings to the state it gives the field; buildApart() (any queue,
-    // inside a background build) makes the lines under the stand-in, touching nothing the main queue
-    // can reach; setListFieldCellValue(..., &lines) on the main queue adopts them as the lines of this
-    // field, as if it had built them there, or builds them there after all when the field is no longer
-    // in the state they were built for.
-    struct LinesBuiltApart {
-        std::shared_ptr<QXFormFieldCellModel> standIn;
-        qx::Value lines;
-        qx::Value roleAction;
-        // The branch the lines were built for: a field that had a value replaces its lines.
-        bool replacing { false };
-        bool mySU { false };
-        bool myU { false };
-        std::vector<std::shared_ptr<QXSubFormCellModel>> built;
-        bool failed { false };
-        // The lines and line fields that the adopted ones replaced, for the fill to release off the
-        // main queue: their teardown costs as much as the adoption.
-        std::vector<std::shared_ptr<void>> replaced;
-
-        void buildApart();
-    };
-    std::shared_ptr<QXFormFieldCellModel> makeLinesStandIn() const;
+    // The lines of a loaded list cell built apart from the form, off the main queue, for a later fill
+    // (see QXSubFormLineBuilder): the overload with `builtApart` adopts them on the main queue.
+    using LinesBuiltApart = QXSubFormLineBuilder::LinesBuiltApart;
+    std::shared_ptr<QXFormFieldCellModel> makeLinesStandIn() const { return QXSubFormLineBuilder::makeStandIn(*this); }
     bool buildsLinesApart() const { return m_buildsLinesApart; }
     void setListFieldCellValue(const qx::Value& lines, const qx::Value& roleAction, LinesBuiltApart* builtApart);
     // A field of a line built apart takes its place in the form's table as a new line's field does.
@@ -310,6 +291,7 @@ public:
     enum class RuleSlot { dataSource, autoFillValue, autoFillFormulation, productProperty };
 
 private:
+    friend class QXSubFormLineBuilder;
     using RuleWork = void (QXFormFieldCellModel::*)(const PassiveMessage&);
     bool acceptsRuleMessage(const PassiveMessage&) const;
     void receiveRuleMessage(RuleSlot, const PassiveMessage&, double delay, bool isController, RuleWork);
@@ -323,13 +305,11 @@ private:
     void applyProductProperties(const PassiveMessage&);
     void sendProductProperty();
     void lookUpProductNumberWithMessage(const PassiveMessage&);
-    void setDefaultLines();
     std::shared_ptr<QXFormFieldCellModel> listFieldOfColumn() const;
     bool setComputedValue(const qx::Value& result, int depth);
     void adjustListDisplayForColumn(bool hidden);
     void storeHeightIfChanged(double);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
-    void buildLines(const qx::Value& lines, const qx::Value& roleAction, bool isCell, LinesBuiltApart* builtApart = nullptr);
     bool hasDataSourceController() const;
     void registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller);
     void setErrorValue(bool);

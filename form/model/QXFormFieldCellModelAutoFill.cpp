@@ -6,6 +6,7 @@
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "form/model/QXSubFormLineBuilder.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXDataService.h"
 #include "net/QXSessionState.h"
@@ -63,7 +64,7 @@ void QXFormFieldCellModel::autoFillDefaultValue()
         m_isHaveSetValue = true;
         if (controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_defaultValue)) {
             if (controlType() == QXControlTypeList)
-                setDefaultLines();
+                QXSubFormLineBuilder(*this).buildDefaultLines();
             else
                 setValue(Value(m_defaultValue.description()));
         }
@@ -139,48 +140,6 @@ std::string QXFormFieldCellModel::dateItemText(int code, double seconds)
         break;
     }
     return text;
-}
-
-void QXFormFieldCellModel::setDefaultLines()
-{
-    Value lines = Value::fromJSON(replaceAll(m_defaultValue.stringValue(), "\n", ""));
-    if (!lines.isArray() || lines.empty()) {
-        m_defaultValue = Value();
-        return;
-    }
-    Value columns = m_subEntityFormDic && m_subEntityFormDic->subFormTemplate ? m_subEntityFormDic->subFormTemplate->fields() : Value::array();
-    auto self = shared_from_this();
-    setSubFormLines({});
-    m_value = Value::array();
-    m_totalSubFormLines = 0;
-    m_height = 60;
-    // Every cell of every line joins the form's field map: room for them all at once spares the map
-    // growing step by step through a long list.
-    if (auto map = formDicWithFieldId())
-        map->reserve(map->size() + lines.count() * columns.count());
-    for (size_t i = 0; i < lines.count(); ++i) {
-        Value values = lines.at(i);
-        if (!values.isArray())
-            throw std::runtime_error("a default line is not a list");
-        Value record = Value::dictionary({ { "Id", qx::UUID::createString() }, { "OrderIndex", static_cast<int64_t>(i) }, { "Action", "create" } });
-        for (size_t j = 0; j < values.count() && j < columns.count(); ++j)
-            record.set(columns.at(j).get("FieldName").stringValue(), values.at(j));
-        m_value.append(record);
-        auto line = QXSubFormCellModel::create(record, Value(), self, true, false);
-        ++m_totalSubFormLines;
-        if (m_totalSubFormLines <= 20)
-            m_height += line->height() + 10;
-        // Stored as it goes, so lines already made stay when a later one is malformed.
-        appendSubFormLine(std::move(line));
-    }
-    if (m_totalSubFormLines >= 1 && m_totalSubFormLines <= 20)
-        m_height += 20;
-    else if (m_totalSubFormLines > 20)
-        m_height += 80;
-    setIsModify(true);
-    // The summaries follow the lines, as they do whenever a list's lines change.
-    countSubFormFieldsUsePassiveRule(true, nullptr, false);
-    postReloadTableView();
 }
 
 void QXFormFieldCellModel::checkAutoFillTitel()

@@ -80,6 +80,13 @@ void NotificationCenter::removeObserver(ObserverToken token)
     // reference until it is done.
 }
 
+Subscription NotificationCenter::subscribe(std::string name, Handler handler, const void* sender)
+{
+    ObserverToken token = addObserver(std::move(name), std::move(handler), sender);
+    // A pointer and a token: small enough for the function to hold without an allocation.
+    return Subscription([this, token] { removeObserver(token); });
+}
+
 size_t NotificationCenter::observerCount() const
 {
     std::lock_guard lock(m_mutex);

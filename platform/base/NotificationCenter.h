@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Notification.h"
+#include "platform/base/Subscription.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,9 @@ public:
     // sender's posts.
     ObserverToken addObserver(std::string name, Handler, const void* sender = nullptr);
     void removeObserver(ObserverToken);
+    // addObserver whose registration ends with the subscription it answers. The centre must outlive
+    // the subscription (the default centre lives as long as the process).
+    [[nodiscard]] Subscription subscribe(std::string name, Handler, const void* sender = nullptr);
     size_t observerCount() const;
 
     void post(Notification);

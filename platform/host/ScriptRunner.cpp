@@ -4,6 +4,7 @@
 #include "platform/base/Value.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/WindowStack.h"
+#include "platform/maps/LocationDevice.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -284,6 +285,12 @@ namespace {
             command.text = args[0].text;
             return std::nullopt;
         }
+        if (command.name == "location") {
+            if (args.size() != 1 || args[0].quoted || args[0].text.empty())
+                return usage("LATITUDE,LONGITUDE in degrees, or fail");
+            command.text = args[0].text;
+            return std::nullopt;
+        }
         if (command.name == "push") {
             if (args.size() != 1 || !args[0].quoted)
                 return usage("the notification's payload as JSON in quotes");
@@ -311,7 +318,7 @@ namespace {
         }
         return "unknown command " + quote(command.name)
             + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, push, token, expect, absent, waitfor)";
+              "app, location, push, token, expect, absent, waitfor)";
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.
@@ -404,6 +411,7 @@ std::string ScriptRunner::commandSummary()
            "  dump                      write the view tree\n"
            "  analytics                 write the analytics events recorded so far\n"
            "  app active|inactive|background|terminate   move the application to that state\n"
+           "  location LAT,LON|fail     move the device there (GPS degrees), or make it find no position\n"
            "  push \"{...}\"               deliver a remote notification with the JSON payload\n"
            "  token HEX                 deliver the push service's device token\n"
            "  # ...                     a comment\n";
@@ -527,6 +535,11 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             else
                 application.moveTo(command.text == "active" ? ApplicationState::State::Active : command.text == "inactive" ? ApplicationState::State::Inactive
                                                                                                                            : ApplicationState::State::Background);
+            m_host.runUntilIdle();
+        } else if (name == "location") {
+            std::string error;
+            if (!LocationDevice::shared().applySetting(command.text, &error))
+                return fail(command.line, "location: " + error);
             m_host.runUntilIdle();
         } else if (name == "push") {
             std::string error;

@@ -29,6 +29,8 @@ class HeadlessHost;
 //   analytics             the analytics events recorded so far written to the output, one a line:
 //                         event NAME {"attribute":"value",...}
 //   app background        the application moved to active, inactive or background, or terminated
+//   location 31.23,121.47 the device moved to that position (GPS degrees); "location fail" makes
+//                         it find none
 //   push "{...}"          a remote notification arriving with the JSON payload
 //   token 0aff0102        the push service's device token arriving, in hexadecimal
 //   expect "已登录"        fails unless a view in sight shows a text containing this one

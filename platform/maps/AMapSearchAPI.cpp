@@ -60,6 +60,8 @@ void AMapSearchAPI::fail(std::shared_ptr<AMapSearchObject> request, int code, co
 
 void AMapSearchAPI::answerLater(std::shared_ptr<AMapSearchObject> request, std::function<void(qx::Geocoder&)> answer)
 {
+    if (qx::Geocoder::shared().isRefusing())
+        return fail(request, refusedError, "The search service refuses the request.");
     qx::Geocoder::shared().answerAfterLatency(m_alive, [this, request, answer = std::move(answer)](qx::Geocoder& geocoder) {
         if (geocoder.isFailing())
             return fail(request, networkError, "The search service cannot be reached.");

@@ -14,13 +14,14 @@ class Geocoder;
 class AMapSearchDelegate;
 
 // The AMap search kit, in its datum (GCJ-02), answering from the shared Geocoder after its
-// latency. A request without a usable position or address, or sent while the service fails,
-// ends in AMapSearchRequest:didFailWithError:. Answers reach the delegate set when they arrive,
+// latency. A request without a usable position or address, or sent while the service fails or
+// refuses, ends in AMapSearchRequest:didFailWithError:. Answers reach the delegate set when they arrive,
 // and never after the search object is gone.
 class AMapSearchAPI {
 public:
     static constexpr int invalidParameterError = 1;
     static constexpr int networkError = 2;
+    static constexpr int refusedError = 3;
 
     AMapSearchAPI();
     virtual ~AMapSearchAPI() = default;

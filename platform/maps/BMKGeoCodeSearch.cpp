@@ -37,6 +37,8 @@ bool BMKGeoCodeSearch::reverseGeoCode(const BMKReverseGeoCodeOption& option)
     qx::MapKitCallLog::shared().record("BMKGeoCodeSearch reverseGeoCode " + describe(option.reverseGeoPoint));
     if (!isSendable(option.reverseGeoPoint))
         return false;
+    if (qx::Geocoder::shared().isRefusing())
+        return false;
     qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKReverseGeoCodeResult result;
         int errorCode = BMKSearchNoError;
@@ -63,6 +65,8 @@ bool BMKGeoCodeSearch::geoCode(const BMKGeoCodeSearchOption& option)
 {
     qx::MapKitCallLog::shared().record("BMKGeoCodeSearch geoCode city=" + option.city + " address=" + option.address);
     if (option.address.empty())
+        return false;
+    if (qx::Geocoder::shared().isRefusing())
         return false;
     qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKGeoCodeResult result;

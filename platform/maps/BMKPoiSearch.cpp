@@ -21,6 +21,8 @@ bool BMKPoiSearch::poiSearchNearBy(const BMKNearbySearchOption& option)
     qx::MapKitCallLog::shared().record(line + option.keyword);
     if (!option.location.isValid() || option.radius <= 0 || option.pageCapacity <= 0 || option.pageIndex < 0)
         return false;
+    if (qx::Geocoder::shared().isRefusing())
+        return false;
     qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKPoiResult result;
         int errorCode = BMKSearchNoError;

@@ -22,6 +22,8 @@ bool BMKRouteSearch::drivingSearch(const BMKDrivingRoutePlanOption& option)
     qx::MapKitCallLog::shared().record(line);
     if (!option.from.pt.isValid() || !option.to.pt.isValid())
         return false;
+    if (qx::Geocoder::shared().isRefusing())
+        return false;
     qx::Geocoder::shared().answerAfterLatency(m_alive, [this, option](qx::Geocoder& geocoder) {
         BMKDrivingRouteResult result;
         int errorCode = BMKSearchNoError;

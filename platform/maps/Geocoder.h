@@ -19,7 +19,7 @@ class Geocoder {
 public:
     static Geocoder& shared();
 
-    // The built-in gazetteer (a few places in central Shanghai and Beijing), no failure, 0.1 s.
+    // The built-in gazetteer, no failure and no refusal, 0.1 s.
     void reset();
 
     const std::vector<Place>& places() const { return m_places; }
@@ -36,6 +36,10 @@ public:
     // then: how the map kits deliver the answers of their searches.
     void answerAfterLatency(std::weak_ptr<bool> alive, std::function<void(Geocoder&)> answer);
     void setFailing(bool failing) { m_failing = failing; }
+    // While the service refuses, a kit will not send a search at all: the Baidu kit's calls answer
+    // NO, and the AMap kit fails the request at once with its refusal code.
+    bool isRefusing() const { return m_refusing; }
+    void setRefusing(bool refusing) { m_refusing = refusing; }
 
     // The place named by an address in a city (an empty city matches any): the first whose full
     // address, street address or name holds the text, or whose street address the text holds.
@@ -65,6 +69,7 @@ private:
     std::vector<Place> m_places;
     double m_latency { 0.1 };
     bool m_failing { false };
+    bool m_refusing { false };
 };
 
 } // namespace qx

@@ -25,6 +25,7 @@ void LocationDevice::reset()
     m_answer = AuthorizationStatus::AuthorizedWhenInUse;
     m_requestCount = 0;
     m_current.reset();
+    m_standingFailure.reset();
     m_track.clear();
 }
 
@@ -95,6 +96,7 @@ void LocationDevice::setLocation(Location location)
     if (!location.timestamp)
         location.timestamp = Clock::current().now();
     m_current = location;
+    m_standingFailure.reset();
     RunLoop::main().post([this, location] {
         for (auto& manager : liveManagers())
             manager->deviceDidUpdateLocation(location);
@@ -147,6 +149,14 @@ void LocationDevice::playNextTrackPoint()
         setCoordinate(point.coordinate, point.horizontalAccuracy);
         playNextTrackPoint();
     });
+}
+
+void LocationDevice::setFailing(const LocationError& error)
+{
+    stopTrack();
+    m_current.reset();
+    m_standingFailure = error;
+    failWithError(error);
 }
 
 namespace {
@@ -203,6 +213,27 @@ std::optional<std::vector<LocationDevice::TrackPoint>> LocationDevice::parseTrac
         track.push_back(point);
     }
     return track;
+}
+
+bool LocationDevice::applySetting(std::string_view setting, std::string* error)
+{
+    if (setting == "fail") {
+        setFailing({ LocationError::Code::LocationUnknown, "No position can be had." });
+        return true;
+    }
+    auto comma = setting.find(',');
+    std::optional<double> latitude = comma == std::string_view::npos ? std::nullopt : parseNumber(setting.substr(0, comma));
+    std::optional<double> longitude = comma == std::string_view::npos ? std::nullopt : parseNumber(setting.substr(comma + 1));
+    if (!latitude || !longitude || !LocationCoordinate2D { *latitude, *longitude }.isValid()) {
+        if (error)
+            *error = "expected \"LATITUDE,LONGITUDE\" in degrees or \"fail\", got \"" + std::string(setting) + "\"";
+        return false;
+    }
+    stopTrack();
+    if (m_status == AuthorizationStatus::NotDetermined)
+        setAuthorizationStatus(AuthorizationStatus::AuthorizedWhenInUse);
+    setCoordinate({ *latitude, *longitude });
+    return true;
 }
 
 std::optional<std::vector<LocationDevice::TrackPoint>> LocationDevice::loadTrack(const std::filesystem::path& path, std::string* error)

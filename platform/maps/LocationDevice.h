@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -41,6 +42,16 @@ public:
     std::optional<Location> currentLocation() const { return m_current; }
     // Tells every updating manager that no position can be had.
     void failWithError(const LocationError&);
+    // Loses the position for good: every updating manager hears the failure now, and every manager
+    // that starts later hears it instead of a fix, until a new position is set.
+    void setFailing(const LocationError&);
+    bool isFailing() const { return m_standingFailure.has_value(); }
+    std::optional<LocationError> standingFailure() const { return m_standingFailure; }
+
+    // Where a development run or a walk puts the device, as text: "LATITUDE,LONGITUDE" (GPS
+    // degrees) grants the permission when it was not yet asked for and moves the device there;
+    // "fail" makes it fail as setFailing does. Anything else changes nothing and gives an error.
+    bool applySetting(std::string_view setting, std::string* error = nullptr);
 
     // A track: positions that follow each other after the given delays on the clock.
     struct TrackPoint {
@@ -71,6 +82,7 @@ private:
     AuthorizationStatus m_answer { AuthorizationStatus::AuthorizedWhenInUse };
     int m_requestCount { 0 };
     std::optional<Location> m_current;
+    std::optional<LocationError> m_standingFailure;
     std::vector<std::weak_ptr<LocationManager>> m_managers;
     std::vector<TrackPoint> m_track;
     size_t m_trackIndex { 0 };

@@ -78,6 +78,10 @@ void LocationManager::stopUpdatingLocation()
 
 void LocationManager::deliverCurrentLocation()
 {
+    if (auto failure = LocationDevice::shared().standingFailure()) {
+        deviceDidFail(*failure);
+        return;
+    }
     if (auto current = LocationDevice::shared().currentLocation())
         deviceDidUpdateLocation(*current);
 }

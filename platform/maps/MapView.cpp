@@ -8,6 +8,7 @@
 #include "platform/maps/MapCalloutView.h"
 #include "platform/maps/MapOverlay.h"
 #include "platform/maps/MapOverlayRenderer.h"
+#include "platform/maps/RegionOutlines.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -24,6 +25,11 @@ namespace {
     const Color accuracyColor = Color::fromRGB255(30, 130, 240, 0.15);
     const Color placeDotColor = Color::fromRGB255(150, 140, 125);
     const Color placeTextColor = Color::fromRGB255(110, 100, 90);
+    const Color seaColor = Color::fromRGB255(170, 211, 223);
+    const Color provinceBorderColor = Color::fromRGB255(150, 125, 160);
+    const Color cityBorderColor = Color::fromRGB255(185, 170, 185);
+    const Color provinceNameColor = Color::fromRGB255(90, 80, 100);
+    const Color cityNameColor = Color::fromRGB255(120, 110, 120);
     // How near a place's dot a tap must land to count as a tap on the place, in points.
     constexpr double placeTapTolerance = 12;
     // Views are kept for annotations a little outside the bounds, so a short drag does not make and
@@ -550,8 +556,126 @@ Rect MapView::paintExtent() const
     return unboundedExtent();
 }
 
+void MapView::projectOutlines() const
+{
+    m_outlinesProjected = true;
+    auto project = [this](const std::vector<RegionOutlines::Region>& regions, std::vector<ProjectedRegion>& shapes) {
+        shapes.clear();
+        shapes.reserve(regions.size());
+        for (auto& region : regions) {
+            ProjectedRegion shape;
+            shape.name = region.name;
+            shape.label = MapGeometry::mapPointForCoordinate(coordinateFromGPS(region.center));
+            std::vector<MapPoint> all;
+            for (auto& ring : region.rings) {
+                std::vector<MapPoint> points;
+                points.reserve(ring.size());
+                for (auto& coordinate : ring)
+                    points.push_back(MapGeometry::mapPointForCoordinate(coordinateFromGPS(coordinate)));
+                all.insert(all.end(), points.begin(), points.end());
+                shape.rings.push_back(std::move(points));
+            }
+            shape.bounds = MapGeometry::boundingMapRect(all);
+            shapes.push_back(std::move(shape));
+        }
+    };
+    auto& outlines = RegionOutlines::shared();
+    project(outlines.provinces(), m_provinceShapes);
+    project(outlines.cities(), m_cityShapes);
+}
+
+std::string MapView::regionCaption() const
+{
+    // The outlines are in GPS degrees; the centre goes back there through the map's datum, which is
+    // near enough for naming a city.
+    auto& outlines = RegionOutlines::shared();
+    LocationCoordinate2D offset = coordinateFromGPS(m_center);
+    LocationCoordinate2D gps { 2 * m_center.latitude - offset.latitude, 2 * m_center.longitude - offset.longitude };
+    auto* province = outlines.provinceAt(gps);
+    if (!province)
+        return {};
+    auto* city = outlines.cityAt(gps);
+    return city ? city->name + " · " + province->name : province->name;
+}
+
+void MapView::drawBaseMap(GraphicsContext& context, const Rect& bounds)
+{
+    if (!m_outlinesProjected)
+        projectOutlines();
+    if (m_provinceShapes.empty())
+        return;
+    MapRect visible = visibleMapRect().standardized();
+    auto tracePath = [&](const ProjectedRegion& shape) {
+        context.beginPath();
+        for (auto& ring : shape.rings) {
+            context.moveTo(pointForMapPoint(ring.front()));
+            for (size_t index = 1; index < ring.size(); ++index)
+                context.addLineTo(pointForMapPoint(ring[index]));
+            context.closePath();
+        }
+    };
+
+    context.save();
+    context.fillRect(bounds, seaColor);
+    context.setFillColor(mapBackgroundColor);
+    for (auto& shape : m_provinceShapes) {
+        if (!shape.bounds.intersects(visible))
+            continue;
+        tracePath(shape);
+        context.fillPath(FillRule::EvenOdd);
+    }
+    if (m_zoomLevel >= cityOutlineMinimumZoom) {
+        context.setStrokeColor(cityBorderColor);
+        context.setLineWidth(0.8);
+        context.setLineDash({ 4, 3 });
+        for (auto& shape : m_cityShapes) {
+            if (!shape.bounds.intersects(visible))
+                continue;
+            tracePath(shape);
+            context.strokePath();
+        }
+    }
+    context.setStrokeColor(provinceBorderColor);
+    context.setLineWidth(1.2);
+    context.setLineDash({ 6, 3 });
+    for (auto& shape : m_provinceShapes) {
+        if (!shape.bounds.intersects(visible))
+            continue;
+        tracePath(shape);
+        context.strokePath();
+    }
+    context.restore();
+
+    auto writeNames = [&](const std::vector<ProjectedRegion>& shapes, double size, const Color& color) {
+        TextStyle style;
+        style.font = Font::systemFontOfSize(size);
+        style.color = color;
+        for (auto& shape : shapes) {
+            if (!visible.contains(shape.label))
+                continue;
+            Point point = pointForMapPoint(shape.label);
+            TextLayout text(shape.name, style);
+            Size textSize = text.size();
+            context.drawText(text, { point.x - textSize.width / 2, point.y - textSize.height / 2, textSize.width, textSize.height });
+        }
+    };
+    if (m_zoomLevel < cityNameMinimumZoom)
+        writeNames(m_provinceShapes, 12, provinceNameColor);
+    else if (m_zoomLevel < regionCaptionMinimumZoom)
+        writeNames(m_cityShapes, 12, cityNameColor);
+    else if (auto caption = regionCaption(); !caption.empty()) {
+        TextStyle style;
+        style.font = Font::systemFontOfSize(11);
+        style.color = cityNameColor;
+        TextLayout text(caption, style);
+        Size textSize = text.size();
+        context.drawText(text, { bounds.minX() + 8, bounds.minY() + 6, textSize.width, textSize.height });
+    }
+}
+
 void MapView::draw(GraphicsContext& context, const Rect& bounds)
 {
+    drawBaseMap(context, bounds);
     // The tile grid: 256 points a tile at whole zoom levels, growing until the next level.
     double tileSize = 256 * std::exp2(m_zoomLevel - std::floor(m_zoomLevel));
     MapPoint topLeft = mapPointForPoint(bounds.origin);

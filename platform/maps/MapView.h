@@ -20,7 +20,11 @@ class TapGestureRecognizer;
 
 // A map of the world in one kit's datum, shown around a centre coordinate at a zoom level: at
 // level z one screen point spans 2^(20 − z) map points. No map tiles are at hand, so the map draws
-// a plain background with the tile grid, then its overlays through their renderers; annotation
+// its own base map: sea, the land of China's provinces with their borders, city borders from
+// cityOutlineMinimumZoom in, and names (provinces below cityNameMinimumZoom, cities below
+// regionCaptionMinimumZoom, and from there the city and province the map's centre lies in, written
+// in its top left corner) from RegionOutlines, moved into the kit's datum; then the tile grid and
+// the gazetteer's places, then its overlays through their renderers; annotation
 // views are its subviews, made lazily for the annotations in view and recycled by reuse
 // identifier. A drag moves the map, a double tap zooms in one level around the finger, and a single
 // tap selects an annotation, taps an overlay or taps the empty map.
@@ -91,6 +95,12 @@ public:
     // The gazetteer's places, drawn as labelled dots from placeLabelMinimumZoom in, as a base map
     // shows its points of interest; a tap on one is reported as a tap on that place.
     static constexpr double placeLabelMinimumZoom = 14;
+    static constexpr double cityOutlineMinimumZoom = 6;
+    static constexpr double cityNameMinimumZoom = 7;
+    static constexpr double regionCaptionMinimumZoom = 12;
+    // The names of the city and province around the map's centre, as the caption shows them from
+    // regionCaptionMinimumZoom in ("上海 · 上海"), or empty outside China's outlines.
+    std::string regionCaption() const;
     bool showsPlaceLabels() const { return m_showsPlaceLabels; }
     void setShowsPlaceLabels(bool);
 
@@ -161,6 +171,19 @@ private:
         LocationCoordinate2D coordinate;
     };
     std::vector<PlaceLabel> visiblePlaceLabels() const;
+
+    // The base map's outlines in this map's datum and map points, projected when first drawn.
+    struct ProjectedRegion {
+        std::string name;
+        MapPoint label;
+        MapRect bounds;
+        std::vector<std::vector<MapPoint>> rings;
+    };
+    void projectOutlines() const;
+    void drawBaseMap(GraphicsContext&, const Rect&);
+    mutable bool m_outlinesProjected { false };
+    mutable std::vector<ProjectedRegion> m_provinceShapes;
+    mutable std::vector<ProjectedRegion> m_cityShapes;
 
     bool m_showsPlaceLabels { true };
     bool m_showsUserLocation { false };

@@ -4,30 +4,24 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
-#include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXSessionState.h"
-#include "platform/base/NotificationCenter.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportQueryModel.h"
-#include "report/query/QXReportQueryTableViewCell.h"
+#include "report/query/ReportQueryConditionTable.h"
+#include "report/query/ReportQueryEditors.h"
 
 using namespace qx;
 
 namespace {
-
-constexpr const char* queryCellIdentifier = "reuseQueryCell";
-constexpr const char* choiceCellIdentifier = "reusePaoCell";
 
 std::string textOf(const Value& value)
 {
@@ -55,17 +49,13 @@ std::shared_ptr<QXFilterRender> QXFilterRender::create()
 }
 
 QXFilterRender::QXFilterRender() = default;
-
-QXFilterRender::~QXFilterRender()
-{
-    stopObservingKeyboard();
-}
+QXFilterRender::~QXFilterRender() = default;
 
 void QXFilterRender::setDataProcessor(std::weak_ptr<QXReportDataProcessor> processor)
 {
-    m_dataProcessor = std::move(processor);
-    if (m_tableView)
-        m_tableView->reloadData();
+    m_dataProcessor = processor;
+    if (m_conditionTable)
+        m_conditionTable->setDataProcessor(std::move(processor));
 }
 
 std::vector<std::shared_ptr<QXReportQueryModel>> QXFilterRender::reportQueryColumns() const
@@ -79,16 +69,37 @@ void QXFilterRender::build()
     auto self = std::static_pointer_cast<QXFilterRender>(shared_from_this());
     setBackgroundColor(Color::whiteColor());
 
-    m_tableView = std::make_shared<TableView>(bounds(), TableViewStyle::Plain);
-    m_tableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    m_tableView->setBackgroundColor(Color::whiteColor());
-    m_tableView->setDataSource(self);
-    m_tableView->setTableDelegate(self);
+    std::weak_ptr<QXFilterRender> weakSelf = self;
+    ReportQueryEditors::Options options;
+    options.host = [weakSelf]() -> std::shared_ptr<View> {
+        auto self = weakSelf.lock();
+        return self ? self->overlayHost() : nullptr;
+    };
+    options.inputTop = [weakSelf] {
+        auto self = weakSelf.lock();
+        return self ? self->overlayTop() : 0.0;
+    };
+    options.returnKey = [weakSelf](TextField& field) {
+        if (auto self = weakSelf.lock())
+            self->returnKeyPressed(field);
+    };
+    options.operatorCode = [weakSelf](const std::string& label) {
+        auto self = weakSelf.lock();
+        auto processor = self ? self->m_dataProcessor.lock() : nullptr;
+        return processor ? processor->operatorsMap().get(label) : Value();
+    };
+    m_editors = ReportQueryEditors::create(std::move(options));
+    std::weak_ptr<ReportQueryEditors> weakEditors = m_editors;
+    m_conditionTable = ReportQueryConditionTable::create(m_dataProcessor,
+        [weakEditors](std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list,
+            ReportQueryConditionTable::Writer writer) {
+            if (auto editors = weakEditors.lock())
+                editors->editCondition(control, header, oldValue, editType, list, std::move(writer));
+        });
+    m_tableView = m_conditionTable->tableView();
+    m_tableView->setFrame(bounds());
     m_tableView->setContentInset(EdgeInsets { 0, 0, 60, 0 });
     m_tableView->setScrollIndicatorInsets(EdgeInsets { 0, 0, 0, -3 });
-    m_tableView->registerCell(queryCellIdentifier, [](const std::string& identifier) {
-        return std::make_shared<QXReportQueryTableViewCell>(TableViewCellStyle::Subtitle, identifier);
-    });
     addSubview(m_tableView);
 
     m_bottomActionWindow = std::make_shared<View>();
@@ -101,7 +112,6 @@ void QXFilterRender::build()
     m_bottomActionWindow->setAlpha(0.95);
     addSubview(m_bottomActionWindow);
 
-    std::weak_ptr<QXFilterRender> weakSelf = self;
     m_filterButton = actionButton("查询", "icon_report_filter");
     m_filterButton->addTarget(this, "filterBegin:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
         if (auto self = weakSelf.lock())
@@ -132,107 +142,27 @@ void QXFilterRender::layoutSubviews()
     m_saveButton->setFrame(Rect(half, 0, barWidth - half, actionBarHeight));
 }
 
-std::shared_ptr<TableView> QXFilterRender::selectMenuView()
+std::shared_ptr<TableView> QXFilterRender::selectMenuView() { return m_editors->selectMenuView(); }
+std::shared_ptr<View> QXFilterRender::inputWindow() { return m_editors->inputWindow(); }
+std::shared_ptr<Label> QXFilterRender::inputDeclareLabel() { return m_editors->inputDeclareLabel(); }
+std::shared_ptr<TextField> QXFilterRender::inputTextField() { return m_editors->inputTextField(); }
+std::shared_ptr<View> QXFilterRender::dateSelectWindow() { return m_editors->dateSelectWindow(); }
+std::shared_ptr<DatePicker> QXFilterRender::datePicker() { return m_editors->datePicker(); }
+std::shared_ptr<View> QXFilterRender::coverView() const { return m_editors->coverView(); }
+const Value& QXFilterRender::selectDataSource() const { return m_editors->choices(); }
+void QXFilterRender::endEdit() { m_editors->endEdit(); }
+void QXFilterRender::cancelSelectDate() { m_editors->cancelSelectDate(); }
+void QXFilterRender::selectDateDone() { m_editors->selectDateDone(); }
+
+void QXFilterRender::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
 {
-    if (!m_selectMenuView) {
-        auto self = std::static_pointer_cast<QXFilterRender>(shared_from_this());
-        m_selectMenuView = std::make_shared<TableView>(Rect(), TableViewStyle::Plain);
-        m_selectMenuView->setBackgroundColor(Color::whiteColor());
-        m_selectMenuView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        m_selectMenuView->setCornerRadius(0.5);
-        m_selectMenuView->setBorderWidth(0.5);
-        m_selectMenuView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-        m_selectMenuView->setClipsToBounds(true);
-        m_selectMenuView->setDataSource(self);
-        m_selectMenuView->setTableDelegate(self);
-        m_selectMenuView->registerCell(choiceCellIdentifier, [](const std::string& identifier) {
-            auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, identifier);
-            cell->textLabel()->setFont(Font::systemFontOfSize(14));
-            cell->textLabel()->setTextColor(Color::fromRGB255(104, 104, 104));
-            cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-            cell->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-            cell->setBorderWidth(0.25);
-            return cell;
-        });
-    }
-    return m_selectMenuView;
+    if (&table == m_editors->selectMenuView().get())
+        m_editors->chooseRow(indexPath.row);
 }
 
-std::shared_ptr<View> QXFilterRender::inputWindow()
+bool QXFilterRender::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
 {
-    if (!m_inputWindow) {
-        double width = frame().size.width;
-        m_inputWindow = std::make_shared<View>(Rect(0, 0, width, 60));
-        m_inputWindow->setBackgroundColor(Color::whiteColor());
-        m_inputWindow->addSubview(inputDeclareLabel());
-        m_inputWindow->addSubview(inputTextField());
-    }
-    return m_inputWindow;
-}
-
-std::shared_ptr<Label> QXFilterRender::inputDeclareLabel()
-{
-    if (!m_inputDeclareLabel) {
-        m_inputDeclareLabel = std::make_shared<Label>(Rect(10, 5, frame().size.width - 20, 25));
-        m_inputDeclareLabel->setBackgroundColor(Color::clearColor());
-        m_inputDeclareLabel->setFont(Font::systemFontOfSize(14));
-        m_inputDeclareLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
-    }
-    return m_inputDeclareLabel;
-}
-
-std::shared_ptr<TextField> QXFilterRender::inputTextField()
-{
-    if (!m_inputTextField) {
-        m_inputTextField = QXUIFactory::textFieldWithFrame(Rect(5, 30, frame().size.width - 10, 28), "");
-        m_inputTextField->setDelegate(std::static_pointer_cast<QXFilterRender>(shared_from_this()));
-        // The return key also takes an empty text: it sets a condition back to its default and
-        // saves a query under its default title.
-        m_inputTextField->setEnablesReturnKeyAutomatically(false);
-    }
-    return m_inputTextField;
-}
-
-std::shared_ptr<View> QXFilterRender::dateSelectWindow()
-{
-    if (!m_dateSelectWindow) {
-        double width = frame().size.width;
-        m_dateSelectWindow = std::make_shared<View>(Rect(0, 0, width, 246));
-        m_dateSelectWindow->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-        m_dateSelectWindow->addSubview(datePicker());
-        std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
-        auto cancel = QXUIFactory::buttonWithFrame(Rect(0, 0, 80, 30), Color::clearColor(), 0, 0, std::nullopt, "取消", Font::systemFontOfSize(16),
-            QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->cancelSelectDate();
-            });
-        auto done = QXUIFactory::buttonWithFrame(Rect(width - 80, 0, 80, 30), Color::clearColor(), 0, 0, std::nullopt, "确定", Font::systemFontOfSize(16),
-            QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->selectDateDone();
-            });
-        m_dateSelectWindow->addSubview(cancel);
-        m_dateSelectWindow->addSubview(done);
-    }
-    return m_dateSelectWindow;
-}
-
-std::shared_ptr<DatePicker> QXFilterRender::datePicker()
-{
-    if (!m_datePicker) {
-        m_datePicker = std::make_shared<DatePicker>(Rect(0, 30, frame().size.width, 216));
-        m_datePicker->setBackgroundColor(Color::whiteColor());
-        m_datePicker->setDatePickerMode(DatePickerMode::Date);
-        m_datePicker->setDate(Date::now().startOfDay());
-    }
-    return m_datePicker;
-}
-
-std::shared_ptr<View> QXFilterRender::coverView() const
-{
-    if (!m_tap || !m_tap->view())
-        return nullptr;
-    return m_tap->view()->shared_from_this();
+    return m_editors->gestureRecognizerShouldBegin(recognizer);
 }
 
 std::shared_ptr<View> QXFilterRender::overlayHost()
@@ -244,81 +174,6 @@ std::shared_ptr<View> QXFilterRender::overlayHost()
         last = view;
     }
     return last ? last : shared_from_this();
-}
-
-void QXFilterRender::addCoverViewWithBackgroundColor(const Color& color)
-{
-    auto host = overlayHost();
-    removeCover();
-    auto cover = std::make_shared<View>(host->bounds());
-    cover->setBackgroundColor(color);
-    m_tap = std::make_shared<TapGestureRecognizer>();
-    m_tap->setDelegate(std::static_pointer_cast<QXFilterRender>(shared_from_this()));
-    cover->addGestureRecognizer(m_tap);
-    host->addSubview(cover);
-}
-
-bool QXFilterRender::gestureRecognizerShouldBegin(GestureRecognizer&)
-{
-    endEdit();
-    return true;
-}
-
-void QXFilterRender::removeCover()
-{
-    if (auto cover = coverView()) {
-        m_retiredCover = cover;
-        cover->removeFromSuperview();
-    }
-    if (m_tap) {
-        m_tap->setDelegate({});
-        m_retiredTap = std::move(m_tap);
-    }
-}
-
-void QXFilterRender::endEdit()
-{
-    removeCover();
-    if (m_inputTextField)
-        m_inputTextField->resignFirstResponder();
-    if (m_selectMenuView)
-        m_selectMenuView->removeFromSuperview();
-    if (m_dateSelectWindow)
-        m_dateSelectWindow->removeFromSuperview();
-}
-
-void QXFilterRender::showSelectMenuViewForView(const std::shared_ptr<View>& anchor, double wantedHeight)
-{
-    auto host = overlayHost();
-    Rect rect = host->convertRectFrom(anchor->frame(), anchor->superview().get());
-    double x = rect.origin.x;
-    double y = rect.origin.y;
-    double width = rect.size.width;
-    double height = rect.size.height;
-    double roomBelow = host->bounds().size.height - y - height - 55;
-    double roomAbove = y - 5;
-    auto list = selectMenuView();
-    Rect finalFrame;
-    if (roomBelow > roomAbove) {
-        list->setFrame(Rect(x, y + height, width, 0));
-        finalFrame = Rect(x, y + height, width, std::min(wantedHeight, roomBelow));
-    } else {
-        double shown = std::min(wantedHeight, roomAbove);
-        list->setFrame(Rect(x, y, width, 0));
-        finalFrame = Rect(x, y - shown, width, shown);
-    }
-    list->reloadData();
-    list->setContentOffset(Point(0, 0));
-    addCoverViewWithBackgroundColor(Color::clearColor());
-    host->addSubview(list);
-    std::weak_ptr<TableView> weakList = list;
-    View::animate(
-        choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); }, [weakList](bool) {
-        // The rows are placed for the list's final height once it has grown to it.
-        if (auto list = weakList.lock()) {
-            list->reloadData();
-            list->layoutIfNeeded();
-        } });
 }
 
 double QXFilterRender::overlayTop()
@@ -333,87 +188,19 @@ double QXFilterRender::overlayTop()
     return 0;
 }
 
-void QXFilterRender::beginInput()
-{
-    addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
-    auto window = inputWindow();
-    window->setFrame(Rect(0, overlayTop(), frame().size.width, window->frame().size.height));
-    overlayHost()->addSubview(window);
-    inputTextField()->becomeFirstResponder();
-}
-
-void QXFilterRender::showDatePickerWithDate(const Value& date)
-{
-    auto parsed = QXCommonUtil::dateFromString(textOf(date), "yyyy-MM-dd");
-    // A condition without a date opens the picker on today at midnight, the time every date of a
-    // condition carries.
-    datePicker()->setDate(parsed ? parsed->startOfDay() : Date::now().startOfDay());
-    addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
-    auto host = overlayHost();
-    auto window = dateSelectWindow();
-    window->setFrame(Rect(0, host->bounds().size.height - window->frame().size.height, frame().size.width, window->frame().size.height));
-    host->addSubview(window);
-}
-
-void QXFilterRender::cancelSelectDate()
-{
-    endEdit();
-}
-
-void QXFilterRender::selectDateDone()
-{
-    auto day = QXCommonUtil::stringFromDate(datePicker()->date(), "yyyy-MM-dd");
-    auto cell = m_editingCell.lock();
-    auto subView = m_editingSubView.lock();
-    if (day && cell && subView)
-        cell->setValue(Value(*day + "T00:00:00"), Value(), subView);
-    endEdit();
-}
-
-void QXFilterRender::stopObservingKeyboard()
-{
-    if (m_keyboardObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_keyboardObserver);
-        m_keyboardObserver = 0;
-    }
-}
-
-void QXFilterRender::onKeyboardHide()
-{
-    if (m_inputWindow)
-        m_inputWindow->removeFromSuperview();
-    removeCover();
-    stopObservingKeyboard();
-}
-
-bool QXFilterRender::textFieldShouldBeginEditing(TextField&)
-{
-    if (!m_keyboardObserver) {
-        std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
-        m_keyboardObserver = NotificationCenter::defaultCenter().addObserver(Keyboard::willHideNotification, [weakSelf](const Notification&) {
-            if (auto self = weakSelf.lock())
-                self->onKeyboardHide();
-        });
-    }
-    return true;
-}
-
-bool QXFilterRender::textFieldShouldReturn(TextField& field)
+void QXFilterRender::returnKeyPressed(TextField& field)
 {
     std::string text = field.text();
     if (field.tag() == valueInputTag) {
-        auto cell = m_editingCell.lock();
-        auto subView = m_editingSubView.lock();
-        if (cell && subView)
-            cell->setValue(Value(text), Value(), subView);
+        m_editors->writeText();
         endEdit();
-        return true;
+        return;
     }
     auto processor = m_dataProcessor.lock();
     std::string title = !text.empty() ? text : (processor ? textOf(processor->defaultTitle()) : std::string());
     if (title.empty()) {
         QXProgressHUD::alertWithTitle(Value("标题不能为空"), Value());
-        return true;
+        return;
     }
     QXProgressHUD::hudExecutingWithTitle(Value("正在执行"), true);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
@@ -431,36 +218,11 @@ bool QXFilterRender::textFieldShouldReturn(TextField& field)
         });
     }
     endEdit();
-    return true;
-}
-
-void QXFilterRender::queryCellView(QXReportQueryTableViewCell& cell, const Value& headerName, const std::shared_ptr<View>& editSubView,
-    const Value& oldeValue, ReportQueryEditType forEditType, const Value& dataSource)
-{
-    m_editingCell = std::static_pointer_cast<QXReportQueryTableViewCell>(cell.shared_from_this());
-    m_editingSubView = editSubView;
-    switch (forEditType) {
-    case ReportQueryEditTypeDate:
-        showDatePickerWithDate(oldeValue);
-        break;
-    case ReportQueryEditTypeChoice:
-        m_selectDataSource = dataSource;
-        if (dataSource.isArray() && !dataSource.empty() && editSubView)
-            showSelectMenuViewForView(editSubView, choiceRowHeight * static_cast<double>(dataSource.count()));
-        break;
-    case ReportQueryEditTypeText:
-        inputTextField()->setText(textOf(oldeValue));
-        inputDeclareLabel()->setText("请输入 " + textOf(headerName));
-        m_inputTextField->setTag(valueInputTag);
-        m_inputTextField->setPlaceholder("");
-        beginInput();
-        break;
-    }
 }
 
 void QXFilterRender::refreshUI()
 {
-    m_tableView->reloadData();
+    m_conditionTable->reloadData();
 }
 
 void QXFilterRender::filterBegin(Button& sender)
@@ -489,7 +251,7 @@ void QXFilterRender::finishFilter(bool success)
         auto processor = m_dataProcessor.lock();
         Value message = processor ? processor->actionErrorMessage() : Value();
         QXProgressHUD::alertWithTitle(Value("筛选失败"), message.isString() ? message : Value(""));
-        m_tableView->reloadData();
+        m_conditionTable->reloadData();
         return;
     }
     FilterDoneBlock done = m_filterDoneBlock;
@@ -513,64 +275,12 @@ void QXFilterRender::saveFilter(Button& sender)
     sender.setUserInteractionEnabled(false);
     auto processor = m_dataProcessor.lock();
     if (processor && processor->checkCanSave()) {
-        inputDeclareLabel()->setText("请设置一个便于识别的个性标题");
-        inputTextField()->setTag(titleInputTag);
-        m_inputTextField->setText("");
+        auto field = inputTextField();
+        field->setTag(titleInputTag);
+        field->setText("");
         std::string defaultTitle = textOf(processor->defaultTitle());
-        m_inputTextField->setPlaceholder(defaultTitle.empty() ? std::string() : "默认：" + defaultTitle);
-        beginInput();
+        field->setPlaceholder(defaultTitle.empty() ? std::string() : "默认：" + defaultTitle);
+        m_editors->showTextInput("请设置一个便于识别的个性标题");
     }
     sender.setUserInteractionEnabled(true);
-}
-
-long QXFilterRender::tableViewNumberOfRowsInSection(TableView& table, long)
-{
-    if (&table == m_selectMenuView.get())
-        return m_selectDataSource.isArray() ? static_cast<long>(m_selectDataSource.count()) : 0;
-    return static_cast<long>(reportQueryColumns().size());
-}
-
-std::optional<double> QXFilterRender::tableViewHeightForRow(TableView& table, const IndexPath& indexPath)
-{
-    if (&table == m_selectMenuView.get())
-        return choiceRowHeight;
-    auto columns = reportQueryColumns();
-    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= columns.size())
-        return 0.0;
-    return columns[static_cast<size_t>(indexPath.row)]->height();
-}
-
-std::shared_ptr<TableViewCell> QXFilterRender::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
-{
-    if (&table == m_selectMenuView.get()) {
-        auto cell = table.dequeueReusableCell(choiceCellIdentifier);
-        Value item = m_selectDataSource.isArray() && indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < m_selectDataSource.count()
-            ? m_selectDataSource.items()[static_cast<size_t>(indexPath.row)]
-            : Value();
-        cell->textLabel()->setText(textOf(item.isDictionary() ? item.get("Name") : item));
-        return cell;
-    }
-    auto cell = std::static_pointer_cast<QXReportQueryTableViewCell>(table.dequeueReusableCell(queryCellIdentifier));
-    cell->setDelegate(std::static_pointer_cast<QXFilterRender>(shared_from_this()));
-    auto columns = reportQueryColumns();
-    if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < columns.size())
-        cell->refreshWithQueryModel(columns[static_cast<size_t>(indexPath.row)]);
-    return cell;
-}
-
-void QXFilterRender::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
-{
-    if (&table != m_selectMenuView.get())
-        return;
-    if (!m_selectDataSource.isArray() || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_selectDataSource.count())
-        return;
-    Value item = m_selectDataSource.items()[static_cast<size_t>(indexPath.row)];
-    std::string text = textOf(item.isDictionary() ? item.get("Name") : item);
-    auto processor = m_dataProcessor.lock();
-    Value code = processor ? processor->operatorsMap().get(text) : Value();
-    auto cell = m_editingCell.lock();
-    auto subView = m_editingSubView.lock();
-    if (cell && subView)
-        cell->setValue(Value(text), code, subView);
-    endEdit();
 }

@@ -1,5 +1,6 @@
 #include "tests/comment/CommentTestSupport.h"
 
+#include "comment/QXCommentNotifications.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -138,9 +139,8 @@ TEST_F(CommentThreadTest, TheCacheIsReadBackAfterARestartBeforeAnyPoll)
         total = thread->dataSourceArray().size();
         last = thread->lastMessageIndex();
         bool heard = false;
-        auto token = qx::NotificationCenter::defaultCenter().addObserver(QXCommentThread::haveReadCommentMessage, [&](const qx::Notification&) { heard = true; });
+        auto subscription = qx::NotificationCenter::defaultCenter().subscribe(QXCommentNotifications::haveReadCommentMessage, [&](const qx::Notification&) { heard = true; });
         thread->close();
-        qx::NotificationCenter::defaultCenter().removeObserver(token);
         EXPECT_TRUE(heard);
         EXPECT_FALSE(context()->hasChanges());
     }

@@ -356,3 +356,50 @@ TEST_F(DevServerActionTest, SavedInstancesRecordTheirCreatorAndLastModifier)
     EXPECT_EQ(changed.value("ModifyTime", ""), "2026-12-13 08:00:00");
     EXPECT_EQ(changed.value("Title", ""), "改过");
 }
+
+TEST_F(DevServerActionTest, AttendanceFencesFollowTheMapServiceAndACheckOutClosesTheOpenRecord)
+{
+    auto centreOfRow = [&](const std::string& rowId) {
+        Json config = data("getFullClientConfigByNameInCaptionValue", { { "configName", "签到功能配置v2" } });
+        for (auto& row : config["ConfigData"][0]["FormDatas"]) {
+            if (row["Id"] == rowId)
+                return row.value("签到功能配置-签到中心位置", "");
+        }
+        return std::string();
+    };
+    const std::string menuRow = "2ed2326f-dc04-56e3-9e74-7d5ef50bf88c";
+    EXPECT_EQ(centreOfRow(menuRow), "31.192686,121.448532");
+    m_server.setGISProvider("amap");
+    EXPECT_EQ(centreOfRow(menuRow), "31.186327,121.442138");
+    EXPECT_EQ(logOn()["dto"]["data"]["tenant"]["GISProvider"], "amap");
+
+    // The record form comes whole with the configuration, as the attendance screens read it.
+    Json config = data("getFullClientConfigByNameInCaptionValue", { { "configName", "签到功能配置v2" } });
+    Json recordForm = config["ConfigData"][1];
+    EXPECT_EQ(recordForm["ConfigItemName"], "#签到记录存储单模板");
+    EXPECT_EQ(recordForm["FormTplData"]["fields"].size(), 13u);
+
+    Json session = logOn()["dto"]["data"]["user"];
+    std::string userId = session["Id"], userName = session["Name"];
+    Json query = Json::array({ { { "id", "status" }, { "value1", "1" }, { "value2", "" } },
+        { { "id", "f-att-status" }, { "value1", "未签退" }, { "value2", "" } },
+        { { "id", "f-att-user-name" }, { "value1", userName }, { "value2", "" } },
+        { { "id", "f-att-user-id" }, { "value1", userId }, { "value2", "" } } });
+    auto openRecords = [&] { return data("getListFormData", { { "formTplId", "tpl-attendance" }, { "queryKey", query.dump() } }); };
+    EXPECT_TRUE(openRecords().empty());
+
+    Json checkIn = { { "EmployeeId", userId }, { "EmployeeName", userName }, { "CheckInTime", "2026-12-12 08:58:00" }, { "CheckInPlace", "上海市徐汇区漕溪北路88号" },
+        { "CheckInLatitude", 31.186327 }, { "CheckInLongitude", 121.442138 }, { "CheckOutStatus", "未签退" } };
+    std::string id = data("saveFormData", { { "formTplId", "tpl-attendance" }, { "isSubmit", "true" }, { "JsonFormData", checkIn.dump() } });
+    Json open = openRecords();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]["Id"], id);
+
+    Json checkOut = { { "CheckOutStatus", "已签退" }, { "CheckOutTime", "2026-12-12 18:02:00" }, { "CheckOutPlace", "美罗城(肇嘉浜路1111号)" } };
+    data("saveFormData", { { "formTplId", "tpl-attendance" }, { "formInstanceId", id }, { "isSubmit", "true" }, { "JsonFormData", checkOut.dump() } });
+    EXPECT_TRUE(openRecords().empty());
+    Json all = data("getListFormData", { { "formTplId", "tpl-attendance" } });
+    ASSERT_EQ(all.size(), 1u) << "the check-out changed the check-in's record";
+    EXPECT_EQ(all[0]["CheckInTime"], "2026-12-12 08:58:00");
+    EXPECT_EQ(all[0]["CheckOutTime"], "2026-12-12 18:02:00");
+}

@@ -6,14 +6,20 @@ if(NOT result EQUAL 1)
     message(FATAL_ERROR "the checker exited with ${result}, expected 1")
 endif()
 set(expected
-    "base/CMakeLists.txt: error: base links lib_ui of ui, a later layer"
-    "net/Net.cpp:3: error: net may not include \"ui/Widget.h\": ui is a later layer"
-    "net/Net.cpp:4: error: net may not include \"../ui/Widget.h\": ui is a later layer"
+    "base/DEPS:2: error: base allows ui, which is configured after it"
+    "base/CMakeLists.txt: error: base links lib_ui of ui, which base/DEPS does not allow"
+    "net/Net.cpp:3: error: net may not include \"ui/Widget.h\": net/DEPS does not allow ui"
+    "net/Net.cpp:4: error: net may not include \"../ui/Widget.h\" (ui/Widget.h): net/DEPS does not allow ui"
     "net/Net.cpp:5: error: net may not include \"tests/Helper.h\": it lies outside the source folders"
+    "net/Net.cpp:6: error: net may not include <ui/Widget.h>: net/DEPS does not allow ui"
+    "net/Net.cpp:7: error: net may not include \"net/../ui/Widget.h\" (ui/Widget.h): net/DEPS does not allow ui"
+    "net/Net.cpp:8: error: net may not include <net/../ui/Widget.h> (ui/Widget.h): net/DEPS does not allow ui"
+    "net/Net.cpp:9: error: net may not include \"../../outside.h\" (../outside.h): it lies outside the repository"
     "net/NetBase.cpp:3: error: net defines an operation of Base, a class of base"
     "ui/Text.h: error: the class Text is named a second time, after base/Text.h"
     "ui/Widget.cpp:2: error: ui includes \"base/Base.h\" but its CMakeLists.txt does not link lib_base"
-    "layers: 7 include(s), link(s) or definition(s) break the layer table")
+    "app/DEPS:3: error: app allows net but neither includes nor links it"
+    "layers: 13 include(s), link(s), definition(s) or allow-list line(s) break the allow-lists")
 foreach(line IN LISTS expected)
     string(FIND "${output}" "${line}\n" at)
     if(at EQUAL -1)
@@ -22,6 +28,6 @@ foreach(line IN LISTS expected)
 endforeach()
 string(REGEX MATCHALL "error:" found "${output}")
 list(LENGTH found count)
-if(NOT count EQUAL 7)
-    message(FATAL_ERROR "expected 7 findings, the checker reported ${count}")
+if(NOT count EQUAL 13)
+    message(FATAL_ERROR "expected 13 findings, the checker reported ${count}")
 endif()

@@ -359,6 +359,9 @@ TEST_F(ReportLandscapeScreenTest, TheColumnMenuAndThePageListActOnTheGrid)
     qx::RunLoop::main().advance(0.5);
     EXPECT_NEAR(list->frame().maxY(), QXLandscapeReportViewController::landscapeSize().height - QXLandscapeReportViewController::actionBarHeight, 0.5);
     EXPECT_GE(list->frame().minY(), QXLandscapeReportViewController::barHeight + 5 - 0.5);
+    // Grown to its height, the list shows a row in every 40 points of it, not only the rows that
+    // fitted the list as it started opening.
+    EXPECT_GE(list->visibleCells().size(), static_cast<size_t>(list->frame().height() / 40));
     screen->selectMenuRow(2);
     settleAll();
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "30");

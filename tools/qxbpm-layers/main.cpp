@@ -1,16 +1,28 @@
-// qxbpm-layers: checks that every source folder includes only what the layer table allows.
+// qxbpm-layers: checks that every source folder includes and links only what its allow-list names.
 //
-// The table comes from a manifest that the build writes (build/<tree>/layers.txt): one line per
-// source folder, lowest layer first, giving the folder, the libraries it builds and the libraries
-// those link. A quoted include of a file in another source folder is allowed when that folder comes
-// earlier in the table and one of the including folder's targets links that folder's library.
+// The folders come from a manifest that the build writes (build/<tree>/layers.txt): one line per
+// source folder, in the order they are configured, giving the folder, the libraries it builds and
+// the libraries those link. What a folder may use is its allow-list, the file DEPS in the folder:
+// one folder a line, '#' starting a comment. The build reads the same files (cmake/QxLayers.cmake),
+// so a folder may link only the libraries of the folders its DEPS names.
+//
+// Every include, quoted or in angle brackets, is resolved as the compiler would (a quoted name
+// beside the includer first, then from the repository root, which is the include root) and
+// normalised, so "net/../ui/Widget.h" is ui/Widget.h. An include of a file in another source folder
+// is allowed when that folder is in the includer's allow-list and one of the includer's targets
+// links that folder's library; a file of the repository outside the source folders (tests/, say) may
+// not be included at all. An allow-list may name only folders configured before its own (so the
+// folders never form a cycle), and every folder it names is used, so that the list says what the
+// folder needs and no more.
+//
 // A source file may also define operations only of the classes of its own folder: an operation
 // defined in another folder than its class's header (named after the class) would make the
-// class's library need a later one at link time. Two headers of the same name name one class twice:
+// class's library need another one at link time. Two headers of the same name name one class twice:
 // the libraries would each define it, and a program that links both gets one of the two layouts
-// with the other's operations, so a second header of a name already taken is refused too. Every refused include or definition is printed as "file:line: error: ...", and the program exits 1 when there
-// is any. Only the folders of the manifest are read: tests, tools, bench and fuzz may include
-// anything.
+// with the other's operations, so a second header of a name already taken is refused too. Every
+// refused include, link, definition or allow-list line is printed as "file[:line]: error: ...", and
+// the program exits 1 when there is any. Only the folders of the manifest are read: tests, tools,
+// bench and fuzz may include anything.
 //
 //   qxbpm-layers --root DIR --manifest FILE
 
@@ -31,11 +43,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file in each source folder that names the folders it may include and link.
+constexpr const char* allowListName = "DEPS";
+
 struct Folder {
     std::string path;
-    size_t layer { 0 };
+    size_t order { 0 };
     std::vector<std::string> libraries;
     std::set<std::string> links;
+    // The folders its allow-list names, with the line that names each.
+    std::map<std::string, size_t> allowed;
+    // The other folders it includes or links, found while checking.
+    std::set<std::string> used;
 };
 
 std::string trim(const std::string& text)
@@ -81,7 +100,7 @@ std::optional<std::vector<Folder>> readManifest(const fs::path& file, std::strin
         }
         Folder folder;
         folder.path = trim(text.substr(0, first));
-        folder.layer = folders.size();
+        folder.order = folders.size();
         folder.libraries = words(text.substr(first + 1, second - first - 1));
         for (auto& link : words(text.substr(second + 1)))
             folder.links.insert(link);
@@ -100,8 +119,13 @@ bool isSourceFile(const fs::path& path)
     return extensions.count(path.extension().string()) > 0;
 }
 
-// The include's text if the line is a quoted include.
-std::optional<std::string> quotedInclude(const std::string& line)
+struct Include {
+    std::string name;
+    bool quoted { true };
+};
+
+// The included name if the line is an include, quoted or in angle brackets.
+std::optional<Include> includeOf(const std::string& line)
 {
     size_t at = line.find_first_not_of(" \t");
     if (at == std::string::npos || line[at] != '#')
@@ -110,12 +134,13 @@ std::optional<std::string> quotedInclude(const std::string& line)
     if (at == std::string::npos || line.compare(at, 7, "include") != 0)
         return std::nullopt;
     at = line.find_first_not_of(" \t", at + 7);
-    if (at == std::string::npos || line[at] != '"')
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<'))
         return std::nullopt;
-    size_t end = line.find('"', at + 1);
+    bool quoted = line[at] == '"';
+    size_t end = line.find(quoted ? '"' : '>', at + 1);
     if (end == std::string::npos)
         return std::nullopt;
-    return line.substr(at + 1, end - at - 1);
+    return Include { line.substr(at + 1, end - at - 1), quoted };
 }
 
 class Checker {
@@ -125,13 +150,15 @@ public:
         , m_folders(std::move(folders))
     {
         for (auto& folder : m_folders) {
+            m_folderByPath[folder.path] = &folder;
             for (auto& library : folder.libraries)
-                m_layerOfLibrary[library] = folder.layer;
+                m_folderOfLibrary[library] = &folder;
         }
     }
 
     int run()
     {
+        readAllowLists();
         checkLinks();
         collectClasses();
         size_t files = 0;
@@ -154,8 +181,9 @@ public:
                 ++files;
             }
         }
+        checkUnusedAllowances();
         if (m_violations) {
-            std::cout << "layers: " << m_violations << " include(s), link(s) or definition(s) break the layer table\n";
+            std::cout << "layers: " << m_violations << " include(s), link(s), definition(s) or allow-list line(s) break the allow-lists\n";
             return 1;
         }
         std::cout << "layers: " << files << " files, " << m_includes << " includes across folders, all allowed\n";
@@ -180,13 +208,41 @@ private:
         return best;
     }
 
-    bool isTopFolderName(const std::string& include) const
+    bool isTopFolderName(const std::string& path) const
     {
-        size_t slash = include.find('/');
+        size_t slash = path.find('/');
         if (slash == std::string::npos)
             return false;
-        std::string top = include.substr(0, slash);
+        std::string top = path.substr(0, slash);
         return top != "." && top != ".." && fs::is_directory(m_root / top);
+    }
+
+    bool existsInRoot(const std::string& path) const
+    {
+        return path != ".." && path.rfind("../", 0) != 0 && fs::is_regular_file(m_root / path);
+    }
+
+    // The repository path an include names, normalised, or nothing when it names no file of the
+    // repository (a system header). The include root is the repository, and a quoted name is looked
+    // for beside the includer first, as the compiler does.
+    std::optional<std::string> resolve(const std::string& file, const Include& include) const
+    {
+        std::string fromRoot = fs::path(include.name).lexically_normal().generic_string();
+        if (include.quoted) {
+            std::string beside = (fs::path(file).parent_path() / include.name).lexically_normal().generic_string();
+            if (existsInRoot(beside))
+                return beside;
+            if (existsInRoot(fromRoot))
+                return fromRoot;
+            // A file that is not there (yet) is judged by its name: a path that begins with a
+            // folder of the repository is taken from the root, anything else from the includer.
+            if (isTopFolderName(fromRoot))
+                return fromRoot;
+            return beside;
+        }
+        if (existsInRoot(fromRoot))
+            return fromRoot;
+        return std::nullopt;
     }
 
     void report(const std::string& where, const std::string& message)
@@ -195,16 +251,69 @@ private:
         ++m_violations;
     }
 
-    // Every project library a folder links comes from its own layer or one below it.
+    static std::string allowListOf(const Folder& folder)
+    {
+        return folder.path + "/" + allowListName;
+    }
+
+    // Reads every folder's allow-list. A missing file allows nothing. An entry must be another
+    // folder of the manifest, configured before the folder itself; one that is not is reported and
+    // left out.
+    void readAllowLists()
+    {
+        for (auto& folder : m_folders) {
+            std::ifstream in(m_root / allowListOf(folder));
+            std::string line;
+            size_t lineNumber = 0;
+            while (std::getline(in, line)) {
+                ++lineNumber;
+                std::string text = trim(line.substr(0, line.find('#')));
+                if (text.empty())
+                    continue;
+                std::string where = allowListOf(folder) + ":" + std::to_string(lineNumber);
+                auto found = m_folderByPath.find(text);
+                if (found == m_folderByPath.end())
+                    report(where, folder.path + " allows " + text + ", which is no source folder");
+                else if (found->second == &folder)
+                    report(where, folder.path + " allows itself");
+                else if (found->second->order > folder.order)
+                    report(where, folder.path + " allows " + text + ", which is configured after it");
+                else
+                    folder.allowed.emplace(text, lineNumber);
+            }
+        }
+    }
+
+    // Every project library a folder links is its own or of a folder its allow-list names.
     void checkLinks()
     {
         for (auto& folder : m_folders) {
             for (auto& link : folder.links) {
-                auto found = m_layerOfLibrary.find(link);
-                if (found != m_layerOfLibrary.end() && found->second > folder.layer)
+                auto found = m_folderOfLibrary.find(link);
+                if (found == m_folderOfLibrary.end() || found->second == &folder)
+                    continue;
+                const Folder& linked = *found->second;
+                folder.used.insert(linked.path);
+                if (!folder.allowed.count(linked.path))
                     report(folder.path + "/CMakeLists.txt",
-                        folder.path + " links " + link + " of " + m_folders[found->second].path + ", a later layer");
+                        folder.path + " links " + link + " of " + linked.path + ", which " + allowListOf(folder) + " does not allow");
             }
+        }
+    }
+
+    // An allow-list names only what its folder uses, so that it shows what the folder needs.
+    void checkUnusedAllowances()
+    {
+        for (auto& folder : m_folders) {
+            std::vector<std::pair<size_t, std::string>> unused;
+            for (auto& [path, lineNumber] : folder.allowed) {
+                if (!folder.used.count(path))
+                    unused.emplace_back(lineNumber, path);
+            }
+            std::sort(unused.begin(), unused.end());
+            for (auto& [lineNumber, path] : unused)
+                report(allowListOf(folder) + ":" + std::to_string(lineNumber),
+                    folder.path + " allows " + path + " but neither includes nor links it");
         }
     }
 
@@ -253,7 +362,7 @@ private:
         report(where, folder.path + " defines an operation of " + match[1].str() + ", a class of " + found->second->path);
     }
 
-    void checkFile(const Folder& folder, const fs::path& path)
+    void checkFile(Folder& folder, const fs::path& path)
     {
         std::ifstream in(path);
         std::string line;
@@ -264,36 +373,40 @@ private:
             ++lineNumber;
             if (isImplementation)
                 checkDefinition(folder, line, file + ":" + std::to_string(lineNumber));
-            auto include = quotedInclude(line);
+            auto include = includeOf(line);
             if (!include)
                 continue;
-            // Includes are written from the repository root; a name that is not (a file beside the
-            // includer, say) is resolved from the including file's folder.
-            std::string target = *include;
-            if (!isTopFolderName(target))
-                target = (fs::path(file).parent_path() / target).lexically_normal().generic_string();
+            auto target = resolve(file, *include);
+            if (!target)
+                continue;
             std::string where = file + ":" + std::to_string(lineNumber);
-            const Folder* included = folderOf(target);
+            std::string written = include->quoted ? "\"" + include->name + "\"" : "<" + include->name + ">";
+            // The normalised path is named too when it differs from what is written.
+            if (*target != include->name)
+                written += " (" + *target + ")";
+            const Folder* included = folderOf(*target);
             if (!included) {
-                if (isTopFolderName(target))
-                    report(where, folder.path + " may not include \"" + *include + "\": it lies outside the source folders");
+                if (*target == ".." || target->rfind("../", 0) == 0)
+                    report(where, folder.path + " may not include " + written + ": it lies outside the repository");
+                else if (isTopFolderName(*target))
+                    report(where, folder.path + " may not include " + written + ": it lies outside the source folders");
                 continue;
             }
             if (included == &folder)
                 continue;
             ++m_includes;
-            if (included->layer > folder.layer) {
-                report(where, folder.path + " may not include \"" + *include + "\": " + included->path
-                        + " is a later layer");
+            folder.used.insert(included->path);
+            if (!folder.allowed.count(included->path)) {
+                report(where, folder.path + " may not include " + written + ": " + allowListOf(folder) + " does not allow " + included->path);
                 continue;
             }
-            checkLinked(folder, *included, where, *include);
+            checkLinked(folder, *included, where, written);
         }
     }
 
     // A folder that includes another folder's headers names that folder's library among its own
     // libraries' dependencies, rather than reaching it through a third library.
-    void checkLinked(const Folder& folder, const Folder& included, const std::string& where, const std::string& include)
+    void checkLinked(const Folder& folder, const Folder& included, const std::string& where, const std::string& written)
     {
         if (included.libraries.empty() || folder.libraries.empty())
             return;
@@ -301,13 +414,14 @@ private:
             if (folder.links.count(library))
                 return;
         }
-        report(where, folder.path + " includes \"" + include + "\" but its CMakeLists.txt does not link "
+        report(where, folder.path + " includes " + written + " but its CMakeLists.txt does not link "
                 + included.libraries.front());
     }
 
     fs::path m_root;
     std::vector<Folder> m_folders;
-    std::map<std::string, size_t> m_layerOfLibrary;
+    std::map<std::string, Folder*> m_folderByPath;
+    std::map<std::string, const Folder*> m_folderOfLibrary;
     std::map<std::string, const Folder*> m_folderOfClass;
     std::map<std::string, std::string> m_headerOfClass;
     size_t m_violations { 0 };

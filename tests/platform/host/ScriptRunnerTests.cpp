@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/maps/LocationDevice.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -172,6 +173,8 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "push {}", "push takes the notification's payload as JSON in quotes" },
         { "token 0af", "token takes the device token in hexadecimal digits" },
         { "token 0x0a", "token takes the device token in hexadecimal digits" },
+        { "location", "location takes LATITUDE,LONGITUDE in degrees, or fail" },
+        { "location \"31,121\"", "location takes LATITUDE,LONGITUDE in degrees, or fail" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -401,3 +404,23 @@ TEST_F(ScriptRunnerTest, ScriptFilesNameThemselvesInErrors)
 }
 
 } // namespace
+
+TEST_F(ScriptRunnerTest, LocationMovesTheDeviceOrMakesItFindNone)
+{
+    auto& device = LocationDevice::shared();
+    device.reset();
+    auto result = run("location 31.2317,121.4695\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    ASSERT_TRUE(device.currentLocation());
+    EXPECT_EQ(device.currentLocation()->coordinate, (LocationCoordinate2D { 31.2317, 121.4695 }));
+
+    result = run("location fail\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_TRUE(device.isFailing());
+
+    result = run("location 95,121\nwait 1\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.line, 1u);
+    EXPECT_NE(result.error.find("location: expected"), std::string::npos) << result.error;
+    device.reset();
+}

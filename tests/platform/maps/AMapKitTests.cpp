@@ -185,3 +185,26 @@ TEST_F(AMapKitTest, MapViewSettingsAndGeometry)
     MAMapPoint b = MAMapPointForCoordinate(amapPoint(museum).coordinate());
     EXPECT_NEAR(MAMetersBetweenMapPoints(a, b), MapGeometry::metersBetweenCoordinates(square, museum), 1);
 }
+
+TEST_F(AMapKitTest, ARefusingServiceFailsEveryRequestAtOnce)
+{
+    Geocoder::shared().setRefusing(true);
+    auto reverse = std::make_shared<AMapReGeocodeSearchRequest>();
+    reverse->location = AMapGeoPoint::locationWithLatitude(31.23, 121.47);
+    auto around = std::make_shared<AMapPOIAroundSearchRequest>();
+    around->location = reverse->location;
+    around->radius = 300;
+    around->offset = 15;
+    around->page = 1;
+    m_search.AMapReGoecodeSearch(reverse);
+    m_search.AMapPOIAroundSearch(around);
+    runUntilIdle();
+    ASSERT_EQ(m_delegate->failed.size(), 2u) << "no latency: the request never left";
+    EXPECT_EQ(m_delegate->failed[0], reverse);
+    EXPECT_EQ(m_delegate->failed[1], around);
+    EXPECT_EQ(m_delegate->events, (std::vector<std::string> { "fail code=3", "fail code=3" }));
+    static_assert(AMapSearchAPI::refusedError == 3);
+    advance(1);
+    EXPECT_TRUE(m_delegate->regeocodes.empty());
+    EXPECT_TRUE(m_delegate->pois.empty());
+}

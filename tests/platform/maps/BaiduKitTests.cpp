@@ -320,3 +320,35 @@ TEST_F(BaiduKitTest, MapViewTapsReachTheKitsCallbacks)
     tapAt(CoordinateTransform::wgs84ToBd09({ 31.2283, 121.4703 }), 3);
     EXPECT_EQ(delegate->events, (std::vector<std::string> { "select", "overlay", "blank", "poi 上海博物馆" }));
 }
+
+TEST_F(BaiduKitTest, ARefusingServiceSendsNoSearch)
+{
+    auto delegate = std::make_shared<SearchDelegate>();
+    BMKGeoCodeSearch geocoder;
+    BMKPoiSearch places;
+    BMKRouteSearch routes;
+    geocoder.setDelegate(delegate);
+    places.setDelegate(delegate);
+    routes.setDelegate(delegate);
+    LocationCoordinate2D baiduSquare = CoordinateTransform::wgs84ToBd09(square);
+    BMKNearbySearchOption nearby;
+    nearby.location = baiduSquare;
+    nearby.radius = 300;
+    nearby.pageCapacity = 15;
+    BMKDrivingRoutePlanOption drive;
+    drive.from.pt = baiduSquare;
+    drive.to.pt = CoordinateTransform::wgs84ToBd09(museum);
+
+    Geocoder::shared().setRefusing(true);
+    EXPECT_FALSE(geocoder.reverseGeoCode({ baiduSquare }));
+    EXPECT_FALSE(geocoder.geoCode({ "上海市", "福州路343号" }));
+    EXPECT_FALSE(places.poiSearchNearBy(nearby));
+    EXPECT_FALSE(routes.drivingSearch(drive));
+    advance(1);
+    EXPECT_TRUE(delegate->codes.empty()) << "a search not sent is never answered";
+
+    Geocoder::shared().setRefusing(false);
+    EXPECT_TRUE(places.poiSearchNearBy(nearby));
+    advance(1);
+    EXPECT_EQ(delegate->codes, (std::vector<int> { BMKSearchNoError }));
+}

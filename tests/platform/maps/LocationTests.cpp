@@ -207,3 +207,63 @@ TEST_F(LocationTest, DevelopmentRunFeedsTrackAndGazetteerFromTheEnvironment)
     ::unsetenv(MapsDevelopmentEnvironment::trackVariable);
     std::filesystem::remove_all(folder);
 }
+
+TEST_F(LocationTest, SettingsTextPlacesTheDeviceOrMakesItFail)
+{
+    struct Case {
+        const char* setting;
+        bool accepted;
+    } cases[] = {
+        { "31.2317,121.4695", true },
+        { "-33.86,151.2", true },
+        { "fail", true },
+        { "31.2317", false },
+        { "31.2317,", false },
+        { "91,121", false },
+        { "31.2,181", false },
+        { "31.2;121.4", false },
+        { "abc,def", false },
+        { "", false },
+        { "FAIL", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        device().reset();
+        std::string error;
+        EXPECT_EQ(device().applySetting(c.setting, &error), c.accepted);
+        EXPECT_EQ(error.empty(), c.accepted);
+        // What the setting tells the managers is told now, while none of them updates.
+        runUntilIdle();
+        if (!c.accepted) {
+            EXPECT_FALSE(device().currentLocation());
+            EXPECT_EQ(device().authorizationStatus(), AuthorizationStatus::NotDetermined) << "a bad setting changes nothing";
+        }
+    }
+
+    // A position grants the permission that nobody was asked for, and managers hear the fix.
+    device().reset();
+    ASSERT_TRUE(device().applySetting("31.2317,121.4695"));
+    m_manager->startUpdatingLocation();
+    runUntilIdle();
+    EXPECT_EQ(device().authorizationStatus(), AuthorizationStatus::AuthorizedWhenInUse);
+    ASSERT_EQ(m_delegate->fixes.size(), 1u);
+    EXPECT_EQ(m_delegate->fixes[0].coordinate, (LocationCoordinate2D { 31.2317, 121.4695 }));
+
+    // A failing device tells the running manager and every manager that starts later, until a new
+    // position comes.
+    ASSERT_TRUE(device().applySetting("fail"));
+    runUntilIdle();
+    EXPECT_EQ(m_delegate->errors.size(), 1u);
+    EXPECT_FALSE(device().currentLocation());
+    auto later = LocationManager::create();
+    auto laterDelegate = std::make_shared<RecordingDelegate>();
+    later->setDelegate(laterDelegate);
+    later->startUpdatingLocation();
+    runUntilIdle();
+    EXPECT_TRUE(laterDelegate->fixes.empty());
+    EXPECT_EQ(laterDelegate->errors.size(), 1u);
+    ASSERT_TRUE(device().applySetting("31.2283,121.4703"));
+    runUntilIdle();
+    EXPECT_EQ(laterDelegate->fixes.size(), 1u);
+    EXPECT_EQ(m_delegate->fixes.size(), 2u);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "attendance/AttendanceConfigRecord.h"
+#include "platform/maps/LocationCoordinate2D.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The configuration side of the attendance screen, without its views or map kit: which function
+// row applies, whether the next action is a check-in or a check-out, whether the fence applies, and
+// whether the register button may be pressed. Both screen variants drive it and show what it
+// decides; the map kit measures the distances it is given.
+//
+// The register button and the place bar take touches only when a function is decided (its row
+// applied and, where it needs a check-out, the open-record look-up answered), the enabling rules
+// allow it, and the screen has a position and a place text to record. Without these a press would
+// hand the record form an incomplete configuration or store a record at 0, 0 with no place.
+class AttendanceFunctionState {
+public:
+    // The text of the fence message: "签到" or "签退" in place of the placeholder.
+    static constexpr const char* outsideFenceFormat = "*您当前所在位置不在限定的%@范围内";
+    static constexpr const char* noFunctionMessage = "系统未配置签到功能，请联系“我的实施顾问”添加相关配置";
+    static constexpr const char* noRecordFormMessage = "未指定签到信息存储单，请联系“我的实施顾问”完善该签到功能的配置";
+    static constexpr const char* noStatusFieldMessage = "该签到功能被设置为需要签到，但未指定签退状态字段，请联系“我的实施顾问”完善该签到功能的配置";
+    static constexpr const char* noCentreMessage = "该签到功能被设置为定点签到，但未正确设置 [签到中心位置] 的经纬度，请联系“我的实施顾问”完善该签到功能的配置";
+
+    // Which row a list of rows starts with: the only one, or the one whose "名称" was chosen last;
+    // otherwise the function list opens. Only a single row is remembered at once.
+    struct Choice {
+        std::optional<size_t> row;
+        bool remember { false };
+        bool showList { false };
+    };
+    static Choice choose(const std::vector<AttendanceConfigRecord>& rows, const std::string& rememberedName);
+
+    enum class Application {
+        // An alert says what the row lacks; the row stays undecided, the previous fence on the map.
+        Rejected,
+        // The next action is known: a check-in.
+        Decided,
+        // The open-record look-up decides; its query is lookupQuery().
+        NeedsLookup,
+    };
+    // Applies a row (steps of setFunctionConfigData): the record form, the check-out need and the
+    // look-up of the user's open record.
+    Application apply(AttendanceConfigRecord, const std::string& userName, const std::string& userId);
+    const std::string& alert() const { return m_alert; }
+    const std::string& lookupQuery() const { return m_lookupQuery; }
+    // The look-up's rows: the first row's "Id" is the open record, and the next action its check-out.
+    void lookupAnswered(const qx::Value& rows);
+
+    // The enabling rules (checkFunctionEnable), after the row is decided. A fence to place is
+    // handed back; an alert() may be set.
+    struct Enabling {
+        std::optional<qx::LocationCoordinate2D> fenceCentre;
+        long long fenceRadius { 0 };
+        // The Baidu screen centres its map on the user for a free row and a check-out without fence.
+        bool centreOnUser { false };
+    };
+    Enabling checkFunctionEnable(AttendanceConfigRecord::Precision);
+    // The fence rule (checkRegisterPlace), with the kit's distance from the centre to the user.
+    void checkRegisterPlace(double distanceMeters);
+    bool fenceApplies() const { return m_needFunctionCheck && m_configEnabled; }
+
+    // What the screen records with and shows.
+    void setHasPosition(bool has) { m_hasPosition = has; }
+    void setHasPlaceText(bool has) { m_hasPlaceText = has; }
+    bool isDecided() const { return m_decided; }
+    bool buttonsEnabled() const;
+    // The out-of-fence message while the buttons are off for it; empty otherwise.
+    const std::string& errorText() const { return m_errorText; }
+
+    const AttendanceConfigRecord& functionConfigData() const { return m_row; }
+    const std::string& registerFormTplId() const { return m_registerFormTplId; }
+    const std::string& registerFormInstanceId() const { return m_registerFormInstanceId; }
+    bool isNeedSignOut() const { return m_isNeedSignOut; }
+    // YES: the next action is a check-in; NO: a check-out.
+    bool signOutStatus() const { return m_signOutStatus; }
+    const qx::LocationCoordinate2D& registerCooddinate() const { return m_registerCoordinate; }
+    bool needFunctionCheck() const { return m_needFunctionCheck; }
+    bool configEnabel() const { return m_configEnabled; }
+    bool functionEnable() const { return m_functionEnable; }
+
+private:
+    void setFunctionEnable(bool);
+
+    AttendanceConfigRecord m_row;
+    std::string m_registerFormTplId;
+    std::string m_registerFormInstanceId;
+    std::string m_alert;
+    std::string m_lookupQuery;
+    std::string m_errorText;
+    qx::LocationCoordinate2D m_registerCoordinate { 0, 0 };
+    bool m_decided { false };
+    bool m_isNeedSignOut { false };
+    bool m_signOutStatus { true };
+    bool m_needFunctionCheck { false };
+    bool m_configEnabled { false };
+    bool m_functionEnable { false };
+    bool m_hasPosition { false };
+    bool m_hasPlaceText { false };
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace qx {
+
+// Callbacks that hold their owner (a screen, a view, a model) weakly: they run only while the owner
+// lives, so a request or timer that ends after its screen has gone does nothing.
+
+// A weak pointer of the owner's own class, for an object whose shared owner is known through
+// enable_shared_from_this on one of its bases. Empty while no shared pointer owns the object (in its
+// constructor or destructor), so a callback made then never runs.
+template<typename T>
+std::weak_ptr<T> weakFrom(T* owner)
+{
+    if (auto shared = owner->weak_from_this().lock())
+        return std::static_pointer_cast<T>(std::move(shared));
+    return {};
+}
+
+template<typename T>
+std::weak_ptr<T> weakFrom(const std::shared_ptr<T>& owner)
+{
+    return owner;
+}
+
+namespace detail {
+
+template<typename T, typename Body>
+auto weakBody(std::weak_ptr<T> weakOwner, Body body)
+{
+    return [weakOwner = std::move(weakOwner), body = std::move(body)](auto&&... args) mutable {
+        using Result = std::invoke_result_t<Body&, T&, decltype(args)...>;
+        if (auto owner = weakOwner.lock())
+            return std::invoke(body, *owner, std::forward<decltype(args)>(args)...);
+        if constexpr (!std::is_void_v<Result>)
+            return Result {};
+    };
+}
+
+} // namespace detail
+
+// `weakLambda(this, [](X& self, int row) { ... })`: a callback that calls the body with its owner
+// and its own arguments while the owner lives. A body that answers a value answers the value's
+// default once the owner is gone.
+template<typename T, typename Body>
+auto weakLambda(T* owner, Body body)
+{
+    return detail::weakBody(weakFrom(owner), std::move(body));
+}
+
+template<typename T, typename Body>
+auto weakLambda(const std::shared_ptr<T>& owner, Body body)
+{
+    return detail::weakBody(std::weak_ptr<T>(owner), std::move(body));
+}
+
+template<typename T, typename Body>
+auto weakLambda(const std::weak_ptr<T>& owner, Body body)
+{
+    return detail::weakBody(owner, std::move(body));
+}
+
+namespace detail {
+
+template<typename Owner>
+struct OwnerOf;
+template<typename T>
+struct OwnerOf<T*> {
+    using type = T;
+};
+template<typename T>
+struct OwnerOf<std::shared_ptr<T>> {
+    using type = T;
+};
+template<typename T>
+struct OwnerOf<std::weak_ptr<T>> {
+    using type = T;
+};
+
+} // namespace detail
+
+// `weakCallback(this, &X::reload)`: a callback that calls one member function of its owner with the
+// callback's arguments while the owner lives.
+template<typename Owner, typename Method>
+    requires std::is_member_function_pointer_v<Method>
+auto weakCallback(const Owner& owner, Method method)
+{
+    using T = typename detail::OwnerOf<Owner>::type;
+    return weakLambda(owner, [method](T& self, auto&&... args) {
+        return std::invoke(method, self, std::forward<decltype(args)>(args)...);
+    });
+}
+
+} // namespace qx
