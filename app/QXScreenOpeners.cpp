@@ -1,4 +1,5 @@
 #include "app/QXScreenOpeners.h"
+#include "app/QXBPMAppDelegate.h"
 
 #include "attendance/QXBDAddressFieldMapViewController.h"
 #include "attendance/QXBDLocationAmendViewController.h"
@@ -86,6 +87,8 @@ void installScreenOpeners()
         screen->setTitle(textOf(title));
         screen->setObjTplId(objTplId);
         screen->setObjInstanceId(objInstanceId);
+        if (auto delegate = QXBPMAppDelegate::sharedDelegate())
+            screen->setManagedObjectContext(delegate->managedObjectContext());
         from.presentViewController(screen, true);
     });
     QXScreenRegistry::setFormInstanceOpener([](ViewController& from, const Value& title, const Value& formTplId,

@@ -1,4 +1,6 @@
-// The comments area: whether the user's started and handled workflows have new comments so far.
+// The comments area: whether the user's started and handled workflows have new comments, the
+// participants of a thread, and the read mark a thread gets after each poll. The messages
+// themselves are records of the comment storage form and rows of the comment report (CommentStore).
 
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
@@ -13,6 +15,30 @@ void registerCommentActions(ActionTable& table)
 {
     table.add("getCommentStatus", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
         return success(tenant.messagesOf(user)["commentStatus"]);
+    });
+
+    table.add("updateCommentStatus", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string missing;
+        requiredField(fields, "objTplId", missing);
+        std::string instanceId = requiredField(fields, "objInstanceId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        if (!tenant.comments)
+            return failure("系统未配置沟通功能");
+        tenant.comments->markRead(textOf(user, "LoginName"), instanceId);
+        return success(true);
+    });
+
+    table.add("getCommentActors", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+        std::string missing;
+        requiredField(fields, "objTplId", missing);
+        std::string instanceId = requiredField(fields, "objInstanceId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        auto participants = tenant.workflows->participants(instanceId);
+        if (!participants)
+            return failure("流程实例不存在");
+        return success(std::move(*participants));
     });
 }
 

@@ -127,6 +127,22 @@ void DemoTenant::setObjectStorageUploads(bool on)
     m_state->objectStorageUploads = on;
 }
 
+void DemoTenant::addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName)
+{
+    if (m_state->comments)
+        m_state->comments->addTextMessages(objTplId, objInstanceId, count, userName, *m_state);
+}
+
+size_t DemoTenant::commentMessageCount(const std::string& objInstanceId) const
+{
+    return m_state->comments ? m_state->comments->messageCount(objInstanceId) : 0;
+}
+
+int64_t DemoTenant::commentReadIndex(const std::string& userName, const std::string& objInstanceId) const
+{
+    return m_state->comments ? m_state->comments->readIndex(userName, objInstanceId) : 0;
+}
+
 bool DemoTenant::changePassword(const std::string& userName, const std::string& newPassword)
 {
     Json* user = m_state->user(userName);

@@ -44,6 +44,10 @@ public:
     Answer storeObjectUpload(const FormFields&, const std::vector<UploadedFile>&);
     // Which ticket "getFileUploadRequest" hands out: object storage, or tokens for the server's handler.
     void setObjectStorageUploads(bool);
+    // The comment threads' test hooks (DevServer has them).
+    void addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName);
+    size_t commentMessageCount(const std::string& objInstanceId) const;
+    int64_t commentReadIndex(const std::string& userName, const std::string& objInstanceId) const;
 
     // Actions that are answered without a session (the log-on screen asks for them).
     bool isPublicAction(const std::string& action) const;

@@ -953,6 +953,25 @@ void DevServer::setObjectStorageUploads(bool on)
     m_impl->m_tenant->setObjectStorageUploads(on);
 }
 
+void DevServer::addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (m_impl->loadTenant(nullptr))
+        m_impl->m_tenant->addCommentMessages(objTplId, objInstanceId, count, userName);
+}
+
+size_t DevServer::commentMessageCount(const std::string& objInstanceId) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->loadTenant(nullptr) ? m_impl->m_tenant->commentMessageCount(objInstanceId) : 0;
+}
+
+int64_t DevServer::commentReadIndex(const std::string& userName, const std::string& objInstanceId) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->loadTenant(nullptr) ? m_impl->m_tenant->commentReadIndex(userName, objInstanceId) : 0;
+}
+
 void DevServer::setRequireCaptcha(bool require)
 {
     std::lock_guard lock(m_impl->m_mutex);

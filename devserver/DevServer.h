@@ -117,6 +117,19 @@ public:
     // a count makes that road answer 500 for the next N posts.
     void setObjectStorageUploads(bool);
 
+    // The comment threads (data/comments.json). The demonstration thread with a few hundred
+    // messages of every kind is that of the purchase request "办公家具采购", the empty one that of
+    // the leave request "年假申请（3天）".
+    static constexpr const char* commentThreadTplId = "0af182eb-5fc9-5753-b019-5d6cb3107e33";
+    static constexpr const char* commentThreadInstanceId = "wfi-purchase-1";
+    static constexpr const char* emptyThreadTplId = "c98703df-ae5a-50a8-9de6-64ec248d0157";
+    static constexpr const char* emptyThreadInstanceId = "wfi-leave-1";
+    // Appends text messages from a user to a thread as if each had been sent; the messages of a
+    // thread so far; the newest "OrderIndex" a user has marked read there ("updateCommentStatus").
+    void addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName);
+    size_t commentMessageCount(const std::string& objInstanceId) const;
+    int64_t commentReadIndex(const std::string& userName, const std::string& objInstanceId) const;
+
     // The request log, oldest first. It keeps only the newest `requestLogLimit()` requests; older ones
     // are dropped as new ones arrive, so these return what is still kept.
     std::vector<LoggedRequest> requests() const;

@@ -7,6 +7,8 @@
 #include "devserver/TenantState.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace devserver {
 
@@ -17,12 +19,21 @@ namespace {
 // The files that a new form's picture and attachment fields uploaded under a provisional instance
 // id ("temp_" and a UUID, the value the form data carries for such a field) belong to the saved
 // instance from now on.
-void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantState& tenant)
+// The id of the record a successful save answered with, or none.
+std::optional<std::string> savedInstanceId(const Answer& answer)
 {
     Json dto = Json::parse(answer.body, nullptr, false);
-    if (!dto.is_object() || !dto["dto"].value("success", false) || !dto["dto"]["data"].is_string())
+    if (!dto.is_object() || !dto["dto"].is_object() || !dto["dto"].value("success", false) || !dto["dto"]["data"].is_string())
+        return std::nullopt;
+    return dto["dto"]["data"].get<std::string>();
+}
+
+void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantState& tenant)
+{
+    auto saved = savedInstanceId(answer);
+    if (!saved)
         return;
-    std::string instanceId = dto["dto"]["data"].get<std::string>();
+    std::string instanceId = *saved;
     std::string formTplId;
     Json data;
     for (auto& [key, value] : fields) {
@@ -63,8 +74,13 @@ void registerFormActions(ActionTable& table)
             std::replace(time.begin(), time.end(), '/', '-');
             FormStore::Saver saver { user.value("LoginName", ""), user.value("Name", ""), time };
             auto answer = tenant.forms->perform(name, fields, saver);
-            if (answer && name == "saveFormData")
+            if (answer && name == "saveFormData") {
                 claimProvisionalFiles(fields, *answer, tenant);
+                if (tenant.comments) {
+                    if (auto instanceId = savedInstanceId(*answer))
+                        tenant.comments->formSaved(fields, *instanceId, tenant);
+                }
+            }
             return answer ? *answer : unknownAction(name);
         });
     }

@@ -314,6 +314,14 @@ FormStore::FormStore()
 
 FormStore::~FormStore() = default;
 
+bool FormStore::addTemplate(const Json& tpl)
+{
+    if (!tpl.is_object() || m_state->findTemplate(text(tpl.value("Id", Json()))))
+        return false;
+    m_state->templates.push_back(tpl);
+    return true;
+}
+
 std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::string* error)
 {
     std::unique_ptr<FormStore> store(new FormStore);

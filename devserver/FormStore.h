@@ -49,6 +49,11 @@ public:
     std::optional<std::string> save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
         const Saver&, std::string* error = nullptr);
 
+    // Adds a template that another area of the server brings (the comment storage form), so that
+    // its records are saved and read like any other form's. A template whose id is known already
+    // replaces nothing and answers false.
+    bool addTemplate(const nlohmann::ordered_json& tpl);
+
 private:
     FormStore();
     struct State;

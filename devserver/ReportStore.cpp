@@ -344,6 +344,24 @@ std::unique_ptr<ReportStore> ReportStore::load(const std::string& directory, std
     return store;
 }
 
+bool ReportStore::addReport(const Json& definition, std::vector<Json> rows)
+{
+    std::string id = textOf(definition, "Id");
+    if (id.empty() || m_reports.count(id))
+        return false;
+    m_reports[id] = Report { definition, std::move(rows) };
+    return true;
+}
+
+bool ReportStore::appendRow(const std::string& reportTplId, Json row)
+{
+    auto found = m_reports.find(reportTplId);
+    if (found == m_reports.end())
+        return false;
+    found->second.rows.push_back(std::move(row));
+    return true;
+}
+
 const ReportStore::Report* ReportStore::report(const std::string& id) const
 {
     auto found = m_reports.find(id);

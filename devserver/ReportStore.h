@@ -24,6 +24,12 @@ public:
 
     bool hasReport(const std::string& reportTplId) const { return m_reports.count(reportTplId) > 0; }
 
+    // Adds a report whose rows another area keeps up to date (the comment report over the stored
+    // messages). A report whose id is known already is left as it is and answers false.
+    bool addReport(const Json& definition, std::vector<Json> rows);
+    // Appends a row to a report added that way; false for an unknown report.
+    bool appendRow(const std::string& reportTplId, Json row);
+
     // The template as "getReportTemplate" answers it: columns and settings with their JSON members as text.
     Answer reportTemplate(const std::string& reportTplId) const;
     // One page of rows for the conditions, sort and group sent, with the total and the summary row.

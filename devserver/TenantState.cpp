@@ -120,7 +120,16 @@ bool TenantState::load(const std::string& folderName, std::string* error)
     if (!workflows)
         return false;
     WorkflowEngine::Tenant parts { &users, &todos, &messages, forms.get(), [this] { return now(); } };
-    return workflows->attach(std::move(parts), error);
+    if (!workflows->attach(std::move(parts), error))
+        return false;
+    std::string commentError;
+    comments = CommentStore::load(folderName, *this, &commentError);
+    if (!comments && !commentError.empty()) {
+        if (error)
+            *error = commentError;
+        return false;
+    }
+    return true;
 }
 
 Json* TenantState::user(const std::string& userName)

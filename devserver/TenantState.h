@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/CommentStore.h"
 #include "devserver/FormStore.h"
 #include "devserver/LoggedRequest.h"
 #include "devserver/ReportStore.h"
@@ -57,6 +58,8 @@ struct TenantState {
     std::unique_ptr<ReportStore> reports;
     // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.
     std::unique_ptr<WorkflowEngine> workflows;
+    // The comment threads (data/comments.json): null for a data folder without them.
+    std::unique_ptr<CommentStore> comments;
 
     // The user with that log-on name (in any case), or null.
     Json* user(const std::string& userName);

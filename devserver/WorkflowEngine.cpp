@@ -1352,4 +1352,28 @@ void WorkflowEngine::registerActions(ActionTable& table)
     }
 }
 
+std::optional<WorkflowEngine::Json> WorkflowEngine::participants(const std::string& instanceId) const
+{
+    State& state = *m_state;
+    Json* instance = state.instance(instanceId);
+    if (!instance)
+        return std::nullopt;
+    std::vector<std::string> logins { state.loginOf(textOf(*instance, "creator")) };
+    auto add = [&](const std::string& login) {
+        if (!login.empty() && std::find(logins.begin(), logins.end(), login) == logins.end())
+            logins.push_back(login);
+    };
+    for (auto& step : (*instance)["steps"])
+        add(state.loginOf(textOf(step, "actor")));
+    for (auto& login : state.loginsOf((*instance)["actors"]))
+        add(login);
+    Json list = Json::array();
+    for (auto& login : logins) {
+        if (state.userId(login).empty())
+            continue;
+        list.push_back({ { "UserName", state.displayName(login) }, { "UserId", state.userId(login) }, { "PositionId", state.currentPosition(login) } });
+    }
+    return list;
+}
+
 } // namespace devserver

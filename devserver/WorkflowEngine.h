@@ -54,6 +54,11 @@ public:
     // by the engine of the tenant the server hands the action.
     static void registerActions(ActionTable&);
 
+    // The people of an instance, as the comment thread lists them: its creator, everyone who acted
+    // on it and whoever it waits for, once each, as {"UserName", "UserId", "PositionId"}; none for an
+    // unknown instance.
+    std::optional<Json> participants(const std::string& instanceId) const;
+
 private:
     WorkflowEngine();
     struct State;

@@ -270,6 +270,8 @@ void QXReportDataProcessor::prepareReportColumnsWithData(const Value& columns)
         if (ReportText::isPresent(model->summary()))
             m_summaryReportColumns.push_back(model);
     }
+    if (auto hook = m_stepHooks.afterPrepareReportColumns)
+        hook(*this);
 }
 
 Value QXReportDataProcessor::conditionsById(const Value& queryString) const
@@ -320,10 +322,14 @@ void QXReportDataProcessor::prepareReportQueryColunmsWithData(const Value& query
     }
     m_reportQueryColumns = std::move(popular);
     m_reportQueryColumns.insert(m_reportQueryColumns.end(), others.begin(), others.end());
+    if (auto hook = m_stepHooks.afterPrepareReportQueryColumns)
+        hook(*this);
 }
 
 void QXReportDataProcessor::packageReportQueryString()
 {
+    if (auto hook = m_stepHooks.beforePackageReportQueryString)
+        hook(*this);
     Value conditions = Value::array();
     std::string title;
     for (auto& model : m_reportQueryColumns) {
@@ -374,6 +380,9 @@ bool QXReportDataProcessor::checkCanSave()
 
 std::vector<std::shared_ptr<QXReportLineModel>> QXReportDataProcessor::packageReportData(const Value& rows)
 {
+    // A copy: the hook may replace the hooks.
+    if (auto hook = m_stepHooks.insteadOfPackageReportData)
+        return hook(*this, rows);
     observeColumnChoices();
     std::vector<std::shared_ptr<QXReportLineModel>> lines;
     if (m_prototypesTemplate != m_reportTplModel || m_fieldPrototypes.empty()) {

@@ -120,6 +120,20 @@ public:
     virtual void getReportInstanceDataWhithFinishBlock(FinishedBlock);
     void getGraphDataWithFinishedDoneBlock(FinishedBlock);
 
+    // Extensions of single steps of this one processor object (the comment thread's own processor
+    // uses them; every other processor has none). Each runs at its step wherever the processor takes
+    // it: after the columns are read, after the conditions are read, before the conditions become the
+    // query string, and instead of turning a query answer's rows into lines (the lines it gives
+    // take the place of the processor's own).
+    struct StepHooks {
+        std::function<void(QXReportDataProcessor&)> afterPrepareReportColumns;
+        std::function<void(QXReportDataProcessor&)> afterPrepareReportQueryColumns;
+        std::function<void(QXReportDataProcessor&)> beforePackageReportQueryString;
+        std::function<std::vector<std::shared_ptr<QXReportLineModel>>(QXReportDataProcessor&, const qx::Value& rows)> insteadOfPackageReportData;
+    };
+    void setStepHooks(StepHooks hooks) { m_stepHooks = std::move(hooks); }
+    const StepHooks& stepHooks() const { return m_stepHooks; }
+
     // Columns, conditions and the query string.
     virtual void prepareReportColumnsWithData(const qx::Value& columns);
     virtual void prepareReportQueryColunmsWithData(const qx::Value& queryColumns);
@@ -170,6 +184,7 @@ private:
     void observeColumnChoices();
 
     bool m_isModify { false };
+    StepHooks m_stepHooks;
     FilterStartedBlock m_filterStartedBlock;
     bool m_isFocused { false };
     qx::Value m_reportTplId;

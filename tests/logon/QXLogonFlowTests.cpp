@@ -455,7 +455,7 @@ TEST_F(LogonFlowTest, SettingsAreReadBeforeAPickedServerEmptiesTheUserFolder)
 TEST_F(LogonFlowTest, ClientConfigurationsEndWithTheSessionAndWithTheirUser)
 {
     auto configured = [] {
-        return !QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "评论信息查询报表", {}, {}, {}).isNothing();
+        return !QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "评论功能配置", {}, {}, {}).isNothing();
     };
     logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
     settle();

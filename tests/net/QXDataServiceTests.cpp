@@ -177,7 +177,7 @@ TEST_F(DataServiceTest, GlobalDataFillsTheSessionAndTheConfigurationCache)
     EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("平面图展示功能配置", "x", {}, {}, {}).isNullObject());
 
     // An item is found by its name, or else by its template id.
-    auto byName = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "评论信息查询报表", {}, {}, {});
+    auto byName = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "评论功能配置", {}, {}, {});
     ASSERT_TRUE(byName.item);
     auto byTemplate = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "missing", byName.item->formTplId(), {}, {});
     EXPECT_EQ(byTemplate.item, byName.item);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "comment/CommentMessageType.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A message as the thread shows it. Two kinds stand side by side in the display list: a message
+// read back from the comment report and kept in the local store (QXCommentMessage), and one this
+// user is sending from the open thread (QXSendingConmmentMessage). The list, the cells, the voice
+// player and the image browser use both through this interface.
+//
+// Everything runs on the main queue; the finished blocks of the fetches run there too.
+class CommentChatMessage {
+public:
+    // (bytes received, bytes expected, data so far) while a download runs.
+    using ProgressBlock = std::function<void(uint64_t received, uint64_t expected, std::string_view data)>;
+    // What a file fetch hands back: the picture of an image message, or the local WAV path of a
+    // voice message.
+    struct File {
+        qx::Image image;
+        std::string path;
+    };
+    // (file, YES) when the file is there; on failure the placeholder picture (images) or nothing
+    // (voice) with NO, so that a player is never handed a path that holds no voice.
+    using FileBlock = std::function<void(const File&, bool success)>;
+    // (portrait as JPEG bytes, success).
+    using PortraitBlock = std::function<void(const std::string& jpegData, bool success)>;
+
+    virtual ~CommentChatMessage() = default;
+
+    virtual bool isSending() const = 0;
+    virtual MessageType messageType() const = 0;
+    virtual std::string userName() const = 0;
+    virtual std::string userId() const = 0;
+    virtual std::string positionId() const = 0;
+    virtual std::string messageContent() const = 0;
+    virtual std::string fileId() const = 0;
+    virtual int64_t recordDuration() const = 0;
+    virtual std::string beAtedActors() const = 0;
+    virtual std::string sendingTime() const = 0;
+    virtual bool isNew() const = 0;
+    virtual bool loading() const = 0;
+    virtual bool playing() const = 0;
+
+    // The size of the content inside the bubble, computed once (a size below one point high is
+    // computed again: an unknown type has none).
+    qx::Size chatMessageSize();
+    // The bubble size rule for a message of the type and content on a screen of that width.
+    static qx::Size chatMessageSizeFor(MessageType, const std::string& content, int64_t recordDuration, double screenWidth);
+
+    virtual void getSenderPortraitImageWithImageWidth(double width, PortraitBlock) = 0;
+    // The image (width in points, 0 for the full picture) or the voice file of the message.
+    virtual void getFileForWidth(int64_t width, ProgressBlock, FileBlock) = 0;
+
+private:
+    qx::Size m_chatMessageSize;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+
+// What a comment message carries, as the storage form's "MessageType" field and the report's
+// column hold it. The code is read into this type once, where a record enters the thread; a code
+// this client does not know stays Unknown, which is shown as nothing and fetches nothing.
+enum class MessageType : int64_t {
+    Unknown = 0,
+    Text = 1,
+    Image = 2,
+    Voice = 3,
+    // Shown and browsed like an image; this client never creates one.
+    Video = 4,
+};
+
+inline MessageType messageTypeFromValue(const qx::Value& value)
+{
+    int64_t code = value.integerValue();
+    if (code >= static_cast<int64_t>(MessageType::Text) && code <= static_cast<int64_t>(MessageType::Video))
+        return static_cast<MessageType>(code);
+    return MessageType::Unknown;
+}
+
+inline bool messageTypeHasFile(MessageType type)
+{
+    return type == MessageType::Image || type == MessageType::Voice || type == MessageType::Video;
+}

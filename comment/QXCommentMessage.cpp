@@ -1,0 +1,228 @@
+#include "comment/QXCommentMessage.h"
+
+#include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDataServiceAttachments.h"
+#include "comment/CommentMessageFiles.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCoreDataStack.h"
+#include "net/QXDataService.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "report/model/QXReportColumnCellModel.h"
+
+#include <cctype>
+#include <span>
+
+using qx::Value;
+
+namespace {
+
+constexpr const char* placeholderImageName = "icon_image_default";
+
+qx::Image decodedImage(const std::string& bytes)
+{
+    return qx::Image::decodeWhole(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+} // namespace
+
+QXCommentMessage::QXCommentMessage(std::shared_ptr<const qx::EntityDescription> entity)
+    : qx::ManagedObject(std::move(entity))
+{
+}
+
+void QXCommentMessage::registerEntityClass()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    qx::ManagedObject::registerFactory(QXCoreDataStack::commentMessageEntityName,
+        [](std::shared_ptr<const qx::EntityDescription> entity) { return std::make_shared<QXCommentMessage>(std::move(entity)); });
+}
+
+std::string QXCommentMessage::attributeNameForHeader(const std::string& header)
+{
+    std::string name = header;
+    if (!name.empty())
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+std::shared_ptr<QXCommentMessage> QXCommentMessage::initWithData(const Value& row, const std::vector<std::shared_ptr<QXReportColumnCellModel>>& columns,
+    qx::ManagedObjectContext& context, const std::string& currentUserId, const std::string& currentPositionId)
+{
+    registerEntityClass();
+    auto message = std::dynamic_pointer_cast<QXCommentMessage>(context.insertNewObject(QXCoreDataStack::commentMessageEntityName));
+    if (!message)
+        return nullptr;
+    for (auto& column : columns) {
+        std::string header = column->header().stringValue();
+        std::string attribute = attributeNameForHeader(header);
+        if (attribute.empty() || !message->hasAttribute(attribute))
+            continue;
+        Value value = row.get(column->fieldMap().stringValue());
+        if (value.isNone())
+            value = row.get(header);
+        message->setValue(attribute, value.isNone() ? Value::null() : value);
+    }
+
+    // The storage-form record the row stands for; without it the message has no files.
+    Value objects = row.get("dataObjs");
+    if (QXCommonUtil::checkNotNull(objects)) {
+        Value parsed = objects.isString() ? Value::fromJSON(objects.asString()) : objects;
+        Value first = parsed.get("formInstances").at(0);
+        if (first.isDictionary()) {
+            message->setValue("formTplId", first.get("tplId"));
+            message->setValue("formInstanceId", first.get("instanceId"));
+        } else
+            qx::Log::warning("QXCommentMessage: a report row's dataObjs names no record; its file cannot be fetched");
+    }
+
+    bool fromThisPosition = message->userId() == currentUserId && message->positionId() == currentPositionId;
+    message->setValue("isNew", !fromThisPosition);
+    return message;
+}
+
+std::string QXCommentMessage::text(std::string_view key) const
+{
+    Value stored = value(key);
+    return stored.isNoneOrNull() ? std::string() : stored.stringValue();
+}
+
+std::string QXCommentMessage::attachmentFieldName() const
+{
+    std::string name = text("messageAttachment");
+    for (size_t at; (at = name.find(fileNameMarker)) != std::string::npos;)
+        name.erase(at, std::string_view(fileNameMarker).size());
+    return name;
+}
+
+void QXCommentMessage::getSenderPortraitImageWithImageWidth(double width, PortraitBlock block)
+{
+    m_portraitBlock = std::move(block);
+    if (m_portraitRequestRunning)
+        return;
+    m_portraitRequestRunning = true;
+    auto weakSelf = std::weak_ptr<qx::ManagedObject>(shared_from_this());
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(Value(userName()), Value(userId()), width, [weakSelf](const qx::Image& image, bool success) {
+        auto self = std::static_pointer_cast<QXCommentMessage>(weakSelf.lock());
+        if (!self)
+            return;
+        std::string data;
+        if (success) {
+            auto bytes = image.jpegData(1.0);
+            data.assign(bytes.begin(), bytes.end());
+            self->setValue("userPortraitImage", Value(data));
+        }
+        self->m_portraitRequestRunning = false;
+        if (auto latest = std::move(self->m_portraitBlock))
+            latest(data, success);
+    });
+}
+
+void QXCommentMessage::finishFileRequest(const File& file, bool success)
+{
+    m_fileRequestRunning = false;
+    if (auto latest = std::move(m_fileBlock))
+        latest(file, success);
+}
+
+void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, FileBlock block)
+{
+    MessageType type = messageType();
+    if (type != MessageType::Image && type != MessageType::Voice)
+        return;
+    m_fileBlock = std::move(block);
+    if (m_fileRequestRunning)
+        return;
+    m_fileRequestRunning = true;
+    auto weakSelf = std::weak_ptr<qx::ManagedObject>(shared_from_this());
+    auto lockSelf = [](const std::weak_ptr<qx::ManagedObject>& weak) { return std::static_pointer_cast<QXCommentMessage>(weak.lock()); };
+
+    if (type == MessageType::Image) {
+        File placeholder { qx::ImageCatalog::named(placeholderImageName), {} };
+        auto path = CommentMessageFiles::storedImagePath(formTplId(), formInstanceId(), fileId(), width);
+        if (path && qx::FileSystem::exists(*path)) {
+            qx::Image image = decodedImage(qx::FileSystem::read(*path).value_or(""));
+            if (image) {
+                finishFileRequest({ image, {} }, true);
+                return;
+            }
+            // A damaged copy goes, so the next request downloads the picture again.
+            qx::FileSystem::remove(*path);
+            finishFileRequest(placeholder, false);
+            return;
+        }
+        downloadFileWithFieldName(attachmentFieldName(), width, std::move(progress),
+            [weakSelf, lockSelf, placeholder](const std::optional<std::string>& data, bool success, std::function<void(bool)> cleanup) {
+                auto self = lockSelf(weakSelf);
+                if (!self)
+                    return;
+                qx::Image image = success && data ? decodedImage(*data) : qx::Image();
+                if (image) {
+                    self->finishFileRequest({ image, {} }, true);
+                    return;
+                }
+                if (cleanup)
+                    cleanup(false);
+                self->finishFileRequest(placeholder, false);
+            });
+        return;
+    }
+
+    auto path = CommentMessageFiles::storedVoicePath(formTplId(), formInstanceId(), fileId());
+    if (path && qx::FileSystem::exists(*path)) {
+        finishFileRequest({ {}, *path }, true);
+        return;
+    }
+    downloadFileWithFieldName(attachmentFieldName(), 0, std::move(progress),
+        [weakSelf, lockSelf, path](const std::optional<std::string>& data, bool success, std::function<void(bool)>) {
+            auto self = lockSelf(weakSelf);
+            if (!self)
+                return;
+            // The voice is there only when the download brought it; a failed download hands the
+            // player nothing rather than a path that holds no voice.
+            if (success && data && path && !qx::FileSystem::exists(*path))
+                qx::FileSystem::writeAtomically(*path, *data);
+            if (success && path && qx::FileSystem::exists(*path))
+                self->finishFileRequest({ {}, *path }, true);
+            else
+                self->finishFileRequest({}, false);
+        });
+}
+
+void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock progress, DownloadBlock block)
+{
+    m_loading = true;
+    auto weakSelf = std::weak_ptr<qx::ManagedObject>(shared_from_this());
+    QXDataService::getFormAttachmentsWithFormTplId(Value(formTplId()), Value(formInstanceId()), Value(fieldName),
+        [weakSelf, width, progress, block](const Value& list, const QXOutcome& outcome) {
+            auto self = std::static_pointer_cast<QXCommentMessage>(weakSelf.lock());
+            if (!self)
+                return;
+            Value first = list.at(0);
+            if (!outcome.success() || !first.isDictionary()) {
+                // Without the list nothing can be downloaded: the message stops loading and the
+                // caller hears of the failure, so that a later tap asks again.
+                self->m_loading = false;
+                if (block)
+                    block(std::nullopt, false, nullptr);
+                return;
+            }
+            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(first);
+            QXDataServiceAttachments::DownloadProgressBlock onProgress;
+            if (progress)
+                onProgress = [progress](uint64_t received, uint64_t expected, const std::string& data) { progress(received, expected, data); };
+            QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, width, onProgress,
+                [weakSelf, block](const std::optional<std::string>& data, bool ok, QXDataServiceAttachments::CleanupBlock cleanup) {
+                    auto self = std::static_pointer_cast<QXCommentMessage>(weakSelf.lock());
+                    if (block)
+                        block(data, ok, cleanup);
+                    if (self)
+                        self->m_loading = false;
+                });
+        });
+}

@@ -1,0 +1,83 @@
+#include "comment/QXSendingConmmentMessage.h"
+
+#include "attachments/QXDataServiceAttachments.h"
+#include "comment/CommentMessageFiles.h"
+#include "foundation/QXModelFieldTable.h"
+#include "platform/base/FileSystem.h"
+
+using qx::Value;
+
+std::shared_ptr<QXSendingConmmentMessage> QXSendingConmmentMessage::messageWithDicData(const Value& dic)
+{
+    return QXBaseModel::modelWithDicData<QXSendingConmmentMessage>(dic);
+}
+
+void QXSendingConmmentMessage::initWithDicData(const Value& dic)
+{
+    QXBaseModel::initWithDicData(dic);
+    MessageType type = messageType();
+    m_attachmentUploadDone = type == MessageType::Text;
+    m_videoThumbnailUploadDone = type != MessageType::Video;
+    m_status = Status::Sending;
+    m_playing = false;
+}
+
+const QXModelFieldTable& QXSendingConmmentMessage::fieldTable() const
+{
+    static const QXModelFieldTable table = [] {
+        QXModelFieldTable t("QXSendingConmmentMessage");
+        t.object("userName", &QXSendingConmmentMessage::m_userName)
+            .object("userId", &QXSendingConmmentMessage::m_userId)
+            .object("positionId", &QXSendingConmmentMessage::m_positionId)
+            .object("messageType", &QXSendingConmmentMessage::m_messageType)
+            .object("messageContent", &QXSendingConmmentMessage::m_messageContent)
+            .object("fileId", &QXSendingConmmentMessage::m_fileId)
+            .object("recordDuration", &QXSendingConmmentMessage::m_recordDuration)
+            .object("sendingTime", &QXSendingConmmentMessage::m_sendingTime)
+            .object("beAtedActors", &QXSendingConmmentMessage::m_beAtedActors);
+        return t;
+    }();
+    return table;
+}
+
+void QXSendingConmmentMessage::getSenderPortraitImageWithImageWidth(double width, PortraitBlock block)
+{
+    std::weak_ptr<QXSendingConmmentMessage> weakSelf = weak_from_this();
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(m_userName, m_userId, width, [weakSelf, block](const qx::Image& image, bool success) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        auto bytes = image.jpegData(1.0);
+        self->m_userPortraitImage.assign(bytes.begin(), bytes.end());
+        if (block)
+            block(self->m_userPortraitImage, success);
+    });
+}
+
+void QXSendingConmmentMessage::getFileForWidth(int64_t width, ProgressBlock, FileBlock block)
+{
+    if (!block)
+        return;
+    File file;
+    switch (messageType()) {
+    case MessageType::Image: {
+        auto path = CommentMessageFiles::sendingImagePath(fileId(), width);
+        if (path)
+            file.image = qx::Image::fromFile(*path);
+        block(file, !file.image.isNull());
+        return;
+    }
+    case MessageType::Voice: {
+        auto path = CommentMessageFiles::sendingVoicePath(fileId());
+        bool present = path && qx::FileSystem::exists(*path);
+        if (present)
+            file.path = *path;
+        block(file, present);
+        return;
+    }
+    case MessageType::Text:
+    case MessageType::Video:
+    case MessageType::Unknown:
+        return;
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+struct TenantState;
+
+// The comment threads of workflow instances (data/comments.json). A message is a record of the
+// comment storage form, and the threads are read back through the comment report, as the client
+// configuration "评论功能配置" names them both: the storage form joins the form store, the report
+// the report store, and every new record of the storage form becomes a row of the report with the
+// next "OrderIndex". Image and voice files are attachments of the record's attachment field, so
+// the ordinary upload, attachment list and download actions serve them.
+//
+// The demonstration threads are written on loading, the same at every start: one with a few
+// hundred messages of every kind from several people, one empty. Not thread-safe: the server calls
+// it under its lock.
+class CommentStore {
+public:
+    using Json = nlohmann::ordered_json;
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    // Reads comments.json of the data folder into the tenant (forms, reports, the client
+    // configuration, attachments); null with a reason when it is malformed. A data folder without
+    // the file has no comment engine: null without a reason.
+    static std::unique_ptr<CommentStore> load(const std::string& directory, TenantState&, std::string* error);
+
+    const std::string& storageFormId() const { return m_storageFormId; }
+    const std::string& reportId() const { return m_reportId; }
+    // The storage form's field name for a caption ("MessageAttachment" → its attachment field).
+    std::string fieldNameForCaption(const std::string& caption) const;
+
+    // A "saveFormData" of the storage form was answered with the record's id: a new record becomes
+    // a message of its thread. Saves of other forms and changes of stored records are left alone.
+    void formSaved(const Fields& fields, const std::string& instanceId, TenantState&);
+
+    // Appends `count` text messages from a user to a thread, as if each had been sent (tests and
+    // benchmarks that need many new messages at once).
+    void addTextMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& login, TenantState&);
+
+    // The newest "OrderIndex" a user has seen in a thread ("updateCommentStatus"), 0 before any.
+    int64_t readIndex(const std::string& login, const std::string& objInstanceId) const;
+    void markRead(const std::string& login, const std::string& objInstanceId);
+    // The messages of a thread.
+    size_t messageCount(const std::string& objInstanceId) const;
+
+private:
+    struct Message {
+        std::string login;
+        // As the record carries them; empty ones are taken from the sender's user record.
+        std::string userId;
+        std::string userName;
+        std::string positionId;
+        std::string objTplId;
+        std::string objInstanceId;
+        int messageType { 1 };
+        std::string content;
+        std::string fileId;
+        int recordDuration { 0 };
+        std::string beAtedActors;
+        std::string sendingTime;
+        bool hasFile { false };
+    };
+    // Stores the message as a report row under a new record id and answers that id.
+    std::string store(const Message&, TenantState&, std::string recordId = {});
+    void addFile(TenantState&, const std::string& recordId, const std::string& fileName, std::string bytes, const std::string& creator);
+    void writeDemonstrationThread(const Json& thread, const Json& texts, TenantState&);
+
+    std::string m_storageFormId;
+    std::string m_reportId;
+    // Caption -> field name of the storage form.
+    std::map<std::string, std::string> m_fieldNames;
+    int64_t m_nextOrderIndex { 1 };
+    int m_nextRecord { 1 };
+    std::map<std::string, size_t> m_counts;
+    std::map<std::pair<std::string, std::string>, int64_t> m_readIndex;
+    std::map<std::string, int64_t> m_newestIndex;
+};
+
+} // namespace devserver

@@ -1,0 +1,398 @@
+// Reads and writes the comment thread of a workflow instance on a BPM server, through the comment
+// thread model the comment screen runs on.
+//
+//   qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID [--tpl WF_TPL_ID] COMMAND
+//
+//   list              the thread's messages as the cache and a poll give them: time, sender, kind,
+//                     and the text or the file (a picture's size, a voice's length and the local
+//                     WAV it was fetched to)
+//   send TEXT         sends a text message
+//   send-image FILE   sends a picture (JPEG or PNG)
+//   send-voice FILE   sends a voice message from a WAV of 8 kHz mono 16-bit samples
+//
+// The instance's workflow template is found among the user's to-do rows and workflows unless --tpl
+// names it. Exit 1 with the server's message when anything fails, 2 for bad arguments.
+
+#include "comment/QXCommentMessage.h"
+#include "comment/QXCommentThread.h"
+#include "comment/QXSendingConmmentMessage.h"
+#include "form/model/QXFormModelRecordFactories.h"
+#include "form/model/QXRuleQueue.h"
+#include "foundation/QXCoreDataStack.h"
+#include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "net/QXServerNotices.h"
+#include "net/QXSessionState.h"
+#include "net/QXUserModel.h"
+#include "platform/base/FileSystem.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runtime/RunLoop.h"
+#include "tools/ToolSandbox.h"
+#include "workflow/QXWFDataProcessor.h"
+#include "workflow/QXWFListCellModel.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+using qx::Value;
+
+namespace {
+
+struct Options {
+    std::string server;
+    std::string tenant;
+    std::string user;
+    std::string password;
+    std::string instance;
+    std::string tpl;
+    std::string command;
+    std::string argument;
+};
+
+int usage()
+{
+    std::cerr << "usage: qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID [--tpl WF_TPL_ID] COMMAND\n"
+                 "  list\n"
+                 "  send TEXT\n"
+                 "  send-image FILE.jpg\n"
+                 "  send-voice FILE.wav\n";
+    return 2;
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto next = [&](std::string& target) {
+            if (i + 1 >= argc)
+                return false;
+            target = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (argument == "--server")
+            ok = next(options.server);
+        else if (argument == "--tenant")
+            ok = next(options.tenant);
+        else if (argument == "--user")
+            ok = next(options.user);
+        else if (argument == "--password")
+            ok = next(options.password);
+        else if (argument == "--instance")
+            ok = next(options.instance);
+        else if (argument == "--tpl")
+            ok = next(options.tpl);
+        else if (argument.rfind("--", 0) == 0)
+            return false;
+        else
+            positional.push_back(argument);
+        if (!ok)
+            return false;
+    }
+    if (options.server.empty() || options.tenant.empty() || options.user.empty() || options.instance.empty() || positional.empty())
+        return false;
+    options.command = positional[0];
+    if (options.command == "list")
+        return positional.size() == 1;
+    if (options.command == "send" || options.command == "send-image" || options.command == "send-voice") {
+        if (positional.size() != 2)
+            return false;
+        options.argument = positional[1];
+        return true;
+    }
+    return false;
+}
+
+std::string text(const Value& value)
+{
+    return value.isNoneOrNull() ? std::string() : value.stringValue();
+}
+
+bool await(const std::function<bool()>& done, double seconds = 60)
+{
+    return qx::RunLoop::main().runUntil(done, seconds);
+}
+
+void settle()
+{
+    await([] { return qx::HTTPClient::shared().operationCount() == 0; }, 60);
+    qx::RunLoop::main().runUntilIdle();
+}
+
+const char* kindName(MessageType type)
+{
+    switch (type) {
+    case MessageType::Text:
+        return "text";
+    case MessageType::Image:
+        return "image";
+    case MessageType::Voice:
+        return "voice";
+    case MessageType::Video:
+        return "video";
+    case MessageType::Unknown:
+        break;
+    }
+    return "unknown";
+}
+
+class Tool {
+public:
+    explicit Tool(Options options)
+        : m_options(std::move(options))
+    {
+    }
+
+    int run()
+    {
+        if (!logOn())
+            return 1;
+        std::string tpl = m_options.tpl.empty() ? findTemplate() : m_options.tpl;
+        if (tpl.empty()) {
+            std::cerr << "no instance " << m_options.instance << " among the user's workflows (name its template with --tpl)\n";
+            return 1;
+        }
+        QXDataService::createClientConfigCache();
+        QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName);
+        settle();
+
+        m_stack = std::make_unique<QXCoreDataStack>();
+        m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
+        bool polled = false;
+        bool pollSucceeded = false;
+        m_thread->setPollFinishedBlock([&](bool success, size_t) {
+            polled = true;
+            pollSucceeded = success;
+        });
+        bool started = false;
+        QXCommentThread::StartOutcome outcome {};
+        m_thread->start([&](QXCommentThread::StartOutcome result) {
+            started = true;
+            outcome = result;
+        });
+        if (!await([&] { return started; }) || outcome != QXCommentThread::StartOutcome::Running) {
+            std::cerr << (outcome == QXCommentThread::StartOutcome::NotConfigured ? QXCommentThread::notConfiguredMessage : QXCommentThread::formLoadFailedTitle)
+                      << "\n";
+            return 1;
+        }
+        // The first poll runs at once, or on the next idle second.
+        if (!await([&] {
+                if (!polled && qx::HTTPClient::shared().operationCount() == 0)
+                    m_thread->poll();
+                return polled;
+            })) {
+            std::cerr << "the thread's report did not answer\n";
+            return 1;
+        }
+        settle();
+        if (!pollSucceeded) {
+            std::cerr << "the thread could not be read\n";
+            return 1;
+        }
+
+        int status = m_options.command == "list" ? list() : send();
+        m_thread->close();
+        return status;
+    }
+
+private:
+    bool logOn()
+    {
+        auto session = std::make_shared<QXSessionState>();
+        QXSessionState::install(session);
+        session->setBaseUrl(m_options.server);
+        bool done = false;
+        bool ok = false;
+        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", m_options.tenant }, { "userName", m_options.user },
+            { "password", m_options.password } });
+        QXInternetConnecter::requestWithBaseUrl(
+            QXInternetConnecter::logonEndpoint(m_options.server), params,
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                session->setLogonCredentials(m_options.tenant, m_options.user, m_options.password.empty() ? Value() : Value(m_options.password));
+                Value position = envelope->data().get("positionInfo");
+                Value user = envelope->data().get("user");
+                auto current = session->currentUser();
+                current->setOuName(position.get("OUName"));
+                current->setCurrentPositionName(position.get("PositionName"));
+                current->setPositionId(position.get("PositionId"));
+                current->setUserId(user.get("Id"));
+                current->setUserRealName(user.get("Name"));
+                current->setTenantId(envelope->data().get("tenant").get("Id"));
+                session->currentUserNamesChanged();
+                session->setUserActive(true);
+                ok = true;
+                done = true;
+            },
+            [&](const Value& message, const Value&) {
+                std::cerr << "log-on refused: " << text(message) << "\n";
+                done = true;
+            },
+            [&] {
+                std::cerr << "the server could not be reached\n";
+                done = true;
+            });
+        return await([&] { return done; }) && ok;
+    }
+
+    Value request(Value params)
+    {
+        bool done = false;
+        Value data;
+        QXInternetConnecter::requestWithBaseUrl(
+            QXInternetConnecter::sessionDataEndpoint(), params,
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                data = envelope->data();
+                done = true;
+            },
+            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+        await([&] { return done; });
+        return data;
+    }
+
+    std::string findInTemplate(const std::string& tplId)
+    {
+        auto processor = QXWFDataProcessor::create();
+        processor->setWFTplId(tplId);
+        for (bool first = true;; first = false) {
+            bool done = false;
+            bool ok = false;
+            auto block = [&](const QXOutcome& outcome) {
+                ok = outcome.success();
+                done = true;
+            };
+            int64_t before = processor->listDataCount();
+            if (first)
+                processor->loadWFInstanceListDataWithFinishedBlock(block);
+            else
+                processor->appendWFInstanceListDataWithFinishedBlock(block);
+            if (!await([&] { return done; }) || !ok)
+                return {};
+            for (auto& item : processor->listModelArray()) {
+                if (text(item->Id()) == m_options.instance)
+                    return tplId;
+            }
+            if (processor->listDataCount() >= processor->listTotalNum() || (!first && processor->listDataCount() == before))
+                return {};
+        }
+    }
+
+    std::string findTemplate()
+    {
+        for (int start = 0;; start += 15) {
+            Value rows = request(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
+            for (auto& row : rows.items()) {
+                if (text(row.get("Id")) == m_options.instance)
+                    return text(row.get("WFTplId"));
+            }
+            if (rows.count() < 15)
+                break;
+        }
+        std::vector<std::string> seen;
+        for (const char* isStart : { "true", "false" }) {
+            Value templates = request(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
+            for (auto& tpl : templates.items()) {
+                std::string id = text(tpl.get("Id"));
+                if (id.empty() || std::find(seen.begin(), seen.end(), id) != seen.end())
+                    continue;
+                seen.push_back(id);
+                if (!findInTemplate(id).empty())
+                    return id;
+            }
+        }
+        return {};
+    }
+
+    // Fetches a message's file, so that the list shows what the thread would.
+    std::string fileOf(CommentChatMessage& message)
+    {
+        bool done = false;
+        bool ok = false;
+        CommentChatMessage::File file;
+        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, bool success) {
+            file = got;
+            ok = success;
+            done = true;
+        });
+        if (!await([&] { return done; }, 30) || !ok)
+            return "(file not available)";
+        if (message.messageType() == MessageType::Image)
+            return std::to_string(file.image.pixelWidth()) + "x" + std::to_string(file.image.pixelHeight()) + " picture";
+        auto size = qx::FileSystem::fileSize(file.path).value_or(0);
+        return std::to_string(message.recordDuration()) + " s voice, " + std::to_string(size) + " bytes of WAV at " + file.path;
+    }
+
+    int list()
+    {
+        for (auto& message : m_thread->dataSourceArray()) {
+            std::string content = message->messageType() == MessageType::Text ? message->messageContent() : fileOf(*message);
+            std::cout << message->sendingTime() << " | " << message->userName() << " | " << kindName(message->messageType()) << " | " << content << "\n";
+        }
+        std::cout << m_thread->dataSourceArray().size() << " messages\n";
+        return 0;
+    }
+
+    int send()
+    {
+        std::shared_ptr<QXSendingConmmentMessage> sent;
+        std::shared_ptr<QXSendingConmmentMessage> message;
+        m_thread->setSendingFinishedBlock([&](const std::shared_ptr<QXSendingConmmentMessage>& finished) {
+            if (finished == message)
+                sent = finished;
+        });
+        std::string error;
+        if (m_options.command == "send")
+            message = m_thread->sendTextMessage(m_options.argument, &error);
+        else {
+            auto bytes = qx::FileSystem::read(m_options.argument, &error);
+            if (!bytes) {
+                std::cerr << "cannot read " << m_options.argument << ": " << error << "\n";
+                return 1;
+            }
+            message = m_options.command == "send-image" ? m_thread->sendImageMessage(*bytes, &error) : m_thread->sendVoiceMessage(*bytes, &error);
+        }
+        if (!message) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        if (!await([&] { return sent != nullptr; }, 120)) {
+            std::cerr << "the message got no answer\n";
+            return 1;
+        }
+        settle();
+        if (sent->status() != QXSendingConmmentMessage::Status::Sent) {
+            std::cerr << "the message was not sent" << (sent->failureReason().empty() ? std::string() : ": " + sent->failureReason()) << "\n";
+            return 1;
+        }
+        std::cout << "sent " << kindName(message->messageType()) << " message " << message->fileId() << "\n";
+        return 0;
+    }
+
+    Options m_options;
+    std::unique_ptr<QXCoreDataStack> m_stack;
+    std::shared_ptr<QXCommentThread> m_thread;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return usage();
+
+    auto sandbox = qxtools::ToolSandbox::open("qxbpm-comment");
+    if (!sandbox)
+        return 1;
+    qxtools::printNoticesOnStandardError(false);
+    installFormModelRecordFactories();
+
+    int status = Tool(options).run();
+    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
+    QXRuleQueue::shared().waitUntilIdle(30);
+    std::cout.flush();
+    sandbox->close();
+    return status;
+}
