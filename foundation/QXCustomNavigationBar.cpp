@@ -7,6 +7,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -87,8 +88,6 @@ void QXCustomNavigationBar::build()
 
 QXCustomNavigationBar::~QXCustomNavigationBar()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXCustomNavigationBar::setFirstShowFlagsSource(FirstShowFlagsSource source)
@@ -133,11 +132,11 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
     titleLabel()->setText(screen.title());
 
     auto& center = NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(Keyboard::didShowNotification, [weakSelf](const Notification&) {
+    m_observers.push_back(center.subscribe(Keyboard::didShowNotification, [weakSelf](const Notification&) {
         if (auto bar = weakSelf.lock())
             bar->onKeyboardShow();
     }));
-    m_observers.push_back(center.addObserver(Keyboard::didHideNotification, [weakSelf](const Notification&) {
+    m_observers.push_back(center.subscribe(Keyboard::didHideNotification, [weakSelf](const Notification&) {
         if (auto bar = weakSelf.lock())
             bar->onKeyboardHide();
     }));
@@ -234,7 +233,7 @@ void QXCustomNavigationBar::showDataEmpty(bool show)
 
 void QXCustomNavigationBar::showDataEmpty(bool show, Image useImage)
 {
-    std::weak_ptr<QXCustomNavigationBar> weakSelf = std::static_pointer_cast<QXCustomNavigationBar>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     DispatchQueue::main()->async([weakSelf, show, image = std::move(useImage)] {
         auto self = weakSelf.lock();
         if (!self)
@@ -271,7 +270,7 @@ std::shared_ptr<ImageView> QXCustomNavigationBar::guidePage()
         m_guidePage = std::make_shared<ImageView>(frame);
         m_guidePage->setImage(ImageCatalog::named(name));
         m_guidePage->setUserInteractionEnabled(true);
-        std::weak_ptr<QXCustomNavigationBar> weakSelf = std::static_pointer_cast<QXCustomNavigationBar>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
             if (recognizer.state() != GestureRecognizer::Recognized)
                 return;
