@@ -1,5 +1,6 @@
 #include "form/model/QXFormDataProcessor.h"
 
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
@@ -113,7 +114,7 @@ void QXFormDataProcessor::deleteListFormDataWithIds(const Value& ids, FinishedBl
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            qx::NotificationCenter::defaultCenter().post("deleteFormInstance");
+            qx::NotificationCenter::defaultCenter().post(QXFormNotifications::deleteFormInstance);
             self->reloadFormInstanceListDataWithFinishedBlock(finished);
         },
         [finished](const Value& message, const Value&) {

@@ -2,6 +2,7 @@
 
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
@@ -360,8 +361,8 @@ void QXFormFieldCellModel::requestServerFormulation()
             auto list = map ? map->find(self->m_listFieldId.stringValue()) : QXFormFieldMap::iterator();
             auto notice = QXPassiveMessageModel::create();
             notice->setLastSenderlineNumber(self->m_lineNumber);
-            notice->setMessageName(Value("saveSubFormDone"));
-            qx::NotificationCenter::defaultCenter().postValue("saveSubFormDone" + self->m_listFieldId.stringValue(), notice->dictionary());
+            notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
+            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + self->m_listFieldId.stringValue(), notice->dictionary());
             if (map && list != map->end()) {
                 auto sameLine = self->sameLineFieldsDic();
                 std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
@@ -397,7 +398,7 @@ void QXFormFieldCellModel::requestProductProperties()
             std::string target = entry.get("Id").stringValue();
             std::shared_ptr<QXPassiveMessageModel> message;
             if (!self->m_isReceiver || !self->m_passiveMessageModel) {
-                message = QXPassiveMessageModel::createWithSender(id, self->m_lineNumber, "PassiveAutoFill");
+                message = QXPassiveMessageModel::createWithSender(id, self->m_lineNumber, QXFormNotifications::passiveAutoFill);
             } else {
                 auto field = self->findControllerField(target);
                 auto received = self->m_passiveMessageModel;
@@ -409,7 +410,7 @@ void QXFormFieldCellModel::requestProductProperties()
                 message->setLastSenderlineNumber(self->m_lineNumber);
             }
             message->setAddition(self, properties);
-            qx::NotificationCenter::defaultCenter().post("PassiveAutoFill" + id + target, message);
+            qx::NotificationCenter::defaultCenter().post(QXFormNotifications::passiveAutoFill + id + target, message);
         }
     });
 }
@@ -440,9 +441,9 @@ void QXFormFieldCellModel::sendProductProperty()
         setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_value);
     if (rules().isPassiveDataSourceControllerField)
         return;
-    if (m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == "PassiveAutoFill")
+    if (m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == QXFormNotifications::passiveAutoFill)
         return;
-    auto message = QXPassiveMessageModel::createWithSender(m_Id.stringValue(), m_lineNumber, "ProductPropertyChange", !m_isReceiver);
+    auto message = QXPassiveMessageModel::createWithSender(m_Id.stringValue(), m_lineNumber, QXFormNotifications::productPropertyChange, !m_isReceiver);
     message->setLastSenderId(Value(propertyId));
     if (!productNumberFieldModel()) {
         std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
@@ -451,7 +452,7 @@ void QXFormFieldCellModel::sendProductProperty()
                 self->rules().productNumberFieldModel = numberField;
         });
     }
-    qx::NotificationCenter::defaultCenter().post("ProductPropertyChange" + m_productFormId.stringValue(), message);
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::productPropertyChange + m_productFormId.stringValue(), message);
 }
 
 void QXFormFieldCellModel::lookUpProductNumberWithMessage(const Message& message)

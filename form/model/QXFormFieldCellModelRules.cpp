@@ -2,6 +2,7 @@
 
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
@@ -75,22 +76,14 @@ std::string normaliseFormula(const std::string& text)
 
 } // namespace
 
-QXFieldRules::~QXFieldRules()
-{
-    for (auto& [name, token] : observers)
-        qx::NotificationCenter::defaultCenter().removeObserver(token);
-}
-
 void QXFieldRules::observe(const std::string& name, qx::NotificationCenter::Handler handler)
 {
-    observers.emplace(name, qx::NotificationCenter::defaultCenter().addObserver(name, std::move(handler)));
+    observers.emplace(name, qx::NotificationCenter::defaultCenter().subscribe(name, std::move(handler)));
 }
 
 void QXFieldRules::stopObserving(const std::string& name)
 {
     auto [first, last] = observers.equal_range(name);
-    for (auto it = first; it != last; ++it)
-        qx::NotificationCenter::defaultCenter().removeObserver(it->second);
     observers.erase(first, last);
 }
 
@@ -133,19 +126,19 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
     std::string id = m_Id.stringValue();
     int appearanceMode = appearanceModeOf(m_passiveAppearanceMode);
     if (appearanceMode >= 1 && appearanceMode <= 3)
-        observe(*this, "PassiveAppearance" + m_passiveAppearanceController.stringValue() + id, &QXFormFieldCellModel::onReceivePassiveAppearanceNotification);
+        observe(*this, QXFormNotifications::passiveAppearance + m_passiveAppearanceController.stringValue() + id, &QXFormFieldCellModel::onReceivePassiveAppearanceNotification);
 
     int sourceType = codeOf(m_dataSourceType);
     if ((sourceType == 3 || sourceType == 61 || sourceType == 71 || sourceType == 8) && QXCommonUtil::checkNotNull(m_passiveDataSourceController)) {
         m_dataSourceControllersArray = Value::array();
         for (auto& controller : split(m_passiveDataSourceController.stringValue(), ';')) {
             m_dataSourceControllersArray.append(controller);
-            observe(*this, "PassiveDataSource" + controller + id, &QXFormFieldCellModel::onReceivePassiveDataSourceNotification);
+            observe(*this, QXFormNotifications::passiveDataSource + controller + id, &QXFormFieldCellModel::onReceivePassiveDataSourceNotification);
         }
     }
 
     if (m_isProductNumberField)
-        observe(*this, "ProductPropertyChange" + m_productFormId.stringValue(), &QXFormFieldCellModel::onReceiveProductPropertyChangeNotification);
+        observe(*this, QXFormNotifications::productPropertyChange + m_productFormId.stringValue(), &QXFormFieldCellModel::onReceiveProductPropertyChangeNotification);
 
     if (m_passiveValueType.isNull())
         return;
@@ -155,7 +148,7 @@ void QXFormFieldCellModel::passiveRuleCheckToAddObserver()
         if (QXCommonUtil::checkNotNull(m_passiveValueController)) {
             for (auto& controller : split(m_passiveValueController.stringValue(), ';')) {
                 r.formulationAutoFillFromValueControllersArray.append(controller);
-                observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+                observe(*this, QXFormNotifications::passiveAutoFill + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
             }
         }
     } else if (valueType == 2 || valueType == 13) {
@@ -342,12 +335,12 @@ void QXFormFieldCellModel::setControlNameHash(Value hash)
                 continue;
             r.formulationAutoFillFromSummaryControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            observe(*this, "PassiveAutoFillSummary" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+            observe(*this, QXFormNotifications::passiveAutoFillSummary + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
             if (m_lineNumber == 0 || checkFieldInList(controller) || valueType == 13)
-                observe(*this, "PassiveAutoFill" + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
+                observe(*this, QXFormNotifications::passiveAutoFill + controller + id, &QXFormFieldCellModel::onReceivePassiveAutoFillNotifiction);
         }
         if (valueType == 13)
             r.complexFormulationControllers.append(controller);
@@ -410,11 +403,11 @@ void QXFormFieldCellModel::setSameLineFieldsDic(const QXFormFieldMapPointer& map
     auto& r = rules();
     std::string id = m_Id.stringValue();
     for (auto& controller : m_dataSourceControllersArray.items())
-        r.stopObserving("PassiveDataSource" + controller.stringValue() + id);
+        r.stopObserving(QXFormNotifications::passiveDataSource + controller.stringValue() + id);
     if (m_isProductNumberField)
-        r.stopObserving("ProductPropertyChange" + m_productFormId.stringValue());
+        r.stopObserving(QXFormNotifications::productPropertyChange + m_productFormId.stringValue());
     for (auto& controller : r.complexFormulationControllers.items())
-        r.stopObserving("PassiveAutoFill" + controller.stringValue() + id);
+        r.stopObserving(QXFormNotifications::passiveAutoFill + controller.stringValue() + id);
 }
 
 void QXFormFieldCellModel::setFormDicWithFieldId(const QXFormFieldMapPointer& map)
@@ -524,31 +517,31 @@ void QXFormFieldCellModel::sendPassiveMessage()
 
     if (r.isPassiveAppearanceControllerField) {
         for (auto& entry : r.appearanceFields.items()) {
-            auto message = QXPassiveMessageModel::createWithSender(id, m_lineNumber, "PassiveAppearance", false);
+            auto message = QXPassiveMessageModel::createWithSender(id, m_lineNumber, QXFormNotifications::passiveAppearance, false);
             message->setChainDepth(depth);
-            postMessage("PassiveAppearance" + id + entry.get("Id").stringValue(), message);
+            postMessage(QXFormNotifications::passiveAppearance + id + entry.get("Id").stringValue(), message);
         }
     }
 
     if (r.isPassiveDataSourceControllerField) {
         if (m_isReceiver) {
-            if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != "PassiveAutoFill")
-                passOn("PassiveDataSource", m_dataSourceFields);
+            if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != QXFormNotifications::passiveAutoFill)
+                passOn(QXFormNotifications::passiveDataSource, m_dataSourceFields);
         } else {
             for (auto& entry : m_dataSourceFields.items())
-                postMessage("PassiveDataSource" + id + entry.get("Id").stringValue(), newMessage("PassiveDataSource"));
+                postMessage(QXFormNotifications::passiveDataSource + id + entry.get("Id").stringValue(), newMessage(QXFormNotifications::passiveDataSource));
         }
     }
 
     if (!m_isProductNumberField) {
         if (r.isPassiveAutoFillControllerField) {
             if (m_isReceiver) {
-                passOn("PassiveAutoFill", r.autoFillFields);
+                passOn(QXFormNotifications::passiveAutoFill, r.autoFillFields);
             } else {
                 for (auto& entry : r.autoFillFields.items()) {
                     std::string target = entry.get("Id").stringValue();
                     if (reaches(target))
-                        postMessage("PassiveAutoFill" + id + target, newMessage("PassiveAutoFill"));
+                        postMessage(QXFormNotifications::passiveAutoFill + id + target, newMessage(QXFormNotifications::passiveAutoFill));
                 }
             }
         }
@@ -556,9 +549,9 @@ void QXFormFieldCellModel::sendPassiveMessage()
         requestProductProperties();
     } else if (!m_isReceiver) {
         for (auto& entry : r.autoFillFields.items()) {
-            auto message = newMessage("PassiveAutoFill");
+            auto message = newMessage(QXFormNotifications::passiveAutoFill);
             message->setAddition(shared_from_this(), Value());
-            postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), message);
+            postMessage(QXFormNotifications::passiveAutoFill + id + entry.get("Id").stringValue(), message);
         }
     }
 
