@@ -13,6 +13,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -47,7 +48,7 @@ using namespace qx;
 
 class QXLandscapeReportViewController::PageDelegate : public WebViewDelegate {
 public:
-    explicit PageDelegate(std::weak_ptr<ViewController> screen)
+    explicit PageDelegate(std::weak_ptr<QXLandscapeReportViewController> screen)
         : m_screen(std::move(screen))
     {
     }
@@ -70,15 +71,15 @@ public:
 private:
     std::shared_ptr<QXLandscapeReportViewController> screen() const
     {
-        return std::static_pointer_cast<QXLandscapeReportViewController>(m_screen.lock());
+        return m_screen.lock();
     }
-    std::weak_ptr<ViewController> m_screen;
+    std::weak_ptr<QXLandscapeReportViewController> m_screen;
 };
 
 // The select menu's rows: the pages of the report or the choices of a query condition.
 class QXLandscapeReportViewController::SelectMenuSource : public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit SelectMenuSource(std::weak_ptr<ViewController> screen)
+    explicit SelectMenuSource(std::weak_ptr<QXLandscapeReportViewController> screen)
         : m_screen(std::move(screen))
     {
     }
@@ -116,9 +117,9 @@ public:
 private:
     std::shared_ptr<QXLandscapeReportViewController> screen() const
     {
-        return std::static_pointer_cast<QXLandscapeReportViewController>(m_screen.lock());
+        return m_screen.lock();
     }
-    std::weak_ptr<ViewController> m_screen;
+    std::weak_ptr<QXLandscapeReportViewController> m_screen;
 };
 
 namespace {
@@ -217,9 +218,9 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
         m_segment = std::make_shared<SegmentedControl>(std::vector<std::string> { "报表", "图表" });
         m_segment->setFrame(Rect(0, 0, 100, 20));
         m_segment->setSelectedSegmentIndex(0);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         m_segment->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) {
+            if (auto self = weakSelf.lock()) {
                 sender.setUserInteractionEnabled(false);
                 self->segmentChange(static_cast<SegmentedControl&>(sender).selectedSegmentIndex());
                 sender.setUserInteractionEnabled(true);
@@ -229,13 +230,13 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
     return m_segment;
 }
 
-#define QX_LANDSCAPE_ACTION(call)                                                                     \
-    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                   \
-        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) { \
-            sender.setUserInteractionEnabled(false);                                                  \
-            self->call;                                                                               \
-            sender.setUserInteractionEnabled(true);                                                   \
-        }                                                                                             \
+#define QX_LANDSCAPE_ACTION(call)                      \
+    [weakSelf = qx::weakFrom(this)](Control& sender) { \
+        if (auto self = weakSelf.lock()) {             \
+            sender.setUserInteractionEnabled(false);   \
+            self->call;                                \
+            sender.setUserInteractionEnabled(true);    \
+        }                                              \
     }
 
 std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
@@ -331,7 +332,7 @@ void QXLandscapeReportViewController::viewDidLoad()
     setIsNeedTableView(*this, false);
     setIsNeedCancelAllRequest(*this, false);
     ViewController::viewDidLoad();
-    m_pageDelegate = std::make_shared<PageDelegate>(weak_from_this());
+    m_pageDelegate = std::make_shared<PageDelegate>(qx::weakFrom(this));
     // The screen is laid out in landscape and turned a quarter turn about the portrait screen's
     // centre, so the portrait window shows it as a phone turned on its side would.
     Size portrait = Screen::mainScreen().size();
@@ -380,12 +381,8 @@ void QXLandscapeReportViewController::viewDidAppear(bool animated)
     showProgress();
     m_navigationBar->addSubview(titleLabel());
     if (QXCommonUtil::checkNotNull(m_reportTplId)) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         dataProcessor()->setReportTplId(m_reportTplId);
-        dataProcessor()->loadDataWithFinishedBlock([weakSelf] {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                self->drawRender();
-        });
+        dataProcessor()->loadDataWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self) { self.drawRender(); }));
         return;
     }
     drawRender();
@@ -404,9 +401,9 @@ void QXLandscapeReportViewController::drawRender()
     // Any other failure of the first load is told too; the grid still shows the template.
     if (!processor->actionSuccess() && QXCommonUtil::checkNotNull(processor->actionErrorMessage()))
         QXProgressHUD::alertWithTitle(Value("加载失败"), processor->actionErrorMessage());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     processor->checkIsFocusWithGraphId(Value(), [weakSelf] {
-        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self && self->m_dataProcessor->actionSuccess() && self->m_dataProcessor->isFocused())
             self->setFollowButton(true);
     });
@@ -445,13 +442,13 @@ void QXLandscapeReportViewController::createUI()
     for (auto& button : { focusButton(), saveButton(), sureButton(), moreOperatorButton() })
         m_navigationBar->addSubview(button);
     view()->addSubview(conditionInputView());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto item = [weakSelf](const char* title, const char* image, void (QXLandscapeReportViewController::*action)()) {
         auto entry = std::make_shared<QXPopMenuItem>();
         entry->title = title;
         entry->image = image;
         entry->action = [weakSelf, action] {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 ((*self).*action)();
         };
         return entry;
@@ -542,9 +539,9 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
                 setFollowButton(cached.boolValue());
             return;
         }
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         processor->checkIsFocusWithGraphId(m_currentGraphId, [weakSelf] {
-            auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (self && self->m_dataProcessor->actionSuccess() && !self->m_isShowReportGrid)
                 self->setFollowButton(self->m_dataProcessor->isFocused());
         });
@@ -762,9 +759,9 @@ void QXLandscapeReportViewController::onFocusChange()
 {
     Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
     bool follow = focusButton()->tag() == 0;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto block = [weakSelf, follow] {
-        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self && self->m_dataProcessor->actionSuccess())
             self->setFollowButton(follow);
     };
@@ -860,11 +857,7 @@ void QXLandscapeReportViewController::addCoverViewWithBackgroundColor(const Colo
         m_coverView->removeFromSuperview();
     m_coverView = std::make_shared<View>(view()->bounds());
     m_coverView->setBackgroundColor(color);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_coverView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-            self->coverTapped();
-    }));
+    m_coverView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXLandscapeReportViewController& self, GestureRecognizer&) { self.coverTapped(); })));
     view()->addSubview(m_coverView);
 }
 
@@ -902,13 +895,8 @@ std::shared_ptr<TableView> QXLandscapeReportViewController::conditionInputView()
         Size size = landscapeSize();
         // The rows are the shared query condition rows of the report screens, one per query
         // condition; their edits come to this screen's own editors, which write back into the row.
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         m_conditionTable = ReportQueryConditionTable::create(m_dataProcessor,
-            [weakSelf](std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list,
-                ReportQueryConditionTable::Writer writer) {
-                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                    self->editCondition(std::move(control), header, oldValue, editType, list, std::move(writer));
-            });
+            qx::weakLambda(this, [](QXLandscapeReportViewController& self, std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list, ReportQueryConditionTable::Writer writer) { self.editCondition(std::move(control), header, oldValue, editType, list, std::move(writer)); }));
         m_conditionInputView = m_conditionTable->tableView();
         m_conditionInputView->setFrame(Rect(0, size.height, size.width, size.height - barHeight));
         m_conditionInputView->setBackgroundColor(Color::whiteColor());
@@ -974,13 +962,9 @@ void QXLandscapeReportViewController::hiddeConditionInputView()
     }
     m_conditionInputShown = false;
     auto panel = conditionInputView();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     View::animate(
         0.2, [panel, size] { panel->setFrame(Rect(0, size.height, panel->frame().width(), panel->frame().height())); },
-        [weakSelf](bool) {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                self->endEdit();
-        });
+        qx::weakLambda(this, [](QXLandscapeReportViewController& self, bool) { self.endEdit(); }));
 }
 
 void QXLandscapeReportViewController::showGridOperatorButtons()
@@ -1025,7 +1009,7 @@ void QXLandscapeReportViewController::editCondition(std::shared_ptr<View> contro
 void QXLandscapeReportViewController::showSelectMenuViewForView(View& anchorView, double height)
 {
     if (!m_selectMenuView) {
-        m_selectMenuSource = std::make_shared<SelectMenuSource>(weak_from_this());
+        m_selectMenuSource = std::make_shared<SelectMenuSource>(qx::weakFrom(this));
         m_selectMenuView = std::make_shared<TableView>(Rect(), TableViewStyle::Plain);
         m_selectMenuView->setBackgroundColor(Color::whiteColor());
         m_selectMenuView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
@@ -1112,9 +1096,9 @@ void QXLandscapeReportViewController::showDatePickerWithDate(const Value& oldVal
             button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
             button->titleLabel()->setFont(Font::systemFontOfSize(16));
             button->setBackgroundColor(Color::clearColor());
-            std::weak_ptr<ViewController> weakSelf = weak_from_this();
+            auto weakSelf = qx::weakFrom(this);
             button->addAction(ControlEventTouchUpInside, [weakSelf, action](Control&) {
-                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                if (auto self = weakSelf.lock())
                     ((*self).*action)();
             });
             return button;

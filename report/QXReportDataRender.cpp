@@ -1,11 +1,14 @@
 #include "report/QXReportDataRender.h"
 
+#include "attachments/QXAttachmentNotifications.h"
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXTableRefresh.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -19,6 +22,7 @@
 #include "report/QXReportSettingViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportText.h"
 #include "report/query/QXFilterHistoryViewController.h"
@@ -50,8 +54,8 @@ std::shared_ptr<QXReportDataRender> QXReportDataRender::create()
     auto render = std::make_shared<QXReportDataRender>();
     std::weak_ptr<View> weakRender = render;
     auto reload = [](QXReportDataRender& self) { self.reloadReportData(); };
-    render->observe("ReloadTableView", [](QXReportDataRender& self) { self.reloadReportTableView(); });
-    for (const char* name : { "uploadImageDone", "formDataSubmitDone", "WFDataSubmitDone", "deleteFormInstance", "deleteWFInstance" })
+    render->observe(QXFormNotifications::reloadTableView, [](QXReportDataRender& self) { self.reloadReportTableView(); });
+    for (const char* name : { QXAttachmentNotifications::uploadImageDone, QXFormNotifications::formDataSubmitDone, QXReportNotifications::wfDataSubmitDone, QXFormNotifications::deleteFormInstance, QXReportNotifications::deleteWFInstance })
         render->observe(name, reload);
     return render;
 }
@@ -64,15 +68,13 @@ QXReportDataRender::QXReportDataRender()
 
 QXReportDataRender::~QXReportDataRender()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXReportDataRender::observe(const char* name, std::function<void(QXReportDataRender&)> reaction)
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf, reaction](const Notification&) {
-        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
+    auto weakSelf = qx::weakFrom(this);
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, reaction](const Notification&) {
+        if (auto self = weakSelf.lock())
             reaction(*self);
     }));
 }
@@ -146,11 +148,7 @@ std::shared_ptr<Button> QXReportDataRender::actionButton()
     if (!m_actionButton) {
         m_actionButton = std::make_shared<Button>();
         m_actionButton->setImage(ImageCatalog::named("icon_report_ghost_button"));
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
-                self->showMenu(static_cast<Button&>(sender));
-        });
+        m_actionButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXReportDataRender& self, Control& sender) { self.showMenu(static_cast<Button&>(sender)); }));
     }
     return m_actionButton;
 }
@@ -170,9 +168,9 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
 {
     m_dataProcessor->setReportTplId(reportTplId);
     m_dataProcessor->setQueryString(queryString);
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_dataProcessor->loadDataWithFinishedBlock([weakSelf, finishBlock] {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto host = self->viewController();
@@ -210,13 +208,13 @@ void QXReportDataRender::createUI()
 
 void QXReportDataRender::addRefreshHeader()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::addRefreshHeader(*reportTableView(), [weakSelf] {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf] {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             QXTableRefresh::endHeaderRefreshing(*self->reportTableView());
@@ -232,13 +230,13 @@ void QXReportDataRender::addRefreshFooter()
         QXTableRefresh::setRefreshFooter(*reportTableView(), nullptr);
         return;
     }
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::setRefreshFooter(*reportTableView(), [weakSelf] {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_dataProcessor->appendDataWithFinishedBlock([weakSelf] {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             QXTableRefresh::endFooterRefreshing(*self->reportTableView());
@@ -250,9 +248,9 @@ void QXReportDataRender::addRefreshFooter()
 
 void QXReportDataRender::reloadReportData()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_dataProcessor->reloadDataWithFinishedBlock([weakSelf] {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->reportTableView()->reloadData();
@@ -264,11 +262,7 @@ void QXReportDataRender::reloadReportData()
 
 void QXReportDataRender::reloadReportTableView()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    DispatchQueue::main()->async([weakSelf] {
-        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
-            self->reportTableView()->reloadData();
-    });
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXReportDataRender& self) { self.reportTableView()->reloadData(); }));
 }
 
 void QXReportDataRender::viewDidAppear()
@@ -341,10 +335,10 @@ void QXReportDataRender::menuActionWithTag(int tag)
         break;
     case ActionSortDescending:
     case ActionSortAscending: {
-        std::weak_ptr<View> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         const char* direction = tag == ActionSortDescending ? "DESC" : "ASC";
         auto sort = [weakSelf, direction](const Value& fieldMap) {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             QXProgressHUD::hudExecutingWithTitle(Value("正在为您排序"), true);
@@ -352,7 +346,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
             self->m_dataProcessor->setCurrentDir(Value(direction));
             self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf] {
                 QXProgressHUD::hudDismiss();
-                if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
+                if (auto self = weakSelf.lock()) {
                     self->reportTableView()->reloadData();
                     self->addRefreshFooter();
                 }
@@ -397,9 +391,9 @@ void QXReportDataRender::menuActionWithTag(int tag)
 
 std::function<void()> QXReportDataRender::redrawAfterQuery()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     return [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             auto table = self->reportTableView();
             table->reloadData();
             table->setContentOffset(Point(0, -table->contentInset().top));
@@ -482,11 +476,7 @@ void QXReportDataRender::frozenChangeWithReportLine(const std::shared_ptr<QXRepo
     if (line->isFrozen()) {
         m_beFrozenLines.insert(m_beFrozenLines.begin(), line);
         if (static_cast<int64_t>(m_beFrozenLines.size()) == dataCount() && dataCount() < total()) {
-            std::weak_ptr<View> weakSelf = weak_from_this();
-            m_dataProcessor->appendDataWithFinishedBlock([weakSelf] {
-                if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
-                    self->reportTableView()->reloadData();
-            });
+            m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self) { self.reportTableView()->reloadData(); }));
         }
         image = "icon_report_freeze_animation_add";
     } else {
@@ -520,7 +510,7 @@ void QXReportDataRender::changeFrozenLines()
             paneHeight += line->height();
         paneHeight = std::min(height * 0.5, paneHeight);
     }
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(
         paneDuration,
         [&] {
@@ -550,7 +540,7 @@ void QXReportDataRender::changeFrozenLines()
             }
         },
         [weakSelf](bool) {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             self->reportTableView()->reloadData();
@@ -580,14 +570,14 @@ void QXReportDataRender::portraitReportCellPickedReportData(QXReportTableViewCel
 {
     if (!line)
         return;
-    std::weak_ptr<View> weakCell = cell.weak_from_this();
+    auto weakCell = qx::weakFrom(&cell);
     auto processor = m_dataProcessor;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     auto done = [weakCell, weakProcessor] {
         auto processor = weakProcessor.lock();
         if (!processor || !processor->actionSuccess())
             return;
-        if (auto cell = std::static_pointer_cast<QXReportTableViewCell>(weakCell.lock()))
+        if (auto cell = weakCell.lock())
             cell->setPickDataButtonName();
     };
     if (ReportText::isPresent(line->Id()))

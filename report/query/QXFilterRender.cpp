@@ -9,6 +9,7 @@
 #include "net/QXSessionState.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Keyboard.h"
@@ -200,17 +201,10 @@ std::shared_ptr<View> QXFilterRender::dateSelectWindow()
         m_dateSelectWindow = std::make_shared<View>(Rect(0, 0, width, 246));
         m_dateSelectWindow->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
         m_dateSelectWindow->addSubview(datePicker());
-        std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
         auto cancel = QXUIFactory::buttonWithFrame(Rect(0, 0, 80, 30), Color::clearColor(), 0, 0, std::nullopt, "取消", Font::systemFontOfSize(16),
-            QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->cancelSelectDate();
-            });
+            QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFilterRender& self, Control&) { self.cancelSelectDate(); }));
         auto done = QXUIFactory::buttonWithFrame(Rect(width - 80, 0, 80, 30), Color::clearColor(), 0, 0, std::nullopt, "确定", Font::systemFontOfSize(16),
-            QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->selectDateDone();
-            });
+            QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFilterRender& self, Control&) { self.selectDateDone(); }));
         m_dateSelectWindow->addSubview(cancel);
         m_dateSelectWindow->addSubview(done);
     }
@@ -372,10 +366,7 @@ void QXFilterRender::selectDateDone()
 
 void QXFilterRender::stopObservingKeyboard()
 {
-    if (m_keyboardObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_keyboardObserver);
-        m_keyboardObserver = 0;
-    }
+    m_keyboardObserver.cancel();
 }
 
 void QXFilterRender::onKeyboardHide()
@@ -389,11 +380,7 @@ void QXFilterRender::onKeyboardHide()
 bool QXFilterRender::textFieldShouldBeginEditing(TextField&)
 {
     if (!m_keyboardObserver) {
-        std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
-        m_keyboardObserver = NotificationCenter::defaultCenter().addObserver(Keyboard::willHideNotification, [weakSelf](const Notification&) {
-            if (auto self = weakSelf.lock())
-                self->onKeyboardHide();
-        });
+        m_keyboardObserver = NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, qx::weakLambda(this, [](QXFilterRender& self, const Notification&) { self.onKeyboardHide(); }));
     }
     return true;
 }
@@ -471,7 +458,7 @@ void QXFilterRender::filterBegin(Button& sender)
     m_filtering = true;
     sender.setUserInteractionEnabled(false);
     QXProgressHUD::hudExecutingWithTitle(Value("正在为您筛选"), true);
-    std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     processor->startFilterWithFinishedBlock([weakSelf, weakProcessor] {
         auto self = weakSelf.lock();

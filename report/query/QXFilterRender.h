@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -150,7 +151,7 @@ private:
     std::weak_ptr<QXReportQueryTableViewCell> m_editingCell;
     std::weak_ptr<qx::View> m_editingSubView;
     qx::Value m_selectDataSource;
-    uint64_t m_keyboardObserver { 0 };
+    qx::Subscription m_keyboardObserver;
     // A query runs once at a time: the button stays off until its answer.
     bool m_filtering { false };
 };
