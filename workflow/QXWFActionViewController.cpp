@@ -1,5 +1,9 @@
 #include "workflow/QXWFActionViewController.h"
 
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "form/ui/subform/QXSubFormListTableViewCell.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXProgressHUD.h"
@@ -8,6 +12,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -17,10 +22,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextView.h"
-#include "form/model/QXFormDataProcessor.h"
-#include "form/model/QXFormFieldCellModel.h"
-#include "form/model/QXSubFormCellModel.h"
-#include "form/ui/subform/QXSubFormListTableViewCell.h"
 #include "workflow/QXOrganisationTree.h"
 #include "workflow/QXPositionModel.h"
 #include "workflow/QXRoleModel.h"
@@ -71,8 +72,6 @@ QXWFActionViewController::QXWFActionViewController()
 
 QXWFActionViewController::~QXWFActionViewController()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 bool QXWFActionViewController::choosesNextActors() const
@@ -113,8 +112,8 @@ std::string QXWFActionViewController::actionName(const std::string& code) const
 void QXWFActionViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto lockSelf = [weakSelf] { return std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()); };
+    auto weakSelf = qx::weakFrom(this);
+    auto lockSelf = [weakSelf] { return weakSelf.lock(); };
     if (choosesNextActors()) {
         m_selectedActors = Value::dictionary();
         QXOrganisationTree::getAllPositions([lockSelf](bool success, const Value& data) {
@@ -150,11 +149,11 @@ void QXWFActionViewController::viewDidLoad()
         m_selectedSplitData = Value::dictionary();
         m_reuseHeadViewDic.clear();
     }
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
         if (auto self = lockSelf())
             self->onKeyboardShow(notice.userInfo);
     }));
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willHideNotification, [lockSelf](const Notification&) {
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, [lockSelf](const Notification&) {
         if (auto self = lockSelf())
             self->onKeyboardHide();
     }));
@@ -173,9 +172,9 @@ void QXWFActionViewController::viewDidAppear(bool animated)
     auto dim = std::make_shared<View>(m_backgroundView->bounds());
     dim->setBackgroundColor(QXColorMaker::gray171717WithAlpha(0.3));
     m_backgroundView->addSubview(dim);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& gesture) {
-        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self)
             self->tapAt(gesture.locationInView(self->view().get()));
     });
@@ -215,11 +214,7 @@ std::shared_ptr<Button> QXWFActionViewController::cancelButton()
         m_cancelButton = std::make_shared<Button>();
         m_cancelButton->setImage(ImageCatalog::named("icon_report_ghost_close"));
         m_cancelButton->setImageEdgeInsets(EdgeInsets { 10, 10, 5, 5 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_cancelButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->actionCancel();
-        });
+        m_cancelButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control&) { self.actionCancel(); }));
     }
     return m_cancelButton;
 }
@@ -245,11 +240,7 @@ std::shared_ptr<Button> QXWFActionViewController::actionButton()
         m_actionButton->setTitleColor(QXColorMaker::green3A6746WithAlpha(1));
         m_actionButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
         m_actionButton->setTag(DonePriority);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->actionDone(static_cast<Button&>(sender));
-        });
+        m_actionButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control& sender) { self.actionDone(static_cast<Button&>(sender)); }));
     }
     return m_actionButton;
 }
@@ -279,11 +270,7 @@ std::shared_ptr<Button> QXWFActionViewController::importantButton()
         m_importantButton->setImage(ImageCatalog::named("icon_important_valid"), ControlStateSelected);
         double x = (half - 45) / 2;
         m_importantButton->setImageEdgeInsets(EdgeInsets { 22.5, x, 22.5, x + 25 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_importantButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->statusChange(static_cast<Button&>(sender));
-        });
+        m_importantButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control& sender) { self.statusChange(static_cast<Button&>(sender)); }));
     }
     return m_importantButton;
 }
@@ -302,11 +289,7 @@ std::shared_ptr<Button> QXWFActionViewController::urgentButton()
         m_urgentButton->setImage(ImageCatalog::named("icon_urgent_valid"), ControlStateSelected);
         double u = (half - 50) / 2;
         m_urgentButton->setImageEdgeInsets(EdgeInsets { 22.5, u, 22.5, u + 30 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_urgentButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->statusChange(static_cast<Button&>(sender));
-        });
+        m_urgentButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control& sender) { self.statusChange(static_cast<Button&>(sender)); }));
     }
     return m_urgentButton;
 }
@@ -429,9 +412,9 @@ void QXWFActionViewController::closeCard(std::function<void()> then)
     auto card = contentView();
     Size screen = screenSize();
     Rect target((screen.width - 20) / 2, -30, 20, 20);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(0.4, [card, target] { card->setFrame(target); }, [weakSelf, then = std::move(then)](bool) {
-        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_contentView->removeFromSuperview();
@@ -451,9 +434,9 @@ void QXWFActionViewController::actionDone(Button& button)
     bool important = m_importantButton && m_importantButton->isSelected();
     bool urgent = m_urgentButton && m_urgentButton->isSelected();
     std::string memo = memoTextView()->text();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     closeCard([weakSelf, tag, important, urgent, memo] {
-        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto processor = self->dataProcessor();
@@ -463,20 +446,14 @@ void QXWFActionViewController::actionDone(Button& button)
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
-            processor->saveWFWithStatus("true", important, urgent, [weakSelf](bool success, const Value& message) {
-                if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                    self->finished(success, message, "提交失败");
-            });
+            processor->saveWFWithStatus("true", important, urgent, qx::weakLambda(weakSelf, [](QXWFActionViewController& self, bool success, const Value& message) { self.finished(success, message, "提交失败"); }));
             break;
         case DoneMemo: {
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
             auto actors = self->getNextActors();
-            auto done = [weakSelf](bool success, const Value& message) {
-                if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                    self->finished(success, message, "执行失败");
-            };
+            auto done = qx::weakLambda(weakSelf, [](QXWFActionViewController& self, bool success, const Value& message) { self.finished(success, message, "执行失败"); });
             if (self->isSplitAction())
                 processor->splitAndUpdateWFStatusWithActionResult(self->m_actionResult, memo, Value(self->getSplitData()), actors ? Value(*actors) : Value(), done);
             else

@@ -9,6 +9,7 @@
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplModel.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 #include <algorithm>
 
@@ -167,7 +168,7 @@ void QXWFDataProcessor::deleteWFListDataWithIds(const Value& ids, WFFinishedBloc
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            qx::NotificationCenter::defaultCenter().post("deleteWFInstance");
+            qx::NotificationCenter::defaultCenter().post(QXWorkflowNotifications::deleteWFInstance);
             self->reloadWFInstanceListDataWithFinishedBlock(finished);
         },
         [finished](const Value& message, const Value&) {

@@ -10,6 +10,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
+#include "foundation/QXViewLifecycle.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
 #include "net/QXInternetConnecter.h"
@@ -17,6 +18,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -24,13 +26,12 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
-#include "foundation/QXViewLifecycle.h"
 #include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFChartView.h"
 #include "workflow/QXWFDataInstanceModel.h"
+#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFHistoryView.h"
-#include "workflow/QXWFDataInstanceView.h"
 #include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowActionCode.h"
 #include "workflow/WorkflowStatus.h"
@@ -88,9 +89,9 @@ void QXWFDataViewController::viewDidLoad()
     processor->setWfTitle(m_wfListModel ? m_wfListModel->title() : Value());
     processor->setWfInstanceId(m_wfInstanceId);
     processor->setCurrentNodeId(m_wfListModel ? m_wfListModel->currentNodeId() : Value());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     processor->loadWFDataWithFinishedBlock([weakSelf](bool success, const Value& message) {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (auto bar = customNavigationBar(*self))
@@ -106,16 +107,13 @@ void QXWFDataViewController::viewDidLoad()
     if (!m_wfInstanceId.isNoneOrNull()) {
         QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
             [weakSelf](bool focused) {
-                if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()); self && focused)
+                if (auto self = weakSelf.lock(); self && focused)
                     self->setFocused(true);
             });
     }
     if (auto back = bar->leftButton()) {
         back->setImage(ImageCatalog::named("icon_close_filter"));
-        back->addTarget(this, "backAction:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->backAction(static_cast<Button&>(sender));
-        });
+        back->addTarget(this, "backAction:", ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.backAction(static_cast<Button&>(sender)); }));
     }
 }
 
@@ -141,9 +139,9 @@ void QXWFDataViewController::createUI()
     addActionButtons();
     auto bar = customNavigationBar(*this);
     Size screen = screenSize();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto finish = [weakSelf, screen](bool) {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto strip = self->headScrollView();
@@ -206,10 +204,10 @@ std::shared_ptr<ImageView> QXWFDataViewController::urgentMark()
 
 void QXWFDataViewController::addMenuItem(const std::string& title, const std::string& image, int64_t tag)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     bool saves = tag == static_cast<int64_t>(WorkflowActionCode::Save) || tag == static_cast<int64_t>(WorkflowActionCode::Submit);
     m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { title, image, [weakSelf, tag, saves] {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (saves)
@@ -221,12 +219,8 @@ void QXWFDataViewController::addMenuItem(const std::string& title, const std::st
 
 void QXWFDataViewController::addActionButtons()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->moreAction(static_cast<Button&>(sender));
-        });
+        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     if (auto bar = customNavigationBar(*this))
         bar->setRightButton(m_moreButton);
 
@@ -286,22 +280,15 @@ std::shared_ptr<QXPopMenuItem> QXWFDataViewController::focusItem()
 void QXWFDataViewController::setFocused(bool focused)
 {
     auto item = focusItem();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     if (focused) {
         item->title = "取消关注";
         item->image = "icon_menu_focus2";
-        item->action = [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->removeFocus();
-        };
+        item->action = qx::weakLambda(this, [](QXWFDataViewController& self) { self.removeFocus(); });
     } else {
         if (item->title == "取消关注")
             item->title = "添加关注";
         item->image = "icon_menu_focus1";
-        item->action = [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->addFocus();
-        };
+        item->action = qx::weakLambda(this, [](QXWFDataViewController& self) { self.addFocus(); });
     }
 }
 
@@ -367,11 +354,7 @@ std::shared_ptr<Button> QXWFDataViewController::approveButton()
         m_approveButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
         m_approveButton->setTitle(m_wfListModel ? textOf(m_wfListModel->approveText()) : std::string());
         m_approveButton->setImage(ImageCatalog::named("icon_wf_agree"));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->updateWFStatus(sender.tag());
-        });
+        m_approveButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.updateWFStatus(sender.tag()); }));
     }
     return m_approveButton;
 }
@@ -388,11 +371,7 @@ std::shared_ptr<Button> QXWFDataViewController::rejectButton()
         m_rejectButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
         m_rejectButton->setTitle(m_wfListModel ? textOf(m_wfListModel->rejectText()) : std::string());
         m_rejectButton->setImage(ImageCatalog::named("icon_wf_reject"));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->updateWFStatus(sender.tag());
-        });
+        m_rejectButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.updateWFStatus(sender.tag()); }));
     }
     return m_rejectButton;
 }
@@ -406,11 +385,7 @@ std::shared_ptr<Button> QXWFDataViewController::commentEntranceButton()
         m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button"));
         m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button_press"), ControlStateHighlighted);
         m_commentEntranceButton->setImageEdgeInsets(EdgeInsets { 8, 10, 8, 10 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_commentEntranceButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->doComment(static_cast<Button&>(sender));
-        });
+        m_commentEntranceButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.doComment(static_cast<Button&>(sender)); }));
     }
     return m_commentEntranceButton;
 }
@@ -426,9 +401,9 @@ void QXWFDataViewController::saveWFData(int64_t tag)
 {
     if (tag == static_cast<int64_t>(WorkflowActionCode::Save)) {
         QXProgressHUD::hudExecutingWithTitle("正在保存", true);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](bool success, const Value& message) {
-            auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!success) {
                 QXProgressHUD::alertWithTitle("保存失败", message.isString() ? message : Value(""));
                 return;
@@ -447,11 +422,11 @@ void QXWFDataViewController::saveWFData(int64_t tag)
         for (auto& key : unset.keys())
             texts += "\n" + textOf(unset.get(key));
         auto alert = QXAlertView::initWithTitle("温馨提示", texts + "\n确定提交吗", "取消", "确定");
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
             if (index != 1)
                 return;
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 self->openWFActionViewControllerWithActionType(static_cast<int64_t>(WorkflowActionCode::Submit));
         });
         m_haveRemind = true;
@@ -497,11 +472,7 @@ void QXWFDataViewController::showGuideIfNeeded()
     m_guidePage = std::make_shared<ImageView>(window->bounds());
     m_guidePage->setUserInteractionEnabled(true);
     m_guidePage->setImage(ImageCatalog::named(name));
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
-        if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-            self->guidePageTaped();
-    });
+    auto tap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXWFDataViewController& self, GestureRecognizer&) { self.guidePageTaped(); }));
     m_guidePage->addGestureRecognizer(tap);
     window->addSubview(m_guidePage);
 }
@@ -525,11 +496,11 @@ void QXWFDataViewController::backAction(Button& button)
         return;
     }
     auto alert = QXAlertView::initWithTitle("温馨提示", "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？", "取消", "确定");
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    std::weak_ptr<View> weakButton = button.weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
+    auto weakButton = qx::weakFrom(&button);
     alert->setClickedButtonAtIndexBlock([weakSelf, weakButton](int64_t index) {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
-        auto target = std::static_pointer_cast<Button>(weakButton.lock());
+        auto self = weakSelf.lock();
+        auto target = weakButton.lock();
         if (self && target && index == 1)
             self->closeScreen(*target);
     });
