@@ -1,14 +1,17 @@
 #include "home/QXMyJobsViewController.h"
 
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXFilesManager.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "home/QXHomeNotifications.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindViewController.h"
-#include "foundation/QXTableRefresh.h"
 #include "home/QXTodoListTableViewCell.h"
 #include "me/QXArticleListViewController.h"
+#include "me/QXMeNotifications.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXLogonViewController.h"
@@ -18,6 +21,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -30,6 +34,7 @@
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplListViewController.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 #include <climits>
 #include <cmath>
@@ -112,8 +117,6 @@ QXMyJobsViewController::QXMyJobsViewController() = default;
 
 QXMyJobsViewController::~QXMyJobsViewController()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 std::string QXMyJobsViewController::headImageBaseUrl()
@@ -150,10 +153,10 @@ void QXMyJobsViewController::viewDidLoad()
     m_currentTodoCount = 0;
     m_todoListDic.clear();
 
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto observe = [&](const char* name, std::function<void(QXMyJobsViewController&, const Notification&)> action) {
-        m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf, action](const Notification& notification) {
-            if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
+        m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, action](const Notification& notification) {
+            if (auto self = weakSelf.lock())
                 action(*self, notification);
         }));
     };
@@ -162,14 +165,14 @@ void QXMyJobsViewController::viewDidLoad()
         self.refreshPushObject();
     };
     auto refreshTodo = [](QXMyJobsViewController& self, const Notification& notification) { self.refreshTodoList(notification); };
-    observe("getPushMessage", fromFirstPage);
-    observe("userPositionChange", fromFirstPage);
-    observe("haveReadCommentMessage", fromFirstPage);
-    observe("updateWorkFlow", refreshTodo);
-    observe("WFDataSubmitDone", refreshTodo);
-    observe("deleteWFInstance", refreshTodo);
-    observe("userPortraitImageUpdate", refreshTodo);
-    observe("ReloadTableView", [](QXMyJobsViewController& self, const Notification&) { self.reloadTableView(); });
+    observe(QXHomeNotifications::getPushMessage, fromFirstPage);
+    observe(QXMeNotifications::userPositionChange, fromFirstPage);
+    observe(QXWorkflowNotifications::haveReadCommentMessage, fromFirstPage);
+    observe(QXWorkflowNotifications::updateWorkFlow, refreshTodo);
+    observe(QXWorkflowNotifications::wfDataSubmitDone, refreshTodo);
+    observe(QXWorkflowNotifications::deleteWFInstance, refreshTodo);
+    observe(QXMeNotifications::userPortraitImageUpdate, refreshTodo);
+    observe(QXFormNotifications::reloadTableView, [](QXMyJobsViewController& self, const Notification&) { self.reloadTableView(); });
 
     bar->showProgress();
     addRefeshHeader();
@@ -203,11 +206,11 @@ void QXMyJobsViewController::viewDidAppear(bool animated)
                 m_guidePage->setUserInteractionEnabled(true);
                 m_guidePage->setTag(1);
                 m_guidePage->setImage(ImageCatalog::named(name));
-                std::weak_ptr<ViewController> weakSelf = weak_from_this();
+                auto weakSelf = qx::weakFrom(this);
                 auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
                     if (recognizer.state() != GestureRecognizer::State::Ended)
                         return;
-                    if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
+                    if (auto self = weakSelf.lock())
                         self->guidePageTaped();
                 });
                 m_guidePage->addGestureRecognizer(tap);
@@ -292,7 +295,6 @@ void QXMyJobsViewController::createUI()
     m_tableHeader->addSubview(entranceBar);
 
     double t = (width - 240) / 5;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     m_entranceButtons.clear();
     for (int i = 0; i < 4; ++i) {
         auto button = std::make_shared<Button>(Rect(t + (t + 60) * i, h, 60, 70));
@@ -306,10 +308,7 @@ void QXMyJobsViewController::createUI()
         button->setImageEdgeInsets(EdgeInsets { 8, 13, 28, 13 });
         button->setTitleEdgeInsets(EdgeInsets { 43, -38, 0, 0 });
         button->setTitle(entranceTitles[i]);
-        button->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
-                self->showPage(static_cast<Button&>(sender));
-        });
+        button->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXMyJobsViewController& self, Control& sender) { self.showPage(static_cast<Button&>(sender)); }));
         m_tableHeader->addSubview(button);
         m_entranceButtons.push_back(button);
     }
@@ -345,7 +344,7 @@ void QXMyJobsViewController::showHeadImage()
         return;
     }
     auto received = std::make_shared<std::string>();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     std::optional<std::string> cachePath = path;
     auto running = std::make_shared<std::weak_ptr<HTTPRequest>>();
     *running = QXInternetConnecter::downloadFileWithUrl(headImageBase() + "/images/logion/" + name, nullptr,
@@ -366,7 +365,7 @@ void QXMyJobsViewController::showHeadImage()
                 return;
             if (cachePath)
                 FileSystem::writeAtomically(*cachePath, *received);
-            if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 self->showHeadImageData(*received);
         },
         nullptr);
@@ -433,9 +432,9 @@ void QXMyJobsViewController::addRefeshHeader()
     auto table = tableView(*this);
     if (!table)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_currentTodoCount = 0;
             self->refreshPushObject();
         }
@@ -451,11 +450,7 @@ void QXMyJobsViewController::addRefreshFooter()
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
-            self->getToDoList();
-    });
+    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXMyJobsViewController& self) { self.getToDoList(); }));
 }
 
 void QXMyJobsViewController::showPage(Button& button)
@@ -527,9 +522,9 @@ void QXMyJobsViewController::showCount(const std::shared_ptr<Label>& label, int6
 void QXMyJobsViewController::getMyMessageCount()
 {
     m_getMessageCountDone = false;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto ended = [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_getMessageCountDone = true;
             self->endRefreshing();
         }
@@ -537,7 +532,7 @@ void QXMyJobsViewController::getMyMessageCount()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getMyMessageCount" }, { "channel", "3" }, { "status", "0" } }),
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             Value data = envelope->data();
@@ -559,9 +554,9 @@ void QXMyJobsViewController::getToDoList()
 {
     m_getToDoListDone = false;
     int64_t start = m_currentTodoCount;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto ended = [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_getToDoListDone = true;
             self->endRefreshing();
             // A failed further page ends its pull-up too, so the list can be pulled again.
@@ -572,7 +567,7 @@ void QXMyJobsViewController::getToDoList()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getDetailToDoList" }, { "start", std::to_string(start) }, { "limit", todoPageSize } }),
         [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             std::vector<std::shared_ptr<QXWFListCellModel>> rows;
@@ -603,10 +598,10 @@ void QXMyJobsViewController::getToDoList()
 
 void QXMyJobsViewController::getCommentStatus()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getCommentStatus" } }),
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             auto place = [&](const std::shared_ptr<View>& mark, bool show) {
