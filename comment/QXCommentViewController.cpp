@@ -5,7 +5,9 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 using namespace qx;
 
@@ -16,15 +18,11 @@ void QXCommentViewController::viewDidLoad()
     auto bar = ownBarWithTable(*this);
     if (auto back = bar->leftButton()) {
         back->setImage(ImageCatalog::named("icon_close_filter"));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        back->addTarget(this, "close", ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXCommentViewController>(weakSelf.lock()))
-                self->close();
-        });
+        back->addTarget(this, "close", ControlEventTouchUpInside, qx::weakLambda(this, [](QXCommentViewController& self, Control&) { self.close(); }));
     }
 }
 
 void QXCommentViewController::close()
 {
-    dismissViewControllerAnimated(true, [] { NotificationCenter::defaultCenter().postValue(haveReadCommentMessage, Value()); });
+    dismissViewControllerAnimated(true, [] { NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::haveReadCommentMessage, Value()); });
 }

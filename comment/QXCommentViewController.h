@@ -11,8 +11,6 @@
 // ("haveReadCommentMessage"), so the lists bring their counts up to date.
 class QXCommentViewController : public qx::ViewController {
 public:
-    static constexpr const char* haveReadCommentMessage = "haveReadCommentMessage";
-
     std::string className() const override { return "QXCommentViewController"; }
 
     void viewDidLoad() override;
