@@ -1,6 +1,8 @@
 #include "app/QXBPMAppDelegate.h"
 
+#include "app/QXLogonServices.h"
 #include "app/QXPushBannerView.h"
+#include "app/QXScreenOpeners.h"
 #include "attachments/QXAttachmentImageLoader.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "foundation/QXCommonUtil.h"
@@ -10,8 +12,6 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "app/QXLogonServices.h"
-#include "app/QXScreenOpeners.h"
 #include "home/QXMyJobsViewController.h"
 #include "logon/QXLogonViewController.h"
 #include "net/QXUserModel.h"
@@ -105,10 +105,6 @@ QXBPMAppDelegate::~QXBPMAppDelegate()
         Window::setApplicationResponder(nullptr);
     for (auto token : m_hooks)
         HookRegistry::shared().remove(token);
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
-    if (m_lifecycleObserver)
-        ApplicationState::shared().removeObserver(m_lifecycleObserver);
 }
 
 std::shared_ptr<QXRootTabBarOwner> QXBPMAppDelegate::rootTabBarOwner() const
@@ -129,7 +125,7 @@ std::shared_ptr<QXBPMAppDelegate> QXBPMAppDelegate::launch(std::shared_ptr<QXBPM
     QXSessionState::install(delegate);
     PushRegistration::shared().setDelegate(delegate);
     std::weak_ptr<QXBPMAppDelegate> weakDelegate = delegate;
-    delegate->m_lifecycleObserver = ApplicationState::shared().addObserver([weakDelegate](ApplicationState::Event event) {
+    delegate->m_lifecycleObserver = ApplicationState::shared().subscribe([weakDelegate](ApplicationState::Event event) {
         auto self = weakDelegate.lock();
         if (!self)
             return;

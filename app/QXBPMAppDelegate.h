@@ -147,6 +147,6 @@ private:
     // Hears the touches at the end of the responder chain, after every window.
     std::unique_ptr<qx::Responder> m_touchResponder;
     std::vector<qx::HookRegistry::Token> m_hooks;
-    std::vector<qx::NotificationCenter::ObserverToken> m_observers;
-    uint64_t m_lifecycleObserver { 0 };
+    std::vector<qx::Subscription> m_observers;
+    qx::Subscription m_lifecycleObserver;
 };

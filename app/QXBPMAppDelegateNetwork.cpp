@@ -20,7 +20,7 @@ constexpr const char* wifiMessage = "当前在 WIFI 网络下，已为您恢复�
 void QXBPMAppDelegate::startNetWorkCheck()
 {
     std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Reachability::changedNotificationName, [weakSelf](const Notification& notification) {
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Reachability::changedNotificationName, [weakSelf](const Notification& notification) {
         if (auto self = weakSelf.lock())
             self->reachabilityChanged(notification);
     }));
@@ -82,7 +82,7 @@ void QXBPMAppDelegate::initAVFoundation()
 {
     ProximitySensor::shared().setProximityMonitoringEnabled(false);
     std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(ProximitySensor::stateDidChangeNotification, [weakSelf](const Notification& notification) {
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(ProximitySensor::stateDidChangeNotification, [weakSelf](const Notification& notification) {
         if (auto self = weakSelf.lock())
             self->sensorStateChange(notification);
     }));

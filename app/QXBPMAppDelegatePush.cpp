@@ -1,6 +1,7 @@
 #include "app/QXBPMAppDelegate.h"
 
 #include "app/QXPushBannerView.h"
+#include "home/QXHomeNotifications.h"
 #include "logon/QXLogonViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -133,7 +134,7 @@ void QXBPMAppDelegate::didReceiveRemoteNotification(const Value& userInfo)
     case ApplicationState::State::Background:
         break;
     }
-    NotificationCenter::defaultCenter().post("getPushMessage");
+    NotificationCenter::defaultCenter().post(QXHomeNotifications::getPushMessage);
 }
 
 void QXBPMAppDelegate::gotoPushObjPage()

@@ -4,6 +4,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -49,12 +50,12 @@ void QXPushBannerView::showInKeyWindow(double duration)
     auto* window = Window::keyWindow();
     if (!window)
         return;
-    std::weak_ptr<View> weakSelf = shared_from_this();
+    auto weakSelf = qx::weakFrom(this);
     if (gestureRecognizers().empty()) {
         addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
             if (recognizer.state() != GestureRecognizer::Recognized)
                 return;
-            auto self = std::static_pointer_cast<QXPushBannerView>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             auto action = self->m_tapAction;
@@ -65,7 +66,7 @@ void QXPushBannerView::showInKeyWindow(double duration)
     }
     window->addSubview(shared_from_this());
     m_hideTimer = RunLoop::main().postAfter(duration, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXPushBannerView>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_hideTimer = 0;
             self->dismiss();
         }

@@ -8,7 +8,6 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
-#include "platform/ui/PopupMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXSessionFolders.h"
 #include "foundation/QXUIFactory.h"
@@ -17,9 +16,11 @@
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
@@ -120,15 +121,12 @@ void QXAttachmentsContentViewController::loadWebView()
         m_fileHaveDownload = false;
         if (auto bar = customNavigationBar(*this))
             bar->showProgress();
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        auto failed = [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
-                self->loadFailed();
-        };
+        auto weakSelf = qx::weakFrom(this);
+        auto failed = qx::weakLambda(this, [](QXAttachmentsContentViewController& self) { self.loadFailed(); });
         QXInternetConnecter::redirectRequestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
             attachment->requestParams(),
             [weakSelf, failed](const HTTPHeaders& headers) {
-                auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock());
+                auto self = weakSelf.lock();
                 if (!self)
                     return;
                 std::string location = headers.get("Location");
@@ -152,7 +150,7 @@ void QXAttachmentsContentViewController::loadWebView()
 void QXAttachmentsContentViewController::createUI()
 {
     Size screen = Screen::mainScreen().bounds().size;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto bar = customNavigationBar(*this);
     auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
     close->setImage(ImageCatalog::named("icon_close_filter"));
@@ -162,10 +160,7 @@ void QXAttachmentsContentViewController::createUI()
             bar->backAction(static_cast<Button&>(sender));
     });
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt, EdgeInsets {}, this,
-        [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
-                self->showMoreActionMenu(static_cast<Button*>(&sender));
-        });
+        qx::weakLambda(this, [](QXAttachmentsContentViewController& self, Control& sender) { self.showMoreActionMenu(static_cast<Button*>(&sender)); }));
     if (bar) {
         bar->setLeftButton(close);
         bar->setRightButton(m_moreButton);
@@ -186,7 +181,7 @@ void QXAttachmentsContentViewController::createUI()
         button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
         button->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
         button->addAction(ControlEventTouchUpInside, [weakSelf, action](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 action(*self, static_cast<Button*>(&sender));
         });
         bottom->addSubview(button);
@@ -205,10 +200,10 @@ void QXAttachmentsContentViewController::createUI()
 
 void QXAttachmentsContentViewController::rebuildMenu()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto run = [weakSelf](std::function<void(QXAttachmentsContentViewController&)> work) {
         return [weakSelf, work] {
-            if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 work(*self);
         };
     };
@@ -267,22 +262,16 @@ void QXAttachmentsContentViewController::downloadFile(Button* sender)
             QXProgressHUD::alertWithTitle("温馨提示", "请从附件列表重新下载此文件");
             return;
         }
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         QXFirstDownloadHint::runDownload(
             [weakSelf, weakAttachment = std::weak_ptr<QXAttachmentsModel>(attachment)] {
                 auto attachment = weakAttachment.lock();
                 auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
                 if (!attachment || !queue)
                     return;
-                queue->oneTaskWithModel(attachment, [weakSelf] {
-                    if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
-                        self->downloadFinished();
-                });
+                queue->oneTaskWithModel(attachment, qx::weakLambda(weakSelf, [](QXAttachmentsContentViewController& self) { self.downloadFinished(); }));
             },
-            [weakSelf] {
-                if (auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock()))
-                    self->showMoreActionMenu(nullptr);
-            });
+            qx::weakLambda(this, [](QXAttachmentsContentViewController& self) { self.showMoreActionMenu(nullptr); }));
     });
 }
 
@@ -307,9 +296,9 @@ void QXAttachmentsContentViewController::deleteFile(Button* sender)
         auto record = fileModel();
         std::string name = QXFileModel::text(attachment ? attachment->fileName() : record ? record->fileName() : Value());
         auto alert = QXAlertView::initWithTitle("温馨提示", Value("您确定将\"" + name + "\"从本地磁盘中删除么？"), "取消", Value::array({ "确定" }));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-            auto self = std::static_pointer_cast<QXAttachmentsContentViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (index != 1 || !self)
                 return;
             auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();

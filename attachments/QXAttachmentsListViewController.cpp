@@ -7,23 +7,24 @@
 #include "attachments/QXDownloadManagerViewController.h"
 #include "attachments/QXFilesDownloadManage.h"
 #include "attachments/QXFirstDownloadHint.h"
+#include "form/model/QXFormFieldCellModel.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
-#include "platform/ui/PopupMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "form/model/QXFormFieldCellModel.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -113,10 +114,10 @@ void QXAttachmentsListViewController::viewDidLoad()
 void QXAttachmentsListViewController::creatUI()
 {
     double width = Screen::mainScreen().bounds().width();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto with = [weakSelf](void (QXAttachmentsListViewController::*step)()) {
         return [weakSelf, step] {
-            if (auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock()))
+            if (auto screen = weakSelf.lock())
                 (screen.get()->*step)();
         };
     };
@@ -129,10 +130,7 @@ void QXAttachmentsListViewController::creatUI()
             bar->backAction(static_cast<Button&>(sender));
     });
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt, EdgeInsets {}, this,
-        [weakSelf](Control& sender) {
-            if (auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock()))
-                screen->showMoreActionMenu(static_cast<Button*>(&sender));
-        });
+        qx::weakLambda(this, [](QXAttachmentsListViewController& screen, Control& sender) { screen.showMoreActionMenu(static_cast<Button*>(&sender)); }));
     if (bar) {
         bar->setLeftButton(close);
         bar->setRightButton(m_moreButton);
@@ -295,11 +293,7 @@ void QXAttachmentsListViewController::showMoreActionMenu(Button* sender)
 
 void QXAttachmentsListViewController::queueWithHint(std::function<void()> queue)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXFirstDownloadHint::runDownload(std::move(queue), [weakSelf] {
-        if (auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock()))
-            screen->showMoreActionMenu(nullptr);
-    });
+    QXFirstDownloadHint::runDownload(std::move(queue), qx::weakLambda(this, [](QXAttachmentsListViewController& screen) { screen.showMoreActionMenu(nullptr); }));
 }
 
 void QXAttachmentsListViewController::openDocumentWithAttachmentsModel(const std::shared_ptr<QXAttachmentsModel>& record)
@@ -360,7 +354,7 @@ void QXAttachmentsListViewController::askThenRun(const std::string& title, const
 
 void QXAttachmentsListViewController::actionCellClickedButtonWithAttachmentsModel(QXAttachmentsActionTableViewCell&, Button& button, const std::shared_ptr<QXAttachmentsModel>& record)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     switch (button.tag()) {
     case QXAttachmentsActionTableViewCell::ActionOpenWith:
         m_attachmentsModel = record;
@@ -380,7 +374,7 @@ void QXAttachmentsListViewController::actionCellClickedButtonWithAttachmentsMode
     case QXAttachmentsActionTableViewCell::ActionDelete:
         if (record) {
             askThenRun("附件删除", "确定从表单中删除\"" + textOf(record->fileName()) + "\"吗？删除之后不可恢复哦！", [weakSelf, record] {
-                auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock());
+                auto screen = weakSelf.lock();
                 if (!screen)
                     return;
                 screen->m_selectedListModelArray = { record };
@@ -458,10 +452,10 @@ void QXAttachmentsListViewController::onDeleteButtonClicked()
 {
     if (m_selectedListModelArray.empty())
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     askThenRun("附件删除", "确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个附件吗？删除之后不可恢复哦！",
         [weakSelf] {
-            auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock());
+            auto screen = weakSelf.lock();
             if (!screen)
                 return;
             auto selection = screen->m_selectedListModelArray;
@@ -473,10 +467,7 @@ void QXAttachmentsListViewController::onDeleteButtonClicked()
             if (screen->m_moreButton && queue && queue->finishedList().empty())
                 screen->m_moreButton->setEnabled(false);
         },
-        [weakSelf] {
-            if (auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock()))
-                screen->endDelete();
-        });
+        qx::weakLambda(this, [](QXAttachmentsListViewController& screen) { screen.endDelete(); }));
 }
 
 void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<std::shared_ptr<QXAttachmentsModel>>& records)
@@ -487,7 +478,7 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
     for (auto& record : records)
         record->setIsSelected(false);
     QXProgressHUD::hudExecutingWithTitle("正在删除", true);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(joinedIds(records)),
         [weakSelf, weakField, records](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
@@ -502,7 +493,7 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
                 return;
             QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
                 [weakSelf, weakField](const Value& list, const QXOutcome& outcome) {
-                    auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock());
+                    auto screen = weakSelf.lock();
                     auto field = weakField.lock();
                     if (!outcome.success()) {
                         QXProgressHUD::hudDismiss();
@@ -530,12 +521,12 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
         record->setIsSelected(false);
     if (auto list = table())
         list->reloadData();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "deleteAttachmentOfArticleById" }, { "ids", joinedIds(records) } }),
         [weakSelf, records](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
             forgetLocalFiles(records);
-            auto screen = std::static_pointer_cast<QXAttachmentsListViewController>(weakSelf.lock());
+            auto screen = weakSelf.lock();
             if (!screen)
                 return;
             std::erase_if(screen->m_rows, [&](const std::shared_ptr<QXAttachmentsModel>& row) {

@@ -12,7 +12,6 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXHeadScrollView.h"
-#include "platform/ui/PopupMenu.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXSessionFolders.h"
 #include "foundation/QXUIFactory.h"
@@ -20,10 +19,12 @@
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/net/HTTPClient.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/FilePreviewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -83,10 +84,10 @@ void QXDownloadManagerViewController::createUI()
     double width = size.width;
     double height = size.height;
     view()->setBackgroundColor(Color::whiteColor());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto with = [weakSelf](void (QXDownloadManagerViewController::*step)()) {
         return [weakSelf, step] {
-            if (auto screen = std::static_pointer_cast<QXDownloadManagerViewController>(weakSelf.lock()))
+            if (auto screen = weakSelf.lock())
                 (screen.get()->*step)();
         };
     };
@@ -100,10 +101,7 @@ void QXDownloadManagerViewController::createUI()
             bar->backAction(static_cast<Button&>(sender));
     });
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt, EdgeInsets {}, this,
-        [weakSelf](Control& sender) {
-            if (auto screen = std::static_pointer_cast<QXDownloadManagerViewController>(weakSelf.lock()))
-                screen->showMoreActionMenu(static_cast<Button&>(sender));
-        });
+        qx::weakLambda(this, [](QXDownloadManagerViewController& screen, Control& sender) { screen.showMoreActionMenu(static_cast<Button&>(sender)); }));
     if (bar) {
         bar->setLeftButton(close);
         bar->setRightButton(m_moreButton);
@@ -506,9 +504,9 @@ void QXDownloadManagerViewController::actionCellClickedButtonWithFileModel(QXFin
         break;
     case QXFinishedActionTableViewCell::ActionDelete: {
         std::string name = record ? QXFileModel::text(record->fileName()) : std::string();
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         askThenRun("您确定删除已下载的\"" + name + "\"文件吗？删除之后不可恢复哦！", [weakSelf] {
-            auto screen = std::static_pointer_cast<QXDownloadManagerViewController>(weakSelf.lock());
+            auto screen = weakSelf.lock();
             if (!screen)
                 return;
             if (auto downloads = screen->queue(); downloads && screen->m_selectedFile)
@@ -537,9 +535,9 @@ void QXDownloadManagerViewController::askThenRun(const std::string& message, std
 
 void QXDownloadManagerViewController::deleteAllDownloading()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     askThenRun("确定删除所有正在下载的任务吗？这将会同时删除本地的临时文件。", [weakSelf] {
-        auto screen = std::static_pointer_cast<QXDownloadManagerViewController>(weakSelf.lock());
+        auto screen = weakSelf.lock();
         if (!screen)
             return;
         if (auto downloads = screen->queue())
@@ -565,9 +563,9 @@ void QXDownloadManagerViewController::stopAll()
 
 void QXDownloadManagerViewController::deleteAllFinished()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     askThenRun("确定从磁盘中删除所有已下载完成的文件吗？删除之后不可恢复哦！", [weakSelf] {
-        auto screen = std::static_pointer_cast<QXDownloadManagerViewController>(weakSelf.lock());
+        auto screen = weakSelf.lock();
         if (!screen)
             return;
         if (auto downloads = screen->queue())
@@ -624,9 +622,9 @@ void QXDownloadManagerViewController::onDeleteButtonClicked()
 {
     if (m_selectedListModelArray.empty())
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     askThenRun("确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个文件吗？删除之后不可恢复哦！", [weakSelf] {
-        auto screen = std::static_pointer_cast<QXDownloadManagerViewController>(weakSelf.lock());
+        auto screen = weakSelf.lock();
         if (!screen)
             return;
         // A copy: ending the mode empties the selection.

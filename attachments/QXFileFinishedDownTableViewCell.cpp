@@ -6,6 +6,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXLabel.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -99,11 +100,11 @@ void QXFileFinishedDownTableViewCell::showAction(Button& button)
     // The row may show another record by the time the turn ends (a table reload reuses it): the
     // last step turns the arrow for the record it shows then.
     std::weak_ptr<View> arrow = button.shared_from_this();
-    std::weak_ptr<View> weakRow = weak_from_this();
+    auto weakRow = qx::weakFrom(this);
     View::animate(arrowStepSeconds, [&button] { button.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); }, [arrow, weakRow](bool) {
         View::animate(arrowStepSeconds, [arrow, weakRow] {
             auto view = arrow.lock();
-            auto row = std::static_pointer_cast<QXFileFinishedDownTableViewCell>(weakRow.lock());
+            auto row = weakRow.lock();
             if (!view || !row)
                 return;
             auto shown = row->fileModel();

@@ -17,6 +17,7 @@
 #include "net/QXDataService.h"
 #include "net/QXNetDataModel.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -112,13 +113,9 @@ void QXImageBrowseViewController::createUI()
     auto bar = customNavigationBar(*this);
     if (bar)
         bar->setHidden(true, false);
-    std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
     auto close = whiteTextButton(Rect(0, 0, 60, 40), "关闭");
     close->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
-    close->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-        if (auto self = weakSelf.lock())
-            self->exitAction(static_cast<Button*>(&sender));
-    });
+    close->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXImageBrowseViewController& self, Control& sender) { self.exitAction(static_cast<Button*>(&sender)); }));
     if (bar)
         bar->setLeftButton(close);
 
@@ -161,12 +158,8 @@ std::shared_ptr<View> QXImageBrowseViewController::captionBarMade()
         m_captionLabel->setNumberOfLines(0);
         m_captionBar->addSubview(m_captionLabel);
         if (m_imageBrowseType == QXImageBrowseType::FieldCell) {
-            std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
             auto all = whiteTextButton(Rect(screen.width - 100, 0, 90, 35), "查看全部 >");
-            all->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->showImageList();
-            });
+            all->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXImageBrowseViewController& self, Control&) { self.showImageList(); }));
             m_captionBar->addSubview(all);
             m_captionLabel->setFrame(Rect(10, 0, screen.width - 130, 35));
         }
@@ -180,12 +173,8 @@ std::shared_ptr<View> QXImageBrowseViewController::actionsBarMade()
         Size screen = screenSize();
         m_actionsBar = std::make_shared<View>(Rect(0, screen.height, screen.width, 40));
         m_actionsBar->setBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
-        std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
         auto close = whiteTextButton(Rect(10, 0, 60, 40), "关闭");
-        close->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->exitAction(static_cast<Button*>(&sender));
-        });
+        close->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXImageBrowseViewController& self, Control& sender) { self.exitAction(static_cast<Button*>(&sender)); }));
         m_actionsBar->addSubview(close);
         auto line = std::make_shared<View>(Rect(80, 12, 0.5, 16));
         line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
@@ -197,12 +186,8 @@ std::shared_ptr<View> QXImageBrowseViewController::actionsBarMade()
 std::shared_ptr<Button> QXImageBrowseViewController::deleteButtonMade()
 {
     if (!m_deleteButton) {
-        std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
         m_deleteButton = whiteTextButton(Rect(90, 0, 60, 40), "删除");
-        m_deleteButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->deleteAction();
-        });
+        m_deleteButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXImageBrowseViewController& self, Control&) { self.deleteAction(); }));
     }
     return m_deleteButton;
 }
@@ -256,11 +241,7 @@ void QXImageBrowseViewController::showImageList()
     list->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     // The user comes back to the screen that opened the browser, whose pictures the list may
     // have changed.
-    std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
-    list->setClosedBlock([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->dismissViewControllerAnimated(false);
-    });
+    list->setClosedBlock(qx::weakLambda(this, [](QXImageBrowseViewController& self) { self.dismissViewControllerAnimated(false); }));
     presentViewController(list, true);
 }
 
@@ -396,7 +377,7 @@ void QXImageBrowseViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
     if (!record || !field)
         return;
     QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
-    std::weak_ptr<QXImageBrowseViewController> weakSelf = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), record->remoteFileName(),
         [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
             auto self = weakSelf.lock();

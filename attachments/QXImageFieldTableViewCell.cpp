@@ -1,5 +1,6 @@
 #include "attachments/QXImageFieldTableViewCell.h"
 
+#include "attachments/QXAttachmentNotifications.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXDownLoadImageViewCell.h"
 #include "platform/ui/Screen.h"
@@ -18,14 +19,13 @@ QXImageFieldTableViewCell::QXImageFieldTableViewCell(TableViewCellStyle style, s
         thumbnail->setTag(i);
         m_imageViewsArray.push_back(thumbnail);
     }
-    m_editObserver = NotificationCenter::defaultCenter().addObserver(editingNotification, [this](const Notification& note) {
+    m_editObserver = NotificationCenter::defaultCenter().subscribe(QXAttachmentNotifications::imageEditingBeginOrEnd, [this](const Notification& note) {
         onReceiveEditMessage(note.value.boolValue());
     });
 }
 
 QXImageFieldTableViewCell::~QXImageFieldTableViewCell()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_editObserver);
 }
 
 void QXImageFieldTableViewCell::refreshWithDataSource(std::vector<std::shared_ptr<QXAttachmentsModel>> dataSource)

@@ -14,8 +14,6 @@ class QXDownLoadImageViewCell;
 // through "ImageEditingBeginOrEnd"; in delete mode a tap marks or unmarks a picture.
 class QXImageFieldTableViewCell : public qx::TableViewCell {
 public:
-    static constexpr const char* editingNotification = "ImageEditingBeginOrEnd";
-
     QXImageFieldTableViewCell(qx::TableViewCellStyle, std::string reuseIdentifier);
     ~QXImageFieldTableViewCell() override;
 
@@ -34,5 +32,5 @@ private:
     std::vector<std::shared_ptr<QXDownLoadImageViewCell>> m_imageViewsArray;
     bool m_isEditing { false };
     std::weak_ptr<QXImageFieldTableViewCellDelegate> m_delegate;
-    qx::NotificationCenter::ObserverToken m_editObserver { 0 };
+    qx::Subscription m_editObserver;
 };

@@ -1,10 +1,12 @@
 #include "attachments/QXImageListViewController.h"
 
+#include "attachments/QXAttachmentNotifications.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXImageFieldTableViewCell.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
@@ -18,6 +20,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/Button.h"
@@ -65,7 +68,6 @@ QXImageListViewController::QXImageListViewController() = default;
 
 QXImageListViewController::~QXImageListViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_reloadObserver);
 }
 
 void QXImageListViewController::viewDidLoad()
@@ -89,13 +91,10 @@ void QXImageListViewController::viewDidLoad()
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setTableFooterView(std::make_shared<View>(Rect()));
     }
-    std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto bar = customNavigationBar(*this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->backAction();
-        });
+        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.backAction(); }));
     if (bar)
         bar->setLeftButton(close);
 
@@ -106,10 +105,7 @@ void QXImageListViewController::viewDidLoad()
             table->setContentOffset(Point(0, -table->contentInset().top));
         }
         m_trashButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets {}, this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->beginDeleting();
-            });
+            EdgeInsets {}, this, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.beginDeleting(); }));
         if (bar)
             bar->setRightButton(m_trashButton);
         auto bottom = std::make_shared<View>(Rect(0, screen.height - 50, screen.width, 50));
@@ -122,18 +118,15 @@ void QXImageListViewController::viewDidLoad()
         bottom->addSubview(line);
         view()->addSubview(bottom);
     }
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
-        DispatchQueue::main()->async([weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->reloadTableView();
-        });
+    m_reloadObserver = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [weakSelf](const Notification&) {
+        DispatchQueue::main()->async(qx::weakLambda(weakSelf, [](QXImageListViewController& self) { self.reloadTableView(); }));
     });
 }
 
 std::shared_ptr<Button> QXImageListViewController::actionButton()
 {
     if (!m_actionButton) {
-        std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         m_actionButton = std::make_shared<Button>(Rect(0, 0, screenSize().width, 50), ButtonType::Custom);
         m_actionButton->setImage(ImageCatalog::named("icon_image_add2"));
         m_actionButton->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
@@ -152,7 +145,6 @@ std::shared_ptr<Button> QXImageListViewController::actionButton()
 std::shared_ptr<Button> QXImageListViewController::cancelButton()
 {
     if (!m_cancelButton) {
-        std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
         m_cancelButton = std::make_shared<Button>(Rect(-0.5, 0, screenSize().width / 2 + 1, 50), ButtonType::Custom);
         m_cancelButton->setTitle("取消");
         m_cancelButton->setBackgroundColor(Color::clearColor());
@@ -161,10 +153,7 @@ std::shared_ptr<Button> QXImageListViewController::cancelButton()
         m_cancelButton->titleLabel()->setFont(Font::systemFontOfSize(17));
         m_cancelButton->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
         m_cancelButton->setHidden(true);
-        m_cancelButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->endDeleting();
-        });
+        m_cancelButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.endDeleting(); }));
     }
     return m_cancelButton;
 }
@@ -240,14 +229,14 @@ void QXImageListViewController::beginDeleting()
     cancelButton()->setTag(0);
     if (m_trashButton)
         m_trashButton->setImage(ImageCatalog::named("icon_trashcan2"));
-    NotificationCenter::defaultCenter().postValue(QXImageFieldTableViewCell::editingNotification, Value(true));
+    NotificationCenter::defaultCenter().postValue(QXAttachmentNotifications::imageEditingBeginOrEnd, Value(true));
 }
 
 void QXImageListViewController::endDeleting()
 {
     if (!m_isDeleting)
         return;
-    NotificationCenter::defaultCenter().postValue(QXImageFieldTableViewCell::editingNotification, Value(false));
+    NotificationCenter::defaultCenter().postValue(QXAttachmentNotifications::imageEditingBeginOrEnd, Value(false));
     m_isDeleting = false;
     auto action = actionButton();
     action->setTitle("");
@@ -295,7 +284,7 @@ void QXImageListViewController::actionButtonClicked()
     if (actionButton()->tag() == 1) {
         if (m_selectedImagesArray.empty())
             return;
-        std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         auto alert = QXAlertView::initWithTitle(Value("删除图片"),
             Value("确定删除这" + std::to_string(m_selectedImagesArray.size()) + "张图片吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
         alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
@@ -346,7 +335,7 @@ void QXImageListViewController::reDownloadImages()
     auto field = pictureFieldModel();
     if (!field)
         return;
-    std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
         [weakSelf, weakField](const Value& result, const QXOutcome& outcome) {
@@ -379,7 +368,7 @@ void QXImageListViewController::addImages()
     auto field = pictureFieldModel();
     if (!field)
         return;
-    std::weak_ptr<QXImageListViewController> weakSelf = std::static_pointer_cast<QXImageListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     if (field->cameraOnly().boolValue()) {
         if (field->addWaterMark().boolValue() && !QXCommonUtil::checkNotNull(field->realDataSource())) {
             if (!QXCommonUtil::checkLocationServicesAuthStatus())

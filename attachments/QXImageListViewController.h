@@ -65,6 +65,6 @@ private:
     std::shared_ptr<qx::Button> m_cancelButton;
     std::shared_ptr<qx::Button> m_trashButton;
     std::vector<std::vector<std::shared_ptr<QXAttachmentsModel>>> m_rows;
-    qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    qx::Subscription m_reloadObserver;
     std::function<void()> m_closedBlock;
 };

@@ -3,6 +3,7 @@
 #include "attachments/QXImageViewAutoFitImageSize.h"
 #include "attachments/QXPhotoAlbumView.h"
 #include "attachments/QXScrollView.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
@@ -87,11 +88,8 @@ void QXPhotoAlbumViewCell::setIsNeedTapZoom(bool tapZoom)
     if (!tapZoom || m_singleTap)
         return;
     assemble();
-    std::weak_ptr<QXPhotoAlbumViewCell> weakSelf = std::static_pointer_cast<QXPhotoAlbumViewCell>(shared_from_this());
-    m_singleTap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& tap) {
-        if (auto self = weakSelf.lock())
-            self->handleSingleTap(tap);
-    });
+    auto weakSelf = qx::weakFrom(this);
+    m_singleTap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXPhotoAlbumViewCell& self, GestureRecognizer& tap) { self.handleSingleTap(tap); }));
     m_doubleTap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& tap) {
         if (auto self = weakSelf.lock())
             self->zoomAtPoint(tap.locationInView(self.get()));

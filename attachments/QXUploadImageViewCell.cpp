@@ -6,6 +6,7 @@
 #include "net/QXInternetConnecter.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -106,8 +107,8 @@ void QXUploadImageViewCell::uploadImageWithBaseUrl(const std::string& baseUrl, s
         return;
     }
 
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    auto self = [weakSelf]() { return std::static_pointer_cast<QXUploadImageViewCell>(weakSelf.lock()); };
+    auto weakSelf = qx::weakFrom(this);
+    auto self = [weakSelf]() { return weakSelf.lock(); };
     QXInternetConnecter::DataParams data { { asset->fileName(), std::string(compressed->jpeg.begin(), compressed->jpeg.end()) } };
     QXInternetConnecter::uploadFileWithBaseUrl(url, fields, data,
         [self](const QXInternetConnecter::Request&) {

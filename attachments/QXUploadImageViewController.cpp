@@ -1,5 +1,6 @@
 #include "attachments/QXUploadImageViewController.h"
 
+#include "attachments/QXAttachmentNotifications.h"
 #include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXLocalImageModel.h"
 #include "attachments/QXUploadImageViewCell.h"
@@ -23,11 +24,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
-#include "platform/runtime/DispatchQueue.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/AlbumPickerViewController.h"
 #include "platform/media/CameraPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/Button.h"
@@ -116,12 +118,8 @@ void QXUploadImageViewController::viewDidLoad()
     m_localImages.clear();
     view()->setBackgroundColor(Color::blackColor());
     auto bar = customNavigationBar(*this);
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->cancelUpload();
-        });
+        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXUploadImageViewController& self, Control&) { self.cancelUpload(); }));
     if (bar) {
         bar->setLeftButton(close);
         bar->setHidden(true, false);
@@ -154,7 +152,7 @@ void QXUploadImageViewController::viewDidAppear(bool animated)
 
 void QXUploadImageViewController::askForPlaceThenOpenCamera()
 {
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto opened = QXScreenRegistry::openLocationAmend(*this, Value("选择您当前的位置"),
         [weakSelf](const std::string& amended) {
             auto self = weakSelf.lock();
@@ -194,7 +192,7 @@ void QXUploadImageViewController::buildInterface()
     auto white = std::make_shared<View>(Rect(0, 0, width, 64));
     white->setBackgroundColor(Color::whiteColor());
     view()->addSubview(white);
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto bar = customNavigationBar(*this);
     if (bar) {
         bar->setHidden(false, false);
@@ -227,10 +225,7 @@ void QXUploadImageViewController::buildInterface()
         return button;
     };
     auto cancel = styled(Rect(0, 0, (width + 2) / 2, 50.5), "取消");
-    cancel->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-        if (auto self = weakSelf.lock())
-            self->cancelUpload();
-    });
+    cancel->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXUploadImageViewController& self, Control&) { self.cancelUpload(); }));
     m_addImageButton = styled(Rect((width + 2) / 2, 0, (width + 2) / 2, 50.5), "继续添加");
     m_addImageButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
         auto protect = sender.shared_from_this();
@@ -256,10 +251,7 @@ void QXUploadImageViewController::buildInterface()
         box->titleLabel()->setAdjustsFontSizeToFitWidth(true);
         box->setTag(tag);
         box->setChecked(tag == 1);
-        box->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->sizeTypeChange(static_cast<QXCheckBox&>(sender));
-        });
+        box->addAction(ControlEventValueChanged, qx::weakLambda(this, [](QXUploadImageViewController& self, Control& sender) { self.sizeTypeChange(static_cast<QXCheckBox&>(sender)); }));
         view()->addSubview(box);
         *boxes[tag] = box;
     }
@@ -300,53 +292,33 @@ void QXUploadImageViewController::sizeTypeChange(QXCheckBox& box)
 
 void QXUploadImageViewController::openCamera()
 {
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
     if (!QXCommonUtil::checkCameraAuthStatus()) {
         auto alert = QXAlertView::initWithTitle(Value("无法开启摄像头"), Value("请在您手机的【设置】->【隐私】->【相机】选项中，允许【澄岚全协同】使用相机"),
             Value("知道了"), Value());
-        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t) {
-            if (auto self = weakSelf.lock())
-                self->closeScreen(true);
-        });
+        alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXUploadImageViewController& self, int64_t) { self.closeScreen(true); }));
         alert->show();
         return;
     }
     auto camera = std::make_shared<CameraPickerViewController>();
-    camera->setPickedBlock([weakSelf](const Image& shot) {
-        if (auto self = weakSelf.lock())
-            self->didTakePhoto(shot);
-    });
-    camera->setCancelledBlock([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->pickerCancelled();
-    });
+    camera->setPickedBlock(qx::weakLambda(this, [](QXUploadImageViewController& self, const Image& shot) { self.didTakePhoto(shot); }));
+    camera->setCancelledBlock(qx::weakLambda(this, [](QXUploadImageViewController& self) { self.pickerCancelled(); }));
     m_picker = camera;
     presentViewController(camera, true);
 }
 
 void QXUploadImageViewController::openAlbum()
 {
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
     if (!QXCommonUtil::checkAlbumAuthStatus()) {
         auto alert = QXAlertView::initWithTitle(Value("无法查看相册"), Value("请在您手的【设置】->【隐私】-> 【照片】选项中，允许【澄岚全协同】查看相册"),
             Value("知道了"), Value());
-        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t) {
-            if (auto self = weakSelf.lock())
-                self->closeScreen(true);
-        });
+        alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXUploadImageViewController& self, int64_t) { self.closeScreen(true); }));
         alert->show();
         return;
     }
     auto picker = std::make_shared<AlbumPickerViewController>();
     picker->setMaximumNumberOfSelection(maximumPhotos - static_cast<int>(m_uploadImageViewsArray.size()));
-    picker->setPickedBlock([weakSelf](const std::vector<std::shared_ptr<PhotoAsset>>& assets) {
-        if (auto self = weakSelf.lock())
-            self->didPickPhotos(assets);
-    });
-    picker->setCancelledBlock([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->pickerCancelled();
-    });
+    picker->setPickedBlock(qx::weakLambda(this, [](QXUploadImageViewController& self, const std::vector<std::shared_ptr<PhotoAsset>>& assets) { self.didPickPhotos(assets); }));
+    picker->setCancelledBlock(qx::weakLambda(this, [](QXUploadImageViewController& self) { self.pickerCancelled(); }));
     // The picker is the platform's screen: it has no bar of its own and shows its title and its
     // "取消" and "完成" buttons on the standard bar of a plain navigation controller (the
     // application's own controller hides that bar for its own screens).
@@ -359,7 +331,7 @@ void QXUploadImageViewController::openAlbum()
 void QXUploadImageViewController::didTakePhoto(const Image& shot)
 {
     auto field = pictureFieldModel();
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto save = [weakSelf](const Image& photo) {
         auto self = weakSelf.lock();
         if (!self)
@@ -400,7 +372,7 @@ void QXUploadImageViewController::pickerCancelled()
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(false, false);
     m_picker = nullptr;
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     dismissViewControllerAnimated(false, [weakSelf] {
         auto self = weakSelf.lock();
         if (self && self->m_localImages.empty())
@@ -449,7 +421,7 @@ void QXUploadImageViewController::addImage()
             openCamera();
         return;
     }
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto handler = std::make_shared<SourceSheetHandler>([weakSelf](long index) {
         auto self = weakSelf.lock();
         if (!self)
@@ -497,7 +469,7 @@ void QXUploadImageViewController::cancelUpload()
         closeScreen(true);
         return;
     }
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("添加的照片还没有上传，您确定放弃吗？"), Value("取消"), Value("确定"));
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         if (index != 1)
@@ -529,11 +501,8 @@ void QXUploadImageViewController::uploadImage()
         + text(field->formInstanceId()) + "/" + text(field->fieldName()) + "/${filename}";
     m_uploading = true;
     m_failedImages.clear();
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
-    auto stop = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->m_uploading = false;
-    };
+    auto weakSelf = qx::weakFrom(this);
+    auto stop = qx::weakLambda(this, [](QXUploadImageViewController& self) { self.m_uploading = false; });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "getFileUploadRequest" }, { "count", static_cast<long>(m_uploadImageViewsArray.size()) }, { "key", key } }),
         [weakSelf, stop](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
@@ -601,11 +570,7 @@ void QXUploadImageViewController::uploadImageViewUploadDoneWithResult(QXUploadIm
     std::erase(m_localImages, cell.localImageModel());
     std::erase_if(m_uploadImageViewsArray, [&](auto& each) { return each.get() == &cell; });
     // The cell leaves the screen after this call; the next post starts once it has.
-    std::weak_ptr<QXUploadImageViewController> weakSelf = std::static_pointer_cast<QXUploadImageViewController>(shared_from_this());
-    DispatchQueue::main()->async([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->startNextPhoto();
-    });
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXUploadImageViewController& self) { self.startNextPhoto(); }));
 }
 
 void QXUploadImageViewController::finishBatch()
@@ -622,7 +587,7 @@ void QXUploadImageViewController::finishBatch()
                     field->setValue(result);
             });
     }
-    NotificationCenter::defaultCenter().post(uploadDoneNotification);
+    NotificationCenter::defaultCenter().post(QXAttachmentNotifications::uploadImageDone);
     if (m_failedImages.empty()) {
         QXProgressHUD::hudCompleteWithTitle(Value("上传完成！"));
         closeScreen(true);

@@ -28,7 +28,6 @@ class PhotoAsset;
 class QXUploadImageViewController : public qx::ViewController, public QXUploadImageViewCellDelegate {
 public:
     static constexpr int maximumPhotos = 9;
-    static constexpr const char* uploadDoneNotification = "uploadImageDone";
 
     QXUploadImageViewController();
     ~QXUploadImageViewController() override;

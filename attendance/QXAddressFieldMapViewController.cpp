@@ -5,6 +5,7 @@
 #include "platform/base/Regex.h"
 #include "platform/gfx/Font.h"
 #include "platform/maps/MapView.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -92,11 +93,9 @@ void QXAddressFieldMapViewController::viewDidLoad()
     m_arriveButton->setTitleColor(QXColorMaker::grayD9D9D9WithAlpha(1), ControlStateDisabled);
     m_arriveButton->titleLabel()->setFont(Font::systemFontOfSize(15));
     m_arriveButton->setEnabled(false);
-    std::weak_ptr<ViewController> weakSelf = std::static_pointer_cast<ViewController>(shared_from_this());
-    m_arriveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-        if (auto self = std::static_pointer_cast<QXAddressFieldMapViewController>(weakSelf.lock()))
-            self->arrive();
-    });
+    m_arriveButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXAddressFieldMapViewController& self, Control&) {
+        self.arrive();
+    }));
     view()->addSubview(m_arriveButton);
 
     placeDestination();

@@ -8,6 +8,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -89,8 +90,6 @@ void QXCustomNavigationBar::build()
 
 QXCustomNavigationBar::~QXCustomNavigationBar()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXCustomNavigationBar::setFirstShowFlagsSource(FirstShowFlagsSource source)
@@ -135,11 +134,11 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
     titleLabel()->setText(screen.title());
 
     auto& center = NotificationCenter::defaultCenter();
-    m_observers.push_back(center.addObserver(Keyboard::didShowNotification, [weakSelf](const Notification&) {
+    m_observers.push_back(center.subscribe(Keyboard::didShowNotification, [weakSelf](const Notification&) {
         if (auto bar = weakSelf.lock())
             bar->onKeyboardShow();
     }));
-    m_observers.push_back(center.addObserver(Keyboard::didHideNotification, [weakSelf](const Notification&) {
+    m_observers.push_back(center.subscribe(Keyboard::didHideNotification, [weakSelf](const Notification&) {
         if (auto bar = weakSelf.lock())
             bar->onKeyboardHide();
     }));
@@ -236,7 +235,7 @@ void QXCustomNavigationBar::showDataEmpty(bool show)
 
 void QXCustomNavigationBar::showDataEmpty(bool show, Image useImage)
 {
-    std::weak_ptr<QXCustomNavigationBar> weakSelf = std::static_pointer_cast<QXCustomNavigationBar>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     DispatchQueue::main()->async([weakSelf, show, image = std::move(useImage)] {
         auto self = weakSelf.lock();
         if (!self)
@@ -267,7 +266,7 @@ std::shared_ptr<ImageView> QXCustomNavigationBar::guidePage()
     if (!m_guidePage) {
         auto* window = Window::keyWindow();
         Rect frame = window ? window->bounds() : Screen::mainScreen().bounds();
-        std::weak_ptr<QXCustomNavigationBar> weakSelf = std::static_pointer_cast<QXCustomNavigationBar>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         m_guidePage = QXFirstUseGuide::makePage(frame, moreButtonGuidePicture, moreButtonGuidePicture, [weakSelf] {
             if (auto bar = weakSelf.lock())
                 bar->guidePageTaped();

@@ -107,5 +107,5 @@ private:
     std::shared_ptr<qx::ImageView> m_emptyView;
     std::weak_ptr<qx::ViewController> m_viewController;
     std::shared_ptr<qx::View> m_background;
-    std::vector<qx::NotificationCenter::ObserverToken> m_observers;
+    std::vector<qx::Subscription> m_observers;
 };

@@ -3,6 +3,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXHeadScrollViewDataSource.h"
 #include "foundation/QXHeadScrollViewDelegate.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -218,9 +219,9 @@ void QXHeadScrollView::buildTabs()
         auto button = std::make_shared<qx::Button>(qx::Rect(x, 0, w, h));
         button->setBackgroundColor(qx::Color::clearColor());
         button->setTag(static_cast<int>(i));
-        std::weak_ptr<qx::View> weak = weak_from_this();
+        auto weak = qx::weakFrom(this);
         button->addAction(qx::ControlEventTouchUpInside, [weak](qx::Control& sender) {
-            auto self = std::static_pointer_cast<QXHeadScrollView>(weak.lock());
+            auto self = weak.lock();
             if (!self)
                 return;
             // A second tap while this one is handled must not start another selection.

@@ -1,5 +1,6 @@
 #include "foundation/QXImageView.h"
 
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -93,34 +94,32 @@ void QXImageView::setImageWithUrl(const std::string& url, const qx::Image& place
     m_imageView->setImage(getFaildImage ? getFaildImage : QXAttachmentImageLoading::defaultFailedImage());
 }
 
-void QXImageView::addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action action)
+void QXImageView::addActionForTouchUpInside(Action action)
 {
     setUserInteractionEnabled(true);
-    m_target = std::move(target);
     m_action = std::move(action);
     auto recognizer = std::make_shared<qx::TapGestureRecognizer>();
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
         if (gesture.state() != qx::GestureRecognizer::Recognized)
             return;
-        if (auto self = std::static_pointer_cast<QXImageView>(weak.lock()))
+        if (auto self = weak.lock())
             self->send(false);
     });
     addGestureRecognizer(recognizer);
 }
 
-void QXImageView::addTargetActionForLongTap(std::weak_ptr<void> target, Action action)
+void QXImageView::addActionForLongTap(Action action)
 {
     setUserInteractionEnabled(true);
-    m_longTapTarget = std::move(target);
     m_longTapAction = std::move(action);
     auto recognizer = std::make_shared<qx::LongPressGestureRecognizer>();
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
         // A long press is recognized when it begins; its later changes are not new presses.
         if (gesture.state() != qx::GestureRecognizer::State::Began)
             return;
-        if (auto self = std::static_pointer_cast<QXImageView>(weak.lock()))
+        if (auto self = weak.lock())
             self->send(true);
     });
     addGestureRecognizer(recognizer);
@@ -128,9 +127,7 @@ void QXImageView::addTargetActionForLongTap(std::weak_ptr<void> target, Action a
 
 void QXImageView::send(bool longTap)
 {
-    auto target = (longTap ? m_longTapTarget : m_target).lock();
     Action action = longTap ? m_longTapAction : m_action;
-    if (!target || !action)
-        return;
-    action(target, *this);
+    if (action)
+        action(*this);
 }

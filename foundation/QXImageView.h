@@ -2,6 +2,7 @@
 
 #include "foundation/QXAttachmentImageLoading.h"
 #include "platform/gfx/Image.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/View.h"
 
 #include <cstdint>
@@ -19,8 +20,9 @@ class ImageView;
 // inner view keeping its proportions; what overflows is cut off.
 class QXImageView : public qx::View {
 public:
-    // Sent to the target with the view; the target is handed over alive.
-    using Action = std::function<void(const std::shared_ptr<void>& target, QXImageView& sender)>;
+    // Called with the view. An action that calls a screen or a cell holds it weakly (qx::weakCallback,
+    // qx::weakLambda), so a tap after the receiver has gone does nothing.
+    using Action = std::function<void(QXImageView& sender)>;
 
     QXImageView();
     explicit QXImageView(const qx::Rect& frame);
@@ -45,24 +47,23 @@ public:
     void setImageWithUrl(const std::string& url, const qx::Image& placeholderImage, const qx::Image& getFaildImage,
         uint64_t maximumPixels = qx::Image::thumbnailMaximumPixels);
 
-    std::shared_ptr<void> target() const { return m_target.lock(); }
     const Action& action() const { return m_action; }
-    std::shared_ptr<void> longTapTarget() const { return m_longTapTarget.lock(); }
     const Action& longTapAction() const { return m_longTapAction; }
 
     // Each call adds one recognizer and turns touches on. An empty action stands for a target
     // that does not answer it: nothing is sent.
-    void addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action);
-    void addTargetActionForLongTap(std::weak_ptr<void> target, Action);
+    void addActionForTouchUpInside(Action);
+    void addActionForLongTap(Action);
+    // A target's operation, the target held weakly.
     template <typename T>
     void addTargetActionForTouchUpInside(const std::shared_ptr<T>& target, void (T::*method)(QXImageView&))
     {
-        addTargetActionForTouchUpInside(std::weak_ptr<void>(target), bind(method));
+        addActionForTouchUpInside(bind(target, method));
     }
     template <typename T>
     void addTargetActionForLongTap(const std::shared_ptr<T>& target, void (T::*method)(QXImageView&))
     {
-        addTargetActionForLongTap(std::weak_ptr<void>(target), bind(method));
+        addActionForLongTap(bind(target, method));
     }
 
 protected:
@@ -70,11 +71,11 @@ protected:
 
 private:
     template <typename T>
-    static Action bind(void (T::*method)(QXImageView&))
+    static Action bind(const std::shared_ptr<T>& target, void (T::*method)(QXImageView&))
     {
         if (!method)
             return nullptr;
-        return [method](const std::shared_ptr<void>& target, QXImageView& sender) { (static_cast<T*>(target.get())->*method)(sender); };
+        return qx::weakCallback(target, method);
     }
     void layoutImageView();
     void installImageView();
@@ -83,8 +84,6 @@ private:
     std::shared_ptr<qx::ImageView> m_imageView;
     qx::EdgeInsets m_contentEdgeInsets;
     double m_contentRadius { 0 };
-    std::weak_ptr<void> m_target;
     Action m_action;
-    std::weak_ptr<void> m_longTapTarget;
     Action m_longTapAction;
 };

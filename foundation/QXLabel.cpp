@@ -1,5 +1,6 @@
 #include "foundation/QXLabel.h"
 
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -49,36 +50,34 @@ void QXLabel::drawTextInRect(qx::GraphicsContext& context, const qx::Rect& rect)
     qx::Label::drawTextInRect(context, { rect.x(), textRect.y(), rect.width(), textRect.height() });
 }
 
-void QXLabel::addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action action)
+void QXLabel::addActionForTouchUpInside(Action action)
 {
     setUserInteractionEnabled(true);
     setEnabled(true);
-    m_target = std::move(target);
     m_action = std::move(action);
     auto recognizer = std::make_shared<qx::TapGestureRecognizer>();
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
         if (gesture.state() != qx::GestureRecognizer::Recognized)
             return;
-        if (auto self = std::static_pointer_cast<QXLabel>(weak.lock()))
+        if (auto self = weak.lock())
             self->send(false);
     });
     addGestureRecognizer(recognizer);
 }
 
-void QXLabel::addTargetActionForLongTap(std::weak_ptr<void> target, Action action)
+void QXLabel::addActionForLongTap(Action action)
 {
     setUserInteractionEnabled(true);
     setEnabled(true);
-    m_longTapTarget = std::move(target);
     m_longTapAction = std::move(action);
     auto recognizer = std::make_shared<qx::LongPressGestureRecognizer>();
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
         // A long press is recognized when it begins; its later changes are not new presses.
         if (gesture.state() != qx::GestureRecognizer::State::Began)
             return;
-        if (auto self = std::static_pointer_cast<QXLabel>(weak.lock()))
+        if (auto self = weak.lock())
             self->send(true);
     });
     addGestureRecognizer(recognizer);
@@ -86,9 +85,7 @@ void QXLabel::addTargetActionForLongTap(std::weak_ptr<void> target, Action actio
 
 void QXLabel::send(bool longTap)
 {
-    auto target = (longTap ? m_longTapTarget : m_target).lock();
     Action action = longTap ? m_longTapAction : m_action;
-    if (!target || !action)
-        return;
-    action(target, *this);
+    if (action)
+        action(*this);
 }

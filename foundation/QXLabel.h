@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 
 #include <cstdint>
@@ -17,8 +18,9 @@ enum QXVerticalAlignment : int64_t {
 // has gone, its gesture does nothing.
 class QXLabel : public qx::Label {
 public:
-    // Sent to the target with the label; the target is handed over alive.
-    using Action = std::function<void(const std::shared_ptr<void>& target, QXLabel& sender)>;
+    // Called with the label. An action that calls a screen or a cell holds it weakly (qx::weakCallback,
+    // qx::weakLambda), so a tap after the receiver has gone does nothing.
+    using Action = std::function<void(QXLabel& sender)>;
 
     QXLabel();
     explicit QXLabel(const qx::Rect& frame);
@@ -30,24 +32,23 @@ public:
     int64_t verticalAlignment() const { return m_verticalAlignment; }
     void setVerticalAlignment(int64_t);
 
-    std::shared_ptr<void> target() const { return m_target.lock(); }
     const Action& action() const { return m_action; }
-    std::shared_ptr<void> longTapTarget() const { return m_longTapTarget.lock(); }
     const Action& longTapAction() const { return m_longTapAction; }
 
     // Each call adds one recognizer and turns touches and the enabled state on. An empty action
     // stands for a target that does not answer it: nothing is sent.
-    void addTargetActionForTouchUpInside(std::weak_ptr<void> target, Action);
-    void addTargetActionForLongTap(std::weak_ptr<void> target, Action);
+    void addActionForTouchUpInside(Action);
+    void addActionForLongTap(Action);
+    // A target's operation, the target held weakly.
     template <typename T>
     void addTargetActionForTouchUpInside(const std::shared_ptr<T>& target, void (T::*method)(QXLabel&))
     {
-        addTargetActionForTouchUpInside(std::weak_ptr<void>(target), bind(method));
+        addActionForTouchUpInside(bind(target, method));
     }
     template <typename T>
     void addTargetActionForLongTap(const std::shared_ptr<T>& target, void (T::*method)(QXLabel&))
     {
-        addTargetActionForLongTap(std::weak_ptr<void>(target), bind(method));
+        addActionForLongTap(bind(target, method));
     }
 
     qx::Rect textRectForBounds(const qx::Rect& bounds, int numberOfLines) const override;
@@ -55,17 +56,15 @@ public:
 
 private:
     template <typename T>
-    static Action bind(void (T::*method)(QXLabel&))
+    static Action bind(const std::shared_ptr<T>& target, void (T::*method)(QXLabel&))
     {
         if (!method)
             return nullptr;
-        return [method](const std::shared_ptr<void>& target, QXLabel& sender) { (static_cast<T*>(target.get())->*method)(sender); };
+        return qx::weakCallback(target, method);
     }
     void send(bool longTap);
 
     int64_t m_verticalAlignment { QXVerticalAlignmentMiddle };
-    std::weak_ptr<void> m_target;
     Action m_action;
-    std::weak_ptr<void> m_longTapTarget;
     Action m_longTapAction;
 };

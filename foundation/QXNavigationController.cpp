@@ -2,6 +2,7 @@
 
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/Renderer.h"
@@ -51,12 +52,8 @@ void QXNavigationController::initWithRootViewController(std::shared_ptr<ViewCont
 std::shared_ptr<PanGestureRecognizer> QXNavigationController::panG()
 {
     if (!m_panG) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         m_panG = std::make_shared<PanGestureRecognizer>();
-        m_panG->addTarget(this, [weakSelf](GestureRecognizer& recognizer) {
-            if (auto self = std::static_pointer_cast<QXNavigationController>(weakSelf.lock()))
-                self->paningGestureReceive(recognizer);
-        });
+        m_panG->addTarget(this, qx::weakLambda(this, [](QXNavigationController& self, GestureRecognizer& recognizer) { self.paningGestureReceive(recognizer); }));
     }
     return m_panG;
 }
@@ -145,11 +142,11 @@ std::shared_ptr<ViewController> QXNavigationController::popViewControllerAnimate
         finishPop();
         return nullptr;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto touchBlock = Window::ignoreTouchesDuringTransitionOf(view().get());
     View::animate(slideDuration, [&] { moveViewWithX(static_cast<float>(screenSize().width)); }, [weakSelf, touchBlock](bool) mutable {
         touchBlock.reset();
-        if (auto self = std::static_pointer_cast<QXNavigationController>(weakSelf.lock()))
+        if (auto self = weakSelf.lock())
             self->finishPop();
     });
     return nullptr;

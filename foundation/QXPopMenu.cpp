@@ -35,9 +35,9 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& a
     }
     auto menu = std::make_shared<QXPopMenu>(std::move(items));
     menu->setFrame(window.bounds());
-    std::weak_ptr<View> weakMenu = menu;
+    std::weak_ptr<QXPopMenu> weakMenu = menu;
     auto tap = std::make_shared<TapGestureRecognizer>([weakMenu](GestureRecognizer& gesture) {
-        auto self = std::static_pointer_cast<QXPopMenu>(weakMenu.lock());
+        auto self = weakMenu.lock();
         // A tap on an entry is the entry's; only the cover around the list closes the menu.
         if (self && !self->m_panel->frame().contains(gesture.locationInView(self.get())))
             self->dismiss();
@@ -65,7 +65,7 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& a
         button->setTitleEdgeInsets(EdgeInsets { 0, 8, 0, -8 });
         std::weak_ptr<QXPopMenuItem> weakItem = item;
         button->addAction(ControlEventTouchUpInside, [weakMenu, weakItem](Control&) {
-            auto self = std::static_pointer_cast<QXPopMenu>(weakMenu.lock());
+            auto self = weakMenu.lock();
             auto entry = weakItem.lock();
             if (self)
                 self->dismiss();

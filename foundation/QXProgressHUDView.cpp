@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Blur.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -145,19 +146,19 @@ void QXProgressHUDView::hide(bool animated)
         done();
         return;
     }
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     qx::View::animate(
         fadeDuration, [this] { setAlpha(0); }, [weak](bool) {
-        if (auto self = std::static_pointer_cast<QXProgressHUDView>(weak.lock()))
+        if (auto self = weak.lock())
             self->done(); });
 }
 
 void QXProgressHUDView::hide(bool animated, double afterDelay)
 {
     cancelDelayedHide();
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     m_hideTimer = qx::RunLoop::main().postAfter(afterDelay, [weak, animated] {
-        if (auto self = std::static_pointer_cast<QXProgressHUDView>(weak.lock())) {
+        if (auto self = weak.lock()) {
             self->m_hideTimer = 0;
             self->hide(animated);
         }

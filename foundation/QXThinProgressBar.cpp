@@ -1,6 +1,7 @@
 #include "foundation/QXThinProgressBar.h"
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 #include <vector>
@@ -56,9 +57,9 @@ void QXThinProgressBar::hide()
 
 void QXThinProgressBar::scheduleShift()
 {
-    std::weak_ptr<qx::View> weak = weak_from_this();
+    auto weak = qx::weakFrom(this);
     m_shiftTimer = qx::RunLoop::main().postAfter(colourShiftInterval, [weak] {
-        auto self = std::static_pointer_cast<QXThinProgressBar>(weak.lock());
+        auto self = weak.lock();
         if (!self)
             return;
         self->m_shiftTimer = 0;

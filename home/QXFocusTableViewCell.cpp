@@ -9,6 +9,7 @@
 #include "net/QXDataService.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "report/model/QXReportListCellModel.h"
@@ -40,12 +41,7 @@ std::shared_ptr<QXImageView> QXFocusTableViewCell::customImageView()
         m_customImageView->setBackgroundColor(Color::clearColor());
         m_customImageView->setClipsToBounds(true);
         m_customImageView->setCornerRadius(20);
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_customImageView->addTargetActionForTouchUpInside(std::weak_ptr<void>(weak_from_this()),
-            [weakSelf](const std::shared_ptr<void>&, QXImageView&) {
-                if (auto self = std::static_pointer_cast<QXFocusTableViewCell>(weakSelf.lock()))
-                    self->showUserInfo();
-            });
+        m_customImageView->addActionForTouchUpInside(qx::weakLambda(this, [](QXFocusTableViewCell& self, QXImageView&) { self.showUserInfo(); }));
     }
     return m_customImageView;
 }
@@ -87,9 +83,9 @@ void QXFocusTableViewCell::showIcon(const Value& text, const Value& colorId, int
     icon->setImage(Image());
     std::weak_ptr<QXImageView> weakIcon = icon;
     std::weak_ptr<QXPositionFocusModel> shown = m_focusModel;
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, [weakSelf, weakIcon, shown](const Image& image, const QXOutcome&) {
-        auto self = std::static_pointer_cast<QXFocusTableViewCell>(weakSelf.lock());
+        auto self = weakSelf.lock();
         auto icon = weakIcon.lock();
         // A reused row shows another item by now.
         if (self && icon && self->focusModel() == shown.lock())
@@ -135,9 +131,9 @@ void QXFocusTableViewCell::refreshUIWithPositionFocusModel(const std::shared_ptr
                 break;
             }
             customImageView()->setImage(ImageCatalog::named("icon_image_default"));
-            std::weak_ptr<View> weakSelf = weak_from_this();
+            auto weakSelf = qx::weakFrom(this);
             row->getCreatorPortraitImageWithWidth(40, [weakSelf] {
-                auto self = std::static_pointer_cast<QXFocusTableViewCell>(weakSelf.lock());
+                auto self = weakSelf.lock();
                 auto shown = self ? self->focusModel() : nullptr;
                 auto shownRow = shown ? std::dynamic_pointer_cast<QXFormListCellModel>(shown->dataModel()) : nullptr;
                 // Drawn again with whatever the row shows now, once that item has its portrait.

@@ -1,12 +1,14 @@
 #include "home/QXMainMenuViewController.h"
 
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXMainMenuTableViewCell.h"
-#include "foundation/QXTableRefresh.h"
 #include "home/QXViewControllerPresenter.h"
+#include "me/QXMeNotifications.h"
 #include "platform/gfx/Color.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -20,8 +22,6 @@ QXMainMenuViewController::QXMainMenuViewController() = default;
 
 QXMainMenuViewController::~QXMainMenuViewController()
 {
-    if (m_positionObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_positionObserver);
 }
 
 void QXMainMenuViewController::viewDidLoad()
@@ -33,19 +33,12 @@ void QXMainMenuViewController::viewDidLoad()
     double width = Screen::mainScreen().size().width / 4;
     m_menuCellSize = Size(width, std::ceil(width * 37 / 31));
     bar->showProgress();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     if (auto table = tableView(*this)) {
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setTableFooterView(nullptr);
-        QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock()))
-                self->getSystemMenuForRefresh(true);
-        });
+        QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXMainMenuViewController& self) { self.getSystemMenuForRefresh(true); }));
     }
-    m_positionObserver = NotificationCenter::defaultCenter().addObserver("userPositionChange", [weakSelf](const Notification&) {
-        if (auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock()))
-            self->userPositionChange();
-    });
+    m_positionObserver = NotificationCenter::defaultCenter().subscribe(QXMeNotifications::userPositionChange, qx::weakLambda(this, [](QXMainMenuViewController& self, const Notification&) { self.userPositionChange(); }));
     if (!m_hasRows)
         getSystemMenuForRefresh(false);
     setAnimationForTabBar(*this, false);
@@ -54,9 +47,9 @@ void QXMainMenuViewController::viewDidLoad()
 
 void QXMainMenuViewController::getSystemMenuForRefresh(bool refresh)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXDataService::getSystemMenuForRefresh(refresh, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXMainMenuViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self || !outcome.success())
             return;
         self->setDataSourceArray(menus.value_or(QXDataService::MenuList {}));

@@ -41,5 +41,5 @@ private:
     qx::Size m_menuCellSize;
     std::vector<MenuRow> m_menuRows;
     bool m_hasRows { false };
-    qx::NotificationCenter::ObserverToken m_positionObserver { 0 };
+    qx::Subscription m_positionObserver;
 };

@@ -5,6 +5,7 @@
 #include "net/QXDataService.h"
 #include "net/QXMenuCellModel.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
@@ -52,7 +53,7 @@ void QXMenuCellView::refreshWithMenuCellModel(const std::shared_ptr<QXMenuCellMo
         m_titleLabel->setText("");
         return;
     }
-    std::weak_ptr<QXMenuCellView> weakSelf = std::static_pointer_cast<QXMenuCellView>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), m_menuImage->frame().size, QXDataService::QXTextImageTypeMainMenuIcon,
         [weakSelf, weakItem](const Image& image, const QXOutcome&) {

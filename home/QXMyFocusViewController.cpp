@@ -1,21 +1,25 @@
 #include "home/QXMyFocusViewController.h"
 
-#include "form/ui/screen/QXFormDataViewController.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
+#include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXFocusTableViewCell.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXPositionFocusModel.h"
-#include "foundation/QXTableRefresh.h"
+#include "me/QXMeNotifications.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXNetNotifications.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "report/QXLandscapeReportViewController.h"
@@ -25,6 +29,7 @@
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFListViewController.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 using namespace qx;
 
@@ -32,8 +37,6 @@ QXMyFocusViewController::QXMyFocusViewController() = default;
 
 QXMyFocusViewController::~QXMyFocusViewController()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXMyFocusViewController::viewDidLoad()
@@ -41,18 +44,12 @@ void QXMyFocusViewController::viewDidLoad()
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
     auto bar = ownBarWithTable(*this);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    for (const char* name : { "userPositionChange", "updateWorkFlow", "WFDataSubmitDone", "deleteWFInstance", "deleteFormInstance",
-             "positionFocusChange", "userPortraitImageUpdate" }) {
-        m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf](const Notification&) {
-            if (auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock()))
-                self->freshPositionFocusData();
-        }));
+    auto weakSelf = qx::weakFrom(this);
+    for (const char* name : { QXMeNotifications::userPositionChange, QXWorkflowNotifications::updateWorkFlow, QXWorkflowNotifications::wfDataSubmitDone, QXWorkflowNotifications::deleteWFInstance, QXFormNotifications::deleteFormInstance,
+             QXNetNotifications::positionFocusChange, QXMeNotifications::userPortraitImageUpdate }) {
+        m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, qx::weakLambda(this, [](QXMyFocusViewController& self, const Notification&) { self.freshPositionFocusData(); })));
     }
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
-        if (auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock()))
-            self->reloadTableView();
-    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, qx::weakLambda(this, [](QXMyFocusViewController& self, const Notification&) { self.reloadTableView(); })));
     freshPositionFocusData();
     bar->showProgress();
     setAnimationForTabBar(*this, false);
@@ -60,7 +57,7 @@ void QXMyFocusViewController::viewDidLoad()
     if (auto table = tableView(*this)) {
         table->setSeparatorInset(EdgeInsets { 0, 60, 0, 0 });
         QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock())) {
+            if (auto self = weakSelf.lock()) {
                 self->m_positionFocusCont = 0;
                 self->getPositionFocus();
             }
@@ -93,9 +90,9 @@ void QXMyFocusViewController::getPositionFocus()
 {
     m_getPositionFocusDone = false;
     int64_t start = m_positionFocusCont;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto failed = [weakSelf] {
-        auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_getPositionFocusDone = true;
@@ -111,7 +108,7 @@ void QXMyFocusViewController::getPositionFocus()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getPositionFocus" }, { "start", start }, { "limit", "10" } }),
         [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             auto table = tableView(*self);
@@ -130,10 +127,7 @@ void QXMyFocusViewController::getPositionFocus()
             self->m_positionFocusCont = start + pageSize;
             if (table) {
                 if (self->m_positionFocusCont < envelope->total().integerValue()) {
-                    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
-                        if (auto again = std::static_pointer_cast<QXMyFocusViewController>(weakSelf.lock()))
-                            again->getPositionFocus();
-                    });
+                    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(weakSelf, [](QXMyFocusViewController& again) { again.getPositionFocus(); }));
                 } else
                     QXTableRefresh::setRefreshFooter(*table, nullptr);
             }

@@ -50,5 +50,5 @@ private:
     std::vector<std::shared_ptr<QXPositionFocusModel>> m_focusItems;
     bool m_getPositionFocusDone { false };
     int64_t m_positionFocusCont { 0 };
-    std::vector<qx::NotificationCenter::ObserverToken> m_observers;
+    std::vector<qx::Subscription> m_observers;
 };

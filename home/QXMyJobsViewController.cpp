@@ -1,15 +1,18 @@
 #include "home/QXMyJobsViewController.h"
 
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXFirstUseGuide.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "home/QXHomeNotifications.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindViewController.h"
-#include "foundation/QXTableRefresh.h"
 #include "home/QXTodoListTableViewCell.h"
 #include "me/QXArticleListViewController.h"
+#include "me/QXMeNotifications.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
@@ -19,6 +22,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -31,6 +35,7 @@
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplListViewController.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 #include <climits>
 #include <cmath>
@@ -113,8 +118,6 @@ QXMyJobsViewController::QXMyJobsViewController() = default;
 
 QXMyJobsViewController::~QXMyJobsViewController()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 std::string QXMyJobsViewController::headImageBaseUrl()
@@ -151,10 +154,10 @@ void QXMyJobsViewController::viewDidLoad()
     m_currentTodoCount = 0;
     m_todoListDic.clear();
 
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto observe = [&](const char* name, std::function<void(QXMyJobsViewController&, const Notification&)> action) {
-        m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf, action](const Notification& notification) {
-            if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
+        m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, action](const Notification& notification) {
+            if (auto self = weakSelf.lock())
                 action(*self, notification);
         }));
     };
@@ -163,14 +166,14 @@ void QXMyJobsViewController::viewDidLoad()
         self.refreshPushObject();
     };
     auto refreshTodo = [](QXMyJobsViewController& self, const Notification& notification) { self.refreshTodoList(notification); };
-    observe("getPushMessage", fromFirstPage);
-    observe("userPositionChange", fromFirstPage);
-    observe("haveReadCommentMessage", fromFirstPage);
-    observe("updateWorkFlow", refreshTodo);
-    observe("WFDataSubmitDone", refreshTodo);
-    observe("deleteWFInstance", refreshTodo);
-    observe("userPortraitImageUpdate", refreshTodo);
-    observe("ReloadTableView", [](QXMyJobsViewController& self, const Notification&) { self.reloadTableView(); });
+    observe(QXHomeNotifications::getPushMessage, fromFirstPage);
+    observe(QXMeNotifications::userPositionChange, fromFirstPage);
+    observe(QXWorkflowNotifications::haveReadCommentMessage, fromFirstPage);
+    observe(QXWorkflowNotifications::updateWorkFlow, refreshTodo);
+    observe(QXWorkflowNotifications::wfDataSubmitDone, refreshTodo);
+    observe(QXWorkflowNotifications::deleteWFInstance, refreshTodo);
+    observe(QXMeNotifications::userPortraitImageUpdate, refreshTodo);
+    observe(QXFormNotifications::reloadTableView, [](QXMyJobsViewController& self, const Notification&) { self.reloadTableView(); });
 
     bar->showProgress();
     addRefeshHeader();
@@ -197,9 +200,9 @@ void QXMyJobsViewController::viewDidAppear(bool animated)
             auto window = session.window();
             Window* target = window ? window.get() : view()->window();
             if (target) {
-                std::weak_ptr<ViewController> weakSelf = weak_from_this();
+                auto weakSelf = qx::weakFrom(this);
                 m_guidePage = QXFirstUseGuide::makePage(target->bounds(), 1, 3, [weakSelf] {
-                    if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
+                    if (auto self = weakSelf.lock())
                         self->m_guidePage = nullptr;
                 });
                 target->addSubview(m_guidePage);
@@ -266,7 +269,6 @@ void QXMyJobsViewController::createUI()
     m_tableHeader->addSubview(entranceBar);
 
     double t = (width - 240) / 5;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     m_entranceButtons.clear();
     for (int i = 0; i < 4; ++i) {
         auto button = std::make_shared<Button>(Rect(t + (t + 60) * i, h, 60, 70));
@@ -280,10 +282,7 @@ void QXMyJobsViewController::createUI()
         button->setImageEdgeInsets(EdgeInsets { 8, 13, 28, 13 });
         button->setTitleEdgeInsets(EdgeInsets { 43, -38, 0, 0 });
         button->setTitle(entranceTitles[i]);
-        button->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
-                self->showPage(static_cast<Button&>(sender));
-        });
+        button->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXMyJobsViewController& self, Control& sender) { self.showPage(static_cast<Button&>(sender)); }));
         m_tableHeader->addSubview(button);
         m_entranceButtons.push_back(button);
     }
@@ -319,7 +318,7 @@ void QXMyJobsViewController::showHeadImage()
         return;
     }
     auto received = std::make_shared<std::string>();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     std::optional<std::string> cachePath = path;
     auto running = std::make_shared<std::weak_ptr<HTTPRequest>>();
     *running = QXInternetConnecter::downloadFileWithUrl(headImageBase() + "/images/logion/" + name, nullptr,
@@ -340,7 +339,7 @@ void QXMyJobsViewController::showHeadImage()
                 return;
             if (cachePath)
                 FileSystem::writeAtomically(*cachePath, *received);
-            if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 self->showHeadImageData(*received);
         },
         nullptr);
@@ -358,7 +357,7 @@ void QXMyJobsViewController::showHeadImageData(const std::string& bytes)
 
 void QXMyJobsViewController::reloadTableView()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     DispatchQueue::main()->async([weakSelf] {
         if (auto self = weakSelf.lock()) {
             if (auto table = tableView(*self))
@@ -407,9 +406,9 @@ void QXMyJobsViewController::addRefeshHeader()
     auto table = tableView(*this);
     if (!table)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_currentTodoCount = 0;
             self->refreshPushObject();
         }
@@ -425,11 +424,7 @@ void QXMyJobsViewController::addRefreshFooter()
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock()))
-            self->getToDoList();
-    });
+    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXMyJobsViewController& self) { self.getToDoList(); }));
 }
 
 void QXMyJobsViewController::showPage(Button& button)
@@ -501,9 +496,9 @@ void QXMyJobsViewController::showCount(const std::shared_ptr<Label>& label, int6
 void QXMyJobsViewController::getMyMessageCount()
 {
     m_getMessageCountDone = false;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto ended = [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_getMessageCountDone = true;
             self->endRefreshing();
         }
@@ -511,7 +506,7 @@ void QXMyJobsViewController::getMyMessageCount()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getMyMessageCount" }, { "channel", "3" }, { "status", "0" } }),
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             Value data = envelope->data();
@@ -533,9 +528,9 @@ void QXMyJobsViewController::getToDoList()
 {
     m_getToDoListDone = false;
     int64_t start = m_currentTodoCount;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto ended = [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_getToDoListDone = true;
             self->endRefreshing();
             // A failed further page ends its pull-up too, so the list can be pulled again.
@@ -546,7 +541,7 @@ void QXMyJobsViewController::getToDoList()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getDetailToDoList" }, { "start", std::to_string(start) }, { "limit", todoPageSize } }),
         [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             std::vector<std::shared_ptr<QXWFListCellModel>> rows;
@@ -577,10 +572,10 @@ void QXMyJobsViewController::getToDoList()
 
 void QXMyJobsViewController::getCommentStatus()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getCommentStatus" } }),
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXMyJobsViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             auto place = [&](const std::shared_ptr<View>& mark, bool show) {

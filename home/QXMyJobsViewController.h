@@ -105,5 +105,5 @@ private:
     int64_t m_totalTodoCount { 0 };
     std::shared_ptr<qx::View> m_tableHeader;
     std::vector<std::shared_ptr<qx::Button>> m_entranceButtons;
-    std::vector<qx::NotificationCenter::ObserverToken> m_observers;
+    std::vector<qx::Subscription> m_observers;
 };

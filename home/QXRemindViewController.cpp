@@ -4,14 +4,15 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindCellDataModel.h"
 #include "home/QXRemindTableViewCell.h"
-#include "foundation/QXTableRefresh.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 
@@ -26,11 +27,11 @@ void QXRemindViewController::viewDidLoad()
     auto bar = ownBarWithTable(*this);
     bar->showProgress();
     createUI();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     if (auto table = tableView(*this)) {
         table->setTableFooterView(std::make_shared<View>());
         QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock())) {
+            if (auto self = weakSelf.lock()) {
                 self->m_messageCount = 0;
                 self->getAllMyMessage();
             }
@@ -43,12 +44,8 @@ void QXRemindViewController::viewDidLoad()
 
 void QXRemindViewController::createUI()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto clear = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock()))
-                self->clearMessageButtonClicked(static_cast<Button&>(sender));
-        });
+        EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXRemindViewController& self, Control& sender) { self.clearMessageButtonClicked(static_cast<Button&>(sender)); }));
     if (auto bar = customNavigationBar(*this))
         bar->setRightButton(clear);
     if (auto table = tableView(*this))
@@ -79,15 +76,12 @@ void QXRemindViewController::getAllMyMessage()
 {
     m_loadDataDone = false;
     int64_t start = m_messageCount;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto failed = [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock()))
-            self->endLoading();
-    };
+    auto weakSelf = qx::weakFrom(this);
+    auto failed = qx::weakLambda(this, [](QXRemindViewController& self) { self.endLoading(); });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getAllMyMessage" }, { "channel", "3" }, { "start", std::to_string(start) }, { "limit", pageSize } }),
         [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             auto rows = packageModelWithData(envelope->data());
@@ -107,10 +101,7 @@ void QXRemindViewController::getAllMyMessage()
             self->m_messageCount = static_cast<int64_t>(self->m_reminders.size());
             if (table) {
                 if (self->m_messageCount < envelope->total().integerValue()) {
-                    QXTableRefresh::setRefreshFooter(*table, [weakSelf = std::weak_ptr<ViewController>(self)] {
-                        if (auto again = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock()))
-                            again->getAllMyMessage();
-                    });
+                    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(self, [](QXRemindViewController& again) { again.getAllMyMessage(); }));
                 } else
                     QXTableRefresh::setRefreshFooter(*table, nullptr);
             }
@@ -130,11 +121,11 @@ void QXRemindViewController::updateMessageStatus()
 void QXRemindViewController::clearMessageButtonClicked(Button&)
 {
     auto alert = QXAlertView::initWithTitle("温馨提示", "您确定要清空所有个人提醒信息么？", "取消", "确定");
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         if (index != 1)
             return;
-        if (auto self = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock()))
+        if (auto self = weakSelf.lock())
             self->clearAllMessage();
     });
     alert->show();
@@ -142,10 +133,10 @@ void QXRemindViewController::clearMessageButtonClicked(Button&)
 
 void QXRemindViewController::clearAllMessage()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "clearMyMessage" } }),
         [weakSelf](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            auto self = std::static_pointer_cast<QXRemindViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             self->m_reminders.clear();

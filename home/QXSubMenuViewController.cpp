@@ -1,14 +1,15 @@
 #include "home/QXSubMenuViewController.h"
 
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXHomeScreenParts.h"
 #include "home/QXMainMenuViewController.h"
-#include "net/QXSubMenuTableViewCell.h"
-#include "foundation/QXTableRefresh.h"
 #include "home/QXViewControllerPresenter.h"
 #include "net/QXMenuCellModel.h"
+#include "net/QXSubMenuTableViewCell.h"
 #include "platform/gfx/Color.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
@@ -32,11 +33,7 @@ void QXSubMenuViewController::addRefeshHeader()
     auto table = tableView(*this);
     if (!table)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXSubMenuViewController>(weakSelf.lock()))
-            self->refreshSystemMenu();
-    });
+    QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXSubMenuViewController& self) { self.refreshSystemMenu(); }));
 }
 
 void QXSubMenuViewController::setDataSourceArray(QXDataService::MenuList menus)
@@ -48,9 +45,9 @@ void QXSubMenuViewController::setDataSourceArray(QXDataService::MenuList menus)
 
 void QXSubMenuViewController::refreshSystemMenu()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXDataService::getSystemMenuForRefresh(true, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXSubMenuViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self || !outcome.success())
             return;
         QXDataService::MenuList level = menus.value_or(QXDataService::MenuList {});

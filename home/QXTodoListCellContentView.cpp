@@ -6,6 +6,7 @@
 #include "home/QXHomeScreenParts.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -46,12 +47,7 @@ std::shared_ptr<QXImageView> QXTodoListCellContentView::userPortraitImageView()
         m_userPortraitImageView = std::make_shared<QXImageView>(Rect(10, (visibleSize().height - 40) / 2, 40, 40));
         m_userPortraitImageView->setClipsToBounds(true);
         m_userPortraitImageView->setCornerRadius(20);
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_userPortraitImageView->addTargetActionForTouchUpInside(std::weak_ptr<void>(weak_from_this()),
-            [weakSelf](const std::shared_ptr<void>&, QXImageView&) {
-                if (auto self = std::static_pointer_cast<QXTodoListCellContentView>(weakSelf.lock()))
-                    self->showUserInfo();
-            });
+        m_userPortraitImageView->addActionForTouchUpInside(qx::weakLambda(this, [](QXTodoListCellContentView& self, QXImageView&) { self.showUserInfo(); }));
         addSubview(m_userPortraitImageView);
     }
     return m_userPortraitImageView;
@@ -153,9 +149,9 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
         portrait->setImage(item->creatorPortraitImage());
     else {
         portrait->setImage(ImageCatalog::named("icon_image_default"));
-        std::weak_ptr<View> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         item->getCreatorPortraitImageWithWidth(portrait->frame().width(), [weakSelf] {
-            auto self = std::static_pointer_cast<QXTodoListCellContentView>(weakSelf.lock());
+            auto self = weakSelf.lock();
             // The view shows again whatever item it holds now, which a reused row has changed.
             if (self && self->listModel() && !self->listModel()->creatorPortraitImage().isNull())
                 self->refreshWithWFListCellModel(self->listModel());

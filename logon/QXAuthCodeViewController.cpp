@@ -5,6 +5,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXBlurredBackdrop.h"
 #include "net/QXSessionState.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -78,11 +79,7 @@ void QXAuthCodeViewController::createUI()
     view()->addSubview(m_authCodeTextField);
 
     m_authCodeImageView = std::make_shared<QXImageView>(Rect(50, 150, width - 100, 80));
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_authCodeImageView->addTargetActionForTouchUpInside(weakSelf, [weakSelf](const std::shared_ptr<void>&, QXImageView&) {
-        if (auto self = std::static_pointer_cast<QXAuthCodeViewController>(weakSelf.lock()))
-            self->getAuthCodeImage();
-    });
+    m_authCodeImageView->addActionForTouchUpInside(qx::weakLambda(this, [](QXAuthCodeViewController& self, QXImageView&) { self.getAuthCodeImage(); }));
     view()->addSubview(m_authCodeImageView);
 }
 

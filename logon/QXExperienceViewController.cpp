@@ -10,6 +10,7 @@
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -59,21 +60,17 @@ void QXExperienceViewController::viewDidLoad()
 
     auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
     close->setImage(ImageCatalog::named("icon_close_filter"));
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    close->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-        if (auto self = std::static_pointer_cast<QXExperienceViewController>(weakSelf.lock()))
-            self->backAction();
-    });
+    close->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXExperienceViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
 }
 
 void QXExperienceViewController::getForExperienceTenants()
 {
     Value params = Value::dictionary({ { "action", "getForExperienceTenants" }, { "appName", "QXBPM" } });
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXExperienceViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             Value data = envelope ? envelope->data() : Value();

@@ -73,8 +73,6 @@ std::string userFolderName(const Value& tenant, const Value& user)
 QXLogonViewController::QXLogonViewController() = default;
 QXLogonViewController::~QXLogonViewController()
 {
-    for (auto token : m_keyboardObservers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXLogonViewController::setServices(Services services)
@@ -129,11 +127,11 @@ void QXLogonViewController::viewDidAppear(bool animated)
 
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
     auto& center = NotificationCenter::defaultCenter();
-    m_keyboardObservers.push_back(center.addObserver(Keyboard::willShowNotification, [weakSelf](const Notification& notification) {
+    m_keyboardObservers.push_back(center.subscribe(Keyboard::willShowNotification, [weakSelf](const Notification& notification) {
         if (auto self = weakSelf.lock())
             self->onKeyBoardShow(notification);
     }));
-    m_keyboardObservers.push_back(center.addObserver(Keyboard::willHideNotification, [weakSelf](const Notification&) {
+    m_keyboardObservers.push_back(center.subscribe(Keyboard::willHideNotification, [weakSelf](const Notification&) {
         if (auto self = weakSelf.lock())
             self->hiddenKeyboard();
     }));
@@ -145,8 +143,6 @@ void QXLogonViewController::viewDidDisappear(bool animated)
     tenantNameTextField()->setText({});
     userNameTextField()->setText({});
     passwordTextField()->setText({});
-    for (auto token : m_keyboardObservers)
-        NotificationCenter::defaultCenter().removeObserver(token);
     m_keyboardObservers.clear();
 }
 

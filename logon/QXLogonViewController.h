@@ -214,5 +214,5 @@ private:
     std::vector<std::shared_ptr<qx::Button>> m_tabBarButtons;
     std::shared_ptr<QXLabel> m_allMessageNumLabel;
 
-    std::vector<qx::NotificationCenter::ObserverToken> m_keyboardObservers;
+    std::vector<qx::Subscription> m_keyboardObservers;
 };

@@ -14,6 +14,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -113,11 +114,11 @@ void QXArticleContentViewController::viewDidAppear(bool animated)
 
 void QXArticleContentViewController::getArticle()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     Value params = Value::dictionary({ { "action", "getArticle" }, { "Id", m_articleId } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = std::static_pointer_cast<QXArticleContentViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (self && envelope)
                 self->articleArrived(envelope->data().get("article"));
         },
@@ -162,12 +163,8 @@ void QXArticleContentViewController::makeAttachmentsBar()
     m_attachmentsNumLable->setFont(Font::systemFontOfSize(14));
     m_attachmentsNumLable->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     m_showAttachmentsView->addSubview(m_attachmentsNumLable);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto button = QXUIFactory::buttonWithFrame(Rect(width - 80, 0, 80, attachmentsBarHeight), Color::clearColor(), 0, 0, std::nullopt, "查看 >",
-        Font::systemFontOfSize(14.5), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::gray171717WithAlpha(1), this, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXArticleContentViewController>(weakSelf.lock()))
-                self->showAttachments();
-        });
+        Font::systemFontOfSize(14.5), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::gray171717WithAlpha(1), this, qx::weakLambda(this, [](QXArticleContentViewController& self, Control&) { self.showAttachments(); }));
     button->setContentHorizontalAlignment(ContentHorizontalAlignment::Right);
     m_showAttachmentsView->addSubview(button);
     auto line = std::make_shared<View>(Rect(0, 0, width, 0.5));

@@ -7,6 +7,7 @@
 #include "me/QXWebViewController.h"
 #include "platform/gfx/Color.h"
 #include "platform/media/ZBarReaderResult.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -37,12 +38,8 @@ void QXMeViewController::viewDidLoad()
         bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
         setCustomNavigationBar(*this, bar);
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto scan = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_scan"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXMeViewController>(weakSelf.lock()))
-                self->openScan();
-        });
+        EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXMeViewController& self, Control&) { self.openScan(); }));
     bar->setRightButton(scan);
 }
 
@@ -64,9 +61,9 @@ void QXMeViewController::imagePickerControllerDidFinishPickingMediaWithInfo(View
     std::string text = ZBarReaderResult::textOfFirstSymbol(info);
     if (text.empty())
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     reader.dismissViewControllerAnimated(true, [weakSelf, text] {
-        if (auto self = std::static_pointer_cast<QXMeViewController>(weakSelf.lock()))
+        if (auto self = weakSelf.lock())
             self->showScanResult(text);
     });
 }

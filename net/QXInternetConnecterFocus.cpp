@@ -2,6 +2,7 @@
 
 #include "foundation/QXCommonUtil.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXNetNotifications.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 
@@ -9,11 +10,9 @@ using qx::Value;
 
 namespace {
 
-constexpr const char* focusChangeNotification = "positionFocusChange";
-
 void postFocusChange()
 {
-    qx::NotificationCenter::defaultCenter().post(focusChangeNotification);
+    qx::NotificationCenter::defaultCenter().post(QXNetNotifications::positionFocusChange);
 }
 
 // The thing's names as the check and the removal send them: optional values only when present.

@@ -4,6 +4,7 @@
 #include "net/QXDataService.h"
 #include "net/QXMenuCellModel.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -63,7 +64,7 @@ void QXSubMenuTableViewCell::refresWithMenuCellModel(const std::shared_ptr<QXMen
 
     menuImage()->setFrame(Rect(10, (height - 40) / 2, 40, 40));
     menuImage()->setImage(Image());
-    std::weak_ptr<QXSubMenuTableViewCell> weakSelf = std::static_pointer_cast<QXSubMenuTableViewCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), Size(40, 40), QXDataService::QXTextImageTypeIcon,
         [weakSelf, weakItem](const Image& image, const QXOutcome&) {

@@ -9,17 +9,16 @@
 
 using namespace qx;
 
-QXBounceMenuItem::QXBounceMenuItem(const std::string& title, const Image& iconImage, std::weak_ptr<void> target, Method method)
-    : m_target(std::move(target))
-    , m_method(std::move(method))
+QXBounceMenuItem::QXBounceMenuItem(const std::string& title, const Image& iconImage, Method method)
+    : m_method(std::move(method))
 {
     iconImageView()->setImage(iconImage);
     titleLabel()->setText(title);
 }
 
-std::shared_ptr<QXBounceMenuItem> QXBounceMenuItem::create(const std::string& title, const Image& iconImage, std::weak_ptr<void> target, Method method)
+std::shared_ptr<QXBounceMenuItem> QXBounceMenuItem::create(const std::string& title, const Image& iconImage, Method method)
 {
-    auto item = std::make_shared<QXBounceMenuItem>(title, iconImage, std::move(target), std::move(method));
+    auto item = std::make_shared<QXBounceMenuItem>(title, iconImage, std::move(method));
     item->addSubview(item->iconImageView());
     item->addSubview(item->titleLabel());
     return item;
@@ -59,8 +58,8 @@ void QXBounceMenuItem::setFrame(const Rect& frame)
 
 void QXBounceMenuItem::sendMethod()
 {
-    if (auto target = m_target.lock(); target && m_method)
-        m_method(target, *this);
+    if (m_method)
+        m_method(*this);
 }
 
 std::string QXBounceMenuItem::visibleText() const

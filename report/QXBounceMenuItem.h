@@ -13,13 +13,13 @@ class Label;
 }
 
 // One entry of the report action menu: an icon above a title. When the menu hands it over, the
-// entry's method runs on its target with the entry.
+// entry's method runs with the entry (a method that calls a screen holds it weakly).
 class QXBounceMenuItem : public qx::Control {
 public:
-    using Method = std::function<void(const std::shared_ptr<void>& target, QXBounceMenuItem&)>;
+    using Method = std::function<void(QXBounceMenuItem&)>;
 
-    static std::shared_ptr<QXBounceMenuItem> create(const std::string& title, const qx::Image& iconImage, std::weak_ptr<void> target, Method);
-    QXBounceMenuItem(const std::string& title, const qx::Image& iconImage, std::weak_ptr<void> target, Method);
+    static std::shared_ptr<QXBounceMenuItem> create(const std::string& title, const qx::Image& iconImage, Method);
+    QXBounceMenuItem(const std::string& title, const qx::Image& iconImage, Method);
     ~QXBounceMenuItem() override;
 
     std::string className() const override { return "QXBounceMenuItem"; }
@@ -29,14 +29,12 @@ public:
 
     std::shared_ptr<qx::ImageView> iconImageView();
     std::shared_ptr<qx::Label> titleLabel();
-    std::shared_ptr<void> target() const { return m_target.lock(); }
-    // Runs the method on the target while the target lives.
+    // Runs the method.
     void sendMethod();
     std::string visibleText() const override;
 
 private:
     std::shared_ptr<qx::ImageView> m_iconImageView;
     std::shared_ptr<qx::Label> m_titleLabel;
-    std::weak_ptr<void> m_target;
     Method m_method;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -70,10 +71,9 @@ QXBounceMenuView::~QXBounceMenuView()
         stopFlight(index);
 }
 
-std::shared_ptr<QXBounceMenuItem> QXBounceMenuView::addMenuItem(const std::string& title, const Image& iconImage, std::weak_ptr<void> target,
-    std::function<void(const std::shared_ptr<void>&, QXBounceMenuItem&)> method)
+std::shared_ptr<QXBounceMenuItem> QXBounceMenuView::addMenuItem(const std::string& title, const Image& iconImage, std::function<void(QXBounceMenuItem&)> method)
 {
-    auto item = QXBounceMenuItem::create(title, iconImage, std::move(target), std::move(method));
+    auto item = QXBounceMenuItem::create(title, iconImage, std::move(method));
     item->addAction(ControlEventTouchUpInside, [this](Control& sender) { buttonTapped(static_cast<QXBounceMenuItem&>(sender)); });
     addSubview(item);
     m_buttons.push_back(item);
@@ -149,9 +149,9 @@ void QXBounceMenuView::stopFlight(size_t index)
 void QXBounceMenuView::fly(size_t index, double delay, double from, double to, double c1x, double c1y, double c2x, double c2y)
 {
     stopFlight(index);
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto start = [weakSelf, index, from, to, c1x, c1y, c2x, c2y] {
-        auto self = std::static_pointer_cast<QXBounceMenuView>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self || index >= self->m_buttons.size())
             return;
         std::weak_ptr<QXBounceMenuItem> weakItem = self->m_buttons[index];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
 
@@ -33,14 +34,13 @@ public:
     std::string className() const override { return "QXBounceMenuView"; }
 
     // Adds an entry whose touch chooses it; the caller sets its tag.
-    std::shared_ptr<QXBounceMenuItem> addMenuItem(const std::string& title, const qx::Image& iconImage, std::weak_ptr<void> target,
-        std::function<void(const std::shared_ptr<void>&, QXBounceMenuItem&)> method);
+    std::shared_ptr<QXBounceMenuItem> addMenuItem(const std::string& title, const qx::Image& iconImage, std::function<void(QXBounceMenuItem&)> method);
+    // A target's operation, the target held weakly.
     template <typename T>
     std::shared_ptr<QXBounceMenuItem> addMenuItem(const std::string& title, const qx::Image& iconImage, const std::shared_ptr<T>& target,
         void (T::*method)(QXBounceMenuItem&))
     {
-        return addMenuItem(title, iconImage, std::weak_ptr<void>(target),
-            [method](const std::shared_ptr<void>& object, QXBounceMenuItem& item) { (static_cast<T*>(object.get())->*method)(item); });
+        return addMenuItem(title, iconImage, qx::weakCallback(target, method));
     }
 
     // Opens the menu over the application's current screen.

@@ -13,6 +13,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -48,7 +49,7 @@ using namespace qx;
 
 class QXLandscapeReportViewController::PageDelegate : public WebViewDelegate {
 public:
-    explicit PageDelegate(std::weak_ptr<ViewController> screen)
+    explicit PageDelegate(std::weak_ptr<QXLandscapeReportViewController> screen)
         : m_screen(std::move(screen))
     {
     }
@@ -71,9 +72,9 @@ public:
 private:
     std::shared_ptr<QXLandscapeReportViewController> screen() const
     {
-        return std::static_pointer_cast<QXLandscapeReportViewController>(m_screen.lock());
+        return m_screen.lock();
     }
-    std::weak_ptr<ViewController> m_screen;
+    std::weak_ptr<QXLandscapeReportViewController> m_screen;
 };
 
 namespace {
@@ -172,9 +173,9 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
         m_segment = std::make_shared<SegmentedControl>(std::vector<std::string> { "报表", "图表" });
         m_segment->setFrame(Rect(0, 0, 100, 20));
         m_segment->setSelectedSegmentIndex(0);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         m_segment->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) {
+            if (auto self = weakSelf.lock()) {
                 sender.setUserInteractionEnabled(false);
                 self->segmentChange(static_cast<SegmentedControl&>(sender).selectedSegmentIndex());
                 sender.setUserInteractionEnabled(true);
@@ -184,13 +185,13 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
     return m_segment;
 }
 
-#define QX_LANDSCAPE_ACTION(call)                                                                     \
-    [weakSelf = std::weak_ptr<ViewController>(weak_from_this())](Control& sender) {                   \
-        if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock())) { \
-            sender.setUserInteractionEnabled(false);                                                  \
-            self->call;                                                                               \
-            sender.setUserInteractionEnabled(true);                                                   \
-        }                                                                                             \
+#define QX_LANDSCAPE_ACTION(call)                      \
+    [weakSelf = qx::weakFrom(this)](Control& sender) { \
+        if (auto self = weakSelf.lock()) {             \
+            sender.setUserInteractionEnabled(false);   \
+            self->call;                                \
+            sender.setUserInteractionEnabled(true);    \
+        }                                              \
     }
 
 std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
@@ -280,8 +281,8 @@ std::shared_ptr<TextField> QXLandscapeReportViewController::inputTextField()
 std::shared_ptr<ReportQueryEditors> QXLandscapeReportViewController::conditionEditors()
 {
     if (!m_conditionEditors) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        auto self = [weakSelf] { return std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()); };
+        auto weakSelf = qx::weakFrom(this);
+        auto self = [weakSelf] { return weakSelf.lock(); };
         ReportQueryEditors::Options options;
         options.host = [self]() -> std::shared_ptr<View> {
             auto screen = self();
@@ -317,7 +318,7 @@ void QXLandscapeReportViewController::viewDidLoad()
     setIsNeedTableView(*this, false);
     setIsNeedCancelAllRequest(*this, false);
     ViewController::viewDidLoad();
-    m_pageDelegate = std::make_shared<PageDelegate>(weak_from_this());
+    m_pageDelegate = std::make_shared<PageDelegate>(qx::weakFrom(this));
     // The screen is laid out in landscape and turned a quarter turn about the portrait screen's
     // centre, so the portrait window shows it as a phone turned on its side would.
     Size portrait = Screen::mainScreen().size();
@@ -366,12 +367,8 @@ void QXLandscapeReportViewController::viewDidAppear(bool animated)
     showProgress();
     m_navigationBar->addSubview(titleLabel());
     if (QXCommonUtil::checkNotNull(m_reportTplId)) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         dataProcessor()->setReportTplId(m_reportTplId);
-        dataProcessor()->loadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                self->drawRender(outcome);
-        });
+        dataProcessor()->loadDataWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome& outcome) { self.drawRender(outcome); }));
         return;
     }
     drawRender(QXOutcome::succeeded());
@@ -390,9 +387,9 @@ void QXLandscapeReportViewController::drawRender(const QXOutcome& loaded)
     // Any other failure of the first load is told too; the grid still shows the template.
     if (!loaded.success() && QXCommonUtil::checkNotNull(loaded.message()))
         QXProgressHUD::alertWithTitle(Value("加载失败"), loaded.message());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     processor->checkIsFocusWithGraphId(Value(), [weakSelf](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self && outcome.success() && self->m_dataProcessor->isFocused())
             self->setFollowButton(true);
     });
@@ -431,13 +428,13 @@ void QXLandscapeReportViewController::createUI()
     for (auto& button : { focusButton(), saveButton(), sureButton(), moreOperatorButton() })
         m_navigationBar->addSubview(button);
     view()->addSubview(conditionInputView());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto item = [weakSelf](const char* title, const char* image, void (QXLandscapeReportViewController::*action)()) {
         auto entry = std::make_shared<QXPopMenuItem>();
         entry->title = title;
         entry->image = image;
         entry->action = [weakSelf, action] {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 ((*self).*action)();
         };
         return entry;
@@ -528,9 +525,9 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
                 setFollowButton(cached.boolValue());
             return;
         }
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         processor->checkIsFocusWithGraphId(m_currentGraphId, [weakSelf](const QXOutcome& outcome) {
-            auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (self && outcome.success() && !self->m_isShowReportGrid)
                 self->setFollowButton(self->m_dataProcessor->isFocused());
         });
@@ -647,9 +644,9 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
             for (int64_t page = 1; page <= pageCount(); ++page)
                 pages.append(Value("第 " + std::to_string(page) + " 页"));
             selectMenuView()->setTag(SelectMenuPages);
-            std::weak_ptr<ViewController> weakSelf = weak_from_this();
+            auto weakSelf = qx::weakFrom(this);
             conditionEditors()->showChoices(std::static_pointer_cast<View>(sender.shared_from_this()), pages, [weakSelf](long row, const std::string&) {
-                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
+                if (auto self = weakSelf.lock())
                     self->selectPage(row);
             });
         }
@@ -753,9 +750,9 @@ void QXLandscapeReportViewController::onFocusChange()
 {
     Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
     bool follow = focusButton()->tag() == 0;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto block = [weakSelf, follow](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self && outcome.success())
             self->setFollowButton(follow);
     };
@@ -853,13 +850,8 @@ std::shared_ptr<TableView> QXLandscapeReportViewController::conditionInputView()
         Size size = landscapeSize();
         // The rows are the shared query condition rows of the report screens, one per query
         // condition; their edits come to this screen's own editors, which write back into the row.
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         m_conditionTable = ReportQueryConditionTable::create(m_dataProcessor,
-            [weakSelf](std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list,
-                ReportQueryConditionTable::Writer writer) {
-                if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                    self->editCondition(std::move(control), header, oldValue, editType, list, std::move(writer));
-            });
+            qx::weakLambda(this, [](QXLandscapeReportViewController& self, std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list, ReportQueryConditionTable::Writer writer) { self.editCondition(std::move(control), header, oldValue, editType, list, std::move(writer)); }));
         m_conditionInputView = m_conditionTable->tableView();
         m_conditionInputView->setFrame(Rect(0, size.height, size.width, size.height - barHeight));
         m_conditionInputView->setBackgroundColor(Color::whiteColor());
@@ -925,13 +917,9 @@ void QXLandscapeReportViewController::hiddeConditionInputView()
     }
     m_conditionInputShown = false;
     auto panel = conditionInputView();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     View::animate(
         0.2, [panel, size] { panel->setFrame(Rect(0, size.height, panel->frame().width(), panel->frame().height())); },
-        [weakSelf](bool) {
-            if (auto self = std::static_pointer_cast<QXLandscapeReportViewController>(weakSelf.lock()))
-                self->endEdit();
-        });
+        qx::weakLambda(this, [](QXLandscapeReportViewController& self, bool) { self.endEdit(); }));
 }
 
 void QXLandscapeReportViewController::showGridOperatorButtons()

@@ -8,6 +8,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/gfx/StyleBook.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "report/model/QXReportFieldModel.h"
@@ -86,10 +87,9 @@ void QXReportCellContentView::makeLabels(size_t count)
     if (!m_imageViewTargeted) {
         // The target is this view, which exists only as a shared object once it is in a cell.
         m_imageViewTargeted = true;
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        imageView()->addTargetActionForTouchUpInside(std::weak_ptr<void>(weakSelf), [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXReportCellContentView*>(target.get())->clickedImage();
-        });
+        imageView()->addActionForTouchUpInside(qx::weakLambda(this, [](QXReportCellContentView& self, QXImageView&) {
+            self.clickedImage();
+        }));
     }
     while (m_headerLabels.size() < count) {
         size_t index = m_headerLabels.size();
@@ -104,10 +104,9 @@ void QXReportCellContentView::makeLabels(size_t count)
         value->setBackgroundColor(Color::clearColor());
         value->setTextColor(QXColorMaker::gray171717WithAlpha(1));
         value->setTag(static_cast<int>(index));
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        value->addTargetActionForTouchUpInside(std::weak_ptr<void>(weakSelf), [](const std::shared_ptr<void>& target, QXLabel& sender) {
-            static_cast<QXReportCellContentView*>(target.get())->clickedLabel(sender);
-        });
+        value->addActionForTouchUpInside(qx::weakLambda(this, [](QXReportCellContentView& self, QXLabel& sender) {
+            self.clickedLabel(sender);
+        }));
         addSubview(value);
         m_valueLabels.push_back(value);
         m_valueMarkup.emplace_back();
@@ -149,9 +148,9 @@ void QXReportCellContentView::refreshUIWithModel(const std::shared_ptr<QXReportL
             const auto& firstField = fields.front();
             Value text = firstField->value().isString() && QXCommonUtil::checkNotNull(firstField->value()) ? firstField->value()
                                                                                                              : firstField->header();
-            std::weak_ptr<View> weakSelf = weak_from_this();
+            auto weakSelf = qx::weakFrom(this);
             QXDataService::getImageWithText(text, firstField->Id(), Size(side, side), 0, [weakSelf, generation](const Image& image, const QXOutcome&) {
-                auto self = std::static_pointer_cast<QXReportCellContentView>(weakSelf.lock());
+                auto self = weakSelf.lock();
                 if (self && self->m_refreshGeneration == generation)
                     self->imageView()->setImage(image);
             });

@@ -7,6 +7,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -28,7 +29,7 @@ using namespace qx;
 // and the screen holds this.
 class QXReportChartViewController::PageDelegate : public WebViewDelegate {
 public:
-    explicit PageDelegate(std::weak_ptr<ViewController> screen)
+    explicit PageDelegate(std::weak_ptr<QXReportChartViewController> screen)
         : m_screen(std::move(screen))
     {
     }
@@ -49,8 +50,8 @@ public:
     }
 
 private:
-    std::shared_ptr<QXReportChartViewController> screen() const { return std::static_pointer_cast<QXReportChartViewController>(m_screen.lock()); }
-    std::weak_ptr<ViewController> m_screen;
+    std::shared_ptr<QXReportChartViewController> screen() const { return m_screen.lock(); }
+    std::weak_ptr<QXReportChartViewController> m_screen;
 };
 
 QXReportChartViewController::QXReportChartViewController() = default;
@@ -74,7 +75,7 @@ std::shared_ptr<WebView> QXReportChartViewController::webView()
         m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height));
         m_webView->setBackgroundColor(Color::clearColor());
         m_webView->setScalesPageToFit(true);
-        m_pageDelegate = std::make_shared<PageDelegate>(weak_from_this());
+        m_pageDelegate = std::make_shared<PageDelegate>(qx::weakFrom(this));
         m_webView->setDelegate(m_pageDelegate);
         auto inset = m_webView->scrollView()->contentInset();
         inset.top = 64;
@@ -86,13 +87,9 @@ std::shared_ptr<WebView> QXReportChartViewController::webView()
 std::shared_ptr<Button> QXReportChartViewController::focusButton()
 {
     if (!m_focusButton) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         double width = Screen::mainScreen().size().width;
         m_focusButton = QXUIFactory::buttonWithFrame(Rect(width - 64, 0, 64, 44), std::string("icon_focus1"), std::nullopt,
-            std::nullopt, std::nullopt, EdgeInsets { 7, 34, 7, 0 }, this, [weakSelf](Control& sender) {
-                if (auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock()))
-                    self->onFocusChange(static_cast<Button&>(sender));
-            });
+            std::nullopt, std::nullopt, EdgeInsets { 7, 34, 7, 0 }, this, qx::weakLambda(this, [](QXReportChartViewController& self, Control& sender) { self.onFocusChange(static_cast<Button&>(sender)); }));
         m_focusButton->setTag(0);
     }
     return m_focusButton;
@@ -116,10 +113,10 @@ void QXReportChartViewController::viewDidLoad()
         loadWebView();
         return;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto processor = dataProcessor();
     processor->loadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto processor = self->dataProcessor();
@@ -192,10 +189,10 @@ void QXReportChartViewController::handleCommand(const ReportPageCommand& command
         setFollowed(cached.boolValue());
         return;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     Value graphId = m_graphId;
     processor->checkIsFocusWithGraphId(graphId, [weakSelf](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self || !outcome.success())
             return;
         self->setFollowed(self->m_dataProcessor->isFocused());
@@ -213,13 +210,13 @@ void QXReportChartViewController::onFocusChange(Button& sender)
 {
     // The button stays off until the answer, so a quick second tap cannot send a second request.
     sender.setEnabled(false);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    std::weak_ptr<View> weakSender = sender.weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
+    auto weakSender = qx::weakFrom(&sender);
     bool follow = sender.tag() == 0;
     auto block = [weakSelf, weakSender, follow](const QXOutcome& outcome) {
-        if (auto button = std::static_pointer_cast<Button>(weakSender.lock()))
+        if (auto button = weakSender.lock())
             button->setEnabled(true);
-        auto self = std::static_pointer_cast<QXReportChartViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self || !outcome.success())
             return;
         self->setFollowed(follow);

@@ -1,11 +1,14 @@
 #include "report/QXReportDataRender.h"
 
+#include "attachments/QXAttachmentNotifications.h"
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXTableRefresh.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -19,6 +22,7 @@
 #include "report/QXReportSettingViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportText.h"
 #include "report/query/QXFilterHistoryViewController.h"
@@ -50,8 +54,8 @@ std::shared_ptr<QXReportDataRender> QXReportDataRender::create()
     auto render = std::make_shared<QXReportDataRender>();
     std::weak_ptr<View> weakRender = render;
     auto reload = [](QXReportDataRender& self) { self.reloadReportData(); };
-    render->observe("ReloadTableView", [](QXReportDataRender& self) { self.reloadReportTableView(); });
-    for (const char* name : { "uploadImageDone", "formDataSubmitDone", "WFDataSubmitDone", "deleteFormInstance", "deleteWFInstance" })
+    render->observe(QXFormNotifications::reloadTableView, [](QXReportDataRender& self) { self.reloadReportTableView(); });
+    for (const char* name : { QXAttachmentNotifications::uploadImageDone, QXFormNotifications::formDataSubmitDone, QXReportNotifications::wfDataSubmitDone, QXFormNotifications::deleteFormInstance, QXReportNotifications::deleteWFInstance })
         render->observe(name, reload);
     return render;
 }
@@ -64,15 +68,13 @@ QXReportDataRender::QXReportDataRender()
 
 QXReportDataRender::~QXReportDataRender()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXReportDataRender::observe(const char* name, std::function<void(QXReportDataRender&)> reaction)
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf, reaction](const Notification&) {
-        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
+    auto weakSelf = qx::weakFrom(this);
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, reaction](const Notification&) {
+        if (auto self = weakSelf.lock())
             reaction(*self);
     }));
 }
@@ -146,11 +148,7 @@ std::shared_ptr<Button> QXReportDataRender::actionButton()
     if (!m_actionButton) {
         m_actionButton = std::make_shared<Button>();
         m_actionButton->setImage(ImageCatalog::named("icon_report_ghost_button"));
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
-                self->showMenu(static_cast<Button&>(sender));
-        });
+        m_actionButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXReportDataRender& self, Control& sender) { self.showMenu(static_cast<Button&>(sender)); }));
     }
     return m_actionButton;
 }
@@ -171,9 +169,9 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
 {
     m_dataProcessor->setReportTplId(reportTplId);
     m_dataProcessor->setQueryString(queryString);
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_dataProcessor->loadDataWithFinishedBlock([weakSelf, finishBlock](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto host = self->viewController();
@@ -211,13 +209,13 @@ void QXReportDataRender::createUI()
 
 void QXReportDataRender::addRefreshHeader()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::addRefreshHeader(*reportTableView(), [weakSelf] {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             self->m_lastLoadSucceeded = outcome.success();
@@ -234,13 +232,13 @@ void QXReportDataRender::addRefreshFooter()
         QXTableRefresh::setRefreshFooter(*reportTableView(), nullptr);
         return;
     }
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::setRefreshFooter(*reportTableView(), [weakSelf] {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_dataProcessor->appendDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             self->m_lastLoadSucceeded = outcome.success();
@@ -253,9 +251,9 @@ void QXReportDataRender::addRefreshFooter()
 
 void QXReportDataRender::reloadReportData()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_lastLoadSucceeded = outcome.success();
@@ -268,11 +266,7 @@ void QXReportDataRender::reloadReportData()
 
 void QXReportDataRender::reloadReportTableView()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    DispatchQueue::main()->async([weakSelf] {
-        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
-            self->reportTableView()->reloadData();
-    });
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXReportDataRender& self) { self.reportTableView()->reloadData(); }));
 }
 
 void QXReportDataRender::viewDidAppear()
@@ -345,10 +339,10 @@ void QXReportDataRender::menuActionWithTag(int tag)
         break;
     case ActionSortDescending:
     case ActionSortAscending: {
-        std::weak_ptr<View> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         const char* direction = tag == ActionSortDescending ? "DESC" : "ASC";
         auto sort = [weakSelf, direction](const Value& fieldMap) {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             QXProgressHUD::hudExecutingWithTitle(Value("正在为您排序"), true);
@@ -356,7 +350,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
             self->m_dataProcessor->setCurrentDir(Value(direction));
             self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
                 QXProgressHUD::hudDismiss();
-                if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
+                if (auto self = weakSelf.lock()) {
                     self->m_lastLoadSucceeded = outcome.success();
                     self->reportTableView()->reloadData();
                     self->addRefreshFooter();
@@ -402,9 +396,9 @@ void QXReportDataRender::menuActionWithTag(int tag)
 
 std::function<void()> QXReportDataRender::redrawAfterQuery()
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     return [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             auto table = self->reportTableView();
             table->reloadData();
             table->setContentOffset(Point(0, -table->contentInset().top));
@@ -487,9 +481,9 @@ void QXReportDataRender::frozenChangeWithReportLine(const std::shared_ptr<QXRepo
     if (line->isFrozen()) {
         m_beFrozenLines.insert(m_beFrozenLines.begin(), line);
         if (static_cast<int64_t>(m_beFrozenLines.size()) == dataCount() && dataCount() < total()) {
-            std::weak_ptr<View> weakSelf = weak_from_this();
+            auto weakSelf = qx::weakFrom(this);
             m_dataProcessor->appendDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-                if (auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock()))
+                if (auto self = weakSelf.lock())
                     self->reportTableView()->reloadData();
             });
         }
@@ -525,7 +519,7 @@ void QXReportDataRender::changeFrozenLines()
             paneHeight += line->height();
         paneHeight = std::min(height * 0.5, paneHeight);
     }
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(
         paneDuration,
         [&] {
@@ -555,7 +549,7 @@ void QXReportDataRender::changeFrozenLines()
             }
         },
         [weakSelf](bool) {
-            auto self = std::static_pointer_cast<QXReportDataRender>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             self->reportTableView()->reloadData();
@@ -585,14 +579,14 @@ void QXReportDataRender::portraitReportCellPickedReportData(QXReportTableViewCel
 {
     if (!line)
         return;
-    std::weak_ptr<View> weakCell = cell.weak_from_this();
+    auto weakCell = qx::weakFrom(&cell);
     auto processor = m_dataProcessor;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     auto done = [weakCell, weakProcessor](const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
         if (!processor || !outcome.success())
             return;
-        if (auto cell = std::static_pointer_cast<QXReportTableViewCell>(weakCell.lock()))
+        if (auto cell = weakCell.lock())
             cell->setPickDataButtonName();
     };
     if (ReportText::isPresent(line->Id()))

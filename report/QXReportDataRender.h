@@ -149,5 +149,5 @@ private:
     bool m_uiCreated { false };
     bool m_navSlideStatusChange { false };
     qx::Point m_oldPoint;
-    std::vector<qx::NotificationCenter::ObserverToken> m_observers;
+    std::vector<qx::Subscription> m_observers;
 };

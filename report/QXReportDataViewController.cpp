@@ -3,6 +3,7 @@
 #include "form/model/ListQueryCondition.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/screen/QXFormDataViewController.h"
@@ -17,10 +18,12 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXNetNotifications.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -32,6 +35,7 @@
 #include "report/QXTempFolderViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportText.h"
 
@@ -52,11 +56,6 @@ std::string textOf(const Value& value)
 }
 
 
-std::shared_ptr<QXReportDataViewController> lockScreen(const std::weak_ptr<ViewController>& weak)
-{
-    return std::static_pointer_cast<QXReportDataViewController>(weak.lock());
-}
-
 // The drafts (status 0) or the instances that may be deleted (status 1) of a template.
 Value statusQuery(const char* status)
 {
@@ -69,17 +68,13 @@ QXReportDataViewController::QXReportDataViewController() = default;
 
 QXReportDataViewController::~QXReportDataViewController()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
-    if (m_fillHook)
-        HookRegistry::shared().remove(m_fillHook);
 }
 
 void QXReportDataViewController::observe(const char* name, std::function<void(QXReportDataViewController&, const Notification&)> reaction)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(name, [weakSelf, reaction](const Notification& notification) {
-        if (auto self = lockScreen(weakSelf))
+    auto weakSelf = qx::weakFrom(this);
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, reaction](const Notification& notification) {
+        if (auto self = weakSelf.lock())
             reaction(*self, notification);
     }));
 }
@@ -99,11 +94,7 @@ std::shared_ptr<QXReportDataRender> QXReportDataViewController::dataRender()
 std::shared_ptr<QXPopMenuItem> QXReportDataViewController::draftMenuItem()
 {
     if (!m_draftMenuItem) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_draftMenuItem = std::make_shared<QXPopMenuItem>(QXPopMenuItem { "草稿箱", "icon_menu_draft", [weakSelf] {
-            if (auto self = lockScreen(weakSelf))
-                self->showDraft();
-        } });
+        m_draftMenuItem = std::make_shared<QXPopMenuItem>(QXPopMenuItem { "草稿箱", "icon_menu_draft", qx::weakLambda(this, [](QXReportDataViewController& self) { self.showDraft(); }) });
         getDraftListNumForType(m_createObjType);
     }
     return m_draftMenuItem;
@@ -114,20 +105,13 @@ std::shared_ptr<QXPopMenuItem> QXReportDataViewController::tempFolderItem()
     if (!m_tempFolderItem) {
         auto tpl = dataRender()->reportTplModel();
         std::string name = tpl ? textOf(tpl->tempFolderText()) : std::string();
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         m_tempFolderItem = std::make_shared<QXPopMenuItem>(QXPopMenuItem { name,
-            name.find("购物车") != std::string::npos ? "icon_menu_shopping_car" : "icon_menu_folder", [weakSelf] {
-                if (auto self = lockScreen(weakSelf))
-                    self->showTempFolder();
-            } });
-        dataRender()->dataProcessor()->getReportTempFolderItemsCountWithFinishedBlock([weakSelf](const QXOutcome&) {
-            if (auto self = lockScreen(weakSelf))
-                self->tempFolderDataChange(nullptr);
-        });
+            name.find("购物车") != std::string::npos ? "icon_menu_shopping_car" : "icon_menu_folder", qx::weakLambda(this, [](QXReportDataViewController& self) { self.showTempFolder(); }) });
+        dataRender()->dataProcessor()->getReportTempFolderItemsCountWithFinishedBlock(qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome&) { self.tempFolderDataChange(nullptr); }));
         if (!m_observesTempFolder) {
             m_observesTempFolder = true;
-            observe("reportTempFolderChange", [](QXReportDataViewController& self, const Notification& notification) { self.tempFolderDataChange(&notification); });
-            observe("reportTempFolderCleared", [](QXReportDataViewController& self, const Notification&) { self.tempFolderCleared(); });
+            observe(QXReportNotifications::reportTempFolderChange, [](QXReportDataViewController& self, const Notification& notification) { self.tempFolderDataChange(&notification); });
+            observe(QXFormNotifications::reportTempFolderCleared, [](QXReportDataViewController& self, const Notification&) { self.tempFolderCleared(); });
         }
     }
     return m_tempFolderItem;
@@ -136,11 +120,7 @@ std::shared_ptr<QXPopMenuItem> QXReportDataViewController::tempFolderItem()
 std::shared_ptr<QXPopMenuItem> QXReportDataViewController::focusMenuItem()
 {
     if (!m_focusMenuItem) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_focusMenuItem = std::make_shared<QXPopMenuItem>(QXPopMenuItem { "添加关注", "icon_menu_focus1", [weakSelf] {
-            if (auto self = lockScreen(weakSelf))
-                self->onFocusChange();
-        } });
+        m_focusMenuItem = std::make_shared<QXPopMenuItem>(QXPopMenuItem { "添加关注", "icon_menu_focus1", qx::weakLambda(this, [](QXReportDataViewController& self) { self.onFocusChange(); }) });
         m_focusTag = 0;
     }
     return m_focusMenuItem;
@@ -191,8 +171,8 @@ void QXReportDataViewController::viewDidLoad()
             back->setImage(ImageCatalog::named("icon_close_filter"));
     }
     bar->showProgress();
-    observe("reportDataSaveDone", [](QXReportDataViewController& self, const Notification& notification) { self.reportSaveDone(notification); });
-    observe("positionFocusChange", [](QXReportDataViewController& self, const Notification&) { self.checkIsFocus(); });
+    observe(QXReportNotifications::reportDataSaveDone, [](QXReportDataViewController& self, const Notification& notification) { self.reportSaveDone(notification); });
+    observe(QXNetNotifications::positionFocusChange, [](QXReportDataViewController& self, const Notification&) { self.checkIsFocus(); });
 }
 
 void QXReportDataViewController::viewDidAppear(bool animated)
@@ -206,9 +186,9 @@ void QXReportDataViewController::viewDidAppear(bool animated)
     m_firstAppearance = false;
     auto render = dataRender();
     render->dataProcessor()->setReportInstanceId(m_reportInstanceId);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, [weakSelf](const QXOutcome&) {
-        auto self = lockScreen(weakSelf);
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->createUI();
@@ -221,21 +201,14 @@ void QXReportDataViewController::viewDidAppear(bool animated)
 
 void QXReportDataViewController::createUI()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     bool canCreate = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->C().boolValue();
     bool canDelete = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->D().boolValue();
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets(), this, [weakSelf](Control& sender) {
-            if (auto self = lockScreen(weakSelf))
-                self->moreAction(static_cast<Button&>(sender));
-        });
+        EdgeInsets(), this, qx::weakLambda(this, [](QXReportDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     std::vector<std::shared_ptr<View>> buttons { m_moreButton };
     if (canCreate) {
         m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets(), this, [weakSelf](Control& sender) {
-                if (auto self = lockScreen(weakSelf))
-                    self->createNewObjData(static_cast<Button&>(sender));
-            });
+            EdgeInsets(), this, qx::weakLambda(this, [](QXReportDataViewController& self, Control& sender) { self.createNewObjData(static_cast<Button&>(sender)); }));
         buttons.push_back(m_createButton);
     }
     if (auto bar = customNavigationBar(*this))
@@ -248,15 +221,9 @@ void QXReportDataViewController::createUI()
     if (canCreate)
         m_menuItems.push_back(draftMenuItem());
     if (canDelete) {
-        m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "批量删除", "icon_menu_delete", [weakSelf] {
-            if (auto self = lockScreen(weakSelf))
-                self->deleteObjData();
-        } }));
+        m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "批量删除", "icon_menu_delete", qx::weakLambda(this, [](QXReportDataViewController& self) { self.deleteObjData(); }) }));
     }
-    m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "记住本次查询", "icon_menu_save", [weakSelf] {
-        if (auto self = lockScreen(weakSelf))
-            self->saveFilter();
-    } }));
+    m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "记住本次查询", "icon_menu_save", qx::weakLambda(this, [](QXReportDataViewController& self) { self.saveFilter(); }) }));
     m_menuItems.push_back(focusMenuItem());
 }
 
@@ -281,9 +248,9 @@ void QXReportDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 6, 6, [weakSelf] {
-        if (auto self = lockScreen(weakSelf))
+        if (auto self = weakSelf.lock())
             self->guidePageTaped();
     });
     window->addSubview(m_guidePage);
@@ -305,11 +272,11 @@ void QXReportDataViewController::getDraftListNumForType(int64_t type)
     // The workflow list reads the template as "wfTplId", as every workflow list request sends it.
     Value params = Value::dictionary({ { "action", form ? "getListFormData" : "getListWorkflowData" }, { form ? "formTplId" : "wfTplId", m_objTplId },
         { "queryKey", statusQuery("0").toJSON() }, { "sort", "CreateTime" }, { "dir", "DESC" } });
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = lockScreen(weakSelf);
+            auto self = weakSelf.lock();
             if (!self || !self->m_draftMenuItem)
                 return;
             const Value& total = envelope->total();
@@ -347,10 +314,10 @@ void QXReportDataViewController::deleteObjData()
 void QXReportDataViewController::createNewObjData(Button& sender)
 {
     sender.setUserInteractionEnabled(false);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<View> weakSender = sender.weak_from_this();
     DispatchQueue::main()->asyncAfter(0.1, [weakSelf, weakSender] {
-        auto self = lockScreen(weakSelf);
+        auto self = weakSelf.lock();
         if (self) {
             std::string title = "新建" + textOf(self->m_objTplName);
             if (self->m_createObjType == 1) {
@@ -419,11 +386,7 @@ void QXReportDataViewController::showTempFolder()
         folder->setFillToFormButtonName("创建 [" + (tpl ? textOf(tpl->formTplName()) : std::string()) + "]");
         folder->setCaptionFormHeaderDic(tpl ? tpl->dataPickMap() : Value());
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    folder->setFillToFormBlock([weakSelf] {
-        if (auto self = lockScreen(weakSelf))
-            self->dataFillToForm();
-    });
+    folder->setFillToFormBlock(qx::weakLambda(this, [](QXReportDataViewController& self) { self.dataFillToForm(); }));
     presentViewController(folder, true);
 }
 
@@ -444,19 +407,13 @@ void QXReportDataViewController::dataFillToForm()
     screen->setTitle("新建" + textOf(tpl->formTplName()));
     screen->setFormTplId(tpl->formTplId());
     auto formProcessor = screen->dataProcessor();
-    const QXFormDataProcessor* watched = formProcessor.get();
     std::weak_ptr<QXFormDataProcessor> weakForm = formProcessor;
     Value listField = tpl->subEntityFormId();
     Value reportTplId = m_reportTplId;
-    if (m_fillHook)
-        HookRegistry::shared().remove(m_fillHook);
-    m_fillHook = HookRegistry::shared().addAfter("QXFormDataProcessor", "checkDefautAutoFill",
-        [watched, weakForm, listField, lines, reportTplId](HookRegistry::Invocation& invocation) {
-            auto form = weakForm.lock();
-            if (!form || invocation.object != watched)
-                return;
+    m_fillSubscription = formProcessor->observeDefaultAutoFill([weakForm, listField, lines, reportTplId] {
+        if (auto form = weakForm.lock())
             form->fillReportDataToListFiled(listField, lines, reportTplId);
-        });
+    });
     presentViewController(screen, true);
 }
 
@@ -476,11 +433,7 @@ void QXReportDataViewController::addCoverViewWithBackgroundColor(const Color& co
 {
     if (!m_coverView) {
         m_coverView = std::make_shared<View>(view()->bounds());
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
-            if (auto self = lockScreen(weakSelf))
-                self->endEdit();
-        });
+        m_tap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXReportDataViewController& self, GestureRecognizer&) { self.endEdit(); }));
     }
     m_coverView->setBackgroundColor(color);
     m_coverView->addGestureRecognizer(m_tap);
@@ -540,10 +493,10 @@ void QXReportDataViewController::setFocused(bool followed)
 void QXReportDataViewController::onFocusChange()
 {
     auto processor = dataRender()->dataProcessor();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     bool follow = m_focusTag == 0;
     auto done = [weakSelf, follow](const QXOutcome& outcome) {
-        auto self = lockScreen(weakSelf);
+        auto self = weakSelf.lock();
         if (!self || !outcome.success())
             return;
         self->setFocused(follow);
@@ -558,9 +511,9 @@ void QXReportDataViewController::onFocusChange()
 void QXReportDataViewController::checkIsFocus()
 {
     auto processor = dataRender()->dataProcessor();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     processor->checkIsFocusWithGraphId(Value(), [weakSelf](const QXOutcome& outcome) {
-        auto self = lockScreen(weakSelf);
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto processor = self->dataRender()->dataProcessor();

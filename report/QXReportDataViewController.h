@@ -4,7 +4,6 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Color.h"
-#include "platform/runtime/HookRegistry.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
 
@@ -132,8 +131,8 @@ private:
     std::shared_ptr<qx::TextField> m_inputTextField;
     std::shared_ptr<qx::View> m_coverView;
     std::shared_ptr<qx::TapGestureRecognizer> m_tap;
-    std::vector<qx::NotificationCenter::ObserverToken> m_observers;
+    std::vector<qx::Subscription> m_observers;
     bool m_observesTempFolder { false };
-    // The hook that fills a form created from the temporary folder once its defaults are in.
-    qx::HookRegistry::Token m_fillHook { 0 };
+    // Fills a form created from the temporary folder once its defaults are in.
+    qx::Subscription m_fillSubscription;
 };

@@ -5,6 +5,7 @@
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "report/QXReportFieldListTableViewCell.h"
@@ -34,12 +35,8 @@ void QXReportSettingViewController::viewDidLoad()
     }
     auto bar = ownBarWithTable(*this);
     if (m_settingType == ReportSettingType::Hide || m_settingType == ReportSettingType::Highlight) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_sure"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets(5, 13, 5, 3), this, [weakSelf](Control& sender) {
-                if (auto self = std::static_pointer_cast<QXReportSettingViewController>(weakSelf.lock()))
-                    self->onSetDone(static_cast<Button&>(sender));
-            });
+            EdgeInsets(5, 13, 5, 3), this, qx::weakLambda(this, [](QXReportSettingViewController& self, Control& sender) { self.onSetDone(static_cast<Button&>(sender)); }));
         bar->setRightButton(m_doneButton);
     }
     if (auto back = bar->leftButton())

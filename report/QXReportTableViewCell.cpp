@@ -1,7 +1,7 @@
 #include "report/QXReportTableViewCell.h"
 
-#include "attachments/QXImageBrowseViewController.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXImageBrowseViewController.h"
 #include "foundation/QXBaseModel.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXScreenRegistry.h"
@@ -9,6 +9,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -188,16 +189,16 @@ void QXReportTableViewCell::onFrozenChange(Button& sender)
     auto content = reportContentView();
     Rect folded = content->frame();
     folded.size.height = 0;
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    std::weak_ptr<View> weakSender = sender.weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
+    auto weakSender = qx::weakFrom(&sender);
     View::animate(foldDuration, [content, folded] { content->setFrame(folded); }, [weakSelf, weakSender](bool) {
-        auto self = std::static_pointer_cast<QXReportTableViewCell>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto row = self->m_reportLineModel.lock();
         if (auto delegate = self->m_delegate.lock(); delegate && row)
             delegate->portraitReportCellFrozenChange(*self, row);
-        if (auto button = std::static_pointer_cast<Button>(weakSender.lock()))
+        if (auto button = weakSender.lock())
             button->setEnabled(true);
     });
 }

@@ -1,5 +1,6 @@
 #include "report/QXTempFolderViewController.h"
 
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -11,6 +12,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -34,20 +36,12 @@ Size mainScreenSize()
     return Screen::mainScreen().size();
 }
 
-template <typename Screen>
-std::shared_ptr<Screen> lockScreen(const std::weak_ptr<ViewController>& weak)
-{
-    return std::static_pointer_cast<Screen>(weak.lock());
-}
-
 } // namespace
 
 QXTempFolderViewController::QXTempFolderViewController() = default;
 
 QXTempFolderViewController::~QXTempFolderViewController()
 {
-    if (m_reloadObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_reloadObserver);
 }
 
 std::shared_ptr<TableView> QXTempFolderViewController::mainTableView() const
@@ -102,11 +96,7 @@ std::shared_ptr<Button> QXTempFolderViewController::fillToFormButton()
         m_fillToFormButton->setTitle(m_fillToFormButtonName);
         m_fillToFormButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
         m_fillToFormButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_fillToFormButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = lockScreen<QXTempFolderViewController>(weakSelf))
-                self->fillToForm(static_cast<Button&>(sender));
-        });
+        m_fillToFormButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXTempFolderViewController& self, Control& sender) { self.fillToForm(static_cast<Button&>(sender)); }));
     }
     return m_fillToFormButton;
 }
@@ -118,12 +108,9 @@ void QXTempFolderViewController::viewDidLoad()
     ViewController::viewDidLoad();
     Size screen = mainScreenSize();
     auto bar = ownBarWithTable(*this);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_clearButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets(0, 5, 0, -5), this, [weakSelf](Control& sender) {
-            if (auto self = lockScreen<QXTempFolderViewController>(weakSelf))
-                self->clearTempFolderButtonClicked(static_cast<Button&>(sender));
-        });
+        EdgeInsets(0, 5, 0, -5), this, qx::weakLambda(this, [](QXTempFolderViewController& self, Control& sender) { self.clearTempFolderButtonClicked(static_cast<Button&>(sender)); }));
     bar->setRightButton(m_clearButton);
     if (auto back = bar->leftButton())
         back->setImage(ImageCatalog::named("icon_close_filter"));
@@ -155,7 +142,7 @@ void QXTempFolderViewController::viewDidLoad()
     m_beFrozenLines.clear();
     if (auto processor = dataProcessor()) {
         processor->getReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = lockScreen<QXTempFolderViewController>(weakSelf);
+            auto self = weakSelf.lock();
             auto processor = self ? self->dataProcessor() : nullptr;
             if (!self || !processor || !outcome.success())
                 return;
@@ -167,11 +154,8 @@ void QXTempFolderViewController::viewDidLoad()
                 bar->hideProgress();
         });
     }
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
-        DispatchQueue::main()->async([weakSelf] {
-            if (auto self = lockScreen<QXTempFolderViewController>(weakSelf))
-                self->reloadTempFolderTableView();
-        });
+    m_reloadObserver = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [weakSelf](const Notification&) {
+        DispatchQueue::main()->async(qx::weakLambda(weakSelf, [](QXTempFolderViewController& self) { self.reloadTempFolderTableView(); }));
     });
 }
 
@@ -303,7 +287,7 @@ void QXTempFolderViewController::layoutLists()
             paneHeight += line->height();
         paneHeight = std::min((screen.height - top) * 0.5, paneHeight);
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(
         paneDuration,
         [&] {
@@ -333,7 +317,7 @@ void QXTempFolderViewController::layoutLists()
             view()->addSubview(mark);
         },
         [weakSelf](bool) {
-            auto self = lockScreen<QXTempFolderViewController>(weakSelf);
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             self->reloadTempFolderTableView();
@@ -356,9 +340,9 @@ void QXTempFolderViewController::releaseLine(const std::shared_ptr<QXReportLineM
 
 void QXTempFolderViewController::portraitReportCellPickedReportData(QXReportTableViewCell& cell, const std::shared_ptr<QXReportLineModel>& line)
 {
-    std::weak_ptr<View> weakCell = cell.weak_from_this();
+    auto weakCell = qx::weakFrom(&cell);
     removeReportLine(line, [weakCell] {
-        if (auto cell = std::static_pointer_cast<QXReportTableViewCell>(weakCell.lock()))
+        if (auto cell = weakCell.lock())
             cell->setPickDataButtonName();
     });
 }
@@ -376,9 +360,9 @@ void QXTempFolderViewController::removeReportLine(const std::shared_ptr<QXReport
         reloadTempFolderTableView();
         return;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     processor->deleteReportTempFolderItemsWithData(line, [weakSelf, line, whenRemoved](const QXOutcome& outcome) {
-        auto self = lockScreen<QXTempFolderViewController>(weakSelf);
+        auto self = weakSelf.lock();
         auto processor = self ? self->dataProcessor() : nullptr;
         if (!self || !processor || !outcome.success())
             return;
@@ -394,14 +378,14 @@ void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
 {
     sender.setEnabled(false);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您确定要清空所有已加入到" + title() + "中的数据吗？"), Value("取消"), Value("确定"));
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        auto self = lockScreen<QXTempFolderViewController>(weakSelf);
+        auto self = weakSelf.lock();
         auto processor = self ? self->dataProcessor() : nullptr;
         if (index != 1 || !processor)
             return;
         processor->clearReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = lockScreen<QXTempFolderViewController>(weakSelf);
+            auto self = weakSelf.lock();
             auto processor = self ? self->dataProcessor() : nullptr;
             if (!self || !processor || !outcome.success())
                 return;
@@ -421,12 +405,12 @@ void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
 void QXTempFolderViewController::fillToForm(Button& sender)
 {
     sender.setEnabled(false);
-    std::weak_ptr<View> weakSender = sender.weak_from_this();
+    auto weakSender = qx::weakFrom(&sender);
     auto block = m_fillToFormBlock;
     dismissViewControllerAnimated(false, [block, weakSender] {
         if (block)
             block();
-        if (auto button = std::static_pointer_cast<Button>(weakSender.lock()))
+        if (auto button = weakSender.lock())
             button->setEnabled(true);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 #include "report/QXReportTableViewCell.h"
@@ -93,5 +94,5 @@ private:
     std::shared_ptr<qx::View> m_actionView;
     std::shared_ptr<qx::Button> m_fillToFormButton;
     std::shared_ptr<qx::Button> m_clearButton;
-    uint64_t m_reloadObserver { 0 };
+    qx::Subscription m_reloadObserver;
 };

@@ -3,6 +3,7 @@
 #include "foundation/QXColorMaker.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -73,11 +74,7 @@ std::shared_ptr<Button> QXTreeTableViewCell::selectButton()
 {
     if (!m_selectButton) {
         m_selectButton = std::make_shared<Button>();
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_selectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXTreeTableViewCell>(weakSelf.lock()))
-                self->selecteButtonClicked(static_cast<Button&>(sender));
-        });
+        m_selectButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXTreeTableViewCell& self, Control& sender) { self.selecteButtonClicked(static_cast<Button&>(sender)); }));
     }
     return m_selectButton;
 }

@@ -6,6 +6,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXRootTabBarOwner.h"
 #include "net/QXSessionState.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "workflow/QXOrganisationTree.h"
@@ -28,11 +29,7 @@ void QXTreeViewController::viewDidLoad()
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
     bar->showProgress();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto answered = [weakSelf](bool success, const Value& dataOrMessage) {
-        if (auto self = std::static_pointer_cast<QXTreeViewController>(weakSelf.lock()))
-            self->loaded(success, dataOrMessage);
-    };
+    auto answered = qx::weakLambda(this, [](QXTreeViewController& self, bool success, const Value& dataOrMessage) { self.loaded(success, dataOrMessage); });
     if (m_treeType == 1)
         QXOrganisationTree::getAllPositions(answered);
     else

@@ -1,5 +1,9 @@
 #include "workflow/QXWFActionViewController.h"
 
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXSubFormCellModel.h"
+#include "form/ui/subform/QXSubFormListTableViewCell.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXProgressHUD.h"
@@ -8,6 +12,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -17,10 +22,6 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextView.h"
-#include "form/model/QXFormDataProcessor.h"
-#include "form/model/QXFormFieldCellModel.h"
-#include "form/model/QXSubFormCellModel.h"
-#include "form/ui/subform/QXSubFormListTableViewCell.h"
 #include "workflow/QXOrganisationTree.h"
 #include "workflow/QXPositionModel.h"
 #include "workflow/QXRoleModel.h"
@@ -70,8 +71,6 @@ QXWFActionViewController::QXWFActionViewController()
 
 QXWFActionViewController::~QXWFActionViewController()
 {
-    for (auto token : m_observers)
-        NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 bool QXWFActionViewController::choosesNextActors() const
@@ -128,8 +127,8 @@ std::string QXWFActionViewController::actionName(WorkflowActionCode code) const
 void QXWFActionViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto lockSelf = [weakSelf] { return std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()); };
+    auto weakSelf = qx::weakFrom(this);
+    auto lockSelf = [weakSelf] { return weakSelf.lock(); };
     if (choosesNextActors()) {
         m_selectedActors = Value::dictionary();
         QXOrganisationTree::getAllPositions([lockSelf](bool success, const Value& data) {
@@ -165,11 +164,11 @@ void QXWFActionViewController::viewDidLoad()
         m_selectedSplitData = Value::dictionary();
         m_reuseHeadViewDic.clear();
     }
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
         if (auto self = lockSelf())
             self->onKeyboardShow(notice.userInfo);
     }));
-    m_observers.push_back(NotificationCenter::defaultCenter().addObserver(Keyboard::willHideNotification, [lockSelf](const Notification&) {
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, [lockSelf](const Notification&) {
         if (auto self = lockSelf())
             self->onKeyboardHide();
     }));
@@ -188,9 +187,9 @@ void QXWFActionViewController::viewDidAppear(bool animated)
     auto dim = std::make_shared<View>(m_backgroundView->bounds());
     dim->setBackgroundColor(QXColorMaker::gray171717WithAlpha(0.3));
     m_backgroundView->addSubview(dim);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& gesture) {
-        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self)
             self->tapAt(gesture.locationInView(self->view().get()));
     });
@@ -230,11 +229,7 @@ std::shared_ptr<Button> QXWFActionViewController::cancelButton()
         m_cancelButton = std::make_shared<Button>();
         m_cancelButton->setImage(ImageCatalog::named("icon_report_ghost_close"));
         m_cancelButton->setImageEdgeInsets(EdgeInsets { 10, 10, 5, 5 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_cancelButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->actionCancel();
-        });
+        m_cancelButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control&) { self.actionCancel(); }));
     }
     return m_cancelButton;
 }
@@ -260,11 +255,7 @@ std::shared_ptr<Button> QXWFActionViewController::actionButton()
         m_actionButton->setTitleColor(QXColorMaker::green3A6746WithAlpha(1));
         m_actionButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
         m_actionButton->setTag(DonePriority);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->actionDone(static_cast<Button&>(sender));
-        });
+        m_actionButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control& sender) { self.actionDone(static_cast<Button&>(sender)); }));
     }
     return m_actionButton;
 }
@@ -294,11 +285,7 @@ std::shared_ptr<Button> QXWFActionViewController::importantButton()
         m_importantButton->setImage(ImageCatalog::named("icon_important_valid"), ControlStateSelected);
         double x = (half - 45) / 2;
         m_importantButton->setImageEdgeInsets(EdgeInsets { 22.5, x, 22.5, x + 25 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_importantButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->statusChange(static_cast<Button&>(sender));
-        });
+        m_importantButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control& sender) { self.statusChange(static_cast<Button&>(sender)); }));
     }
     return m_importantButton;
 }
@@ -317,11 +304,7 @@ std::shared_ptr<Button> QXWFActionViewController::urgentButton()
         m_urgentButton->setImage(ImageCatalog::named("icon_urgent_valid"), ControlStateSelected);
         double u = (half - 50) / 2;
         m_urgentButton->setImageEdgeInsets(EdgeInsets { 22.5, u, 22.5, u + 30 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_urgentButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
-                self->statusChange(static_cast<Button&>(sender));
-        });
+        m_urgentButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFActionViewController& self, Control& sender) { self.statusChange(static_cast<Button&>(sender)); }));
     }
     return m_urgentButton;
 }
@@ -441,9 +424,9 @@ void QXWFActionViewController::closeCard(std::function<void()> then)
     auto card = contentView();
     Size screen = screenSize();
     Rect target((screen.width - 20) / 2, -30, 20, 20);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(0.4, [card, target] { card->setFrame(target); }, [weakSelf, then = std::move(then)](bool) {
-        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_contentView->removeFromSuperview();
@@ -463,9 +446,9 @@ void QXWFActionViewController::actionDone(Button& button)
     bool important = m_importantButton && m_importantButton->isSelected();
     bool urgent = m_urgentButton && m_urgentButton->isSelected();
     std::string memo = memoTextView()->text();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     closeCard([weakSelf, tag, important, urgent, memo] {
-        auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto processor = self->dataProcessor();
@@ -476,7 +459,7 @@ void QXWFActionViewController::actionDone(Button& button)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
             processor->saveWFWithStatus("true", important, urgent, [weakSelf](const QXOutcome& outcome) {
-                if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                if (auto self = weakSelf.lock())
                     self->finished(outcome, "提交失败");
             });
             break;
@@ -486,7 +469,7 @@ void QXWFActionViewController::actionDone(Button& button)
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
             auto actors = self->getNextActors();
             auto done = [weakSelf](const QXOutcome& outcome) {
-                if (auto self = std::static_pointer_cast<QXWFActionViewController>(weakSelf.lock()))
+                if (auto self = weakSelf.lock())
                     self->finished(outcome, "执行失败");
             };
             std::string result = self->m_actionResult ? workflowActionCodeText(*self->m_actionResult) : std::string();
@@ -523,7 +506,7 @@ void QXWFActionViewController::finished(const QXOutcome& outcome, const std::str
         return;
     }
     QXProgressHUD::alertWithTitle(failureTitle, message.isString() ? message : Value(""));
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     DispatchQueue::main()->asyncAfter(failureCloseDelay, [weakSelf] {
         auto self = weakSelf.lock();
         if (self && self->navigationController())
@@ -536,7 +519,7 @@ void QXWFActionViewController::popActionViewController()
     Size screen = screenSize();
     Rect target((screen.width - 20) / 2, -30, 20, 20);
     auto background = m_backgroundView;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto close = [weakSelf](bool) {
         auto self = weakSelf.lock();
         auto* navigation = self ? self->navigationController() : nullptr;
@@ -561,7 +544,7 @@ void QXWFActionViewController::actionCancel()
     view()->endEditing(true);
     Size screen = screenSize();
     auto card = contentView();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(0.2, [card, screen] { card->setFrame(Rect(15, screen.height, screen.width - 30, 160)); }, [weakSelf](bool) {
         auto self = weakSelf.lock();
         if (self && self->navigationController())

@@ -2,6 +2,7 @@
 
 #include "foundation/QXHeadScrollViewDataSource.h"
 #include "foundation/QXHeadScrollViewDelegate.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ViewController.h"
@@ -186,5 +187,5 @@ private:
     std::shared_ptr<qx::TableView> m_splitTableView;
     qx::Value m_selectedSplitData;
     std::map<std::string, std::shared_ptr<qx::Label>> m_reuseHeadViewDic;
-    std::vector<uint64_t> m_observers;
+    std::vector<qx::Subscription> m_observers;
 };

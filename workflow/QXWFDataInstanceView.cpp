@@ -1,14 +1,15 @@
 #include "workflow/QXWFDataInstanceView.h"
 
-#include "foundation/QXColorMaker.h"
-#include "foundation/QXProgressHUD.h"
 #include "form/model/ListQueryCondition.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/screen/QXFormDataRender.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXProgressHUD.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -83,9 +84,9 @@ void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
     bool mainForm = object.isMainForm();
     if (mainForm || object.hasRecord()) {
         QXProgressHUD::showProgressOnParent(*this, 1);
-        std::weak_ptr<View> weakSelf = shared_from_this();
+        auto weakSelf = qx::weakFrom(this);
         formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-            auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             QXProgressHUD::hideProgress();
@@ -110,10 +111,10 @@ void QXWFDataInstanceView::showReport(QXWFDataInstanceModel& object)
         addChooseButton(false, "发起者未设置查询条件");
         return;
     }
-    std::weak_ptr<View> weakSelf = shared_from_this();
+    auto weakSelf = qx::weakFrom(this);
     reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf](const QXOutcome& outcome) {
         QXProgressHUD::hideProgress();
-        if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
+        if (auto self = weakSelf.lock())
             self->reportLoaded(outcome);
     });
 }
@@ -170,11 +171,7 @@ std::shared_ptr<Button> QXWFDataInstanceView::chooseFormButton()
         m_chooseFormButton = std::make_shared<Button>();
         m_chooseFormButton->setBackgroundColor(QXColorMaker::yellowFFFBDEWithAlpha(1));
         m_chooseFormButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
-        std::weak_ptr<View> weakSelf = shared_from_this();
-        m_chooseFormButton->addTarget(this, "chooseForm:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
-                self->chooseForm(static_cast<Button&>(sender));
-        });
+        m_chooseFormButton->addTarget(this, "chooseForm:", ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataInstanceView& self, Control& sender) { self.chooseForm(static_cast<Button&>(sender)); }));
         m_chooseFormButton->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
         // The 20-point margins go around the whole content, so the title keeps its full width
         // inside them rather than being cut by them.
@@ -201,9 +198,9 @@ void QXWFDataInstanceView::chooseForm(Button& button)
     list->setFormTplId(object->objTplId());
     list->setIsForChoose(true);
     list->setDefaultQueryKey(Value::array({ ListQueryCondition { "status", "1", "" }.dictionary() }));
-    std::weak_ptr<View> weakSelf = shared_from_this();
+    auto weakSelf = qx::weakFrom(this);
     list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
-        auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (self && row)
             self->formChosen(textOf(row->Id()));
     });
@@ -219,9 +216,9 @@ void QXWFDataInstanceView::formChosen(const std::string& recordId)
     auto form = formDataProcessor();
     form->setFormInstanceId(Value(recordId));
     formDataRender();
-    std::weak_ptr<View> weakSelf = shared_from_this();
+    auto weakSelf = qx::weakFrom(this);
     form->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->formDataRender()->viewRefresh();
@@ -318,11 +315,7 @@ std::shared_ptr<QXReportDataRender> QXWFDataInstanceView::reportDataRender()
         QXProgressHUD::showProgressOnParent(*this, 1);
         // A query the user runs from the grid's sheets (or a reload of rows the grid already holds)
         // is the object's new query: it settles the submit reminder and the next save sends it.
-        std::weak_ptr<View> weakSelf = shared_from_this();
-        m_reportDataRender->dataProcessor()->setFilterStartedBlock([weakSelf] {
-            if (auto self = std::static_pointer_cast<QXWFDataInstanceView>(weakSelf.lock()))
-                self->reportQueryStarted();
-        });
+        m_reportDataRender->dataProcessor()->setFilterStartedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self) { self.reportQueryStarted(); }));
     }
     return m_reportDataRender;
 }

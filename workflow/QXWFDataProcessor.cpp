@@ -9,6 +9,7 @@
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplModel.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ using qx::Value;
 QXWFDataProcessor::QXWFDataProcessor()
     // The pager lives and dies with this processor, so its blocks may use it directly.
     : m_listPager(std::make_shared<ListPager>(
-        ListPager::Actions { "getListWorkflowData", "wfTplId", "deleteWFInstance", false, "deleteWFInstance" },
+        ListPager::Actions { "getListWorkflowData", "wfTplId", "deleteWFInstance", false, QXWorkflowNotifications::deleteWFInstance },
         [this](const Value& rows) { return getWFListDataWithArry(rows); }))
 {
     // The template's rights come with the first page and are never rebuilt.

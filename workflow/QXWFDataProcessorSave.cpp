@@ -8,6 +8,7 @@
 #include "platform/base/UUID.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFReportQueryState.h"
+#include "workflow/QXWorkflowNotifications.h"
 #include "workflow/WFDataObjectType.h"
 
 using qx::Value;
@@ -127,13 +128,13 @@ void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImpor
         if (!self)
             return;
         auto& center = qx::NotificationCenter::defaultCenter();
-        center.post("WFDataSavedDone");
+        center.post(QXWorkflowNotifications::wfDataSavedDone);
         Value savedId = data.isDictionary() ? data.get("wFInstanceId") : Value();
         if (isSubmit) {
             // A new instance submitted at once is known by the server's id from now on.
             if (!QXCommonUtil::checkNotNull(self->m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
                 self->m_wfInstanceId = savedId;
-            center.postValue("WFDataSubmitDone", self->m_wfInstanceId);
+            center.postValue(QXWorkflowNotifications::wfDataSubmitDone, self->m_wfInstanceId);
             self->finishWrite(finished);
             return;
         }
@@ -185,7 +186,7 @@ void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& action
         auto self = weakSelf.lock();
         if (!self)
             return;
-        qx::NotificationCenter::defaultCenter().postValue("updateWorkFlow", self->m_wfInstanceId);
+        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self->m_wfInstanceId);
         self->finishWrite(finished);
     },
         finished);
@@ -214,7 +215,7 @@ void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string
         auto self = weakSelf.lock();
         if (!self)
             return;
-        qx::NotificationCenter::defaultCenter().postValue("updateWorkFlow", self->m_wfInstanceId);
+        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self->m_wfInstanceId);
         self->finishWrite(finished);
     },
         finished);

@@ -19,6 +19,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -88,9 +89,9 @@ void QXWFDataViewController::viewDidLoad()
     processor->setWfTitle(m_wfListModel ? m_wfListModel->title() : Value());
     processor->setWfInstanceId(m_wfInstanceId);
     processor->setCurrentNodeId(m_wfListModel ? m_wfListModel->currentNodeId() : Value());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     processor->loadWFDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (auto bar = customNavigationBar(*self))
@@ -106,16 +107,13 @@ void QXWFDataViewController::viewDidLoad()
     if (!m_wfInstanceId.isNoneOrNull()) {
         QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
             [weakSelf](bool focused) {
-                if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()); self && focused)
+                if (auto self = weakSelf.lock(); self && focused)
                     self->setFocused(true);
             });
     }
     if (auto back = bar->leftButton()) {
         back->setImage(ImageCatalog::named("icon_close_filter"));
-        back->addTarget(this, "backAction:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->backAction(static_cast<Button&>(sender));
-        });
+        back->addTarget(this, "backAction:", ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.backAction(static_cast<Button&>(sender)); }));
     }
 }
 
@@ -141,9 +139,9 @@ void QXWFDataViewController::createUI()
     addActionButtons();
     auto bar = customNavigationBar(*this);
     Size screen = screenSize();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     auto finish = [weakSelf, screen](bool) {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         auto strip = self->headScrollView();
@@ -206,10 +204,10 @@ std::shared_ptr<ImageView> QXWFDataViewController::urgentMark()
 
 void QXWFDataViewController::addMenuItem(const std::string& title, const std::string& image, WorkflowActionCode tag)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     bool saves = tag == WorkflowActionCode::Save || tag == WorkflowActionCode::Submit;
     m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { title, image, [weakSelf, tag, saves] {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (saves)
@@ -221,12 +219,8 @@ void QXWFDataViewController::addMenuItem(const std::string& title, const std::st
 
 void QXWFDataViewController::addActionButtons()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->moreAction(static_cast<Button&>(sender));
-        });
+        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     if (auto bar = customNavigationBar(*this))
         bar->setRightButton(m_moreButton);
 
@@ -286,22 +280,15 @@ std::shared_ptr<QXPopMenuItem> QXWFDataViewController::focusItem()
 void QXWFDataViewController::setFocused(bool focused)
 {
     auto item = focusItem();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     if (focused) {
         item->title = "取消关注";
         item->image = "icon_menu_focus2";
-        item->action = [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->removeFocus();
-        };
+        item->action = qx::weakLambda(this, [](QXWFDataViewController& self) { self.removeFocus(); });
     } else {
         if (item->title == "取消关注")
             item->title = "添加关注";
         item->image = "icon_menu_focus1";
-        item->action = [weakSelf] {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->addFocus();
-        };
+        item->action = qx::weakLambda(this, [](QXWFDataViewController& self) { self.addFocus(); });
     }
 }
 
@@ -367,9 +354,9 @@ std::shared_ptr<Button> QXWFDataViewController::approveButton()
         m_approveButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
         m_approveButton->setTitle(m_wfListModel ? textOf(m_wfListModel->approveText()) : std::string());
         m_approveButton->setImage(ImageCatalog::named("icon_wf_agree"));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 self->updateWFStatus(WorkflowActionCode::Approve);
         });
     }
@@ -388,9 +375,9 @@ std::shared_ptr<Button> QXWFDataViewController::rejectButton()
         m_rejectButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
         m_rejectButton->setTitle(m_wfListModel ? textOf(m_wfListModel->rejectText()) : std::string());
         m_rejectButton->setImage(ImageCatalog::named("icon_wf_reject"));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 self->updateWFStatus(WorkflowActionCode::Reject);
         });
     }
@@ -406,11 +393,7 @@ std::shared_ptr<Button> QXWFDataViewController::commentEntranceButton()
         m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button"));
         m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button_press"), ControlStateHighlighted);
         m_commentEntranceButton->setImageEdgeInsets(EdgeInsets { 8, 10, 8, 10 });
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_commentEntranceButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
-                self->doComment(static_cast<Button&>(sender));
-        });
+        m_commentEntranceButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.doComment(static_cast<Button&>(sender)); }));
     }
     return m_commentEntranceButton;
 }
@@ -426,9 +409,9 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
 {
     if (tag == WorkflowActionCode::Save) {
         QXProgressHUD::hudExecutingWithTitle("正在保存", true);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](const QXOutcome& outcome) {
-            auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (!outcome.success()) {
                 QXProgressHUD::alertWithTitle("保存失败", outcome.message().isString() ? outcome.message() : Value(""));
                 return;
@@ -447,11 +430,11 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
         for (auto& key : unset.keys())
             texts += "\n" + textOf(unset.get(key));
         auto alert = QXAlertView::initWithTitle("温馨提示", texts + "\n确定提交吗", "取消", "确定");
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
             if (index != 1)
                 return;
-            if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+            if (auto self = weakSelf.lock())
                 self->openWFActionViewControllerWithActionType(WorkflowActionCode::Submit);
         });
         m_haveRemind = true;
@@ -491,9 +474,9 @@ void QXWFDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 5, 5, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock()))
+        if (auto self = weakSelf.lock())
             self->guidePageTaped();
     });
     window->addSubview(m_guidePage);
@@ -518,11 +501,11 @@ void QXWFDataViewController::backAction(Button& button)
         return;
     }
     auto alert = QXAlertView::initWithTitle("温馨提示", "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？", "取消", "确定");
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    std::weak_ptr<View> weakButton = button.weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
+    auto weakButton = qx::weakFrom(&button);
     alert->setClickedButtonAtIndexBlock([weakSelf, weakButton](int64_t index) {
-        auto self = std::static_pointer_cast<QXWFDataViewController>(weakSelf.lock());
-        auto target = std::static_pointer_cast<Button>(weakButton.lock());
+        auto self = weakSelf.lock();
+        auto target = weakButton.lock();
         if (self && target && index == 1)
             self->closeScreen(*target);
     });

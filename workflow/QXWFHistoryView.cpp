@@ -6,6 +6,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -123,11 +124,11 @@ void QXWFHistoryView::viewDidAppear()
         return;
     }
     QXProgressHUD::showProgressOnParent(*this, 1);
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXWFDataProcessor> weakProcessor = processor;
     bool hasInstance = !processor->wfInstanceId().isNoneOrNull() && !(processor->wfInstanceId().isString() && processor->wfInstanceId().stringValue().empty());
     processor->getWFRunResultWithFinishedBlock([weakSelf, weakProcessor, hasInstance](const QXOutcome& outcome) {
-        auto self = std::static_pointer_cast<QXWFHistoryView>(weakSelf.lock());
+        auto self = weakSelf.lock();
         auto processor = weakProcessor.lock();
         if (!self)
             return;

@@ -1,11 +1,12 @@
 #include "workflow/QXWFListHighQueryViewController.h"
 
+#include "form/model/QXFormFieldCellModel.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "form/model/QXFormFieldCellModel.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -122,12 +123,8 @@ void QXWFListHighQueryViewController::createUI()
     auto bar = ownBarWithTable(*this);
     if (auto table = tableView(*this))
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_search"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, [weakSelf](Control& sender) {
-            if (auto self = std::static_pointer_cast<QXWFListHighQueryViewController>(weakSelf.lock()))
-                self->searchWFList(sender);
-        });
+        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFListHighQueryViewController& self, Control& sender) { self.searchWFList(sender); }));
     bar->setRightButton(search);
 }
 

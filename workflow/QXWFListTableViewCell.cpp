@@ -6,6 +6,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -74,12 +75,7 @@ std::shared_ptr<QXImageView> QXWFListTableViewCell::portraitImageView()
         m_portraitImageView->setBackgroundColor(Color::clearColor());
         m_portraitImageView->setClipsToBounds(true);
         m_portraitImageView->setCornerRadius(20);
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_portraitImageView->addTargetActionForTouchUpInside(std::weak_ptr<void>(weak_from_this()),
-            [weakSelf](const std::shared_ptr<void>&, QXImageView&) {
-                if (auto self = std::static_pointer_cast<QXWFListTableViewCell>(weakSelf.lock()))
-                    self->showUserInfo();
-            });
+        m_portraitImageView->addActionForTouchUpInside(qx::weakLambda(this, [](QXWFListTableViewCell& self, QXImageView&) { self.showUserInfo(); }));
     }
     return m_portraitImageView;
 }
@@ -180,9 +176,9 @@ void QXWFListTableViewCell::refreshWithWFListCellModel(const std::shared_ptr<QXW
         portrait->setImage(item->creatorPortraitImage());
     else {
         portrait->setImage(ImageCatalog::named("icon_image_default"));
-        std::weak_ptr<View> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         item->getCreatorPortraitImageWithWidth(40, [weakSelf] {
-            auto self = std::static_pointer_cast<QXWFListTableViewCell>(weakSelf.lock());
+            auto self = weakSelf.lock();
             // The row shows again whatever item it holds now, which a reused row has changed.
             if (self && self->listModel() && !self->listModel()->creatorPortraitImage().isNull())
                 self->refreshWithWFListCellModel(self->listModel());

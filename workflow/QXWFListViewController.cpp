@@ -17,6 +17,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -31,6 +32,7 @@
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFListHighQueryViewController.h"
 #include "workflow/QXWFListTableViewCell.h"
+#include "workflow/QXWorkflowNotifications.h"
 #include "workflow/WorkflowStatus.h"
 
 using namespace qx;
@@ -51,10 +53,6 @@ QXWFListViewController::QXWFListViewController()
 
 QXWFListViewController::~QXWFListViewController()
 {
-    if (m_commentObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_commentObserver);
-    if (m_textObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_textObserver);
 }
 
 std::shared_ptr<QXWFDataProcessor> QXWFListViewController::dataProcessor()
@@ -81,9 +79,9 @@ void QXWFListViewController::viewDidLoad()
             back->setImage(ImageCatalog::named("icon_close_filter"));
     }
     bar->showProgress();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = lock<QXWFListViewController>(weakSelf);
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->m_haveLoadData = true;
@@ -93,13 +91,10 @@ void QXWFListViewController::viewDidLoad()
     });
     QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
         [weakSelf](bool focused) {
-            if (auto self = lock<QXWFListViewController>(weakSelf); self && focused)
+            if (auto self = weakSelf.lock(); self && focused)
                 self->setFocused(true);
         });
-    m_commentObserver = NotificationCenter::defaultCenter().addObserver("haveReadCommentMessage", [weakSelf](const Notification&) {
-        if (auto self = lock<QXWFListViewController>(weakSelf))
-            self->reloadWFListData();
-    });
+    m_commentObserver = NotificationCenter::defaultCenter().subscribe(QXWorkflowNotifications::haveReadCommentMessage, qx::weakLambda(this, [](QXWFListViewController& self, const Notification&) { self.reloadWFListData(); }));
 }
 
 void QXWFListViewController::viewDidAppear(bool animated)
@@ -115,33 +110,23 @@ void QXWFListViewController::createUI()
     if (m_uiCreated)
         return;
     m_uiCreated = true;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto rights = dataProcessor()->roleActionModel();
     bool canCreate = rights && rights->C().boolValue();
     bool canDelete = rights && (rights->D().boolValue() || rights->C().boolValue());
 
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, [weakSelf](Control& sender) {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->moreAction(static_cast<Button&>(sender));
-        });
+        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     std::vector<std::shared_ptr<View>> buttons { m_moreButton };
     if (canCreate) {
         buttons.push_back(QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt,
-            std::nullopt, EdgeInsets {}, this, [weakSelf](Control& sender) {
-                if (auto self = lock<QXWFListViewController>(weakSelf))
-                    self->createNewWF(static_cast<Button&>(sender));
-            }));
+            std::nullopt, EdgeInsets {}, this, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.createNewWF(static_cast<Button&>(sender)); })));
     }
     if (auto bar = customNavigationBar(*this))
         bar->setRightButtons(buttons);
 
     m_menuItems.clear();
     if (canDelete) {
-        m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "批量删除", "icon_menu_delete", [weakSelf] {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->editCurrentWF();
-        } }));
+        m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { "批量删除", "icon_menu_delete", qx::weakLambda(this, [](QXWFListViewController& self) { self.editCurrentWF(); }) }));
     }
     m_menuItems.push_back(focusItem());
 
@@ -172,22 +157,15 @@ std::shared_ptr<QXPopMenuItem> QXWFListViewController::focusItem()
 void QXWFListViewController::setFocused(bool focused)
 {
     auto item = focusItem();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     if (focused) {
         item->title = "取消关注";
         item->image = "icon_menu_focus2";
-        item->action = [weakSelf] {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->removeFocus();
-        };
+        item->action = qx::weakLambda(this, [](QXWFListViewController& self) { self.removeFocus(); });
     } else {
         // The first title is the localized one; after an unfollow the entry reads "添加关注".
         item->title = item->title.empty() ? QXCommonUtil::getLocalizedStringWithKey("addFocus") : "添加关注";
         item->image = "icon_menu_focus1";
-        item->action = [weakSelf] {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->addFocus();
-        };
+        item->action = qx::weakLambda(this, [](QXWFListViewController& self) { self.addFocus(); });
     }
 }
 
@@ -260,11 +238,7 @@ std::shared_ptr<Button> QXWFListViewController::searchButton()
         m_searchButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
         m_searchButton->setTitleColor(QXColorMaker::grayA3A3A3WithAlpha(1), ControlStateHighlighted);
         setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonHighQuery);
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_searchButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->searchButtonClicked(static_cast<Button&>(sender));
-        });
+        m_searchButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.searchButtonClicked(static_cast<Button&>(sender)); }));
     }
     return m_searchButton;
 }
@@ -282,15 +256,11 @@ std::shared_ptr<View> QXWFListViewController::deleteContentView()
         m_deleteContentView = std::make_shared<View>(Rect(0, 20, width, 0));
         m_deleteContentView->setClipsToBounds(true);
         m_deleteContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
         auto cancel = std::make_shared<Button>(Rect(0, 0, width / 2, 44));
         cancel->setTitle("取消");
         cancel->titleLabel()->setFont(Font::systemFontOfSize(16));
         cancel->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
-        cancel->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->onCancelButtonClicked();
-        });
+        cancel->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFListViewController& self, Control&) { self.onCancelButtonClicked(); }));
         m_deleteContentView->addSubview(cancel);
         m_deleteContentView->addSubview(deleteButton());
         auto top = std::make_shared<View>(Rect(0, 0, width, 0.5));
@@ -311,11 +281,7 @@ std::shared_ptr<Button> QXWFListViewController::deleteButton()
         m_deleteButton->setTitle("删除");
         m_deleteButton->titleLabel()->setFont(Font::systemFontOfSize(16));
         m_deleteButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_deleteButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->onDeleteButtonClicked();
-        });
+        m_deleteButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFListViewController& self, Control&) { self.onDeleteButtonClicked(); }));
     }
     return m_deleteButton;
 }
@@ -325,18 +291,14 @@ void QXWFListViewController::addRefeshHeader()
     auto table = tableView(*this);
     if (!table)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-        if (auto self = lock<QXWFListViewController>(weakSelf))
-            self->reloadWFListData();
-    });
+    QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXWFListViewController& self) { self.reloadWFListData(); }));
 }
 
 void QXWFListViewController::reloadWFListData()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = lock<QXWFListViewController>(weakSelf);
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (auto table = tableView(*self)) {
@@ -357,13 +319,13 @@ void QXWFListViewController::isNeedFooter()
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
-        auto self = lock<QXWFListViewController>(weakSelf);
+        auto self = weakSelf.lock();
         if (!self)
             return;
         self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-            auto again = lock<QXWFListViewController>(weakSelf);
+            auto again = weakSelf.lock();
             if (!again)
                 return;
             if (auto table = tableView(*again)) {
@@ -445,11 +407,11 @@ void QXWFListViewController::onDeleteButtonClicked()
         return;
     auto alert = QXAlertView::initWithTitle("删除工作流",
         "确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个工作流吗？删除之后不可恢复哦！", "取消", "确定");
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         if (index != 1)
             return;
-        if (auto self = lock<QXWFListViewController>(weakSelf))
+        if (auto self = weakSelf.lock())
             self->deleteSelectedItems();
     });
     alert->show();
@@ -465,9 +427,9 @@ void QXWFListViewController::deleteSelectedItems()
         ids += item->Id().isString() ? item->Id().stringValue() : item->Id().description();
     }
     auto chosen = m_selectedListModelArray;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](const QXOutcome& outcome) {
-        auto self = lock<QXWFListViewController>(weakSelf);
+        auto self = weakSelf.lock();
         if (!self)
             return;
         if (!outcome.success()) {
@@ -491,21 +453,14 @@ bool QXWFListViewController::textFieldShouldBeginEditing(TextField&)
 {
     beginSearch();
     if (!m_textObserver) {
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_textObserver = NotificationCenter::defaultCenter().addObserver(TextField::textDidChangeNotification, [weakSelf](const Notification&) {
-            if (auto self = lock<QXWFListViewController>(weakSelf))
-                self->searchBarDidChange();
-        });
+        m_textObserver = NotificationCenter::defaultCenter().subscribe(TextField::textDidChangeNotification, qx::weakLambda(this, [](QXWFListViewController& self, const Notification&) { self.searchBarDidChange(); }));
     }
     return true;
 }
 
 bool QXWFListViewController::textFieldShouldEndEditing(TextField&)
 {
-    if (m_textObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_textObserver);
-        m_textObserver = 0;
-    }
+    m_textObserver.cancel();
     return true;
 }
 
@@ -522,12 +477,8 @@ void QXWFListViewController::beginSearch()
     auto overlay = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, view()->bounds());
     m_searchOverlay = overlay;
     view()->addSubview(overlay);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     m_tap = std::make_shared<TapGestureRecognizer>();
-    m_tap->addTarget(this, [weakSelf](GestureRecognizer&) {
-        if (auto self = lock<QXWFListViewController>(weakSelf))
-            self->endSearch();
-    });
+    m_tap->addTarget(this, qx::weakLambda(this, [](QXWFListViewController& self, GestureRecognizer&) { self.endSearch(); }));
     overlay->addGestureRecognizer(m_tap);
 
     auto strip = searchContentView();
@@ -550,10 +501,10 @@ void QXWFListViewController::endSearch()
         bar->setHidden(false, true);
     auto strip = searchContentView();
     double width = screenWidth();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     View::animate(animationDuration, [strip, width] { strip->setFrame(Rect(0, 64, width, 44)); },
         [weakSelf, width](bool) {
-            auto self = lock<QXWFListViewController>(weakSelf);
+            auto self = weakSelf.lock();
             if (!self)
                 return;
             if (self->m_tap) {
@@ -602,9 +553,9 @@ void QXWFListViewController::commonQuery()
     if (text.empty())
         return;
     Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](const QXOutcome& outcome) {
-        auto self = lock<QXWFListViewController>(weakSelf);
+        auto self = weakSelf.lock();
         if (!self || !outcome.success())
             return;
         self->whenSearchDone();

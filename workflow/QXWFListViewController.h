@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
@@ -106,11 +107,6 @@ public:
     bool textFieldShouldReturn(qx::TextField&) override;
 
 private:
-    template<typename Screen>
-    static std::shared_ptr<Screen> lock(const std::weak_ptr<qx::ViewController>& weak)
-    {
-        return std::static_pointer_cast<Screen>(weak.lock());
-    }
     void setFocused(bool focused);
     void setSearchButton(const std::string& title, SearchButtonState);
     void updateDeleteButtonTitle();
@@ -137,6 +133,6 @@ private:
     std::shared_ptr<qx::Button> m_moreButton;
     std::shared_ptr<qx::TapGestureRecognizer> m_tap;
     std::shared_ptr<qx::View> m_searchOverlay;
-    uint64_t m_commentObserver { 0 };
-    uint64_t m_textObserver { 0 };
+    qx::Subscription m_commentObserver;
+    qx::Subscription m_textObserver;
 };

@@ -12,9 +12,11 @@
 #include "net/QXSubMenuTableViewCell.h"
 #include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "workflow/QXWFListViewController.h"
+#include "workflow/QXWorkflowNotifications.h"
 
 using namespace qx;
 
@@ -22,8 +24,6 @@ QXWFTplListViewController::QXWFTplListViewController() = default;
 
 QXWFTplListViewController::~QXWFTplListViewController()
 {
-    if (m_commentObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_commentObserver);
 }
 
 void QXWFTplListViewController::viewDidLoad()
@@ -38,11 +38,7 @@ void QXWFTplListViewController::viewDidLoad()
     bar->showProgress();
     getWFTplListData();
     addRefeshHeader();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_commentObserver = NotificationCenter::defaultCenter().addObserver("haveReadCommentMessage", [weakSelf](const Notification&) {
-        if (auto self = std::static_pointer_cast<QXWFTplListViewController>(weakSelf.lock()))
-            self->getWFTplListData();
-    });
+    m_commentObserver = NotificationCenter::defaultCenter().subscribe(QXWorkflowNotifications::haveReadCommentMessage, qx::weakLambda(this, [](QXWFTplListViewController& self, const Notification&) { self.getWFTplListData(); }));
 }
 
 void QXWFTplListViewController::addRefeshHeader()
@@ -50,11 +46,7 @@ void QXWFTplListViewController::addRefeshHeader()
     auto table = tableView(*this);
     if (!table)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXWFTplListViewController>(weakSelf.lock()))
-            self->getWFTplListData();
-    });
+    QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXWFTplListViewController& self) { self.getWFTplListData(); }));
 }
 
 void QXWFTplListViewController::endLoading()
@@ -67,8 +59,8 @@ void QXWFTplListViewController::endLoading()
 
 void QXWFTplListViewController::getWFTplListData()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto lockSelf = [weakSelf] { return std::static_pointer_cast<QXWFTplListViewController>(weakSelf.lock()); };
+    auto weakSelf = qx::weakFrom(this);
+    auto lockSelf = [weakSelf] { return weakSelf.lock(); };
     std::string isStart = m_isStart.isString() ? m_isStart.stringValue() : std::string("false");
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -45,5 +46,5 @@ private:
     qx::Value m_isStart;
     bool m_loadDone { false };
     std::vector<std::shared_ptr<QXMenuCellModel>> m_rows;
-    uint64_t m_commentObserver { 0 };
+    qx::Subscription m_commentObserver;
 };

@@ -4,6 +4,7 @@
 
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
@@ -79,22 +80,14 @@ std::string normaliseFormula(const std::string& text)
 
 } // namespace
 
-QXFieldRules::~QXFieldRules()
-{
-    for (auto& [name, token] : observers)
-        qx::NotificationCenter::defaultCenter().removeObserver(token);
-}
-
 void QXFieldRules::observe(const std::string& name, qx::NotificationCenter::Handler handler)
 {
-    observers.emplace(name, qx::NotificationCenter::defaultCenter().addObserver(name, std::move(handler)));
+    observers.emplace(name, qx::NotificationCenter::defaultCenter().subscribe(name, std::move(handler)));
 }
 
 void QXFieldRules::stopObserving(const std::string& name)
 {
     auto [first, last] = observers.equal_range(name);
-    for (auto it = first; it != last; ++it)
-        qx::NotificationCenter::defaultCenter().removeObserver(it->second);
     observers.erase(first, last);
 }
 
@@ -132,7 +125,7 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
     std::string id = m_field.m_Id.stringValue();
     int appearanceMode = appearanceModeOf(m_field.m_passiveAppearanceMode);
     if (appearanceMode >= 1 && appearanceMode <= 3)
-        observe(m_field, "PassiveAppearance" + m_field.m_passiveAppearanceController.stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
+        observe(m_field, QXFormNotifications::passiveAppearance + m_field.m_passiveAppearanceController.stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
 
     auto sourceType = m_field.dataSourceKind();
     bool hasControllers = sourceType == QXDataSourceType::FilteredList || sourceType == QXDataSourceType::EntityFields
@@ -141,12 +134,12 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
         m_field.m_dataSourceControllersArray = Value::array();
         for (auto& controller : split(m_field.m_passiveDataSourceController.stringValue(), ';')) {
             m_field.m_dataSourceControllersArray.append(controller);
-            observe(m_field, "PassiveDataSource" + controller + id, &QXFieldRuleEngine::onReceivePassiveDataSourceNotification);
+            observe(m_field, QXFormNotifications::passiveDataSource + controller + id, &QXFieldRuleEngine::onReceivePassiveDataSourceNotification);
         }
     }
 
     if (m_field.m_isProductNumberField)
-        observe(m_field, "ProductPropertyChange" + m_field.m_productFormId.stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
+        observe(m_field, QXFormNotifications::productPropertyChange + m_field.m_productFormId.stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
 
     if (m_field.m_passiveValueType.isNull())
         return;
@@ -156,7 +149,7 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
         if (QXCommonUtil::checkNotNull(m_field.m_passiveValueController)) {
             for (auto& controller : split(m_field.m_passiveValueController.stringValue(), ';')) {
                 r.formulationAutoFillFromValueControllersArray.append(controller);
-                observe(m_field, "PassiveAutoFill" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
+                observe(m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
             }
         }
     } else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula) {
@@ -340,12 +333,12 @@ void QXFieldRuleEngine::bindControlNameHash()
                 continue;
             r.formulationAutoFillFromSummaryControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            observe(m_field, "PassiveAutoFillSummary" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
+            observe(m_field, QXFormNotifications::passiveAutoFillSummary + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
             if (m_field.m_lineNumber == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
-                observe(m_field, "PassiveAutoFill" + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
+                observe(m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         }
         if (valueType == QXPassiveValueType::ServerFormula)
             r.complexFormulationControllers.append(controller);
@@ -406,11 +399,11 @@ void QXFieldRuleEngine::bindSameLineFields()
     auto& r = rules();
     std::string id = m_field.m_Id.stringValue();
     for (auto& controller : m_field.m_dataSourceControllersArray.items())
-        r.stopObserving("PassiveDataSource" + controller.stringValue() + id);
+        r.stopObserving(QXFormNotifications::passiveDataSource + controller.stringValue() + id);
     if (m_field.m_isProductNumberField)
-        r.stopObserving("ProductPropertyChange" + m_field.m_productFormId.stringValue());
+        r.stopObserving(QXFormNotifications::productPropertyChange + m_field.m_productFormId.stringValue());
     for (auto& controller : r.complexFormulationControllers.items())
-        r.stopObserving("PassiveAutoFill" + controller.stringValue() + id);
+        r.stopObserving(QXFormNotifications::passiveAutoFill + controller.stringValue() + id);
 }
 
 void QXFieldRuleEngine::bindFormTable()
@@ -520,31 +513,31 @@ void QXFieldRuleEngine::sendPassiveMessage()
 
     if (r.isPassiveAppearanceControllerField) {
         for (auto& entry : r.appearanceFields.items()) {
-            auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, "PassiveAppearance", false);
+            auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, QXFormNotifications::passiveAppearance, false);
             message->setChainDepth(depth);
-            postMessage("PassiveAppearance" + id + entry.get("Id").stringValue(), message);
+            postMessage(QXFormNotifications::passiveAppearance + id + entry.get("Id").stringValue(), message);
         }
     }
 
     if (r.isPassiveDataSourceControllerField) {
         if (m_field.m_isReceiver) {
-            if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != "PassiveAutoFill")
-                passOn("PassiveDataSource", m_dataSourceFields);
+            if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != QXFormNotifications::passiveAutoFill)
+                passOn(QXFormNotifications::passiveDataSource, m_dataSourceFields);
         } else {
             for (auto& entry : m_dataSourceFields.items())
-                postMessage("PassiveDataSource" + id + entry.get("Id").stringValue(), newMessage("PassiveDataSource"));
+                postMessage(QXFormNotifications::passiveDataSource + id + entry.get("Id").stringValue(), newMessage(QXFormNotifications::passiveDataSource));
         }
     }
 
     if (!m_field.m_isProductNumberField) {
         if (r.isPassiveAutoFillControllerField) {
             if (m_field.m_isReceiver) {
-                passOn("PassiveAutoFill", r.autoFillFields);
+                passOn(QXFormNotifications::passiveAutoFill, r.autoFillFields);
             } else {
                 for (auto& entry : r.autoFillFields.items()) {
                     std::string target = entry.get("Id").stringValue();
                     if (reaches(target))
-                        postMessage("PassiveAutoFill" + id + target, newMessage("PassiveAutoFill"));
+                        postMessage(QXFormNotifications::passiveAutoFill + id + target, newMessage(QXFormNotifications::passiveAutoFill));
                 }
             }
         }
@@ -552,9 +545,9 @@ void QXFieldRuleEngine::sendPassiveMessage()
         requestProductProperties();
     } else if (!m_field.m_isReceiver) {
         for (auto& entry : r.autoFillFields.items()) {
-            auto message = newMessage("PassiveAutoFill");
+            auto message = newMessage(QXFormNotifications::passiveAutoFill);
             message->setAddition(m_field.shared_from_this(), Value());
-            postMessage("PassiveAutoFill" + id + entry.get("Id").stringValue(), message);
+            postMessage(QXFormNotifications::passiveAutoFill + id + entry.get("Id").stringValue(), message);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "form/expression/FormulaEngine.h"
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
@@ -40,7 +41,7 @@ bool evaluateCondition(const std::string& condition)
 
 void postHideFieldGroup(const Value& groupName, bool hidden)
 {
-    qx::NotificationCenter::defaultCenter().postValue("HideFieldGroup", Value::dictionary({ { "groupName", groupName }, { "isHidde", hidden } }));
+    qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::hideFieldGroup, Value::dictionary({ { "groupName", groupName }, { "isHidde", hidden } }));
 }
 
 } // namespace

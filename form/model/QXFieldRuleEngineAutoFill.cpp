@@ -4,6 +4,7 @@
 
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
@@ -321,8 +322,8 @@ void QXFieldRuleEngine::requestServerFormulation()
             auto list = map ? map->find(self->m_listFieldId.stringValue()) : QXFormFieldMap::iterator();
             auto notice = QXPassiveMessageModel::create();
             notice->setLastSenderlineNumber(self->m_lineNumber);
-            notice->setMessageName(Value("saveSubFormDone"));
-            qx::NotificationCenter::defaultCenter().postValue("saveSubFormDone" + self->m_listFieldId.stringValue(), notice->dictionary());
+            notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
+            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + self->m_listFieldId.stringValue(), notice->dictionary());
             if (map && list != map->end()) {
                 auto sameLine = self->sameLineFieldsDic();
                 std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
@@ -358,7 +359,7 @@ void QXFieldRuleEngine::requestProductProperties()
             std::string target = entry.get("Id").stringValue();
             std::shared_ptr<QXPassiveMessageModel> message;
             if (!self->m_isReceiver || !self->ruleEngine().m_passiveMessageModel) {
-                message = QXPassiveMessageModel::createWithSender(id, self->m_lineNumber, "PassiveAutoFill");
+                message = QXPassiveMessageModel::createWithSender(id, self->m_lineNumber, QXFormNotifications::passiveAutoFill);
             } else {
                 auto field = self->findControllerField(target);
                 auto received = self->ruleEngine().m_passiveMessageModel;
@@ -370,7 +371,7 @@ void QXFieldRuleEngine::requestProductProperties()
                 message->setLastSenderlineNumber(self->m_lineNumber);
             }
             message->setAddition(self, properties);
-            qx::NotificationCenter::defaultCenter().post("PassiveAutoFill" + id + target, message);
+            qx::NotificationCenter::defaultCenter().post(QXFormNotifications::passiveAutoFill + id + target, message);
         }
     });
 }
@@ -401,9 +402,9 @@ void QXFieldRuleEngine::sendProductProperty()
         setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_field.m_value);
     if (rules().isPassiveDataSourceControllerField)
         return;
-    if (m_field.m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == "PassiveAutoFill")
+    if (m_field.m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == QXFormNotifications::passiveAutoFill)
         return;
-    auto message = QXPassiveMessageModel::createWithSender(m_field.m_Id.stringValue(), m_field.m_lineNumber, "ProductPropertyChange", !m_field.m_isReceiver);
+    auto message = QXPassiveMessageModel::createWithSender(m_field.m_Id.stringValue(), m_field.m_lineNumber, QXFormNotifications::productPropertyChange, !m_field.m_isReceiver);
     message->setLastSenderId(Value(propertyId));
     if (!productNumberFieldModel()) {
         std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
@@ -412,7 +413,7 @@ void QXFieldRuleEngine::sendProductProperty()
                 self->ruleEngine().rules().productNumberFieldModel = numberField;
         });
     }
-    qx::NotificationCenter::defaultCenter().post("ProductPropertyChange" + m_field.m_productFormId.stringValue(), message);
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::productPropertyChange + m_field.m_productFormId.stringValue(), message);
 }
 
 void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)

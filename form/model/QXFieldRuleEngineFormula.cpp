@@ -7,6 +7,7 @@
 #include "form/expression/FormulaPlan.h"
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
@@ -647,8 +648,8 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
                 if (!isColumnModel) {
                     auto notice = QXPassiveMessageModel::create();
                     notice->setLastSenderlineNumber(self->lineNumber());
-                    notice->setMessageName(Value("saveSubFormDone"));
-                    qx::NotificationCenter::defaultCenter().postValue("saveSubFormDone" + list->Id().stringValue(), notice->dictionary());
+                    notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
+                    qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + list->Id().stringValue(), notice->dictionary());
                     auto sameLine = self->sameLineFieldsDic();
                     std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
                     for (auto& line : list->subFormLinesInPlace()) {

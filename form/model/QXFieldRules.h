@@ -26,8 +26,6 @@ struct QXFieldRules {
     QXFieldRules() = default;
     QXFieldRules(const QXFieldRules&) = delete;
     QXFieldRules& operator=(const QXFieldRules&) = delete;
-    // Removes the observers this field registered.
-    ~QXFieldRules();
 
     // Dependants, as entries {"Id": field id}, and whether the field drives any.
     qx::Value appearanceFields { qx::Value::array() };
@@ -72,8 +70,8 @@ struct QXFieldRules {
     // The depth a message this field starts carries (see QXPassiveMessageModel::chainDepth).
     int sendDepth { 0 };
 
-    // Observers by notification name, so that some can be given up later.
-    std::multimap<std::string, uint64_t> observers;
+    // Observers by notification name, so that some can be given up later; they end with the rules.
+    std::multimap<std::string, qx::Subscription> observers;
     void observe(const std::string& name, qx::NotificationCenter::Handler);
     void stopObserving(const std::string& name);
 };

@@ -1,6 +1,7 @@
 #include "form/model/QXFormDataGroupModel.h"
 
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "platform/base/NotificationCenter.h"
 
 using qx::Value;
@@ -8,13 +9,12 @@ using qx::Value;
 QXFormDataGroupModel::QXFormDataGroupModel()
 {
     // The observer is removed in the destructor before the group goes, so the raw pointer is safe.
-    m_observer = qx::NotificationCenter::defaultCenter().addObserver("HideFieldGroup",
+    m_observer = qx::NotificationCenter::defaultCenter().subscribe(QXFormNotifications::hideFieldGroup,
         [this](const qx::Notification& notification) { onGroupHideChange(notification.value); });
 }
 
 QXFormDataGroupModel::~QXFormDataGroupModel()
 {
-    qx::NotificationCenter::defaultCenter().removeObserver(m_observer);
     for (auto& field : m_fieldsArray)
         field->unlinkFromForm();
     m_fieldsArray.clear();
@@ -28,7 +28,7 @@ void QXFormDataGroupModel::onGroupHideChange(const Value& object)
     if (hide == m_isHidde)
         return;
     m_isHidde = hide;
-    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }
 
 const QXModelFieldTable& QXFormDataGroupModel::fieldTable() const

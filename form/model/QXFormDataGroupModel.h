@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/QXBaseModel.h"
+#include "platform/base/Subscription.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,5 +36,5 @@ private:
     std::vector<std::shared_ptr<QXFormFieldCellModel>> m_fieldsArray;
     bool m_isfold { false };
     bool m_isHidde { false };
-    uint64_t m_observer { 0 };
+    qx::Subscription m_observer;
 };

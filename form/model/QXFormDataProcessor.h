@@ -4,6 +4,7 @@
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXListPager.h"
 #include "form/model/QXSubFormRecord.h"
+#include "platform/base/Signal.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -72,8 +73,11 @@ public:
     // load). The first load fills its models before they are published, on the global queue; a later
     // fill builds the lines of its list cells there, and the hook runs around that work.
     void fillValueToFieldsWithData(const qx::Value& data, bool isMarkModify, const qx::Value& status, FinishedBlock);
-    // Resets every field and applies the defaults; runs through the hook point of that name.
+    // Resets every field and applies the defaults, then tells the listeners of defaultAutoFillDone.
     void checkDefautAutoFill();
+    // Heard after the defaults of a newly loaded form are in place: a report that creates a form from
+    // picked rows fills the new form's list field then.
+    [[nodiscard]] qx::Subscription observeDefaultAutoFill(std::function<void()> listener) { return m_defaultAutoFillDone.subscribe(std::move(listener)); }
     void checkApperance();
     qx::Value formTitle() const;
 
@@ -188,4 +192,5 @@ private:
     std::shared_ptr<QXFormBuild> m_pendingBuild;
     // The latest fill of the shown form while its lines are built; an earlier one is dropped.
     std::shared_ptr<LaterFill> m_laterFill;
+    qx::Signal<> m_defaultAutoFillDone;
 };

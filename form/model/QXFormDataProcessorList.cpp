@@ -1,5 +1,6 @@
 #include "form/model/QXFormDataProcessor.h"
 
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXListPager.h"
 #include "net/QXRoleActionModel.h"
 
@@ -9,7 +10,7 @@ std::shared_ptr<QXFormDataProcessor::ListPager> QXFormDataProcessor::makeListPag
 {
     // The pager lives and dies with this processor, so its blocks may use it directly.
     auto pager = std::make_shared<ListPager>(
-        ListPager::Actions { "getListFormData", "formTplId", "deleteFormDatas", true, "deleteFormInstance" },
+        ListPager::Actions { "getListFormData", "formTplId", "deleteFormDatas", true, QXFormNotifications::deleteFormInstance },
         [this](const Value& data) { return getFormListDataWithArry(data); });
     // Every first page brings the template's rights afresh.
     pager->setFirstPageBlock([this](const QXNetDataModel& envelope) {

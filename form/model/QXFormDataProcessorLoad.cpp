@@ -1,18 +1,18 @@
 #include "form/model/QXFormDataProcessor.h"
 
-#include "net/QXDataService.h"
 #include "form/model/QXFormBuild.h"
 #include "form/model/QXFormDataCellModel.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "foundation/QXCommonUtil.h"
+#include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
-#include "platform/runtime/HookRegistry.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/HookRegistry.h"
 
 using qx::Value;
 
@@ -288,9 +288,8 @@ void QXFormDataProcessor::askForAttachmentLists(const std::vector<std::shared_pt
 
 void QXFormDataProcessor::checkDefautAutoFill()
 {
-    // A hook point: a report that creates a form from picked rows fills the new form's list field
-    // after its defaults are in place.
-    qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "checkDefautAutoFill", this, [this] { applyDefaultAutoFill(); });
+    applyDefaultAutoFill();
+    m_defaultAutoFillDone.emit();
 }
 
 void QXFormDataProcessor::applyDefaultAutoFill()

@@ -2,6 +2,7 @@
 
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXInternetConnecter.h"
@@ -75,9 +76,9 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
             if (!self)
                 return;
             auto& center = qx::NotificationCenter::defaultCenter();
-            center.post("formDataSaveDone");
+            center.post(QXFormNotifications::formDataSaveDone);
             if (status.stringValue() == "true") {
-                center.post("formDataSubmitDone");
+                center.post(QXFormNotifications::formDataSubmitDone);
                 if (!self->m_objRoleActionModel)
                     self->m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
                 self->m_objRoleActionModel->setIsValid(true);
@@ -149,7 +150,7 @@ void QXFormDataProcessor::deleteReportTempFolderItems()
                 // a new pick has replaced them meanwhile.
                 if (pick.get("dataIds") == ids)
                     pick.remove("dataIds");
-                qx::NotificationCenter::defaultCenter().post("reportTempFolderCleared");
+                qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reportTempFolderCleared);
             },
             nullptr, nullptr);
     }

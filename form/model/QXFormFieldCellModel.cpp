@@ -2,6 +2,7 @@
 
 #include "form/model/QXFieldRuleSupport.h"
 
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXProductDetailModel.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "form/model/QXSubFormLineBuilder.h"
@@ -131,7 +132,7 @@ double QXFormFieldCellModel::textHeight(const Value& text, double width)
 
 void QXFormFieldCellModel::postReloadTableView()
 {
-    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }
 
 void QXFormFieldCellModel::setValue(const Value& newValue)

@@ -1,10 +1,11 @@
 #include "form/model/QXSubFormCellModel.h"
 
-#include "net/QXDataService.h"
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "foundation/QXCommonUtil.h"
+#include "net/QXDataService.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 
@@ -119,8 +120,8 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
     }
     refreshDataDic();
 
-    m_saveDoneObserver = qx::NotificationCenter::defaultCenter().addObserver(
-        "saveSubFormDone" + father->Id().stringValue(), [weakSelf](const qx::Notification& notification) {
+    m_saveDoneObserver = qx::NotificationCenter::defaultCenter().subscribe(
+        QXFormNotifications::saveSubFormDone + father->Id().stringValue(), [weakSelf](const qx::Notification& notification) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -165,10 +166,7 @@ void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellMode
 
 void QXSubFormCellModel::stopObservingSaveDone()
 {
-    if (m_saveDoneObserver) {
-        qx::NotificationCenter::defaultCenter().removeObserver(m_saveDoneObserver);
-        m_saveDoneObserver = 0;
-    }
+    m_saveDoneObserver.cancel();
 }
 
 void QXSubFormCellModel::fillFieldsData()

@@ -2,6 +2,7 @@
 
 #include "form/model/QXFormFieldMap.h"
 #include "foundation/QXBaseModel.h"
+#include "platform/base/Subscription.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,7 +104,7 @@ private:
     int64_t m_orderIndex { 0 };
     qx::Value m_firstImage;
     qx::Value m_allImages { qx::Value::array() };
-    uint64_t m_saveDoneObserver { 0 };
+    qx::Subscription m_saveDoneObserver;
     // Replaced, never changed in place, as the field models keep theirs.
     std::shared_ptr<const std::vector<std::pair<uint64_t, IsModifyObserver>>> m_isModifyObservers;
     uint64_t m_nextObserverToken { 1 };

@@ -1,6 +1,7 @@
 #include "form/model/QXSummaryModel.h"
 
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/NotificationCenter.h"
@@ -172,9 +173,9 @@ void QXSummaryModel::setCountResult(const Value& result, bool usePassiveRule, co
             sent->setLastSenderId(Value(id));
             sent->setLastSenderlineNumber(0);
         } else {
-            sent = QXPassiveMessageModel::createWithSender(id, 0, "PassiveAutoFillSummary");
+            sent = QXPassiveMessageModel::createWithSender(id, 0, QXFormNotifications::passiveAutoFillSummary);
         }
-        qx::NotificationCenter::defaultCenter().post("PassiveAutoFillSummary" + id + target, sent);
+        qx::NotificationCenter::defaultCenter().post(QXFormNotifications::passiveAutoFillSummary + id + target, sent);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -78,8 +79,6 @@ QXFormListViewController::QXFormListViewController()
 
 QXFormListViewController::~QXFormListViewController()
 {
-    if (m_textObserver)
-        NotificationCenter::defaultCenter().removeObserver(m_textObserver);
 }
 
 std::shared_ptr<QXFormDataProcessor> QXFormListViewController::dataProcessor()
@@ -151,7 +150,7 @@ void QXFormListViewController::viewDidLoad()
     }
 
     bar->showProgress();
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->loadFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         // A failed first load leaves the screen as it is, its progress bar running: the user leaves
@@ -163,10 +162,7 @@ void QXFormListViewController::viewDidLoad()
         self->createUI();
     });
 
-    m_focusItem = { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", [weakSelf] {
-                       if (auto self = weakSelf.lock())
-                           self->addFocus();
-                   } };
+    m_focusItem = { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", qx::weakLambda(this, [](QXFormListViewController& self) { self.addFocus(); }) };
     QXInternetConnecter::checkIsFocusWithTplType(Value(FocusTplTypeForm), m_formTplId, Value(), Value(), [weakSelf](bool followed) {
         if (auto self = weakSelf.lock(); self && followed)
             self->setFocusItemFollowed(true);
@@ -197,31 +193,21 @@ void QXFormListViewController::createUI()
     if (m_uiBuilt || !bar || !table)
         return;
     m_uiBuilt = true;
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
     auto rights = dataProcessor()->tplRoleActionModel();
     if (!m_isForChoose) {
         std::vector<std::shared_ptr<View>> buttons;
         auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->moreAction();
-            });
+            EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.moreAction(); }));
         buttons.push_back(more);
         if (rightIsSet(rights, &QXRoleActionModel::C)) {
             auto create = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
-                EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control&) {
-                    if (auto self = weakSelf.lock())
-                        self->createNewForm();
-                });
+                EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.createNewForm(); }));
             buttons.push_back(create);
         }
         bar->setRightButtons(buttons);
 
         if (rightIsSet(rights, &QXRoleActionModel::D) || rightIsSet(rights, &QXRoleActionModel::C)) {
-            m_menuItems.push_back({ "批量删除", "icon_menu_delete", [weakSelf] {
-                                       if (auto self = weakSelf.lock())
-                                           self->editCurrentFormList();
-                                   } });
+            m_menuItems.push_back({ "批量删除", "icon_menu_delete", qx::weakLambda(this, [](QXFormListViewController& self) { self.editCurrentFormList(); }) });
         }
         m_menuItems.push_back(m_focusItem);
         buildDeleteBar();
@@ -251,13 +237,8 @@ void QXFormListViewController::buildSearchStrip()
     m_searchBar->setAutoresizingMask(AutoresizingFlexibleTopMargin);
     m_searchBar->setDelegate(std::static_pointer_cast<QXFormListViewController>(shared_from_this()));
     m_searchContentView->addSubview(m_searchBar);
-
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
     m_searchButton = QXUIFactory::buttonWithFrame(Rect(width - 70, 0, 70, searchStripHeight), Color::clearColor(), 0, 0, std::nullopt, "",
-        Font::systemFontOfSize(15), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->searchButtonClicked();
-        });
+        Font::systemFontOfSize(15), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.searchButtonClicked(); }));
     m_searchButton->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
     m_searchContentView->addSubview(m_searchButton);
     setSearchButtonRole(SearchButtonHighQuery, QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
@@ -273,18 +254,10 @@ void QXFormListViewController::buildDeleteBar()
     topLine->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
     auto middleLine = std::make_shared<View>(Rect(width / 2, 0, 0.5, deleteBarHeight));
     middleLine->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
     m_cancelDeleteButton = QXUIFactory::buttonWithFrame(Rect(0, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, "取消",
-        Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->endDeleting();
-        });
+        Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.endDeleting(); }));
     m_deleteButton = QXUIFactory::buttonWithFrame(Rect(width / 2, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, deleteTitle,
-        Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->deleteButtonClicked();
-        });
+        Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.deleteButtonClicked(); }));
     m_deleteContentView->addSubview(m_cancelDeleteButton);
     m_deleteContentView->addSubview(m_deleteButton);
     m_deleteContentView->addSubview(topLine);
@@ -310,7 +283,7 @@ void QXFormListViewController::installPullDown()
         header = std::make_shared<RefreshControl>(RefreshControl::Position::Top);
         table->setRefreshHeader(header);
     }
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     setRefreshAction(*header, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
@@ -344,7 +317,7 @@ void QXFormListViewController::applyFooterRule()
         footer = std::make_shared<RefreshControl>(RefreshControl::Position::Bottom);
         table->setRefreshFooter(footer);
     }
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     setRefreshAction(*footer, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
@@ -401,18 +374,11 @@ void QXFormListViewController::moreAction()
 
 void QXFormListViewController::setFocusItemFollowed(bool followed)
 {
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
     std::string oldTitle = m_focusItem.title;
     if (followed) {
-        m_focusItem = { followedTitle, "icon_menu_focus2", [weakSelf] {
-                           if (auto self = weakSelf.lock())
-                               self->removeFocus();
-                       } };
+        m_focusItem = { followedTitle, "icon_menu_focus2", qx::weakLambda(this, [](QXFormListViewController& self) { self.removeFocus(); }) };
     } else {
-        m_focusItem = { unfollowedTitle, "icon_menu_focus1", [weakSelf] {
-                           if (auto self = weakSelf.lock())
-                               self->addFocus();
-                       } };
+        m_focusItem = { unfollowedTitle, "icon_menu_focus1", qx::weakLambda(this, [](QXFormListViewController& self) { self.addFocus(); }) };
     }
     // The menu holds its items by value: the follow item there is replaced in place.
     for (auto& item : m_menuItems) {
@@ -423,7 +389,7 @@ void QXFormListViewController::setFocusItemFollowed(bool followed)
 
 void QXFormListViewController::addFocus()
 {
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::addPositionFocusWithTplType(Value(FocusTplTypeForm), m_formTplId, Value(), Value(), [weakSelf](bool success) {
         if (auto self = weakSelf.lock(); self && success)
             self->setFocusItemFollowed(true);
@@ -432,7 +398,7 @@ void QXFormListViewController::addFocus()
 
 void QXFormListViewController::removeFocus()
 {
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::removePositionFocusWithTplType(Value(FocusTplTypeForm), m_formTplId, Value(), Value(), [weakSelf](bool success) {
         if (auto self = weakSelf.lock(); self && success)
             self->setFocusItemFollowed(false);
@@ -546,7 +512,7 @@ void QXFormListViewController::deleteButtonClicked()
         return;
     size_t count = m_selectedListModelArray.size();
     auto alert = QXAlertView::initWithTitle(Value("删除单据"), Value("确定删除这" + std::to_string(count) + "张单据吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         auto self = weakSelf.lock();
         if (!self || index != 1)
@@ -590,11 +556,7 @@ void QXFormListViewController::beginSearch()
     Rect bounds = view()->bounds();
     m_searchCover = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, bounds);
     m_searchCover->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
-    m_tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer&) {
-        if (auto self = weakSelf.lock())
-            self->endSearch();
-    });
+    m_tap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXFormListViewController& self, GestureRecognizer&) { self.endSearch(); }));
     m_searchCover->addGestureRecognizer(m_tap);
     view()->addSubview(m_searchCover);
 
@@ -617,10 +579,7 @@ void QXFormListViewController::beginSearch()
         navigation->forbidSlideBack();
     m_searchBar->setPlaceholder("");
     if (!m_textObserver) {
-        m_textObserver = NotificationCenter::defaultCenter().addObserver(TextField::textDidChangeNotification, [weakSelf](const Notification&) {
-            if (auto self = weakSelf.lock())
-                self->searchTextChanged();
-        }, m_searchBar.get());
+        m_textObserver = NotificationCenter::defaultCenter().subscribe(TextField::textDidChangeNotification, qx::weakLambda(this, [](QXFormListViewController& self, const Notification&) { self.searchTextChanged(); }), m_searchBar.get());
     }
 }
 
@@ -647,10 +606,7 @@ void QXFormListViewController::endSearch()
     if (!m_searching)
         return;
     m_searching = false;
-    if (m_textObserver) {
-        NotificationCenter::defaultCenter().removeObserver(m_textObserver);
-        m_textObserver = {};
-    }
+    m_textObserver.cancel();
     m_searchBar->resignFirstResponder();
     view()->endEditing(true);
     if (auto bar = customNavigationBar(*this))
@@ -662,7 +618,7 @@ void QXFormListViewController::endSearch()
     auto table = tableView(*this);
     auto strip = m_searchContentView;
     auto header = m_tableHeaderView;
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     Rect target = header->convertRectTo(header->bounds(), view().get());
     if (target.origin.y < QXCustomNavigationBar::barHeight || !header->superview())
         target.origin.y = QXCustomNavigationBar::barHeight;
@@ -733,7 +689,7 @@ void QXFormListViewController::backToPages()
 
 void QXFormListViewController::runSearch(const Value& conditions, const std::string& backTitle)
 {
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->searchFormInstanceListDataWithQueryKeys(conditions, [weakSelf, backTitle](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         // A failed search keeps search mode and the rows shown.
@@ -772,7 +728,7 @@ void QXFormListViewController::highQuery()
     query->setTitle(QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
     query->setConditionFieldsDic(dataProcessor()->conditionFieldsDic());
     query->setFormTplId(m_formTplId);
-    std::weak_ptr<QXFormListViewController> weakSelf = std::static_pointer_cast<QXFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     query->setQueryBlcok([weakSelf](const Value& conditions) {
         auto self = weakSelf.lock();
         if (!self || !conditions.isArray() || conditions.empty())

@@ -164,5 +164,5 @@ private:
     std::shared_ptr<qx::Button> m_cancelDeleteButton;
     std::shared_ptr<qx::View> m_searchCover;
     std::shared_ptr<qx::TapGestureRecognizer> m_tap;
-    qx::NotificationCenter::ObserverToken m_textObserver {};
+    qx::Subscription m_textObserver;
 };

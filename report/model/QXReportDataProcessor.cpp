@@ -4,6 +4,7 @@
 #include "net/FocusTplType.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXNetNotifications.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
@@ -11,6 +12,7 @@
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportListCellModel.h"
+#include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
@@ -56,8 +58,6 @@ QXReportDataProcessor::QXReportDataProcessor()
 
 QXReportDataProcessor::~QXReportDataProcessor()
 {
-    for (auto token : m_observers)
-        qx::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void QXReportDataProcessor::observeColumnChoices()
@@ -67,8 +67,8 @@ void QXReportDataProcessor::observeColumnChoices()
     std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
     auto& center = qx::NotificationCenter::defaultCenter();
     // Only this processor's posts reach its rows: another open report's choices leave them alone.
-    m_observers.push_back(center.addObserver(
-        "hideReportField", [weakSelf](const qx::Notification& note) {
+    m_observers.push_back(center.subscribe(
+        QXReportNotifications::hideReportField, [weakSelf](const qx::Notification& note) {
             if (auto self = weakSelf.lock()) {
                 for (auto& weakRow : self->m_builtRows) {
                     if (auto row = weakRow.lock())
@@ -77,8 +77,8 @@ void QXReportDataProcessor::observeColumnChoices()
             }
         },
         this));
-    m_observers.push_back(center.addObserver(
-        "highlightReportField", [weakSelf](const qx::Notification& note) {
+    m_observers.push_back(center.subscribe(
+        QXReportNotifications::highlightReportField, [weakSelf](const qx::Notification& note) {
             if (auto self = weakSelf.lock()) {
                 for (auto& weakRow : self->m_builtRows) {
                     if (auto row = weakRow.lock())
@@ -417,12 +417,12 @@ void QXReportDataProcessor::postColumnChoice(const char* name, const Value& map)
 
 void QXReportDataProcessor::applyHiddenFields()
 {
-    postColumnChoice("hideReportField", m_hiddenFields);
+    postColumnChoice(QXReportNotifications::hideReportField, m_hiddenFields);
 }
 
 void QXReportDataProcessor::applyHighlightedFields()
 {
-    postColumnChoice("highlightReportField", m_highlightedFields);
+    postColumnChoice(QXReportNotifications::highlightReportField, m_highlightedFields);
 }
 
 void QXReportDataProcessor::applyColumnChoicesForSettingType(ReportSettingType type)
@@ -483,7 +483,7 @@ void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, Fini
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             self.m_reportInstanceId = envelope->data();
             self.getFilterHistoryListDataWithFinishedBlock(block);
-            qx::NotificationCenter::defaultCenter().postValue("reportDataSaveDone", envelope->data());
+            qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, envelope->data());
         },
         failWith(block));
 }
@@ -589,7 +589,7 @@ void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_pt
             if (auto line = weakRow.lock())
                 line->setId(envelope->data());
             self.m_tempFolderCount = envelope->total().integerValue();
-            qx::NotificationCenter::defaultCenter().postValue("reportTempFolderChange", Value("add"));
+            qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("add"));
             if (block)
                 block(QXOutcome::succeeded());
         },
@@ -607,7 +607,7 @@ void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::share
             if (auto line = weakRow.lock())
                 line->setId(Value());
             self.m_tempFolderCount = envelope->total().integerValue();
-            qx::NotificationCenter::defaultCenter().postValue("reportTempFolderChange", Value("remove"));
+            qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("remove"));
             if (block)
                 block(QXOutcome::succeeded());
         },
@@ -665,7 +665,7 @@ void QXReportDataProcessor::sendFocusAction(const char* action, const Value& gra
     send(
         focusParams(action, graphId),
         [block, graphId, followed](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            qx::NotificationCenter::defaultCenter().post("positionFocusChange");
+            qx::NotificationCenter::defaultCenter().post(QXNetNotifications::positionFocusChange);
             self.m_focusedDic.set(self.focusKeyForGraphId(graphId), followed);
             if (block)
                 block(QXOutcome::succeeded());

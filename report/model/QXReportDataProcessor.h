@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/QXOutcome.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "report/model/ReportSettingType.h"
 
@@ -218,7 +219,7 @@ private:
     // Each query page request takes the next number; only the answer to the latest one applies, so
     // a late answer to an earlier query can never replace newer rows.
     uint64_t m_queryGeneration { 0 };
-    std::vector<uint64_t> m_observers;
+    std::vector<qx::Subscription> m_observers;
     // Every row this processor built that is still alive (the pages, and rows other screens keep).
     std::vector<std::weak_ptr<QXReportLineModel>> m_builtRows;
     // The cells of the template's columns, which every row of a page copies.

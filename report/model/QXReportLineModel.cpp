@@ -1,6 +1,7 @@
 #include "report/model/QXReportLineModel.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "net/QXDataService.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
@@ -282,7 +283,7 @@ void QXReportLineModel::attachmentsArrived(const std::shared_ptr<QXReportFieldMo
     if (!m_firstImage)
         m_firstImage = records.front();
     m_allImages.insert(m_allImages.end(), records.begin(), records.end());
-    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }
 
 void QXReportLineModel::addDataLinkTargetForReportFieldsWithDataObjs(const Value& dataObjs) const
@@ -363,7 +364,7 @@ void QXReportLineModel::hideStatusChange(const Value& hiddenMap)
         }
     }
     computeHeight();
-    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }
 
 void QXReportLineModel::highlightStatusChange(const Value& highlightedMap)
@@ -381,7 +382,7 @@ void QXReportLineModel::highlightStatusChange(const Value& highlightedMap)
             ++m_visibleLineNum;
     }
     computeHeight();
-    qx::NotificationCenter::defaultCenter().post("ReloadTableView");
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }
 
 void QXReportLineModel::setValueForCaptionDic(const Value& captionForHeader)

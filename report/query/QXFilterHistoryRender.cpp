@@ -5,6 +5,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -148,7 +149,7 @@ void QXFilterHistoryRender::rerun(const std::shared_ptr<QXReportListCellModel>& 
     QXProgressHUD::hudExecutingWithTitle(Value("正在为您筛选"), true);
     processor->setQueryString(entry->data());
     processor->setReportInstanceId(entry->Id());
-    std::weak_ptr<QXFilterHistoryRender> weakSelf = std::static_pointer_cast<QXFilterHistoryRender>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     processor->startFilterWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
@@ -188,7 +189,7 @@ void QXFilterHistoryRender::clearFilterHistory(Button& sender)
         return;
     sender.setEnabled(false);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您确定要删除全部查询历史吗？\n删除之后不可恢复哦！"), Value("取消"), Value("清空"));
-    std::weak_ptr<QXFilterHistoryRender> weakSelf = std::static_pointer_cast<QXFilterHistoryRender>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         auto self = weakSelf.lock();
         auto processor = self ? self->m_dataProcessor.lock() : nullptr;

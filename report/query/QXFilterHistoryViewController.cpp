@@ -4,6 +4,7 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "report/query/QXFilterHistoryRender.h"
 
@@ -31,13 +32,10 @@ void QXFilterHistoryViewController::viewDidLoad()
     setIsNeedCancelAllRequest(*this, false);
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
-    std::weak_ptr<QXFilterHistoryViewController> weakSelf = std::static_pointer_cast<QXFilterHistoryViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     if (bar) {
         auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->dismissViewControllerAnimated(true);
-            });
+            EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXFilterHistoryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
         bar->setLeftButton(close);
     }
 

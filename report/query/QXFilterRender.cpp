@@ -7,6 +7,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Label.h"
@@ -233,7 +234,7 @@ void QXFilterRender::filterBegin(Button& sender)
     m_filtering = true;
     sender.setUserInteractionEnabled(false);
     QXProgressHUD::hudExecutingWithTitle(Value("正在为您筛选"), true);
-    std::weak_ptr<QXFilterRender> weakSelf = std::static_pointer_cast<QXFilterRender>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     processor->startFilterWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
         auto self = weakSelf.lock();

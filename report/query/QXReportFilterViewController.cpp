@@ -6,6 +6,7 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -35,13 +36,9 @@ void QXReportFilterViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
-    std::weak_ptr<QXReportFilterViewController> weakSelf = std::static_pointer_cast<QXReportFilterViewController>(shared_from_this());
     if (bar) {
         auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->dismissViewControllerAnimated(true);
-            });
+            EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXReportFilterViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
         bar->setLeftButton(close);
     }
     Rect area = view()->bounds();
@@ -95,7 +92,7 @@ std::shared_ptr<View> QXReportFilterViewController::headScrollViewHeadCellViewFo
 
 std::shared_ptr<View> QXReportFilterViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView&, int64_t index)
 {
-    std::weak_ptr<QXReportFilterViewController> weakSelf = std::static_pointer_cast<QXReportFilterViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto close = [weakSelf](std::function<void()> completion) {
         if (auto self = weakSelf.lock())
             self->dismissViewControllerAnimated(true, std::move(completion));

@@ -6,6 +6,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -140,7 +141,7 @@ std::shared_ptr<QXLabel> QXReportQueryTableViewCell::makeValueLabel(int tag)
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     label->setTag(tag);
-    label->addTargetActionForTouchUpInside(std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this()), &QXReportQueryTableViewCell::beginEdit);
+    label->addActionForTouchUpInside(qx::weakCallback(this, &QXReportQueryTableViewCell::beginEdit));
     return label;
 }
 
@@ -150,11 +151,7 @@ std::shared_ptr<Button> QXReportQueryTableViewCell::pullDownButton()
         m_pullDownButton = std::make_shared<Button>();
         m_pullDownButton->setBackgroundColor(QXColorMaker::grayF5F5F5WithAlpha(1));
         m_pullDownButton->setImage(ImageCatalog::named("icon_down"));
-        std::weak_ptr<QXReportQueryTableViewCell> weakSelf = std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this());
-        m_pullDownButton->addTarget(this, "pullDownButtonClicked:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->pullDownButtonClicked(static_cast<Button&>(sender));
-        });
+        m_pullDownButton->addTarget(this, "pullDownButtonClicked:", ControlEventTouchUpInside, qx::weakLambda(this, [](QXReportQueryTableViewCell& self, Control& sender) { self.pullDownButtonClicked(static_cast<Button&>(sender)); }));
     }
     return m_pullDownButton;
 }
@@ -355,7 +352,7 @@ void QXReportQueryTableViewCell::pullDownButtonClicked(Button& sender)
     if (!model)
         return;
     sender.setUserInteractionEnabled(false);
-    std::weak_ptr<QXReportQueryTableViewCell> weakSelf = std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     model->getDataSourceWithFinishedBlock([weakSelf](const Value& choices) {
         auto self = weakSelf.lock();
         if (!self)

@@ -6,6 +6,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Keyboard.h"
@@ -131,13 +132,10 @@ std::shared_ptr<View> ReportQueryEditors::dateSelectWindow()
         m_dateSelectWindow = std::make_shared<View>(Rect(0, 0, windowWidth, dateWindowHeight));
         m_dateSelectWindow->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
         m_dateSelectWindow->addSubview(datePicker());
-        std::weak_ptr<ReportQueryEditors> weakSelf = shared_from_this();
         auto button = [&](const Rect& frame, const char* title, void (ReportQueryEditors::*action)()) {
             return QXUIFactory::buttonWithFrame(frame, Color::clearColor(), 0, 0, std::nullopt, title, Font::systemFontOfSize(16),
-                QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf, action](Control&) {
-                    if (auto self = weakSelf.lock())
-                        ((*self).*action)();
-                });
+                QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this,
+                qx::weakLambda(this, [action](ReportQueryEditors& self, Control&) { (self.*action)(); }));
         };
         m_dateSelectWindow->addSubview(button(Rect(0, 0, 80, 30), "取消", &ReportQueryEditors::cancelSelectDate));
         m_dateSelectWindow->addSubview(button(Rect(windowWidth - 80, 0, 80, 30), "确定", &ReportQueryEditors::selectDateDone));
@@ -177,7 +175,7 @@ void ReportQueryEditors::editCondition(const std::shared_ptr<View>& control, con
         return;
     }
     case EditChoice: {
-        std::weak_ptr<ReportQueryEditors> weakSelf = shared_from_this();
+        auto weakSelf = qx::weakFrom(this);
         showChoices(control, choices, [weakSelf](long, const std::string& text) {
             auto self = weakSelf.lock();
             if (!self || !self->m_writer)
@@ -377,11 +375,7 @@ void ReportQueryEditors::onKeyboardHide()
 bool ReportQueryEditors::textFieldShouldBeginEditing(TextField&)
 {
     if (!m_keyboardHide) {
-        std::weak_ptr<ReportQueryEditors> weakSelf = shared_from_this();
-        m_keyboardHide = NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, [weakSelf](const Notification&) {
-            if (auto self = weakSelf.lock())
-                self->onKeyboardHide();
-        });
+        m_keyboardHide = NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, qx::weakLambda(this, [](ReportQueryEditors& self, const Notification&) { self.onKeyboardHide(); }));
     }
     return true;
 }

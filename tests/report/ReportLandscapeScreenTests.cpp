@@ -1,5 +1,6 @@
 // The landscape report screen over the development server, with the recording web engine in place
 // of the grid and chart pages: the exact scripts each step sends and the commands it takes.
+#include "foundation/QXLabel.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
@@ -18,10 +19,9 @@
 #include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
 #include "report/QXLandscapeReportViewController.h"
-#include "foundation/QXLabel.h"
-#include "report/query/QXReportQueryTableViewCell.h"
 #include "report/ReportPageText.h"
 #include "report/model/QXReportDataProcessor.h"
+#include "report/query/QXReportQueryTableViewCell.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <cmath>
@@ -483,7 +483,7 @@ TEST_F(ReportLandscapeScreenTest, TheQueryPanelListsTheConditionRowsAndRunsWhatW
     auto first = std::dynamic_pointer_cast<QXReportQueryTableViewCell>(panel->cellForRow(qx::IndexPath(0, 0)));
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->valueLabelStart());
-    first->valueLabelStart()->action()(first->valueLabelStart()->target(), *first->valueLabelStart());
+    first->valueLabelStart()->action()(*first->valueLabelStart());
     ASSERT_EQ(screen->sureButton()->tag(), 2) << "the row's edit opened the screen's text input";
     screen->inputTextField()->setText("南");
     screen->sureButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);

@@ -270,7 +270,7 @@ TEST_F(ReportQueryRowTest, HandsEveryTapToTheHostWithItsEditor)
     host->edits.clear();
     show(condition(column(1), "range", {}, Value("1"), Value("9")));
     for (auto label : { row->valueLabelStart(), row->valueLabelEnd() })
-        label->action()(label->target(), *label);
+        label->action()(*label);
     row->operatorButton()->touchesEnded({});
     ASSERT_EQ(host->edits.size(), 3u);
     EXPECT_EQ(host->edits[0].type, ReportQueryEditTypeText);
@@ -446,7 +446,7 @@ TEST_F(ReportQueryRowTest, ConditionTableHandsEditsToItsPanelWithAWriterForTheRo
 
     // A text value: the writer puts it into the row and its condition.
     auto text = rowAt(0)->valueLabelStart();
-    text->action()(text->target(), *text);
+    text->action()(*text);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].control, text);
     EXPECT_EQ(requests[0].header, "客户");

@@ -145,7 +145,7 @@ protected:
         FAIL() << "no entry " << text;
     }
 
-    void tapLabel(const std::shared_ptr<QXLabel>& label) { label->action()(label->target(), *label); }
+    void tapLabel(const std::shared_ptr<QXLabel>& label) { label->action()(*label); }
 
     // Types into the open text input and presses return.
     void typeAndReturn(const std::string& text)

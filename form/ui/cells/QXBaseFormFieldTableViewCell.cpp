@@ -1,14 +1,16 @@
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
 
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/ui/QXFormScreenNotifications.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXLabel.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
-#include "platform/runtime/RunLoop.h"
 #include "platform/ui/Window.h"
 
 #include <cmath>
@@ -31,14 +33,12 @@ QXBaseFormFieldTableViewCell::QXBaseFormFieldTableViewCell(TableViewCellStyle st
     setBorderWidth(0.25);
     setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(0.4));
     auto& center = NotificationCenter::defaultCenter();
-    m_showObserver = center.addObserver("TalkerViewDidShow", [this](const Notification& note) { onTalkerViewShow(note); });
-    m_hideObserver = center.addObserver("TalkerViewDidHide", [this](const Notification&) { onTalkerViewHide(); });
+    m_showObserver = center.subscribe(QXFormScreenNotifications::talkerViewDidShow, [this](const Notification& note) { onTalkerViewShow(note); });
+    m_hideObserver = center.subscribe(QXFormScreenNotifications::talkerViewDidHide, [this](const Notification&) { onTalkerViewHide(); });
 }
 
 QXBaseFormFieldTableViewCell::~QXBaseFormFieldTableViewCell()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_showObserver);
-    NotificationCenter::defaultCenter().removeObserver(m_hideObserver);
 }
 
 double QXBaseFormFieldTableViewCell::screenWidth()
@@ -172,9 +172,5 @@ void QXBaseFormFieldTableViewCell::onTalkerViewHide()
     }
     table->setContentOffset(Point(table->contentOffset().x, table->contentOffset().y - m_oldOffset), scrollDuration);
     // The offset to undo is spent once the scroll back has ended.
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    RunLoop::main().postAfter(scrollDuration, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXBaseFormFieldTableViewCell>(weakSelf.lock()))
-            self->m_oldOffset = 0;
-    });
+    RunLoop::main().postAfter(scrollDuration, qx::weakLambda(this, [](QXBaseFormFieldTableViewCell& self) { self.m_oldOffset = 0; }));
 }

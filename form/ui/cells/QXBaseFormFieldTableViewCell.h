@@ -63,6 +63,6 @@ private:
     std::shared_ptr<QXLabel> m_valueLabel;
     std::shared_ptr<qx::Label> m_nullLabel;
     std::shared_ptr<qx::View> m_errorBackgroundView;
-    qx::NotificationCenter::ObserverToken m_showObserver { 0 };
-    qx::NotificationCenter::ObserverToken m_hideObserver { 0 };
+    qx::Subscription m_showObserver;
+    qx::Subscription m_hideObserver;
 };

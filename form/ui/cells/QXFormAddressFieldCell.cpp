@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ViewController.h"
 
 using namespace qx;
@@ -153,15 +154,14 @@ void QXFormAddressFieldCell::ensureViews()
     if (m_viewsMade)
         return;
     m_viewsMade = true;
-    auto self = std::static_pointer_cast<QXFormAddressFieldCell>(shared_from_this());
     for (int part = 0; part < partCount; ++part) {
         auto label = std::make_shared<QXLabel>();
         label->setFont(Font::systemFontOfSize(13));
         label->setBackgroundColor(Color::clearColor());
         label->setTag(part);
-        label->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXLabel& sender) {
-            static_cast<QXFormAddressFieldCell*>(target.get())->onLabelViewClicked(sender);
-        });
+        label->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormAddressFieldCell& self, QXLabel& sender) {
+            self.onLabelViewClicked(sender);
+        }));
         contentView()->addSubview(label);
         m_labelsArray.push_back(label);
     }
@@ -170,18 +170,18 @@ void QXFormAddressFieldCell::ensureViews()
         button->setImage(ImageCatalog::named("icon_down"));
         button->setContentMode(ContentMode::Center);
         button->setTag(level);
-        button->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView& sender) {
-            static_cast<QXFormAddressFieldCell*>(target.get())->onImageViewClicked(sender);
-        });
+        button->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormAddressFieldCell& self, QXImageView& sender) {
+            self.onImageViewClicked(sender);
+        }));
         contentView()->addSubview(button);
         m_imagesArray.push_back(button);
     }
     auto map = std::make_shared<QXImageView>(Rect(0, 0, 40, 25));
     map->setImage(ImageCatalog::named("icon_show_map"));
     map->setContentEdgeInsets(EdgeInsets(2, 8, 2, 8));
-    map->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
-        static_cast<QXFormAddressFieldCell*>(target.get())->mapLocate();
-    });
+    map->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormAddressFieldCell& self, QXImageView&) {
+        self.mapLocate();
+    }));
     contentView()->addSubview(map);
     m_imagesArray.push_back(map);
 }
@@ -327,7 +327,7 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
         }
     }
 
-    std::weak_ptr<QXFormAddressFieldCell> weakSelf = std::static_pointer_cast<QXFormAddressFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = panel;
     panel->setSearchBlock([weakSelf, weakPanel](const std::string& search) {
         auto self = weakSelf.lock();
@@ -384,7 +384,7 @@ void QXFormAddressFieldCell::showTalkerViewInputWithTag(int part)
     }
     panel->setInputedString(chosen(part));
     panel->setPlaceholder("请输入" + alertMessageArray()[static_cast<size_t>(part)]);
-    std::weak_ptr<QXFormAddressFieldCell> weakSelf = std::static_pointer_cast<QXFormAddressFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     panel->setInputDoneBlock([weakSelf, part](const std::string& typed) {
         auto self = weakSelf.lock();
         if (!self || !self->fieldModel())

@@ -2,11 +2,13 @@
 
 #include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXCheckBox.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 
 using namespace qx;
@@ -58,16 +60,12 @@ void QXFormChooseFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFi
     if (!options.isArray())
         return;
     double lineHeight = Font::systemFontOfSize(13).lineHeight();
-    std::weak_ptr<QXFormChooseFieldCell> weakSelf = std::static_pointer_cast<QXFormChooseFieldCell>(shared_from_this());
     while (m_checkBoxArray.size() < options.count()) {
         auto box = std::make_shared<QXCheckBox>(Rect());
         box->setBoxHeight(lineHeight);
         box->titleLabel()->setFont(Font::systemFontOfSize(13));
         box->titleLabel()->setNumberOfLines(0);
-        box->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->onCheckValueChange(static_cast<QXCheckBox&>(sender));
-        });
+        box->addAction(ControlEventValueChanged, qx::weakLambda(this, [](QXFormChooseFieldCell& self, Control& sender) { self.onCheckValueChange(static_cast<QXCheckBox&>(sender)); }));
         m_checkBoxArray.push_back(box);
     }
     auto pieces = splitPieces(field->value());
@@ -125,5 +123,5 @@ void QXFormChooseFieldCell::onCheckValueChange(QXCheckBox& tapped)
         }
         field->setValue(Value(joined));
     }
-    NotificationCenter::defaultCenter().post("ReloadTableView");
+    NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }

@@ -9,6 +9,7 @@
 #include "platform/base/Date.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 
 using namespace qx;
 
@@ -81,10 +82,8 @@ void QXFormDateFieldCell::ensureTargets()
     if (m_targetsSet)
         return;
     m_targetsSet = true;
-    auto self = std::static_pointer_cast<QXFormDateFieldCell>(shared_from_this());
-    auto onLabel = [](const std::shared_ptr<void>& target, QXLabel& sender) { static_cast<QXFormDateFieldCell*>(target.get())->onLabelClicked(sender); };
-    valueLabel()->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), onLabel);
-    timeLabel()->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), onLabel);
+    valueLabel()->addActionForTouchUpInside(qx::weakCallback(this, &QXFormDateFieldCell::onLabelClicked));
+    timeLabel()->addActionForTouchUpInside(qx::weakCallback(this, &QXFormDateFieldCell::onLabelClicked));
     contentView()->addSubview(showDateImage());
 }
 
@@ -104,10 +103,9 @@ std::shared_ptr<QXImageView> QXFormDateFieldCell::showDateImage()
         m_showDateImage = std::make_shared<QXImageView>(Rect(0, 0, 50, 50));
         m_showDateImage->setImage(ImageCatalog::named("icon_calender"));
         m_showDateImage->setContentMode(ContentMode::Center);
-        auto self = std::static_pointer_cast<QXFormDateFieldCell>(shared_from_this());
-        m_showDateImage->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXFormDateFieldCell*>(target.get())->showTalkerViewDate();
-        });
+        m_showDateImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormDateFieldCell& self, QXImageView&) {
+            self.showTalkerViewDate();
+        }));
     }
     if (m_showDateImage->superview())
         m_showDateImage->superview()->bringSubviewToFront(m_showDateImage.get());
@@ -120,10 +118,9 @@ std::shared_ptr<QXImageView> QXFormDateFieldCell::showTimeImage()
         m_showTimeImage = std::make_shared<QXImageView>(Rect(0, 0, 50, 50));
         m_showTimeImage->setImage(ImageCatalog::named("icon_clock"));
         m_showTimeImage->setContentMode(ContentMode::Center);
-        auto self = std::static_pointer_cast<QXFormDateFieldCell>(shared_from_this());
-        m_showTimeImage->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXFormDateFieldCell*>(target.get())->showTalkerViewTime();
-        });
+        m_showTimeImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormDateFieldCell& self, QXImageView&) {
+            self.showTalkerViewTime();
+        }));
     }
     return m_showTimeImage;
 }
@@ -213,7 +210,7 @@ void QXFormDateFieldCell::showTalkerViewDate()
         return;
     panel->setTalkerType(talkerTypeDate);
     panel->setDatePickerStartDate(readDate(valueLabel()->text(), "yyyy-MM-dd"));
-    std::weak_ptr<QXFormDateFieldCell> weakSelf = std::static_pointer_cast<QXFormDateFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     bool dateOnly = m_dateOnly;
     panel->setDatePickerSelectedBlock([weakSelf, weakTime, dateOnly](const std::string& picked) {
@@ -247,7 +244,7 @@ void QXFormDateFieldCell::showTalkerViewTime()
     panel->setTalkerType(talkerTypeTime);
     panel->setTimeZone(valueText(field->timeZone()));
     panel->setDatePickerStartDate(readDate(timeLabel()->text(), "HH:mm:ss"));
-    std::weak_ptr<QXFormDateFieldCell> weakSelf = std::static_pointer_cast<QXFormDateFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     panel->setDatePickerSelectedBlock([weakSelf, weakTime](const std::string& picked) {
         auto self = weakSelf.lock();
@@ -295,7 +292,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
     panel->setInputedString(start);
     panel->setPlaceholder(isTime ? "输入格式: hh:mm:ss" : "输入格式: yyyy-mm-dd");
 
-    std::weak_ptr<QXFormDateFieldCell> weakSelf = std::static_pointer_cast<QXFormDateFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     bool dateOnly = m_dateOnly;
     panel->setInputDoneBlock([weakSelf, weakTime, dateOnly, isTime](const std::string& typed) {

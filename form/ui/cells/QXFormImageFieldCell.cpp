@@ -2,8 +2,8 @@
 
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXImageBrowseViewController.h"
-#include "attachments/QXPhotoAlbumView.h"
 #include "attachments/QXImageViewAutoFitImageSize.h"
+#include "attachments/QXPhotoAlbumView.h"
 #include "attachments/QXPhotoAlbumViewCell.h"
 #include "attachments/QXUploadImageViewController.h"
 #include "attachments/UIImageViewAttachmentCache.h"
@@ -14,6 +14,7 @@
 #include "net/QXSessionState.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/Button.h"
@@ -82,7 +83,7 @@ std::shared_ptr<Button> QXFormImageFieldCell::addImageButton()
     if (!m_addImageButton) {
         m_addImageButton = std::make_shared<Button>(Rect(0, 0, 55, 55));
         m_addImageButton->setBackgroundImage(ImageCatalog::named("icon_image_add"));
-        std::weak_ptr<QXFormImageFieldCell> weakSelf = std::static_pointer_cast<QXFormImageFieldCell>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         m_addImageButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
             auto protect = sender.shared_from_this();
             sender.setUserInteractionEnabled(false);
@@ -186,7 +187,7 @@ void QXFormImageFieldCell::addImage()
     auto field = fieldModel();
     if (!field)
         return;
-    std::weak_ptr<QXFormImageFieldCell> weakSelf = std::static_pointer_cast<QXFormImageFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     if (field->cameraOnly().boolValue()) {
         if (field->addWaterMark().boolValue()) {
             if (!QXCommonUtil::checkLocationServicesAuthStatus())

@@ -11,6 +11,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/ZBarReaderResult.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ViewController.h"
 
 using namespace qx;
@@ -46,10 +47,9 @@ void QXFormInputFieldCell::ensureTapTarget()
     if (m_tapTargetSet)
         return;
     m_tapTargetSet = true;
-    auto self = std::static_pointer_cast<QXFormInputFieldCell>(shared_from_this());
-    valueLabel()->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXLabel&) {
-        static_cast<QXFormInputFieldCell*>(target.get())->showTalkerViewInput();
-    });
+    valueLabel()->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormInputFieldCell& self, QXLabel&) {
+        self.showTalkerViewInput();
+    }));
 }
 
 std::shared_ptr<QXImageView> QXFormInputFieldCell::openScanImage()
@@ -58,10 +58,9 @@ std::shared_ptr<QXImageView> QXFormInputFieldCell::openScanImage()
         m_openScanImage = std::make_shared<QXImageView>(Rect(0, 0, 50, 50));
         m_openScanImage->setImage(ImageCatalog::named("icon_scan2"));
         m_openScanImage->setContentMode(ContentMode::Center);
-        auto self = std::static_pointer_cast<QXFormInputFieldCell>(shared_from_this());
-        m_openScanImage->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXFormInputFieldCell*>(target.get())->openScan();
-        });
+        m_openScanImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormInputFieldCell& self, QXImageView&) {
+            self.openScan();
+        }));
     }
     return m_openScanImage;
 }
@@ -121,7 +120,7 @@ void QXFormInputFieldCell::showTalkerViewInput()
     if (!field->dataLength().isNoneOrNull() && field->dataLength().intValue() >= 1)
         panel->setInputLength(field->dataLength().intValue());
 
-    std::weak_ptr<QXFormInputFieldCell> weakSelf = std::static_pointer_cast<QXFormInputFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     panel->setInputDoneBlock([weakSelf](const std::string& text) {
         auto self = weakSelf.lock();
         auto field = self ? self->fieldModel() : nullptr;

@@ -12,6 +12,7 @@
 #include "platform/base/PinyinInitials.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/ZBarReaderResult.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -76,10 +77,9 @@ void QXFormSelectFieldCell::ensureTapTarget()
     if (m_tapTargetSet)
         return;
     m_tapTargetSet = true;
-    auto self = std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this());
-    valueLabel()->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXLabel&) {
-        static_cast<QXFormSelectFieldCell*>(target.get())->onLabelTouchUpInside();
-    });
+    valueLabel()->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormSelectFieldCell& self, QXLabel&) {
+        self.onLabelTouchUpInside();
+    }));
     contentView()->addSubview(showDataImage());
 }
 
@@ -89,10 +89,9 @@ std::shared_ptr<QXImageView> QXFormSelectFieldCell::showDataImage()
         m_showDataImage = std::make_shared<QXImageView>(Rect(0, 0, 40, 40));
         m_showDataImage->setImage(ImageCatalog::named("icon_down"));
         m_showDataImage->setContentEdgeInsets(EdgeInsets(2, 0, 3, 5));
-        auto self = std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this());
-        m_showDataImage->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXFormSelectFieldCell*>(target.get())->showTalkerViewSelect();
-        });
+        m_showDataImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormSelectFieldCell& self, QXImageView&) {
+            self.showTalkerViewSelect();
+        }));
     }
     return m_showDataImage;
 }
@@ -103,10 +102,9 @@ std::shared_ptr<QXImageView> QXFormSelectFieldCell::openScanImage()
         m_openScanImage = std::make_shared<QXImageView>(Rect(0, 0, 40, 40));
         m_openScanImage->setImage(ImageCatalog::named("icon_scan2"));
         m_openScanImage->setContentMode(ContentMode::Center);
-        auto self = std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this());
-        m_openScanImage->addTargetActionForTouchUpInside(std::weak_ptr<void>(self), [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXFormSelectFieldCell*>(target.get())->openScan();
-        });
+        m_openScanImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormSelectFieldCell& self, QXImageView&) {
+            self.openScan();
+        }));
     }
     return m_openScanImage;
 }
@@ -182,7 +180,7 @@ Value QXFormSelectFieldCell::filterOptions(const Value& options, const std::stri
 
 void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
 {
-    std::weak_ptr<QXFormSelectFieldCell> weakSelf = std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = std::static_pointer_cast<QXTalkerView>(panel.shared_from_this());
 
     panel.setPickerViewSelectedBlock([weakSelf](const Value& picked) {
@@ -273,7 +271,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
         return;
     panel->setIsBusy(true);
     startLoadingIndicator();
-    std::weak_ptr<QXFormSelectFieldCell> weakSelf = std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = panel;
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     field->loadDataSourceWithQueryKey(Value(), [weakSelf, weakPanel, weakField](bool success) {
@@ -344,7 +342,7 @@ void QXFormSelectFieldCell::showTalkerViewInput()
     if (!field->dataLength().isNoneOrNull() && field->dataLength().intValue() > 0)
         panel->setInputLength(field->dataLength().intValue());
 
-    std::weak_ptr<QXFormSelectFieldCell> weakSelf = std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     panel->setInputDoneBlock([weakSelf](const std::string& text) {
         auto self = weakSelf.lock();
         auto field = self ? self->fieldModel() : nullptr;

@@ -20,6 +20,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PinyinInitials.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 
@@ -100,12 +101,9 @@ void QXFormListHighQueryViewController::viewDidLoad()
         if (table->contentOffset().y == 0)
             table->setContentOffset(Point(0, -table->contentInset().top));
     }
-    std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->dismissViewControllerAnimated(true);
-        });
+        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
     bar->setLeftButton(close);
     auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_search"), std::nullopt, std::nullopt, std::nullopt,
         EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control& sender) {
@@ -200,7 +198,7 @@ void QXFormListHighQueryViewController::downloadFormTemplate()
         }
     }
     Value version = m_templateModel && !m_templateModel->version().isNoneOrNull() ? m_templateModel->version() : Value(-1);
-    std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getFormTemplate" }, { "formTplId", m_formTplId }, { "version", version } }),
         [weakSelf, path](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answer) {
@@ -286,7 +284,7 @@ void QXFormListHighQueryViewController::addConditions()
     talker->setTalkerType(talkerTypePicker);
     talker->setDataSourceType(QXTalkerDataSourceType::Strings);
     talker->setDataSource(names);
-    std::weak_ptr<QXFormListHighQueryViewController> weakSelf = std::static_pointer_cast<QXFormListHighQueryViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakTalker = talker;
     talker->setSearchBlock([weakSelf, weakTalker](const std::string& text) {
         auto self = weakSelf.lock();
@@ -311,10 +309,7 @@ void QXFormListHighQueryViewController::addConditions()
             names.append(Value(name));
         talker->setDataSource(names);
     });
-    talker->setPickerViewSelectedBlock([weakSelf](const Value& entry) {
-        if (auto self = weakSelf.lock())
-            self->addConditionWithName(textOf(entry));
-    });
+    talker->setPickerViewSelectedBlock(qx::weakLambda(this, [](QXFormListHighQueryViewController& self, const Value& entry) { self.addConditionWithName(textOf(entry)); }));
     talker->showTalkerView();
 }
 

@@ -7,6 +7,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -56,11 +57,8 @@ void QXFormListTableViewCell::refreshWithFormListCellModel(const std::shared_ptr
     if (!m_portraitTargetSet) {
         // The cell is held by a pointer only once made, so the tap's weak target is set here.
         m_portraitTargetSet = true;
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        m_portraitImageView->addTargetActionForTouchUpInside(std::weak_ptr<void>(weak_from_this()), [weakSelf](const std::shared_ptr<void>&, QXImageView&) {
-            if (auto self = std::static_pointer_cast<QXFormListTableViewCell>(weakSelf.lock()))
-                self->showUserInfo();
-        });
+        auto weakSelf = qx::weakFrom(this);
+        m_portraitImageView->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormListTableViewCell& self, QXImageView&) { self.showUserInfo(); }));
     }
     m_selectedMarkImageView->removeFromSuperview();
     if (!row)
@@ -94,9 +92,9 @@ void QXFormListTableViewCell::refreshWithFormListCellModel(const std::shared_ptr
         m_portraitImageView->setImage(row->creatorPortraitImage());
     } else {
         m_portraitImageView->setImage(ImageCatalog::named("icon_image_default"));
-        std::weak_ptr<View> weakSelf = weak_from_this();
+        auto weakSelf = qx::weakFrom(this);
         row->getCreatorPortraitImageWithWidth(40, [weakSelf] {
-            auto self = std::static_pointer_cast<QXFormListTableViewCell>(weakSelf.lock());
+            auto self = weakSelf.lock();
             // The cell may show another row by now: it draws whatever it shows, once that row has
             // its portrait (a row still waiting is drawn when its own answer comes).
             if (auto shown = self ? self->listModel() : nullptr; shown && !shown->creatorPortraitImage().isNull())

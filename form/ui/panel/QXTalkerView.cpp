@@ -1,5 +1,6 @@
 #include "form/ui/panel/QXTalkerView.h"
 
+#include "form/ui/QXFormScreenNotifications.h"
 #include "form/ui/panel/QXTalkerTableViewCell.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
@@ -10,6 +11,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/IndexPath.h"
@@ -468,7 +470,7 @@ void QXTalkerView::showTalkerView()
 
 void QXTalkerView::slidePanel(double top, double height, std::function<void()> layout, bool postShow)
 {
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     double width = screenWidth();
     View::animate(
         slideDuration,
@@ -478,7 +480,7 @@ void QXTalkerView::slidePanel(double top, double height, std::function<void()> l
                 layout();
         },
         [weakSelf, postShow](bool) {
-            auto self = std::static_pointer_cast<QXTalkerView>(weakSelf.lock());
+            auto self = weakSelf.lock();
             if (self && postShow && self->m_shown && !self->m_hiding)
                 self->postDidShow();
         });
@@ -489,7 +491,7 @@ void QXTalkerView::postDidShow()
     double top = m_customTalkerView->frame().y();
     if (auto* window = hostWindow())
         top = m_customTalkerView->convertRectTo(m_customTalkerView->bounds(), window).y();
-    NotificationCenter::defaultCenter().postValue("TalkerViewDidShow", Value(top));
+    NotificationCenter::defaultCenter().postValue(QXFormScreenNotifications::talkerViewDidShow, Value(top));
 }
 
 void QXTalkerView::addSelectedCellTextView(const std::string& text)
@@ -553,16 +555,12 @@ void QXTalkerView::hideTalkerView()
         return;
     m_hiding = true;
     endPanelEditing();
-    std::weak_ptr<View> weakSelf = weak_from_this();
     double top = screenHeight();
     double width = screenWidth();
     double panelHeight = m_customTalkerView->frame().height();
     View::animate(
         slideDuration, [this, top, width, panelHeight] { m_customTalkerView->setFrame(Rect(0, top, width, panelHeight)); },
-        [weakSelf](bool) {
-            if (auto self = std::static_pointer_cast<QXTalkerView>(weakSelf.lock()))
-                self->resetAfterHide();
-        });
+        qx::weakLambda(this, [](QXTalkerView& self, bool) { self.resetAfterHide(); }));
 }
 
 void QXTalkerView::resetAfterHide()
@@ -600,7 +598,7 @@ void QXTalkerView::resetAfterHide()
     m_shown = false;
     m_hiding = false;
     stopObservingKeyboard();
-    NotificationCenter::defaultCenter().postValue("TalkerViewDidHide", Value());
+    NotificationCenter::defaultCenter().postValue(QXFormScreenNotifications::talkerViewDidHide, Value());
 }
 
 void QXTalkerView::observeKeyboard()
@@ -608,16 +606,14 @@ void QXTalkerView::observeKeyboard()
     if (!m_keyboardObservers.empty())
         return;
     auto& center = NotificationCenter::defaultCenter();
-    m_keyboardObservers.push_back(center.addObserver(Keyboard::willShowNotification, [this](const Notification& note) { onKeyboardShow(note); }));
-    m_keyboardObservers.push_back(center.addObserver(Keyboard::willHideNotification, [this](const Notification& note) { onKeyboardHide(note); }));
-    m_keyboardObservers.push_back(center.addObserver(
+    m_keyboardObservers.push_back(center.subscribe(Keyboard::willShowNotification, [this](const Notification& note) { onKeyboardShow(note); }));
+    m_keyboardObservers.push_back(center.subscribe(Keyboard::willHideNotification, [this](const Notification& note) { onKeyboardHide(note); }));
+    m_keyboardObservers.push_back(center.subscribe(
         TextField::textDidChangeNotification, [this](const Notification&) { textFieldTextChange(); }, m_inputTextField.get()));
 }
 
 void QXTalkerView::stopObservingKeyboard()
 {
-    for (auto token : m_keyboardObservers)
-        NotificationCenter::defaultCenter().removeObserver(token);
     m_keyboardObservers.clear();
 }
 
@@ -818,11 +814,7 @@ bool QXTalkerView::textFieldShouldEndEditing(TextField&)
     if (m_touchOnTalker && !m_hiding) {
         m_touchOnTalker = false;
         // The hide runs after the field has ended editing.
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        RunLoop::main().post([weakSelf] {
-            if (auto self = std::static_pointer_cast<QXTalkerView>(weakSelf.lock()))
-                self->hideTalkerView();
-        });
+        RunLoop::main().post(qx::weakLambda(this, [](QXTalkerView& self) { self.hideTalkerView(); }));
     }
     return true;
 }
@@ -876,11 +868,7 @@ bool QXTalkerView::textViewShouldEndEditing()
 {
     if (m_touchOnTalker && !m_hiding) {
         m_touchOnTalker = false;
-        std::weak_ptr<View> weakSelf = weak_from_this();
-        RunLoop::main().post([weakSelf] {
-            if (auto self = std::static_pointer_cast<QXTalkerView>(weakSelf.lock()))
-                self->hideTalkerView();
-        });
+        RunLoop::main().post(qx::weakLambda(this, [](QXTalkerView& self) { self.hideTalkerView(); }));
     }
     return true;
 }

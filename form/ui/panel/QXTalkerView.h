@@ -235,5 +235,5 @@ private:
     std::shared_ptr<qx::TextView> m_selectedCellText;
     std::shared_ptr<TextViewAdapter> m_textViewAdapter;
     std::shared_ptr<TableAdapter> m_tableAdapter;
-    std::vector<qx::NotificationCenter::ObserverToken> m_keyboardObservers;
+    std::vector<qx::Subscription> m_keyboardObservers;
 };

@@ -1,17 +1,20 @@
 #include "form/ui/screen/QXFormDataRender.h"
 
 #include "attachments/QXAttachmentsListViewController.h"
+#include "form/model/QXControlType.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
+#include "form/ui/QXFormScreenNotifications.h"
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
-#include "form/model/QXControlType.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 #include "form/ui/screen/QXFormHeadView.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -22,12 +25,11 @@ QXFormDataRender::QXFormDataRender()
     setClipsToBounds(true);
     setBackgroundColor(Color::clearColor());
     // The observer only schedules the reload on the main queue: the post may come from the rule queue.
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver("ReloadTableView", [this](const Notification&) { tableViewReloadData(); });
+    m_reloadObserver = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [this](const Notification&) { tableViewReloadData(); });
 }
 
 QXFormDataRender::~QXFormDataRender()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_reloadObserver);
 }
 
 std::vector<std::shared_ptr<QXFormDataGroupModel>> QXFormDataRender::dataSourceArray() const
@@ -96,9 +98,9 @@ void QXFormDataRender::tableViewReloadData()
     // already waiting: every later post finds it still to come.
     if (m_reloadPending.exchange(true))
         return;
-    std::weak_ptr<View> weakSelf = weak_from_this();
+    auto weakSelf = qx::weakFrom(this);
     DispatchQueue::main()->asyncAfter(reloadDelay, [weakSelf] {
-        if (auto self = std::static_pointer_cast<QXFormDataRender>(weakSelf.lock())) {
+        if (auto self = weakSelf.lock()) {
             self->m_reloadPending = false;
             self->tableView()->reloadData();
         }
@@ -161,11 +163,7 @@ std::shared_ptr<View> QXFormDataRender::tableViewViewForHeaderInSection(TableVie
     if (!head) {
         head = std::make_shared<QXFormHeadView>(Rect(0, 0, table.bounds().width(), QXFormHeadView::height));
         head->setTag(static_cast<int>(section));
-        std::weak_ptr<QXFormDataRender> weakSelf = std::static_pointer_cast<QXFormDataRender>(shared_from_this());
-        head->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->onHeadViewClicked(static_cast<QXFormHeadView&>(sender));
-        });
+        head->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXFormDataRender& self, Control& sender) { self.onHeadViewClicked(static_cast<QXFormHeadView&>(sender)); }));
     }
     head->refreshUIWithModle(*group);
     return head;
@@ -213,5 +211,5 @@ void QXFormDataRender::tableViewDidSelectRow(TableView& table, const IndexPath& 
 
 void QXFormDataRender::scrollViewDidScroll(ScrollView&)
 {
-    NotificationCenter::defaultCenter().post("tableViewScrolling");
+    NotificationCenter::defaultCenter().post(QXFormScreenNotifications::tableViewScrolling);
 }

@@ -65,6 +65,6 @@ private:
     std::weak_ptr<qx::ViewController> m_viewController;
     std::shared_ptr<qx::TableView> m_tableView;
     std::map<std::string, std::shared_ptr<QXFormHeadView>> m_reuseHeadViewDic;
-    qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    qx::Subscription m_reloadObserver;
     std::atomic<bool> m_reloadPending { false };
 };

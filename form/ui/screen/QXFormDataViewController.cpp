@@ -15,6 +15,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -79,12 +80,9 @@ void QXFormDataViewController::viewDidLoad()
     }
     view()->addSubview(dataRender());
     bar->showProgress();
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->backAction();
-        });
+        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
     m_loading = true;
 
@@ -129,7 +127,7 @@ void QXFormDataViewController::loadFormData()
     rights->setMyD(!rowIsBlock());
     rights->setMyU(!rowIsBlock());
     processor->setObjRoleActionModel(rights);
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     processor->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
         auto self = weakSelf.lock();
         if (!self)
@@ -144,7 +142,7 @@ void QXFormDataViewController::loadFormData()
 
 PopupMenuItem QXFormDataViewController::makeItem(Item item)
 {
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto run = [weakSelf](void (QXFormDataViewController::*action)()) {
         return [weakSelf, action] {
             if (auto self = weakSelf.lock())
@@ -200,17 +198,10 @@ void QXFormDataViewController::replaceItem(const std::string& oldTitle, const Po
 void QXFormDataViewController::setFocusItemFollowed(bool followed)
 {
     std::string oldTitle = focusItem().title;
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
     if (followed) {
-        focusItem() = { "取消关注", "icon_menu_focus2", [weakSelf] {
-                           if (auto self = weakSelf.lock())
-                               self->removeFocus();
-                       } };
+        focusItem() = { "取消关注", "icon_menu_focus2", qx::weakLambda(this, [](QXFormDataViewController& self) { self.removeFocus(); }) };
     } else {
-        focusItem() = { "添加关注", "icon_menu_focus1", [weakSelf] {
-                           if (auto self = weakSelf.lock())
-                               self->addFocus();
-                       } };
+        focusItem() = { "添加关注", "icon_menu_focus1", qx::weakLambda(this, [](QXFormDataViewController& self) { self.addFocus(); }) };
     }
     replaceItem(oldTitle, focusItem());
 }
@@ -249,12 +240,8 @@ void QXFormDataViewController::createUI()
         bar->setRightButton(nullptr);
         return;
     }
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
     auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->moreAction();
-        });
+        EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.moreAction(); }));
     bar->setRightButton(more);
 }
 
@@ -322,7 +309,7 @@ void showLoadFailure(const Value& message)
 
 void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
 {
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         if (!self)
@@ -337,7 +324,7 @@ void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool an
 
 void QXFormDataViewController::refreshFormData()
 {
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto reload = [weakSelf](bool announce) {
         auto self = weakSelf.lock();
         if (!self)
@@ -362,7 +349,7 @@ void QXFormDataViewController::fillFromOtherForm()
         openFormListAndChooseInstance();
         return;
     }
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("当前表单已经存在数据，引用其他表单将覆盖当前表单的数据，您确定要丢弃当前数据吗？"), Value("取消"), Value("确定"));
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         if (auto self = weakSelf.lock(); self && index == 1)
@@ -380,7 +367,7 @@ void QXFormDataViewController::openFormListAndChooseInstance()
     list->setFormTplId(m_formTplId);
     list->setIsForChoose(true);
     list->setDefaultQueryKey(Value::array({ Value::dictionary({ { "id", "status" }, { "value1", "1" }, { "value2", "" } }) }));
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
         auto self = weakSelf.lock();
         if (!self || !row)
@@ -392,7 +379,7 @@ void QXFormDataViewController::openFormListAndChooseInstance()
 
 void QXFormDataViewController::addFocus()
 {
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
         if (auto self = weakSelf.lock(); self && success)
             self->setFocusItemFollowed(true);
@@ -401,7 +388,7 @@ void QXFormDataViewController::addFocus()
 
 void QXFormDataViewController::removeFocus()
 {
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
         if (auto self = weakSelf.lock(); self && success)
             self->setFocusItemFollowed(false);
@@ -414,7 +401,7 @@ void QXFormDataViewController::backAction()
         close();
         return;
     }
-    std::weak_ptr<QXFormDataViewController> weakSelf = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？"), Value("取消"), Value("确定"));
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         if (auto self = weakSelf.lock(); self && index == 1)

@@ -2,6 +2,7 @@
 
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "form/ui/QXFormScreenNotifications.h"
 #include "form/ui/screen/QXFormDataRender.h"
 #include "form/ui/subform/QXSubFormContentView.h"
 #include "form/ui/subform/QXSubFormDataViewController.h"
@@ -15,6 +16,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/ZBarReaderResult.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -63,12 +65,11 @@ QXFormListFieldCell::QXFormListFieldCell(TableViewCellStyle style, std::string r
     setBackgroundColor(QXColorMaker::greenD6EFE2WithAlpha(1));
     setSelectionStyle(TableViewCellSelectionStyle::None);
     // The cell draws no caption or value column; the base's labels are never made.
-    m_scrollObserver = NotificationCenter::defaultCenter().addObserver("tableViewScrolling", [this](const Notification&) { onTableViewScrolling(); });
+    m_scrollObserver = NotificationCenter::defaultCenter().subscribe(QXFormScreenNotifications::tableViewScrolling, [this](const Notification&) { onTableViewScrolling(); });
 }
 
 QXFormListFieldCell::~QXFormListFieldCell()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_scrollObserver);
     // A bar pinned in the holder view goes with its cell.
     if (m_headContentView && m_headContentView->superview().get() != contentView().get())
         m_headContentView->removeFromSuperview();
@@ -111,11 +112,7 @@ std::shared_ptr<Button> QXFormListFieldCell::loadAllButton()
         m_loadAllButton->setTitle("查看全部");
         m_loadAllButton->setTitleColor(Color::whiteColor());
         m_loadAllButton->titleLabel()->setFont(Font::systemFontOfSize(14));
-        std::weak_ptr<QXFormListFieldCell> weakSelf = std::static_pointer_cast<QXFormListFieldCell>(shared_from_this());
-        m_loadAllButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->onButtonClicked(static_cast<Button&>(sender));
-        });
+        m_loadAllButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXFormListFieldCell& self, Control& sender) { self.onButtonClicked(static_cast<Button&>(sender)); }));
     }
     return m_loadAllButton;
 }
@@ -144,8 +141,6 @@ void QXFormListFieldCell::buildBar()
     m_subTitleLabel->setTextAlignment(TextAlignment::Right);
     m_subTitleLabel->setVerticalAlignment(2);
     m_headContentView->addSubview(m_subTitleLabel);
-
-    std::weak_ptr<QXFormListFieldCell> weakSelf = std::static_pointer_cast<QXFormListFieldCell>(shared_from_this());
     Size imageSize = ImageCatalog::named(imageName("icon_subform_action%d", 0)).size();
     for (int i = 0; i < 4; ++i) {
         auto button = std::make_shared<Button>(Rect(i * W / 4, 20, W / 4, 40));
@@ -155,10 +150,7 @@ void QXFormListFieldCell::buildBar()
         double vertical = (40 - imageSize.height) / 2;
         double horizontal = (W / 4 - imageSize.width) / 2;
         button->setContentEdgeInsets(EdgeInsets(vertical, horizontal, vertical, horizontal));
-        button->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->onButtonClicked(static_cast<Button&>(sender));
-        });
+        button->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXFormListFieldCell& self, Control& sender) { self.onButtonClicked(static_cast<Button&>(sender)); }));
         m_headContentView->addSubview(button);
         m_buttons.push_back(button);
     }
@@ -174,22 +166,15 @@ void QXFormListFieldCell::setFieldModel(const std::shared_ptr<QXFormFieldCellMod
     if (field) {
         bool noDefault = !QXCommonUtil::checkNotNull(field->defaultValue());
         bool hasLines = field->subFormLineCount() > 0;
-        std::weak_ptr<QXFormListFieldCell> weakSelf = std::static_pointer_cast<QXFormListFieldCell>(shared_from_this());
         if (field->myC() && noDefault) {
             flags[0] = true;
             if (field->enableCodeScan().boolValue()) {
                 flags[3] = true;
-                m_menuItems.push_back({ "批量扫描", "icon_menu_scan", [weakSelf] {
-                                           if (auto self = weakSelf.lock())
-                                               self->scanInput();
-                                       } });
+                m_menuItems.push_back({ "批量扫描", "icon_menu_scan", qx::weakLambda(this, [](QXFormListFieldCell& self) { self.scanInput(); }) });
             }
             if (field->passiveValueKind() == QXPassiveValueType::ReportLines) {
                 flags[3] = true;
-                m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", [weakSelf] {
-                                           if (auto self = weakSelf.lock())
-                                               self->pickDataFromeReport();
-                                       } });
+                m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", qx::weakLambda(this, [](QXFormListFieldCell& self) { self.pickDataFromeReport(); }) });
             }
         }
         flags[1] = (field->myD() || field->myC()) && noDefault && hasLines;
@@ -345,7 +330,7 @@ void QXFormListFieldCell::imagePickerControllerDidFinishPickingMediaWithInfo(Vie
     std::string text = ZBarReaderResult::textOfFirstSymbol(info);
     if (text.empty())
         return;
-    std::weak_ptr<QXFormListFieldCell> weakSelf = std::static_pointer_cast<QXFormListFieldCell>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     closeReader(reader, [weakSelf, text] {
         auto self = weakSelf.lock();
         if (!self)

@@ -75,5 +75,5 @@ private:
     std::vector<std::shared_ptr<qx::Button>> m_buttons;
     std::vector<std::shared_ptr<QXSubFormContentView>> m_subFormContentViews;
     std::vector<qx::PopupMenuItem> m_menuItems;
-    qx::NotificationCenter::ObserverToken m_scrollObserver { 0 };
+    qx::Subscription m_scrollObserver;
 };

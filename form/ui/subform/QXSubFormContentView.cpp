@@ -13,6 +13,7 @@
 #include "net/QXDataService.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
@@ -56,10 +57,7 @@ std::shared_ptr<QXImageView> QXSubFormContentView::imageView()
         m_imageView = std::make_shared<QXImageView>();
         m_imageView->setBackgroundColor(Color::clearColor());
         m_imageView->setClipsToBounds(true);
-        std::weak_ptr<QXSubFormContentView> weakSelf = std::static_pointer_cast<QXSubFormContentView>(shared_from_this());
-        m_imageView->addTargetActionForTouchUpInside(weakSelf, [](const std::shared_ptr<void>& target, QXImageView&) {
-            static_cast<QXSubFormContentView*>(target.get())->browseImages();
-        });
+        m_imageView->addActionForTouchUpInside(qx::weakLambda(this, [](QXSubFormContentView& self, QXImageView&) { self.browseImages(); }));
         addSubview(m_imageView);
     }
     return m_imageView;
@@ -100,7 +98,7 @@ void QXSubFormContentView::setSubFormModel(const std::shared_ptr<QXSubFormCellMo
             const Value& first = expressions.front()->value();
             text = first.isString() && QXCommonUtil::checkNotNull(first) ? first : expressions.front()->caption();
         }
-        std::weak_ptr<QXSubFormContentView> weakSelf = std::static_pointer_cast<QXSubFormContentView>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         uint64_t binding = m_binding;
         QXDataService::getImageWithText(text, line->Id(), Size(side, side), 0, [weakSelf, binding](const Image& image, const QXOutcome&) {
             auto self = weakSelf.lock();

@@ -3,6 +3,7 @@
 #include "attachments/QXAttachmentsListViewController.h"
 #include "form/model/QXControlType.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "form/model/QXSubFormLineWork.h"
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
@@ -16,6 +17,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/UUID.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 
@@ -39,7 +41,6 @@ QXSubFormDataViewController::QXSubFormDataViewController()
 
 QXSubFormDataViewController::~QXSubFormDataViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_reloadObserver);
     if (m_subFormCellModel && m_lineObserver)
         m_subFormCellModel->removeIsModifyObserver(m_lineObserver);
 }
@@ -68,12 +69,9 @@ void QXSubFormDataViewController::viewDidLoad()
         m_isNew = true;
         setTitle("新增 " + caption);
     }
-    std::weak_ptr<QXSubFormDataViewController> weakSelf = std::static_pointer_cast<QXSubFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->backAction();
-        });
+        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXSubFormDataViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
     m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_sure"), std::nullopt, std::nullopt, std::nullopt,
         EdgeInsets {}, this, [weakSelf](Control& sender) {
@@ -86,10 +84,7 @@ void QXSubFormDataViewController::viewDidLoad()
     bar->setRightButton(m_doneButton);
     if (auto table = tableView(*this))
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
-        if (auto self = weakSelf.lock())
-            self->tableViewReloadData();
-    });
+    m_reloadObserver = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, qx::weakLambda(this, [](QXSubFormDataViewController& self, const Notification&) { self.tableViewReloadData(); }));
 }
 
 void QXSubFormDataViewController::viewDidAppear(bool animated)
@@ -137,7 +132,7 @@ void QXSubFormDataViewController::watchLine()
 {
     if (!m_subFormCellModel || m_lineObserver)
         return;
-    std::weak_ptr<QXSubFormDataViewController> weakSelf = std::static_pointer_cast<QXSubFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     m_lineObserver = m_subFormCellModel->addIsModifyObserver([weakSelf](bool modified) {
         if (!modified)
             return;
@@ -184,7 +179,7 @@ void QXSubFormDataViewController::applyScanFormulation()
 
 void QXSubFormDataViewController::tableViewReloadData()
 {
-    std::weak_ptr<QXSubFormDataViewController> weakSelf = std::static_pointer_cast<QXSubFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     if (m_reloadPending.exchange(true))
         return;
     DispatchQueue::main()->asyncAfter(reloadDelay, [weakSelf] {
@@ -217,7 +212,7 @@ void QXSubFormDataViewController::backAction()
     }
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？"),
         Value("取消"), Value("确定"));
-    std::weak_ptr<QXSubFormDataViewController> weakSelf = std::static_pointer_cast<QXSubFormDataViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         auto self = weakSelf.lock();
         if (self && index == 1)

@@ -70,7 +70,7 @@ private:
     bool m_scanApplied { false };
     uint64_t m_lineObserver { 0 };
     std::shared_ptr<qx::Button> m_doneButton;
-    qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    qx::Subscription m_reloadObserver;
     // One reload waits at a time, however many posts arrive before it runs.
     std::atomic<bool> m_reloadPending { false };
 };

@@ -2,6 +2,7 @@
 
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "form/model/QXSubFormLineWork.h"
 #include "form/ui/subform/QXSubFormDataViewController.h"
@@ -20,6 +21,7 @@
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/ZBarReaderResult.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -67,7 +69,6 @@ QXSubFormListViewController::QXSubFormListViewController()
 
 QXSubFormListViewController::~QXSubFormListViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_reloadObserver);
 }
 
 bool QXSubFormListViewController::hasDefaultValue() const
@@ -94,20 +95,13 @@ void QXSubFormListViewController::viewDidLoad()
         table->setTableFooterView(std::make_shared<View>());
         table->setAllowsMultipleSelection(true);
     }
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->dismissViewControllerAnimated(true);
-        });
+        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
     bar->setLeftButton(close);
     createUI();
     buildDeleteBar();
     view()->setBackgroundColor(QXColorMaker::greenD6EFE2WithAlpha(1));
-    m_reloadObserver = NotificationCenter::defaultCenter().addObserver("ReloadTableView", [weakSelf](const Notification&) {
-        if (auto self = weakSelf.lock())
-            self->reloadTableView();
-    });
+    m_reloadObserver = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, qx::weakLambda(this, [](QXSubFormListViewController& self, const Notification&) { self.reloadTableView(); }));
 }
 
 void QXSubFormListViewController::createUI()
@@ -116,7 +110,7 @@ void QXSubFormListViewController::createUI()
     auto bar = customNavigationBar(*this);
     if (!field || !bar || m_isDeleting)
         return;
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     bool noDefault = !hasDefaultValue();
     if (field->myC() && noDefault) {
         m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
@@ -128,36 +122,21 @@ void QXSubFormListViewController::createUI()
                 sender.setUserInteractionEnabled(true);
             });
         if (field->enableCodeScan().boolValue()) {
-            m_menuItems.push_back({ "批量扫描", "icon_menu_scan", [weakSelf] {
-                                       if (auto self = weakSelf.lock())
-                                           self->scanInput();
-                                   } });
+            m_menuItems.push_back({ "批量扫描", "icon_menu_scan", qx::weakLambda(this, [](QXSubFormListViewController& self) { self.scanInput(); }) });
         }
         if (picksFromReport(*field)) {
-            m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", [weakSelf] {
-                                       if (auto self = weakSelf.lock())
-                                           self->pickDataFromeReport();
-                                   } });
+            m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", qx::weakLambda(this, [](QXSubFormListViewController& self) { self.pickDataFromeReport(); }) });
         }
     }
     if ((field->myD() || field->myC()) && noDefault) {
         auto trash = [&] {
             return QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-                EdgeInsets {}, this, [weakSelf](Control&) {
-                    if (auto self = weakSelf.lock())
-                        self->editCurrentSubFormList();
-                });
+                EdgeInsets {}, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.editCurrentSubFormList(); }));
         };
         if (m_createButton && !m_menuItems.empty()) {
-            m_menuItems.push_back({ "批量删除", "icon_menu_delete", [weakSelf] {
-                                       if (auto self = weakSelf.lock())
-                                           self->editCurrentSubFormList();
-                                   } });
+            m_menuItems.push_back({ "批量删除", "icon_menu_delete", qx::weakLambda(this, [](QXSubFormListViewController& self) { self.editCurrentSubFormList(); }) });
             m_editButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-                EdgeInsets {}, this, [weakSelf](Control&) {
-                    if (auto self = weakSelf.lock())
-                        self->showMoreActionMenu();
-                });
+                EdgeInsets {}, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.showMoreActionMenu(); }));
         } else {
             m_editButton = trash();
             if (!m_createButton)
@@ -180,19 +159,12 @@ void QXSubFormListViewController::buildDeleteBar()
     m_cellDeleteControlView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
     m_cellDeleteControlView->setClipsToBounds(true);
     m_cellDeleteControlView->setHidden(true);
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
     m_cancelButton = QXUIFactory::buttonWithFrame(Rect(-0.5, 0, (W + 1) / 2, deleteBarHeight), Color::clearColor(), 0, 0.5,
         QXColorMaker::grayD9D9D9WithAlpha(1), "取消", Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1),
-        QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->endDelete();
-        });
+        QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.endDelete(); }));
     m_deleteButton = QXUIFactory::buttonWithFrame(Rect(W / 2 - 0.5, 0, (W + 1) / 2 + 0.5, deleteBarHeight), Color::clearColor(), 0, 0.5,
         QXColorMaker::grayD9D9D9WithAlpha(1), deleteTitle, Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1),
-        QXColorMaker::grayA3A3A3WithAlpha(1), this, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->onDeleteButtonClicked();
-        });
+        QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.onDeleteButtonClicked(); }));
     m_cellDeleteControlView->addSubview(m_cancelButton);
     m_cellDeleteControlView->addSubview(m_deleteButton);
     // Behind the navigation bar while closed.
@@ -211,7 +183,7 @@ void QXSubFormListViewController::viewDidAppear(bool animated)
         addCountButton();
     if (m_isScaning) {
         m_isScaning = false;
-        std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         DispatchQueue::main()->asyncAfter(rescanDelay, [weakSelf] {
             if (auto self = weakSelf.lock())
                 QXScreenRegistry::openCodeReader(*self, true, std::static_pointer_cast<ZBarReaderDelegate>(self));
@@ -223,7 +195,7 @@ void QXSubFormListViewController::viewDidAppear(bool animated)
 
 void QXSubFormListViewController::reloadTableView()
 {
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     if (m_reloadPending.exchange(true))
         return;
     DispatchQueue::main()->async([weakSelf] {
@@ -352,7 +324,7 @@ void QXSubFormListViewController::editCurrentSubFormList()
     m_cellDeleteControlView->setFrame(Rect(0, 20, W, deleteBarHeight));
     auto bar = m_cellDeleteControlView;
     auto table = tableView(*this);
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     m_tableEditing = true;
     View::animate(
         slideDuration,
@@ -380,7 +352,7 @@ void QXSubFormListViewController::endDelete()
     if (m_tableEditing && m_cellDeleteControlView) {
         m_tableEditing = false;
         auto bar = m_cellDeleteControlView;
-        std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+        auto weakSelf = qx::weakFrom(this);
         View::animate(
             slideDuration,
             [bar, table, W] {
@@ -423,7 +395,7 @@ void QXSubFormListViewController::onDeleteButtonClicked()
     }
     auto alert = QXAlertView::initWithTitle(Value("表单删除"),
         Value("确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个表单吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
         auto self = weakSelf.lock();
         if (!self)
@@ -460,13 +432,9 @@ void QXSubFormListViewController::addCountButton()
             double W = Screen::mainScreen().bounds().width();
             double H = Screen::mainScreen().bounds().height();
             if (!m_summaryButton) {
-                std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
                 m_summaryButton = QXUIFactory::buttonWithFrame(Rect(-0.5, H - summaryButtonHeight, W + 1, summaryButtonHeight), Color::whiteColor(),
                     0, 0.5, QXColorMaker::grayD9D9D9WithAlpha(1), "统计", Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1),
-                    QXColorMaker::gray999999WithAlpha(1), this, [weakSelf](Control&) {
-                        if (auto self = weakSelf.lock())
-                            self->countButtonClicked();
-                    });
+                    QXColorMaker::gray999999WithAlpha(1), this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.countButtonClicked(); }));
             }
             setTableHeight(-summaryButtonHeight);
             view()->addSubview(m_summaryButton);
@@ -512,7 +480,7 @@ void QXSubFormListViewController::imagePickerControllerDidFinishPickingMediaWith
     std::string text = ZBarReaderResult::textOfFirstSymbol(info);
     if (text.empty())
         return;
-    std::weak_ptr<QXSubFormListViewController> weakSelf = std::static_pointer_cast<QXSubFormListViewController>(shared_from_this());
+    auto weakSelf = qx::weakFrom(this);
     closeReader(reader, [weakSelf, text] {
         auto self = weakSelf.lock();
         if (!self)

@@ -106,7 +106,7 @@ private:
     std::shared_ptr<qx::Button> m_editButton;
     std::shared_ptr<qx::Button> m_createButton;
     std::shared_ptr<qx::Button> m_summaryButton;
-    qx::NotificationCenter::ObserverToken m_reloadObserver { 0 };
+    qx::Subscription m_reloadObserver;
     // One reload waits at a time, however many posts arrive before it runs.
     std::atomic<bool> m_reloadPending { false };
 };

@@ -6,6 +6,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -106,11 +107,7 @@ void QXSubFormSummary::touchesEnded(const TouchList&)
     double H = Screen::mainScreen().bounds().height();
     auto card = m_contentView;
     Rect frame = card->frame();
-    std::weak_ptr<QXSubFormSummary> weakSelf = std::static_pointer_cast<QXSubFormSummary>(shared_from_this());
-    View::animate(0.2, [card, frame, H] { card->setFrame(Rect(15, H, frame.width(), frame.height())); }, [weakSelf](bool) {
-        if (auto self = weakSelf.lock())
-            self->dismissViewControllerAnimated(false);
-    });
+    View::animate(0.2, [card, frame, H] { card->setFrame(Rect(15, H, frame.width(), frame.height())); }, qx::weakLambda(this, [](QXSubFormSummary& self, bool) { self.dismissViewControllerAnimated(false); }));
 }
 
 long QXSubFormSummary::tableViewNumberOfRowsInSection(TableView&, long)
