@@ -23,6 +23,7 @@
 #include "platform/gfx/StyleBook.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/maps/MapView.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -58,12 +59,6 @@ StyleBook clockStyles()
     return styles;
 }
 
-template<typename Screen>
-std::shared_ptr<Screen> lockAs(const std::weak_ptr<ViewController>& weak)
-{
-    return std::dynamic_pointer_cast<Screen>(weak.lock());
-}
-
 } // namespace
 
 QXRegisterAttendanceViewController::QXRegisterAttendanceViewController()
@@ -71,11 +66,7 @@ QXRegisterAttendanceViewController::QXRegisterAttendanceViewController()
     setIsNeedTableView(*this, false);
 }
 
-QXRegisterAttendanceViewController::~QXRegisterAttendanceViewController()
-{
-    if (m_becameActiveObserver)
-        ApplicationState::shared().removeObserver(m_becameActiveObserver);
-}
+QXRegisterAttendanceViewController::~QXRegisterAttendanceViewController() = default;
 
 QXRegisterAttendanceViewController::Layout QXRegisterAttendanceViewController::layoutForScreenHeight(double height)
 {
@@ -94,16 +85,12 @@ void QXRegisterAttendanceViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, const QXOutcome&) {
-        auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
-        if (!self)
-            return;
+    QXDataService::getServerTimeWithFinishedBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self, const Date& time, const QXOutcome&) {
         // A server time that cannot be read answers the device's time, so the clock always has one.
-        self->m_serverDate = time;
-        self->creatUI();
-        self->startConfigurationWait();
-    });
+        self.m_serverDate = time;
+        self.creatUI();
+        self.startConfigurationWait();
+    }));
 }
 
 void QXRegisterAttendanceViewController::viewDidDisappear(bool animated)
@@ -139,11 +126,7 @@ void QXRegisterAttendanceViewController::creatUI()
     m_locationAmendButton->setShadowOpacity(0.3);
     m_locationAmendButton->setShadowRadius(3);
     m_locationAmendButton->setClipsToBounds(false);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_locationAmendButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->showLoctationAmendVC();
-    });
+    m_locationAmendButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXRegisterAttendanceViewController& self, Control&) { self.showLoctationAmendVC(); }));
     m_locationPlaceNameLabel = std::make_shared<Label>(Rect(35, 0, screen.width - 125, 0));
     m_locationPlaceNameLabel->setNumberOfLines(0);
     m_locationAmendButton->addSubview(m_locationPlaceNameLabel);
@@ -204,11 +187,7 @@ void QXRegisterAttendanceViewController::buildActionWindow(double width, double 
     m_registerButton->titleLabel()->setFont(Font::systemFontOfSize(25));
     m_registerButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
     m_registerButton->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_registerButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->registerAttendance();
-    });
+    m_registerButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXRegisterAttendanceViewController& self, Control&) { self.registerAttendance(); }));
     m_actionWindow->addSubview(m_registerButton);
 
     m_functionChooseButton = std::make_shared<Button>(Rect(0, a - r, width, r), ButtonType::Custom);
@@ -231,20 +210,12 @@ void QXRegisterAttendanceViewController::freshTimeLabel()
     m_serverDate = m_serverDate->addingSeconds(1);
     m_registerTime = m_serverDate->format("yyyy-MM-dd HH:mm:ss");
     m_timeLabel->setAttributedText(clockStyles().attributedStringFromMarkup("<gray>当前时间</gray> " + m_serverDate->format("HH:mm:ss")));
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    RunLoop::main().postAfter(1, [weakSelf] {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->freshTimeLabel();
-    });
+    RunLoop::main().postAfter(1, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.freshTimeLabel(); }));
 }
 
 void QXRegisterAttendanceViewController::reviseServerTime()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXDataService::getServerTimeWithFinishedBlock([weakSelf](const Date& time, const QXOutcome&) {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->m_serverDate = time;
-    });
+    QXDataService::getServerTimeWithFinishedBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self, const Date& time, const QXOutcome&) { self.m_serverDate = time; }));
 }
 
 // MARK: Configuration
@@ -279,33 +250,22 @@ void QXRegisterAttendanceViewController::checkConfiguration()
         return;
     }
     m_configurationWaited += configurationWaitInterval;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    RunLoop::main().postAfter(configurationWaitInterval, [weakSelf] {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->checkConfiguration();
-    });
+    RunLoop::main().postAfter(configurationWaitInterval, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.checkConfiguration(); }));
 }
 
 void QXRegisterAttendanceViewController::noRegisterAttendanceFunction()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value(AttendanceFunctionState::noFunctionMessage), Value("知道了"), Value());
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t) {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->dismissViewControllerAnimated(true);
-    });
+    alert->setClickedButtonAtIndexBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self, int64_t) { self.dismissViewControllerAnimated(true); }));
     alert->show();
 }
 
 void QXRegisterAttendanceViewController::getFunctionConfigDataWithConfigListData(const Value& rows)
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    m_becameActiveObserver = ApplicationState::shared().addObserver([weakSelf](ApplicationState::Event event) {
-        if (event != ApplicationState::Event::DidBecomeActive)
-            return;
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->reviseServerTime();
-    });
+    m_becameActiveObserver = ApplicationState::shared().subscribe(weakLambda(this, [](QXRegisterAttendanceViewController& self, ApplicationState::Event event) {
+        if (event == ApplicationState::Event::DidBecomeActive)
+            self.reviseServerTime();
+    }));
     m_configDatas.clear();
     if (rows.isArray()) {
         for (auto& row : rows.items())
@@ -315,10 +275,7 @@ void QXRegisterAttendanceViewController::getFunctionConfigDataWithConfigListData
     }
     if (m_configDatas.size() > 1) {
         m_functionChooseButton->setImage(ImageCatalog::named("icon_register_function_choose"));
-        m_functionChooseButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-                self->showFunctionListView();
-        });
+        m_functionChooseButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXRegisterAttendanceViewController& self, Control&) { self.showFunctionListView(); }));
     }
     auto& defaults = UserDefaults::standardUserDefaults();
     auto choice = AttendanceFunctionState::choose(m_configDatas, rows.isDictionary() ? std::string() : defaults.string(rememberedFunctionKey));
@@ -374,18 +331,16 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
 {
     std::string query = m_state.lookupQuery();
     std::string rowId = m_state.functionConfigData().rowId();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getListFormData" }, { "formTplId", m_state.registerFormTplId() }, { "queryKey", query } }),
-        [weakSelf, query](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
+        weakLambda(this, [query](QXRegisterAttendanceViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             // An answer for a row the user has since left decides nothing.
-            if (!self || self->m_state.lookupQuery() != query || self->m_state.isDecided())
+            if (self.m_state.lookupQuery() != query || self.m_state.isDecided())
                 return;
-            self->m_state.lookupAnswered(envelope->data());
-            self->m_registerButton->setTitle(self->m_state.signOutStatus() ? "签到" : "签退");
-            self->checkFunctionEnable();
-        },
+            self.m_state.lookupAnswered(envelope->data());
+            self.m_registerButton->setTitle(self.m_state.signOutStatus() ? "签到" : "签退");
+            self.checkFunctionEnable();
+        }),
         [](const Value& message, const Value&) { QXProgressHUD::alertWithTitle("配置信息获取失败", message); }, {});
 }
 
@@ -493,15 +448,11 @@ void QXRegisterAttendanceViewController::showLoctationAmendVC()
     if (!m_state.buttonsEnabled())
         return;
     m_locationAmendButton->setUserInteractionEnabled(false);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    auto amend = makeLocationAmendScreen([weakSelf](const std::string& amendedPlaceText) {
-        auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf);
-        if (!self)
-            return;
-        self->m_registerPlaceName = AmendedPlaceText::placeName(amendedPlaceText);
-        self->setPlaceText(AmendedPlaceText::labelMarkup(amendedPlaceText));
-        self->refreshButtons();
-    });
+    auto amend = makeLocationAmendScreen(weakLambda(this, [](QXRegisterAttendanceViewController& self, const std::string& amendedPlaceText) {
+        self.m_registerPlaceName = AmendedPlaceText::placeName(amendedPlaceText);
+        self.setPlaceText(AmendedPlaceText::labelMarkup(amendedPlaceText));
+        self.refreshButtons();
+    }));
     amend->setTitle("位置微调");
     presentViewController(amend, true);
     m_locationAmendButton->setUserInteractionEnabled(true);
@@ -533,27 +484,16 @@ void QXRegisterAttendanceViewController::registerAttendance()
     form->setLongitude(m_locationCoordinate.longitude);
     form->setIsNeedSignOut(m_state.isNeedSignOut());
     form->setSignOutStatus(checkIn);
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    form->setSubmitDoneBlock([weakSelf] {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->submitDone();
-    });
+    form->setSubmitDoneBlock(weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.submitDone(); }));
     m_presentingRecordForm = true;
-    presentViewController(form, extra, [weakSelf] {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->m_presentingRecordForm = false;
-    });
+    presentViewController(form, extra, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.m_presentingRecordForm = false; }));
     m_registerButton->setUserInteractionEnabled(true);
 }
 
 void QXRegisterAttendanceViewController::submitDone()
 {
     QXProgressHUD::hudCompleteWithTitle(m_state.signOutStatus() ? "签到成功" : "签退成功");
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    RunLoop::main().postAfter(closeDelayAfterDone, [weakSelf] {
-        if (auto self = lockAs<QXRegisterAttendanceViewController>(weakSelf))
-            self->dismissViewControllerAnimated(true);
-    });
+    RunLoop::main().postAfter(closeDelayAfterDone, weakLambda(this, [](QXRegisterAttendanceViewController& self) { self.dismissViewControllerAnimated(true); }));
 }
 
 // MARK: Function list

@@ -2,6 +2,7 @@
 
 #include "attendance/AttendanceFunctionState.h"
 #include "platform/base/Date.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
 #include "platform/maps/LocationCoordinate2D.h"
 #include "platform/runtime/RunLoop.h"
@@ -143,7 +144,7 @@ private:
     bool m_listShown { false };
     bool m_appliedOnce { false };
     bool m_presentingRecordForm { false };
-    uint64_t m_becameActiveObserver { 0 };
+    qx::Subscription m_becameActiveObserver;
 
     std::shared_ptr<qx::MapView> m_mapView;
     std::shared_ptr<qx::Button> m_locationAmendButton;
