@@ -1,8 +1,11 @@
 // The middle-size upload road on a 4032 x 3024 camera JPEG: decode, scale by 0.8, stamp the
 // watermark, encode at quality 0.4; and, in the same iteration, ImageMagick's convert doing the same
-// resize and quality on the same file (skipped when convert is not on the path). The counters give
-// both times, their ratio (road / convert; the goal is at most 0.5) and the peak memory of a
-// process that runs the road once, beside that of a process that does nothing.
+// resize and quality on the same file (skipped when convert is not on the path; QX_CONVERT names
+// another program, such as /usr/bin/convert past a wrapper earlier on the path). The counters give
+// both times and their ratio (road / convert; the goal is at most 0.5), both files' sizes and their
+// ratio (road / convert), the same ratio for the road without its watermark, which convert does not
+// stamp (the goal is at most 1: the same size and quality in no more bytes), and the peak memory of a process that runs the
+// road once, beside that of a process that does nothing.
 
 #include "attachments/UploadImageCompression.h"
 #include "platform/gfx/BitmapContext.h"
@@ -11,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,11 +75,17 @@ bool hasProgram(const char* name)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+const char* convertName()
+{
+    const char* name = std::getenv("QX_CONVERT");
+    return name && *name ? name : "convert";
+}
+
 bool convertProgram(const std::string& in, const std::string& out)
 {
-    const char* arguments[] = { "convert", in.c_str(), "-resize", "80%", "-quality", "40", out.c_str(), nullptr };
+    const char* arguments[] = { convertName(), in.c_str(), "-resize", "80%", "-quality", "40", out.c_str(), nullptr };
     pid_t child = 0;
-    if (posix_spawnp(&child, "convert", nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+    if (posix_spawnp(&child, convertName(), nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
         return false;
     int status = 0;
     waitpid(child, &status, 0);
@@ -101,7 +111,7 @@ void middleRoad(benchmark::State& state)
     const auto& jpeg = cameraJpeg();
     std::string in = (folder() / "camera.jpg").string();
     std::string out = (folder() / "convert.jpg").string();
-    bool withConvert = hasProgram("convert");
+    bool withConvert = hasProgram(convertName());
     double roadSeconds = 0;
     double convertSeconds = 0;
     std::size_t bytes = 0;
@@ -134,6 +144,14 @@ void middleRoad(benchmark::State& state)
     if (withConvert) {
         state.counters["convert_ms"] = convertSeconds * 1000 / iterations;
         state.counters["road_to_convert"] = convertSeconds > 0 ? roadSeconds / convertSeconds : 0;
+        std::error_code error;
+        auto convertBytes = std::filesystem::file_size(out, error);
+        if (!error && convertBytes > 0) {
+            state.counters["convert_kB"] = static_cast<double>(convertBytes) / 1e3;
+            state.counters["size_to_convert"] = static_cast<double>(bytes) / static_cast<double>(convertBytes);
+            if (auto unstamped = UploadImageCompression::compressFile(jpeg, 1, {}, nullptr))
+                state.counters["unstamped_size_to_convert"] = static_cast<double>(unstamped->jpeg.size()) / static_cast<double>(convertBytes);
+        }
     }
     state.counters["idle_peak_MB"] = childPeakMegabytes([] { });
     state.counters["road_peak_MB"] = childPeakMegabytes([&] { UploadImageCompression::compressFile(jpeg, 1, watermark, nullptr); });

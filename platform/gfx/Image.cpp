@@ -11,6 +11,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,9 @@
 #include <iterator>
 #include <numbers>
 #include <unistd.h>
+
+// After <cstdio>, which declares the FILE that jpeglib.h names.
+#include <jpeglib.h>
 
 namespace qx {
 
@@ -694,25 +698,70 @@ Color Image::pixelColor(int x, int y) const
     return { component(16), component(8), component(0), alpha };
 }
 
+namespace {
+
+struct JPEGErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveJPEGEncoder(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JPEGErrorManager*>(info->err)->jump, 1);
+}
+
+// Encodes BGRX rows with Huffman tables made for this picture (a second pass over the coefficients
+// that costs little and saves a sixth to a third of the bytes over the standard tables). libjpeg
+// reports an error by leaving through longjmp, so nothing here may own a C++ object with a
+// destructor; the output buffer is the caller's to free whether or not the encoding succeeded.
+bool encodeJPEG(const unsigned char* pixels, int width, int height, int stride, int quality, unsigned char** output, unsigned long* outputSize)
+{
+    jpeg_compress_struct info;
+    JPEGErrorManager error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = leaveJPEGEncoder;
+    jpeg_create_compress(&info);
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_mem_dest(&info, output, outputSize);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    // The defaults are YCbCr with 4:2:0 chroma, as the camera's and the server's viewers expect.
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.optimize_coding = TRUE;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(pixels + static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(stride));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> Image::jpegData(double quality) const
 {
     if (!m_surface)
         return {};
-    tjhandle handle = tjInitCompress();
-    if (!handle)
-        return {};
+    cairo_surface_flush(m_surface.get());
     int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     // Premultiplied pixels with alpha ignored are the picture laid over black.
-    int result = tjCompress2(handle, cairo_image_surface_get_data(m_surface.get()), pixelWidth(),
-        cairo_image_surface_get_stride(m_surface.get()), pixelHeight(), TJPF_BGRX, &output, &outputSize,
-        TJSAMP_420, q, TJFLAG_ACCURATEDCT);
+    bool encoded = encodeJPEG(cairo_image_surface_get_data(m_surface.get()), pixelWidth(), pixelHeight(),
+        cairo_image_surface_get_stride(m_surface.get()), q, &output, &outputSize);
     std::vector<std::uint8_t> bytes;
-    if (result == 0)
+    if (encoded && output)
         bytes.assign(output, output + outputSize);
-    tjFree(output);
-    tjDestroy(handle);
+    std::free(output);
     return bytes;
 }
 

@@ -79,6 +79,59 @@ TEST(Image, JPEGRoundTripStaysWithinTolerance)
     EXPECT_LT(busy.jpegData(0.1).size(), busy.jpegData(1.0).size());
 }
 
+// The encoder makes Huffman tables for each picture: the coefficients are those of an encoding
+// with the standard tables at the same quality and chroma sampling, so the decoded pixels are the
+// same to the bit (colour order included), and the file is smaller.
+TEST(Image, JPEGHuffmanTablesAreMadeForEachPicture)
+{
+    constexpr int width = 96;
+    constexpr int height = 64;
+    BitmapContext bitmap({ width, height }, 1);
+    unsigned seed = 7;
+    for (int y = 0; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            seed = seed * 1103515245 + 12345;
+            bitmap.context().fillRect({ double(x), double(y), 4, 4 }, Color(((seed >> 8) & 255) / 255.0, ((seed >> 16) & 255) / 255.0, (x + y) / 160.0));
+        }
+    }
+    Image picture = bitmap.makeImage();
+    std::vector<unsigned char> bgrx(width * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Color color = picture.pixelColor(x, y);
+            unsigned char* pixel = &bgrx[(y * width + x) * 4];
+            pixel[0] = static_cast<unsigned char>(std::lround(color.blue * 255));
+            pixel[1] = static_cast<unsigned char>(std::lround(color.green * 255));
+            pixel[2] = static_cast<unsigned char>(std::lround(color.red * 255));
+            pixel[3] = 255;
+        }
+    }
+    auto decodeRGB = [&](const unsigned char* jpeg, unsigned long size) {
+        std::vector<unsigned char> rgb(width * height * 3);
+        tjhandle decompressor = tjInitDecompress();
+        int result = tjDecompress2(decompressor, jpeg, size, rgb.data(), width, 0, height, TJPF_RGB, TJFLAG_ACCURATEDCT);
+        tjDestroy(decompressor);
+        return result == 0 ? rgb : std::vector<unsigned char>();
+    };
+
+    for (int quality : { 40, 90 }) {
+        SCOPED_TRACE(quality);
+        std::vector<std::uint8_t> ours = picture.jpegData(quality / 100.0);
+        ASSERT_FALSE(ours.empty());
+        tjhandle compressor = tjInitCompress();
+        unsigned char* standard = nullptr;
+        unsigned long standardSize = 0;
+        ASSERT_EQ(tjCompress2(compressor, bgrx.data(), width, width * 4, height, TJPF_BGRX, &standard, &standardSize, TJSAMP_420, quality, TJFLAG_ACCURATEDCT), 0);
+        tjDestroy(compressor);
+        std::vector<unsigned char> standardPixels = decodeRGB(standard, standardSize);
+        tjFree(standard);
+        std::vector<unsigned char> ourPixels = decodeRGB(ours.data(), ours.size());
+        ASSERT_FALSE(ourPixels.empty());
+        EXPECT_TRUE(ourPixels == standardPixels);
+        EXPECT_LT(static_cast<double>(ours.size()), 0.97 * static_cast<double>(standardSize)) << ours.size() << " against " << standardSize;
+    }
+}
+
 TEST(Image, DecodeFailuresAreReported)
 {
     std::vector<std::uint8_t> png = makeTwoToneImage().pngData();
