@@ -240,12 +240,17 @@ int main(int argc, char** argv)
     queue->downloadAllTempFiles();
     queue->batchTaskWithArray(attachments);
 
+    // Asked after every task of the run loop, progress reports included: the queue's own list is
+    // looked at first, so that the files on disk (whose paths are made folder by folder) are looked
+    // for only once the queue has nothing left to do.
     auto allDownloaded = [&] {
+        if (!queue->fileList().empty())
+            return false;
         for (auto& attachment : attachments) {
             if (!QXFilesDownloadManage::isDownloaded(*attachment))
                 return false;
         }
-        return queue->fileList().empty();
+        return true;
     };
     auto failed = [&] {
         for (auto& record : queue->fileList()) {
