@@ -82,6 +82,9 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
             field->setMyR(entry.get("R").boolValue());
             field->setMyU((entry.get("U").boolValue() && father->myU()) || father->mySU());
         }
+        int appearanceMode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
+        if (appearanceMode >= 1 && appearanceMode <= 3)
+            m_appearanceFollowsValues = true;
         m_fieldsArray.push_back(field);
         field->addIsModifyObserver([weakSelf](bool modified) {
             if (!modified)
@@ -274,8 +277,11 @@ void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
     father->appendLineRecord(Value());
     std::string keyText;
     storeInRecord(*cell, keyText);
-    // The full path recounts the card from the columns' appearance as well; so does this one.
-    checkAppearance();
+    // The full path recounts the card from the columns' appearance as well; so does this one where a
+    // column's appearance can follow the new value. Otherwise the recount would find what the line's
+    // making found, at the price of reading every field of every line of a long list.
+    if (m_appearanceFollowsValues)
+        checkAppearance();
     if (!isCreated)
         m_dataDic.set("Action", "update");
     setIsModify(true);

@@ -102,6 +102,10 @@ private:
     double m_lineHeight { 0 };
     int64_t m_visibleLineNum { 0 };
     int64_t m_orderIndex { 0 };
+    // Whether a column's appearance follows a field's value (enable, show, or show its group by a
+    // condition). Without such a column the line's appearance is settled once its fields are made,
+    // so a computed cell stored later need not recount the card.
+    bool m_appearanceFollowsValues { false };
     qx::Value m_firstImage;
     qx::Value m_allImages { qx::Value::array() };
     qx::Subscription m_saveDoneObserver;

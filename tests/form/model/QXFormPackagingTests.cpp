@@ -3,6 +3,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -241,6 +242,71 @@ TEST_F(QXFormPackagingTest, LaterFillLinesFollowMainFormControllers)
         EXPECT_EQ(groupHidden, Value(hidden));
     }
     center.removeObserver(token);
+}
+
+// A column computed in each line from a field of the main form, and a column of the same line shown
+// by a condition on that computed value: every new result shows or hides the column in its own line
+// and recounts that line's card.
+TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
+{
+    // Work that earlier tests left to a run loop since reset would otherwise keep the queue busy.
+    QXRuleQueue::shared().resetForTesting();
+    auto column = [](const char* id, std::initializer_list<Value::Entry> entries) {
+        Value dic = Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 0 }, { "EntityFormId", "sub" },
+            { "GroupName", "明细" }, { "DataType", 1 }, { "TailDigits", 0 } });
+        for (auto& [key, value] : entries)
+            dic.set(key, value);
+        return dic;
+    };
+    Value m = field("m", "单价");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    list.set("DefaultValue", Value::array({ Value::array({ "1", "" }), Value::array({ "5", "" }) }).toJSON());
+    Value columns = Value::array({ column("qty", {}), column("total", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }),
+        column("note", { { "DataType", 0 }, { "PassiveAppearanceMode", "2" }, { "PassiveAppearanceController", "total" }, { "PassiveAppearanceRule", ">10" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.total", "total" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "total" } }) }) } });
+    auto tpl = QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "t" }, { "name", "演示" },
+        { "fields", Value::array({ m, list }) }, { "controlNameHash", names.toJSON() }, { "autoFillHash", autoFill.toJSON() },
+        { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", columns } }) }) } }));
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("t");
+    processor->setTemplateModel(tpl);
+    auto rights = std::make_shared<QXRoleActionModel>();
+    rights->setFormU(true);
+    processor->setObjRoleActionModel(rights);
+    bool loaded = false;
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return loaded; }, 60));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    auto lines = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(lines.size(), 2u);
+
+    struct Case {
+        const char* price;
+        const char* totals[2];
+        bool hidden[2];
+    };
+    const Case cases[] = {
+        { "3", { "3", "15" }, { true, false } },
+        { "1", { "1", "5" }, { true, true } },
+        { "4", { "4", "20" }, { true, false } },
+        { "11", { "11", "55" }, { false, false } },
+    };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.price);
+        processor->fieldWithId("m")->setValue(Value(testCase.price));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+        qx::RunLoop::main().runUntilIdle();
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            auto& cells = *lines[i]->sameLineFieldsDic();
+            EXPECT_EQ(cells.at("total")->value().description(), testCase.totals[i]);
+            EXPECT_EQ(cells.at("note")->isHidde(), testCase.hidden[i]);
+            EXPECT_EQ(lines[i]->visibleLineNum(), testCase.hidden[i] ? 2 : 3);
+        }
+    }
 }
 
 // A form large enough that building it takes a while: groups of fields, rules between them and a list
