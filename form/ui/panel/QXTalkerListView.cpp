@@ -3,6 +3,7 @@
 #include "form/ui/panel/QXTalkerTableViewCell.h"
 #include "form/ui/panel/QXTalkerView.h"
 #include "foundation/QXColorMaker.h"
+#include "platform/base/TextSplit.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
 
@@ -11,20 +12,6 @@ using namespace qx;
 namespace {
 
 constexpr const char* reuseIdentifier = "reuserTalkerViewCell";
-
-std::vector<std::string> splitAtCommas(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find(',', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return parts;
-}
 
 } // namespace
 
@@ -94,7 +81,7 @@ void QXTalkerListView::acceptInputedString()
 
 void QXTalkerListView::chooseInputedValues(const std::string& values)
 {
-    for (auto& part : splitAtCommas(values))
+    for (auto& part : splitText(values, ","))
         if (m_heightOfText.count(part))
             m_selectedValues[part] = part;
 }

@@ -40,3 +40,9 @@ void QXTalkerModeView::refreshCounter(Label& label, size_t length) const
 {
     label.setText(std::to_string(length) + "/" + std::to_string(m_panel.inputLength()));
 }
+
+void QXTalkerModeView::riseAboveKeyboard(double keyboardHeight, std::function<void(double)> layout)
+{
+    double inputHeight = m_panel.inputViewHeight();
+    m_panel.slidePanel(screenHeight() - keyboardHeight - inputHeight - 20, inputHeight + 20, [layout = std::move(layout), inputHeight] { layout(inputHeight); }, true);
+}

@@ -3,6 +3,7 @@
 #include "platform/base/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ protected:
     // The "12/1024" under a text mode's field.
     static std::shared_ptr<qx::Label> makeCounterLabel();
     void refreshCounter(qx::Label&, size_t length) const;
+    // A text mode rises above the keyboard with room for its counter under the input area; the
+    // layout places the mode's controls for the input area's height.
+    void riseAboveKeyboard(double keyboardHeight, std::function<void(double inputHeight)> layout);
 
     // The panel lives for the whole process, as its modes do, so they point at it plainly.
     QXTalkerView& m_panel;

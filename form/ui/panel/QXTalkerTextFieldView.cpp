@@ -67,9 +67,7 @@ void QXTalkerTextFieldView::commit()
 void QXTalkerTextFieldView::keyboardWillShow(double keyboardHeight)
 {
     double width = screenWidth();
-    double inputHeight = m_panel.inputViewHeight();
-    m_panel.slidePanel(screenHeight() - keyboardHeight - inputHeight - 20, inputHeight + 20,
-        [this, width, inputHeight] { m_counterLabel->setFrame(Rect(10, inputHeight, width - 65, 13)); }, true);
+    riseAboveKeyboard(keyboardHeight, [this, width](double inputHeight) { m_counterLabel->setFrame(Rect(10, inputHeight, width - 65, 13)); });
 }
 
 void QXTalkerTextFieldView::endEditing()

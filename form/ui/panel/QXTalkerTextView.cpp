@@ -79,12 +79,10 @@ void QXTalkerTextView::commit()
 void QXTalkerTextView::keyboardWillShow(double keyboardHeight)
 {
     double width = screenWidth();
-    double inputHeight = m_panel.inputViewHeight();
-    m_panel.slidePanel(screenHeight() - keyboardHeight - inputHeight - 20, inputHeight + 20, [this, width, inputHeight] {
+    riseAboveKeyboard(keyboardHeight, [this, width](double inputHeight) {
         m_counterLabel->setFrame(Rect(10, inputHeight, width - 65, 13));
         m_textView->setFrame(Rect(10, 7, width - 65, inputHeight - 14));
-    },
-        true);
+    });
 }
 
 void QXTalkerTextView::endEditing()
