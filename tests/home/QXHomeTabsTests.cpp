@@ -480,6 +480,9 @@ TEST_F(MenuScreensTest, AFailedPullEndsAndTheNextPullSendsAgain)
         settle();
         EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), sent + 2) << screen->className() << ": a second pull sends again";
         EXPECT_FALSE(header->isRefreshing());
+        // The headers' slides back end, so no animation outlives the screens.
+        RunLoop::main().advance(1);
+        settle();
     }
 }
 
