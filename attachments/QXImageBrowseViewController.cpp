@@ -18,6 +18,7 @@
 #include "net/QXNetDataModel.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -110,6 +111,8 @@ void QXImageBrowseViewController::viewDidLoad()
 
 void QXImageBrowseViewController::createUI()
 {
+    // The picture takes the whole screen: the status bar goes until the first tap.
+    StatusBar::shared().setHidden(true);
     auto bar = customNavigationBar(*this);
     if (bar)
         bar->setHidden(true, false);
@@ -210,6 +213,7 @@ void QXImageBrowseViewController::viewDidDisappear(bool animated)
     // keeps them until it closes itself on its return.
     if (presentedViewController())
         return;
+    StatusBar::shared().setHidden(false);
     view()->setBackgroundColor(Color::whiteColor());
     for (auto* part : { static_cast<View*>(m_photoAlbumView.get()), m_captionBar.get(), m_actionsBar.get() })
         if (part)
@@ -341,6 +345,7 @@ void QXImageBrowseViewController::layoutBars(bool hidden)
 
 void QXImageBrowseViewController::photoAlbumViewDidSelectedCellAtIndex(QXPhotoAlbumView&, long index)
 {
+    StatusBar::shared().setHidden(false);
     if (!showsFieldFiles()) {
         dismissViewControllerAnimated(true);
         return;

@@ -16,9 +16,6 @@ using namespace envelope;
 
 namespace {
 
-// The files that a new form's picture and attachment fields uploaded under a provisional instance
-// id ("temp_" and a UUID, the value the form data carries for such a field) belong to the saved
-// instance from now on.
 // The id of the record a successful save answered with, or none.
 std::optional<std::string> savedInstanceId(const Answer& answer)
 {
@@ -28,6 +25,9 @@ std::optional<std::string> savedInstanceId(const Answer& answer)
     return dto["dto"]["data"].get<std::string>();
 }
 
+// The files that a new form's picture and attachment fields uploaded under a provisional instance
+// id ("temp_" and a UUID, the value the form data carries for such a field) belong to the saved
+// instance from now on, and those of a new line's columns to the line.
 void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantState& tenant)
 {
     auto saved = savedInstanceId(answer);
@@ -44,12 +44,27 @@ void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantSta
     }
     if (!data.is_object() || !tenant.attachments.is_array())
         return;
-    for (auto& [fieldName, value] : data.items()) {
+    auto claim = [&tenant](const std::string& formId, const Json& value, const std::string& owner) {
         if (!value.is_string() || value.get<std::string>().rfind("temp_", 0) != 0)
-            continue;
+            return;
         for (auto& attachment : tenant.attachments) {
-            if (textOf(attachment, "FormId") == formTplId && textOf(attachment, "InstanceId") == value.get<std::string>())
-                attachment["InstanceId"] = instanceId;
+            if (textOf(attachment, "FormId") == formId && textOf(attachment, "InstanceId") == value.get<std::string>())
+                attachment["InstanceId"] = owner;
+        }
+    };
+    for (auto& [key, value] : data.items()) {
+        if (!value.is_array()) {
+            claim(formTplId, value, instanceId);
+            continue;
+        }
+        // A list field's lines arrive under the sub-form's id. A created line's picture and
+        // attachment columns uploaded their files under a provisional id of their own; once saved,
+        // the line asks for them under its own id, as a stored line's columns always do.
+        for (auto& line : value) {
+            if (!line.is_object() || textOf(line, "Action") == "delete" || textOf(line, "Id").empty())
+                continue;
+            for (auto& [column, cell] : line.items())
+                claim(key, cell, textOf(line, "Id"));
         }
     }
 }

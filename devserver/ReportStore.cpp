@@ -66,12 +66,14 @@ std::vector<Json> salesRows(int count)
         double amount = static_cast<double>(random.next(8000000) + 20000) / 100.0;
         uint64_t status = random.next(3);
         std::string day = dayOf(static_cast<int>(random.next(334)));
-        std::string flow = "wf-sales-" + number + "|" + (status == 0 ? "1" : "5") + "|" + (status == 1 ? "1" : "0") + "|"
+        // The status links to one of the purchase requests the workflow engine holds, so a tap opens it.
+        std::string workflowInstance = "wfi-purchase-" + std::to_string(1 + i % 3);
+        std::string flow = workflowInstance + "|" + (status == 0 ? "1" : "5") + "|" + (status == 1 ? "1" : "0") + "|"
             + (status == 0 ? "采购审批" : "部门经理审批") + "|" + day + " 17:30:00";
         bool files = i % 50 == 0;
         Json objs = { { "formInstances", Json::array({ { { "tplId", customerForm }, { "instanceId", customerInstance }, { "title", customerTitle },
                                                     { "roleAction", { { "R", true }, { "U", false } } } } }) },
-            { "wfInstances", Json::array({ { { "tplId", purchaseWorkflow }, { "instanceId", "wf-sales-" + number }, { "roleAction", { { "R", true } } } } }) } };
+            { "wfInstances", Json::array({ { { "tplId", purchaseWorkflow }, { "instanceId", workflowInstance }, { "roleAction", { { "R", true } } } } }) } };
         rows.push_back({ { "RowKey", number }, { "OrderNo", "SO-2026" + number }, { "Customer", customers[random.next(customers.size())] },
             { "Region", regions[random.next(regions.size())] }, { "Amount", money(amount) }, { "Quantity", random.next(200) + 1 },
             { "OrderDate", day + " 10:00:00" }, { "Flow", flow }, { "Grade", grades[random.next(4)] },

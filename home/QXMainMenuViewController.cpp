@@ -50,9 +50,12 @@ void QXMainMenuViewController::getSystemMenuForRefresh(bool refresh)
     auto weakSelf = qx::weakFrom(this);
     QXDataService::getSystemMenuForRefresh(refresh, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
         auto self = weakSelf.lock();
-        if (!self || !outcome.success())
+        if (!self)
             return;
-        self->setDataSourceArray(menus.value_or(QXDataService::MenuList {}));
+        // The progress and the pull end on every outcome: a failure has had its alert, and the next
+        // pull must send.
+        if (outcome.success())
+            self->setDataSourceArray(menus.value_or(QXDataService::MenuList {}));
         if (auto bar = customNavigationBar(*self))
             bar->hideProgress();
         if (auto table = tableView(*self))

@@ -48,8 +48,14 @@ void QXSubMenuViewController::refreshSystemMenu()
     auto weakSelf = qx::weakFrom(this);
     QXDataService::getSystemMenuForRefresh(true, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
         auto self = weakSelf.lock();
-        if (!self || !outcome.success())
+        if (!self)
             return;
+        // The pull ends on every outcome: a failure has had its alert, and the next pull must send.
+        if (!outcome.success()) {
+            if (auto table = tableView(*self))
+                QXTableRefresh::endHeaderRefreshing(*table);
+            return;
+        }
         QXDataService::MenuList level = menus.value_or(QXDataService::MenuList {});
         auto* navigation = self->navigationController();
         if (navigation) {

@@ -294,7 +294,6 @@ std::shared_ptr<ReportQueryEditors> QXLandscapeReportViewController::conditionEd
         // A list stays between the bar and the action bar.
         options.menuTopMargin = barHeight + 5;
         options.menuBottomMargin = actionBarHeight + 5;
-        options.dateTime = ReportQueryEditors::DateTime::PickerTime;
         options.coverTapped = [self] {
             if (auto screen = self())
                 screen->coverTapped();
@@ -503,7 +502,8 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
     auto processor = dataProcessor();
     switch (command.kind()) {
     case ReportPageCommand::Kind::LoadGrid:
-        if (webView.stringByEvaluatingJavaScriptFromString(ReportPageText::loadGrid(processor->reportTplData(), processor->reportData()))
+        if (webView.stringByEvaluatingJavaScriptFromString(
+                ReportPageText::loadGrid(processor->reportTplData(), processor->reportData(), ReportPageText::gridCells(processor->pageRows())))
             == ReportPageText::success)
             hideProgress();
         return;
@@ -593,7 +593,8 @@ void QXLandscapeReportViewController::loadData()
 {
     auto processor = dataProcessor();
     if (m_reportWebView)
-        m_reportWebView->stringByEvaluatingJavaScriptFromString(ReportPageText::loadData(processor->reportData(), processor->currentGroupField()));
+        m_reportWebView->stringByEvaluatingJavaScriptFromString(
+            ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows())));
     updatePagingButtons();
 }
 

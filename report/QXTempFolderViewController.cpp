@@ -133,6 +133,7 @@ void QXTempFolderViewController::viewDidLoad()
     m_actionView->setBackgroundColor(Color::whiteColor());
     auto line = std::make_shared<View>(Rect(0, 0, screen.width, 0.5));
     line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
+    fillToFormButton()->setEnabled(false);
     m_actionView->addSubview(fillToFormButton());
     m_actionView->addSubview(line);
     view()->addSubview(m_actionView);
@@ -144,8 +145,17 @@ void QXTempFolderViewController::viewDidLoad()
         processor->getReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             auto processor = self ? self->dataProcessor() : nullptr;
-            if (!self || !processor || !outcome.success())
+            if (!self || !processor)
                 return;
+            // A failed load ends the progress bar and says why; the fill button stays off, as there
+            // are no rows to fill a form with.
+            if (!outcome.success()) {
+                if (auto bar = customNavigationBar(*self))
+                    bar->hideProgress();
+                bool hasMessage = outcome.message().isString() && !outcome.message().asString().empty();
+                QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? outcome.message() : Value(""));
+                return;
+            }
             self->m_haveLoadData = true;
             self->prepareRows();
             if (auto table = self->mainTableView())
@@ -213,7 +223,8 @@ long QXTempFolderViewController::tableViewNumberOfRowsInSection(TableView& table
     auto bar = customNavigationBar(*this);
     if (bar)
         bar->showDataEmpty(false);
-    fillToFormButton()->setEnabled(true);
+    // The fill button works only on rows that have been loaded.
+    fillToFormButton()->setEnabled(m_haveLoadData);
     if (m_dataSourceArray.empty() && m_haveLoadData) {
         table.setBackgroundColor(Color::clearColor());
         fillToFormButton()->setEnabled(false);

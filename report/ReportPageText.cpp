@@ -1,6 +1,9 @@
 #include "report/ReportPageText.h"
 
 #include "foundation/QXJavaScriptString.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
+#include "report/model/ReportText.h"
 
 using qx::Value;
 
@@ -52,4 +55,51 @@ std::string ReportPageText::drawReportChart(const Value& graphText, const Value&
 std::string ReportPageText::drawReportChart(const Value& graphText, const Value& templateText, const Value& graphId)
 {
     return "drawReportChart('" + pageText(graphText) + "','" + pageText(templateText) + "','" + argument(graphId) + "')";
+}
+
+std::string ReportPageText::loadGrid(const Value& templateText, const Value& dataText, const Value& cells)
+{
+    std::string cellsText = QXJavaScriptString::escape(cells.isArray() ? cells.toJSON() : std::string("[]"));
+    if (isMissing(dataText))
+        return "loadGrid('" + pageText(templateText) + "', null, '" + cellsText + "')";
+    return "loadGrid('" + pageText(templateText) + "', '" + pageText(dataText) + "', '" + cellsText + "')";
+}
+
+std::string ReportPageText::loadData(const Value& dataText, const Value& groupField, const Value& cells)
+{
+    return "loadData('" + pageText(dataText) + "', '" + argument(groupField) + "', '"
+        + QXJavaScriptString::escape(cells.isArray() ? cells.toJSON() : std::string("[]")) + "')";
+}
+
+Value ReportPageText::gridCells(const std::vector<std::shared_ptr<QXReportLineModel>>& rows)
+{
+    Value list = Value::array();
+    for (auto& row : rows) {
+        Value cells = Value::dictionary();
+        for (auto& field : row->reportFields()) {
+            if (!ReportText::isPresent(field->fieldMap()))
+                continue;
+            Value cell = Value::dictionary();
+            if (field->isFileColumn()) {
+                // A file cell shows its files' names, without the markers that say which kind they are.
+                std::string text = ReportText::cleanedText(field->rawValue());
+                for (const char* marker : { QXReportFieldModel::pictureMarker, QXReportFieldModel::attachmentMarker })
+                    text = ReportText::replacingAll(text, marker, "");
+                cell.set("t", text);
+            } else {
+                cell.set("t", field->displayText());
+            }
+            if (ReportText::isPresent(field->fontColor()))
+                cell.set("c", field->fontColor());
+            if (field->italic())
+                cell.set("i", true);
+            if (field->fontUnderline())
+                cell.set("u", true);
+            if (field->enableDataLink() && field->linkTargetObj().isDictionary())
+                cell.set("k", field->linkTargetObj());
+            cells.set(field->fieldMap().stringValue(), cell);
+        }
+        list.append(cells);
+    }
+    return list;
 }

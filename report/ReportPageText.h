@@ -2,7 +2,11 @@
 
 #include "platform/base/Value.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+class QXReportLineModel;
 
 // The script calls that the report screens send to the grid and chart pages. The answer texts of
 // the server that go in (template, rows, graph data) are the processor's page texts, already made
@@ -21,6 +25,16 @@ public:
     // Grid page. With no rows loaded yet the data goes as a bare null.
     static std::string loadGrid(const qx::Value& templateText, const qx::Value& dataText);
     static std::string loadData(const qx::Value& dataText, const qx::Value& groupField);
+    // The same with the rows' cells as the report model made them (`gridCells`): the page shows
+    // that text, look and link and works out none of its own, so the grid shows a cell as the
+    // portrait rows do.
+    // The cells go in as JSON through `QXJavaScriptString`, like any other text of the server.
+    static std::string loadGrid(const qx::Value& templateText, const qx::Value& dataText, const qx::Value& cells);
+    static std::string loadData(const qx::Value& dataText, const qx::Value& groupField, const qx::Value& cells);
+    // The rows' cells: a list with one object per row, in the rows' order, that names each cell by
+    // its column's field map: "t" the text the row shows, "c" its colour, "i" and "u" italic and
+    // underline when set, "k" the target of its data link when it has one.
+    static qx::Value gridCells(const std::vector<std::shared_ptr<QXReportLineModel>>& rows);
     static std::string lock(const qx::Value& field);
     static std::string zoomOut() { return "zoomout()"; }
     static std::string zoomIn() { return "zoomin()"; }

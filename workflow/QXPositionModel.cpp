@@ -2,6 +2,7 @@
 
 #include "foundation/QXCommonUtil.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/StyleBook.h"
 #include "platform/ui/Screen.h"
 #include "workflow/QXTreeRowView.h"
 
@@ -28,9 +29,10 @@ void QXPositionModel::setLevel(int64_t level)
     if (isUnit()) {
         m_details = "该层级下共 " + std::to_string(m_subItems.size()) + " 个部门或岗位";
     } else {
-        m_details = QXCommonUtil::checkNotNull(m_userName) ? "员工: " + m_userName.stringValue() + "\t" : "员工: <R>未指定</R>\t";
+        // The server's names go into the markup escaped, so none of them becomes a style.
+        m_details = QXCommonUtil::checkNotNull(m_userName) ? "员工: " + qx::StyleBook::escapeMarkup(m_userName.stringValue()) + "\t" : "员工: <R>未指定</R>\t";
         if (QXCommonUtil::checkNotNull(m_rankName))
-            m_details += "层级: " + m_rankName.stringValue() + "\t";
+            m_details += "层级: " + qx::StyleBook::escapeMarkup(m_rankName.stringValue()) + "\t";
     }
     // Measured at the width the row lays the texts out at: less the expand mark of a node with
     // sub-items and the select button of a position in the action sheet, so no text is clipped.

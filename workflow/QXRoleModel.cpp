@@ -2,6 +2,7 @@
 
 #include "foundation/QXCommonUtil.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/StyleBook.h"
 #include "platform/ui/Screen.h"
 #include "workflow/QXTreeRowView.h"
 
@@ -21,7 +22,8 @@ void QXRoleModel::setLevel(int64_t level)
 {
     m_level = level;
     if (m_isRole) {
-        m_details = QXCommonUtil::checkNotNull(m_userName) ? "员工: " + m_userName.stringValue() : "员工: <R>未指定</R>";
+        // The server's name goes into the markup escaped, so it never becomes a style.
+        m_details = QXCommonUtil::checkNotNull(m_userName) ? "员工: " + qx::StyleBook::escapeMarkup(m_userName.stringValue()) : "员工: <R>未指定</R>";
     } else {
         m_details = "该角色下共 <R>" + std::to_string(m_subItems.size()) + "</R> 个岗位";
     }

@@ -4,6 +4,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/Regex.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/StyleBook.h"
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
@@ -48,20 +49,22 @@ void QXWFListCellModel::getDetailString()
         details = "<T>状态:</T> " + statusText + "\n";
     else
         details = "<T>状态:</T> <R>" + statusText + "</R>\n";
+    // The server's texts go into the markup escaped: a node named "<R>" shows as written, unstyled.
+    using qx::StyleBook;
     if (QXCommonUtil::checkNotNull(m_currentNodeName))
-        details += "<T>进度:</T> " + m_currentNodeName.stringValue() + "\n";
+        details += "<T>进度:</T> " + StyleBook::escapeMarkup(m_currentNodeName.stringValue()) + "\n";
     if (QXCommonUtil::checkNotNull(m_currentActors))
-        details += "<T>执行者:</T> " + m_currentActors.stringValue() + "\n";
+        details += "<T>执行者:</T> " + StyleBook::escapeMarkup(m_currentActors.stringValue()) + "\n";
     // Dates come as "2015/03/08"; the lists show them with dashes, as the approval history does.
-    details += "<T>创建者:</T> " + presentText(m_creatorName) + "\n<T>创建时间:</T> "
-        + replacingAll(presentText(m_createTime), "/", "-");
+    details += "<T>创建者:</T> " + StyleBook::escapeMarkup(presentText(m_creatorName)) + "\n<T>创建时间:</T> "
+        + StyleBook::escapeMarkup(replacingAll(presentText(m_createTime), "/", "-"));
     m_details = details;
 
     double width = qx::Screen::mainScreen().size().width - textInset;
     qx::Size bounds(width, std::numeric_limits<double>::max());
     m_cellHeight.titleHeight = QXCommonUtil::countSizeWithText(m_title, bounds, qx::Font::systemFontOfSize(14)).height + 6;
     static const qx::Regex tags("<[^<>]+>");
-    std::string plain = tags.replaceAll(m_details, "");
+    std::string plain = replacingAll(replacingAll(replacingAll(tags.replaceAll(m_details, ""), "&lt;", "<"), "&gt;", ">"), "&amp;", "&");
     m_cellHeight.detailsHeight = QXCommonUtil::countSizeWithText(Value(plain), bounds, qx::Font::systemFontOfSize(12)).height + 6;
     m_cellHeight.height = std::max(m_cellHeight.titleHeight + m_cellHeight.detailsHeight + 10, minimumHeight);
 }

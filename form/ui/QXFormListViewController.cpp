@@ -153,10 +153,17 @@ void QXFormListViewController::viewDidLoad()
     auto weakSelf = qx::weakFrom(this);
     dataProcessor()->loadFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
-        // A failed first load leaves the screen as it is, its progress bar running: the user leaves
-        // with the back button.
-        if (!self || !outcome.success())
+        if (!self)
             return;
+        // A failed first load (a template the server does not have, a dropped connection) ends the
+        // progress bar and says why; the user leaves with the back button.
+        if (!outcome.success()) {
+            if (auto bar = customNavigationBar(*self))
+                bar->hideProgress();
+            bool hasMessage = outcome.message().isString() && !outcome.message().asString().empty();
+            QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? outcome.message() : Value(""));
+            return;
+        }
         self->m_haveLoadData = true;
         self->reloadTable();
         self->createUI();

@@ -195,6 +195,7 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
                 column->setSummaryResult(summary.get(column->fieldMap().stringValue()));
             self.m_totalReportDataCount = envelope->total().integerValue();
             auto rows = self.packageReportData(envelope->data());
+            self.m_pageRows = rows;
             if (self.m_reportDataCount != 0) {
                 self.m_reportDataArray.insert(self.m_reportDataArray.end(), rows.begin(), rows.end());
                 self.m_reportDataCount += self.m_limit.integerValue();
@@ -547,7 +548,10 @@ Value QXReportDataProcessor::tempFolderItemObject(const QXReportLineModel& row)
     for (auto& field : row.reportFields()) {
         if (!ReportText::isPresent(field->header()))
             continue;
-        item.set(field->header().stringValue(), ReportText::isPresent(field->value()) ? field->value() : Value(""));
+        // The folder keeps the values as the report gave them, and a row read back from it formats
+        // them again; the shown text of a number or a workflow status would not read back.
+        const Value& kept = field->isFileColumn() ? field->value() : field->rawValue();
+        item.set(field->header().stringValue(), ReportText::isPresent(kept) ? kept : Value(""));
     }
     if (ReportText::isPresent(row.dataObjs()))
         item.set("dataObjs", row.dataObjs());

@@ -82,6 +82,9 @@ public:
     void setLimit(qx::Value value) { m_limit = std::move(value); }
     int64_t totalReportDataCount() const { return m_totalReportDataCount; }
     const std::vector<std::shared_ptr<QXReportLineModel>>& reportDataArray() const { return m_reportDataArray; }
+    // The rows of the latest answer (the one `reportData` holds), in its order: what the grid page
+    // shows, one page at a time.
+    const std::vector<std::shared_ptr<QXReportLineModel>>& pageRows() const { return m_pageRows; }
     const std::vector<std::shared_ptr<QXReportListCellModel>>& historyListData() const { return m_historyListData; }
     const qx::Value& defaultTitle() const { return m_defaultTitle; }
     const qx::Value& focusedDic() const { return m_focusedDic; }
@@ -209,6 +212,7 @@ private:
     qx::Value m_limit;
     int64_t m_totalReportDataCount { 0 };
     std::vector<std::shared_ptr<QXReportLineModel>> m_reportDataArray;
+    std::vector<std::shared_ptr<QXReportLineModel>> m_pageRows;
     std::vector<std::shared_ptr<QXReportListCellModel>> m_historyListData;
     qx::Value m_defaultTitle;
     qx::Value m_focusedDic;

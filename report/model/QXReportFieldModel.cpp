@@ -269,8 +269,14 @@ std::string QXReportFieldModel::formatStatus(const Value& value)
     return status;
 }
 
+bool QXReportFieldModel::isNumeric() const
+{
+    return format().numeric;
+}
+
 void QXReportFieldModel::setValue(const Value& rawValue)
 {
+    m_rawValue = rawValue;
     Value v = rawValue;
     try {
         const Format& format = this->format();

@@ -42,6 +42,12 @@ public:
     const qx::Value& value() const { return m_value; }
     // Formats the raw value and keeps the result (see the steps in the source).
     void setValue(const qx::Value& rawValue);
+    // The value as the report gave it, before formatting. The shown value only shows: "3,109" or
+    // "¥1,000.50" read back as a number would be 3 or 1, so whatever carries a row's values on
+    // (the temporary folder, a form filled from it) takes them from here.
+    const qx::Value& rawValue() const { return m_rawValue; }
+    // Whether the column formats its values as numbers.
+    bool isNumeric() const;
 
     const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachmentsList() const { return m_attachmentsList; }
     // Replaces the attachments by records built from the list of attachment dictionaries.
@@ -109,6 +115,7 @@ private:
 
     std::shared_ptr<Column> m_column { std::make_shared<Column>() };
     qx::Value m_value;
+    qx::Value m_rawValue;
     std::vector<std::shared_ptr<QXAttachmentsModel>> m_attachmentsList;
     bool m_isHidden { false };
     bool m_isHighlight { false };

@@ -393,9 +393,17 @@ void QXReportLineModel::setValueForCaptionDic(const Value& captionForHeader)
         m_valueForCaptionDic = captionForHeader;
         return;
     }
+    // A form reads a number from the value it is given, so a numeric column hands on the number the
+    // report gave, not its shown text ("3,109" would read as 3).
+    Value fillValues = Value::dictionary();
+    for (auto& field : m_reportFields) {
+        const Value& value = field->isNumeric() && ReportText::isPresent(field->rawValue()) ? field->rawValue() : field->value();
+        if (ReportText::isPresent(value) && ReportText::isPresent(field->header()))
+            fillValues.set(field->header().stringValue(), value);
+    }
     Value map = Value::dictionary();
     for (auto& [header, caption] : captionForHeader.entries()) {
-        Value value = valueForHeaderDic().get(header);
+        Value value = fillValues.get(header);
         if (ReportText::isPresent(value) && ReportText::isPresent(caption))
             map.set(caption.stringValue(), value);
     }

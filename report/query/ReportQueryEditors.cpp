@@ -279,14 +279,11 @@ void ReportQueryEditors::showDatePicker(const Value& oldValue)
     auto host = this->host();
     if (!host)
         return;
+    // A date condition names a day: the picker opens on the old day, or today when the old value
+    // is no day, at midnight. The clock's time would leave out the day's earlier records.
     auto picker = datePicker();
-    if (m_options.dateTime == DateTime::Midnight) {
-        auto parsed = QXCommonUtil::dateFromString(textOf(oldValue), "yyyy-MM-dd");
-        picker->setDate(parsed ? parsed->startOfDay() : Date::now().startOfDay());
-    } else {
-        auto day = Date::parse(oldValue.stringValue(), "yyyy-MM-dd");
-        picker->setDate(day ? *day : Date::now());
-    }
+    auto parsed = QXCommonUtil::dateFromString(textOf(oldValue), "yyyy-MM-dd");
+    picker->setDate(parsed ? parsed->startOfDay() : Date::now().startOfDay());
     addCoverViewWithBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
     auto window = dateSelectWindow();
     window->setFrame(Rect(0, host->bounds().size.height - window->frame().size.height, width(), window->frame().size.height));
@@ -298,11 +295,8 @@ void ReportQueryEditors::selectDateDone()
     auto protect = shared_from_this();
     Date date = datePicker()->date();
     std::optional<std::string> written;
-    if (m_options.dateTime == DateTime::Midnight) {
-        if (auto day = QXCommonUtil::stringFromDate(date, "yyyy-MM-dd"))
-            written = *day + "T00:00:00";
-    } else
-        written = date.format("yyyy-MM-dd'T'HH:mm:ss");
+    if (auto day = QXCommonUtil::stringFromDate(date, "yyyy-MM-dd"))
+        written = *day + "T00:00:00";
     if (auto write = m_writer; write && written)
         write(Value(*written), Value());
     endEdit();

@@ -50,16 +50,6 @@ public:
     // A row chosen from the choice list, with the text it shows.
     using ChoiceBlock = std::function<void(long row, const std::string& text)>;
 
-    // The time a date chosen in the date window carries.
-    enum class DateTime {
-        // The picker opens on the day (today when the old value is no day) at midnight, and the
-        // day is written at 00:00:00.
-        Midnight,
-        // The picker opens on the old day, or on the clock's time when the old value is no day,
-        // and writes the time it shows.
-        PickerTime,
-    };
-
     struct Options {
         // The view the editors and their covers lie on.
         std::function<std::shared_ptr<qx::View>()> host;
@@ -71,7 +61,6 @@ public:
         // Room a choice list leaves free above the host's top and below its bottom.
         double menuTopMargin { 5 };
         double menuBottomMargin { 55 };
-        DateTime dateTime { DateTime::Midnight };
         // When set, the return key hands the text field to it and the text input closes when the
         // keyboard goes; otherwise the panel finishes the input by its own button.
         std::function<void(qx::TextField&)> returnKey;

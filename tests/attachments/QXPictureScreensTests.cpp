@@ -26,6 +26,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/media/AlbumPickerViewController.h"
 #include "platform/media/PhotoAlbum.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -508,8 +509,10 @@ TEST_F(PictureScreensTest, BrowserOfAReadOnlyFieldClosesOnATapAndOffersNoDeletio
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setAttachments(field->attachmentRecords());
     browser->setImageBrowseType(QXImageBrowseType::FieldImageList);
+    qx::StatusBar::shared().setHidden(false);
     root->presentViewController(browser, false);
     run();
+    EXPECT_TRUE(qx::StatusBar::shared().isHidden()) << "the picture takes the whole screen";
     EXPECT_FALSE(windowShows("查看全部 >")) << "the image list opened this browser";
     EXPECT_EQ(browser->captionLabel()->text(), std::string("共 2 张 ") + fieldName);
     window->layoutNow();
@@ -517,6 +520,7 @@ TEST_F(PictureScreensTest, BrowserOfAReadOnlyFieldClosesOnATapAndOffersNoDeletio
     run();
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(browser->deleteButton());
+    EXPECT_FALSE(qx::StatusBar::shared().isHidden()) << "the status bar comes back with the first tap";
 }
 
 TEST_F(PictureScreensTest, ImageListCutsRowsOfFourAndDeletesTheMarkedPicturesOnTheServer)

@@ -101,19 +101,27 @@ TEST_F(DevServerReportTest, SortingGroupingPagingAndSummaries)
 TEST_F(DevServerReportTest, TheInstancesASalesRowLinksToOpen)
 {
     // Every form instance the first page's rows name is one the form screen can load, and comes with
-    // the title the screen shows.
+    // the title the screen shows; every workflow instance is one the workflow screen can load.
     auto page = rows(salesReport, Json::array());
     std::set<std::pair<std::string, std::string>> linked;
+    std::set<std::pair<std::string, std::string>> workflows;
     for (size_t i = 0; i < 15; ++i) {
         Json objects = Json::parse(page[i]["dataObjs"].get<std::string>());
         for (auto& instance : objects["formInstances"]) {
             linked.insert({ instance["tplId"].get<std::string>(), instance["instanceId"].get<std::string>() });
             EXPECT_FALSE(instance.value("title", "").empty()) << instance.dump();
         }
+        for (auto& instance : objects["wfInstances"])
+            workflows.insert({ instance["tplId"].get<std::string>(), instance["instanceId"].get<std::string>() });
     }
     ASSERT_FALSE(linked.empty());
     for (auto& [tplId, instanceId] : linked) {
         Json answer = action("getFormData", { { "formTplId", tplId }, { "formInstanceId", instanceId } });
+        EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << instanceId << ": " << answer.dump();
+    }
+    ASSERT_FALSE(workflows.empty());
+    for (auto& [tplId, instanceId] : workflows) {
+        Json answer = action("getWFDataInstances", { { "wfTplId", tplId }, { "wfInstanceId", instanceId }, { "currentNodeId", "" } });
         EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << instanceId << ": " << answer.dump();
     }
 }

@@ -109,3 +109,47 @@ TEST_F(DevServerUploadTest, TheServersHandlerTakesOnlyItsOwnTokensAndOneFilePart
     EXPECT_TRUE(upload(ticket["token"][0], "c.jpg")["dto"]["success"].get<bool>());
     EXPECT_EQ(fieldFiles(), (std::vector<std::string> { "a.jpg", "c.jpg" }));
 }
+
+TEST_F(DevServerUploadTest, ASavedFormsNewFieldsAndNewLinesOwnTheFilesTheyUploadedUnderProvisionalIds)
+{
+    logOn();
+    Json ticket = action("getFileUploadRequest", { { "count", "3" }, { "key", key } })["dto"]["data"];
+    ASSERT_EQ(ticket["token"].size(), 3u);
+    auto upload = [&](const std::string& token, const std::string& formId, const std::string& instanceId, const std::string& fieldName) {
+        httplib::MultipartFormDataItems items {
+            { "formId", formId, "", "" }, { "conditionField", fieldName, "", "" }, { "token", token, "", "" },
+            { "instanceId", instanceId, "", "" }, { "metaDatas", "[]", "", "" }, { "fileId", "", "", "" },
+            { "file", "JPEGBYTES", fieldName + ".jpg", "application/octet-stream" },
+        };
+        Json answer = parsed(m_client->Post("/BPMService/BPMAsyncServiceHandler.ashx?action=UploadFormAttachment", cookieHeaders(), items));
+        EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << answer.dump();
+    };
+    upload(ticket["token"][0], "tpl-controls", "temp_form", "Photos");
+    upload(ticket["token"][1], "sub-items", "temp_line", "ItemPhoto");
+    // A deleted line's files stay where they are.
+    upload(ticket["token"][2], "sub-items", "temp_gone", "ItemPhoto");
+
+    Json data = {
+        { "Title", "带图明细" },
+        { "Photos", "temp_form" },
+        { "sub-items", Json::array({
+                           { { "Id", "line-new" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "椅垫" }, { "ItemPhoto", "temp_line" } },
+                           { { "Id", "line-gone" }, { "OrderIndex", 1 }, { "Action", "delete" }, { "ItemPhoto", "temp_gone" } },
+                       }) },
+    };
+    Json saved = action("saveFormData", { { "formTplId", "tpl-controls" }, { "isSubmit", "true" }, { "JsonFormData", data.dump() } });
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+    std::string instanceId = saved["dto"]["data"].get<std::string>();
+
+    auto files = [&](const std::string& formId, const std::string& owner, const std::string& fieldName) {
+        Json answer = action("getFileAttachments", { { "formTplId", formId }, { "instanceId", owner }, { "conditionField", fieldName } });
+        std::vector<std::string> names;
+        for (auto& item : answer["dto"]["data"])
+            names.push_back(item["FileName"].get<std::string>());
+        return names;
+    };
+    EXPECT_EQ(files("tpl-controls", instanceId, "Photos"), (std::vector<std::string> { "Photos.jpg" }));
+    EXPECT_EQ(files("sub-items", "line-new", "ItemPhoto"), (std::vector<std::string> { "ItemPhoto.jpg" }));
+    EXPECT_TRUE(files("sub-items", "temp_line", "ItemPhoto").empty());
+    EXPECT_EQ(files("sub-items", "temp_gone", "ItemPhoto").size(), 1u);
+}

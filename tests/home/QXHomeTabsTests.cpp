@@ -445,6 +445,47 @@ TEST_F(MenuScreensTest, GridGroupsTheTopLevelByFourAndTapsOpenFolders)
     EXPECT_FALSE(server.requestsForAction("getIntegrateReportTplList").empty());
 }
 
+// A pull that fails (HTTP 500) ends, on the main menu and in a folder, and the next pull sends again.
+TEST_F(MenuScreensTest, AFailedPullEndsAndTheNextPullSendsAgain)
+{
+    auto menu = show<QXMainMenuViewController>();
+    menu->menuClickedWithModel(topItem(*menu, "财务管理"));
+    settle();
+    auto finance = std::dynamic_pointer_cast<QXSubMenuViewController>(navigation->topViewController());
+    ASSERT_TRUE(finance);
+    // As a finger's pull does: the header starts refreshing and asks, unless it is refreshing already.
+    auto pull = [](RefreshControl& header) {
+        if (header.isRefreshing())
+            return;
+        header.beginRefreshing();
+        header.sendActionsForControlEvents(ControlEventValueChanged);
+    };
+    for (auto screen : std::vector<std::shared_ptr<ViewController>> { finance, menu }) {
+        if (screen == menu)
+            navigation->popToRootViewControllerAnimated(false);
+        settle();
+        auto table = tableView(*screen);
+        ASSERT_TRUE(table && table->refreshHeader());
+        auto header = table->refreshHeader();
+        size_t sent = server.requestsForAction("getSystemMenus").size();
+        server.setFault(devserver::FaultKind::ServerError, { "getSystemMenus", 1 });
+        pull(*header);
+        settle();
+        EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), sent + 1) << screen->className();
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        settle();
+        EXPECT_FALSE(header->isRefreshing()) << screen->className() << ": the failed pull ended";
+        pull(*header);
+        settle();
+        EXPECT_EQ(server.requestsForAction("getSystemMenus").size(), sent + 2) << screen->className() << ": a second pull sends again";
+        EXPECT_FALSE(header->isRefreshing());
+        // The headers' slides back end, so no animation outlives the screens.
+        RunLoop::main().advance(1);
+        settle();
+    }
+}
+
 TEST_F(MenuScreensTest, RefreshWalkFindsEachFolderByTitleOrPopsBelowIt)
 {
     auto menu = show<QXMainMenuViewController>();

@@ -1,5 +1,6 @@
 // The landscape report screen over the development server, with the recording web engine in place
 // of the grid and chart pages: the exact scripts each step sends and the commands it takes.
+#include "foundation/QXJavaScriptString.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
@@ -21,6 +22,8 @@
 #include "report/QXLandscapeReportViewController.h"
 #include "report/ReportPageText.h"
 #include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
 #include "report/query/QXReportQueryTableViewCell.h"
 #include "tests/net/ServerTestFixture.h"
 
@@ -119,7 +122,17 @@ TEST_F(ReportLandscapeScreenTest, ShowsRotatedLoadsBothPagesAndAnswersTheGridHan
     auto processor = screen->dataProcessor();
     EXPECT_FALSE(grid.navigate("command://LG"));
     ASSERT_EQ(grid.scripts().size(), 1u);
-    EXPECT_EQ(grid.scripts()[0], "loadGrid('" + processor->reportTplData().stringValue() + "', '" + processor->reportData().stringValue() + "')");
+    Value cells = ReportPageText::gridCells(processor->pageRows());
+    EXPECT_EQ(grid.scripts()[0], "loadGrid('" + processor->reportTplData().stringValue() + "', '" + processor->reportData().stringValue() + "', '"
+            + QXJavaScriptString::escape(cells.toJSON()) + "')");
+    // The page gets each row's cells as the portrait rows show them.
+    ASSERT_FALSE(processor->pageRows().empty()) << processor->reportDataArray().size();
+    Value firstRow = cells.at(0);
+    for (auto& field : processor->pageRows()[0]->reportFields()) {
+        if (!field->isFileColumn()) {
+            EXPECT_EQ(firstRow.get(field->fieldMap().stringValue()).get("t"), Value(field->displayText())) << field->fieldMap().stringValue();
+        }
+    }
 
     chart.setAnswerForPrefix("drawReportChart(", "success");
     chart.finishLoad();
@@ -141,8 +154,9 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     settleAll();
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
-    EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), processor->currentGroupField()));
+    EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows())));
     EXPECT_EQ(lastGridScript().rfind("loadData('" + processor->reportData().stringValue() + "', '", 0), 0u);
+    EXPECT_EQ(processor->pageRows().size(), 15u) << "the grid shows the page fetched, not every row so far";
     EXPECT_EQ(screen->pagesText(), "2/334");
     EXPECT_TRUE(screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->isEnabled());
     screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
@@ -186,8 +200,9 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     screen->groupedBy();
     settleAll();
     std::string grouped = lastGridScript();
-    EXPECT_EQ(grouped.substr(grouped.size() - 12), "', 'Amount')");
-    EXPECT_EQ(grouped, "loadData('" + processor->reportData().stringValue() + "', 'Amount')");
+    std::string cellsArgument = "', '" + QXJavaScriptString::escape(ReportPageText::gridCells(processor->pageRows()).toJSON()) + "')";
+    EXPECT_EQ(grouped.substr(grouped.size() - cellsArgument.size() - 10), "', 'Amount" + cellsArgument);
+    EXPECT_EQ(grouped, "loadData('" + processor->reportData().stringValue() + "', 'Amount" + cellsArgument);
 
     screen->actionButton(QXLandscapeReportViewController::ActionZoomIn)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     EXPECT_EQ(lastGridScript(), "zoomin()");
@@ -258,7 +273,7 @@ TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirS
     // The grid page still gets the template text, and a bare null for the rows.
     auto& grid = engineOf(screen->reportWebView());
     EXPECT_FALSE(grid.navigate("command://LG"));
-    EXPECT_EQ(lastGridScript(), "loadGrid('(null)', null)");
+    EXPECT_EQ(lastGridScript(), "loadGrid('(null)', null, '[]')");
     for (auto& alert : qx::AlertView::visibleAlerts())
         alert->dismissWithClickedButtonIndex(0, false);
 
@@ -394,7 +409,8 @@ TEST_F(ReportLandscapeScreenTest, ConditionEditorsWriteTheirValueIntoTheRow)
     EXPECT_EQ(screen->selectMenuView()->superview(), nullptr);
     EXPECT_EQ(screen->coverView(), nullptr);
 
-    // A date: the old day at midnight, written with its time; an unreadable old value starts now;
+    // A date: the old day at midnight, written with its time; an unreadable old value starts today
+    // at midnight, and so does an empty one, which writes today at 00:00, never the time of day;
     // cancelling writes nothing.
     written.clear();
     screen->editCondition(control, "日期", Value("2026-03-05"), QXLandscapeReportViewController::EditDate, Value(), writer);
@@ -403,10 +419,14 @@ TEST_F(ReportLandscapeScreenTest, ConditionEditorsWriteTheirValueIntoTheRow)
     screen->selectDateDone();
     EXPECT_EQ(screen->dateSelectWindow()->superview(), nullptr);
     screen->editCondition(control, "日期", Value("05/03/2026"), QXLandscapeReportViewController::EditDate, Value(), writer);
-    EXPECT_LT(std::abs(screen->datePicker()->date().timeIntervalSince(qx::Date::now())), 5.0);
+    EXPECT_EQ(screen->datePicker()->date().format("yyyy-MM-dd HH:mm:ss"), qx::Date::now().startOfDay().format("yyyy-MM-dd HH:mm:ss"));
     screen->cancelSelectDate();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0], std::make_pair(Value("2026-03-05T00:00:00"), Value()));
+    screen->editCondition(control, "日期", Value(), QXLandscapeReportViewController::EditDate, Value(), writer);
+    screen->selectDateDone();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], std::make_pair(Value(qx::Date::now().format("yyyy-MM-dd") + "T00:00:00"), Value()));
 
     // A text: the input opens on the old value; the query button finishes it and goes back to
     // running the query. A tap on the cover leaves without writing.

@@ -8,6 +8,7 @@
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
+#include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -411,6 +412,26 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     folder->mainTableView()->reloadData();
     folder->mainTableView()->numberOfRowsInSection(0);
     EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill from an empty folder";
+}
+
+// A folder whose items cannot be loaded ends its progress bar, says why and offers nothing to fill.
+TEST_F(ReportPortraitScreenTest, TheFolderThatFailsToLoadSaysWhyAndKeepsTheFillButtonOff)
+{
+    present(stockReport);
+    server.setCannedAnswer({ "getReportTempFolderItems", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":false,"message":"临时文件夹读取失败"}})", {} });
+    screen->showTempFolder();
+    auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill before the rows are loaded";
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    settleAll();
+    EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|临时文件夹读取失败" });
+    EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar ended";
+    EXPECT_FALSE(folder->haveLoadData());
+    folder->mainTableView()->reloadData();
+    folder->mainTableView()->numberOfRowsInSection(0);
+    EXPECT_FALSE(folder->fillToFormButton()->isEnabled());
 }
 
 TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePickedRows)

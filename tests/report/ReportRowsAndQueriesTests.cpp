@@ -362,6 +362,48 @@ TEST(ReportRowTest, ColumnChooserChoicesReachTheRows)
     EXPECT_TRUE(rows[0]->reportFields()[0]->isHighlight());
 }
 
+TEST(ReportRowTest, TheTemporaryFolderKeepsTheReportsValuesAndARowReadBackShowsAndFillsAsTheFirst)
+{
+    auto tpl = QXBaseModel::modelWithDicData<QXReportTplModel>(Value::dictionary({ { "columns",
+        Value::array({
+            Value::dictionary({ { "Header", "数量" }, { "FieldMap", "qty" }, { "DataType", 1 }, { "DataFormat", R"({"ThousandSpliter":true})" } }),
+            Value::dictionary({ { "Header", "金额" }, { "FieldMap", "amount" }, { "DataType", 1 }, { "TailDigits", 2 },
+                { "DataFormat", R"({"DataPrefix":"¥","ThousandSpliter":true})" } }),
+            Value::dictionary({ { "Header", "状态" }, { "FieldMap", "flow" }, { "WFTplId", "wf-sales" } }),
+            Value::dictionary({ { "Header", "日期" }, { "FieldMap", "day" }, { "IsDate", true }, { "DataFormat", R"({"DateFormat":"Y-m-d"})" } }),
+        }) } }));
+    Value columns = tpl->columns();
+    auto row = QXReportLineModel::initWithColumns(columns,
+        Value::dictionary({ { "qty", "3109" }, { "amount", "1000.5" }, { "flow", "wf-sales-1|1|0|部门经理审批" }, { "day", "2026/06/18 10:00:00" } }),
+        Value::dictionary(), Value::dictionary());
+    Value captions = Value::dictionary({ { "数量", "数量" }, { "金额", "金额" }, { "状态", "状态" }, { "日期", "日期" } });
+
+    Value item = Value::fromJSON(QXReportDataProcessor::tempFolderItemObject(*row).toJSON());
+    auto readBack = QXReportLineModel::initWithColumns(columns, item, Value::dictionary(), Value::dictionary());
+    row->setValueForCaptionDic(captions);
+    readBack->setValueForCaptionDic(captions);
+    struct Case {
+        const char* header;
+        const char* shown;
+        double number;
+    } cases[] = {
+        { "数量", "3,109", 3109 },
+        { "金额", "¥1,000.50", 1000.5 },
+        { "状态", "部门经理审批(已完成)", 0 },
+        { "日期", "2026-06-18", 0 },
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(row->reportFields()[index]->displayText(), c.shown);
+        EXPECT_EQ(readBack->reportFields()[index]->displayText(), c.shown) << "a row read back from the folder shows as the report did";
+        if (c.number) {
+            EXPECT_EQ(row->valueForCaptionDic().get(c.header).doubleValue(), c.number);
+            EXPECT_EQ(readBack->valueForCaptionDic().get(c.header).doubleValue(), c.number) << "a form filled from the folder gets the number";
+        }
+    }
+}
+
 TEST(ReportRowTest, TemporaryFolderItemsAndCaptions)
 {
     auto row = QXReportLineModel::initWithColumns(salesColumns(), rowValues(R"({"formInstances":[]})"), Value::dictionary(), Value::dictionary());

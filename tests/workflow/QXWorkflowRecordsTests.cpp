@@ -1,6 +1,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "foundation/QXCommonUtil.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/StyleBook.h"
 #include "platform/ui/Screen.h"
 #include "workflow/QXOrganisationTree.h"
 #include "workflow/QXPositionModel.h"
@@ -147,9 +148,17 @@ TEST_F(QXWFListCellModelTest, DetailTextPerStatusAndPresentFields)
         // An unknown status, and a missing creator and time, give empty texts rather than "(null)".
         { Value::dictionary({ { "status", 9 }, { "creatorName", Value::null() } }),
             "<T>状态:</T> \n<T>创建者:</T> \n<T>创建时间:</T> " },
+        // The server's texts are escaped: a node named "<R>" is text, not a style.
+        { Value::dictionary({ { "status", 1 }, { "currentNodeName", "<R>复核</R>" }, { "currentActors", "A&B" }, { "creatorName", "<T>" }, { "createTime", "<b>" } }),
+            "<T>状态:</T> 完成\n<T>进度:</T> &lt;R&gt;复核&lt;/R&gt;\n<T>执行者:</T> A&amp;B\n<T>创建者:</T> &lt;T&gt;\n<T>创建时间:</T> &lt;b&gt;" },
     };
     for (auto& c : cases)
         EXPECT_EQ(item(c.dic)->details(), c.details) << c.dic.toJSON();
+    // What the row shows reads the escaped texts back as they were written.
+    qx::StyleBook style;
+    style.setColor("T", qx::Color::grayColor());
+    style.setColor("R", qx::Color::redColor());
+    EXPECT_NE(style.attributedStringFromMarkup(item(cases[std::size(cases) - 1].dic)->details()).string().find("进度: <R>复核</R>"), std::string::npos);
 }
 
 TEST_F(QXWFListCellModelTest, NullTitleIsEmptyAndHeightsFollowTheScreenWidth)

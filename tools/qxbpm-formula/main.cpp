@@ -2,6 +2,7 @@
 // for scripted checks. Dates are read in the time zone that TZ names.
 //
 //   qxbpm-formula 'EXPRESSION'
+//   qxbpm-formula --help
 //
 // Prints the result (numbers as the evaluator prints them, booleans as 1 or 0, texts without their
 // quotes) and exits 0, or prints "error: " and the error's message and exits 1.
@@ -11,12 +12,23 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
+    const char* name = argc ? argv[0] : "qxbpm-formula";
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s 'EXPRESSION'\n", argc ? argv[0] : "qxbpm-formula");
+        std::fprintf(stderr, "usage: %s 'EXPRESSION'\n", name);
         return 2;
+    }
+    // No formula starts with these, so they ask for the usage rather than being evaluated.
+    if (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
+        std::printf("usage: %s 'EXPRESSION'\n"
+                    "Evaluates the formula and prints its result (numbers as the evaluator prints them,\n"
+                    "booleans as 1 or 0, texts without their quotes), or \"error: \" and the message.\n"
+                    "Dates are read in the time zone that TZ names.\n",
+            name);
+        return 0;
     }
     try {
         std::string result = FormulaEngine::textForm(FormulaEngine::eval(std::string_view(argv[1])));

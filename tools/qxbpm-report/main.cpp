@@ -281,7 +281,13 @@ int main(int argc, char** argv)
     if (loggedOn) {
         processor->setReportTplId(Value(options.tpl));
         step([&](auto done) { processor->loadDataWithFinishedBlock(done); });
-        if (!failed("the report could not be loaded") && (!options.conditions.empty() || !options.sortField.empty())) {
+        // A report with a required condition refuses the first query, which runs without
+        // conditions; once its template is loaded, the conditions given run the query again.
+        bool templateLoaded = processor->reportTplModel() != nullptr;
+        bool queryAgain = !options.conditions.empty() || !options.sortField.empty();
+        if (!finished && !last.success() && queryAgain && templateLoaded)
+            last = QXOutcome::succeeded();
+        if (!failed("the report could not be loaded") && queryAgain) {
             for (auto& condition : options.conditions) {
                 if (!applyCondition(*processor, condition))
                     finish(1);

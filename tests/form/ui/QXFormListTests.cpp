@@ -17,6 +17,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/AttributedString.h"
@@ -244,6 +245,24 @@ protected:
     std::shared_ptr<ViewController> host;
     std::shared_ptr<QXFormListViewController> list;
 };
+
+// A template the server does not have: the first load fails, the progress bar ends and the user
+// reads why; nothing is offered to create.
+TEST_F(FormListTest, AFailedFirstLoadEndsTheProgressAndSaysWhy)
+{
+    list = std::make_shared<QXFormListViewController>();
+    list->setTitle("产品信息");
+    list->setFormTplId(Value("no-such-template"));
+    window->setRootViewController(QXNavigationController::create(list));
+    EXPECT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }));
+    run();
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    auto alert = AlertView::visibleAlerts().back();
+    EXPECT_EQ(alert->title(), "加载失败");
+    EXPECT_EQ(alert->message(), "表单模板不存在");
+    EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar ended";
+    EXPECT_FALSE(list->haveLoadData());
+}
 
 TEST_F(FormListTest, PagesByFifteenUntilTheFooterEnds)
 {

@@ -3,6 +3,9 @@
 #include "foundation/QXJavaScriptString.h"
 #include "report/ReportPageCommand.h"
 #include "report/ReportPageText.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportTplModel.h"
 #include "tests/platform/web/WebPageTestSupport.h"
 
 using qx::Value;
@@ -16,6 +19,17 @@ Value pageText(const Value& data, std::optional<size_t> total = std::nullopt)
     if (total)
         dto.set("total", static_cast<int64_t>(*total));
     return Value(QXJavaScriptString::escape(Value::dictionary({ { "dto", dto } }).toJSON()));
+}
+
+// The rows' cells as the landscape screen hands them over: made by the report model from the same
+// template and rows.
+Value cellsFor(const Value& tpl, const Value& rows)
+{
+    auto model = QXBaseModel::modelWithDicData<QXReportTplModel>(tpl);
+    std::vector<std::shared_ptr<QXReportLineModel>> lines;
+    for (auto& row : rows.items())
+        lines.push_back(QXReportLineModel::initWithColumns(model->columns(), row, Value::dictionary(), Value::dictionary()));
+    return ReportPageText::gridCells(lines);
 }
 
 const char* const hostile = "O'Neil \"q\" back\\slash\nline\xE2\x80\xA8sep </script><img id=injected src=x onerror=\"window.ran=1\">";
@@ -106,7 +120,7 @@ TEST_F(ReportPagesTest, GridAsksForItsDataDrawsPagesAndFreezesGroupsAndZooms)
     EXPECT_EQ(state("gridState").get("rows").integerValue(), 0);
     EXPECT_EQ(state("gridState").get("columns").toJSON(), R"(["OrderNo","Customer","Region","Amount"])");
 
-    EXPECT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(salesRows(15), 31))), "success");
+    EXPECT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(salesRows(15), 31), cellsFor(salesTemplate(), salesRows(15)))), "success");
     EXPECT_EQ(state("gridState").get("rows").integerValue(), 15);
     EXPECT_EQ(textOf("#grid thead th:nth-child(2)"), "客户");
     EXPECT_EQ(textOf("#grid tbody tr td:nth-child(4)"), "¥1,234.50");
@@ -114,7 +128,7 @@ TEST_F(ReportPagesTest, GridAsksForItsDataDrawsPagesAndFreezesGroupsAndZooms)
     // Another page (or a sorted one) replaces the rows.
     Value sorted = salesRows(3);
     setInRow(sorted, 0, "OrderNo", Value("SO-LAST"));
-    evaluate(ReportPageText::loadData(pageText(sorted), Value()));
+    evaluate(ReportPageText::loadData(pageText(sorted), Value(), cellsFor(salesTemplate(), sorted)));
     EXPECT_EQ(state("gridState").get("rows").integerValue(), 3);
     EXPECT_EQ(textOf("#grid tbody tr td"), "SO-LAST");
 
@@ -149,7 +163,7 @@ TEST_F(ReportPagesTest, GridTapsSendDetailDataLinksAndScrolling)
     ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
     Value rows = salesRows(40);
     setInRow(rows, 0, "Region", Value("华东: 10:30 区"));
-    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(rows))), "success");
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate()), pageText(rows), cellsFor(salesTemplate(), rows))), "success");
 
     tap(0, 2);
     ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::Detail));
@@ -190,12 +204,12 @@ TEST_F(ReportPagesTest, HostileTextsShowAsTextAndRunNothing)
     Value rows = salesRows(2);
     setInRow(rows, 0, "Customer", Value(hostile));
     setInRow(rows, 0, "Region", Value(hostile));
-    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate(hostile)), pageText(rows))), "success");
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(salesTemplate(hostile)), pageText(rows), cellsFor(salesTemplate(hostile), rows))), "success");
     EXPECT_EQ(textOf("#grid thead th"), hostile);
     EXPECT_EQ(textOf("#grid tbody td:nth-child(2)"), hostile);
     EXPECT_FALSE(exists("#injected"));
     // A group field and a lock field that would close their argument reach the page as text.
-    evaluate(ReportPageText::loadData(pageText(rows), Value(hostile)));
+    evaluate(ReportPageText::loadData(pageText(rows), Value(hostile), cellsFor(salesTemplate(hostile), rows)));
     evaluate(ReportPageText::lock(Value(hostile)));
     waitUntil([] { return false; }, 0.3);
     EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
@@ -229,9 +243,17 @@ TEST_F(ReportPagesTest, GridDrawsTheConditionStylesThatHoldForEachValue)
     Value grade = Value::fromJSON(R"({"Header": "等级", "FieldMap": "Grade"})");
     grade.set("ColumnStyle",
         Value::dictionary({ { "FontMode", "condition" }, { "FontColor", "#1F2F3F" }, { "ConditionStyle", gradeConditions.toJSON() } }).toJSON());
-    Value columns = Value::array({ amount, grade });
-    Value rows = Value::fromJSON(R"([{"Amount": "60000", "Grade": "优"}, {"Amount": "500", "Grade": "差"}, {"Amount": "3000", "Grade": "良"}])");
-    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows))), "success");
+    // A rule's quoted text keeps its blanks, only the value token stands for the value, and the value
+    // goes in as a literal, never as part of the rule.
+    Value noteConditions = Value::fromJSON(R"json([{"Condition": "v == 'x'", "FontColor": "#FF0000"},
+        {"Condition": "v 包含 'v'", "FontColor": "#00FF00"}, {"Condition": "v == 'a b'", "FontColor": "#0000FF"}])json");
+    Value note = Value::fromJSON(R"({"Header": "备注", "FieldMap": "Note"})");
+    note.set("ColumnStyle", Value::dictionary({ { "FontMode", "condition" }, { "ConditionStyle", noteConditions.toJSON() } }).toJSON());
+    Value columns = Value::array({ amount, grade, note });
+    Value rows = Value::fromJSON(R"([{"Amount": "60000", "Grade": "优", "Note": "||1==1||"}, {"Amount": "500", "Grade": "差", "Note": "value"},
+        {"Amount": "3000", "Grade": "良", "Note": "a b"}])");
+    Value tpl = Value::dictionary({ { "columns", columns } });
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(tpl), pageText(rows), cellsFor(tpl, rows))), "success");
 
     auto look = [&](int row, int column) {
         return evaluate("(function () { var style = getComputedStyle(document.querySelectorAll('#grid tbody tr[data-row]')[" + std::to_string(row)
@@ -249,10 +271,32 @@ TEST_F(ReportPagesTest, GridDrawsTheConditionStylesThatHoldForEachValue)
         { 0, 1, "rgb(0, 156, 99) italic none" },
         { 1, 1, "rgb(51, 51, 51) normal underline" },
         { 2, 1, "rgb(31, 47, 63) normal none" },
+        { 0, 2, "rgb(51, 51, 51) normal none" },
+        { 1, 2, "rgb(0, 255, 0) normal none" },
+        { 2, 2, "rgb(0, 0, 255) normal none" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(look(c.row, c.column), c.look) << c.row << ", " << c.column;
     EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
+}
+
+// A workflow status and a date show as the portrait rows show them, not as the server sent them.
+TEST_F(ReportPagesTest, GridShowsStatusesAndDatesAsThePortraitRowsDo)
+{
+    ASSERT_TRUE(loadPage("mobileReportGrid"));
+    ASSERT_TRUE(waitForCommand(ReportPageCommand::Kind::LoadGrid));
+    Value tpl = Value::dictionary({ { "columns", Value::fromJSON(R"([{"Header": "审批状态", "FieldMap": "Flow", "WFTplId": "wf-sales"},
+        {"Header": "日期", "FieldMap": "Day", "IsDate": true, "DataFormat": "{\"DateFormat\":\"Y-m-d\"}"}])") } });
+    Value rows = Value::fromJSON(R"([{"Flow": "wf-sales-103998|5|1|部门经理审批", "Day": "2026/06/18 10:00:00"}])");
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(tpl), pageText(rows), cellsFor(tpl, rows))), "success");
+    auto row = QXReportLineModel::initWithColumns(QXBaseModel::modelWithDicData<QXReportTplModel>(tpl)->columns(), rows.at(0), Value::dictionary(),
+        Value::dictionary());
+    ASSERT_EQ(row->reportFields().size(), 2u);
+    std::string status = row->reportFields()[0]->displayText();
+    EXPECT_EQ(status.find("wf-sales"), std::string::npos) << status;
+    EXPECT_EQ(row->reportFields()[1]->displayText(), "2026-06-18");
+    EXPECT_EQ(textOf("#grid tbody tr[data-row] td:nth-child(1)"), status);
+    EXPECT_EQ(textOf("#grid tbody tr[data-row] td:nth-child(2)"), "2026-06-18");
 }
 
 TEST_F(ReportPagesTest, GridDrawsTwoThousandRowsOfThirtyColumns)
@@ -268,7 +312,8 @@ TEST_F(ReportPagesTest, GridDrawsTwoThousandRowsOfThirtyColumns)
             row.set("F" + std::to_string(c), "r" + std::to_string(r) + "c" + std::to_string(c));
         rows.append(row);
     }
-    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows))), "success");
+    Value tpl = Value::dictionary({ { "columns", columns } });
+    ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(tpl), pageText(rows), cellsFor(tpl, rows))), "success");
     Value drawn = state("gridState");
     EXPECT_EQ(drawn.get("rows").integerValue(), 2000);
     EXPECT_LT(drawn.get("drawnRows").integerValue(), 200) << "only the lines near the visible part are drawn";
