@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,7 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Articles, QXArticleWalkTest,
     ::testing::Values(
         // The list, a search, an article with its attachments, the article carrying a script; the
         // two opened articles are read when the walk comes back to the list.
-        Walk { "articles", {}, {}, { { "getListArticle", "通知" }, { "getArticle", "news-3" }, { "getArticle", "news-4" } } }),
-    [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+        Walk { "articles", {}, {}, { { "getListArticle", "通知" }, { "getArticle", "news-3" }, { "getArticle", "news-4" } } },
+        // The menu item of object type 2 opens the server's page in the web page.
+        Walk { "web-page" }),
+    [](const ::testing::TestParamInfo<Walk>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace
