@@ -1,14 +1,19 @@
 // The personal pages area: the news and announcement articles of articles.json. An article's
-// attachments are the entries of attachments.json whose "ArticleId" names it.
+// attachments are the entries of attachments.json whose "ArticleId" names it. An article lists in
+// "ReadBy" the users that have opened it ("getArticle" adds the user); one marked "NoReadState"
+// answers without a read state, and one with "Readers" is addressed to those users only.
 
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
 #include "devserver/Envelope.h"
 #include "devserver/TenantState.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace devserver {
 
@@ -34,15 +39,90 @@ std::string escapedContent(std::string content)
     return content;
 }
 
+bool listsUser(const Json& article, const char* key, const std::string& userName)
+{
+    auto found = article.find(key);
+    if (found == article.end() || !found->is_array())
+        return false;
+    return std::any_of(found->begin(), found->end(), [&](const Json& name) { return name.is_string() && equalsIgnoringCase(name.get<std::string>(), userName); });
+}
+
+// The title a search asks for: the "value1" of the condition whose "id" is "title", or none.
+std::optional<std::string> titleCondition(const std::string& queryKey, std::string& error)
+{
+    if (queryKey.empty())
+        return std::nullopt;
+    Json conditions = Json::parse(queryKey, nullptr, false);
+    if (conditions.is_discarded() || !conditions.is_array()) {
+        error = "参数 queryKey 无效";
+        return std::nullopt;
+    }
+    for (auto& condition : conditions) {
+        if (condition.is_object() && textOf(condition, "id") == "title")
+            return textOf(condition, "value1");
+    }
+    return std::nullopt;
+}
+
+// One row of the article list as the server answers it.
+Json listRow(const Json& article, const std::string& userName)
+{
+    Json row = { { "Id", textOf(article, "Id") }, { "Title", textOf(article, "Title") }, { "CreatorName", textOf(article, "CreatorName") },
+        { "IsPost", article.value("IsPost", false) }, { "IsApproved", article.value("IsApproved", false) },
+        { "type", textOf(article, "Type") == "公告" ? 1 : 2 } };
+    for (const char* key : { "PostTime", "Modifier", "ModifyTime", "Approver", "ApproveTime" }) {
+        if (article.contains(key))
+            row[key] = article[key];
+    }
+    if (!article.value("NoReadState", false))
+        row["IsReaded"] = listsUser(article, "ReadBy", userName);
+    return row;
+}
+
 } // namespace
 
 void registerPersonalActions(ActionTable& table)
 {
-    table.add("getArticle", [](const Fields& fields, Json&, const std::string&, TenantState& tenant) {
+    // The articles addressed to the user, newest first, paged; "queryKey" may hold a title
+    // condition (matched anywhere in the title, letters in any case) and "toBeApproved" "true"
+    // keeps the articles still waiting for approval.
+    table.add("getListArticle", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string userName = textOf(user, "LoginName");
+        std::string error;
+        auto title = titleCondition(field(fields, "queryKey").value_or(""), error);
+        if (!error.empty())
+            return failure(error);
+        bool toBeApproved = field(fields, "toBeApproved").value_or("false") == "true";
+        bool onlyToMe = field(fields, "onlyToMe").value_or("false") == "true";
+        std::vector<const Json*> chosen;
+        for (auto& article : tenant.articles) {
+            if (toBeApproved && article.value("IsApproved", false))
+                continue;
+            if (onlyToMe && article.contains("Readers") && !listsUser(article, "Readers", userName))
+                continue;
+            if (title && lowercased(textOf(article, "Title")).find(lowercased(*title)) == std::string::npos)
+                continue;
+            chosen.push_back(&article);
+        }
+        bool ascending = field(fields, "dir").value_or("DESC") == "ASC";
+        std::stable_sort(chosen.begin(), chosen.end(), [ascending](const Json* a, const Json* b) {
+            return ascending ? textOf(*a, "CreateTime") < textOf(*b, "CreateTime") : textOf(*a, "CreateTime") > textOf(*b, "CreateTime");
+        });
+        Json rows = Json::array();
+        for (auto* article : chosen)
+            rows.push_back(listRow(*article, userName));
+        return pageOf(rows, fields);
+    });
+
+    table.add("getArticle", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         std::string id = field(fields, "Id").value_or("");
         for (auto& article : tenant.articles) {
             if (textOf(article, "Id") != id)
                 continue;
+            // Opening an article reads it.
+            std::string userName = textOf(user, "LoginName");
+            if (!userName.empty() && !listsUser(article, "ReadBy", userName))
+                article["ReadBy"].push_back(userName);
             // The attachments as one text: the ids joined by ",", "|", the names joined by ",".
             std::string ids;
             std::string names;

@@ -5,6 +5,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -66,7 +67,11 @@ QXArticleContentViewController::~QXArticleContentViewController() = default;
 std::string QXArticleContentViewController::articleJsonWithArticle(const Value& article)
 {
     std::string content = QXCommonUtil::htmlQxDecode(QXCommonUtil::htmlDecode(textOf(article.get("Content"))));
-    Value page = Value::dictionary({ { "Title", article.get("Title") }, { "Type", article.get("Type") }, { "Content", Value(content) } });
+    // A key the answer lacks reaches the page as empty text, so the page always gets all three.
+    Value type = article.get("Type");
+    if (!type.isString() && !type.isNumber())
+        type = Value("");
+    Value page = Value::dictionary({ { "Title", Value(textOf(article.get("Title"))) }, { "Type", type }, { "Content", Value(content) } });
     std::string json = page.toJSON();
     json = replacingAll(std::move(json), "\\", "\\\\");
     json = replacingAll(std::move(json), "\"", "\\\"");
@@ -97,9 +102,10 @@ void QXArticleContentViewController::viewDidLoad()
 {
     setIsNeedTableView(*this, false);
     ViewController::viewDidLoad();
+    auto bar = ownBarWithTable(*this);
     view()->setBackgroundColor(Color::whiteColor());
     getArticle();
-    if (auto bar = customNavigationBar(*this))
+    if (bar)
         bar->showProgress();
 }
 

@@ -1,10 +1,434 @@
 #include "me/QXArticleListViewController.h"
 
-#include "platform/gfx/Color.h"
-#include "platform/ui/View.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXNavigationController.h"
+#include "foundation/QXOwnBarWithTable.h"
+#include "foundation/QXTableRefresh.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "me/QXArticleContentViewController.h"
+#include "me/QXArticleListCellModel.h"
+#include "me/QXArticleListTableViewCell.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
+#include "platform/services/StatusBar.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
+
+#include <algorithm>
+
+using namespace qx;
+
+namespace {
+
+double screenWidth() { return Screen::mainScreen().size().width; }
+
+} // namespace
+
+QXArticleListViewController::QXArticleListViewController() = default;
+QXArticleListViewController::~QXArticleListViewController() = default;
 
 void QXArticleListViewController::viewDidLoad()
 {
-    qx::ViewController::viewDidLoad();
-    view()->setBackgroundColor(qx::Color::whiteColor());
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::whiteColor());
+    auto bar = ownBarWithTable(*this);
+    m_isHaveLoad = false;
+    m_searchDone = false;
+    m_dataCount = 0;
+    if (auto table = tableView(*this)) {
+        table->setSeparatorInset(EdgeInsets { 0, 55, 0, 0 });
+        table->setTableHeaderView(tableHeaderView());
+    }
+    addRefeshHeader();
+    if (bar)
+        bar->showProgress();
+    loadArticleListDataWithQuerykey(std::nullopt);
+}
+
+void QXArticleListViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    // An article read on its page shows as read on return.
+    if (auto table = tableView(*this))
+        table->reloadData();
+}
+
+// The list.
+
+std::vector<std::shared_ptr<QXArticleListCellModel>> QXArticleListViewController::getArticleListCellModelWithArry(const Value& data)
+{
+    std::vector<std::shared_ptr<QXArticleListCellModel>> items;
+    if (!data.isArray())
+        return items;
+    for (auto& element : data.items()) {
+        if (element.isDictionary())
+            items.push_back(QXBaseModel::modelWithDicData<QXArticleListCellModel>(element));
+    }
+    return items;
+}
+
+Value QXArticleListViewController::getQuerykeyArray() const
+{
+    std::string text = m_searchBar ? m_searchBar->text() : std::string();
+    return Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
+}
+
+void QXArticleListViewController::loadArticleListDataWithQuerykey(const std::optional<Value>& conditions)
+{
+    bool isSearch = conditions.has_value();
+    int64_t start = isSearch ? 0 : std::max<int64_t>(m_dataCount, 0);
+    // A search asks for every match at once. The last total of the list bounds it, but never below
+    // a page: before the list has answered (or when it was empty) the total is 0, and a limit of 0
+    // would find nothing.
+    int64_t limit = isSearch ? std::max({ m_total, m_dataCount, pageSize }) : pageSize;
+    Value params = Value::dictionary({ { "action", "getListArticle" }, { "queryKey", isSearch ? Value(conditions->toJSON()) : Value("") },
+        { "start", std::to_string(start) }, { "limit", std::to_string(limit) }, { "sort", "CreateTime" }, { "dir", "DESC" },
+        { "toBeApproved", "false" }, { "onlyToMe", "true" } });
+    auto failed = qx::weakLambda(this, [](QXArticleListViewController& self) { self.endRefreshing(); });
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        qx::weakLambda(this, [isSearch, start](QXArticleListViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (!envelope)
+                return;
+            auto items = getArticleListCellModelWithArry(envelope->data());
+            auto table = tableView(self);
+            self.m_searchDone = false;
+            if (isSearch) {
+                // A search answer never touches the full list, its count or its total.
+                self.m_searchDone = true;
+                self.m_searchResultArray = std::move(items);
+                self.endSearch();
+            } else if (start != 0) {
+                self.m_articles.insert(self.m_articles.end(), items.begin(), items.end());
+                if (table)
+                    QXTableRefresh::endFooterRefreshing(*table);
+            } else {
+                self.m_articles = std::move(items);
+                if (auto bar = customNavigationBar(self))
+                    bar->hideProgress();
+                if (table)
+                    QXTableRefresh::endHeaderRefreshing(*table);
+            }
+            if (!isSearch) {
+                self.m_dataCount = static_cast<int64_t>(self.m_articles.size());
+                self.m_total = envelope->total().integerValue();
+                self.updateFooter();
+            } else if (table) {
+                QXTableRefresh::setRefreshFooter(*table, nullptr);
+            }
+            self.m_isHaveLoad = true;
+            if (table)
+                table->reloadData();
+            self.updateMessageStatus();
+        }),
+        [failed](const Value&, const Value&) { failed(); }, failed);
+}
+
+void QXArticleListViewController::endRefreshing()
+{
+    // The screen shows nothing itself: the sender has said what went wrong.
+    if (auto table = tableView(*this)) {
+        QXTableRefresh::endHeaderRefreshing(*table);
+        QXTableRefresh::endFooterRefreshing(*table);
+    }
+}
+
+void QXArticleListViewController::updateFooter()
+{
+    auto table = tableView(*this);
+    if (!table)
+        return;
+    if (m_dataCount < m_total)
+        QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXArticleListViewController& self) { self.loadArticleListDataWithQuerykey(std::nullopt); }));
+    else
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
+}
+
+void QXArticleListViewController::updateMessageStatus()
+{
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }), nullptr, nullptr, nullptr);
+}
+
+void QXArticleListViewController::addRefeshHeader()
+{
+    if (auto table = tableView(*this)) {
+        QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXArticleListViewController& self) {
+            self.m_dataCount = 0;
+            self.loadArticleListDataWithQuerykey(std::nullopt);
+        }));
+    }
+}
+
+void QXArticleListViewController::removeRefreshHeader()
+{
+    if (auto table = tableView(*this))
+        table->setRefreshHeader(nullptr);
+}
+
+const std::vector<std::shared_ptr<QXArticleListCellModel>>& QXArticleListViewController::shownArticles() const
+{
+    return m_searchResultArray ? *m_searchResultArray : m_articles;
+}
+
+// The search area.
+
+std::shared_ptr<View> QXArticleListViewController::tableHeaderView()
+{
+    if (!m_tableHeaderView) {
+        m_tableHeaderView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
+        m_tableHeaderView->setBackgroundColor(Color::clearColor());
+        m_tableHeaderView->addSubview(searchContentView());
+    }
+    return m_tableHeaderView;
+}
+
+std::shared_ptr<View> QXArticleListViewController::searchContentView()
+{
+    if (!m_searchContentView) {
+        m_searchContentView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
+        m_searchContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+        // The field keeps 6 points to the area's left and bottom and the button its bottom right
+        // corner, also while the area is 64 points high in search mode.
+        m_searchContentView->setAutoresizesSubviews(true);
+        auto field = searchBar();
+        field->setFrame(Rect(6, 44 - 6 - 32, screenWidth() - 78, 32));
+        field->setAutoresizingMask(AutoresizingFlexibleTopMargin);
+        m_searchContentView->addSubview(field);
+        auto button = searchButton();
+        button->setFrame(Rect(screenWidth() - 70, 0, 70, 44));
+        button->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
+        m_searchContentView->addSubview(button);
+    }
+    return m_searchContentView;
+}
+
+std::shared_ptr<TextField> QXArticleListViewController::searchBar()
+{
+    if (!m_searchBar) {
+        m_searchBar = QXUIFactory::searchBarWithFrame(Rect(6, 6, screenWidth() - 78, 32), "按标题进行模糊查询", false, nullptr, nullptr);
+        m_searchBar->setClearsOnBeginEditing(true);
+        m_searchBar->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+    }
+    return m_searchBar;
+}
+
+std::shared_ptr<Button> QXArticleListViewController::searchButton()
+{
+    if (!m_searchButton) {
+        m_searchButton = std::make_shared<Button>(Rect(0, 0, 70, 44));
+        m_searchButton->setBackgroundColor(Color::clearColor());
+        m_searchButton->titleLabel()->setFont(Font::systemFontOfSize(15));
+        m_searchButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+        setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonQuery);
+        m_searchButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXArticleListViewController& self, Control& sender) {
+            self.onSearchButtonClicked(static_cast<Button&>(sender));
+        }));
+    }
+    return m_searchButton;
+}
+
+void QXArticleListViewController::setSearchButton(const std::string& title, SearchButtonAction action)
+{
+    searchButton()->setTitle(title);
+    searchButton()->setTag(static_cast<int>(action));
+}
+
+// The search mode.
+
+bool QXArticleListViewController::textFieldShouldBeginEditing(TextField&)
+{
+    beginSearch();
+    if (!m_textObserver) {
+        m_textObserver = NotificationCenter::defaultCenter().subscribe(TextField::textDidChangeNotification,
+            qx::weakLambda(this, [](QXArticleListViewController& self, const Notification& notification) {
+                if (notification.sender == self.m_searchBar.get())
+                    self.searchBarDidChange();
+            }));
+    }
+    return true;
+}
+
+bool QXArticleListViewController::textFieldShouldEndEditing(TextField&)
+{
+    m_textObserver.cancel();
+    return true;
+}
+
+bool QXArticleListViewController::textFieldShouldReturn(TextField& field)
+{
+    commonQuery();
+    field.resignFirstResponder();
+    return true;
+}
+
+bool QXArticleListViewController::textFieldShouldChangeCharactersInRange(TextField&, TextRange, const std::string& replacement)
+{
+    return replacement != "\n";
+}
+
+void QXArticleListViewController::beginSearch()
+{
+    if (m_searchOverlay)
+        return;
+    auto overlay = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, view()->bounds());
+    m_searchOverlay = overlay;
+    view()->addSubview(overlay);
+    m_tap = std::make_shared<TapGestureRecognizer>();
+    m_tap->addTarget(this, qx::weakLambda(this, [](QXArticleListViewController& self, GestureRecognizer&) { self.endSearch(); }));
+    overlay->addGestureRecognizer(m_tap);
+
+    auto area = searchContentView();
+    double width = screenWidth();
+    area->removeFromSuperview();
+    area->setFrame(Rect(0, 64, width, 44));
+    view()->addSubview(area);
+    if (auto bar = customNavigationBar(*this))
+        bar->setHidden(true, true);
+    StatusBar::shared().setStyle(StatusBarStyle::Default);
+    View::animate(animationDuration, [area, width] { area->setFrame(Rect(0, 0, width, 64)); });
+    setSearchButton("取 消", SearchButtonEndSearch);
+    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
+        navigation->forbidSlideBack();
+}
+
+void QXArticleListViewController::endSearch()
+{
+    searchBar()->resignFirstResponder();
+    if (auto bar = customNavigationBar(*this))
+        bar->setHidden(false, true);
+    StatusBar::shared().setStyle(StatusBarStyle::LightContent);
+    auto area = searchContentView();
+    double width = screenWidth();
+    auto weakSelf = qx::weakFrom(this);
+    View::animate(
+        animationDuration, [area, width] { area->setFrame(Rect(0, 64, width, 44)); },
+        [weakSelf, width](bool) {
+            auto self = weakSelf.lock();
+            if (!self)
+                return;
+            if (self->m_tap) {
+                self->m_tap->removeTarget(self.get());
+                self->m_tap.reset();
+            }
+            if (self->m_searchOverlay) {
+                self->m_searchOverlay->removeFromSuperview();
+                self->m_searchOverlay.reset();
+            }
+            auto area = self->searchContentView();
+            area->removeFromSuperview();
+            area->setFrame(Rect(0, 0, width, 44));
+            self->tableHeaderView()->addSubview(area);
+        });
+    if (m_searchDone)
+        setSearchButton("返 回", SearchButtonBackToList);
+    else
+        setSearchButton("查 找", SearchButtonQuery);
+    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
+        navigation->allowedSlideBack();
+}
+
+void QXArticleListViewController::searchBarDidChange()
+{
+    if (!searchBar()->text().empty()) {
+        setSearchButton(" 查 询 ", SearchButtonQuery);
+        return;
+    }
+    setSearchButton("取 消", SearchButtonEndSearch);
+    m_searchDone = false;
+    if (auto table = tableView(*this))
+        table->reloadData();
+    addRefeshHeader();
+}
+
+void QXArticleListViewController::commonQuery()
+{
+    view()->endEditing(true);
+    if (searchBar()->text().empty())
+        return;
+    loadArticleListDataWithQuerykey(getQuerykeyArray());
+    removeRefreshHeader();
+    if (auto table = tableView(*this))
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
+    setSearchButton("返 回", SearchButtonEndSearch);
+}
+
+void QXArticleListViewController::onSearchButtonClicked(Button& sender)
+{
+    view()->endEditing(true);
+    switch (sender.tag()) {
+    case SearchButtonQuery:
+        commonQuery();
+        break;
+    case SearchButtonEndSearch:
+        endSearch();
+        break;
+    case SearchButtonBackToList:
+        backToFullList();
+        break;
+    default:
+        break;
+    }
+}
+
+void QXArticleListViewController::backToFullList()
+{
+    m_searchDone = false;
+    m_searchResultArray.reset();
+    setSearchButton("查 找", SearchButtonQuery);
+    if (auto table = tableView(*this))
+        table->reloadData();
+    searchBar()->setText("");
+    addRefeshHeader();
+    updateFooter();
+}
+
+// The table.
+
+long QXArticleListViewController::tableViewNumberOfRowsInSection(TableView&, long)
+{
+    if (auto bar = customNavigationBar(*this)) {
+        bar->showDataEmpty(false);
+        if (m_isHaveLoad && shownArticles().empty())
+            bar->showDataEmpty(true);
+    }
+    return static_cast<long>(shownArticles().size());
+}
+
+std::optional<double> QXArticleListViewController::tableViewHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    return shownArticles().at(static_cast<size_t>(indexPath.row))->height();
+}
+
+std::shared_ptr<TableViewCell> QXArticleListViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
+{
+    auto cell = std::dynamic_pointer_cast<QXArticleListTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
+    if (!cell)
+        cell = std::make_shared<QXArticleListTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
+    cell->refreshWithListCellModel(shownArticles().at(static_cast<size_t>(indexPath.row)), indexPath.row + 1);
+    return cell;
+}
+
+void QXArticleListViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
+{
+    table.deselectRow(indexPath, true);
+    auto item = shownArticles().at(static_cast<size_t>(indexPath.row));
+    item->setIsReaded(true);
+    auto page = std::make_shared<QXArticleContentViewController>();
+    page->setTitle(item->title().isString() ? item->title().stringValue() : std::string());
+    page->setArticleId(item->Id());
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(page, true);
 }

@@ -25,7 +25,8 @@ namespace {
 
 std::string textOf(const Value& value)
 {
-    return value.isString() ? value.stringValue() : QXCommonUtil::checkNotNull(value) ? value.description() : std::string();
+    return value.isString() ? value.stringValue() : QXCommonUtil::checkNotNull(value) ? value.description()
+                                                                                      : std::string();
 }
 
 } // namespace

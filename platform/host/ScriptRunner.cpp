@@ -8,6 +8,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
+#include "platform/services/URLOpener.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextRange.h"
@@ -305,7 +306,7 @@ namespace {
             command.text = hex;
             return std::nullopt;
         }
-        if (command.name == "dump" || command.name == "analytics") {
+        if (command.name == "dump" || command.name == "analytics" || command.name == "opened") {
             if (!args.empty())
                 return usage("nothing");
             return std::nullopt;
@@ -410,6 +411,7 @@ std::string ScriptRunner::commandSummary()
            "  snapshot FILE.png         write the screen as a PNG picture\n"
            "  dump                      write the view tree\n"
            "  analytics                 write the analytics events recorded so far\n"
+           "  opened                    write the addresses handed to other applications so far\n"
            "  app active|inactive|background|terminate   move the application to that state\n"
            "  location LAT,LON|fail     move the device there (GPS degrees), or make it find no position\n"
            "  push \"{...}\"               deliver a remote notification with the JSON payload\n"
@@ -569,6 +571,13 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             result.output += events;
             if (m_outputHandler)
                 m_outputHandler(events);
+        } else if (name == "opened") {
+            std::string opened;
+            for (auto& url : URLOpener::shared().openedURLs())
+                opened += "opened " + url + "\n";
+            result.output += opened;
+            if (m_outputHandler)
+                m_outputHandler(opened);
         }
     }
     return result;

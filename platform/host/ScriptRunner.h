@@ -28,6 +28,8 @@ class HeadlessHost;
 //   dump                  the view tree written to the output
 //   analytics             the analytics events recorded so far written to the output, one a line:
 //                         event NAME {"attribute":"value",...}
+//   opened                the addresses handed to other applications so far (a call, a text
+//                         message, a mail, a web page) written to the output, one a line: opened URL
 //   app background        the application moved to active, inactive or background, or terminated
 //   location 31.23,121.47 the device moved to that position (GPS degrees); "location fail" makes
 //                         it find none

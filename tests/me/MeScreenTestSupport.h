@@ -37,7 +37,8 @@ protected:
     }
 
     // A root screen in a navigation controller, with the screen pushed onto it.
-    template<typename Screen> std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen)
+    template <typename Screen>
+    std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen)
     {
         m_rootScreen = std::make_shared<qx::ViewController>();
         m_navigation = qx::NavigationController::create(m_rootScreen);

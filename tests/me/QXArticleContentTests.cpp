@@ -85,6 +85,19 @@ TEST(ArticleJsonTest, TheArticleSurvivesTheScriptStringAndTheServersEscapes)
     }
 }
 
+TEST(ArticleJsonTest, MissingKeysReachThePageAsEmptyText)
+{
+    for (const Value& article : { Value::dictionary(), Value::dictionary({ { "Title", Value::null() }, { "Type", Value::null() }, { "Content", Value::null() } }), Value() }) {
+        Value page = Value::fromJSON(pageSide(QXArticleContentViewController::articleJsonWithArticle(article)));
+        ASSERT_TRUE(page.isDictionary()) << article.description();
+        for (const char* key : { "Title", "Type", "Content" })
+            EXPECT_EQ(page.get(key), Value("")) << key << " of " << article.description();
+    }
+    // A kind given as a number stays a number.
+    Value numbered = Value::fromJSON(pageSide(QXArticleContentViewController::articleJsonWithArticle(Value::dictionary({ { "Type", 1 } }))));
+    EXPECT_EQ(numbered.get("Type"), Value(1));
+}
+
 TEST(ArticleJsonTest, AttachmentsComeFromTheIdsAndNamesInTheirOrder)
 {
     auto two = QXArticleContentViewController::attachmentsWithText(Value("a1,a2|通知.pdf,名单.xlsx"), Value("news-9"));

@@ -173,7 +173,8 @@ TEST_F(ConsultantScreenTest, ContactsOpenEscapedAddressesOnlyAfterConfirmation)
         SCOPED_TRACE(std::to_string(c.row) + " " + std::to_string(c.tag));
         auto cell = card(*screen, c.row);
         ASSERT_TRUE(cell);
-        auto button = c.tag == 1 ? cell->phoneCallButton() : c.tag == 2 ? cell->messageSendButton() : cell->eMailSendButton();
+        auto button = c.tag == 1 ? cell->phoneCallButton() : c.tag == 2 ? cell->messageSendButton()
+                                                                        : cell->eMailSendButton();
         size_t alertsBefore = AlertView::visibleAlerts().size();
 
         // "取消" opens nothing.

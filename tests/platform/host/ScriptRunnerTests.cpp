@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/host/ScriptRunner.h"
+#include "platform/services/URLOpener.h"
 #include "platform/maps/LocationDevice.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
@@ -161,6 +162,7 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "snapshot", "snapshot takes a file name" },
         { "dump all", "dump takes nothing" },
         { "analytics now", "analytics takes nothing" },
+        { "opened tel", "opened takes nothing" },
         { "waitfor", "waitfor takes a text and optionally SECONDS" },
         { "waitfor \"欢迎\" -1", "waitfor: the time cannot be negative" },
         { "keyboard show 0", "the height must be more than 0" },
@@ -333,6 +335,19 @@ TEST_F(ScriptRunnerTest, AnalyticsWritesTheRecordedEventsOnly)
     analytics.reset();
     ASSERT_TRUE(result.succeeded) << result.error;
     EXPECT_EQ(result.output, "event FreeDemoTriedTimes {\"TenantName\":\"演示\",\"Position\":\"演示 - 销售\"}\nevent Plain null\n");
+}
+
+TEST_F(ScriptRunnerTest, OpenedWritesTheAddressesHandedToOtherApplications)
+{
+    auto& opener = URLOpener::shared();
+    opener.reset();
+    opener.openURL("tel:13911112222");
+    opener.openURL("tel:has blanks");
+    opener.openURL("mailto:a@b.cn");
+    auto result = run("opened\n");
+    opener.reset();
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(result.output, "opened tel:13911112222\nopened mailto:a@b.cn\n");
 }
 
 TEST_F(ScriptRunnerTest, WaitforLetsTimePassUntilTheTextShowsOrItsTimeIsUp)

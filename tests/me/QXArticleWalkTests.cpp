@@ -1,0 +1,90 @@
+// Walks of the personal pages: the program logs on to a development server and goes through the
+// screens as the scripts in walks/ say, with the article page drawn by WebKitGTK under xvfb-run
+// (qxbpm --webkit). The snapshots stay in the test's folder (walks/NAME/) to be looked at.
+
+#include "tests/app/CommandRunner.h"
+
+#include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Walk {
+    const char* name;
+    // Texts the output (dumps, opened addresses) must hold, and texts it must not.
+    std::vector<std::string> dumped;
+    std::vector<std::string> gone;
+    // Requests the server must have seen: the action and a text one of its fields holds.
+    std::vector<std::pair<std::string, std::string>> requests;
+};
+
+class QXArticleWalkTest : public ::testing::TestWithParam<Walk> {
+protected:
+    static std::filesystem::path walks() { return std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "me" / "walks"; }
+};
+
+TEST_P(QXArticleWalkTest, EndsInASnapshot)
+{
+    if (!std::getenv("QX_SOURCE_DIR"))
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    std::string xvfbRun = QX_XVFB_RUN;
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "the walks draw the article page in WebKitGTK, which needs xvfb-run";
+    const Walk& walk = GetParam();
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / walk.name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::path home = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "home" / "walks";
+    auto steps = qx::FileSystem::read((walks() / (std::string(walk.name) + ".txt")).string());
+    ASSERT_TRUE(steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *steps));
+    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM
+        + "' --documents Documents --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '"
+        + (home / "online-parameters.json").string() + "' --webkit --script walk.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (auto& text : walk.dumped)
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n"
+                                                            << run.output;
+    for (auto& text : walk.gone)
+        EXPECT_EQ(run.output.find(text), std::string::npos) << text;
+    for (auto& [action, value] : walk.requests) {
+        bool seen = false;
+        for (auto& request : server.requestsForAction(action)) {
+            for (auto& [name, field] : request.fields)
+                seen |= field.find(value) != std::string::npos;
+        }
+        EXPECT_TRUE(seen) << action << " " << value;
+    }
+    bool snapshot = false;
+    for (auto& entry : std::filesystem::directory_iterator(folder))
+        snapshot |= entry.path().extension() == ".png";
+    EXPECT_TRUE(snapshot);
+    server.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Articles, QXArticleWalkTest,
+    ::testing::Values(
+        // The list, a search, an article with its attachments, the article carrying a script; the
+        // two opened articles are read when the walk comes back to the list.
+        Walk { "articles", {}, {}, { { "getListArticle", "通知" }, { "getArticle", "news-3" }, { "getArticle", "news-4" } } },
+        // The menu item of object type 2 opens the server's page in the web page.
+        Walk { "web-page" }),
+    [](const ::testing::TestParamInfo<Walk>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+} // namespace
