@@ -135,7 +135,8 @@ void installScreenOpeners()
         screen->setAmendCancelBlock(std::move(cancelled));
         from.presentViewController(QXNavigationController::create(screen), true);
     });
-    QXScreenRegistry::setAddressMapOpener([](ViewController& from, const Value& title, const Value& addressValue, QXScreenRegistry::AddressChosen chosen) {
+    QXScreenRegistry::setAddressMapOpener([](ViewController& from, const Value& title, const Value& addressValue, QXScreenRegistry::AddressChosen chosen,
+                                              bool editable) {
         auto user = QXSessionState::shared().currentUser();
         std::shared_ptr<QXAddressFieldMapViewController> screen;
         if (user && mapKitForCurrentUser(*user) == QXMapKitType::AMap)
@@ -145,6 +146,7 @@ void installScreenOpeners()
         screen->setTitle(textOf(title));
         screen->setAddressValue(addressValue);
         screen->setAddressChosenBlock(std::move(chosen));
+        screen->setIsEditable(editable);
         from.presentViewController(screen, true);
     });
     QXScreenRegistry::setCodeReaderOpener(

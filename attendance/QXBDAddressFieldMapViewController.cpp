@@ -1,49 +1,85 @@
 #include "attendance/QXBDAddressFieldMapViewController.h"
 
-#include "platform/maps/BMKGeoCodeSearch.h"
+#include "attendance/QXMKGeoCodeSearch.h"
+#include "attendance/QXMapPaopaoView.h"
+#include "foundation/QXCommonUtil.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/maps/BMKActionPaopaoView.h"
+#include "platform/maps/BMKGeoCodeResult.h"
+#include "platform/maps/BMKGeoCodeSearchOption.h"
 #include "platform/maps/BMKLocationService.h"
 #include "platform/maps/BMKMapView.h"
+#include "platform/maps/BMKPinAnnotationView.h"
 #include "platform/maps/BMKPointAnnotation.h"
+#include "platform/maps/BMKReverseGeoCodeOption.h"
+#include "platform/maps/BMKReverseGeoCodeResult.h"
+#include "platform/maps/BMKUserLocation.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
+
+#include <algorithm>
 
 using namespace qx;
 
 QXBDAddressFieldMapViewController::QXBDAddressFieldMapViewController()
     : m_locationService(std::make_unique<BMKLocationService>())
-    , m_geocoder(std::make_unique<BMKGeoCodeSearch>())
+    , m_destinationAnnotation(std::make_shared<BMKPointAnnotation>())
+    , m_userLocationAnnotation(std::make_shared<BMKPointAnnotation>())
 {
 }
 
-// The location service stops the device's updates itself when it goes.
-QXBDAddressFieldMapViewController::~QXBDAddressFieldMapViewController() = default;
+QXBDAddressFieldMapViewController::~QXBDAddressFieldMapViewController()
+{
+    for (auto& search : m_searches)
+        search->setDelegate({});
+    m_locationService->setDelegate({});
+    m_locationService->stopUserLocationService();
+    if (m_bmkMapView) {
+        auto overlays = m_bmkMapView->overlays();
+        m_bmkMapView->removeOverlays(overlays);
+        auto annotations = m_bmkMapView->annotations();
+        m_bmkMapView->removeAnnotations(annotations);
+        m_bmkMapView->setDelegate({});
+        m_bmkMapView->removeFromSuperview();
+    }
+}
 
 std::shared_ptr<MapView> QXBDAddressFieldMapViewController::makeMapView(const Rect& frame)
 {
     m_bmkMapView = std::make_shared<BMKMapView>(frame);
-    m_bmkMapView->setZoomLevel(16);
+    m_bmkMapView->setUserTrackingMode(BMKUserTrackingModeNone);
     m_bmkMapView->setShowsUserLocation(true);
+    m_bmkMapView->setZoomLevel(14);
+    m_bmkMapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this())));
+    m_destinationAnnotation->setTitle(title());
+    m_userLocationAnnotation->setTitle(QXCommonUtil::getLocalizedStringWithKey("myPlace"));
     return m_bmkMapView;
-}
-
-void QXBDAddressFieldMapViewController::viewWillAppear(bool animated)
-{
-    QXAddressFieldMapViewController::viewWillAppear(animated);
-    if (m_bmkMapView)
-        m_bmkMapView->viewWillAppear();
-}
-
-void QXBDAddressFieldMapViewController::viewWillDisappear(bool animated)
-{
-    QXAddressFieldMapViewController::viewWillDisappear(animated);
-    if (m_bmkMapView)
-        m_bmkMapView->viewWillDisappear();
 }
 
 void QXBDAddressFieldMapViewController::startLocating()
 {
-    auto self = std::dynamic_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this());
-    m_locationService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(self));
-    m_geocoder->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(self));
+    m_destinationAnnotation->setSubtitle(destinationSubtitle());
+    m_locationService->setDistanceFilter(locationDistanceFilter);
+    m_locationService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this())));
     m_locationService->startUserLocationService();
+}
+
+QXMKGeoCodeSearch& QXBDAddressFieldMapViewController::newSearch(LookupTag tag)
+{
+    auto search = std::make_unique<QXMKGeoCodeSearch>();
+    search->setTag(tag);
+    search->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this())));
+    m_searches.push_back(std::move(search));
+    return *m_searches.back();
+}
+
+void QXBDAddressFieldMapViewController::searchAnswered(BMKGeoCodeSearch& answered)
+{
+    answered.setDelegate({});
+    // The geocoder is still inside its own call: it goes once the call has returned.
+    RunLoop::main().post(weakLambda(this, [searched = &answered](QXBDAddressFieldMapViewController& self) {
+        std::erase_if(self.m_searches, [&](auto& search) { return search.get() == searched; });
+    }));
 }
 
 void QXBDAddressFieldMapViewController::didUpdateBMKUserLocation(const BMKUserLocation& location)
@@ -51,44 +87,94 @@ void QXBDAddressFieldMapViewController::didUpdateBMKUserLocation(const BMKUserLo
     if (!location.location())
         return;
     m_bmkMapView->updateLocationData(location);
+    m_userLocationAnnotation->setCoordinate(location.location()->coordinate);
     didUpdateUserCoordinate(location.location()->coordinate);
 }
 
-void QXBDAddressFieldMapViewController::geocode(const std::string& city, const std::string& address)
+bool QXBDAddressFieldMapViewController::geocode(const std::string& city, const std::string& address)
 {
-    auto self = std::dynamic_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this());
-    m_geocoder->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(self));
-    m_geocoder->geoCode(BMKGeoCodeSearchOption { city, address });
+    auto& search = newSearch(DestinationLookup);
+    if (search.geoCode(BMKGeoCodeSearchOption { city, address }))
+        return true;
+    m_searches.pop_back();
+    return false;
 }
 
-void QXBDAddressFieldMapViewController::onGetGeoCodeResult(BMKGeoCodeSearch&, const BMKGeoCodeResult& result, int errorCode)
+bool QXBDAddressFieldMapViewController::reverseGeocode(const LocationCoordinate2D& coordinate, LookupTag tag)
 {
-    didGeocode(errorCode == 0 ? std::optional<LocationCoordinate2D>(result.location) : std::nullopt);
+    auto& search = newSearch(tag);
+    if (search.reverseGeoCode(BMKReverseGeoCodeOption { coordinate }))
+        return true;
+    m_searches.pop_back();
+    return false;
 }
 
-void QXBDAddressFieldMapViewController::reverseGeocode(const LocationCoordinate2D& coordinate)
+void QXBDAddressFieldMapViewController::onGetGeoCodeResult(BMKGeoCodeSearch& search, const BMKGeoCodeResult& result, int errorCode)
 {
-    if (!m_geocoder->reverseGeoCode(BMKReverseGeoCodeOption { coordinate }))
-        didReverseGeocode(std::nullopt);
+    searchAnswered(search);
+    destinationFound(errorCode == 0 ? std::optional<LocationCoordinate2D>(result.location) : std::nullopt, true);
 }
 
-void QXBDAddressFieldMapViewController::onGetReverseGeoCodeResult(BMKGeoCodeSearch&, const BMKReverseGeoCodeResult& result, int errorCode)
+void QXBDAddressFieldMapViewController::onGetReverseGeoCodeResult(BMKGeoCodeSearch& search, const BMKReverseGeoCodeResult& result, int errorCode)
 {
-    if (errorCode != 0) {
-        didReverseGeocode(std::nullopt);
+    searchAnswered(search);
+    auto* tagged = dynamic_cast<QXMKGeoCodeSearch*>(&search);
+    if (!tagged || errorCode != 0)
+        return;
+    if (tagged->tag() == DestinationLookup) {
+        // Only the place of the answer is used; the value's own address stays the subtitle.
+        destinationFound(result.location, false);
         return;
     }
     auto& detail = result.addressDetail;
-    // The value carries the user's own position, not the nearest known place's.
-    auto position = userCoordinate().value_or(result.location);
-    didReverseGeocode(PlaceParts { detail.province, detail.city, detail.district, detail.streetName + detail.streetNumber, position });
+    m_userLocationAnnotation->setSubtitle(result.address);
+    userAddressFound(PlaceParts { detail.province, detail.city, detail.district, detail.streetName + detail.streetNumber, m_userLocationAnnotation->coordinate() },
+        result.address);
 }
 
-void QXBDAddressFieldMapViewController::markDestination(const LocationCoordinate2D& coordinate, const std::string& title, const std::string& subtitle)
+void QXBDAddressFieldMapViewController::placeDestination(const LocationCoordinate2D& coordinate, bool animated)
 {
-    auto annotation = std::make_shared<BMKPointAnnotation>();
-    annotation->setCoordinate(coordinate);
-    annotation->setTitle(title);
-    annotation->setSubtitle(subtitle);
-    m_bmkMapView->addAnnotation(annotation);
+    m_destinationAnnotation->setCoordinate(coordinate);
+    m_bmkMapView->removeAnnotation(m_destinationAnnotation);
+    m_bmkMapView->addAnnotation(m_destinationAnnotation);
+    m_bmkMapView->setCenterCoordinate(coordinate, animated);
+}
+
+void QXBDAddressFieldMapViewController::selectDestination()
+{
+    m_bmkMapView->selectAnnotation(m_destinationAnnotation, true);
+}
+
+std::shared_ptr<BMKAnnotationView> QXBDAddressFieldMapViewController::mapView(BMKMapView& map, const std::shared_ptr<BMKAnnotation>& annotation)
+{
+    if (annotation != m_destinationAnnotation)
+        return nullptr;
+    auto view = map.dequeueReusableAnnotationViewWithIdentifier("annotation");
+    if (!view) {
+        view = std::make_shared<BMKPinAnnotationView>(annotation, "annotation");
+        view->setImage(ImageCatalog::named("icon_destination_button"));
+        view->setAnimatesDrop(true);
+        view->setCanShowCallout(true);
+    }
+    auto callout = QXMapPaopaoView::create();
+    callout->refreshWithAnnotation(*annotation);
+    view->setPaopaoView(std::make_shared<BMKActionPaopaoView>(callout));
+    view->setAnnotation(annotation);
+    RunLoop::main().postAfter(selectionDelay, weakLambda(this, [](QXBDAddressFieldMapViewController& self) { self.selectDestination(); }));
+    return view;
+}
+
+void QXBDAddressFieldMapViewController::mapView(BMKMapView& map, BMKAnnotationView& view)
+{
+    auto annotation = view.annotation();
+    // The kit's own location mark shows the user's place in the place callout, made the first time
+    // it is selected.
+    if (std::dynamic_pointer_cast<BMKUserLocation>(annotation) && m_isFirstShowUserLocationPaopaoView) {
+        m_isFirstShowUserLocationPaopaoView = false;
+        auto callout = QXMapPaopaoView::create();
+        callout->refreshWithAnnotation(*m_userLocationAnnotation);
+        view.setPaopaoView(std::make_shared<BMKActionPaopaoView>(callout));
+    }
+    if (annotation)
+        map.setCenterCoordinate(annotation->coordinate(), true);
 }

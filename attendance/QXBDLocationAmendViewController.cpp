@@ -33,19 +33,6 @@ QXBDLocationAmendViewController::~QXBDLocationAmendViewController()
     m_locService->setDelegate({});
 }
 
-void QXBDLocationAmendViewController::viewWillAppear(bool animated)
-{
-    QXLocationAmendViewController::viewWillAppear(animated);
-    if (m_bmkMapView)
-        m_bmkMapView->viewWillAppear();
-}
-
-void QXBDLocationAmendViewController::viewWillDisappear(bool animated)
-{
-    QXLocationAmendViewController::viewWillDisappear(animated);
-    if (m_bmkMapView)
-        m_bmkMapView->viewWillDisappear();
-}
 
 std::shared_ptr<MapView> QXBDLocationAmendViewController::makeMapView(const Rect& frame)
 {

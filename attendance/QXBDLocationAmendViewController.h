@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attendance/QXBDMapLifecycle.h"
 #include "attendance/QXLocationAmendViewController.h"
 #include "platform/maps/BMKGeoCodeSearchDelegate.h"
 #include "platform/maps/BMKLocationServiceDelegate.h"
@@ -18,7 +19,7 @@ struct BMKPoiInfo;
 // The location-amend screen on the Baidu map service: its own location service (50 m distance
 // filter), the first list from the reverse geocode's own places, and searches of 15 places a page
 // in which every place must lie under 300 m from the user: the first that does not ends the list.
-class QXBDLocationAmendViewController : public QXLocationAmendViewController,
+class QXBDLocationAmendViewController : public QXBDMapLifecycle<QXLocationAmendViewController>,
                                         public BMKLocationServiceDelegate,
                                         public BMKGeoCodeSearchDelegate,
                                         public BMKPoiSearchDelegate,
@@ -30,8 +31,6 @@ public:
     ~QXBDLocationAmendViewController() override;
     std::string className() const override { return "QXBDLocationAmendViewController"; }
 
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     // Adds the place when it lies under 300 m from the user; answers whether it did.
     bool addPoiInfo(const BMKPoiInfo&);
@@ -43,6 +42,7 @@ public:
     using BMKMapViewDelegate::mapView;
 
 protected:
+    BMKMapView* lifecycleMapView() const override { return m_bmkMapView.get(); }
     int firstPage() const override { return 0; }
     std::shared_ptr<qx::MapView> makeMapView(const qx::Rect&) override;
     void startLocating() override;

@@ -34,19 +34,6 @@ QXBDRegisterAttendanceViewController::~QXBDRegisterAttendanceViewController()
     m_locService->stopUserLocationService();
 }
 
-void QXBDRegisterAttendanceViewController::viewWillAppear(bool animated)
-{
-    QXRegisterAttendanceViewController::viewWillAppear(animated);
-    if (m_bmkMapView)
-        m_bmkMapView->viewWillAppear();
-}
-
-void QXBDRegisterAttendanceViewController::viewWillDisappear(bool animated)
-{
-    QXRegisterAttendanceViewController::viewWillDisappear(animated);
-    if (m_bmkMapView)
-        m_bmkMapView->viewWillDisappear();
-}
 
 std::shared_ptr<MapView> QXBDRegisterAttendanceViewController::makeMapView(const Rect& frame)
 {

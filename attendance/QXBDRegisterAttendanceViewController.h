@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attendance/QXBDMapLifecycle.h"
 #include "attendance/QXRegisterAttendanceViewController.h"
 #include "platform/maps/BMKGeoCodeSearchDelegate.h"
 #include "platform/maps/BMKLocationServiceDelegate.h"
@@ -17,7 +18,7 @@ class BMKPointAnnotation;
 // filter, started when the screen is made), its geocoder, and the fence as a pin and a circle. The
 // map is centred when a row applies, never on fixes, so it does not follow the user. Its opener
 // sets the title, the channel and the configuration row id before showing it.
-class QXBDRegisterAttendanceViewController : public QXRegisterAttendanceViewController,
+class QXBDRegisterAttendanceViewController : public QXBDMapLifecycle<QXRegisterAttendanceViewController>,
                                              public BMKLocationServiceDelegate,
                                              public BMKGeoCodeSearchDelegate,
                                              public BMKMapViewDelegate {
@@ -26,8 +27,6 @@ public:
     ~QXBDRegisterAttendanceViewController() override;
     std::string className() const override { return "QXBDRegisterAttendanceViewController"; }
 
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     void didUpdateBMKUserLocation(const BMKUserLocation&) override;
     void didFailToLocateUserWithError(const qx::LocationError&) override;
@@ -40,6 +39,7 @@ public:
     using BMKMapViewDelegate::mapView;
 
 protected:
+    BMKMapView* lifecycleMapView() const override { return m_bmkMapView.get(); }
     Precision centrePrecision() const override { return Precision::Double; }
     std::shared_ptr<qx::MapView> makeMapView(const qx::Rect&) override;
     void startLocating() override;

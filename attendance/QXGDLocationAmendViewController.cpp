@@ -1,5 +1,7 @@
 #include "attendance/QXGDLocationAmendViewController.h"
 
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/maps/AMapPOIAroundSearchRequest.h"
 #include "platform/maps/AMapPOISearchResponse.h"
@@ -42,7 +44,16 @@ std::shared_ptr<MapView> QXGDLocationAmendViewController::makeMapView(const Rect
 
 void QXGDLocationAmendViewController::startLocating()
 {
+    // The bar's progress tells that places are on their way until the first page has come.
+    if (auto bar = customNavigationBar(*this))
+        bar->showProgress();
     m_maMapView->setShowsUserLocation(true);
+}
+
+void QXGDLocationAmendViewController::hideProgress()
+{
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
 }
 
 void QXGDLocationAmendViewController::mapView(MAMapView& map, MAUserLocation& userLocation, bool)
@@ -94,12 +105,14 @@ void QXGDLocationAmendViewController::onPOISearchDone(const std::shared_ptr<AMap
     }
     reloadPlaces();
     setOffersMorePages(response && pageIndex() * pageSize < response->count);
+    hideProgress();
     searchEnded();
 }
 
 void QXGDLocationAmendViewController::AMapSearchRequest(const std::shared_ptr<AMapSearchObject>&, const MapServiceError&)
 {
-    // A failed search takes its busy notice and loading footer with it.
+    // A failed search takes its busy notice, loading footer and progress with it.
+    hideProgress();
     searchEnded();
 }
 

@@ -36,6 +36,8 @@ protected:
     void showPin(const PlaceRow&) override;
 
 private:
+    void hideProgress();
+
     std::shared_ptr<MAMapView> m_maMapView;
     std::unique_ptr<AMapSearchAPI> m_searchApi;
     std::shared_ptr<MAPointAnnotation> m_locationAnnotation;

@@ -10,6 +10,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/maps/MapView.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -19,15 +20,6 @@
 #include "platform/ui/TextField.h"
 
 using namespace qx;
-
-namespace {
-
-std::shared_ptr<QXLocationAmendViewController> lockAmend(const std::weak_ptr<ViewController>& weak)
-{
-    return std::dynamic_pointer_cast<QXLocationAmendViewController>(weak.lock());
-}
-
-} // namespace
 
 QXLocationAmendViewController::QXLocationAmendViewController()
 {
@@ -47,26 +39,18 @@ void QXLocationAmendViewController::viewDidLoad()
     view()->setBackgroundColor(Color::whiteColor());
     m_pageIndex = firstPage();
     Size screen = Screen::mainScreen().size();
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-
     auto bar = customNavigationBar(*this);
     if (!bar)
         bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
     if (bar) {
         auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
         close->setImage(ImageCatalog::named("icon_close_filter"));
-        close->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = lockAmend(weakSelf))
-                self->cancel();
-        });
+        close->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXLocationAmendViewController& self, Control&) { self.cancel(); }));
         bar->setLeftButton(close);
         m_amendDoneButton = std::make_shared<Button>(Rect(0, 0, 50, 44), ButtonType::Custom);
         m_amendDoneButton->setImage(ImageCatalog::named("icon_sure"));
         m_amendDoneButton->setContentEdgeInsets(EdgeInsets { 5, 13, 5, 3 });
-        m_amendDoneButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = lockAmend(weakSelf))
-                self->amendDone();
-        });
+        m_amendDoneButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXLocationAmendViewController& self, Control&) { self.amendDone(); }));
         bar->setRightButton(m_amendDoneButton);
     }
 
@@ -95,12 +79,10 @@ void QXLocationAmendViewController::viewDidLoad()
 
     m_coverView = std::make_shared<View>(Rect(0, 0, screen.width, screen.height));
     m_coverView->setBackgroundColor(Color::clearColor());
-    m_coverView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
-        if (recognizer.state() != GestureRecognizer::State::Ended)
-            return;
-        if (auto self = lockAmend(weakSelf))
-            self->endPoiSearch();
-    }));
+    m_coverView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(weakLambda(this, [](QXLocationAmendViewController& self, GestureRecognizer& recognizer) {
+        if (recognizer.state() == GestureRecognizer::State::Ended)
+            self.endPoiSearch();
+    })));
 
     startLocating();
 }
@@ -130,12 +112,8 @@ void QXLocationAmendViewController::setOffersMorePages(bool offers)
     m_offersMore = offers;
     if (!m_tableView)
         return;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    QXTableRefresh::setRefreshFooter(*m_tableView, offers ? std::function<void()>([weakSelf] {
-        if (auto self = lockAmend(weakSelf))
-            self->loadMore();
-    })
-                                                          : std::function<void()>());
+    QXTableRefresh::setRefreshFooter(*m_tableView,
+        offers ? std::function<void()>(weakLambda(this, [](QXLocationAmendViewController& self) { self.loadMore(); })) : std::function<void()>());
 }
 
 void QXLocationAmendViewController::reloadPlaces()

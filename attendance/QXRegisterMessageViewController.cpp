@@ -1,11 +1,15 @@
 #include "attendance/QXRegisterMessageViewController.h"
 
+#include "attachments/QXAttachmentsListViewController.h"
 #include "attendance/AttendanceFieldMap.h"
+#include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "form/model/QXControlType.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
@@ -18,21 +22,13 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
 using namespace qx;
-
-namespace {
-
-std::shared_ptr<QXRegisterMessageViewController> lockForm(const std::weak_ptr<ViewController>& weak)
-{
-    return std::dynamic_pointer_cast<QXRegisterMessageViewController>(weak.lock());
-}
-
-} // namespace
 
 QXRegisterMessageViewController::QXRegisterMessageViewController()
 {
@@ -94,11 +90,9 @@ void QXRegisterMessageViewController::createUI()
         m_submitButton->setBackgroundColor(Color::whiteColor());
         m_submitButton->setBorderWidth(0.5);
         m_submitButton->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-        std::weak_ptr<ViewController> weakSelf = weak_from_this();
-        m_submitButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = lockForm(weakSelf))
-                self->submitButtonClicked();
-        });
+        m_submitButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXRegisterMessageViewController& self, Control&) {
+            self.submitButtonClicked();
+        }));
         view()->addSubview(m_submitButton);
         return;
     }
@@ -112,24 +106,19 @@ void QXRegisterMessageViewController::createUI()
 
 void QXRegisterMessageViewController::loadRegisterForm()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = lockForm(weakSelf);
-        if (!self)
-            return;
-        bool success = outcome.success();
+    formDataProcessor()->loadFormDataWithFinishedBlock(weakLambda(this, [](QXRegisterMessageViewController& self, const QXOutcome& outcome) {
         // Without the template (or the open record) no field can be written: storing anyway would
         // report success for an empty record.
-        if (!success || self->formDataProcessor()->formDicWithFieldId()->empty()) {
-            self->failAndClose("提交失败", "签到记录单据加载失败，请稍后再试");
+        if (!outcome.success() || self.formDataProcessor()->formDicWithFieldId()->empty()) {
+            self.failAndClose("提交失败", "签到记录单据加载失败，请稍后再试");
             return;
         }
-        self->fillRegisterMessage();
-        if (self->m_haveExtraMessage)
-            self->prepareRegisterExtraMessage();
+        self.fillRegisterMessage();
+        if (self.m_haveExtraMessage)
+            self.prepareRegisterExtraMessage();
         else
-            self->submitRegisterMessage();
-    });
+            self.submitRegisterMessage();
+    }));
 }
 
 std::shared_ptr<QXFormFieldCellModel> QXRegisterMessageViewController::fieldOf(const char* key) const
@@ -197,15 +186,12 @@ void QXRegisterMessageViewController::submitRegisterMessage()
     }
     m_saving = true;
     unsigned attempt = ++m_saveAttempt;
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    processor->saveFormDataWithStatus(Value("true"), false, [weakSelf, attempt](const QXOutcome& outcome, const Value&) {
-        if (auto self = lockForm(weakSelf))
-            self->saveAnswered(outcome.success(), outcome.message(), attempt);
-    });
-    RunLoop::main().postAfter(saveTimeLimit, [weakSelf, attempt] {
-        if (auto self = lockForm(weakSelf))
-            self->saveAnswered(false, Value("服务器没有应答，请稍后查看记录是否已保存"), attempt);
-    });
+    processor->saveFormDataWithStatus(Value("true"), false, weakLambda(this, [attempt](QXRegisterMessageViewController& self, const QXOutcome& outcome, const Value&) {
+        self.saveAnswered(outcome.success(), outcome.message(), attempt);
+    }));
+    RunLoop::main().postAfter(saveTimeLimit, weakLambda(this, [attempt](QXRegisterMessageViewController& self) {
+        self.saveAnswered(false, Value("服务器没有应答，请稍后查看记录是否已保存"), attempt);
+    }));
 }
 
 void QXRegisterMessageViewController::saveAnswered(bool success, const Value& message, unsigned attempt)
@@ -267,4 +253,21 @@ std::shared_ptr<TableViewCell> QXRegisterMessageViewController::tableViewCellFor
 void QXRegisterMessageViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)
 {
     table.deselectRow(indexPath, true);
+    auto index = static_cast<size_t>(indexPath.row);
+    if (index >= m_extraFields.size())
+        return;
+    // Only a file field opens anything; the other cells take their own input.
+    auto& field = m_extraFields[index];
+    if (field->controlType() != QXControlTypeAttachments)
+        return;
+    if (!QXCommonUtil::checkNotNull(field->formInstanceId())) {
+        QXAlertView::initWithTitle(Value("对不起！\n手机版本不支持文件上传"), Value(), Value("确定"), Value())->show();
+        return;
+    }
+    auto list = std::make_shared<QXAttachmentsListViewController>();
+    list->setTitle(field->caption().isNoneOrNull() ? std::string() : field->caption().description());
+    list->setAttachmentsFieldModel(field);
+    list->setAttachments(field->attachmentRecords());
+    list->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeFormField);
+    presentViewController(list, true);
 }

@@ -501,7 +501,9 @@ Answer ReportStore::query(const Fields& fields, const std::string& now) const
         summary[key] = std::round(total * 100) / 100;
     }
     Json page = Json::array();
-    for (size_t i = std::min(rows.size(), size_t(start)); i < std::min(rows.size(), size_t(start) + size_t(limit)); ++i)
+    // A query without a page size (the track screen's on the AMap map) takes the whole result.
+    size_t end = field(fields, "limit") ? std::min(rows.size(), size_t(start) + size_t(limit)) : rows.size();
+    for (size_t i = std::min(rows.size(), size_t(start)); i < end; ++i)
         page.push_back(*rows[i]);
     Json dto = { { "success", true }, { "message", "" }, { "data", std::move(page) }, { "total", rows.size() },
         { "extendData", Json::array({ summary }) } };

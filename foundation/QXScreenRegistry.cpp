@@ -91,9 +91,9 @@ OpenResult QXScreenRegistry::openReportPick(ViewController& from, const Value& t
 }
 
 OpenResult QXScreenRegistry::openAddressMap(ViewController& from, const Value& title, const Value& addressValue,
-    AddressChosen chosen)
+    AddressChosen chosen, bool editable)
 {
-    return openWith(openers().addressMap, "the address map", from, title, addressValue, std::move(chosen));
+    return openWith(openers().addressMap, "the address map", from, title, addressValue, std::move(chosen), editable);
 }
 
 OpenResult QXScreenRegistry::openLocationAmend(ViewController& from, const Value& title, PlaceChosen chosen,

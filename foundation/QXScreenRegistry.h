@@ -59,10 +59,11 @@ public:
     using ReportPickOpener = std::function<void(qx::ViewController& from, const qx::Value& title, const qx::Value& reportTplId,
         const std::shared_ptr<QXFormDataProcessor>& formDataProcessor, const std::shared_ptr<QXFormFieldCellModel>& listFieldModel)>;
     // The address map of an address field: shows the field's stored address value and, when the
-    // user has arrived, hands back the new address value for the field.
+    // user has arrived, hands back the new address value for the field. A field that may not be
+    // edited (editable NO) gets the map without its arrival button.
     using AddressChosen = std::function<void(const qx::Value& addressValue)>;
     using AddressMapOpener = std::function<void(qx::ViewController& from, const qx::Value& title,
-        const qx::Value& addressValue, AddressChosen chosen)>;
+        const qx::Value& addressValue, AddressChosen chosen, bool editable)>;
     // The location-amend screen: hands back the chosen place text ("title#@(#subtitle#@)#"), or
     // tells that the user cancelled.
     using PlaceChosen = std::function<void(const std::string& amendedPlaceText)>;
@@ -91,7 +92,7 @@ public:
     static OpenResult openReportPick(qx::ViewController& from, const qx::Value& title, const qx::Value& reportTplId,
         const std::shared_ptr<QXFormDataProcessor>& formDataProcessor, const std::shared_ptr<QXFormFieldCellModel>& listFieldModel);
     static OpenResult openAddressMap(qx::ViewController& from, const qx::Value& title, const qx::Value& addressValue,
-        AddressChosen chosen);
+        AddressChosen chosen, bool editable = true);
     static OpenResult openLocationAmend(qx::ViewController& from, const qx::Value& title, PlaceChosen chosen,
         std::function<void()> cancelled);
     static OpenResult openArticle(qx::ViewController& from, const qx::Value& title, const qx::Value& articleId);

@@ -167,6 +167,8 @@ void QXReportDataProcessor::getReportTplDataWithFinishBlock(FinishedBlock block)
 
 void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock block)
 {
+    if (auto hook = m_stepHooks.beforeGetReportInstanceData)
+        hook(*this);
     Value params = Value::dictionary({ { "action", "doReportQuery" }, { "reportTplId", m_reportTplId },
         { "queryString", ReportText::isPresent(m_queryString) ? m_queryString : Value("[]") }, { "start", m_reportDataCount } });
     if (ReportText::isPresent(m_limit))
@@ -258,6 +260,8 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
 
 void QXReportDataProcessor::prepareReportColumnsWithData(const Value& columns)
 {
+    if (auto hook = m_stepHooks.beforePrepareReportColumns)
+        hook(*this);
     m_reportColumns.clear();
     m_summaryReportColumns.clear();
     m_columnsDicWithHeader.clear();

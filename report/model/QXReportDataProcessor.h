@@ -124,15 +124,18 @@ public:
     virtual void getReportInstanceDataWhithFinishBlock(FinishedBlock);
     void getGraphDataWithFinishedDoneBlock(FinishedBlock);
 
-    // Extensions of single steps of this one processor object (the comment thread's own processor
-    // uses them; every other processor has none). Each runs at its step wherever the processor takes
-    // it: after the columns are read, after the conditions are read, before the conditions become the
-    // query string, and instead of turning a query answer's rows into lines (the lines it gives
-    // take the place of the processor's own).
+    // Extensions of single steps of this one processor object (the comment thread's and the track
+    // screens' own processors use them; every other processor has none). Each runs at its step
+    // wherever the processor takes it: before and after the columns are read, after the conditions
+    // are read, before the conditions become the query string, before a query page is asked for,
+    // and instead of turning a query answer's rows into lines (the lines it gives take the place of
+    // the processor's own).
     struct StepHooks {
+        std::function<void(QXReportDataProcessor&)> beforePrepareReportColumns;
         std::function<void(QXReportDataProcessor&)> afterPrepareReportColumns;
         std::function<void(QXReportDataProcessor&)> afterPrepareReportQueryColumns;
         std::function<void(QXReportDataProcessor&)> beforePackageReportQueryString;
+        std::function<void(QXReportDataProcessor&)> beforeGetReportInstanceData;
         std::function<std::vector<std::shared_ptr<QXReportLineModel>>(QXReportDataProcessor&, const qx::Value& rows)> insteadOfPackageReportData;
     };
     void setStepHooks(StepHooks hooks) { m_stepHooks = std::move(hooks); }

@@ -6,6 +6,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
 #include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportDataLinkTarget.h"
 #include "report/model/ReportText.h"
@@ -280,9 +281,12 @@ void QXReportLineModel::attachmentsArrived(const std::shared_ptr<QXReportFieldMo
     field->appendAttachmentsList(records);
     if (records.empty())
         return;
-    if (!m_firstImage)
+    bool firstImageSet = !m_firstImage;
+    if (firstImageSet)
         m_firstImage = records.front();
     m_allImages.insert(m_allImages.end(), records.begin(), records.end());
+    if (firstImageSet)
+        qx::NotificationCenter::defaultCenter().postFromSender(QXReportNotifications::reportLineFirstImageSet, this);
     qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
 }
 

@@ -12,6 +12,9 @@ inline constexpr const char* reportTempFolderChange = "reportTempFolderChange";
 // The column choices of one processor, heard only by its own rows (the processor is the sender).
 inline constexpr const char* hideReportField = "hideReportField";
 inline constexpr const char* highlightReportField = "highlightReportField";
+// A row's first picture arrived after the row was built (the row is the sender): views that show
+// the row outside the report table lay themselves out again.
+inline constexpr const char* reportLineFirstImageSet = "reportLineFirstImageSet";
 
 // Posted by the workflow processor: an instance was submitted (value: its id), instances were deleted.
 inline constexpr const char* wfDataSubmitDone = "WFDataSubmitDone";

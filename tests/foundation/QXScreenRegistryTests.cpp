@@ -108,8 +108,9 @@ std::vector<Entry> entries()
             "选择产品|r-3|none|none" },
         { "the address map",
             [](std::string& heard) {
-                QXScreenRegistry::setAddressMapOpener([&heard](ViewController&, const Value& title, const Value& address, QXScreenRegistry::AddressChosen chosen) {
-                    heard = text(title) + "|" + text(address);
+                QXScreenRegistry::setAddressMapOpener([&heard](ViewController&, const Value& title, const Value& address, QXScreenRegistry::AddressChosen chosen,
+                                                          bool editable) {
+                    heard = text(title) + "|" + text(address) + (editable ? "" : "|read-only");
                     chosen("中国|江苏|南京|玄武|中山路1号||32.05,118.78");
                 });
             },

@@ -459,5 +459,6 @@ void QXFormAddressFieldCell::mapLocate()
         if (!field || !field->isEnable())
             return;
         field->setValue(addressValue);
-    });
+    },
+        field->isEnable());
 }

@@ -764,7 +764,9 @@ TEST_F(ValueCellsTest, TheAddressMapWritesBackOnlyWhileTheFieldMayBeEdited)
     QXScreenRegistry::AddressChosen chosen;
     Value shownValue;
     std::string shownTitle;
-    QXScreenRegistry::setAddressMapOpener([&](ViewController&, const Value& title, const Value& value, QXScreenRegistry::AddressChosen block) {
+    bool shownEditable = false;
+    QXScreenRegistry::setAddressMapOpener([&](ViewController&, const Value& title, const Value& value, QXScreenRegistry::AddressChosen block, bool editable) {
+        shownEditable = editable;
         shownTitle = title.stringValue();
         shownValue = value;
         chosen = std::move(block);
@@ -776,6 +778,7 @@ TEST_F(ValueCellsTest, TheAddressMapWritesBackOnlyWhileTheFieldMayBeEdited)
     run();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(shownTitle, "地址");
+    EXPECT_TRUE(shownEditable);
     EXPECT_EQ(shownValue, Value("中国|广东|深圳|南山|科技园路1号|518000|22.54,113.95"));
     // The field became read-only while the map was open: the map's place is not taken.
     address->setIsEnable(false);
@@ -788,6 +791,8 @@ TEST_F(ValueCellsTest, TheAddressMapWritesBackOnlyWhileTheFieldMayBeEdited)
     EXPECT_EQ(cell->labelsArray()[1]->textColor(), QXColorMaker::grayA3A3A3WithAlpha(1));
     cell->mapLocate();
     ASSERT_TRUE(chosen);
+    // The map of a read-only field comes without its arrival button.
+    EXPECT_FALSE(shownEditable);
     address->setIsEnable(true);
     chosen(Value("中国|上海市|上海市|黄浦区|南京东路1号|518000|31.23,121.47"));
     EXPECT_EQ(address->value().toJSON(), Value("中国|上海市|上海市|黄浦区|南京东路1号|518000|31.23,121.47").toJSON());

@@ -1,0 +1,464 @@
+// The track playback configuration and its column rules, the query panel's height, the track point
+// callout's layout, the fitting rectangles of both map services, and both screens against the
+// development server's track reports.
+
+#include "attendance/QXBDLocusPlaybackViewController.h"
+#include "attendance/QXGDLocusPlaybackViewController.h"
+#include "attendance/QXLocusPaoPaoView.h"
+#include "attendance/QXMAPointAnnotation.h"
+#include "attendance/QXMkRouteAnnotation.h"
+#include "attendance/TrackConfigRecord.h"
+#include "attendance/UIImageRotate.h"
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXLabel.h"
+#include "foundation/QXProgressHUD.h"
+#include "net/QXDataService.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/maps/BMKMapView.h"
+#include "platform/maps/BMKPolyline.h"
+#include "platform/maps/Geocoder.h"
+#include "platform/maps/MAMapView.h"
+#include "platform/maps/MapGeometry.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "report/model/QXReportDataProcessor.h"
+#include "report/model/QXReportFieldModel.h"
+#include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportTplModel.h"
+#include "tests/net/ServerTestFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qx;
+
+namespace {
+
+Value column(const char* header, const char* fieldMap, Value extra = Value::dictionary())
+{
+    Value dic = Value::dictionary({ { "Id", std::string("c-") + fieldMap }, { "Header", header }, { "FieldMap", fieldMap } });
+    for (auto& key : extra.keys())
+        dic.set(key, extra.get(key));
+    return dic;
+}
+
+std::shared_ptr<QXReportDataProcessor> processorWithColumns(const Value& columns)
+{
+    auto processor = QXReportDataProcessor::create();
+    auto tpl = QXBaseModel::modelWithDicData<QXReportTplModel>(Value::dictionary({ { "columns", columns }, { "sortField", "Default" },
+        { "sortDirection", "ASC" }, { "defaultGroupField", "DefaultGroup" } }));
+    processor->setReportTplModel(tpl);
+    processor->setCurrentSort(tpl->sortField());
+    processor->setCurrentDir(tpl->sortDirection());
+    processor->setCurrentGroupField(tpl->defaultGroupField());
+    return processor;
+}
+
+} // namespace
+
+TEST(TrackConfigRecordTest, ReportReferencesGiveTheFirstBracedId)
+{
+    struct Case {
+        const char* name;
+        Value reference;
+        std::optional<std::string> id;
+    } cases[] = {
+        { "two braced parts", Value("报表{8a3e}{77}"), "8a3e" },
+        { "text around the id", Value("人员位置汇总{e1f7}（汇总）"), "e1f7" },
+        { "no braces", Value("8a3e"), std::nullopt },
+        { "missing", Value(), std::nullopt },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrackConfigRecord::reportIdOf(c.reference), c.id);
+    }
+}
+
+TEST(TrackConfigRecordTest, ColumnRulesHideSortGroupAndDirect)
+{
+    Value columns = Value::array({ column("姓名", "Name"), column("时间", "Time"), column("名", "Short"), column("部门", "Dept"), column("纬度", "Lat") });
+    TrackConfigRecord config(Value::dictionary({ { "轨迹点附加信息", "姓名,时间" }, { "排序类型", "DESC" } }));
+    auto processor = processorWithColumns(columns);
+    config.applyColumnRules(*processor, "时间", "部门");
+    // A header that occurs anywhere in the text stays visible; the others are hidden by header.
+    EXPECT_FALSE(processor->hiddenFields().contains("姓名"));
+    EXPECT_FALSE(processor->hiddenFields().contains("时间"));
+    EXPECT_FALSE(processor->hiddenFields().contains("名"));
+    EXPECT_EQ(processor->hiddenFields().get("部门"), Value("部门"));
+    EXPECT_EQ(processor->hiddenFields().get("纬度"), Value("纬度"));
+    EXPECT_EQ(processor->currentSort(), Value("Time"));
+    EXPECT_EQ(processor->currentGroupField(), Value("Dept"));
+    EXPECT_EQ(processor->currentDir(), Value("DESC"));
+
+    // Rules that find nothing leave the template's defaults; without the shown columns all hide.
+    auto defaults = processorWithColumns(columns);
+    TrackConfigRecord bare(Value::dictionary({ { "排序类型", "" } }));
+    bare.applyColumnRules(*defaults, "没有", "");
+    EXPECT_EQ(defaults->currentSort(), Value("Default"));
+    EXPECT_EQ(defaults->currentGroupField(), Value("DefaultGroup"));
+    EXPECT_EQ(defaults->currentDir(), Value("ASC"));
+    EXPECT_EQ(defaults->hiddenFields().count(), 5u);
+}
+
+TEST(TrackConfigRecordTest, RowsWithoutBothCoordinatesGiveNoPosition)
+{
+    TrackConfigRecord config(Value::dictionary({ { "轨迹纬度报表列", "纬度" }, { "轨迹经度报表列", "经度" } }));
+    auto position = config.latitudeLongitudeOf(Value::dictionary({ { "纬度", "31.2" }, { "经度", "121.4" } }));
+    ASSERT_TRUE(position);
+    EXPECT_DOUBLE_EQ(position->first, 31.2);
+    EXPECT_DOUBLE_EQ(position->second, 121.4);
+    EXPECT_FALSE(config.latitudeLongitudeOf(Value::dictionary({ { "纬度", "31.2" }, { "经度", "" } })));
+    EXPECT_FALSE(config.latitudeLongitudeOf(Value::dictionary({ { "纬度", Value::null() }, { "经度", "121.4" } })));
+}
+
+TEST(TrackPanelTest, OpenPanelIsAtMostItsShareOfTheScreen)
+{
+    EXPECT_NEAR(QXLocusPlaybackViewController::filterWindowHeightFor(std::vector<double>(10, 60), 568), (568 - 64) * 0.618, 1e-9);
+    EXPECT_DOUBLE_EQ(QXLocusPlaybackViewController::filterWindowHeightFor({ 60, 45 }, 568), 145);
+    EXPECT_DOUBLE_EQ(QXLocusPlaybackViewController::filterWindowHeightFor({}, 568), 40);
+}
+
+TEST(TrackFittingTest, BaiduRectangleIsNormalAndNeverEmpty)
+{
+    EXPECT_EQ(QXBDLocusPlaybackViewController::fittingRectForMapPoints({}, 100), MapRect {});
+    // One point: a rectangle of the least span centred on it.
+    auto one = QXBDLocusPlaybackViewController::fittingRectForMapPoints({ { 1000, 2000 } }, 100);
+    EXPECT_EQ(one, (MapRect { { 950, 1950 }, { 100, 100 } }));
+    // Several: the bounding rectangle with a positive height, widened only where it is too narrow.
+    auto several = QXBDLocusPlaybackViewController::fittingRectForMapPoints({ { 1000, 5000 }, { 3000, 2000 }, { 1500, 2010 } }, 100);
+    EXPECT_EQ(several, (MapRect { { 1000, 2000 }, { 2000, 3000 } }));
+    auto flat = QXBDLocusPlaybackViewController::fittingRectForMapPoints({ { 1000, 2000 }, { 3000, 2020 } }, 100);
+    EXPECT_EQ(flat, (MapRect { { 1000, 1960 }, { 2000, 100 } }));
+}
+
+TEST(TrackFittingTest, AMapRectangleOfMapPoints)
+{
+    double points[] = { 10, 40, 30, 20, 20, 30 };
+    EXPECT_EQ(QXGDLocusPlaybackViewController::minMapRectForMapPoints(points, 3), (MapRect { { 10, 20 }, { 20, 20 } }));
+    double same[] = { 10, 40, 10, 40 };
+    EXPECT_EQ(QXGDLocusPlaybackViewController::minMapRectForMapPoints(same, 2), (MapRect { { 10, 40 }, { 0, 0 } }));
+    EXPECT_EQ(QXGDLocusPlaybackViewController::minMapRectForMapPoints(points, 1), MapRect {});
+    EXPECT_EQ(QXGDLocusPlaybackViewController::minMapRectForMapPoints(nullptr, 3), MapRect {});
+}
+
+TEST(TrackArrowTest, TurnedArrowKeepsItsSize)
+{
+    Image arrow = ImageCatalog::named("icon_direction");
+    ASSERT_FALSE(arrow.isNull());
+    for (double degrees : { 0.0, 90.0, 330.0 }) {
+        Image turned = imageRotatedByDegrees(arrow, degrees);
+        EXPECT_EQ(turned.pixelWidth(), arrow.pixelWidth());
+        EXPECT_EQ(turned.pixelHeight(), arrow.pixelHeight());
+    }
+}
+
+namespace {
+
+class TrackCalloutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setCurrent(std::make_shared<VirtualClock>());
+        RunLoop::main().reset();
+        RunLoop::main().adoptCurrentThread();
+        Screen::mainScreen().setSize(Size(320, 568));
+    }
+    void TearDown() override
+    {
+        RunLoop::main().reset();
+        Clock::reset();
+    }
+
+    class Listener : public QXLocusPaoPaoViewDelegate {
+    public:
+        void paopaoView(QXLocusPaoPaoView&, int64_t index) override { lines.push_back(index); }
+        void paopaoViewShowLocus(QXLocusPaoPaoView&) override { ++locus; }
+        std::vector<int64_t> lines;
+        int locus { 0 };
+    };
+};
+
+} // namespace
+
+TEST_F(TrackCalloutTest, LayoutFollowsShownFieldsAndKind)
+{
+    Value link = Value::dictionary({ { "EnableDataLink", true }, { "LinkToDefaultAction", false },
+        { "LinkToReportTpl", "c4eb10b9-6fa3-5682-b908-e72ffa171f82" }, { "DataLinkQueryMapping", Value::array() } });
+    Value columns = Value::array({ column("人员", "Person"), column("部门", "Dept"), column("客户", "Customer", Value::dictionary({ { "DataLink", link } })),
+        column("里程", "Distance", Value::dictionary({ { "DataFormat", Value::dictionary({ { "DataSuffix", "km" } }) } })) });
+    Value values = Value::dictionary({ { "Person", "张伟" }, { "Dept", "销售部" }, { "Customer", "华东建工集团" }, { "Distance", 12 } });
+    auto row = QXReportLineModel::initWithColumns(columns, values, Value::dictionary({ { "Dept", "Dept" } }), Value::dictionary());
+    double h = row->lineHeight();
+    ASSERT_EQ(row->visibleLineNum(), 3);
+
+    struct Case {
+        const char* name;
+        int64_t kind;
+        double height;
+        bool button;
+    } cases[] = {
+        { "summary point with the track button", QXMkRouteAnnotation::summaryPointType, 4 * h + 20, true },
+        { "history point without it", QXMkRouteAnnotation::historyPointType, 3 * h + 20, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto callout = QXLocusPaoPaoView::create();
+        callout->refreshUIWithModel(row, c.kind);
+        EXPECT_EQ(callout->frame(), Rect(0, 0, 300, c.height));
+        // Hidden fields make no line, and no more pairs than shown lines are made.
+        ASSERT_EQ(callout->headerLabels().size(), 3u);
+        EXPECT_EQ(callout->headerLabels()[1]->text(), "客户");
+        EXPECT_EQ(callout->headerLabels()[0]->frame(), Rect(10, 10, 300 * 0.25, h));
+        EXPECT_EQ(callout->valueLabels()[0]->frame(), Rect(10 + 75 + 5, 10, 300 - 10 - 75 - 15, h));
+        EXPECT_EQ(callout->valueLabels()[2]->text(), "12km");
+        EXPECT_EQ(callout->showLocusButton()->superview().get() == static_cast<View*>(callout.get()), c.button);
+        // Only the linked field takes touches and carries a mark.
+        EXPECT_TRUE(callout->valueLabels()[1]->isUserInteractionEnabled());
+        EXPECT_FALSE(callout->valueLabels()[0]->isUserInteractionEnabled());
+        EXPECT_EQ(callout->dataLinkMarks().size(), 1u);
+    }
+}
+
+TEST_F(TrackCalloutTest, TapsReportFieldIndexAndTrackButton)
+{
+    Value link = Value::dictionary({ { "EnableDataLink", true }, { "LinkToDefaultAction", false },
+        { "LinkToReportTpl", "c4eb10b9-6fa3-5682-b908-e72ffa171f82" }, { "DataLinkQueryMapping", Value::array() } });
+    Value columns = Value::array({ column("部门", "Dept"), column("人员", "Person"), column("客户", "Customer", Value::dictionary({ { "DataLink", link } })) });
+    auto row = QXReportLineModel::initWithColumns(columns, Value::dictionary({ { "Dept", "销售部" }, { "Person", "张伟" }, { "Customer", "甲" } }),
+        Value::dictionary({ { "Dept", "Dept" } }), Value::dictionary());
+    auto listener = std::make_shared<Listener>();
+    auto callout = QXLocusPaoPaoView::create();
+    callout->setDelegate(listener);
+    callout->refreshUIWithModel(row, QXMkRouteAnnotation::summaryPointType);
+    // The second shown line, with one hidden field before it, is field 2 of the row.
+    callout->clickedLabel(*callout->valueLabels()[1]);
+    EXPECT_EQ(listener->lines, std::vector<int64_t>({ 2 }));
+    callout->showLocusButtonClicked();
+    EXPECT_EQ(listener->locus, 1);
+    EXPECT_TRUE(callout->showLocusButton()->isUserInteractionEnabled());
+
+    // A callout without a delegate answer does nothing.
+    auto silent = QXLocusPaoPaoView::create();
+    silent->refreshUIWithModel(row, QXMkRouteAnnotation::summaryPointType);
+    silent->clickedLabel(*silent->valueLabels()[1]);
+    silent->showLocusButtonClicked();
+}
+
+TEST_F(TrackCalloutTest, ValueColourAndEmptyValues)
+{
+    Value columns = Value::array({ column("人员", "Person"), column("备注", "Note") });
+    auto row = QXReportLineModel::initWithColumns(columns, Value::dictionary({ { "Person", "张伟" } }), Value::dictionary(), Value::dictionary());
+    struct Case {
+        const char* name;
+        Value fontColor;
+        Color colour;
+    } cases[] = {
+        { "red", Value("#FF0000"), Color(1, 0, 0, 1) },
+        { "none keeps the default", Value(), QXColorMaker::gray171717WithAlpha(1) },
+        { "malformed keeps the default", Value("#GG00zz"), QXColorMaker::gray171717WithAlpha(1) },
+        { "too short keeps the default", Value("#F00"), QXColorMaker::gray171717WithAlpha(1) },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        row->reportFields()[0]->setFontColor(c.fontColor);
+        auto callout = QXLocusPaoPaoView::create();
+        callout->refreshUIWithModel(row, QXMkRouteAnnotation::historyPointType);
+        EXPECT_EQ(callout->valueLabels()[0]->textColor(), c.colour);
+        // A field without a value shows nothing, not "(null)".
+        EXPECT_EQ(callout->valueLabels()[1]->text(), "");
+    }
+}
+
+namespace {
+
+constexpr const char* trackRowId = "d4b86c02-2ec5-56ec-8bd7-bba5cbe90ab3";
+
+// Both track screens against the development server's track reports: a day of positions of four
+// people (and the day before of two of them), their latest positions as the summary.
+class TrackServerTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        Screen::mainScreen().setSize(Size(320, 568));
+        Animator::shared().reset();
+        Geocoder::shared().reset();
+        m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        m_window->makeKeyAndVisible();
+        m_root = std::make_shared<ViewController>();
+        m_window->setRootViewController(m_root);
+        QXProgressHUD::setCurrentViewControllerSource([this]() -> std::shared_ptr<ViewController> {
+            auto presented = m_root->presentedViewController();
+            return presented ? presented : m_root;
+        });
+        logOn();
+        QXDataService::getClientConfigWithFunctionName(TrackConfigRecord::functionName);
+        settle();
+        server.clearRequests();
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        m_window->setRootViewController(nullptr);
+        m_window.reset();
+        Animator::shared().reset();
+        Geocoder::shared().reset();
+        ServerTest::TearDown();
+    }
+
+    // Lets answers, route searches and animations run their course.
+    void pass(double seconds = 2)
+    {
+        settle();
+        RunLoop::main().advance(seconds);
+        settle();
+    }
+
+    template <typename Screen>
+    std::shared_ptr<Screen> open(const char* rowId = trackRowId)
+    {
+        auto screen = std::make_shared<Screen>();
+        screen->setTitle("轨迹回放");
+        screen->setConfigInstanceId(Value(rowId));
+        m_root->presentViewController(screen, false);
+        pass();
+        return screen;
+    }
+
+    // Every text shown in the window: HUDs and alerts included.
+    std::vector<std::string> textsOnScreen() const
+    {
+        std::vector<std::string> texts;
+        std::function<void(const View&)> walk = [&](const View& view) {
+            if (auto label = dynamic_cast<const Label*>(&view); label && !label->isHidden())
+                texts.push_back(label->text());
+            for (auto& child : view.subviews())
+                walk(*child);
+        };
+        walk(*m_window);
+        return texts;
+    }
+
+    bool shows(const std::string& text) const
+    {
+        auto texts = textsOnScreen();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    std::shared_ptr<Window> m_window;
+    std::shared_ptr<ViewController> m_root;
+};
+
+template <typename Annotation>
+size_t countOfType(const std::vector<std::shared_ptr<MapAnnotation>>& annotations, int64_t type)
+{
+    return static_cast<size_t>(std::count_if(annotations.begin(), annotations.end(), [&](auto& annotation) {
+        auto route = std::dynamic_pointer_cast<Annotation>(annotation);
+        return route && route->type() == type;
+    }));
+}
+
+} // namespace
+
+TEST_F(TrackServerTest, BaiduSummaryHistoryAndBack)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    auto map = screen->mapView();
+    // The first load queries the summary with the configured sort and direction, one page of 30.
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].field("limit"), "30");
+    EXPECT_EQ(queries[0].field("sort"), "LocatedAt");
+    EXPECT_EQ(queries[0].field("dir"), "ASC");
+    EXPECT_EQ(queries[0].field("groupDir"), "ASC");
+    EXPECT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+    EXPECT_EQ(map->frame(), Rect(0, 64, 320, 568 - 104));
+    EXPECT_EQ(screen->filterWindow()->frame().y(), 568 - 40);
+    EXPECT_EQ(screen->panelState(), TrackPanelState::Collapsed);
+    // The raw readings are drawn in the kit's datum, and every point lies inside the fitted map.
+    for (auto& annotation : screen->allRouteAnnotations()) {
+        Point at = map->pointForCoordinate(annotation->coordinate());
+        EXPECT_TRUE(map->bounds().contains(at)) << at.x << "," << at.y;
+    }
+
+    // "查看轨迹" on 张伟's point: his history of two days, 16 points joined by 15 routes.
+    auto row = std::find_if(screen->currentPointsData()->reportDataArray().begin(), screen->currentPointsData()->reportDataArray().end(),
+        [](auto& line) { return line->valueForHeaderDic().get("人员") == Value("张伟"); });
+    ASSERT_NE(row, screen->currentPointsData()->reportDataArray().end());
+    auto callout = QXLocusPaoPaoView::create();
+    callout->refreshUIWithModel(*row, QXMkRouteAnnotation::summaryPointType);
+    server.clearRequests();
+    screen->paopaoViewShowLocus(*callout);
+    pass(5);
+    EXPECT_EQ(screen->indexValue(), Value("张伟"));
+    auto history = server.requestsForAction("doReportQuery");
+    ASSERT_FALSE(history.empty());
+    EXPECT_NE(history.back().field("queryString").find("张伟"), std::string::npos) << history.back().field("queryString");
+    EXPECT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::historyPointType), 16u);
+    EXPECT_EQ(screen->planNodes().size(), 16u);
+    EXPECT_EQ(screen->routeSegmentCount(), 15);
+    EXPECT_GE(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::routeStepType), 15u);
+    EXPECT_EQ(map->overlays().size(), 15u);
+    EXPECT_EQ(screen->panelState(), TrackPanelState::HistoryShown);
+    EXPECT_EQ(screen->filterButton()->currentTitle(), "重置");
+
+    // The handle in that state runs the summary query again and collapses.
+    server.clearRequests();
+    screen->filterBegin();
+    pass(2);
+    EXPECT_EQ(server.requestsForAction("doReportQuery").size(), 1u);
+    EXPECT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+    EXPECT_TRUE(map->overlays().empty());
+    EXPECT_EQ(screen->panelState(), TrackPanelState::Collapsed);
+    EXPECT_EQ(screen->filterButton()->currentTitle(), "筛选");
+}
+
+TEST_F(TrackServerTest, BaiduFailedQueryIsNotReportedAsDone)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    screen->filterBegin();
+    pass(1);
+    EXPECT_EQ(screen->panelState(), TrackPanelState::Expanded);
+    server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 });
+    screen->filterBegin();
+    settle();
+    RunLoop::main().advance(0.5);
+    settle();
+    EXPECT_FALSE(shows("完成"));
+    EXPECT_TRUE(shows("查询失败"));
+    // The rows it still had stay drawn.
+    EXPECT_EQ(countOfType<QXMkRouteAnnotation>(screen->mapView()->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+}
+
+TEST_F(TrackServerTest, AMapDrawsEveryRowInGroups)
+{
+    auto screen = open<QXGDLocusPlaybackViewController>();
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_EQ(queries.size(), 1u);
+    // No page size: the whole result comes back, grouped by person.
+    EXPECT_EQ(queries[0].field("limit"), "");
+    EXPECT_EQ(queries[0].field("groupBy"), "Person");
+    EXPECT_EQ(screen->mapView()->annotations().size(), 48u);
+    EXPECT_EQ(screen->planLines().size(), 4u);
+    for (auto& annotation : screen->mapView()->annotations()) {
+        Point at = screen->mapView()->pointForCoordinate(annotation->coordinate());
+        EXPECT_TRUE(screen->mapView()->bounds().contains(at));
+    }
+    EXPECT_EQ(screen->filterButton()->currentTitle(), "筛选");
+    screen->filterBegin();
+    pass(1);
+    EXPECT_EQ(screen->filterButton()->currentTitle(), "绘制轨迹");
+}
+
+TEST_F(TrackServerTest, UnknownConfigurationRowLeavesTheScreenEmpty)
+{
+    auto screen = open<QXGDLocusPlaybackViewController>("no-such-row");
+    EXPECT_TRUE(server.requestsForAction("doReportQuery").empty());
+    EXPECT_FALSE(screen->filterWindow());
+}
