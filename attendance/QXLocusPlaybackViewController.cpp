@@ -140,7 +140,6 @@ std::shared_ptr<ReportQueryEditors> QXLocusPlaybackViewController::editors()
         // A list stays under the bar and above the screen's bottom edge.
         options.menuTopMargin = barHeight + 5;
         options.menuBottomMargin = 5;
-        options.dateTime = ReportQueryEditors::DateTime::PickerTime;
         options.returnKey = [weakSelf](TextField&) {
             auto self = weakSelf.lock();
             if (!self || !self->m_editors)
