@@ -146,7 +146,14 @@ std::optional<Geocoder::ReverseGeocode> Geocoder::reverseGeocode(const LocationC
     }
     if (!nearest)
         return std::nullopt;
-    return ReverseGeocode { *nearest, nearest->formattedAddress(), coordinate };
+    if (nearestDistance <= exactAddressDistance)
+        return ReverseGeocode { *nearest, nearest->formattedAddress(), coordinate };
+    // Farther away the position is only near the place's street: its house number and name would
+    // say that the user stands at the place itself.
+    Place street = *nearest;
+    street.streetNumber.clear();
+    street.name.clear();
+    return ReverseGeocode { street, street.formattedAddress() + "附近", coordinate };
 }
 
 std::vector<Geocoder::PlaceHit> Geocoder::placesAround(const LocationCoordinate2D& coordinate, double radius, const std::string& keyword, const std::string& types) const

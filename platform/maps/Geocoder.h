@@ -51,8 +51,11 @@ public:
         std::string formattedAddress;
         LocationCoordinate2D coordinate;
     };
-    // What lies at a position: the nearest place within maximumReverseDistance, if any.
+    // What lies at a position: the nearest place within maximumReverseDistance, if any, by its
+    // address when it is within exactAddressDistance and by its street otherwise.
     static constexpr double maximumReverseDistance = 20000;
+    // Within this distance the answer is the place's own address; farther, its street "附近".
+    static constexpr double exactAddressDistance = 100;
     std::optional<ReverseGeocode> reverseGeocode(const LocationCoordinate2D&) const;
 
     struct PlaceHit {

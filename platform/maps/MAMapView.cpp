@@ -1,6 +1,8 @@
 #include "platform/maps/MAMapView.h"
 
+#include "platform/gfx/Font.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/LocationManagerDelegate.h"
 #include "platform/maps/MAMapViewDelegate.h"
@@ -193,10 +195,20 @@ void MAMapView::draw(qx::GraphicsContext& context, const qx::Rect& bounds)
     qx::MapView::draw(context, bounds);
     qx::Size size = logoSize();
     qx::Point center = logoCenter();
-    context.setFillColor(qx::Color::fromRGB255(80, 140, 230, 0.8));
+    // The kit's mark: its name on a light badge, so it reads as the map's credit and not as a
+    // blank control.
+    qx::Rect badge { center.x - size.width / 2, center.y - size.height / 2, size.width, size.height };
+    context.setFillColor(qx::Color::fromRGB255(255, 255, 255, 0.85));
     context.beginPath();
-    context.addRoundedRect({ center.x - size.width / 2, center.y - size.height / 2, size.width, size.height }, 4);
+    context.addRoundedRect(badge, 4);
     context.fillPath();
+    qx::TextStyle style;
+    style.font = qx::Font::boldSystemFontOfSize(11);
+    style.color = qx::Color::fromRGB255(40, 110, 220);
+    style.alignment = qx::TextAlignment::Center;
+    qx::TextLayout text("AMap", style, badge.size);
+    qx::Size textSize = text.size();
+    context.drawText(text, { badge.x(), center.y - textSize.height / 2, badge.width(), textSize.height });
 }
 
 qx::LocationCoordinate2D MAMapView::coordinateFromGPS(const qx::LocationCoordinate2D& gps) const

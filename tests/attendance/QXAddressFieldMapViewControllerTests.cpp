@@ -1,5 +1,7 @@
 #include "attendance/QXBDAddressFieldMapViewController.h"
 #include "attendance/QXGDAddressFieldMapViewController.h"
+#include "attendance/QXMapPaopaoView.h"
+#include "platform/maps/BMKPointAnnotation.h"
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationDevice.h"
@@ -8,6 +10,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
@@ -144,4 +147,68 @@ TEST_F(AddressMapTest, WithoutCoordinatesTheCityIsGeocodedAndWithoutAPositionNot
     EXPECT_FALSE(QXAddressFieldMapViewController::trailingCoordinate("中国|广东|||||abc,def"));
     EXPECT_FALSE(QXAddressFieldMapViewController::trailingCoordinate("中国|||||| 95.5,10"));
     EXPECT_TRUE(QXAddressFieldMapViewController::trailingCoordinate("中国||||||-33.9,151.2"));
+}
+
+TEST_F(AddressMapTest, ShortValuesReadAsEmptyPartsAndNameNoDestination)
+{
+    EXPECT_EQ(QXAddressFieldMapViewController::partsOf("中国|上海市").size(), 7u);
+    EXPECT_EQ(QXAddressFieldMapViewController::addressTextOf("中国|上海市"), "中国上海市");
+    EXPECT_EQ(QXAddressFieldMapViewController::addressTextOf("中国||上海市|浦东新区|祖冲之路88号|201203|31.2,121.5"), "中国上海市浦东新区祖冲之路88号");
+
+    // Only the country: nothing to look up, and the destination button has nowhere to go.
+    for (auto screen : std::initializer_list<std::shared_ptr<QXAddressFieldMapViewController>> {
+             std::make_shared<QXBDAddressFieldMapViewController>(), std::make_shared<QXGDAddressFieldMapViewController>() }) {
+        SCOPED_TRACE(screen->className());
+        present(screen, "中国|||||");
+        EXPECT_FALSE(screen->geocodesearchSuccess());
+        EXPECT_FALSE(screen->destination());
+        m_root->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
+}
+
+TEST_F(AddressMapTest, TheDestinationsAnswerNeverBecomesTheArrival)
+{
+    // No position yet: the destination's reverse geocode (an address of its own) is answered, and
+    // the arrival stays off because no answer for the user has come.
+    for (auto screen : std::initializer_list<std::shared_ptr<QXAddressFieldMapViewController>> {
+             std::make_shared<QXBDAddressFieldMapViewController>(), std::make_shared<QXGDAddressFieldMapViewController>() }) {
+        SCOPED_TRACE(screen->className());
+        present(screen, "中国|上海市|上海市|浦东新区|祖冲之路88号|201203|31.2036,121.5906");
+        ASSERT_TRUE(screen->destination());
+        EXPECT_TRUE(screen->geocodesearchSuccess());
+        EXPECT_FALSE(screen->userCoordinate());
+        EXPECT_TRUE(screen->userAddress().empty());
+        EXPECT_FALSE(screen->arriveButton()->isEnabled());
+        m_root->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
+}
+
+TEST_F(AddressMapTest, AFieldThatMayNotBeEditedHasNoArrivalBar)
+{
+    auto screen = std::make_shared<QXGDAddressFieldMapViewController>();
+    screen->setIsEditable(false);
+    present(screen, "中国|上海市|上海市|浦东新区|祖冲之路88号");
+    EXPECT_FALSE(screen->arrivalBar());
+    ASSERT_TRUE(screen->locationButton());
+    EXPECT_EQ(screen->locationButton()->frame(), Rect(0, 568 - 100, 50, 50));
+    EXPECT_EQ(screen->destinationButton()->frame(), Rect(0, 568 - 140, 50, 50));
+}
+
+TEST_F(AddressMapTest, PlaceCalloutLaysOutAroundTheAddress)
+{
+    auto callout = QXMapPaopaoView::create();
+    BMKPointAnnotation place;
+    place.setTitle("客户地址");
+    place.setSubtitle("上海市浦东新区");
+    place.setCoordinate({ -31.5, -121.25 });
+    callout->refreshWithAnnotation(place);
+    // One short line of address: the coordinates start at 50 and the callout is 100 high.
+    EXPECT_EQ(callout->frame(), Rect(0, 0, 320 - 100, 100));
+    EXPECT_EQ(callout->latitudeLabel()->frame(), Rect(50, 50, 320 - 160, 25));
+    // "N" and "E" whatever the sign.
+    EXPECT_EQ(callout->latitudeLabel()->text(), "-31.5 N");
+    EXPECT_EQ(callout->longitudeLabel()->text(), "-121.25 E");
+    EXPECT_EQ(callout->titleLabel()->text(), "客户地址");
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,59 @@ void walk(const std::string& provider)
     EXPECT_FALSE(checkOut.get("CheckOutTime").stringValue().empty());
     EXPECT_FALSE(checkOut.contains("EmployeeName")) << "a check-out leaves the employee fields as they are";
     server.stop();
+}
+
+// Track playback on one map service, as walks/track.txt (and on Baidu walks/track-baidu.txt) says:
+// the summary, the panel, a query for one person and, on Baidu, that person's history.
+void trackWalk(const std::string& provider)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setGISProvider(provider);
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / ("track-" + provider);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string steps;
+    for (const char* part : { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : nullptr }) {
+        if (!part)
+            continue;
+        auto text = qx::FileSystem::read((walks / part).string());
+        ASSERT_TRUE(text) << part;
+        steps += *text;
+    }
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), steps));
+
+    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-filtered.png" };
+    if (provider == "baidu")
+        pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
+    for (const char* picture : pictures)
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+
+    // The panel's query asked for the one person; on Baidu the history asked for that person too.
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_GE(queries.size(), 2u);
+    EXPECT_NE(fieldOf(queries[1], "queryString").find("王强"), std::string::npos) << fieldOf(queries[1], "queryString");
+    if (provider == "baidu") {
+        ASSERT_GE(queries.size(), 3u);
+        EXPECT_NE(fieldOf(queries.back(), "queryString").find("王强"), std::string::npos);
+    }
+    server.stop();
+}
+
+TEST(QXAttendanceWalkTest, BaiduTrackPlaybackFiltersAndShowsAHistory)
+{
+    trackWalk("baidu");
+}
+
+TEST(QXAttendanceWalkTest, AMapTrackPlaybackFilters)
+{
+    trackWalk("amap");
 }
 
 TEST(QXAttendanceWalkTest, BaiduChecksInCorrectsThePlaceAndChecksOut)

@@ -50,6 +50,31 @@ TEST_F(GeocoderTest, ReverseGeocodeTakesTheNearestPlace)
     EXPECT_FALSE(geocoder.reverseGeocode({ 0, 0 })) << "nothing is known far from every place";
 }
 
+TEST_F(GeocoderTest, ReverseGeocodeFarFromAPlaceNamesOnlyItsStreet)
+{
+    // A position a few hundred metres away stands near the street, not at the place: the answer
+    // must not give the place's own name and house number (an attendance outside its fence would
+    // read as the office).
+    struct Case {
+        const char* name;
+        double metres;
+        const char* address;
+        const char* placeName;
+    } cases[] = {
+        { "at the place", 20, "上海市黄浦区南京东路街道人民大道201号", "上海博物馆" },
+        { "at the limit", 99, "上海市黄浦区南京东路街道人民大道201号", "上海博物馆" },
+        { "beyond it", 160, "上海市黄浦区南京东路街道人民大道附近", "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = Geocoder::shared().reverseGeocode(MapGeometry::coordinateAtDistance({ 31.2283, 121.4703 }, c.metres, 180));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->formattedAddress, c.address);
+        EXPECT_EQ(answer->addressComponent.name, c.placeName);
+        EXPECT_EQ(answer->addressComponent.district, "黄浦区");
+    }
+}
+
 TEST_F(GeocoderTest, PlacesAroundAreFilteredAndNearestFirst)
 {
     auto& geocoder = Geocoder::shared();
