@@ -1,7 +1,5 @@
 // The personal pages area: the news and announcement articles of articles.json. An article's
-// attachments are the entries of attachments.json whose "ArticleId" names it. An article lists in
-// "ReadBy" the users that have opened it ("getArticle" adds the user); one marked "NoReadState"
-// answers without a read state, and one with "Readers" is addressed to those users only.
+// attachments are the entries of attachments.json whose "ArticleId" names it.
 
 #include "devserver/ActionAreas.h"
 #include "devserver/ActionTable.h"
@@ -39,6 +37,9 @@ std::string escapedContent(std::string content)
     return content;
 }
 
+// An article lists in "ReadBy" the users that have opened it ("getArticle" adds the user); one
+// marked "NoReadState" answers without a read state, and one with "Readers" is addressed to those
+// users only.
 bool listsUser(const Json& article, const char* key, const std::string& userName)
 {
     auto found = article.find(key);
@@ -83,6 +84,32 @@ Json listRow(const Json& article, const std::string& userName)
 
 void registerPersonalActions(ActionTable& table)
 {
+    table.add("getArticle", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
+        std::string id = field(fields, "Id").value_or("");
+        for (auto& article : tenant.articles) {
+            if (textOf(article, "Id") != id)
+                continue;
+            // Opening an article reads it.
+            std::string userName = textOf(user, "LoginName");
+            if (!userName.empty() && !listsUser(article, "ReadBy", userName))
+                article["ReadBy"].push_back(userName);
+            // The attachments as one text: the ids joined by ",", "|", the names joined by ",".
+            std::string ids;
+            std::string names;
+            for (auto& attachment : tenant.attachments) {
+                if (textOf(attachment, "ArticleId") != id)
+                    continue;
+                ids += (ids.empty() ? "" : ",") + textOf(attachment, "Id");
+                names += (names.empty() ? "" : ",") + textOf(attachment, "FileName");
+            }
+            Json answer = { { "Id", id }, { "Title", article.value("Title", "") }, { "Type", article.value("Type", "") },
+                { "CreateTime", article.value("CreateTime", "") }, { "Content", escapedContent(article.value("Content", "")) },
+                { "Attachments", ids.empty() ? Json() : Json(ids + "|" + names) } };
+            return success(Json { { "article", answer } });
+        }
+        return failure("文章不存在");
+    });
+
     // The articles addressed to the user, newest first, paged; "queryKey" may hold a title
     // condition (matched anywhere in the title, letters in any case) and "toBeApproved" "true"
     // keeps the articles still waiting for approval.
@@ -112,32 +139,6 @@ void registerPersonalActions(ActionTable& table)
         for (auto* article : chosen)
             rows.push_back(listRow(*article, userName));
         return pageOf(rows, fields);
-    });
-
-    table.add("getArticle", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-        std::string id = field(fields, "Id").value_or("");
-        for (auto& article : tenant.articles) {
-            if (textOf(article, "Id") != id)
-                continue;
-            // Opening an article reads it.
-            std::string userName = textOf(user, "LoginName");
-            if (!userName.empty() && !listsUser(article, "ReadBy", userName))
-                article["ReadBy"].push_back(userName);
-            // The attachments as one text: the ids joined by ",", "|", the names joined by ",".
-            std::string ids;
-            std::string names;
-            for (auto& attachment : tenant.attachments) {
-                if (textOf(attachment, "ArticleId") != id)
-                    continue;
-                ids += (ids.empty() ? "" : ",") + textOf(attachment, "Id");
-                names += (names.empty() ? "" : ",") + textOf(attachment, "FileName");
-            }
-            Json answer = { { "Id", id }, { "Title", article.value("Title", "") }, { "Type", article.value("Type", "") },
-                { "CreateTime", article.value("CreateTime", "") }, { "Content", escapedContent(article.value("Content", "")) },
-                { "Attachments", ids.empty() ? Json() : Json(ids + "|" + names) } };
-            return success(Json { { "article", answer } });
-        }
-        return failure("文章不存在");
     });
 }
 

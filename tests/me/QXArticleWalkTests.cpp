@@ -6,6 +6,8 @@
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,26 @@ struct Walk {
     std::vector<std::string> gone;
     // Requests the server must have seen: the action and a text one of its fields holds.
     std::vector<std::pair<std::string, std::string>> requests;
+    // Snapshots whose part (in points of the 320 × 568 screen) must show a drawn page: enough of
+    // its samples differ from white.
+    std::vector<std::pair<std::string, qx::Rect>> drawn;
 };
+
+double drawnShare(const qx::Image& picture, const qx::Rect& part)
+{
+    double scale = picture.pixelWidth() / 320.0;
+    int samples = 0;
+    int differing = 0;
+    for (double x = part.x(); x < part.x() + part.width(); x += 4) {
+        for (double y = part.y(); y < part.y() + part.height(); y += 4) {
+            auto colour = picture.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            ++samples;
+            if (colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9)
+                ++differing;
+        }
+    }
+    return samples ? static_cast<double>(differing) / samples : 0;
+}
 
 class QXArticleWalkTest : public ::testing::TestWithParam<Walk> {
 protected:
@@ -67,6 +88,11 @@ TEST_P(QXArticleWalkTest, EndsInASnapshot)
         }
         EXPECT_TRUE(seen) << action << " " << value;
     }
+    for (auto& [name, part] : walk.drawn) {
+        auto picture = qx::Image::fromFile(folder / name);
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_GT(drawnShare(picture, part), 0.02) << name << " shows nothing drawn there";
+    }
     bool snapshot = false;
     for (auto& entry : std::filesystem::directory_iterator(folder))
         snapshot |= entry.path().extension() == ".png";
@@ -78,9 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Articles, QXArticleWalkTest,
     ::testing::Values(
         // The list, a search, an article with its attachments, the article carrying a script; the
         // two opened articles are read when the walk comes back to the list.
-        Walk { "articles", {}, {}, { { "getListArticle", "通知" }, { "getArticle", "news-3" }, { "getArticle", "news-4" } } },
+        Walk { "articles", {}, {}, { { "getListArticle", "通知" }, { "getArticle", "news-3" }, { "getArticle", "news-4" } },
+            { { "3-article.png", qx::Rect(0, 70, 320, 400) }, { "6-script-article.png", qx::Rect(0, 70, 320, 400) } } },
         // The menu item of object type 2 opens the server's page in the web page.
-        Walk { "web-page" }),
+        Walk { "web-page", {}, {}, {}, { { "1-web-page.png", qx::Rect(0, 70, 320, 200) } } }),
     [](const ::testing::TestParamInfo<Walk>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');
