@@ -14,6 +14,7 @@
 #include "comment/QXShareKeyboardView.h"
 #include "foundation/QXAlertView.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXContactLinks.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
@@ -112,21 +113,27 @@ void QXCommentViewController::contactInfoArrived(ActorPurpose purpose, const Val
 {
     std::string name = info.get("UserName").stringValue();
     std::string pronoun = pronounOf(info.get("Gender"));
+    // The number and the address come from the server: the links escape them, so they can add
+    // nothing to the address, and a blank one counts as missing.
     if (purpose == ActorPurpose::Mail) {
         Value mail = info.get("EMail");
-        if (!QXCommonUtil::checkNotNull(mail)) {
+        auto link = QXCommonUtil::checkNotNull(mail) ? QXContactLinks::mailLink(mail) : std::nullopt;
+        if (!link) {
             QXProgressHUD::alertWithTitle(Value(formatTwice("%@还未在系统中提交邮箱地址信息，请通知%@完善个人信息", name, pronoun)), Value());
             return;
         }
-        URLOpener::shared().openURL("mailto:" + mail.stringValue());
+        URLOpener::shared().openURL(*link);
         return;
     }
     Value mobile = info.get("Mobile");
-    if (!QXCommonUtil::checkNotNull(mobile)) {
+    std::optional<std::string> link;
+    if (QXCommonUtil::checkNotNull(mobile))
+        link = purpose == ActorPurpose::Call ? QXContactLinks::telephoneLink(mobile) : QXContactLinks::textMessageLink(mobile);
+    if (!link) {
         QXProgressHUD::alertWithTitle(Value(formatTwice("%@还未在系统中提交电话号码信息，请通知%@完善个人信息", name, pronoun)), Value());
         return;
     }
-    URLOpener::shared().openURL((purpose == ActorPurpose::Call ? "tel:" : "sms:") + mobile.stringValue());
+    URLOpener::shared().openURL(*link);
 }
 
 void QXCommentViewController::openCamera()

@@ -4,6 +4,7 @@
 #include "platform/base/Log.h"
 #include "platform/media/PcmStream.h"
 #include "platform/media/WavFile.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/WeakCallback.h"
 
 #include <cmath>
@@ -52,6 +53,7 @@ bool AudioRecorder::record()
     if (!prepareToRecord())
         return false;
     m_recording = true;
+    m_capturedUntil = Clock::current().now();
     scheduleCapture();
     return true;
 }
@@ -69,8 +71,10 @@ void AudioRecorder::scheduleCapture()
 
 void AudioRecorder::capture()
 {
-    // One step's worth of samples: what the clock moved, whatever the source has ready.
-    size_t wanted = static_cast<size_t>(std::lround(m_rate * stepSeconds));
+    // The samples of the time the clock moved since the last capture, whatever the source has ready.
+    double now = Clock::current().now();
+    size_t wanted = static_cast<size_t>(std::max(0L, std::lround((now - m_capturedUntil) * m_rate)));
+    m_capturedUntil = now;
     std::vector<int16_t> block(wanted, 0);
     size_t got = m_source ? m_source->read(block.data(), wanted) : 0;
     m_samples.insert(m_samples.end(), block.begin(), block.begin() + static_cast<long>(got));
@@ -80,6 +84,8 @@ void AudioRecorder::pause()
 {
     if (!m_recording)
         return;
+    // The time since the last step counts too.
+    capture();
     m_recording = false;
     if (m_timer) {
         RunLoop::main().cancel(m_timer);

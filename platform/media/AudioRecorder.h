@@ -13,9 +13,9 @@ namespace qx {
 class PcmSource;
 
 // Records the microphone (AudioDevices) into a WAV file of 16-bit samples, one channel, at the rate
-// asked for. Capture runs on the main run loop's clock in steps of a tenth of a second, so on the
-// virtual clock of tests and scripts a recording takes exactly the time the clock moves; pausing
-// stops taking samples. stop() writes the file (atomically) and then tells the finished block on
+// asked for. Capture runs on the main run loop's clock in steps of a tenth of a second and takes the
+// samples of the time the clock moved, so on the virtual clock of tests and scripts a recording
+// holds exactly the time it ran; pausing stops taking samples. stop() writes the file (atomically) and then tells the finished block on
 // the main queue; an interruption stops and tells the interruption block first.
 class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
 public:
@@ -60,6 +60,7 @@ private:
     std::unique_ptr<PcmSource> m_source;
     std::vector<int16_t> m_samples;
     size_t m_meteredFrom { 0 };
+    double m_capturedUntil { 0 };
     double m_averagePower { -160 };
     bool m_meteringEnabled { false };
     bool m_recording { false };

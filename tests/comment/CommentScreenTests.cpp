@@ -446,6 +446,7 @@ TEST_F(CommentScreenTest, ACallTextOrMailOpensItsAddressOrNamesWhatIsMissing)
     Value full = Value::dictionary({ { "UserName", "李娜" }, { "Mobile", "13900001111" }, { "EMail", "lina@example.cn" }, { "Gender", "女" } });
     Value bare = Value::dictionary({ { "UserName", "李娜" }, { "Mobile", "" }, { "Gender", "女" } });
     Value bareMan = Value::dictionary({ { "UserName", "王强" }, { "Gender", "男" } });
+    Value hostile = Value::dictionary({ { "UserName", "某人" }, { "Mobile", "139 0000 1111" }, { "EMail", "a@b.cn?cc=x@y.cn" } });
     struct Case {
         const char* name;
         Purpose purpose;
@@ -460,6 +461,8 @@ TEST_F(CommentScreenTest, ACallTextOrMailOpensItsAddressOrNamesWhatIsMissing)
         { "no number", Purpose::Call, bare, nullptr, "李娜还未在系统中提交电话号码信息，请通知她完善个人信息" },
         { "no number for a text", Purpose::TextMessage, bareMan, nullptr, "王强还未在系统中提交电话号码信息，请通知他完善个人信息" },
         { "no address", Purpose::Mail, bare, nullptr, "李娜还未在系统中提交邮箱地址信息，请通知她完善个人信息" },
+        { "blanks leave a number", Purpose::Call, hostile, "tel:13900001111", nullptr },
+        { "an address adds no recipient", Purpose::Mail, hostile, "mailto:a@b.cn%3Fcc%3Dx@y.cn", nullptr },
     };
     for (auto& row : cases) {
         SCOPED_TRACE(row.name);

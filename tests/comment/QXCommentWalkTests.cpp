@@ -61,9 +61,22 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     // One record for each message: the text with its mention, the picture, the voice.
     auto saves = server.requestsForAction("saveFormData");
     ASSERT_EQ(saves.size(), 3u) << run.output;
-    std::string text = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData")).description();
-    EXPECT_NE(text.find("收到，明天上午到货"), std::string::npos) << text;
-    EXPECT_NE(text.find("|"), std::string::npos) << "the mention list travels with the text";
+    struct Saved {
+        const char* messageType;
+        bool hasFile;
+    };
+    const Saved expected[] = { { "1", false }, { "2", true }, { "3", true } };
+    for (size_t i = 0; i < 3; ++i) {
+        qx::Value record = qx::Value::fromJSON(fieldOf(saves[i], "JsonFormData"));
+        EXPECT_EQ(record.get("CmtMessageType").stringValue(), expected[i].messageType) << i;
+        EXPECT_EQ(!record.get("CmtFileId").stringValue().empty(), expected[i].hasFile) << i;
+    }
+    qx::Value text = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData"));
+    EXPECT_EQ(text.get("CmtMessageContent").stringValue().rfind("收到，明天上午到货👍 @", 0), 0u) << text.get("CmtMessageContent").stringValue();
+    EXPECT_EQ(text.get("CmtBeAtedActors").stringValue().rfind("|", 0), 0u) << "the mention list travels with the text";
+    // Held 3.4 s: three or four steps of the thread's clock fall inside.
+    int64_t seconds = qx::Value::fromJSON(fieldOf(saves[2], "JsonFormData")).get("CmtRecordDuration").integerValue();
+    EXPECT_TRUE(seconds == 3 || seconds == 4) << seconds;
     EXPECT_EQ(server.requestsForAction("getCommentActors").size(), 1u);
     server.stop();
 }
