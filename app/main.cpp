@@ -8,6 +8,7 @@
 #include "platform/maps/LocationDevice.h"
 #include "platform/maps/MapsDevelopmentEnvironment.h"
 #include "platform/media/CameraDevice.h"
+#include "platform/media/PcmStream.h"
 #include "platform/media/PhotoAlbum.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
@@ -45,13 +46,15 @@ struct Arguments {
     bool headless { false };
     bool realClock { false };
     bool webkit { false };
+    // The WAV file the microphone hears, when one was named.
+    std::string microphone;
 };
 
 void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
-           "             [--album DIR] [--location LAT,LON|fail]\n"
+           "             [--album DIR] [--location LAT,LON|fail] [--microphone FILE.wav]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -71,6 +74,10 @@ void printUsage(std::ostream& out)
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
            "                   shots are saved into it\n"
+           "  --microphone FILE.wav  what the microphone hears when a voice message is recorded: the\n"
+           "                   samples of the WAV file (16-bit PCM), then silence. Without it a\n"
+           "                   window records from and plays through the desktop's sound server,\n"
+           "                   and a headless run records silence and plays nowhere\n"
            "  --location LAT,LON  where the device is, in GPS degrees (the location permission is\n"
            "                   granted); --location fail: the device finds no position. The\n"
            "                   environment's QX_LOCATION_TRACK and QX_GAZETTEER files apply first\n"
@@ -130,6 +137,16 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 std::cerr << "qxbpm: " << path << " is not a folder\n";
                 return false;
             }
+        } else if (argument == "--microphone") {
+            std::string path;
+            if (!value(path))
+                return false;
+            std::string error;
+            if (!AudioDevices::useWavFileAsMicrophone(std::filesystem::absolute(path).string(), &error)) {
+                std::cerr << "qxbpm: " << path << ": " << error << "\n";
+                return false;
+            }
+            arguments.microphone = std::filesystem::absolute(path).string();
         } else if (argument == "--location") {
             std::string setting;
             if (!value(setting))
@@ -234,7 +251,7 @@ int runHeadless(const Arguments& arguments)
     return status;
 }
 
-int runWindowed()
+int runWindowed(const Arguments& arguments)
 {
 #if QX_HAVE_GTK_HOST
     if (!GtkHost::initialize()) {
@@ -242,6 +259,11 @@ int runWindowed()
         return 1;
     }
     GtkHost host;
+    // Voice messages play through the desktop's sound server and, unless a WAV file was named as
+    // the microphone, record from it.
+    AudioDevices::useSoundServer();
+    if (!arguments.microphone.empty())
+        AudioDevices::useWavFileAsMicrophone(arguments.microphone);
     auto delegate = QXBPMAppDelegate::launch(std::make_shared<QXBPMAppDelegate>(), launchOptions());
     host.show();
     host.quitOnTerminationSignals();
@@ -249,6 +271,7 @@ int runWindowed()
     ApplicationState::shared().terminate();
     return 0;
 #else
+    (void)arguments;
     std::cerr << "qxbpm: built without the desktop window; run with --headless\n";
     return 1;
 #endif
@@ -275,5 +298,5 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    return arguments.headless ? runHeadless(arguments) : runWindowed();
+    return arguments.headless ? runHeadless(arguments) : runWindowed(arguments);
 }

@@ -46,6 +46,11 @@ public:
     virtual bool isNew() const = 0;
     virtual bool loading() const = 0;
     virtual bool playing() const = 0;
+    // Read: a shown text or picture, or a voice that was played. A message being sent is never new.
+    virtual void setIsNew(bool) = 0;
+    virtual void setPlaying(bool) = 0;
+    // The sender's portrait as JPEG bytes once fetched; empty before.
+    virtual std::string userPortraitImage() const = 0;
 
     // The size of the content inside the bubble, computed once (a size below one point high is
     // computed again: an unknown type has none).

@@ -9,6 +9,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "report/model/QXReportColumnCellModel.h"
 
@@ -106,21 +107,18 @@ void QXCommentMessage::getSenderPortraitImageWithImageWidth(double width, Portra
     if (m_portraitRequestRunning)
         return;
     m_portraitRequestRunning = true;
-    auto weakSelf = std::weak_ptr<qx::ManagedObject>(shared_from_this());
-    QXDataServiceAttachments::getUserPortraitImageWithUserName(Value(userName()), Value(userId()), width, [weakSelf](const qx::Image& image, bool success) {
-        auto self = std::static_pointer_cast<QXCommentMessage>(weakSelf.lock());
-        if (!self)
-            return;
-        std::string data;
-        if (success) {
-            auto bytes = image.jpegData(1.0);
-            data.assign(bytes.begin(), bytes.end());
-            self->setValue("userPortraitImage", Value(data));
-        }
-        self->m_portraitRequestRunning = false;
-        if (auto latest = std::move(self->m_portraitBlock))
-            latest(data, success);
-    });
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(Value(userName()), Value(userId()), width,
+        qx::weakLambda(this, [](QXCommentMessage& self, const qx::Image& image, bool success) {
+            std::string data;
+            if (success) {
+                auto bytes = image.jpegData(1.0);
+                data.assign(bytes.begin(), bytes.end());
+                self.setValue("userPortraitImage", Value(data));
+            }
+            self.m_portraitRequestRunning = false;
+            if (auto latest = std::move(self.m_portraitBlock))
+                latest(data, success);
+        }));
 }
 
 void QXCommentMessage::finishFileRequest(const File& file, bool success)
@@ -139,9 +137,6 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
     if (m_fileRequestRunning)
         return;
     m_fileRequestRunning = true;
-    auto weakSelf = std::weak_ptr<qx::ManagedObject>(shared_from_this());
-    auto lockSelf = [](const std::weak_ptr<qx::ManagedObject>& weak) { return std::static_pointer_cast<QXCommentMessage>(weak.lock()); };
-
     if (type == MessageType::Image) {
         File placeholder { qx::ImageCatalog::named(placeholderImageName), {} };
         auto path = CommentMessageFiles::storedImagePath(formTplId(), formInstanceId(), fileId(), width);
@@ -157,19 +152,16 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
             return;
         }
         downloadFileWithFieldName(attachmentFieldName(), width, std::move(progress),
-            [weakSelf, lockSelf, placeholder](const std::optional<std::string>& data, bool success, std::function<void(bool)> cleanup) {
-                auto self = lockSelf(weakSelf);
-                if (!self)
-                    return;
+            qx::weakLambda(this, [placeholder](QXCommentMessage& self, const std::optional<std::string>& data, bool success, std::function<void(bool)> cleanup) {
                 qx::Image image = success && data ? decodedImage(*data) : qx::Image();
                 if (image) {
-                    self->finishFileRequest({ image, {} }, true);
+                    self.finishFileRequest({ image, {} }, true);
                     return;
                 }
                 if (cleanup)
                     cleanup(false);
-                self->finishFileRequest(placeholder, false);
-            });
+                self.finishFileRequest(placeholder, false);
+            }));
         return;
     }
 
@@ -179,35 +171,28 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
         return;
     }
     downloadFileWithFieldName(attachmentFieldName(), 0, std::move(progress),
-        [weakSelf, lockSelf, path](const std::optional<std::string>& data, bool success, std::function<void(bool)>) {
-            auto self = lockSelf(weakSelf);
-            if (!self)
-                return;
+        qx::weakLambda(this, [path](QXCommentMessage& self, const std::optional<std::string>& data, bool success, std::function<void(bool)>) {
             // The voice is there only when the download brought it; a failed download hands the
             // player nothing rather than a path that holds no voice.
             if (success && data && path && !qx::FileSystem::exists(*path))
                 qx::FileSystem::writeAtomically(*path, *data);
             if (success && path && qx::FileSystem::exists(*path))
-                self->finishFileRequest({ {}, *path }, true);
+                self.finishFileRequest({ {}, *path }, true);
             else
-                self->finishFileRequest({}, false);
-        });
+                self.finishFileRequest({}, false);
+        }));
 }
 
 void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock progress, DownloadBlock block)
 {
     m_loading = true;
-    auto weakSelf = std::weak_ptr<qx::ManagedObject>(shared_from_this());
     QXDataService::getFormAttachmentsWithFormTplId(Value(formTplId()), Value(formInstanceId()), Value(fieldName),
-        [weakSelf, width, progress, block](const Value& list, const QXOutcome& outcome) {
-            auto self = std::static_pointer_cast<QXCommentMessage>(weakSelf.lock());
-            if (!self)
-                return;
+        qx::weakLambda(this, [width, progress, block](QXCommentMessage& self, const Value& list, const QXOutcome& outcome) {
             Value first = list.at(0);
             if (!outcome.success() || !first.isDictionary()) {
                 // Without the list nothing can be downloaded: the message stops loading and the
                 // caller hears of the failure, so that a later tap asks again.
-                self->m_loading = false;
+                self.m_loading = false;
                 if (block)
                     block(std::nullopt, false, nullptr);
                 return;
@@ -217,12 +202,10 @@ void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, i
             if (progress)
                 onProgress = [progress](uint64_t received, uint64_t expected, const std::string& data) { progress(received, expected, data); };
             QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, width, onProgress,
-                [weakSelf, block](const std::optional<std::string>& data, bool ok, QXDataServiceAttachments::CleanupBlock cleanup) {
-                    auto self = std::static_pointer_cast<QXCommentMessage>(weakSelf.lock());
+                qx::weakLambda(&self, [block](QXCommentMessage& message, const std::optional<std::string>& data, bool ok, QXDataServiceAttachments::CleanupBlock cleanup) {
+                    message.m_loading = false;
                     if (block)
                         block(data, ok, cleanup);
-                    if (self)
-                        self->m_loading = false;
-                });
-        });
+                }));
+        }));
 }

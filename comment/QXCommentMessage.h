@@ -55,10 +55,11 @@ public:
     std::string beAtedActors() const override { return text("beAtedActors"); }
     std::string sendingTime() const override { return text("sendingTime"); }
     bool isNew() const override { return boolValue("isNew"); }
-    void setIsNew(bool value) { setValue("isNew", value); }
+    void setIsNew(bool value) override { setValue("isNew", value); }
     bool loading() const override { return m_loading; }
     bool playing() const override { return m_playing; }
-    void setPlaying(bool value) { m_playing = value; }
+    void setPlaying(bool value) override { m_playing = value; }
+    std::string userPortraitImage() const override { return text("userPortraitImage"); }
     int64_t orderIndex() const { return integerValue("orderIndex"); }
     std::string objInstanceId() const { return text("objInstanceId"); }
     std::string formTplId() const { return text("formTplId"); }

@@ -142,6 +142,10 @@ void QXCommentThread::start(StartBlock block)
 {
     auto lookup = QXDataService::getClientConfigInstancesWithFunctionName(configName, Value(storageFormItemName), Value(), Value(), Value());
     std::shared_ptr<QXFormTemplateModel> storageForm = lookup.item ? std::dynamic_pointer_cast<QXFormTemplateModel>(lookup.item->formTplRecord()) : nullptr;
+    // A configuration read without the form layer's template factory keeps only the template's
+    // dictionary: the storage form is built from it here.
+    if (!storageForm && lookup.item && lookup.item->formTplData().isDictionary() && lookup.item->formTplData().count() > 0)
+        storageForm = QXBaseModel::modelWithDicData<QXFormTemplateModel>(lookup.item->formTplData());
     if (!storageForm) {
         if (block)
             block(StartOutcome::NotConfigured);
@@ -254,7 +258,6 @@ std::shared_ptr<QXReportDataProcessor> QXCommentThread::reportDataProcessor()
 
 void QXCommentThread::installReportHooks(QXReportDataProcessor& processor)
 {
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
     QXReportDataProcessor::StepHooks hooks;
     hooks.afterPrepareReportColumns = [](QXReportDataProcessor& processor) {
         auto& columns = processor.columnsDicWithHeader();
@@ -263,42 +266,34 @@ void QXCommentThread::installReportHooks(QXReportDataProcessor& processor)
             processor.setCurrentSort(found->second->fieldMap());
         processor.setCurrentDir(Value("DESC"));
     };
-    hooks.afterPrepareReportQueryColumns = [weakSelf](QXReportDataProcessor& processor) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    hooks.afterPrepareReportQueryColumns = qx::weakLambda(this, [](QXCommentThread& self, QXReportDataProcessor& processor) {
         for (auto& condition : processor.reportQueryColumns()) {
             std::string header = condition->header().stringValue();
             if (header == "ObjType") {
                 condition->setDestValue(Value(threadObjectType));
                 condition->setOperatorName(Value("="));
             } else if (header == "ObjTplId") {
-                condition->setDestValue(self->m_objTplId);
+                condition->setDestValue(self.m_objTplId);
                 condition->setOperatorName(Value("="));
             } else if (header == "ObjInstanceId") {
-                condition->setDestValue(self->m_objInstanceId);
+                condition->setDestValue(self.m_objInstanceId);
                 condition->setOperatorName(Value("="));
             } else if (header == orderIndexHeader) {
-                self->m_lastMessageIndexQueryModel = condition;
+                self.m_lastMessageIndexQueryModel = condition;
                 condition->setOperatorName(Value(">"));
             }
         }
-    };
-    hooks.beforePackageReportQueryString = [weakSelf](QXReportDataProcessor&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (auto condition = self->m_lastMessageIndexQueryModel.lock())
-            condition->setDestValue(Value(std::to_string(self->m_lastMessageIndex)));
-    };
-    hooks.insteadOfPackageReportData = [weakSelf](QXReportDataProcessor&, const Value& rows) {
-        if (auto self = weakSelf.lock()) {
-            self->m_lastPageRowCount = rows.count();
-            for (auto& row : rows.items())
-                self->m_pollRows.append(row);
-        }
+    });
+    hooks.beforePackageReportQueryString = qx::weakLambda(this, [](QXCommentThread& self, QXReportDataProcessor&) {
+        if (auto condition = self.m_lastMessageIndexQueryModel.lock())
+            condition->setDestValue(Value(std::to_string(self.m_lastMessageIndex)));
+    });
+    hooks.insteadOfPackageReportData = qx::weakLambda(this, [](QXCommentThread& self, QXReportDataProcessor&, const Value& rows) {
+        self.m_lastPageRowCount = rows.count();
+        for (auto& row : rows.items())
+            self.m_pollRows.append(row);
         return std::vector<std::shared_ptr<QXReportLineModel>> {};
-    };
+    });
     processor.setStepHooks(std::move(hooks));
 }
 
@@ -354,6 +349,8 @@ void QXCommentThread::scheduleStep()
         self.m_stepTimer = 0;
         self.m_serverTime = self.m_serverTime.addingSeconds(stepSeconds);
         self.runServerTime();
+        if (auto block = self.m_stepBlock)
+            block();
     }));
 }
 
@@ -620,6 +617,14 @@ std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendVoiceMessage(cons
             *error = "说话时间太短";
         return nullptr;
     }
+    return sendRecordedVoice(wavBytes, *seconds, error);
+}
+
+std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendRecordedVoice(const std::string& wavBytes, int64_t recordDuration, std::string* error)
+{
+    if (!voiceSeconds(wavBytes, error))
+        return nullptr;
+    auto seconds = std::optional<int64_t>(recordDuration);
     clearOldMessage();
     std::string fileId = qx::UUID::createString();
     auto path = CommentMessageFiles::sendingVoicePath(fileId);
@@ -691,14 +696,10 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
     std::string prefix = "form/" + currentUserText(&QXUserModel::tenantId) + "/" + m_formDataProcessor->formTplId().stringValue() + "/"
         + message->provisionalInstanceId() + "/" + fieldModel->fieldName().stringValue() + "/";
     Value params = Value::dictionary({ { "action", "getFileUploadRequest" }, { "count", Value(int64_t(1)) }, { "key", Value(prefix + fileNamePlaceholder) } });
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
     std::string caption = fieldCaption;
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, message, caption, prefix](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [message, caption, prefix](QXCommentThread& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             std::string error;
             auto ticket = UploadTicket::fromValue(envelope->data(), &error);
             if (ticket && ticket->road() == UploadTicket::Road::ObjectStorage) {
@@ -717,21 +718,17 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
             }
             if (!ticket) {
                 QXServerNotices::alertWithTitle(error.empty() ? std::string("上传凭证无效") : error);
-                self->markFailed(message, error);
+                self.markFailed(message, error);
                 return;
             }
-            self->uploadFile(*ticket, caption.c_str(), message);
-        },
-        [weakSelf, message](const Value& text, const Value&) {
+            self.uploadFile(*ticket, caption.c_str(), message);
+        }),
+        qx::weakLambda(this, [message](QXCommentThread& self, const Value& text, const Value&) {
             if (!text.stringValue().empty())
                 QXServerNotices::alertWithTitle(text.stringValue());
-            if (auto self = weakSelf.lock())
-                self->markFailed(message, text.stringValue());
-        },
-        [weakSelf, message] {
-            if (auto self = weakSelf.lock())
-                self->markFailed(message, "no upload ticket: the request failed");
-        });
+            self.markFailed(message, text.stringValue());
+        }),
+        qx::weakLambda(this, [message](QXCommentThread& self) { self.markFailed(message, "no upload ticket: the request failed"); }));
 }
 
 std::optional<std::string> QXCommentThread::uploadedImageBytes(const std::string& localJpeg)
@@ -774,14 +771,10 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
     bool storage = ticket.road() == UploadTicket::Road::ObjectStorage;
     Value fields = ticket.postFields(m_formDataProcessor->formTplId(), fieldModel->fieldName(), Value(message->provisionalInstanceId()));
     QXInternetConnecter::DataParams data { { fileName, std::move(*bytes) } };
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
     std::string caption = fieldCaption;
     QXInternetConnecter::uploadFileWithBaseUrl(
         ticket.postAddress(), fields, data, {}, {},
-        [weakSelf, message, caption, storage](const QXInternetConnecter::Request& request) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [message, caption, storage](QXCommentThread& self, const QXInternetConnecter::Request& request) {
             // The storage service and the server's handler both refuse with a status outside 2xx;
             // the handler also answers a refusal in its envelope. Either way the file did not arrive.
             int status = request->responseStatusCode();
@@ -792,7 +785,7 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
                 accepted = envelope.get("success").boolValue() || answer.get("success").boolValue();
             }
             if (!accepted) {
-                self->markFailed(message, "the upload was refused (HTTP " + std::to_string(status) + ")");
+                self.markFailed(message, "the upload was refused (HTTP " + std::to_string(status) + ")");
                 return;
             }
             if (caption == "MessageAttachment") {
@@ -802,12 +795,9 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
             } else
                 message->setVideoThumbnailUploadDone(true);
             if (message->attachmentUploadDone() && message->videoThumbnailUploadDone())
-                self->sendCommentNewMessage(message);
-        },
-        [weakSelf, message](const QXInternetConnecter::Request&) {
-            if (auto self = weakSelf.lock())
-                self->markFailed(message, "the upload failed");
-        });
+                self.sendCommentNewMessage(message);
+        }),
+        qx::weakLambda(this, [message](QXCommentThread& self, const QXInternetConnecter::Request&) { self.markFailed(message, "the upload failed"); }));
 }
 
 void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>& message)
@@ -850,17 +840,13 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
         markFailed(message, "the storage form refused the save");
         return;
     }
-    std::weak_ptr<QXCommentThread> weakSelf = weak_from_this();
-    m_formDataProcessor->saveFormDataWithStatus(Value("true"), false, [weakSelf, message](const QXOutcome& outcome, const Value& extra) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    m_formDataProcessor->saveFormDataWithStatus(Value("true"), false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
         if (!outcome.success()) {
-            self->markFailed(message, outcome.message().stringValue());
+            self.markFailed(message, outcome.message().stringValue());
             return;
         }
-        self->markSent(message, extra.stringValue());
-    });
+        self.markSent(message, extra.stringValue());
+    }));
 }
 
 void QXCommentThread::markSent(const std::shared_ptr<QXSendingConmmentMessage>& message, const std::string& recordId)

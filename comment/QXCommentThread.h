@@ -100,6 +100,9 @@ public:
     void setListChangedBlock(ListChangedBlock block) { m_listChangedBlock = std::move(block); }
     void setPollFinishedBlock(PollFinishedBlock block) { m_pollFinishedBlock = std::move(block); }
     void setSendingFinishedBlock(SendingFinishedBlock block) { m_sendingFinishedBlock = std::move(block); }
+    // Told on every step of the clock, after the server clock moved on (the screen counts a
+    // running recording by it).
+    void setStepBlock(std::function<void()> block) { m_stepBlock = std::move(block); }
 
     // The shown messages: stored ones oldest first, then the ones being sent.
     const std::vector<Message>& dataSourceArray() const { return m_dataSourceArray; }
@@ -136,6 +139,9 @@ public:
     std::shared_ptr<QXSendingConmmentMessage> sendTextMessage(const std::string& text, std::string* error = nullptr);
     std::shared_ptr<QXSendingConmmentMessage> sendImageMessage(const std::string& pictureBytes, std::string* error = nullptr);
     std::shared_ptr<QXSendingConmmentMessage> sendVoiceMessage(const std::string& wavBytes, std::string* error = nullptr);
+    // A recording the screen timed itself: its length is the seconds the clock counted while the
+    // finger was on the button, not the samples' length.
+    std::shared_ptr<QXSendingConmmentMessage> sendRecordedVoice(const std::string& wavBytes, int64_t recordDuration, std::string* error = nullptr);
     // Shows a message at the end and starts its uploads or its save.
     void sendFileForSendingMessage(const std::shared_ptr<QXSendingConmmentMessage>&);
     // Sends a failed message again, from the first step it has not done.
@@ -207,4 +213,5 @@ private:
     ListChangedBlock m_listChangedBlock;
     PollFinishedBlock m_pollFinishedBlock;
     SendingFinishedBlock m_sendingFinishedBlock;
+    std::function<void()> m_stepBlock;
 };

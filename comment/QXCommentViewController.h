@@ -1,24 +1,71 @@
 #pragma once
 
+#include "comment/QXCommentTableViewCellDelegate.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/Value.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/TextRange.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
 #include <string>
 
+class CommentChatMessage;
 class QXCommentThread;
+class QXEmojiKeyboardView;
+class QXShareKeyboardView;
 namespace qx {
+class AudioPlayer;
+class AudioRecorder;
+class Button;
+class ImageView;
+class Label;
 class ManagedObjectContext;
+class Notification;
+class PhotoAsset;
+class TableView;
+class TextView;
+class View;
 }
 
 // The comment thread ("沟通") of one workflow instance, presented modally by the workflow instance
-// screen through the screen registry. It runs a QXCommentThread and lists its messages, oldest
-// first and the ones being sent last: time, sender and content (a text, "[图片]" or "[语音]"), with
-// a failed message's resend on a tap. Closing saves the cache and tells every list that the
-// comments were read ("haveReadCommentMessage"); with messages unsent it asks first.
-class QXCommentViewController : public qx::ViewController {
+// screen through the screen registry. It runs a QXCommentThread and shows its messages as chat
+// bubbles, oldest first and the ones being sent last, above an input bar with four modes: text
+// (the keyboard), voice (press to talk), the emoji panel and the share panel (album, camera, call,
+// text message, mail). The bar grows with its text up to three lines, keeps a text to 300
+// characters (cut at a character boundary), sends on the return key, opens the participant chooser
+// on "@" and deletes a trailing mention with one backspace. Voice messages play one at a time with
+// the proximity sensor on, going on to the next unheard voice of the thread when one ends.
+//
+// Closing saves the cache and tells every list that the comments were read; with messages unsent it
+// asks first. A refused camera or album permission leaves the screen open: closing it there would
+// drop unsent messages and the unsaved cache.
+class QXCommentViewController : public qx::ViewController, public QXCommentTableViewCellDelegate {
 public:
-    static constexpr const char* reuseIdentifier = "commentMessageCell";
+    enum class InputBarType : int64_t {
+        Text = 0,
+        Voice = 1,
+        Emoji = 2,
+        Share = 3,
+    };
+    // What a participant is chosen for; the chooser's title follows.
+    enum class ActorPurpose : int {
+        Mention = 1,
+        Call = 2,
+        TextMessage = 3,
+        Mail = 4,
+    };
+
+    static constexpr double panelHeight = 216;
+    static constexpr double barHeight = 50;
+    static constexpr double tallestBarHeight = 74;
+    static constexpr double navigationBarHeight = 64;
+    static constexpr double moveSeconds = 0.4;
+    static constexpr size_t textLengthLimit = 300;
+    static constexpr int64_t longestRecording = 60;
+    static constexpr int64_t countdownFrom = 50;
+    static constexpr double levelMeterSeconds = 0.1;
+    static constexpr double tooShortNoticeSeconds = 2;
 
     QXCommentViewController();
     ~QXCommentViewController() override;
@@ -28,7 +75,7 @@ public:
     void viewDidLoad() override;
     // The close button: asks first when messages are unsent, then closes.
     void backAction();
-    // Closes at once: saves the cache, tells the lists, dismisses the screen.
+    // Closes at once: stops a voice, saves the cache, tells the lists, dismisses the screen.
     void close();
 
     const qx::Value& objTplId() const { return m_objTplId; }
@@ -39,19 +86,135 @@ public:
     void setManagedObjectContext(std::shared_ptr<qx::ManagedObjectContext> context) { m_context = std::move(context); }
     const std::shared_ptr<QXCommentThread>& thread() const { return m_thread; }
 
-    // The line a message is listed with.
-    static std::string summaryOfMessage(const class CommentChatMessage&);
+    // MARK: The list and the input bar
+    void fitChatListVisibleAnimated(bool animated);
+    void inputTypeChange(qx::Button& sender);
+    void resetInputButtons();
+    void refreshChatInputToolBar();
+    void endInput();
+    void sendEmoji();
+    InputBarType inputBarType() const { return m_inputBarType; }
+    // The text field's rules (the text view's delegate answers through these).
+    bool textViewShouldBeginEditing();
+    bool textViewShouldChangeTextInRange(qx::TextRange, const std::string& replacement);
+    void textViewDidChange();
+    // The text cut to the limit without splitting a character.
+    static std::string textCutToLimit(const std::string& text, size_t utf16Limit);
+    // The bar's height for a text that needs this height, in a font whose one line is that high.
+    static double barHeightForTextHeight(double textHeight, double lineHeight);
+
+    const std::shared_ptr<qx::TableView>& chatListTableView() const { return m_chatListTableView; }
+    const std::shared_ptr<qx::View>& inputWindow() const { return m_inputWindow; }
+    const std::shared_ptr<qx::TextView>& inputTextView() const { return m_inputTextView; }
+    const std::shared_ptr<qx::Button>& voiceButton() const { return m_voiceButton; }
+    const std::shared_ptr<qx::Button>& emojiButton() const { return m_emojiButton; }
+    const std::shared_ptr<qx::Button>& attachmentsButton() const { return m_attachmentsButton; }
+    const std::shared_ptr<qx::Button>& recordButton() const { return m_recordButton; }
+    const std::shared_ptr<QXEmojiKeyboardView>& emojiKeyboardView() const { return m_emojiKeyboardView; }
+    const std::shared_ptr<QXShareKeyboardView>& shareKeyboardView() const { return m_shareKeyboardView; }
+    const std::string& beAtedActors() const;
+
+    // MARK: Voice
+    void recordBegin();
+    void recordDone();
+    void recordCancel();
+    void recordPause();
+    void recordContinue();
+    // One second of the thread's clock while a recording runs.
+    void recordingSecondPassed();
+    bool recordStart() const { return m_recordStart; }
+    bool isRecording() const { return m_isRecording; }
+    bool isRecordCancel() const { return m_recordCancel; }
+    int64_t recordDuration() const { return m_recordDuration; }
+    const std::shared_ptr<qx::View>& recordStatusWidow() const { return m_recordStatusWidow; }
+    const std::shared_ptr<qx::Label>& promptLabel() const { return m_promptLabel; }
+    const std::shared_ptr<qx::Label>& countDownLabel() const { return m_countDownLabel; }
+    const std::shared_ptr<qx::ImageView>& imageVolume() const { return m_imageVolume; }
+    const std::shared_ptr<qx::AudioRecorder>& audioRecorder() const { return m_audioRecorder; }
+    // The level image's number for an average power in decibels: 1, 2, 4, 6 or 8.
+    static int levelImageNumber(double averagePower);
+    // Plays a voice message or, when it plays, stops it.
+    void playOrStopVoice(const std::shared_ptr<CommentChatMessage>&);
+    void stopAudioPlay();
+    std::shared_ptr<CommentChatMessage> playingMessage() const { return m_messageModel.lock(); }
+    const std::shared_ptr<qx::AudioPlayer>& audioPlayer() const { return m_audioPlayer; }
+
+    // MARK: Actions
+    void shareItemSelected(int tag);
+    void showActorListForType(ActorPurpose);
+    void actorChosen(ActorPurpose, const qx::Value& actor);
+    void contactInfoArrived(ActorPurpose, const qx::Value& info);
+    void openCamera();
+    void openAlbum();
+    void saveImageToSandBoxWithAsset(const std::shared_ptr<qx::PhotoAsset>&);
+
+    void chatCellLongTapSenderPortrait(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>&) override;
+    void chatCellSingleTapSenderPortrait(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>&) override;
+    void chatCellLongTapCell(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>&) override;
+    void chatCellSingleTapCell(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>&) override;
+    void chatCellReSend(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>&) override;
 
     long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
     std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
-    void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
+    std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
+    void scrollViewWillBeginDragging(qx::ScrollView&) override;
 
 private:
-    void reloadList(bool animated);
+    class TextViewAdapter;
+
+    void createUI();
+    void onKeyboardShow(const qx::Notification&);
+    void onKeyboardHide(const qx::Notification&);
+    void setInputText(const std::string&);
+    void appendMention(const std::string& userName, const std::string& userId, const std::string& positionId);
+    double screenWidth() const;
+    double screenHeight() const;
+
+    // Voice, private steps.
+    std::shared_ptr<qx::AudioRecorder> makeAudioRecorder();
+    void recordStatusRecording();
+    void recordStatusPause();
+    void checkAudioPower();
+    void audioRecorderDidFinishRecording(bool successfully);
+    void makeRecordStatusViews();
+    void removeRecordStatusWindow();
+    void playMessage(const std::shared_ptr<CommentChatMessage>&, bool markHeard);
+    void audioPlayerDidFinishPlaying();
 
     qx::Value m_objTplId;
     qx::Value m_objInstanceId;
     std::shared_ptr<qx::ManagedObjectContext> m_context;
     std::shared_ptr<QXCommentThread> m_thread;
     bool m_closing { false };
+
+    std::shared_ptr<qx::TableView> m_chatListTableView;
+    std::shared_ptr<qx::View> m_inputWindow;
+    std::shared_ptr<qx::Button> m_voiceButton;
+    std::shared_ptr<qx::Button> m_emojiButton;
+    std::shared_ptr<qx::Button> m_attachmentsButton;
+    std::shared_ptr<qx::Button> m_recordButton;
+    std::shared_ptr<qx::TextView> m_inputTextView;
+    std::shared_ptr<TextViewAdapter> m_textViewAdapter;
+    std::shared_ptr<QXEmojiKeyboardView> m_emojiKeyboardView;
+    std::shared_ptr<QXShareKeyboardView> m_shareKeyboardView;
+    InputBarType m_inputBarType { InputBarType::Text };
+    qx::Subscription m_keyboardShowSubscription;
+    qx::Subscription m_keyboardHideSubscription;
+    std::weak_ptr<QXCommentTableViewCell> m_currentCell;
+
+    bool m_recordStart { false };
+    bool m_isRecording { false };
+    bool m_recordCancel { false };
+    int64_t m_recordDuration { 0 };
+    std::shared_ptr<qx::AudioRecorder> m_audioRecorder;
+    std::string m_filePath;
+    std::shared_ptr<qx::AudioPlayer> m_audioPlayer;
+    std::weak_ptr<CommentChatMessage> m_messageModel;
+    std::shared_ptr<qx::View> m_recordStatusWidow;
+    std::shared_ptr<qx::ImageView> m_imageMicrophone;
+    std::shared_ptr<qx::ImageView> m_imageVolume;
+    std::shared_ptr<qx::ImageView> m_imageCancel;
+    std::shared_ptr<qx::Label> m_promptLabel;
+    std::shared_ptr<qx::Label> m_countDownLabel;
+    uint64_t m_recordingGeneration { 0 };
 };

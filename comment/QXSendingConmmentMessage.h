@@ -38,9 +38,10 @@ public:
     bool isNew() const override { return false; }
     bool loading() const override { return false; }
     bool playing() const override { return m_playing; }
-    void setPlaying(bool value) { m_playing = value; }
+    void setPlaying(bool value) override { m_playing = value; }
+    void setIsNew(bool) override { }
 
-    const std::string& userPortraitImage() const { return m_userPortraitImage; }
+    std::string userPortraitImage() const override { return m_userPortraitImage; }
 
     Status status() const { return m_status; }
     void setStatus(Status value) { m_status = value; }

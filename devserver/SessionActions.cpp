@@ -36,7 +36,8 @@ void registerSessionActions(ActionTable& table)
         if (!other)
             return failure("用户不存在！");
         Json position = tenant.currentPosition(*other);
-        return success({ { "Id", (*other)["Id"] }, { "Name", (*other)["Name"] }, { "LoginName", (*other)["LoginName"] }, { "Gender", (*other)["Gender"] }, { "Mobile", (*other)["Mobile"] }, { "Email", (*other)["Email"] }, { "OUName", position.value("OUName", "") }, { "PositionName", position.value("PositionName", "") }, { "RankName", position.value("RankName", "") } });
+        // The comment screen reads the name and the address under "UserName" and "EMail".
+        return success({ { "Id", (*other)["Id"] }, { "Name", (*other)["Name"] }, { "LoginName", (*other)["LoginName"] }, { "Gender", (*other)["Gender"] }, { "Mobile", (*other)["Mobile"] }, { "Email", (*other)["Email"] }, { "UserName", (*other)["Name"] }, { "EMail", (*other)["Email"] }, { "OUName", position.value("OUName", "") }, { "PositionName", position.value("PositionName", "") }, { "RankName", position.value("RankName", "") } });
     });
 
     table.add("getProductFields", [](const Fields&, Json&, const std::string&, TenantState& tenant) {

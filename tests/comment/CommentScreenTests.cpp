@@ -1,0 +1,508 @@
+// The comment screen: its input bar and modes, the text rules, press to talk, voice playback, the
+// participant chooser and the screen's actions, over the development server on the virtual clock.
+
+#include "comment/CommentMessageFiles.h"
+#include "comment/QXChooseCommentActorViewController.h"
+#include "comment/QXCommentTableViewCell.h"
+#include "comment/QXEmojiKeyboardView.h"
+#include "comment/QXShareKeyboardView.h"
+#include "foundation/QXAlertView.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/gfx/ImageCatalog.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioRecorder.h"
+#include "platform/media/WavFile.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+#include "tests/comment/CommentScreenTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using qx::Rect;
+using qx::Value;
+using Mode = QXCommentViewController::InputBarType;
+
+namespace {
+
+void expectRect(const Rect& actual, const Rect& expected, const std::string& what)
+{
+    EXPECT_DOUBLE_EQ(actual.x(), expected.x()) << what;
+    EXPECT_DOUBLE_EQ(actual.y(), expected.y()) << what;
+    EXPECT_DOUBLE_EQ(actual.width(), expected.width()) << what;
+    EXPECT_DOUBLE_EQ(actual.height(), expected.height()) << what;
+}
+
+// Whether an alert on screen shows the text; every alert then goes, so that the next check sees
+// only what comes after.
+bool alertShown(const std::string& text)
+{
+    qx::RunLoop::main().runUntilIdle();
+    bool found = false;
+    for (auto& alert : qx::AlertView::visibleAlerts()) {
+        if (!alert->findViewsWithText(text).empty())
+            found = true;
+    }
+    for (auto& alert : qx::AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    qx::RunLoop::main().runUntilIdle();
+    return found;
+}
+
+} // namespace
+
+TEST_F(CommentScreenTest, TheThreadOpensAsBubblesAboveTheBarWithTheNewestJustAboveIt)
+{
+    open();
+    auto list = screen->chatListTableView();
+    ASSERT_GT(list->numberOfRowsInSection(0), 300);
+    expectRect(screen->inputWindow()->frame(), { -0.5, 568 - 50, 321, 50 }, "bar");
+    expectRect(list->frame(), { 0, 0, 320, 568 }, "list");
+    // The last bubble sits just above the bar.
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, list->contentSize().height - 568 + 50);
+    list->layoutIfNeeded();
+    long last = list->numberOfRowsInSection(0) - 1;
+    auto cell = std::dynamic_pointer_cast<QXCommentTableViewCell>(list->cellForRow(qx::IndexPath::forRow(last, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->messageModel(), screen->thread()->dataSourceArray().back());
+    EXPECT_TRUE(screen->emojiKeyboardView()->frame().y() >= 568);
+}
+
+TEST_F(CommentScreenTest, TheModeButtonsSwitchBetweenKeyboardVoiceAndThePanels)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    auto& voice = *screen->voiceButton();
+    auto& emoji = *screen->emojiButton();
+    auto& more = *screen->attachmentsButton();
+    auto keyboardImage = qx::ImageCatalog::named("icon_chat_input_keyboard0");
+    auto showsKeyboardImage = [&](qx::Button& button) { return button.imageForState(qx::ControlStateNormal)->isIdenticalTo(keyboardImage); };
+
+    // Each step: the button tapped (none: the text field is tapped), the mode after it, and where
+    // the bar, the list and the panels stand once the movement ended.
+    struct Step {
+        const char* name;
+        qx::Button* tapped;
+        Mode mode;
+        double barY;
+        double listHeight;
+        double emojiY;
+        double shareY;
+        bool recordShown;
+    };
+    const Step steps[] = {
+        { "typing brings the keyboard", nullptr, Mode::Text, 568 - 216 - 50, 568 - 216, 568, 568, false },
+        { "the emoji panel takes the keyboard's place", &emoji, Mode::Emoji, 568 - 216 - 50, 568 - 216, 568 - 216, 568, false },
+        { "the share panel swaps in", &more, Mode::Share, 568 - 216 - 50, 568 - 216, 568, 568 - 216, false },
+        { "voice puts everything down", &voice, Mode::Voice, 568 - 50, 568, 568, 568, true },
+        { "voice again brings the keyboard", &voice, Mode::Text, 568 - 216 - 50, 568 - 216, 568, 568, false },
+        { "the share panel again", &more, Mode::Share, 568 - 216 - 50, 568 - 216, 568, 568 - 216, false },
+        { "the same button returns to the keyboard", &more, Mode::Text, 568 - 216 - 50, 568 - 216, 568, 568, false },
+    };
+    for (auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.tapped)
+            screen->inputTypeChange(*step.tapped);
+        else
+            screen->inputTextView()->becomeFirstResponder();
+        finishAnimations();
+        EXPECT_EQ(screen->inputBarType(), step.mode);
+        EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().y(), step.barY);
+        EXPECT_DOUBLE_EQ(screen->chatListTableView()->frame().height(), step.listHeight);
+        EXPECT_DOUBLE_EQ(screen->emojiKeyboardView()->frame().y(), step.emojiY);
+        EXPECT_DOUBLE_EQ(screen->shareKeyboardView()->frame().y(), step.shareY);
+        EXPECT_EQ(!screen->recordButton()->isHidden(), step.recordShown);
+        EXPECT_EQ(screen->inputTextView()->isHidden(), step.recordShown);
+        EXPECT_EQ(showsKeyboardImage(voice), step.mode == Mode::Voice);
+        EXPECT_EQ(showsKeyboardImage(emoji), step.mode == Mode::Emoji);
+        EXPECT_EQ(showsKeyboardImage(more), step.mode == Mode::Share);
+    }
+
+    // Putting input away leaves the mode and its button as they were: the next tap on the emoji
+    // button brings the keyboard back.
+    screen->inputTypeChange(emoji);
+    finishAnimations();
+    screen->endInput();
+    finishAnimations();
+    EXPECT_EQ(screen->inputBarType(), Mode::Emoji);
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().y(), 568 - 50);
+    EXPECT_DOUBLE_EQ(screen->emojiKeyboardView()->frame().y(), 568);
+    EXPECT_TRUE(showsKeyboardImage(emoji));
+    screen->inputTypeChange(emoji);
+    finishAnimations();
+    EXPECT_EQ(screen->inputBarType(), Mode::Text);
+    EXPECT_TRUE(screen->inputTextView()->isFirstResponder());
+}
+
+TEST_F(CommentScreenTest, TheBarGrowsUpwardsWithTheTextToThreeLinesAndVoiceModeFoldsIt)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(19, 18), 50);
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(22, 22), 50) << "one line of a taller font";
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(35, 18), 55);
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(44, 22), 64);
+    EXPECT_DOUBLE_EQ(QXCommentViewController::barHeightForTextHeight(51, 18), 74);
+    screen->inputTextView()->becomeFirstResponder();
+    finishAnimations();
+    double bottom = screen->inputWindow()->frame().maxY();
+    window->insertText("第一行很长的一段话，足够占满两行的宽度还要多一些字");
+    EXPECT_GT(screen->inputWindow()->frame().height(), 50);
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), bottom);
+    window->insertText("第二段也很长，再加上第三段和第四段一共超过三行的高度了吧，确实很长");
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74);
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), bottom);
+
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    expectRect(screen->inputWindow()->frame(), { 0, 568 - 50, 320, 50 }, "voice mode");
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74) << "the text gets its height back";
+}
+
+TEST_F(CommentScreenTest, TheTextKeepsToThreeHundredCharactersWithoutSplittingOne)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    // The limit falls in the middle of a character of two units: the whole character goes.
+    EXPECT_EQ(QXCommentViewController::textCutToLimit(std::string(299, 'a') + emoji, 300), std::string(299, 'a'));
+    EXPECT_EQ(QXCommentViewController::textCutToLimit(std::string(298, 'a') + emoji + "b", 300), std::string(298, 'a') + emoji);
+    EXPECT_EQ(QXCommentViewController::textCutToLimit("短", 300), "短");
+
+    auto text = screen->inputTextView();
+    text->becomeFirstResponder();
+    // A paste that makes 320 characters keeps the first 300, with the truncation notice.
+    window->insertText(std::string(320, 'x'));
+    EXPECT_EQ(qx::TextEncoding::utf16Length(text->text()), 300u);
+    EXPECT_TRUE(alertShown("文字量超过最大限度[300字]，超过部分已被截断！"));
+    // At the limit typing is refused, one backspace works, deleting a selection does not.
+    window->insertText("y");
+    EXPECT_EQ(qx::TextEncoding::utf16Length(text->text()), 300u);
+    EXPECT_TRUE(alertShown("请勿输入超过[300字]"));
+    EXPECT_FALSE(text->replaceRange({ 298, 2 }, ""));
+    window->deleteBackward();
+    EXPECT_EQ(qx::TextEncoding::utf16Length(text->text()), 299u);
+}
+
+TEST_F(CommentScreenTest, ReturnSendsTheTextWithItsMentionsAndABlankTextIsNotSent)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    auto text = screen->inputTextView();
+    text->becomeFirstResponder();
+    window->insertText(" \n  ");
+    window->pressReturn();
+    EXPECT_EQ(text->text(), "");
+    EXPECT_TRUE(alertShown("不能发送空白消息"));
+    EXPECT_TRUE(screen->thread()->sendList().empty());
+
+    screen->actorChosen(QXCommentViewController::ActorPurpose::Mention, Value::dictionary({ { "UserName", "李娜" }, { "UserId", "u-lina" }, { "PositionId", "p-lina" } }));
+    window->insertText("看一下 \xF0\x9F\x98\x80");
+    EXPECT_EQ(text->text(), "@李娜 看一下 \xF0\x9F\x98\x80");
+    window->pressReturn();
+    settle();
+    ASSERT_EQ(screen->thread()->sendList().size(), 1u);
+    auto sent = screen->thread()->sendList().front();
+    EXPECT_EQ(sent->messageContent(), "@李娜 看一下 \xF0\x9F\x98\x80");
+    EXPECT_EQ(sent->beAtedActors(), "|u-lina,p-lina");
+    EXPECT_EQ(text->text(), "");
+    EXPECT_EQ(screen->beAtedActors(), "");
+    EXPECT_EQ(sent->status(), QXSendingConmmentMessage::Status::Sent);
+}
+
+TEST_F(CommentScreenTest, OneBackspaceDeletesATrailingMentionAndAtOpensTheChooser)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    auto text = screen->inputTextView();
+    text->becomeFirstResponder();
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "a trailing mention goes whole", "好的@李娜 ", "好的" },
+        { "everything from the mention's @ goes when words follow", "好的@李娜 明天 ", "好的" },
+        { "without the trailing space one character goes", "好的@李娜", "好的@李" },
+    };
+    for (auto& row : cases) {
+        text->setText(row.before);
+        window->deleteBackward();
+        EXPECT_EQ(text->text(), row.after) << row.name;
+    }
+    text->setText("");
+    window->insertText("@");
+    EXPECT_EQ(text->text(), "");
+    auto chooser = std::dynamic_pointer_cast<QXChooseCommentActorViewController>(screen->presentedViewController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->navigationItem()->title(), "选择要提醒的人");
+}
+
+TEST_F(CommentScreenTest, TheChooserHandsItsChoiceBackOnlyAfterItHasGone)
+{
+    open();
+    screen->showActorListForType(QXCommentViewController::ActorPurpose::Mention);
+    auto chooser = std::dynamic_pointer_cast<QXChooseCommentActorViewController>(screen->presentedViewController());
+    ASSERT_TRUE(chooser);
+    finishAnimations();
+    settle();
+    ASSERT_TRUE(chooser->haveLoad());
+    ASSERT_GT(chooser->actors().count(), 0u);
+    EXPECT_FALSE(chooser->emptyNoticeLabel());
+    Value first = chooser->actors().at(0);
+    EXPECT_FALSE(first.get("PositionId").stringValue().empty()) << "the participant comes back whole";
+    auto table = tableView(*chooser);
+    ASSERT_TRUE(table);
+    chooser->tableViewDidSelectRow(*table, qx::IndexPath::forRow(0, 0));
+    EXPECT_EQ(screen->inputTextView()->text(), "") << "the mention waits until the chooser has gone";
+    finishAnimations();
+    EXPECT_EQ(screen->inputTextView()->text(), "@" + first.get("UserName").stringValue() + " ");
+    EXPECT_EQ(screen->beAtedActors(), "|" + first.get("UserId").stringValue() + "," + first.get("PositionId").stringValue());
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(CommentScreenTest, TheChooserShowsItsEmptyNoticeOnceAndOnlyWhileNobodyIsListed)
+{
+    open();
+    auto chooser = std::make_shared<QXChooseCommentActorViewController>();
+    chooser->setObjTplId(Value("none"));
+    chooser->setObjInstanceId(Value("no-such-instance"));
+    screen->presentViewController(chooser, false);
+    settle();
+    auto notices = [&] { return chooser->view()->findViewsWithText(QXChooseCommentActorViewController::emptyNotice).size(); };
+    EXPECT_TRUE(chooser->haveLoad());
+    EXPECT_EQ(notices(), 1u);
+    chooser->viewDidAppear(false);
+    settle();
+    auto table = tableView(*chooser);
+    table->reloadData();
+    table->reloadData();
+    EXPECT_EQ(notices(), 1u);
+    // Rows arrive: the notice goes.
+    chooser->setObjTplId(Value(devserver::DevServer::commentThreadTplId));
+    chooser->setObjInstanceId(Value(devserver::DevServer::commentThreadInstanceId));
+    chooser->viewDidAppear(false);
+    settle();
+    EXPECT_GT(chooser->actors().count(), 0u);
+    EXPECT_EQ(notices(), 0u);
+}
+
+// MARK: - Press to talk
+
+TEST_F(CommentScreenTest, TheLevelMeterPicksOneOfFiveImagesByThePower)
+{
+    const std::pair<double, int> cases[] = { { -160, 1 }, { -100, 1 }, { -70, 1 }, { -60, 2 }, { -40, 4 }, { -20, 6 }, { 0, 8 } };
+    for (auto [power, image] : cases)
+        EXPECT_EQ(QXCommentViewController::levelImageNumber(power), image) << power;
+}
+
+TEST_F(CommentScreenTest, APressShorterThanATickSaysTooShortAndLeavesNoFile)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    screen->inputTypeChange(*screen->voiceButton());
+    finishAnimations();
+    screen->recordBegin();
+    ASSERT_TRUE(screen->recordStart());
+    EXPECT_TRUE(screen->isRecording());
+    ASSERT_TRUE(screen->recordStatusWidow()->superview());
+    EXPECT_EQ(screen->promptLabel()->text(), "手指上滑，取消发送");
+    EXPECT_EQ(screen->recordButton()->currentTitle(), "松开 结束");
+    std::string path = screen->audioRecorder()->path();
+    screen->recordDone();
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(screen->countDownLabel()->text(), "!");
+    EXPECT_EQ(screen->promptLabel()->text(), "说话时间太短");
+    EXPECT_FALSE(qx::FileSystem::exists(path));
+    EXPECT_FALSE(screen->recordStart());
+    EXPECT_EQ(screen->recordButton()->currentTitle(), "按住 说话");
+    EXPECT_TRUE(screen->thread()->sendList().empty());
+    finishAnimations(2.1);
+    EXPECT_FALSE(screen->recordStatusWidow()->superview());
+}
+
+TEST_F(CommentScreenTest, SlidingOffPausesTheCountAndReleasingOutsideThrowsTheRecordingAway)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    screen->recordBegin();
+    step(2);
+    EXPECT_EQ(screen->recordDuration(), 2);
+    screen->recordPause();
+    EXPECT_FALSE(screen->isRecording());
+    EXPECT_EQ(screen->promptLabel()->text(), "松开手指，取消发送");
+    EXPECT_FALSE(screen->imageVolume()->superview());
+    step(3);
+    EXPECT_EQ(screen->recordDuration(), 2) << "time off the button is not counted";
+    screen->recordContinue();
+    EXPECT_TRUE(screen->isRecording());
+    EXPECT_TRUE(screen->imageVolume()->superview());
+    step(1);
+    EXPECT_EQ(screen->recordDuration(), 3);
+    std::string path = screen->audioRecorder()->path();
+    screen->recordPause();
+    screen->recordCancel();
+    qx::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(qx::FileSystem::exists(path));
+    EXPECT_FALSE(screen->recordStatusWidow()->superview());
+    EXPECT_TRUE(screen->thread()->sendList().empty());
+    EXPECT_FALSE(screen->recordStart());
+}
+
+TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendTheRecording)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    std::string wav = commentdemo::toneWav(70);
+    std::string micPath = qx::FileSystem::documentsDirectory() + "/mic.wav";
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(micPath, wav));
+    ASSERT_TRUE(qx::AudioDevices::useWavFileAsMicrophone(micPath));
+    screen->recordBegin();
+    step(1);
+    // A loud tone fills the meter.
+    qx::RunLoop::main().advance(0.2);
+    EXPECT_TRUE(screen->imageVolume()->superview());
+    EXPECT_TRUE(screen->imageVolume()->image().isIdenticalTo(qx::ImageCatalog::named("icon_chat_recording_signal8")));
+    step(48);
+    EXPECT_FALSE(screen->countDownLabel()->superview());
+    step(1);
+    EXPECT_TRUE(screen->countDownLabel()->superview());
+    EXPECT_FALSE(screen->imageVolume()->superview());
+    EXPECT_EQ(screen->countDownLabel()->text(), "10");
+    step(1);
+    EXPECT_EQ(screen->countDownLabel()->text(), "9");
+    step(8);
+    EXPECT_EQ(screen->countDownLabel()->text(), "1");
+    step(1);
+    settle();
+    EXPECT_FALSE(screen->recordStart());
+    ASSERT_EQ(screen->thread()->sendList().size(), 1u);
+    auto voice = screen->thread()->sendList().front();
+    EXPECT_EQ(voice->messageType(), MessageType::Voice);
+    EXPECT_EQ(voice->recordDuration(), 60);
+    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 20));
+}
+
+TEST_F(CommentScreenTest, AReleaseInsideSendsTheSecondsCountedOnTheButton)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    screen->recordBegin();
+    step(2);
+    screen->recordPause();
+    step(2);
+    screen->recordContinue();
+    step(1);
+    screen->recordDone();
+    qx::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(screen->thread()->sendList().size(), 1u);
+    EXPECT_EQ(screen->thread()->sendList().front()->recordDuration(), 3);
+    EXPECT_FALSE(screen->recordStatusWidow()->superview());
+    // The recording's own file went; the message keeps its voice under its own id.
+    auto kept = CommentMessageFiles::sendingVoicePath(screen->thread()->sendList().front()->fileId());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(qx::FileSystem::exists(*kept) || screen->thread()->sendList().front()->status() == QXSendingConmmentMessage::Status::Sent);
+}
+
+// MARK: - Playback
+
+TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
+{
+    open();
+    auto voices = screen->thread()->allVoiceMessages();
+    ASSERT_GE(voices.size(), 3u);
+    voices[1]->setIsNew(true);
+    voices[2]->setIsNew(false);
+    screen->playOrStopVoice(voices[0]);
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    EXPECT_TRUE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
+    ASSERT_TRUE(screen->audioPlayer());
+    qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 20)) << "the next unheard voice follows";
+    EXPECT_FALSE(voices[0]->playing());
+    EXPECT_FALSE(voices[1]->isNew());
+    qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
+    settle();
+    EXPECT_FALSE(voices[1]->playing());
+    EXPECT_FALSE(voices[2]->playing()) << "a heard voice ends the chain";
+    EXPECT_FALSE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
+
+    // A tap on the playing voice stops it; a tap on another switches to it.
+    screen->playOrStopVoice(voices[2]);
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 20));
+    screen->playOrStopVoice(voices[0]);
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    EXPECT_FALSE(voices[2]->playing());
+    screen->playOrStopVoice(voices[0]);
+    EXPECT_FALSE(voices[0]->playing());
+    EXPECT_FALSE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
+}
+
+// MARK: - Actions
+
+TEST_F(CommentScreenTest, ACallTextOrMailOpensItsAddressOrNamesWhatIsMissing)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    using Purpose = QXCommentViewController::ActorPurpose;
+    Value full = Value::dictionary({ { "UserName", "李娜" }, { "Mobile", "13900001111" }, { "EMail", "lina@example.cn" }, { "Gender", "女" } });
+    Value bare = Value::dictionary({ { "UserName", "李娜" }, { "Mobile", "" }, { "Gender", "女" } });
+    Value bareMan = Value::dictionary({ { "UserName", "王强" }, { "Gender", "男" } });
+    Value hostile = Value::dictionary({ { "UserName", "某人" }, { "Mobile", "139 0000 1111" }, { "EMail", "a@b.cn?cc=x@y.cn" } });
+    struct Case {
+        const char* name;
+        Purpose purpose;
+        Value info;
+        const char* opened;
+        const char* alert;
+    };
+    const Case cases[] = {
+        { "call", Purpose::Call, full, "tel:13900001111", nullptr },
+        { "text message", Purpose::TextMessage, full, "sms:13900001111", nullptr },
+        { "mail", Purpose::Mail, full, "mailto:lina@example.cn", nullptr },
+        { "no number", Purpose::Call, bare, nullptr, "李娜还未在系统中提交电话号码信息，请通知她完善个人信息" },
+        { "no number for a text", Purpose::TextMessage, bareMan, nullptr, "王强还未在系统中提交电话号码信息，请通知他完善个人信息" },
+        { "no address", Purpose::Mail, bare, nullptr, "李娜还未在系统中提交邮箱地址信息，请通知她完善个人信息" },
+        { "blanks leave a number", Purpose::Call, hostile, "tel:13900001111", nullptr },
+        { "an address adds no recipient", Purpose::Mail, hostile, "mailto:a@b.cn%3Fcc%3Dx@y.cn", nullptr },
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        qx::URLOpener::shared().reset();
+        screen->contactInfoArrived(row.purpose, row.info);
+        auto opened = qx::URLOpener::shared().openedURLs();
+        if (row.opened) {
+            EXPECT_EQ(opened, std::vector<std::string> { row.opened });
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+        if (row.alert) {
+            EXPECT_TRUE(alertShown(row.alert));
+        }
+    }
+
+    // Through the server: the participant's base information gives the number.
+    qx::URLOpener::shared().reset();
+    screen->actorChosen(Purpose::Call, Value::dictionary({ { "UserName", "张伟" }, { "UserId", commentdemo::zhangweiId } }));
+    settle();
+    EXPECT_EQ(qx::URLOpener::shared().openedURLs(), std::vector<std::string> { "tel:13812345678" });
+}
+
+TEST_F(CommentScreenTest, ARefusedCameraOrAlbumLeavesTheThreadOpenWithItsUnsentMessages)
+{
+    open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
+    server.setFault(devserver::FaultKind::ServerError, { "saveFormData", 1 });
+    screen->thread()->sendTextMessage("未发出的消息");
+    settle();
+    ASSERT_TRUE(screen->thread()->hasUnsentMessages());
+    QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
+    QXDevicePermissions::shared().photoLibraryAvailable = [] { return false; };
+    for (int item : { 1, 0 }) {
+        screen->shareItemSelected(item);
+        qx::RunLoop::main().runUntilIdle();
+        ASSERT_FALSE(qx::AlertView::visibleAlerts().empty());
+        qx::AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        finishAnimations();
+        EXPECT_EQ(root->presentedViewController(), screen) << "the thread stays open";
+        EXPECT_TRUE(screen->thread()->isRunning());
+        EXPECT_TRUE(screen->thread()->hasUnsentMessages());
+    }
+}
