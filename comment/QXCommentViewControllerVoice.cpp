@@ -28,6 +28,7 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 using namespace qx;
@@ -207,7 +208,9 @@ void QXCommentViewController::checkAudioPower()
             return;
         self.m_audioRecorder->updateMeters();
         int level = levelImageNumber(self.m_audioRecorder->averagePowerForChannel(0));
-        self.m_imageVolume->setImage(ImageCatalog::named("icon_chat_recording_signal" + std::to_string(level)));
+        char name[40];
+        std::snprintf(name, sizeof name, "icon_chat_recording_signal%d", level);
+        self.m_imageVolume->setImage(ImageCatalog::named(name));
         self.checkAudioPower();
     }));
 }
