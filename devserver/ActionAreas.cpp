@@ -15,6 +15,7 @@ void registerAllActions(ActionTable& table)
     registerWorkflowActions(table);
     registerCommentActions(table);
     registerPersonalActions(table);
+    registerConsultantActions(table);
 }
 
 } // namespace devserver

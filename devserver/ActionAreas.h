@@ -31,6 +31,8 @@ void registerWorkflowActions(ActionTable&);
 void registerCommentActions(ActionTable&);
 // Personal pages: the news and announcement articles with their attachments (articles.json).
 void registerPersonalActions(ActionTable&);
+// Consultants: the consultants assigned to each user, with their portraits (consultants.json).
+void registerConsultantActions(ActionTable&);
 // Attendance has no actions of its own: its configuration is answered by the session area (with the
 // fences of attendance.json in the tenant's map datum) and its records by the form area.
 

@@ -68,6 +68,7 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         { "attachments.json", &attachments },
         { "globals.json", &globals },
         { "articles.json", &articles },
+        { "consultants.json", &consultants },
         { "attendance.json", &attendance },
     };
     for (auto& [name, target] : files) {
@@ -82,6 +83,7 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         return false;
     if (!tenant.is_object() || !users.is_array() || !menus.is_array() || !attachments.is_array()
         || !focus.is_object() || !todos.is_object() || !messages.is_object() || !articles.is_array()
+        || !consultants.is_object()
         || !attendance.is_object() || !attendance["centres"].is_object()) {
         if (error)
             *error = "the data set in " + folderName + " does not have the expected shape";

@@ -38,6 +38,8 @@ struct TenantState {
     Json attachments;
     Json globals;
     Json articles;
+    // The consultants of each user by log-on name (consultants.json); a user it does not list has none.
+    Json consultants;
     // The attendance fences' centres in each map service's datum (attendance.json).
     Json attendance;
     std::map<std::string, int> passwordVersions;

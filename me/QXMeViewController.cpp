@@ -13,6 +13,7 @@
 #include "me/QXMeListDataModel.h"
 #include "me/QXMeListTableViewCell.h"
 #include "me/QXMeNotifications.h"
+#include "me/QXMyConsultantViewController.h"
 #include "me/QXPortraitHeaderView.h"
 #include "me/QXSettingViewController.h"
 #include "me/QXStretchyHeader.h"
@@ -228,6 +229,9 @@ void QXMeViewController::changePosition()
 
 void QXMeViewController::showMyConsultant()
 {
+    auto screen = std::make_shared<QXMyConsultantViewController>();
+    screen->setTitle("我的顾问");
+    push(screen);
 }
 
 void QXMeViewController::registerAttendance()

@@ -5,6 +5,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXContactLinks.h"
 #include "foundation/QXImageView.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 using namespace qx;
 
@@ -82,21 +82,13 @@ QXUserInfoViewController::~QXUserInfoViewController() = default;
 
 std::optional<std::string> QXUserInfoViewController::contactAddress(const std::string& scheme, const std::string& value)
 {
-    if (value.empty())
-        return std::nullopt;
-    // Only what a number or a mail address is made of stays as it is; anything else (a "?" that
-    // would start a query, a "/" or ":" that would make another address, spaces) is escaped.
-    std::string address = scheme + ":";
-    for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '+' || c == '-' || c == '.' || c == '_' || c == '@') {
-            address += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            address += escaped;
-        }
-    }
-    return address;
+    if (scheme == "tel")
+        return QXContactLinks::telephoneLink(Value(value));
+    if (scheme == "sms")
+        return QXContactLinks::textMessageLink(Value(value));
+    if (scheme == "mailto")
+        return QXContactLinks::mailLink(Value(value));
+    return std::nullopt;
 }
 
 std::string QXUserInfoViewController::callTitle(const std::string& value)

@@ -29,8 +29,8 @@ public:
 
     std::string className() const override { return "QXUserInfoViewController"; }
 
-    // The address that calling, texting or mailing opens: the scheme and the value, which is
-    // percent-escaped so that it stays one address of that scheme. None for an empty value.
+    // The address that calling ("tel"), texting ("sms") or mailing ("mailto") opens, escaped by
+    // QXContactLinks so that it stays one address of that scheme. None for an empty value.
     static std::optional<std::string> contactAddress(const std::string& scheme, const std::string& value);
     // The confirmation texts of the three ways to reach a user.
     static std::string callTitle(const std::string& value);

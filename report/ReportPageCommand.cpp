@@ -1,6 +1,7 @@
 #include "report/ReportPageCommand.h"
 
 #include "platform/base/TextEncoding.h"
+#include "platform/base/TextSplit.h"
 
 #include <map>
 #include <vector>
@@ -13,21 +14,6 @@ constexpr std::string_view dataLinkPrefix = "dataLink#QX@#";
 constexpr std::string_view pieceSeparator = "#QX$#";
 constexpr std::string_view pairSeparator = "#QX@#";
 constexpr std::string_view colonMark = "#QX&#";
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separator)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        size_t found = text.find(separator, start);
-        if (found == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, found - start));
-        start = found + separator.size();
-    }
-}
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
 {
@@ -116,8 +102,8 @@ ReportPageCommand ReportPageCommand::fromText(std::string text)
     } else if (view.starts_with(detailPrefix)) {
         command.m_kind = Kind::Detail;
         std::map<std::string_view, std::string_view> pairs;
-        for (auto piece : split(view, pieceSeparator)) {
-            auto parts = split(piece, pairSeparator);
+        for (auto piece : qx::splitTextViews(view, pieceSeparator)) {
+            auto parts = qx::splitTextViews(piece, pairSeparator);
             if (parts.size() < 2)
                 continue;
             pairs[parts[0]] = parts[1];

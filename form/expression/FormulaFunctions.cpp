@@ -7,6 +7,7 @@
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 #include "platform/base/Regex.h"
+#include "platform/base/TextSplit.h"
 
 #include <array>
 #include <cmath>
@@ -47,27 +48,12 @@ double evaluatedNumber(std::string_view argument)
     return qx::Value(FormulaEngine::textForm(FormulaEngine::eval(argument))).doubleValue();
 }
 
-std::vector<std::string> split(std::string_view text, std::string_view separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t found = text.find(separator, start);
-        if (found == std::string_view::npos)
-            break;
-        parts.emplace_back(text.substr(start, found - start));
-        start = found + separator.size();
-    }
-    parts.emplace_back(text.substr(start));
-    return parts;
-}
-
 bool testContains(std::string_view call, std::string_view separator)
 {
     std::string text(call);
     for (char removed : { '(', ')', '"' })
         text = FormulaText::removeAll(text, removed);
-    std::vector<std::string> parts = split(text, separator);
+    std::vector<std::string> parts = qx::splitText(text, separator);
     if (parts.size() < 2 || parts[1].empty())
         return false;
     return FormulaText::contains(parts[0], parts[1]);
@@ -88,7 +74,7 @@ std::string FormulaEngine::dateDiff(std::string_view argument)
     auto invalid = [&] {
         FormulaScanner::releasAssert("函数[DateDiff(差值类型, 较早日期, 较晚日期)]输入的参数" + std::string(argument) + "不合法");
     };
-    std::vector<std::string> parts = split(FormulaText::cleanDateText(argument), ",");
+    std::vector<std::string> parts = qx::splitText(FormulaText::cleanDateText(argument), ",");
     if (parts.size() != 3)
         invalid();
     std::optional<FormulaCalendar> earlier = FormulaCalendar::read(parts[1]);

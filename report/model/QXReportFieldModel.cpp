@@ -5,6 +5,7 @@
 #include "form/expression/FormulaError.h"
 #include "platform/base/Date.h"
 #include "platform/base/Log.h"
+#include "platform/base/TextSplit.h"
 #include "report/model/QXReportLineModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportConditionStyle.h"
@@ -79,19 +80,6 @@ bool isItalicStyle(const Value& fontStyle)
 {
     std::string text = fontStyle.stringValue();
     return text.find("italic") != std::string::npos || text.find("倾斜") != std::string::npos;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        size_t found = text.find(separator, start);
-        parts.push_back(text.substr(start, found == std::string_view::npos ? std::string_view::npos : found - start));
-        if (found == std::string_view::npos)
-            return parts;
-        start = found + 1;
-    }
 }
 
 // Reads the server's date texts, "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd" (one or two digits for the
@@ -256,7 +244,7 @@ std::string QXReportFieldModel::formatStatus(const Value& value)
     if (value.isNull())
         throw CellStepFailure {};
     std::string text = value.isNone() ? std::string("||||") : value.stringValue();
-    std::vector<std::string_view> parts = split(text, '|');
+    std::vector<std::string_view> parts = qx::splitTextViews(text, "|");
     if (parts.size() < 4)
         throw CellStepFailure {};
     static const Value finishedColor("#009c63");

@@ -5,6 +5,7 @@
 #include "foundation/QXLabel.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextSplit.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
@@ -40,19 +41,6 @@ std::string datePart(const Value& value)
 double slotY(int slot)
 {
     return 10 + 40 * (slot - 1);
-}
-
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
 }
 
 size_t levelOf(const QXReportQueryModel& model)
@@ -296,7 +284,7 @@ void QXReportQueryTableViewCell::layoutAddressButtons(QXReportQueryModel& model,
         content->addSubview(m_valueLabelStart);
     }
     if (QXCommonUtil::checkNotNull(model.destValue())) {
-        auto parts = split(model.destValue().description(), '|');
+        auto parts = qx::splitText(model.destValue().description(), "|");
         for (size_t index = 0; index < parts.size() && index < shown; ++index)
             m_addressButtons[index]->setTitle(parts[index]);
         if (level == 5 && parts.size() == 5)

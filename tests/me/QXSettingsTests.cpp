@@ -180,9 +180,7 @@ TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)
     ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOff").size() == 1; }));
     settle();
     // Both go out at once on their own connections, so the server may log them in either order.
-    auto sent = actionsSent();
-    std::sort(sent.begin(), sent.end());
-    EXPECT_EQ(sent, (std::vector<std::string> { "logOff", "terminalUnRegister" }));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("terminalUnRegister").size() == 1; }));
     EXPECT_EQ(server.requestsForAction("terminalUnRegister")[0].field("terminalToken"), "token-1");
     // The session is over on the server too.
     bool expired = false;

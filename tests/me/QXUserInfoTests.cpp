@@ -114,7 +114,7 @@ TEST(UserInfoAddressTest, ServerTextStaysOneAddressOfItsScheme)
         std::optional<std::string> address;
     } cases[] = {
         { "tel", "13812345678", "tel:13812345678" },
-        { "tel", "+86 138-1234-5678", "tel:+86%20138-1234-5678" },
+        { "tel", "+86 138-1234-5678", "tel:+86138-1234-5678" },
         { "sms", "138;http://evil/?x=1", "sms:138%3Bhttp%3A%2F%2Fevil%2F%3Fx%3D1" },
         { "mailto", "a@b.cn?bcc=c@d.cn", "mailto:a@b.cn%3Fbcc%3Dc@d.cn" },
         { "mailto", "张@例子.cn", "mailto:%E5%BC%A0@%E4%BE%8B%E5%AD%90.cn" },

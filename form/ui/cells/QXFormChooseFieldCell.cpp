@@ -7,6 +7,7 @@
 #include "foundation/QXLabel.h"
 #include "foundation/QXCheckBox.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/TextSplit.h"
 #include "platform/gfx/Font.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
@@ -17,19 +18,9 @@ namespace {
 
 std::vector<std::string> splitPieces(const Value& value)
 {
-    std::vector<std::string> pieces;
     if (value.isNoneOrNull() || value.isContainer())
-        return pieces;
-    std::string text = value.isString() ? value.asString() : value.description();
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find('|', start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return pieces;
+        return {};
+    return splitText(value.isString() ? value.asString() : value.description(), "|");
 }
 
 } // namespace

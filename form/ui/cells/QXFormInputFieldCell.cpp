@@ -10,7 +10,6 @@
 #include "foundation/QXScreenRegistry.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/ImageCatalog.h"
-#include "platform/media/ZBarReaderResult.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ViewController.h"
 
@@ -23,19 +22,10 @@ std::string valueText(const Value& value)
     return value.isString() ? value.asString() : value.description();
 }
 
-void closeReader(ViewController& reader)
-{
-    std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
-    reader.dismissViewControllerAnimated(true, [weakReader] {
-        if (auto reader = weakReader.lock())
-            reader->removeFromParentViewController();
-    });
-}
-
 } // namespace
 
 QXFormInputFieldCell::QXFormInputFieldCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : QXBaseFormFieldTableViewCell(style, std::move(reuseIdentifier))
+    : QXFormScanFieldCell(style, std::move(reuseIdentifier), 50)
     , m_talkerView(QXTalkerView::sharedTalkerView())
 {
 }
@@ -50,19 +40,6 @@ void QXFormInputFieldCell::ensureTapTarget()
     valueLabel()->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormInputFieldCell& self, QXLabel&) {
         self.showTalkerViewInput();
     }));
-}
-
-std::shared_ptr<QXImageView> QXFormInputFieldCell::openScanImage()
-{
-    if (!m_openScanImage) {
-        m_openScanImage = std::make_shared<QXImageView>(Rect(0, 0, 50, 50));
-        m_openScanImage->setImage(ImageCatalog::named("icon_scan2"));
-        m_openScanImage->setContentMode(ContentMode::Center);
-        m_openScanImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormInputFieldCell& self, QXImageView&) {
-            self.openScan();
-        }));
-    }
-    return m_openScanImage;
 }
 
 void QXFormInputFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field)
@@ -154,39 +131,3 @@ void QXFormInputFieldCell::showTalkerViewInput()
     panel->showTalkerView();
 }
 
-void QXFormInputFieldCell::openScan()
-{
-    auto field = fieldModel();
-    if (!field || !field->isEnable())
-        return;
-    auto current = QXSessionState::shared().currentViewController();
-    if (!current)
-        return;
-    // The reader belongs to the menu router, a layer above; the screen registry reaches it.
-    QXScreenRegistry::openCodeReader(*current, true, std::static_pointer_cast<QXFormInputFieldCell>(shared_from_this()));
-}
-
-void QXFormInputFieldCell::didReadCode(const std::string& text, ViewController* reader)
-{
-    if (text.empty())
-        return;
-    if (reader)
-        closeReader(*reader);
-    // A disabled field takes no scanned value, even from a reader opened before it was disabled.
-    auto field = fieldModel();
-    if (!field || !field->isEnable())
-        return;
-    field->setValue(Value(text));
-}
-
-void QXFormInputFieldCell::imagePickerControllerDidFinishPickingMediaWithInfo(ViewController& reader, const ZBarReaderInfo& info)
-{
-    QXScreenRegistry::stopCodeReaderAnimation();
-    didReadCode(ZBarReaderResult::textOfFirstSymbol(info), &reader);
-}
-
-void QXFormInputFieldCell::imagePickerControllerDidCancel(ViewController& reader)
-{
-    QXScreenRegistry::stopCodeReaderAnimation();
-    closeReader(reader);
-}

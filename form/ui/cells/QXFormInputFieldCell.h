@@ -1,7 +1,6 @@
 #pragma once
 
-#include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
-#include "platform/media/ZBarReaderDelegate.h"
+#include "form/ui/cells/QXFormScanFieldCell.h"
 #include "platform/ui/TextInputTraits.h"
 
 #include <functional>
@@ -17,7 +16,7 @@ class ViewController;
 // a tap there opens the shared input panel in its text-field or text-view mode, whose result
 // becomes the value. A field that enables code scanning gets a scan button that reads a barcode or
 // QR code into the field with the camera.
-class QXFormInputFieldCell : public QXBaseFormFieldTableViewCell, public qx::ZBarReaderDelegate {
+class QXFormInputFieldCell : public QXFormScanFieldCell {
 public:
     QXFormInputFieldCell(qx::TableViewCellStyle, std::string reuseIdentifier);
     ~QXFormInputFieldCell() override;
@@ -26,14 +25,6 @@ public:
 
     void refreshWithFieldModel(const std::shared_ptr<QXFormFieldCellModel>&) override;
     void showTalkerViewInput();
-    void openScan();
-    // What the reader hands back: the code's text is written into the field, when it may be edited.
-    void didReadCode(const std::string& text, qx::ViewController* reader);
-
-    void imagePickerControllerDidFinishPickingMediaWithInfo(qx::ViewController& reader, const qx::ZBarReaderInfo&) override;
-    void imagePickerControllerDidCancel(qx::ViewController& reader) override;
-
-    std::shared_ptr<QXImageView> openScanImage();
 
     // The keyboard type of a single-line field: 2 for numbers and for captions naming a number
     // (post code, telephone, mobile, fax, QQ), 7 for e-mail, else 0.
@@ -43,6 +34,5 @@ private:
     void ensureTapTarget();
 
     std::weak_ptr<QXTalkerView> m_talkerView;
-    std::shared_ptr<QXImageView> m_openScanImage;
     bool m_tapTargetSet { false };
 };

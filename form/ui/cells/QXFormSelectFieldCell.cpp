@@ -11,7 +11,6 @@
 #include "net/QXSessionState.h"
 #include "platform/base/PinyinInitials.h"
 #include "platform/gfx/ImageCatalog.h"
-#include "platform/media/ZBarReaderResult.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Screen.h"
@@ -49,19 +48,10 @@ bool hasEntries(const Value& options)
     return options.isArray() && options.count() > 0;
 }
 
-void closeReader(ViewController& reader)
-{
-    std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
-    reader.dismissViewControllerAnimated(true, [weakReader] {
-        if (auto reader = weakReader.lock())
-            reader->removeFromParentViewController();
-    });
-}
-
 } // namespace
 
 QXFormSelectFieldCell::QXFormSelectFieldCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : QXBaseFormFieldTableViewCell(style, std::move(reuseIdentifier))
+    : QXFormScanFieldCell(style, std::move(reuseIdentifier), 40)
     , m_talkerView(QXTalkerView::sharedTalkerView())
 {
 }
@@ -94,19 +84,6 @@ std::shared_ptr<QXImageView> QXFormSelectFieldCell::showDataImage()
         }));
     }
     return m_showDataImage;
-}
-
-std::shared_ptr<QXImageView> QXFormSelectFieldCell::openScanImage()
-{
-    if (!m_openScanImage) {
-        m_openScanImage = std::make_shared<QXImageView>(Rect(0, 0, 40, 40));
-        m_openScanImage->setImage(ImageCatalog::named("icon_scan2"));
-        m_openScanImage->setContentMode(ContentMode::Center);
-        m_openScanImage->addActionForTouchUpInside(qx::weakLambda(this, [](QXFormSelectFieldCell& self, QXImageView&) {
-            self.openScan();
-        }));
-    }
-    return m_openScanImage;
 }
 
 void QXFormSelectFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFieldCellModel>& field)
@@ -377,38 +354,3 @@ void QXFormSelectFieldCell::showTalkerViewInput()
     panel->showTalkerView();
 }
 
-void QXFormSelectFieldCell::openScan()
-{
-    auto field = fieldModel();
-    if (!field || !field->isEnable())
-        return;
-    auto current = QXSessionState::shared().currentViewController();
-    if (!current)
-        return;
-    QXScreenRegistry::openCodeReader(*current, true, std::static_pointer_cast<QXFormSelectFieldCell>(shared_from_this()));
-}
-
-void QXFormSelectFieldCell::didReadCode(const std::string& text, ViewController* reader)
-{
-    // A read without text leaves the reader open for the next try.
-    if (text.empty())
-        return;
-    if (reader)
-        closeReader(*reader);
-    auto field = fieldModel();
-    if (!field || !field->isEnable())
-        return;
-    field->setValue(Value(text));
-}
-
-void QXFormSelectFieldCell::imagePickerControllerDidFinishPickingMediaWithInfo(ViewController& reader, const ZBarReaderInfo& info)
-{
-    QXScreenRegistry::stopCodeReaderAnimation();
-    didReadCode(ZBarReaderResult::textOfFirstSymbol(info), &reader);
-}
-
-void QXFormSelectFieldCell::imagePickerControllerDidCancel(ViewController& reader)
-{
-    QXScreenRegistry::stopCodeReaderAnimation();
-    closeReader(reader);
-}

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
+#include "form/ui/cells/QXFormScanFieldCell.h"
 #include "platform/base/Value.h"
-#include "platform/media/ZBarReaderDelegate.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ class ViewController;
 // is loaded first, with the panel busy; searches filter the list by text and pinyin initials, or
 // ask the server for lists from its list data source. A field that enables scanning gets a scan
 // button that reads a code into the field.
-class QXFormSelectFieldCell : public QXBaseFormFieldTableViewCell, public qx::ZBarReaderDelegate {
+class QXFormSelectFieldCell : public QXFormScanFieldCell {
 public:
     QXFormSelectFieldCell(qx::TableViewCellStyle, std::string reuseIdentifier);
     ~QXFormSelectFieldCell() override;
@@ -32,14 +31,7 @@ public:
     void onLabelTouchUpInside();
     void showTalkerViewSelect();
     void showTalkerViewInput();
-    void openScan();
-    // What the reader hands back: a code with text closes the reader and becomes the value.
-    void didReadCode(const std::string& text, qx::ViewController* reader);
 
-    void imagePickerControllerDidFinishPickingMediaWithInfo(qx::ViewController& reader, const qx::ZBarReaderInfo&) override;
-    void imagePickerControllerDidCancel(qx::ViewController& reader) override;
-
-    std::shared_ptr<QXImageView> openScanImage();
     std::shared_ptr<QXImageView> showDataImage();
     std::shared_ptr<QXTalkerView> talkerView() const { return m_talkerView.lock(); }
 
@@ -59,7 +51,6 @@ private:
 
     std::weak_ptr<QXTalkerView> m_talkerView;
     std::shared_ptr<QXImageView> m_showDataImage;
-    std::shared_ptr<QXImageView> m_openScanImage;
     std::shared_ptr<qx::ActivityIndicatorView> m_loadingIndicator;
     bool m_tapTargetSet { false };
 };

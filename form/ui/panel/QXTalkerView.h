@@ -5,15 +5,11 @@
 #include "form/ui/panel/QXTalkerDataSourceType.h"
 #include "form/ui/panel/QXTalkerType.h"
 #include "platform/base/Value.h"
-#include "platform/ui/PickerViewDataSource.h"
-#include "platform/ui/PickerViewDelegate.h"
-#include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/TextInputTraits.h"
 #include "platform/ui/View.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,21 +23,18 @@ class PickerView;
 class TableView;
 class TextField;
 class TextView;
+struct IndexPath;
 }
 
-// The one slide-up input panel of the whole client. A caller fills its settings and blocks, then
-// calls showTalkerView(); the panel slides up over the window in one of six modes and hands its
-// result to the caller's block when the user commits. Every hide clears the blocks, the entries and
-// most settings, so each caller sets all it needs before every show.
-//
-// The panel posts "TalkerViewDidShow" (value: its top edge in window coordinates) whenever it comes
-// to rest at a new height and "TalkerViewDidHide" once it is gone; the editing field cell keeps
-// itself above it by these.
-class QXTalkerView : public qx::View,
-                     public qx::TextFieldDelegate,
-                     public qx::PickerViewDataSource,
-                     public qx::PickerViewDelegate,
-                     public qx::TableViewDataSource {
+class QXTalkerDateView;
+class QXTalkerListView;
+class QXTalkerModeView;
+class QXTalkerTextFieldView;
+class QXTalkerTextView;
+class QXTalkerTimeView;
+class QXTalkerWheelView;
+
+class QXTalkerView : public qx::View, public qx::TextFieldDelegate {
 public:
     using ObjectBlock = std::function<void(const qx::Value&)>;
     using TextBlock = std::function<void(const std::string&)>;
@@ -99,91 +92,74 @@ public:
     void hideTalkerView();
     bool isShown() const { return m_shown; }
 
-    // The parts, for hosts and tests.
+    // The parts, for hosts and tests: the tool bar's, and those of the mode views.
     std::shared_ptr<qx::View> customTalkerView() const { return m_customTalkerView; }
     std::shared_ptr<qx::Button> cancelButton() const { return m_cancelButton; }
     std::shared_ptr<qx::Button> sureButton() const { return m_sureButton; }
     std::shared_ptr<qx::TextField> searchBar() const { return m_searchBar; }
-    std::shared_ptr<qx::TextField> inputTextField() const { return m_inputTextField; }
-    std::shared_ptr<qx::TextView> inputTextView() const { return m_inputTextView; }
-    std::shared_ptr<qx::Label> placeholderLabel() const { return m_placeholderLabel; }
-    std::shared_ptr<qx::Label> textNumLabel() const { return m_textNumLabel; }
-    std::shared_ptr<qx::PickerView> pickerView() const { return m_pickerView; }
-    std::shared_ptr<qx::DatePicker> datePicker() const { return m_datePicker; }
-    std::shared_ptr<qx::TableView> tableView() const { return m_tableView; }
-    std::shared_ptr<qx::View> selectedCellShadowView() const { return m_selectedCellShadowView; }
-    std::shared_ptr<qx::TextView> selectedCellText() const { return m_selectedCellText; }
+    std::shared_ptr<qx::TextField> inputTextField() const;
+    std::shared_ptr<qx::TextView> inputTextView() const;
+    std::shared_ptr<qx::Label> placeholderLabel() const;
+    // The counter of the text mode shown (the several-line one's in that mode, else the one-line one's).
+    std::shared_ptr<qx::Label> textNumLabel() const;
+    // The wheel of the time mode in that mode, else the choice wheel.
+    std::shared_ptr<qx::PickerView> pickerView() const;
+    std::shared_ptr<qx::DatePicker> datePicker() const;
+    std::shared_ptr<qx::TableView> tableView() const;
+    std::shared_ptr<qx::View> selectedCellShadowView() const;
+    std::shared_ptr<qx::TextView> selectedCellText() const;
     double inputViewHeight() const { return m_inputViewHeight; }
-    const std::vector<std::vector<std::string>>& timeDataSourceArray() const { return m_timeDataSourceArray; }
-    bool isSelectedValue(const std::string& text) const { return m_mutableSelectedValues.count(text) > 0; }
+    const std::vector<std::vector<std::string>>& timeDataSourceArray() const;
+    bool isSelectedValue(const std::string& text) const;
     double heightForEntryText(const std::string& text) const;
 
     // The tool bar buttons, as their taps do.
     void cancelButtonClicked();
     void sureButtonClicked();
 
-    // The time wheels: what each time step shows.
-    void initTimeDataSource();
-    void setTimeDataSource();
-    void setSelectedTime();
-
-    // The strip above the wheel that shows a long entry whole.
-    void addSelectedCellTextView(const std::string& text);
-
     // The text of an entry of the current list.
     std::string textOfEntry(const qx::Value& entry) const;
 
-    // Text field.
+    // A wheel row or list row chosen, as the user's tap does.
+    void pickerViewDidSelectRow(qx::PickerView&, long row, long component);
+    void tableViewDidSelectRow(const qx::IndexPath&);
+
+    // The search bar.
     bool textFieldShouldBeginEditing(qx::TextField&) override;
     bool textFieldShouldEndEditing(qx::TextField&) override;
     bool textFieldShouldReturn(qx::TextField&) override;
-    bool textFieldShouldChangeCharactersInRange(qx::TextField&, qx::TextRange, const std::string& replacement) override;
-    // Text view (through an adapter, as text view and table delegates share a base).
-    bool textViewShouldBeginEditing();
-    bool textViewShouldEndEditing();
-    bool textViewShouldChangeTextInRange(qx::TextRange, const std::string& replacement);
-    void textViewDidChange();
 
-    // Wheel.
-    long numberOfComponentsInPickerView(qx::PickerView&) override;
-    long pickerViewNumberOfRowsInComponent(qx::PickerView&, long component) override;
-    std::string pickerViewTitleForRow(qx::PickerView&, long row, long component) override;
-    std::optional<double> pickerViewRowHeightForComponent(qx::PickerView&, long component) override;
-    void pickerViewDidSelectRow(qx::PickerView&, long row, long component) override;
-
-    // List.
-    long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
-    std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
-    double tableViewHeightForRow(const qx::IndexPath&) const;
-    void tableViewDidSelectRow(const qx::IndexPath&);
+    // For the mode views: the slide of the panel's content to a top edge and height (with a layout
+    // of the content run inside the animation, and the "TalkerViewDidShow" notice once it rests),
+    // the keyboard, the input area's height, and the results they hand to the caller's blocks.
+    void slidePanel(double top, double height, std::function<void()> layout, bool postShow);
+    void postDidShow();
+    void observeKeyboard();
+    void setInputViewHeight(double height) { m_inputViewHeight = height; }
+    // A field of the panel ends editing: when the user touched the panel meanwhile, it hides.
+    void hideIfTouchedWhileEditing();
+    void handPick(const qx::Value&);
+    void handDateText(const std::string&);
+    void handInput(const std::string&);
 
     void touchesEnded(const qx::TouchList&) override;
 
 private:
-    class TextViewAdapter;
-    class TableAdapter;
-
     void createUI();
+    QXTalkerModeView& modeView() const;
+    std::vector<QXTalkerModeView*> modeViews() const;
     void onKeyboardShow(const qx::Notification&);
     void onKeyboardHide(const qx::Notification&);
-    void textFieldTextChange();
-    void observeKeyboard();
     void stopObservingKeyboard();
-    void refreshCounter(size_t length);
-    void slidePanel(double top, double height, std::function<void()> layout, bool postShow);
-    void postDidShow();
     void resetAfterHide();
     void setSearchHint();
     void runSearch(bool fromReturnKey);
-    void layoutStripAfterSearch(bool keepStrip);
-    void chooseInputedValues(const std::string& values);
     void enterSearchEditing();
     void leaveSearchEditing();
     void endPanelEditing();
     qx::Window* hostWindow() const;
     double screenWidth() const;
     double screenHeight() const;
-    std::string currentText() const;
 
     enum class CancelState { Plain, SearchEditing, AfterSearch };
 
@@ -203,7 +179,6 @@ private:
     bool m_shown { false };
     bool m_hiding { false };
     double m_inputViewHeight { toolBarHeight };
-    double m_stripHeight { 0 };
     CancelState m_cancelState { CancelState::Plain };
     bool m_sureIsSearch { false };
 
@@ -214,26 +189,15 @@ private:
     TextBlock m_searchBlock;
     VoidBlock m_searchBarCleanBlock;
 
-    std::map<std::string, std::string> m_mutableSelectedValues;
-    std::map<std::string, double> m_dataSourceHeightMap;
-    std::vector<std::string> m_hours, m_minutes, m_seconds, m_quarterMinutes, m_halfHourMinutes, m_fixedMinute, m_fixedSecond;
-    std::vector<std::string> m_timeUnits;
-    std::vector<std::vector<std::string>> m_timeDataSourceArray;
-
     std::shared_ptr<qx::View> m_customTalkerView;
     std::shared_ptr<qx::Button> m_cancelButton;
     std::shared_ptr<qx::Button> m_sureButton;
     std::shared_ptr<qx::TextField> m_searchBar;
-    std::shared_ptr<qx::TextField> m_inputTextField;
-    std::shared_ptr<qx::TextView> m_inputTextView;
-    std::shared_ptr<qx::Label> m_placeholderLabel;
-    std::shared_ptr<qx::Label> m_textNumLabel;
-    std::shared_ptr<qx::PickerView> m_pickerView;
-    std::shared_ptr<qx::DatePicker> m_datePicker;
-    std::shared_ptr<qx::TableView> m_tableView;
-    std::shared_ptr<qx::View> m_selectedCellShadowView;
-    std::shared_ptr<qx::TextView> m_selectedCellText;
-    std::shared_ptr<TextViewAdapter> m_textViewAdapter;
-    std::shared_ptr<TableAdapter> m_tableAdapter;
+    std::shared_ptr<QXTalkerWheelView> m_wheelView;
+    std::shared_ptr<QXTalkerListView> m_listView;
+    std::shared_ptr<QXTalkerDateView> m_dateView;
+    std::shared_ptr<QXTalkerTimeView> m_timeView;
+    std::shared_ptr<QXTalkerTextView> m_textView;
+    std::shared_ptr<QXTalkerTextFieldView> m_textFieldView;
     std::vector<qx::Subscription> m_keyboardObservers;
 };
