@@ -3,8 +3,10 @@
 
 #include "attendance/QXBDAddressFieldMapViewController.h"
 #include "attendance/QXBDLocationAmendViewController.h"
+#include "attendance/QXBDRegisterAttendanceViewController.h"
 #include "attendance/QXGDAddressFieldMapViewController.h"
 #include "attendance/QXGDLocationAmendViewController.h"
+#include "attendance/QXGDRegisterAttendanceViewController.h"
 #include "net/QXMapKitType.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -15,6 +17,7 @@
 #include "foundation/QXScreenRegistry.h"
 #include "home/QXViewControllerPresenter.h"
 #include "me/QXArticleContentViewController.h"
+#include "me/QXUserCache.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -148,6 +151,22 @@ void installScreenOpeners()
         screen->setAddressChosenBlock(std::move(chosen));
         screen->setIsEditable(editable);
         from.presentViewController(screen, true);
+    });
+    QXScreenRegistry::setAttendanceOpener([](ViewController& from, const Value& title, const Value& channel) {
+        auto user = QXSessionState::shared().currentUser();
+        std::shared_ptr<QXRegisterAttendanceViewController> screen;
+        if (user && mapKitForCurrentUser(*user) == QXMapKitType::AMap)
+            screen = std::make_shared<QXGDRegisterAttendanceViewController>();
+        else
+            screen = std::make_shared<QXBDRegisterAttendanceViewController>();
+        screen->setTitle(textOf(title));
+        screen->setChannel(channel);
+        from.presentViewController(screen, true);
+    });
+    // The settings clean the comment messages that the local store caches.
+    QXUserCache::setManagedObjectContextSource([]() -> std::shared_ptr<qx::ManagedObjectContext> {
+        auto delegate = QXBPMAppDelegate::sharedDelegate();
+        return delegate ? delegate->managedObjectContext() : nullptr;
     });
     QXScreenRegistry::setCodeReaderOpener(
         [](ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate) {

@@ -49,7 +49,8 @@ Answer DemoTenant::performPublic(const std::string& action, const FormFields& fi
     return entry->handler(fields, nobody, baseUrl, *m_state);
 }
 
-DemoTenant::LogOnResult DemoTenant::logOn(const FormFields& fields, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword)
+DemoTenant::LogOnResult DemoTenant::logOn(const FormFields& fields, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword,
+    const std::string& baseUrl)
 {
     TenantState& state = *m_state;
     std::string tenantName = envelope::field(fields, "tenantName").value_or("");
@@ -81,18 +82,23 @@ DemoTenant::LogOnResult DemoTenant::logOn(const FormFields& fields, const std::s
     failures = 0;
 
     Json position = state.currentPosition(*user);
+    // Each position as the client keeps it: its id under "PositionId" and the unit and position
+    // names joined by "-" under "PositionName".
     Json positions = Json::array();
-    for (auto& entry : (*user)["Positions"])
-        positions.push_back(entry);
+    for (auto& entry : (*user)["Positions"]) {
+        Json item = entry;
+        item["PositionId"] = entry.value("Id", "");
+        positions.push_back(std::move(item));
+    }
     std::string fullName = textOf(position, "PositionName");
     std::string ouName = textOf(position, "OUName");
     std::string shortName = fullName.rfind(ouName + "-", 0) == 0 ? fullName.substr(ouName.size() + 1) : fullName;
 
     Json data = {
-        { "user", { { "Id", (*user)["Id"] }, { "Name", (*user)["Name"] }, { "LoginName", (*user)["LoginName"] }, { "Gender", (*user)["Gender"] }, { "CurrentPositionId", (*user)["CurrentPositionId"] } } },
+        { "user", { { "Id", (*user)["Id"] }, { "Name", (*user)["Name"] }, { "LoginName", (*user)["LoginName"] }, { "Gender", textOf(*user, "Gender") == "女" ? "female" : "male" }, { "CurrentPositionId", (*user)["CurrentPositionId"] } } },
         { "tenant", { { "Id", state.tenant["Id"] }, { "Name", state.tenant["Name"] }, { "DisplayName", state.tenant["DisplayName"] }, { "GISProvider", state.tenant["GISProvider"] } } },
         { "positionInfo", { { "PositionId", position.value("Id", "") }, { "OUName", ouName }, { "RankName", position.value("RankName", "") }, { "PositionName", shortName }, { "PositionDuty", position.value("PositionDuty", "") }, { "UserPositions", positions } } },
-        { "ExtendInfo", user->value("ExtendInfo", Json::array()) },
+        { "ExtendInfo", withBaseUrl(user->value("ExtendInfo", Json::array()), baseUrl) },
     };
     return { success(std::move(data)), login };
 }

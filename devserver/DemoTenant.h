@@ -32,7 +32,9 @@ public:
     };
     // Checks a "logOn" request. `sessionCaptcha` is the text of the captcha image last served to the
     // requesting session.
-    LogOnResult logOn(const FormFields&, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword);
+    // The answer's extra pages name the server's own pages through baseUrl.
+    LogOnResult logOn(const FormFields&, const std::string& sessionCaptcha, bool requireCaptcha, bool refusePassword,
+        const std::string& baseUrl = {});
 
     // Answers one action for a logged-on user. `baseUrl` is the address the client used, for the
     // addresses that answers carry. An action that no area registered answers "unknown action NAME".

@@ -255,7 +255,7 @@ public:
     // The parts of a multipart post in the order they came, when the route read them itself.
     void handle(const httplib::Request&, httplib::Response&, const std::vector<UploadedFile>* orderedParts = nullptr);
     Answer answer(const httplib::Request&, const LoggedRequest&, const std::string& baseUrl);
-    Answer logOn(const LoggedRequest&, const std::string& sessionToken);
+    Answer logOn(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
     Answer action(const LoggedRequest&, const std::string& sessionToken, const std::string& baseUrl);
     Answer captcha(const std::string& sessionToken);
     // A file answer with its switches: ranges, reduced pictures, rate limit and length lies.
@@ -596,7 +596,7 @@ Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequ
         token = it->second;
 
     if (logged.path == logonPath)
-        return logOn(logged, token);
+        return logOn(logged, token, baseUrl);
     if (logged.path == actionPath)
         return action(logged, token, baseUrl);
     if (logged.path == captchaPath)
@@ -626,7 +626,7 @@ Answer DevServer::Impl::answer(const httplib::Request& request, const LoggedRequ
     return answer;
 }
 
-Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& token)
+Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& token, const std::string& baseUrl)
 {
     std::lock_guard lock(m_mutex);
     if (logged.action != "logOn")
@@ -634,7 +634,7 @@ Answer DevServer::Impl::logOn(const LoggedRequest& logged, const std::string& to
     std::string captcha;
     if (auto it = m_sessions.find(token); it != m_sessions.end())
         captcha = it->second.captcha;
-    auto result = m_tenant->logOn(logged.fields, captcha, m_requireCaptcha, m_refusePassword);
+    auto result = m_tenant->logOn(logged.fields, captcha, m_requireCaptcha, m_refusePassword, baseUrl);
     if (result.userName.empty())
         return result.answer;
 
@@ -655,7 +655,11 @@ Answer DevServer::Impl::action(const LoggedRequest& logged, const std::string& t
         return DemoTenant::failureAnswer(sessionExpiredMessage);
     if (session->passwordVersion != m_tenant->passwordVersion(session->userName))
         return DemoTenant::failureAnswer(passwordErrorMessage);
-    return m_tenant->perform(logged.action, logged.fields, logged.files, session->userName, baseUrl);
+    Answer answer = m_tenant->perform(logged.action, logged.fields, logged.files, session->userName, baseUrl);
+    // "logOff" ends the session that sent it: its cookie is answered "请登录" from now on.
+    if (logged.action == "logOff")
+        m_sessions.erase(token);
+    return answer;
 }
 
 Answer DevServer::Impl::captcha(const std::string& token)

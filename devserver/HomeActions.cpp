@@ -101,8 +101,19 @@ Answer focusAction(const std::string& action, const Fields& fields, const Json& 
 
 void registerHomeActions(ActionTable& table)
 {
-    table.add("getSystemMenus", [](const Fields&, Json&, const std::string& baseUrl, TenantState& tenant) {
-        return success(withBaseUrl(tenant.menus, baseUrl));
+    // A position may see only some of the top menus ("Menus" lists their texts).
+    table.add("getSystemMenus", [](const Fields&, Json& user, const std::string& baseUrl, TenantState& tenant) {
+        Json position = tenant.currentPosition(user);
+        if (!position.contains("Menus") || !position["Menus"].is_array())
+            return success(withBaseUrl(tenant.menus, baseUrl));
+        Json menus = Json::array();
+        for (auto& menu : tenant.menus) {
+            for (auto& shown : position["Menus"]) {
+                if (shown == menu.value("text", ""))
+                    menus.push_back(menu);
+            }
+        }
+        return success(withBaseUrl(menus, baseUrl));
     });
 
     for (const char* action : { "checkIsFocus", "addPositionFocus", "cancelPositionFocus" }) {

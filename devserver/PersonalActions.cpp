@@ -1,4 +1,5 @@
-// The personal pages area: the news and announcement articles of articles.json. An article's
+// The personal pages area: the user's own data (portrait, mobile number, password, position), the
+// end of a session, and the news and announcement articles of articles.json. An article's
 // attachments are the entries of attachments.json whose "ArticleId" names it.
 
 #include "devserver/ActionAreas.h"
@@ -84,6 +85,69 @@ Json listRow(const Json& article, const std::string& userName)
 
 void registerPersonalActions(ActionTable& table)
 {
+    // The one part "file" becomes the user's portrait, served back by "getUserHeadImage" and
+    // "getUserBaseInfo".
+    table.add("uploadUserHeadImage", [](const Fields&, Json& user, const std::string&, TenantState& tenant) {
+        const UploadedFile* picture = nullptr;
+        for (auto& file : tenant.requestFiles) {
+            if (file.fieldName == "file")
+                picture = &file;
+        }
+        if (!picture || picture->content.empty())
+            return failure("缺少头像文件");
+        std::string id = tenant.newId("portrait");
+        Json attachment = { { "Id", id }, { "FileName", picture->fileName }, { "FormId", "user-portrait" },
+            { "InstanceId", textOf(user, "Id") }, { "FieldName", "头像" }, { "Caption", "" }, { "CreateTime", tenant.now() },
+            { "CreatorName", textOf(user, "Name") }, { "FileLength", picture->content.size() } };
+        tenant.attachments.push_back(attachment);
+        tenant.generatedFiles[id] = picture->content;
+        user["HeadImageId"] = id;
+        return success();
+    });
+
+    table.add("updateUserBaseInfo", [](const Fields& fields, Json& user, const std::string&, TenantState&) {
+        std::string missing;
+        std::string mobile = requiredField(fields, "mobile", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        user["Mobile"] = mobile;
+        return success();
+    });
+
+    // The next log-on needs the new password; the session that changed it stays usable until then.
+    table.add("changePassword", [](const Fields& fields, Json& user, const std::string&, TenantState&) {
+        std::string missing;
+        std::string current = requiredField(fields, "currentPassword", missing);
+        std::string next = requiredField(fields, "newPassword", missing);
+        std::string repeated = requiredField(fields, "pass2", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        if (current != textOf(user, "Password"))
+            return failure("当前密码不正确！");
+        if (next.empty() || next != repeated)
+            return failure("两次输入的新密码不一致！");
+        user["Password"] = next;
+        return success();
+    });
+
+    // Only a position the user holds; the to-do list and the menus then follow it.
+    table.add("changePosition", [](const Fields& fields, Json& user, const std::string&, TenantState&) {
+        std::string missing;
+        std::string positionId = requiredField(fields, "positionId", missing);
+        if (!missing.empty())
+            return failure("缺少参数：" + missing);
+        for (auto& position : user["Positions"]) {
+            if (textOf(position, "Id") == positionId) {
+                user["CurrentPositionId"] = positionId;
+                return success();
+            }
+        }
+        return failure("您不在该岗位上任职！");
+    });
+
+    // The session itself ends in the server around this action.
+    table.add("logOff", [](const Fields&, Json&, const std::string&, TenantState&) { return success(); });
+
     table.add("getArticle", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
         std::string id = field(fields, "Id").value_or("");
         for (auto& article : tenant.articles) {

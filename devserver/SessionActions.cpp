@@ -36,8 +36,20 @@ void registerSessionActions(ActionTable& table)
         if (!other)
             return failure("用户不存在！");
         Json position = tenant.currentPosition(*other);
-        // The comment screen reads the name and the address under "UserName" and "EMail".
-        return success({ { "Id", (*other)["Id"] }, { "Name", (*other)["Name"] }, { "LoginName", (*other)["LoginName"] }, { "Gender", (*other)["Gender"] }, { "Mobile", (*other)["Mobile"] }, { "Email", (*other)["Email"] }, { "UserName", (*other)["Name"] }, { "EMail", (*other)["Email"] }, { "OUName", position.value("OUName", "") }, { "PositionName", position.value("PositionName", "") }, { "RankName", position.value("RankName", "") } });
+        // The position's own name, without the unit the client puts before it.
+        std::string fullName = textOf(position, "PositionName");
+        std::string ouName = textOf(position, "OUName");
+        std::string shortName = fullName.rfind(ouName + "-", 0) == 0 ? fullName.substr(ouName.size() + 1) : fullName;
+        Json answer = { { "Id", (*other)["Id"] }, { "UserName", (*other)["Name"] }, { "Name", (*other)["Name"] }, { "LoginName", (*other)["LoginName"] },
+            { "Gender", (*other)["Gender"] }, { "OUName", ouName }, { "PositionName", shortName }, { "RankName", position.value("RankName", "") } };
+        // Absent values are left out, as the server leaves them out.
+        if (!textOf(*other, "Mobile").empty())
+            answer["Mobile"] = (*other)["Mobile"];
+        if (!textOf(*other, "Email").empty())
+            answer["EMail"] = (*other)["Email"];
+        if (Json* head = tenant.attachment(textOf(*other, "HeadImageId")))
+            answer["HeadImage"] = tenant.attachmentAnswer(*head);
+        return success(std::move(answer));
     });
 
     table.add("getProductFields", [](const Fields&, Json&, const std::string&, TenantState& tenant) {

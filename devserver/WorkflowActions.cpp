@@ -13,7 +13,9 @@ using namespace envelope;
 void registerWorkflowActions(ActionTable& table)
 {
     table.add("getDetailToDoList", [](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
-        return pageOf(tenant.perUser(tenant.todos, textOf(user, "LoginName"), Json::array()), fields);
+        // A position may keep a to-do list of its own ("TodoList" names it in todos.json).
+        std::string list = textOf(tenant.currentPosition(user), "TodoList");
+        return pageOf(tenant.perUser(tenant.todos, list.empty() ? textOf(user, "LoginName") : list, Json::array()), fields);
     });
     WorkflowEngine::registerActions(table);
 }

@@ -20,6 +20,7 @@ struct Openers {
     QXScreenRegistry::AddressMapOpener addressMap;
     QXScreenRegistry::LocationAmendOpener locationAmend;
     QXScreenRegistry::ArticleOpener article;
+    QXScreenRegistry::AttendanceOpener attendance;
     QXScreenRegistry::CodeReaderOpener codeReader;
     QXScreenRegistry::CodeReaderStopper codeReaderStopper;
 };
@@ -107,6 +108,11 @@ OpenResult QXScreenRegistry::openArticle(ViewController& from, const Value& titl
     return openWith(openers().article, "the article page", from, title, articleId);
 }
 
+OpenResult QXScreenRegistry::openAttendance(ViewController& from, const Value& title, const Value& channel)
+{
+    return openWith(openers().attendance, "the attendance screen", from, title, channel);
+}
+
 OpenResult QXScreenRegistry::openCodeReader(ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate)
 {
     return openWith(openers().codeReader, "the code reader", from, animated, std::move(delegate));
@@ -128,6 +134,7 @@ void QXScreenRegistry::setReportPickOpener(ReportPickOpener opener) { openers().
 void QXScreenRegistry::setAddressMapOpener(AddressMapOpener opener) { openers().addressMap = std::move(opener); }
 void QXScreenRegistry::setLocationAmendOpener(LocationAmendOpener opener) { openers().locationAmend = std::move(opener); }
 void QXScreenRegistry::setArticleOpener(ArticleOpener opener) { openers().article = std::move(opener); }
+void QXScreenRegistry::setAttendanceOpener(AttendanceOpener opener) { openers().attendance = std::move(opener); }
 
 void QXScreenRegistry::setCodeReaderOpener(CodeReaderOpener opener, CodeReaderStopper stopper)
 {

@@ -71,6 +71,10 @@ public:
         std::function<void()> cancelled)>;
     // The page of one article: presented modally.
     using ArticleOpener = std::function<void(qx::ViewController& from, const qx::Value& title, const qx::Value& articleId)>;
+    // The attendance screen of the user's map service for a channel (the scene of the attendance
+    // configuration the screen offers): presented modally. The caller has checked the location
+    // permission.
+    using AttendanceOpener = std::function<void(qx::ViewController& from, const qx::Value& title, const qx::Value& channel)>;
     // The camera code reader, with the delegate that hears what it reads; and the stop of its moving
     // scan line, which the delegate asks for when a code arrives or the user cancels.
     using CodeReaderOpener = std::function<void(qx::ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate)>;
@@ -96,6 +100,7 @@ public:
     static OpenResult openLocationAmend(qx::ViewController& from, const qx::Value& title, PlaceChosen chosen,
         std::function<void()> cancelled);
     static OpenResult openArticle(qx::ViewController& from, const qx::Value& title, const qx::Value& articleId);
+    static OpenResult openAttendance(qx::ViewController& from, const qx::Value& title, const qx::Value& channel);
     static OpenResult openCodeReader(qx::ViewController& from, bool animated, std::weak_ptr<qx::ZBarReaderDelegate> delegate);
     static OpenResult stopCodeReaderAnimation();
 
@@ -110,6 +115,7 @@ public:
     static void setAddressMapOpener(AddressMapOpener);
     static void setLocationAmendOpener(LocationAmendOpener);
     static void setArticleOpener(ArticleOpener);
+    static void setAttendanceOpener(AttendanceOpener);
     static void setCodeReaderOpener(CodeReaderOpener, CodeReaderStopper);
 
     // Forgets every opener (tests).

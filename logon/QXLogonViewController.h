@@ -135,7 +135,8 @@ public:
     void setSystemViewControllers();
     void customTabBar();
     void tabBarButtonClicked(qx::View& button);
-    virtual void customTabBarSelectedAtIndex(long index);
+    void customTabBarSelectedAtIndex(long index) override;
+    void popToRootOfTab(long index) override;
     void hideCustomTabbar() override;
     void showCustomTabbar() override;
     bool isCustomTabbarShown() const { return !m_haveHideCustomTabBar; }

@@ -147,6 +147,14 @@ void QXLogonViewController::customTabBarSelectedAtIndex(long index)
     m_tabBarController->setSelectedIndex(static_cast<size_t>(index));
 }
 
+void QXLogonViewController::popToRootOfTab(long index)
+{
+    if (!m_tabBarController || index < 0 || index >= static_cast<long>(m_tabBarController->viewControllers().size()))
+        return;
+    if (auto navigation = std::dynamic_pointer_cast<NavigationController>(m_tabBarController->viewControllers()[static_cast<size_t>(index)]))
+        navigation->popToRootViewControllerAnimated(false);
+}
+
 void QXLogonViewController::hideCustomTabbar()
 {
     if (m_haveHideCustomTabBar)

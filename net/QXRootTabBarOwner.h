@@ -14,6 +14,10 @@ public:
     virtual void endSession(std::function<void()> notice) = 0;
     virtual void hideCustomTabbar() = 0;
     virtual void showCustomTabbar() = 0;
+    // Selects a tab (0 is the first page); popToRootOfTab takes a tab's stack back to its root
+    // without animation.
+    virtual void customTabBarSelectedAtIndex(long index) = 0;
+    virtual void popToRootOfTab(long index) = 0;
     // Shows the count of unread pushes on the tab bar and the application's badge.
     virtual void changeFocusIconWithPushNum(long count) = 0;
 };

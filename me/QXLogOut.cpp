@@ -1,0 +1,36 @@
+#include "me/QXLogOut.h"
+
+#include "attachments/QXFilesDownloadManage.h"
+#include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXSessionState.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/services/ApplicationIconBadge.h"
+
+using namespace qx;
+
+void QXLogOut::logOut()
+{
+    HTTPClient::shared().cancelAllRequests();
+    QXDataService::terminalUnRegister();
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
+        QXInternetConnecter::SuccessBlock(), QXInternetConnecter::RequestErrorBlock(), QXInternetConnecter::FaildBlock());
+    auto& badge = ApplicationIconBadge::shared();
+    if (badge.applicationIconBadgeNumber() > 0) {
+        badge.setApplicationIconBadgeNumber(1);
+        badge.setApplicationIconBadgeNumber(0);
+    }
+    if (QXFilesDownloadManage::isExitDownloadManager()) {
+        QXFilesDownloadManage::sharedFilesDownloadManage()->stopAllTempFiles();
+        // The paused records and lists belong to this user's folders: nothing of them stays for the
+        // next one.
+        QXFilesDownloadManage::resetShared();
+    }
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set("AutoLogon", Value(false));
+    defaults.synchronize();
+    auto& session = QXSessionState::shared();
+    session.setExtendInfo(Value());
+    session.dismissRootTabBar(nullptr);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qx {
+class TextField;
+class TextView;
+}
+
+// What the text editor edits.
+enum class TextEditType {
+    // One line; with a done block the text must be a mobile number.
+    SingleLine = 0,
+    MultiLine = 1,
+    // The current password and the new one twice, changed on the server; success ends the log-on.
+    PasswordChange = 2,
+};
+
+// A small editing screen that its caller pushes with a title, a mode and an initial text. Modes 0
+// and 1 hand the text to the done block and close; mode 2 changes the password itself and, once
+// the server accepts it, takes the whole tab bar away with the log-on.
+class QXTextEditViewController : public qx::ViewController, public qx::TextFieldDelegate {
+public:
+    using EditDoneBlock = std::function<void(const std::string& text)>;
+
+    static constexpr const char* mobilePattern = "^0?1[3578][0-9][-\\s]?\\d{4}[-\\s]?\\d{4}$";
+    static constexpr const char* passwordChangedMessage = "您的登录密码已修改，请重新登录";
+
+    QXTextEditViewController();
+    ~QXTextEditViewController() override;
+
+    std::string className() const override { return "QXTextEditViewController"; }
+
+    // Whether a text is a mobile number as the one-line mode accepts it.
+    static bool isMobileNumber(const std::string&);
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void editDone();
+
+    bool textFieldShouldReturn(qx::TextField&) override;
+    bool textFieldShouldChangeCharactersInRange(qx::TextField&, qx::TextRange, const std::string& replacement) override;
+
+    std::shared_ptr<qx::TextField> textField();
+    std::shared_ptr<qx::TextView> textView();
+    std::shared_ptr<qx::TextField> oldPasswordTextField();
+    std::shared_ptr<qx::TextField> passwordTextField1();
+    std::shared_ptr<qx::TextField> passwordTextField2();
+
+    const EditDoneBlock& editDoneBlock() const { return m_editDoneBlock; }
+    void setEditDoneBlock(EditDoneBlock block) { m_editDoneBlock = std::move(block); }
+    const std::string& inputedString() const { return m_inputedString; }
+    void setInputedString(std::string value) { m_inputedString = std::move(value); }
+    TextEditType editType() const { return m_editType; }
+    void setEditType(TextEditType type) { m_editType = type; }
+
+private:
+    void close();
+    void changePassword();
+    std::shared_ptr<qx::TextField> passwordField(double y, const char* placeholder, bool last);
+
+    std::shared_ptr<qx::TextField> m_textField;
+    std::shared_ptr<qx::TextView> m_textView;
+    std::shared_ptr<qx::TextField> m_oldPasswordTextField;
+    std::shared_ptr<qx::TextField> m_passwordTextField1;
+    std::shared_ptr<qx::TextField> m_passwordTextField2;
+    EditDoneBlock m_editDoneBlock;
+    std::string m_inputedString;
+    TextEditType m_editType { TextEditType::SingleLine };
+};

@@ -1,0 +1,206 @@
+// The settings: their sections, the download settings written to "Configuration", the cache size
+// and its cleaning (downloads stopped before any folder is emptied), and the log-out order.
+
+#include "PersonalTestSupport.h"
+
+#include "me/QXLogOut.h"
+#include "me/QXSettingViewController.h"
+#include "me/QXUserCache.h"
+#include "me/QXWebViewController.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/services/ApplicationIconBadge.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PopupView.h"
+#include "platform/ui/Stepper.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <algorithm>
+
+using namespace qx;
+
+namespace {
+
+class SettingsTest : public PersonalPageTest {
+protected:
+    std::shared_ptr<QXSettingViewController> openSettings()
+    {
+        auto screen = showInStack(std::make_shared<QXSettingViewController>());
+        settle();
+        return screen;
+    }
+    std::string rowText(QXSettingViewController& screen, long rowIndex, long section)
+    {
+        auto cell = row(*tableView(screen), rowIndex, section);
+        return cell ? cell->textLabel()->text() : std::string();
+    }
+    Value storedConfiguration()
+    {
+        return PropertyList::readFile(FileSystem::join(QXSessionFolders::userFolder(), "Configuration"));
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsTest, ExtraPagesMakeAFifthSection)
+{
+    logOnUser();
+    struct Case {
+        Value extendInfo;
+        long sections;
+    } cases[] = { { Value(), 4 }, { Value::array(), 4 }, { session->extendInfo(), 5 } };
+    for (auto& c : cases) {
+        session->setExtendInfo(c.extendInfo);
+        auto screen = openSettings();
+        auto table = tableView(*screen);
+        EXPECT_EQ(screen->numberOfSectionsInTableView(*table), c.sections);
+        EXPECT_EQ(screen->tableViewNumberOfRowsInSection(*table, 1), 4);
+        if (c.sections == 5) {
+            EXPECT_EQ(rowText(*screen, 1, 4), "员工手册");
+            screen->tableViewDidSelectRow(*table, IndexPath(1, 4));
+            settle();
+            auto page = std::dynamic_pointer_cast<QXWebViewController>(m_navigation->topViewController());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->title(), "员工手册");
+            EXPECT_EQ(page->url().stringValue(), server.baseUrl() + "/pages/handbook.html");
+        }
+        m_root->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(SettingsTest, DownloadCountStartsAtOneAndStaysBetweenOneAndFour)
+{
+    logOnUser();
+    auto screen = openSettings();
+    EXPECT_EQ(rowText(*screen, 1, 1), "同时下载任务数 [ 1 ]");
+    EXPECT_EQ(storedConfiguration().get("maxDownloadingCount").integerValue(), 1);
+
+    std::shared_ptr<Stepper> stepper;
+    for (auto& view : row(*tableView(*screen), 1, 1)->contentView()->subviews())
+        if (auto found = std::dynamic_pointer_cast<Stepper>(view))
+            stepper = found;
+    ASSERT_TRUE(stepper);
+    for (int i = 0; i < 6; ++i) {
+        stepper->setValue(stepper->value() + 1);
+        screen->onStepperValueChange(*stepper);
+    }
+    EXPECT_EQ(stepper->value(), 4);
+    EXPECT_EQ(storedConfiguration().get("maxDownloadingCount").integerValue(), 4);
+    EXPECT_EQ(QXFilesDownloadManage::sharedFilesDownloadManage()->maxCount(), 4);
+    EXPECT_EQ(rowText(*screen, 1, 1), "同时下载任务数 [ 4 ]");
+    stepper->setValue(0);
+    EXPECT_EQ(stepper->value(), 1);
+}
+
+TEST_F(SettingsTest, CacheSizeLeavesOutTheSettingsFileAndSmallCaches)
+{
+    logOnUser();
+    std::string userFolder = QXSessionFolders::userFolder();
+    std::string publicFolder = QXFilesManager::getDirectoryForDocuments(QXUserCache::publicTempFolder);
+    struct Case {
+        size_t userBytes;
+        size_t publicBytes;
+        const char* shown;
+    } cases[] = { { 0, 0, "0B" }, { 1000, 23, "0B" }, { 1000, 24, "1.00KB" }, { 3 * 1024 * 1024, 512 * 1024, "3.50MB" } };
+    setting("padding", Value(std::string(5000, 'x')));
+    ASSERT_TRUE(session->writeUserConfiguration());
+    ASSERT_TRUE(FileSystem::createDirectories(FileSystem::join(userFolder, "P-Q")));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_TRUE(FileSystem::writeAtomically(FileSystem::join(userFolder, "P-Q/SystemMenuData"), std::string(c.userBytes, 'u')));
+        ASSERT_TRUE(FileSystem::writeAtomically(FileSystem::join(publicFolder, "head.jpg"), std::string(c.publicBytes, 'p')));
+        EXPECT_EQ(QXUserCache::cacheSizeText(), c.shown);
+    }
+}
+
+TEST_F(SettingsTest, CleaningStopsTheDownloadsBeforeEmptyingTheFoldersAndKeepsTheSettings)
+{
+    auto queue = queueOf({ "a.bin", "b.bin" }, 2);
+    queue->downloadAllTempFiles();
+    ASSERT_EQ(queue->downingList().size(), 2u);
+    auto running = queue->downingList();
+    writeFinished({ finished("报价单.pdf", "I1") });
+    queue->loadFinishedFiles();
+    setting("stillDownloadIn3G", Value(true));
+    ASSERT_TRUE(session->writeUserConfiguration());
+    Value before = storedConfiguration();
+
+    auto screen = openSettings();
+    screen->cleanCache();
+    ASSERT_TRUE(answerAlertTitled("温馨提示", 0));
+    EXPECT_EQ(queue->downingList().size(), 2u);
+    screen->cleanCache();
+    ASSERT_TRUE(answerAlertTitled("温馨提示", 1));
+
+    for (auto& request : running)
+        EXPECT_TRUE(request->isCancelled());
+    EXPECT_TRUE(queue->downingList().empty());
+    EXPECT_TRUE(queue->fileList().empty());
+    EXPECT_TRUE(queue->finishedList().empty());
+    settle(3);
+    // Nothing but the settings lies in the user's folder, however long the stopped downloads had.
+    auto left = QXFilesManager::getSubpathsAtPath(QXSessionFolders::userFolder()).value_or(std::vector<std::string>());
+    EXPECT_EQ(left, (std::vector<std::string> { "Configuration" }));
+    EXPECT_EQ(storedConfiguration().toJSON(), before.toJSON());
+    EXPECT_EQ(rowText(*screen, 0, 2), "清空缓存 [ 0B ]");
+}
+
+TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)
+{
+    logOnUser();
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.set("deviceToken", Value("token-1"));
+    defaults.set("AutoLogon", Value(true));
+    ApplicationIconBadge::shared().reset();
+    ApplicationIconBadge::shared().setApplicationIconBadgeNumber(3);
+    auto screen = openSettings();
+    EXPECT_FALSE(QXFilesDownloadManage::isExitDownloadManager());
+
+    screen->logOutButtonClicked();
+    settle();
+    auto popups = PopupView::visiblePopups();
+    ASSERT_FALSE(popups.empty());
+    auto sheet = std::dynamic_pointer_cast<ActionSheet>(popups.back());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), QXSettingViewController::logOutQuestion);
+    EXPECT_EQ(sheet->buttonAtIndex(0)->currentTitle(), "退出登录");
+    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+    settle();
+    EXPECT_EQ(session->tabBarDismissals, 0);
+    EXPECT_TRUE(defaults.boolValue("AutoLogon"));
+
+    screen->actionSheetClickedButtonAtIndex(*sheet, 0);
+    EXPECT_EQ(session->tabBarDismissals, 1);
+    EXPECT_FALSE(defaults.boolValue("AutoLogon"));
+    EXPECT_EQ(ApplicationIconBadge::shared().history(), (std::vector<long> { 3, 1, 0 }));
+    EXPECT_FALSE(QXFilesDownloadManage::isExitDownloadManager());
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOff").size() == 1; }));
+    settle();
+    // Both go out at once on their own connections, so the server may log them in either order.
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("terminalUnRegister").size() == 1; }));
+    EXPECT_EQ(server.requestsForAction("terminalUnRegister")[0].field("terminalToken"), "token-1");
+    // The session is over on the server too.
+    bool expired = false;
+    QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }),
+        [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { }, [&](const Value& message, const Value&) { expired = message.stringValue() == "请登录"; }, [] { });
+    waitFor([&] { return expired; }, 3);
+}
+
+TEST_F(SettingsTest, LogOutWithDownloadsRunningLeavesNoQueueForTheNextUser)
+{
+    auto queue = queueOf({ "a.bin" }, 1);
+    queue->downloadAllTempFiles();
+    auto request = queue->downingList().front();
+    std::weak_ptr<QXFilesDownloadManage> weakQueue = queue;
+    queue.reset();
+    QXLogOut::logOut();
+    EXPECT_TRUE(request->isCancelled());
+    EXPECT_FALSE(QXFilesDownloadManage::isExitDownloadManager());
+    settle();
+    EXPECT_TRUE(weakQueue.expired());
+    // The sidecar stays paused in the folder of the user who logged out.
+    EXPECT_TRUE(FileSystem::exists(positionPath("Temp/F/I/a.bin.download")));
+}

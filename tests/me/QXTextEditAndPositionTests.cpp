@@ -1,0 +1,247 @@
+// The text editor's modes (the mobile number check, the password change that ends the log-on) and
+// the position switch (names, folders, download lists, the notification and a refused switch).
+
+#include "PersonalTestSupport.h"
+
+#include "me/QXChangePositionViewController.h"
+#include "me/QXMeNotifications.h"
+#include "me/QXTextEditViewController.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "foundation/QXCustomNavigationBar.h"
+
+using namespace qx;
+
+namespace {
+
+// A stand-in for the log-on screen that owns the tab bar.
+class FakeTabBarOwner : public QXRootTabBarOwner {
+public:
+    void endSession(std::function<void()> notice) override
+    {
+        ++endedSessions;
+        if (notice)
+            notice();
+    }
+    void hideCustomTabbar() override { }
+    void showCustomTabbar() override { }
+    void changeFocusIconWithPushNum(long) override { }
+    void customTabBarSelectedAtIndex(long index) override { selected.push_back(index); }
+    void popToRootOfTab(long index) override { poppedToRoot.push_back(index); }
+
+    int endedSessions { 0 };
+    std::vector<long> selected;
+    std::vector<long> poppedToRoot;
+};
+
+class EditorAndPositionTest : public PersonalPageTest {
+protected:
+    void SetUp() override
+    {
+        PersonalPageTest::SetUp();
+        m_owner = std::make_shared<FakeTabBarOwner>();
+        session->logon = m_owner;
+    }
+    std::shared_ptr<FakeTabBarOwner> m_owner;
+};
+
+} // namespace
+
+TEST(TextEditMobilePatternTest, AcceptsOnlyMobileNumbers)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        { "13812345678", true }, { "15912345678", true }, { "17012345678", true }, { "18812345678", true },
+        { "013812345678", true }, { "138-1234-5678", true }, { "138 1234 5678", true }, { "1381234-5678", true },
+        { "14712345678", false }, { "16612345678", false }, { "1381234567", false }, { "138123456789", false },
+        { "1381234567a", false }, { "", false }, { "138--1234-5678", false }, { " 13812345678", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(QXTextEditViewController::isMobileNumber(c.text), c.accepted) << c.text;
+}
+
+TEST_F(EditorAndPositionTest, OneLineModeHandsOverOnlyAValidNumber)
+{
+    logOnUser();
+    auto root = showInStack(std::make_shared<ViewController>());
+    std::vector<std::string> handed;
+    auto editor = std::make_shared<QXTextEditViewController>();
+    editor->setEditDoneBlock([&](const std::string& text) { handed.push_back(text); });
+    editor->setInputedString("12345");
+    m_navigation->pushViewController(editor, false);
+    settle();
+    editor->editDone();
+    EXPECT_TRUE(alertTitled("请以正确格式输入手机号码"));
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(m_navigation->topViewController(), editor);
+    ASSERT_TRUE(answerAlertTitled("请以正确格式输入手机号码", 0));
+    settle();
+    editor->textField()->setText("13912345678");
+    // The bar's right button hands the text over.
+    auto sure = customNavigationBar(*editor)->rightButton();
+    ASSERT_TRUE(sure);
+    EXPECT_EQ(sure->frame(), Rect(260, 20, 60, 44));
+    sure->sendActionsForControlEvents(ControlEventTouchUpInside);
+    settle(2);
+    EXPECT_EQ(handed, (std::vector<std::string> { "13912345678" }));
+    EXPECT_EQ(m_navigation->topViewController(), root);
+
+    // Without a done block the button closes at once.
+    auto plain = std::make_shared<QXTextEditViewController>();
+    plain->setInputedString("not a number");
+    m_navigation->pushViewController(plain, false);
+    settle();
+    plain->editDone();
+    settle(2);
+    EXPECT_EQ(m_navigation->topViewController(), root);
+}
+
+TEST_F(EditorAndPositionTest, PasswordChangeEndsTheLogOnAndTheNextLogOnNeedsTheNewPassword)
+{
+    logOnUser();
+    UserDefaults::standardUserDefaults().set("AutoLogon", Value(true));
+    showInStack(std::make_shared<ViewController>());
+    auto editor = std::make_shared<QXTextEditViewController>();
+    editor->setEditType(TextEditType::PasswordChange);
+    m_navigation->pushViewController(editor, false);
+    settle();
+
+    // Return moves from field to field; incomplete or mismatching input sends nothing.
+    EXPECT_TRUE(editor->textFieldShouldReturn(*editor->oldPasswordTextField()));
+    EXPECT_TRUE(editor->passwordTextField1()->isFirstResponder());
+    editor->oldPasswordTextField()->setText("qx2026");
+    editor->passwordTextField1()->setText("new-2027");
+    editor->editDone();
+    EXPECT_TRUE(alertTitled("请输入完整信息"));
+    editor->passwordTextField2()->setText("new-2028");
+    editor->editDone();
+    EXPECT_TRUE(alertTitled("两次输入的密码不一致"));
+    settle();
+    EXPECT_TRUE(server.requestsForAction("changePassword").empty());
+
+    editor->passwordTextField2()->setText("new-2027");
+    EXPECT_TRUE(editor->textFieldShouldReturn(*editor->passwordTextField2()));
+    ASSERT_TRUE(waitFor([&] { return m_owner->endedSessions == 1; }));
+    settle();
+    auto sent = server.requestsForAction("changePassword");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("currentPassword"), "qx2026");
+    EXPECT_EQ(sent[0].field("newPassword"), "new-2027");
+    EXPECT_EQ(sent[0].field("pass2"), "new-2027");
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolValue("AutoLogon"));
+    EXPECT_TRUE(alertTitled(QXTextEditViewController::passwordChangedMessage));
+    EXPECT_TRUE(server.requestsForAction("logOff").empty());
+
+    bool oldRefused = false;
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(server.baseUrl()),
+        Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", "zhangwei" }, { "password", "qx2026" } }),
+        [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { }, [&](const QXOutcome&) { oldRefused = true; });
+    ASSERT_TRUE(waitFor([&] { return oldRefused; }));
+    logOn("zhangwei", "new-2027");
+}
+
+TEST(PositionNameTest, SplitsUnitAndPosition)
+{
+    struct Case {
+        const char* name;
+        const char* unit;
+        const char* position;
+    } cases[] = {
+        { "销售部-销售经理", "销售部", "销售经理" },
+        { "总部-销售部-经理", "总部", "销售部" },
+        { "总经理助理", "", "总经理助理" },
+        { "-岗位", "", "岗位" },
+    };
+    for (auto& c : cases) {
+        auto [unit, position] = QXChangePositionViewController::unitAndPosition(c.name);
+        EXPECT_EQ(unit, c.unit) << c.name;
+        EXPECT_EQ(position, c.position) << c.name;
+    }
+}
+
+TEST_F(EditorAndPositionTest, SwitchMovesNamesFoldersListsAndTellsTheScreens)
+{
+    logOnUser();
+    std::string oldFolder = session->positionFolder();
+    // A finished download kept in the other position's folder shows once the user works there.
+    session->currentUser()->setOuName(Value("总经办"));
+    session->currentUser()->setCurrentPositionName(Value("总经理助理"));
+    writeFinished({ finished("会议纪要.txt", "I9") });
+    session->currentUser()->setOuName(Value("销售部"));
+    session->currentUser()->setCurrentPositionName(Value("销售经理"));
+    session->currentUserNamesChanged();
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    queue->loadFinishedFiles();
+    EXPECT_TRUE(queue->finishedList().empty());
+
+    int changes = 0;
+    auto observer = NotificationCenter::defaultCenter().subscribe(QXMeNotifications::userPositionChange, [&](const Notification&) { ++changes; });
+    auto screen = std::make_shared<QXChangePositionViewController>();
+    setDataSourceArray(*screen, session->currentUser()->positionsArray().copy());
+    showInStack(screen);
+    auto table = tableView(*screen);
+    ASSERT_TRUE(table);
+
+    // The current position asks nothing and shows the first tab at its root.
+    screen->tableViewDidSelectRow(*table, IndexPath(0, 0));
+    settle();
+    EXPECT_FALSE(alertTitled("岗位切换"));
+    EXPECT_EQ(m_owner->poppedToRoot, (std::vector<long> { 0 }));
+    EXPECT_EQ(m_owner->selected, (std::vector<long> { 0 }));
+
+    // "取消" changes nothing.
+    screen->tableViewDidSelectRow(*table, IndexPath(1, 0));
+    ASSERT_TRUE(answerAlertTitled("岗位切换", 0));
+    settle();
+    EXPECT_TRUE(server.requestsForAction("changePosition").empty());
+
+    screen->tableViewDidSelectRow(*table, IndexPath(1, 0));
+    EXPECT_EQ(alertTitled("岗位切换")->message(), "确定要将岗位切换至'总经办-总经理助理'吗？");
+    ASSERT_TRUE(answerAlertTitled("岗位切换", 1));
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    auto sent = server.requestsForAction("changePosition");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].field("positionId"), "7c17f7c8-8354-505c-b38d-72d23c686f58");
+    EXPECT_EQ(session->currentUser()->ouName().stringValue(), "总经办");
+    EXPECT_EQ(session->currentUser()->currentPositionName().stringValue(), "总经理助理");
+    EXPECT_NE(session->positionFolder(), oldFolder);
+    ASSERT_EQ(queue->finishedList().size(), 1u);
+    EXPECT_EQ(m_owner->selected, (std::vector<long> { 0, 0 }));
+
+    // The server answers the new position's to-do list from now on.
+    bool listed = false;
+    Value rows;
+    QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getDetailToDoList" }, { "start", 0 }, { "limit", 15 } }),
+        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            rows = envelope->data();
+            listed = true;
+        },
+        {}, {});
+    ASSERT_TRUE(waitFor([&] { return listed; }));
+    ASSERT_EQ(rows.count(), 2u);
+    EXPECT_EQ(rows.at(0).get("title").stringValue(), "总经理办公会纪要审批");
+}
+
+TEST_F(EditorAndPositionTest, RefusedSwitchEndsTheNoticeAndResumesTheDownloads)
+{
+    auto queue = queueOf({ "a.bin", "b.bin" }, 2);
+    queue->downloadAllTempFiles();
+    auto screen = std::make_shared<QXChangePositionViewController>();
+    setDataSourceArray(*screen, Value::array({ Value::dictionary({ { "PositionId", "not-mine" }, { "PositionName", "外部-顾问" } }) }));
+    showInStack(screen);
+    std::string name = session->currentUser()->currentPositionName().stringValue();
+    screen->tableViewDidSelectRow(*tableView(*screen), IndexPath(0, 0));
+    ASSERT_TRUE(answerAlertTitled("岗位切换", 1));
+    for (auto& record : queue->fileList())
+        EXPECT_EQ(record->downloadState(), DownloadState::Paused);
+    ASSERT_TRUE(waitFor([&] { return alertTitled("岗位切换失败") != nullptr; }));
+    EXPECT_EQ(alertTitled("岗位切换失败")->message(), "您不在该岗位上任职！");
+    EXPECT_EQ(session->currentUser()->currentPositionName().stringValue(), name);
+    for (auto& record : queue->fileList())
+        EXPECT_NE(record->downloadState(), DownloadState::Paused);
+    EXPECT_EQ(queue->downingList().size(), 2u);
+}
