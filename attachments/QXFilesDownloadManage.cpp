@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
 
 using qx::Value;
 
@@ -67,6 +68,22 @@ std::optional<std::string> pathIn(const char* folderName, const std::string& sub
     std::string path = qx::FileSystem::join(*folder, subpath);
     qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(path));
     return path;
+}
+
+// The path without making folders: asking whether a file is there touches the disk once.
+std::optional<std::string> plannedPathIn(const char* folderName, const std::string& subpath)
+{
+    auto folder = QXSessionFolders::positionSubfolder(folderName);
+    if (!folder)
+        return std::nullopt;
+    return qx::FileSystem::join(*folder, subpath);
+}
+
+// A folder of its own, not a link to one elsewhere: the queue reads and deletes files only there.
+bool isRealFolder(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string sidecarPath(const std::string& tempPath)
@@ -199,14 +216,14 @@ std::optional<std::string> QXFilesDownloadManage::attachmentTempPath(const QXAtt
 
 bool QXFilesDownloadManage::isDownloaded(const QXAttachmentsModel& attachment)
 {
-    auto path = attachmentTargetPath(attachment);
-    return path && qx::FileSystem::exists(*path) && !qx::FileSystem::isDirectory(*path);
+    auto path = plannedPathIn(attachmentsFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
+    return path && qx::FileSystem::regularFileSize(*path).has_value();
 }
 
 bool QXFilesDownloadManage::isQueued(const QXAttachmentsModel& attachment)
 {
-    auto path = attachmentTempPath(attachment);
-    return path && qx::FileSystem::exists(sidecarPath(*path));
+    auto path = plannedPathIn(tempFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
+    return path && qx::FileSystem::regularFileSize(sidecarPath(*path)).has_value();
 }
 
 QXFilesDownloadManage::Record QXFilesDownloadManage::recordOf(const Request& request)
@@ -460,44 +477,76 @@ void QXFilesDownloadManage::loadTempFiles()
     m_fileList.clear();
     m_downingList.clear();
     auto temp = positionSubfolder(tempFolderName);
-    if (!temp)
+    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
+    if (!temp || !attachments)
         return;
+    bool adoptedFinished = false;
     for (auto& form : qx::FileSystem::contentsOfDirectory(*temp)) {
         std::string formFolder = qx::FileSystem::join(*temp, form);
-        if (!qx::FileSystem::isDirectory(formFolder))
+        if (!isRealFolder(formFolder)) {
+            if (qx::FileSystem::isDirectory(formFolder))
+                qx::Log::warning("The download queue does not read the linked folder " + formFolder);
             continue;
+        }
         for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
             std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
-            if (!qx::FileSystem::isDirectory(instanceFolder))
+            if (!isRealFolder(instanceFolder)) {
+                if (qx::FileSystem::isDirectory(instanceFolder))
+                    qx::Log::warning("The download queue does not read the linked folder " + instanceFolder);
                 continue;
+            }
             for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
                 if (qx::FileSystem::pathExtension(name) != sidecarExtension)
                     continue;
                 std::string path = qx::FileSystem::join(instanceFolder, name);
                 if (qx::FileSystem::isDirectory(path))
                     continue;
-                m_fileList.push_back(getTempfile(path));
+                if (auto record = getTempfile(path)) {
+                    m_fileList.push_back(record);
+                    continue;
+                }
+                // The download could not be described any more; a file that finished before the
+                // sidecar was lost is still the user's.
+                std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
+                std::string target = qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1));
+                if (qx::FileSystem::regularFileSize(target))
+                    adoptedFinished = adoptFinishedFile(target) || adoptedFinished;
             }
         }
     }
+    if (adoptedFinished)
+        saveFinishedFile();
     sortByTime(m_fileList);
     startLoad();
 }
 
 QXFilesDownloadManage::Record QXFilesDownloadManage::getTempfile(const std::string& path) const
 {
+    // What lies behind a linked folder is not the queue's to read, set aside or delete.
+    if (qx::FileSystem::hasLinkedFolder(path)) {
+        qx::Log::warning("The download sidecar " + path + " lies in a linked folder and is not read");
+        return nullptr;
+    }
     auto record = std::make_shared<QXFileModel>();
     std::string error;
-    Value dictionary = qx::PropertyList::readFile(path, &error);
-    if (dictionary.isDictionary())
-        record->initWithDicData(dictionary);
-    else
-        qx::Log::error("The download sidecar " + path + " cannot be read: " + (error.empty() ? std::string("not a dictionary") : error));
-    record->setDownloadState(DownloadState::Paused);
-    record->setError(false);
+    Value dictionary = qx::PropertyList::readFile(path, &error, maximumSidecarBytes);
     // The paths are where the sidecar lies, not what it says: the file may come from an earlier
     // Documents folder, or be damaged, and the queue writes and deletes files at these paths.
     std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
+    if (dictionary.isDictionary())
+        record->initWithDicData(dictionary);
+    else if (error.empty())
+        error = "it is not a dictionary";
+    // A record without an address could never run again; it would block its file for good.
+    if (error.empty() && text(record->fileURL()).empty())
+        error = "it names no address";
+    if (!error.empty()) {
+        qx::FileSystem::setAside(path, "the download sidecar cannot be used: " + error);
+        removeQuietly(tempPath);
+        return nullptr;
+    }
+    record->setDownloadState(DownloadState::Paused);
+    record->setError(false);
     record->setTempPath(Value(tempPath));
     if (auto temp = QXSessionFolders::positionSubfolder(tempFolderName); temp && tempPath.rfind(*temp + "/", 0) == 0) {
         if (auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName))
@@ -535,20 +584,25 @@ void QXFilesDownloadManage::loadFinishedFiles()
     if (!folder)
         return;
     std::string path = qx::FileSystem::join(*folder, finishedListFileName);
-    if (!qx::FileSystem::exists(path))
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
         return;
     std::string error;
-    Value list = qx::PropertyList::readFile(path, &error);
+    Value list = qx::PropertyList::readFile(path, &error, maximumFinishedListBytes);
     if (!list.isArray()) {
-        qx::Log::error("The finished list " + path + " cannot be read: " + (error.empty() ? std::string("not a list") : error));
+        // The files are still on disk: the list is made again from them and kept.
+        qx::FileSystem::setAside(path, "the finished list cannot be read: " + (error.empty() ? std::string("it is not a list") : error));
+        m_finishedList = finishedListFromDisk();
+        saveFinishedFile();
         return;
     }
     auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
     auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
     Record previous;
+    bool damaged = false;
     for (auto& item : list.items()) {
         if (!item.isDictionary()) {
-            qx::Log::error("An entry of the finished list " + path + " is not a record; it is left out.");
+            damaged = true;
             continue;
         }
         auto record = std::make_shared<QXFileModel>();
@@ -566,6 +620,92 @@ void QXFilesDownloadManage::loadFinishedFiles()
             m_finishedList.push_back({ record });
         previous = record;
     }
+    if (damaged) {
+        // The records that read stay; the list is written again without the others, so that the
+        // next start reads it whole.
+        qx::FileSystem::setAside(path, "entries of the finished list are not records; they are left out");
+        saveFinishedFile();
+    }
+}
+
+std::vector<QXFilesDownloadManage::Group> QXFilesDownloadManage::finishedListFromDisk() const
+{
+    std::vector<Group> groups;
+    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
+    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
+    if (!attachments)
+        return groups;
+    struct Found {
+        Record record;
+        double modified;
+    };
+    std::vector<Found> found;
+    for (auto& form : qx::FileSystem::contentsOfDirectory(*attachments)) {
+        std::string formFolder = qx::FileSystem::join(*attachments, form);
+        if (!isRealFolder(formFolder))
+            continue;
+        for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
+            std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
+            if (!isRealFolder(instanceFolder))
+                continue;
+            for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
+                std::string file = qx::FileSystem::join(instanceFolder, name);
+                // Scaled copies of pictures ("@<w>w<name>") and files being written are no downloads.
+                if (name.starts_with("@") || name.starts_with(".") || name.ends_with(".moving"))
+                    continue;
+                auto size = qx::FileSystem::regularFileSize(file);
+                if (!size)
+                    continue;
+                auto record = std::make_shared<QXFileModel>();
+                record->setFormId(Value(form));
+                record->setInstanceId(Value(instance));
+                record->setFileName(Value(name));
+                record->setFileLength(Value(std::to_string(*size)));
+                record->setFileReceivedSize(Value(std::to_string(*size)));
+                double modified = qx::FileSystem::modificationDate(file).value_or(0);
+                record->setTime(Value(qx::Date(modified).format(timeFormat, qx::Date::deviceTimeZone())));
+                record->setTargetPath(Value(file));
+                if (temp)
+                    record->setTempPath(Value(qx::FileSystem::join(*temp, form + "/" + instance + "/" + name)));
+                found.push_back({ record, modified });
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.modified > b.modified; });
+    for (auto& entry : found) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return group.front()->instanceId() == entry.record->instanceId(); });
+        if (group != groups.end())
+            group->push_back(entry.record);
+        else
+            groups.push_back({ entry.record });
+    }
+    return groups;
+}
+
+bool QXFilesDownloadManage::adoptFinishedFile(const std::string& targetPath)
+{
+    for (auto& group : m_finishedList) {
+        for (auto& record : group) {
+            if (record && text(record->targetPath()) == targetPath)
+                return false;
+        }
+    }
+    for (auto& group : finishedListFromDisk()) {
+        for (auto& record : group) {
+            if (text(record->targetPath()) != targetPath)
+                continue;
+            auto same = std::find_if(m_finishedList.begin(), m_finishedList.end(), [&](const Group& existing) {
+                auto first = std::find_if(existing.begin(), existing.end(), [](const Record& entry) { return entry != nullptr; });
+                return first != existing.end() && (*first)->instanceId() == record->instanceId();
+            });
+            if (same != m_finishedList.end())
+                same->insert(same->begin(), record);
+            else
+                m_finishedList.insert(m_finishedList.begin(), Group { record });
+            return true;
+        }
+    }
+    return false;
 }
 
 void QXFilesDownloadManage::saveFinishedFile() const

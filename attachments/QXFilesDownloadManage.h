@@ -45,6 +45,9 @@ public:
     static constexpr double requestTimeOutSeconds = 30;
     static constexpr int requestRetriesOnTimeout = 2;
     static constexpr int64_t defaultMaxCount = 1;
+    // The largest sidecar and finished list read back; a larger one is damaged and set aside.
+    static constexpr uint64_t maximumSidecarBytes = 64 * 1024;
+    static constexpr uint64_t maximumFinishedListBytes = 8u << 20;
 
     QXFilesDownloadManage();
     ~QXFilesDownloadManage() override;
@@ -81,13 +84,21 @@ public:
     void stopAllDownloadingRequest();
     void clearAllRquests();
 
-    // The queue and finished list on disk.
+    // The queue and finished list on disk. A sidecar or finished list that cannot be read (damaged,
+    // too large, too deep, a link) is set aside with a timestamp: the download a sidecar describes
+    // starts afresh when the file is asked for again (a finished file found at its place joins the
+    // finished list), and the finished list is rebuilt from the files in Attachments.
     void loadTempFiles();
+    // The paused record of a sidecar; none when the sidecar was unreadable or names no address (it
+    // is set aside and the partial file removed).
     Record getTempfile(const std::string& sidecarPath) const;
     static void sortByTime(std::vector<Record>&);
     void saveDownloadFile(const Record&) const;
     void loadFinishedFiles();
     void saveFinishedFile() const;
+    // The finished list as the files in Attachments make it, newest first by modification time
+    // (pictures' scaled copies left out).
+    std::vector<Group> finishedListFromDisk() const;
     void deleteFinishFile(const Record&);
     void deleteFinishedFileWithAttachmentModel(const QXAttachmentsModel&);
     void deleteFileWhileAttachmentDeleted(const QXAttachmentsModel&);
@@ -134,6 +145,8 @@ private:
     std::optional<std::string> acceptedAddress(const std::string& location) const;
     Record recordWithRemoteFileName(const qx::Value&) const;
     void removeFromFileList(const Record&);
+    // Adds the finished file at the path to the finished list unless a record there already names it.
+    bool adoptFinishedFile(const std::string& targetPath);
     void cancelByQueue(const Request&);
     void tellUpdate(const Request&);
     void tellFinished();

@@ -60,6 +60,17 @@ std::optional<UploadImageCompression::Result> UploadImageCompression::compressFi
             *error = "照片无法读取：" + (reason.empty() ? std::string("不是图片") : reason);
         return std::nullopt;
     }
+    double pixels = static_cast<double>(photo.pixelWidth()) * photo.pixelHeight();
+    if (pixels > static_cast<double>(maximumWorkingPixels)) {
+        double factor = std::sqrt(static_cast<double>(maximumWorkingPixels) / pixels);
+        qx::Image whole = photo.withScale(1);
+        photo = QXCommonUtil::imageWithImage(whole, { std::floor(whole.pixelWidth() * factor), std::floor(whole.pixelHeight() * factor) });
+        if (photo.isNull()) {
+            if (error)
+                *error = "照片无法压缩";
+            return std::nullopt;
+        }
+    }
     if (!watermark.empty())
         photo = QXCommonUtil::addText(photo, watermark);
     auto result = compress(photo, imageDataSize, fileBytes.size());

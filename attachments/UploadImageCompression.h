@@ -47,8 +47,13 @@ public:
     // the picture is null or cannot be encoded.
     static std::optional<Result> compress(const qx::Image& photo, int imageDataSize, std::uint64_t fileBytes);
 
-    // The photo file's bytes decoded (turned upright by its orientation), optionally stamped with
-    // the watermark text, then compressed. Files that are no picture, are cut short or are too large
+    // A photo of more pixels is scaled down to this many before it is stamped and compressed, so
+    // that the copies the work makes stay within some hundred megabytes (24 M pixels is the largest
+    // common camera's picture).
+    static constexpr std::uint64_t maximumWorkingPixels = 24'000'000;
+
+    // The photo file's bytes decoded (turned upright by its orientation), reduced to the working
+    // size, optionally stamped with the watermark text, then compressed. Files that are no picture, are cut short or are too large
     // to decode fail with a message and give no bytes.
     static std::optional<Result> compressFile(const std::vector<std::uint8_t>& fileBytes, int imageDataSize,
         const std::string& watermark, std::string* error);

@@ -94,7 +94,7 @@ std::unique_ptr<CommentStore> CommentStore::load(const std::string& directory, T
         return std::unique_ptr<CommentStore>();
     };
     auto bytes = fileBytes(path);
-    Json data = bytes ? Json::parse(*bytes, nullptr, false) : Json();
+    Json data = bytes ? envelope::parseJson(*bytes) : Json();
     if (!data.is_object() || !data["storageForm"].is_object() || !data["report"].is_object() || !data["threads"].is_array())
         return fail(path.string() + " is not a comments data set");
 
@@ -223,7 +223,7 @@ void CommentStore::formSaved(const Fields& fields, const std::string& instanceId
 {
     if (field(fields, "formTplId").value_or("") != m_storageFormId || !field(fields, "formInstanceId").value_or("").empty())
         return;
-    Json data = Json::parse(field(fields, "JsonFormData").value_or("{}"), nullptr, false);
+    Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
     if (!data.is_object())
         return;
     auto value = [&](const char* caption) { return text(data.value(fieldNameForCaption(caption), Json(""))); };

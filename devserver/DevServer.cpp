@@ -238,6 +238,8 @@ public:
         int passwordVersion { 0 };
         std::chrono::steady_clock::time_point created;
         std::string captcha;
+        // When a request last named the session; the session idle longest is the one dropped.
+        std::chrono::steady_clock::time_point lastUsed { created };
     };
 
     explicit Impl(std::string dataDirectory)
@@ -294,6 +296,11 @@ public:
     std::string m_lastCaptcha;
     std::optional<std::string> m_captchaText;
     std::deque<LoggedRequest> m_log;
+    // The bytes of field values and file contents in m_log.
+    size_t m_logBytes { 0 };
+    size_t m_logByteLimit { DevServer::defaultRequestLogByteLimit };
+    void appendToLog(LoggedRequest);
+    void trimLog();
     size_t m_logLimit { DevServer::defaultRequestLogLimit };
     size_t m_logged { 0 };
     std::optional<uint64_t> m_rateLimit;
@@ -419,20 +426,71 @@ DevServer::Impl::Session* DevServer::Impl::validSession(const std::string& token
     auto it = m_sessions.find(token);
     if (it == m_sessions.end() || it->second.userName.empty())
         return nullptr;
-    if (m_sessionLifetime && std::chrono::steady_clock::now() - it->second.created > *m_sessionLifetime) {
+    auto now = std::chrono::steady_clock::now();
+    if (m_sessionLifetime && now - it->second.created > *m_sessionLifetime) {
         m_sessions.erase(it);
         return nullptr;
     }
+    it->second.lastUsed = now;
     return &it->second;
 }
 
 void DevServer::Impl::addSession(const std::string& token, Session session)
 {
+    auto now = std::chrono::steady_clock::now();
+    session.lastUsed = now;
+    if (m_sessions.size() >= m_maximumSessions && m_sessionLifetime)
+        std::erase_if(m_sessions, [&](auto& entry) { return now - entry.second.created > *m_sessionLifetime; });
     while (m_sessions.size() >= m_maximumSessions) {
-        auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(), [](auto& a, auto& b) { return a.second.created < b.second.created; });
-        m_sessions.erase(oldest);
+        auto idlest = std::min_element(m_sessions.begin(), m_sessions.end(), [](auto& a, auto& b) { return a.second.lastUsed < b.second.lastUsed; });
+        m_sessions.erase(idlest);
     }
     m_sessions[token] = std::move(session);
+}
+
+namespace {
+
+size_t loggedBytes(const LoggedRequest& request)
+{
+    size_t bytes = request.query.size();
+    for (auto& [name, value] : request.fields)
+        bytes += name.size() + value.size();
+    for (auto& file : request.files)
+        bytes += file.content.size();
+    for (auto& [name, value] : request.headers)
+        bytes += name.size() + value.size();
+    return bytes;
+}
+
+void cutForLog(std::string& text, bool& cut)
+{
+    if (text.size() <= DevServer::maximumLoggedPartBytes)
+        return;
+    text.resize(DevServer::maximumLoggedPartBytes);
+    text.shrink_to_fit();
+    cut = true;
+}
+
+} // namespace
+
+void DevServer::Impl::appendToLog(LoggedRequest request)
+{
+    for (auto& field : request.fields)
+        cutForLog(field.second, request.cut);
+    for (auto& file : request.files)
+        cutForLog(file.content, request.cut);
+    m_logBytes += loggedBytes(request);
+    m_log.push_back(std::move(request));
+    ++m_logged;
+    trimLog();
+}
+
+void DevServer::Impl::trimLog()
+{
+    while (m_log.size() > m_logLimit || (m_log.size() > 1 && m_logBytes > m_logByteLimit)) {
+        m_logBytes -= loggedBytes(m_log.front());
+        m_log.pop_front();
+    }
 }
 
 std::optional<CannedAnswer> DevServer::Impl::takeCannedAnswer(const LoggedRequest& request)
@@ -495,10 +553,7 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     std::optional<CannedAnswer> canned;
     {
         std::lock_guard lock(m_mutex);
-        m_log.push_back(logged);
-        ++m_logged;
-        while (m_log.size() > m_logLimit)
-            m_log.pop_front();
+        appendToLog(logged);
         delay = m_faults.take(FaultKind::Delay, logged.action, logged.path);
         drop = m_faults.take(FaultKind::DropConnection, logged.action, logged.path);
         serverError = m_faults.take(FaultKind::ServerError, logged.action, logged.path);
@@ -1029,6 +1084,7 @@ void DevServer::clearRequests()
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_log.clear();
+    m_impl->m_logBytes = 0;
     m_impl->m_logged = 0;
 }
 
@@ -1036,8 +1092,14 @@ void DevServer::setRequestLogLimit(size_t limit)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_logLimit = std::max<size_t>(limit, 1);
-    while (m_impl->m_log.size() > m_impl->m_logLimit)
-        m_impl->m_log.pop_front();
+    m_impl->trimLog();
+}
+
+void DevServer::setRequestLogByteLimit(size_t bytes)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    m_impl->m_logByteLimit = bytes;
+    m_impl->trimLog();
 }
 
 size_t DevServer::requestLogLimit() const

@@ -39,12 +39,17 @@ public:
     static constexpr int captchaAfterFailures = 3;
     // What the gzip bomb inflates to.
     static constexpr size_t gzipBombBytes = 256u << 20;
-    // Sessions kept at most by default; the oldest goes first, so a flood of log-ons cannot grow the
-    // server.
+    // Sessions kept at most by default; when a new one needs room, expired sessions go first and then
+    // the one idle longest, so a flood of log-ons cannot grow the server nor end sessions in use.
     static constexpr size_t defaultMaximumSessions = 4096;
     // The request log keeps this many of the newest requests unless told otherwise, so that a long
     // load run does not grow the server without bound (a logged request takes about 1.3 KB).
     static constexpr size_t defaultRequestLogLimit = 10000;
+    // The request log holds at most this many bytes of field values, file contents and headers, the
+    // oldest requests going first; each value or file is cut to maximumLoggedPartBytes in the log
+    // (the handler sees it whole), so a few huge posts cannot grow the server either.
+    static constexpr size_t defaultRequestLogByteLimit = 256u << 20;
+    static constexpr size_t maximumLoggedPartBytes = 8u << 20;
 
     // The data folder of the source tree (devserver/data).
     static std::string defaultDataDirectory();
@@ -138,6 +143,9 @@ public:
     // Sets how many requests the log keeps (at least one); the oldest beyond it are dropped at once.
     void setRequestLogLimit(size_t);
     size_t requestLogLimit() const;
+    // Sets how many bytes of field values and file contents the log keeps (defaultRequestLogByteLimit
+    // unless told otherwise); the newest request stays whatever its size.
+    void setRequestLogByteLimit(size_t);
     // Every request logged since the start or the last clearRequests, the dropped ones included.
     size_t requestsLogged() const;
     // Waits until at least `count` requests were logged since the start or the last clearRequests,

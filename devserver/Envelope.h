@@ -21,6 +21,42 @@ namespace devserver::envelope {
 using Json = nlohmann::ordered_json;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
+// Client texts nest no deeper than this. Freeing, copying and writing a value recurse once per
+// level, so a value nested 100,000 deep would be stored and then crash the server when read.
+constexpr size_t maximumJsonNesting = 256;
+
+// How deep the arrays and objects of a JSON text nest, counted outside strings.
+inline size_t jsonNesting(std::string_view text)
+{
+    size_t depth = 0;
+    size_t deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max(deepest, ++depth);
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+    return deepest;
+}
+
+// Parses a JSON text; a text that does not parse, or nests deeper than maximumJsonNesting, gives a
+// discarded value.
+inline Json parseJson(std::string_view text)
+{
+    if (jsonNesting(text) > maximumJsonNesting)
+        return Json(Json::value_t::discarded);
+    return Json::parse(text, nullptr, false);
+}
+
 // The first field of that name, or nothing when the request has none.
 inline std::optional<std::string> field(const Fields& fields, std::string_view name)
 {

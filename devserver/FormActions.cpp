@@ -19,7 +19,7 @@ namespace {
 // The id of the record a successful save answered with, or none.
 std::optional<std::string> savedInstanceId(const Answer& answer)
 {
-    Json dto = Json::parse(answer.body, nullptr, false);
+    Json dto = envelope::parseJson(answer.body);
     if (!dto.is_object() || !dto["dto"].is_object() || !dto["dto"].value("success", false) || !dto["dto"]["data"].is_string())
         return std::nullopt;
     return dto["dto"]["data"].get<std::string>();
@@ -40,7 +40,7 @@ void claimProvisionalFiles(const Fields& fields, const Answer& answer, TenantSta
         if (key == "formTplId")
             formTplId = value;
         else if (key == "JsonFormData")
-            data = Json::parse(value, nullptr, false);
+            data = envelope::parseJson(value);
     }
     if (!data.is_object() || !tenant.attachments.is_array())
         return;

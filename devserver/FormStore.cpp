@@ -115,7 +115,7 @@ struct FormStore::State {
         std::string tplId = field(fields, "formTplId").value_or("");
         if (!findTemplate(tplId))
             return failure("表单模板不存在");
-        Json data = Json::parse(field(fields, "JsonFormData").value_or("{}"), nullptr, false);
+        Json data = envelope::parseJson(field(fields, "JsonFormData").value_or("{}"));
         std::string error;
         auto saved = save(tplId, field(fields, "formInstanceId").value_or(""), data, field(fields, "isSubmit").value_or("false") == "true", saver, error);
         return saved ? success(*saved) : failure(error);
@@ -247,7 +247,7 @@ struct FormStore::State {
         Json conditions = Json::array();
         std::string queryKey = field(fields, "queryKey").value_or("");
         if (!queryKey.empty()) {
-            conditions = Json::parse(queryKey, nullptr, false);
+            conditions = envelope::parseJson(queryKey);
             // Each condition is an object of texts, as the client builds them.
             bool readable = conditions.is_array() && std::all_of(conditions.begin(), conditions.end(), [](const Json& condition) {
                 return condition.is_object() && std::all_of(condition.begin(), condition.end(), [](const Json& part) { return part.is_string() || part.is_number(); });
@@ -329,7 +329,7 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
     std::ifstream stream(path);
     std::stringstream buffer;
     buffer << stream.rdbuf();
-    Json data = Json::parse(buffer.str(), nullptr, false);
+    Json data = envelope::parseJson(buffer.str());
     if (!stream || data.is_discarded() || !data["templates"].is_array() || !data["instances"].is_array()) {
         if (error)
             *error = path.string() + " is missing or not a forms data set";
@@ -344,7 +344,7 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
     std::ifstream rulesStream(std::filesystem::path(directory) / "forms" / "rules.json");
     std::stringstream rulesBuffer;
     rulesBuffer << rulesStream.rdbuf();
-    Json rules = Json::parse(rulesBuffer.str(), nullptr, false);
+    Json rules = envelope::parseJson(rulesBuffer.str());
     if (rulesStream && rules.is_object()) {
         Json templates = rules.value("templates", Json::array());
         Json instances = rules.value("instances", Json::array());
@@ -366,7 +366,7 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
     std::ifstream workflowStream(std::filesystem::path(directory) / "workflow" / "forms.json");
     std::stringstream workflowBuffer;
     workflowBuffer << workflowStream.rdbuf();
-    Json workflowForms = Json::parse(workflowBuffer.str(), nullptr, false);
+    Json workflowForms = envelope::parseJson(workflowBuffer.str());
     if (workflowStream && workflowForms.is_object()) {
         for (auto& tpl : workflowForms.value("templates", Json::array()))
             state.templates.push_back(tpl);

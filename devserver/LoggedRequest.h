@@ -31,6 +31,8 @@ struct LoggedRequest {
     std::vector<UploadedFile> files;
     std::map<std::string, std::string> cookies;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Whether some field value or file content was longer than the log keeps and was cut.
+    bool cut { false };
 
     // The first form field of that name, or the empty text.
     std::string field(std::string_view name) const;

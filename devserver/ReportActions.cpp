@@ -75,7 +75,7 @@ void registerReportActions(ActionTable& table)
         if (!tenant.reports->hasReport(reportTplId))
             return failure("报表模板不存在！");
         std::string data = field(fields, "data").value_or("[]");
-        Json parsed = Json::parse(data, nullptr, false);
+        Json parsed = envelope::parseJson(data);
         if (parsed.is_discarded() || !parsed.is_array())
             return failure("查询条件无法识别：" + data);
         std::string id = tenant.newId("report-instance");
@@ -126,7 +126,7 @@ void registerReportActions(ActionTable& table)
         std::string data = requiredField(fields, "data", missing);
         if (!missing.empty())
             return failure("缺少参数：" + missing);
-        Json parsed = Json::parse(data, nullptr, false);
+        Json parsed = envelope::parseJson(data);
         if (parsed.is_discarded() || !parsed.is_object())
             return failure("加入的数据无法识别");
         Json& folder = tenant.reports->tempFolder(userNameOf(user), reportTplId);

@@ -414,7 +414,7 @@ std::vector<const Json*> ReportStore::matchingRows(const std::string& reportTplI
         failureText = "报表模板不存在！";
         return rows;
     }
-    Json conditions = queryString.empty() ? Json::array() : Json::parse(queryString, nullptr, false);
+    Json conditions = queryString.empty() ? Json::array() : envelope::parseJson(queryString);
     if (conditions.is_discarded() || !conditions.is_array()) {
         failureText = "查询条件无法识别：" + queryString;
         return rows;

@@ -36,7 +36,7 @@ struct RuleLookups::Data {
 RuleLookups::RuleLookups(const std::string& json)
     : m_data(std::make_unique<Data>())
 {
-    Json parsed = Json::parse(json, nullptr, false);
+    Json parsed = envelope::parseJson(json);
     m_data->lookups = parsed.is_object() ? parsed : Json::object();
 }
 
@@ -79,7 +79,7 @@ std::optional<Answer> RuleLookups::perform(const std::string& action, const Fiel
     }
     if (action == "getDataRefference") {
         // The controlling values joined by ";" in the order the client sent them select the answer.
-        Json conditions = Json::parse(fieldText(fields, "conditionValues"), nullptr, false);
+        Json conditions = envelope::parseJson(fieldText(fields, "conditionValues"));
         if (!conditions.is_array())
             return failure("条件格式不正确");
         std::string joined;
@@ -99,7 +99,7 @@ std::optional<Answer> RuleLookups::perform(const std::string& action, const Fiel
             }
             return success(Json::object());
         }
-        Json wanted = Json::parse(fieldText(fields, "productProperties"), nullptr, false);
+        Json wanted = envelope::parseJson(fieldText(fields, "productProperties"));
         if (!wanted.is_array())
             return failure("条件格式不正确");
         Json numbers = Json::array();

@@ -41,7 +41,7 @@ bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* 
     }
     std::stringstream buffer;
     buffer << stream.rdbuf();
-    result = Json::parse(buffer.str(), nullptr, false);
+    result = envelope::parseJson(buffer.str());
     if (result.is_discarded()) {
         if (error)
             *error = path.string() + " is not valid JSON";

@@ -89,7 +89,7 @@ std::optional<Json> jsonParameter(const Fields& fields, const char* name, bool w
     std::string textValue = field(fields, name).value_or("");
     if (textValue.empty())
         return wantArray ? Json::array() : Json::object();
-    Json parsed = Json::parse(textValue, nullptr, false);
+    Json parsed = envelope::parseJson(textValue);
     if (parsed.is_discarded() || (wantArray ? !parsed.is_array() : !parsed.is_object()))
         return std::nullopt;
     return parsed;
@@ -100,7 +100,7 @@ bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* 
     std::ifstream stream(path, std::ios::binary);
     std::stringstream buffer;
     buffer << stream.rdbuf();
-    result = Json::parse(buffer.str(), nullptr, false);
+    result = envelope::parseJson(buffer.str());
     if (!stream || result.is_discarded()) {
         if (error)
             *error = path.string() + " is missing or not valid JSON";
@@ -487,7 +487,7 @@ struct WorkflowEngine::State {
                 return "表单 " + formTplId + " 不是流程的主表单";
             std::string recordId = textOf(instance, "formRecordId");
             std::string data = entry.contains("JsonFormData") ? text(entry["JsonFormData"]) : "{}";
-            Json parsed = Json::parse(data, nullptr, false);
+            Json parsed = envelope::parseJson(data);
             if (parsed.is_discarded() || !parsed.is_object())
                 return "参数 JsonFormData 格式不正确";
             auto saved = saveForm(formTplId, recordId, parsed, textOf(entry, "isSubmit") == "true");
@@ -893,7 +893,7 @@ struct WorkflowEngine::State {
         Json conditions = Json::array();
         std::string queryKey = field(fields, "queryKey").value_or("");
         if (!queryKey.empty()) {
-            conditions = Json::parse(queryKey, nullptr, false);
+            conditions = envelope::parseJson(queryKey);
             if (conditions.is_discarded() || !conditions.is_array())
                 return failure("查询条件格式不正确");
         }

@@ -22,10 +22,22 @@ qx::Size QXCommonUtil::countSizeWithText(const qx::Value& text, qx::Size valueBo
     return { std::ceil(needed.width), std::ceil(needed.height) };
 }
 
+// Only the first this many characters of a watermark are drawn: a watermark is a time and a place,
+// and a longer text costs seconds of layout and covers the photo.
+static constexpr size_t watermarkMaximumCharacters = 200;
+
 qx::Image QXCommonUtil::addText(const qx::Image& image, std::string_view text)
 {
     if (image.isNull())
         return {};
+    // Cut after the last whole character that fits the bound (UTF-8 continuation bytes start 10).
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++characters > watermarkMaximumCharacters) {
+            text = text.substr(0, i);
+            break;
+        }
+    }
     Size size = image.size();
     Font font = Font::systemFontOfSize(70);
     double width = size.width - 80;

@@ -45,10 +45,18 @@ std::string QXRememberedUsersFile::path()
 
 Value QXRememberedUsersFile::read()
 {
-    auto text = qx::FileSystem::read(path());
-    if (!text)
+    std::string error;
+    auto text = qx::FileSystem::read(path(), &error, maximumFileBytes);
+    if (!text) {
+        // Absent is a first start; anything else that cannot be read is kept aside.
+        if (qx::FileSystem::regularFileSize(path()) || qx::FileSystem::exists(path()))
+            qx::FileSystem::setAside(path(), "the remembered users cannot be read: " + error);
         return Value::dictionary();
-    return decode(*text);
+    }
+    Value record = decode(*text);
+    if (record.empty() && !text->empty() && *text != encode(Value::dictionary()))
+        qx::FileSystem::setAside(path(), "the remembered users do not decipher to a record");
+    return record;
 }
 
 bool QXRememberedUsersFile::write(const Value& record)

@@ -2,6 +2,7 @@
 
 #include "platform/base/Value.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ public:
     QXRememberedUsersFile() = delete;
 
     static constexpr const char* fileName = "rememberedUsers";
+    // A larger file is no list of remembered users; it is set aside unread, as is one that does not
+    // decipher to a record, and the users start empty.
+    static constexpr uint64_t maximumFileBytes = 1u << 20;
 
     static std::string path();
     // The record read from the file, in mutable containers; an empty map when there is none.

@@ -489,6 +489,8 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
 
 void QXInternetConnecter::request(const Request& request, const FaildBlock& faildWithBlock)
 {
+    Value params = userInfoCopy<Value>(request, "params");
+    bool isRelogon = userInfoCopy<bool>(request, relogonFlagKey);
     request->setUserInfo({});
     if (request->isCancelled()) {
         // Cancelled with every other request: the caller's failure path runs, nothing is shown.
@@ -505,6 +507,15 @@ void QXInternetConnecter::request(const Request& request, const FaildBlock& fail
         return;
     }
     qx::HTTPClient::shared().cancelAllRequests();
+    // A change is sent once; when its answer is lost on the way (the connection broke, the time ran
+    // out) the server may have stored it, and only the refreshed list can tell.
+    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+    bool answerLost = request->error()
+        && (request->error()->code == qx::HTTPError::Code::TimedOut || request->error()->code == qx::HTTPError::Code::ConnectionFailure);
+    if (request->sendsOnce() && answerLost && !isRelogon && action != "logOn") {
+        QXServerNotices::alertWithTitle(unknownOutcomeTitle);
+        return;
+    }
     QXServerNotices::alertWithTitle(networkFailureTitle);
 }
 

@@ -57,6 +57,9 @@ public:
     static constexpr const char* sessionExpiredMessage = "请登录";
     static constexpr const char* networkFailureTitle = "网络访问好像出了点问题！\n请稍候再试...";
     static constexpr const char* unreadableAnswerTitle = "服务器返回的数据无法识别";
+    // A change (a save, a submission, a workflow action) went out and its answer was lost: the
+    // server may have stored it, so the user is sent to the list rather than to a second try.
+    static constexpr const char* unknownOutcomeTitle = "提交结果未知，请刷新后确认";
     static constexpr double relogonReplayDelay = 5.0;
     static constexpr double postTimeOutSeconds = 120;
     static constexpr double downloadTimeOutSeconds = 60;

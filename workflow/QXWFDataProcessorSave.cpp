@@ -6,6 +6,7 @@
 #include "net/QXNetDataModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
+#include "platform/runtime/RunLoop.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFReportQueryState.h"
 #include "workflow/QXWorkflowNotifications.h"
@@ -223,12 +224,32 @@ void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string
 
 void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(const Value& data)> succeeded, WFFinishedBlock finished)
 {
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         [succeeded](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) { succeeded(envelope->data()); },
         // A transport failure ends as a failure as well, so that the sheet waiting for the answer can
-        // close its busy state; the sender has already shown its network alert.
-        [finished](const QXOutcome& outcome) {
+        // close its busy state; the sender has already shown its alert. The answer may have been
+        // lost after the server acted: the list is read again before the sheet offers the action
+        // once more, so that it shows where the instance now stands.
+        [weakSelf, finished](const QXOutcome& outcome) {
+            auto self = weakSelf.lock();
+            if (self && outcome.transportFailure() && self->m_haveLoadList) {
+                // On the next turn: the sender cancels every running request after this block.
+                qx::RunLoop::main().post([weakSelf, finished, outcome] {
+                    auto self = weakSelf.lock();
+                    if (!self) {
+                        if (finished)
+                            finished(outcome);
+                        return;
+                    }
+                    self->reloadWFInstanceListDataWithFinishedBlock([finished, outcome](const QXOutcome&) {
+                        if (finished)
+                            finished(outcome);
+                    });
+                });
+                return;
+            }
             if (finished)
                 finished(outcome);
         });

@@ -10,6 +10,7 @@
 #include "net/QXRoleActionModel.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/RunLoop.h"
 
 #include <algorithm>
 
@@ -98,7 +99,27 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
                 finished(QXOutcome::succeeded(), envelope->data());
         },
         // A save that never reached the server is a failed save: the caller must not wait on it.
-        [finished](const QXOutcome& outcome) {
+        // When its answer was lost on the way the server may have stored it: the list is read
+        // again before the caller offers the save once more, so that a stored record shows
+        // instead of being made a second time.
+        [weakSelf, finished](const QXOutcome& outcome) {
+            auto self = weakSelf.lock();
+            if (self && outcome.transportFailure() && self->m_haveLoadList) {
+                // On the next turn: the sender cancels every running request after this block.
+                qx::RunLoop::main().post([weakSelf, finished, outcome] {
+                    auto self = weakSelf.lock();
+                    if (!self) {
+                        if (finished)
+                            finished(outcome, Value());
+                        return;
+                    }
+                    self->reloadFormInstanceListDataWithFinishedBlock([finished, outcome](const QXOutcome&) {
+                        if (finished)
+                            finished(outcome, Value());
+                    });
+                });
+                return;
+            }
             if (finished)
                 finished(outcome, Value());
         });

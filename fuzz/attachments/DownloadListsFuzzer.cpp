@@ -5,15 +5,32 @@
 #include "platform/base/PropertyList.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
 // Feeds arbitrary bytes to the download queue's two readers: as a partial file's sidecar and as the
 // finished list, through the files the queue reads them from. Whatever they read must give records
-// whose paths stay inside the position folder, and whose dictionary form writes and reads back.
+// whose paths stay inside the position folder, and whose dictionary form writes and reads back; a
+// sidecar that gives no record has been set aside. The files lie in memory (/dev/shm where there is
+// one), so that flushing them to disk costs nothing and the target runs thousands of times a second.
 namespace {
 
 std::string s_position;
+
+void writePlainly(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What the readers set aside would pile up over millions of runs.
+void removeSetAside(const std::string& folder)
+{
+    for (auto& name : qx::FileSystem::contentsOfDirectory(folder)) {
+        if (name.find(".damaged-") != std::string::npos)
+            qx::FileSystem::remove(qx::FileSystem::join(folder, name));
+    }
+}
 
 void checkRecord(const QXFileModel& record)
 {
@@ -31,7 +48,8 @@ void checkRecord(const QXFileModel& record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string documents = "/tmp/qx-fuzz-download-lists-" + std::to_string(::getpid());
+    std::string base = qx::FileSystem::isDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string documents = base + "/qx-fuzz-download-lists-" + std::to_string(::getpid());
     qx::FileSystem::createDirectories(documents);
     qx::FileSystem::setDocumentsDirectory(documents);
     QXSessionFolders::setNames(qx::Value("tenant"), qx::Value("user"), qx::Value("unit"), qx::Value("position"));
@@ -47,14 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string sidecar = s_position + "/Temp/F/I/file.pdf.download";
     qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(sidecar));
-    qx::FileSystem::writeAtomically(sidecar, bytes);
+    writePlainly(sidecar, bytes);
     auto record = queue.getTempfile(sidecar);
-    if (!record || record->downloadState() != DownloadState::Paused || record->error())
-        std::abort();
-    checkRecord(*record);
+    if (!record) {
+        if (qx::FileSystem::exists(sidecar))
+            std::abort();
+    } else {
+        if (record->downloadState() != DownloadState::Paused || record->error())
+            std::abort();
+        checkRecord(*record);
+    }
+    removeSetAside(qx::FileSystem::deletingLastPathComponent(sidecar));
 
-    qx::FileSystem::writeAtomically(s_position + "/FinishPlist", bytes);
+    writePlainly(s_position + "/FinishPlist", bytes);
     queue.loadFinishedFiles();
+    removeSetAside(s_position);
     for (auto& group : queue.finishedList()) {
         if (group.empty())
             std::abort();

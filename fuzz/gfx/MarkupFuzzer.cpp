@@ -1,6 +1,8 @@
 // Marked-up label texts carry server text. Any text must give styled text whose runs lie within
-// it, that is never longer than the markup and equals it where there is no tag, and that lays out
-// in a label's width and lines, broken bytes and all.
+// it, that is never longer than the markup and equals it where there is neither a tag nor an
+// entity ("&lt;", "&gt;" and "&amp;" stand for their characters, which is how escapeMarkup puts
+// outside text into markup), and that lays out in a label's width and lines, broken bytes and all.
+// Any text escaped and read back as markup is that text again.
 
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
@@ -25,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qx::AttributedString styled = book->attributedStringFromMarkup(markup);
     if (styled.length() > markup.size())
         std::abort();
-    if (markup.find('<') == std::string_view::npos && styled.string() != markup)
+    if (markup.find_first_of("<&") == std::string_view::npos && styled.string() != markup)
+        std::abort();
+    if (book->attributedStringFromMarkup(qx::StyleBook::escapeMarkup(markup)).string() != markup)
         std::abort();
     for (const auto& run : styled.runs()) {
         if (run.start > styled.length() || run.length > styled.length() - run.start)

@@ -1,9 +1,12 @@
 #include "platform/base/FileSystem.h"
 
+#include "platform/base/Log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -56,6 +59,65 @@ bool writeAll(int fd, std::string_view bytes)
         data += written;
         left -= static_cast<size_t>(written);
     }
+    return true;
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The user folder (Documents or Library) that the path lies below, as the text the path starts
+// with; none for any other path. The user folder itself may be a link (a home folder moved
+// elsewhere): only what lies below it is the app's.
+std::optional<std::string> userFolderOf(const std::string& path)
+{
+    for (std::string root : { FileSystem::documentsDirectory(), FileSystem::libraryDirectory() }) {
+        root = withoutTrailingSlashes(std::move(root));
+        if (!root.empty() && path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+            return root;
+    }
+    return std::nullopt;
+}
+
+// The first folder of the path below its user folder that is a link; the last component is not
+// looked at.
+std::optional<std::string> linkedFolderIn(const std::string& path)
+{
+    auto root = userFolderOf(path);
+    if (!root)
+        return std::nullopt;
+    size_t at = root->size();
+    while (true) {
+        size_t next = path.find('/', at + 1);
+        if (next == std::string::npos)
+            return std::nullopt;
+        if (next > at + 1) {
+            std::string folder = path.substr(0, next);
+            if (isLink(folder))
+                return folder;
+        }
+        at = next;
+    }
+}
+
+bool refuseLinkedFolder(const std::string& path, const char* what, std::string* error)
+{
+    auto linked = linkedFolderIn(path);
+    if (!linked)
+        return false;
+    std::string message = std::string("Refused to ") + what + " " + path + ": " + *linked + " is a symbolic link";
+    Log::warning(message);
+    errno = ELOOP;
+    fail(error, message);
     return true;
 }
 
@@ -145,6 +207,8 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
 {
     if (path.empty())
         return fail(error, "cannot write to an empty path");
+    if (refuseLinkedFolder(path, "write", error))
+        return false;
     std::string directory = path.find('/') == std::string::npos ? std::string(".") : deletingLastPathComponent(path);
     std::string temporaryName(1, '.');
     temporaryName.append(lastPathComponent(path)).append(".XXXXXX");
@@ -155,15 +219,20 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
 
     // The app's files hold the user's data (sessions, remembered users, caches): a new file is its
     // owner's alone, and a file it replaces keeps only its owner's part of the mode.
+    // A link at the path is replaced by the file, never written through: rename() replaces the link
+    // itself.
     mode_t mode = 0600;
     struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0) {
+    if (::lstat(path.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
             ::close(fd);
             ::unlink(temporary.c_str());
             return fail(error, "cannot write " + path + ": it is a folder");
         }
-        mode = existing.st_mode & 0700;
+        if (S_ISLNK(existing.st_mode))
+            Log::warning("Replacing the symbolic link " + path + " with a file");
+        else
+            mode = existing.st_mode & 0700;
     }
 
     bool written = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
@@ -190,17 +259,28 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
     return true;
 }
 
-std::optional<std::string> FileSystem::read(const std::string& path, std::string* error)
+std::optional<std::string> FileSystem::read(const std::string& path, std::string* error, std::optional<uint64_t> maximumBytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool inUserFolder = userFolderOf(path).has_value();
+    if (inUserFolder && refuseLinkedFolder(path, "read", error))
+        return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (inUserFolder ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        failErrno(error, "cannot open", path, errno);
+        int code = errno;
+        if (code == ELOOP)
+            Log::warning("Refused to read " + path + ": it is a symbolic link");
+        failErrno(error, "cannot open", path, code);
         return std::nullopt;
     }
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         fail(error, "cannot read " + path + ": it is a folder");
+        return std::nullopt;
+    }
+    if (maximumBytes && info.st_size > 0 && static_cast<uint64_t>(info.st_size) > *maximumBytes) {
+        ::close(fd);
+        fail(error, "cannot read " + path + ": it holds " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(*maximumBytes) + " such a file may have");
         return std::nullopt;
     }
     std::string result;
@@ -220,6 +300,12 @@ std::optional<std::string> FileSystem::read(const std::string& path, std::string
         if (count == 0)
             break;
         result.append(buffer, static_cast<size_t>(count));
+        // A file that grows while it is read is held to the same bound.
+        if (maximumBytes && result.size() > *maximumBytes) {
+            ::close(fd);
+            fail(error, "cannot read " + path + ": it holds more than the " + std::to_string(*maximumBytes) + " bytes such a file may have");
+            return std::nullopt;
+        }
     }
     ::close(fd);
     return result;
@@ -243,11 +329,22 @@ bool FileSystem::createDirectories(const std::string& path, std::string* error)
         return fail(error, "cannot create a folder at an empty path");
     // Each missing folder is made its owner's alone; folders that exist keep their mode.
     std::error_code code;
+    auto root = userFolderOf(path);
     fs::path whole(path);
     fs::path partial;
     for (auto& part : whole) {
         partial /= part;
-        if (part.empty() || isDirectory(partial.string()))
+        // Below Documents and Library a link in the way is replaced by a real folder, so that
+        // nothing the app keeps there lands where the link points.
+        std::string partialText = partial.string();
+        if (root && partialText.size() > root->size() + 1 && partialText.compare(0, root->size(), *root) == 0 && isLink(partialText)) {
+            Log::warning("Replacing the symbolic link " + partialText + " with a folder");
+            if (::unlink(partialText.c_str()) != 0) {
+                code = std::error_code(errno, std::generic_category());
+                break;
+            }
+        }
+        if (part.empty() || isDirectory(partialText))
             continue;
         if (::mkdir(partial.string().c_str(), 0700) != 0 && errno != EEXIST) {
             code = std::error_code(errno, std::generic_category());
@@ -342,6 +439,64 @@ uint64_t FileSystem::directorySize(const std::string& path)
         }
     }
     return total;
+}
+
+bool FileSystem::hasLinkedFolder(const std::string& path)
+{
+    return linkedFolderIn(path).has_value();
+}
+
+int FileSystem::openForWriting(const std::string& path, bool append, std::string* error)
+{
+    bool inUserFolder = userFolderOf(path).has_value();
+    if (inUserFolder) {
+        if (refuseLinkedFolder(path, "write", error))
+            return -1;
+        if (isLink(path)) {
+            Log::warning("Replacing the symbolic link " + path + " with a file");
+            if (::unlink(path.c_str()) != 0) {
+                failErrno(error, "cannot remove the link", path, errno);
+                return -1;
+            }
+        }
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (inUserFolder ? O_NOFOLLOW : 0) | (append ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) {
+        int code = errno;
+        failErrno(error, "cannot write", path, code);
+        errno = code;
+    }
+    return fd;
+}
+
+std::optional<std::string> FileSystem::setAside(const std::string& path, std::string_view reason)
+{
+    struct stat info;
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    time_t now = ::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string base = path + ".damaged-" + stamp;
+    std::string target = base;
+    for (int attempt = 2; ::lstat(target.c_str(), &info) == 0 && attempt < 1000; ++attempt)
+        target = base + "-" + std::to_string(attempt);
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        Log::error("Cannot set aside " + path + " (" + std::string(reason) + "): " + strerror(errno));
+        return std::nullopt;
+    }
+    Log::warning("Set aside " + path + " as " + target + ": " + std::string(reason));
+    return target;
+}
+
+std::optional<uint64_t> FileSystem::regularFileSize(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
 }
 
 std::optional<double> FileSystem::modificationDate(const std::string& path)

@@ -36,7 +36,26 @@ public:
     // over the path, so a reader sees the old bytes or the new ones and never a part. A failure
     // leaves the old file whole. The folder must exist.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
-    static std::optional<std::string> read(const std::string& path, std::string* error = nullptr);
+    // A file larger than maximumBytes (when given) is refused without being read.
+    static std::optional<std::string> read(const std::string& path, std::string* error = nullptr, std::optional<uint64_t> maximumBytes = std::nullopt);
+
+    // Symbolic links under Documents and Library are never followed: a link there could send the
+    // app's writes, and reads it trusts, to any file of the user's. Reading, writing and resuming
+    // refuse a path whose folders below Documents or Library include a link, and never follow a
+    // link in the last component (writing replaces that link instead); creating folders replaces
+    // a link found in the way with a real folder. Each refusal or replacement is logged.
+    // Whether some folder of the path below Documents or Library is a link (none is for other paths).
+    static bool hasLinkedFolder(const std::string& path);
+    // Opens a file for writing, made 0600 when new, appending or emptying it. A link at the path is
+    // removed first and a file made in its place; a linked folder fails with ELOOP. Gives the open
+    // descriptor, or -1 with errno set.
+    static int openForWriting(const std::string& path, bool append, std::string* error = nullptr);
+    // Moves an unreadable file out of the way beside itself, as "<name>.damaged-<yyyyMMdd-HHmmss>"
+    // (a number follows when that name is taken), so that it can be rebuilt while the damaged bytes
+    // stay for a look. Logs why; gives the new path, or none when the file could not be moved.
+    static std::optional<std::string> setAside(const std::string& path, std::string_view reason);
+    // The size of the file at the path, without following a link there (a link has none).
+    static std::optional<uint64_t> regularFileSize(const std::string& path);
 
     static bool exists(const std::string& path);
     static bool isDirectory(const std::string& path);

@@ -306,9 +306,9 @@ std::optional<std::string> PropertyList::toXML(const Value& value, std::string* 
     return out;
 }
 
-Value PropertyList::readFile(const std::string& path, std::string* error)
+Value PropertyList::readFile(const std::string& path, std::string* error, uint64_t maximumBytes)
 {
-    std::optional<std::string> contents = FileSystem::read(path, error);
+    std::optional<std::string> contents = FileSystem::read(path, error, maximumBytes);
     if (!contents)
         return Value();
     std::string parseError;

@@ -23,7 +23,10 @@ public:
     // array they make the conversion fail, since dropping them would shift the other elements.
     static std::optional<std::string> toXML(const Value&, std::string* error = nullptr);
 
-    static Value readFile(const std::string& path, std::string* error = nullptr);
+    // A file larger than maximumBytes is refused unread: the lists the app keeps are small, and
+    // parsing costs several times a file's size in memory.
+    static constexpr uint64_t defaultMaximumFileBytes = 4u << 20;
+    static Value readFile(const std::string& path, std::string* error = nullptr, uint64_t maximumBytes = defaultMaximumFileBytes);
     // Writes atomically; a failure leaves the old file whole.
     static bool writeFile(const std::string& path, const Value&, std::string* error = nullptr);
 };

@@ -54,8 +54,9 @@ void UserDefaults::loadIfNeeded() const
     if (stored.isDictionary())
         m_values = stored;
     else {
+        // The damaged file is kept aside for a look; the next change writes a whole one.
         m_unreadable = true;
-        Log::warning("user defaults at " + m_path + " are unreadable and start empty: " + error);
+        FileSystem::setAside(m_path, "user defaults are unreadable and start empty: " + (error.empty() ? std::string("not a dictionary") : error));
     }
 }
 

@@ -95,7 +95,7 @@ public:
     std::string toJSON() const;
     std::string toPrettyJSON() const;
     // Parses any JSON value (a fragment included). Failure gives none and, when asked, the reason.
-    // Arrays and dictionaries nested deeper than maximumJSONNesting are refused.
+    // Nesting deeper than maximumJSONNesting, or more values than JSONReader's bound, is refused.
     static Value fromJSON(std::string_view, std::string* error = nullptr);
 
     // Arrays and dictionaries: the number of elements; 0 for anything else.

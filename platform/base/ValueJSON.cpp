@@ -1,3 +1,4 @@
+#include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
 
 #include <nlohmann/json.hpp>
@@ -11,20 +12,25 @@ namespace qx {
 // intermediate document.
 class JSONValueBuilder final : public nlohmann::json_sax<nlohmann::json> {
 public:
+    explicit JSONValueBuilder(size_t maximumElements)
+        : m_elementsLeft(maximumElements)
+        , m_maximumElements(maximumElements)
+    {
+    }
     Value result() { return std::move(m_root); }
     const std::string& error() const { return m_error; }
 
-    bool null() override { return add(Value::null()); }
-    bool boolean(bool value) override { return add(Value(value)); }
-    bool number_integer(number_integer_t value) override { return add(Value(static_cast<long long>(value))); }
-    bool number_unsigned(number_unsigned_t value) override { return add(Value(static_cast<unsigned long long>(value))); }
-    bool number_float(number_float_t value, const string_t&) override { return add(Value(value)); }
-    bool string(string_t& value) override { return add(Value(std::move(value))); }
+    bool null() override { return addCounted(Value::null()); }
+    bool boolean(bool value) override { return addCounted(Value(value)); }
+    bool number_integer(number_integer_t value) override { return addCounted(Value(static_cast<long long>(value))); }
+    bool number_unsigned(number_unsigned_t value) override { return addCounted(Value(static_cast<unsigned long long>(value))); }
+    bool number_float(number_float_t value, const string_t&) override { return addCounted(Value(value)); }
+    bool string(string_t& value) override { return addCounted(Value(std::move(value))); }
     bool binary(binary_t&) override { return false; }
 
     bool start_object(std::size_t) override
     {
-        if (!enterNesting())
+        if (!enterNesting() || !countElement())
             return false;
         Value object = Value::dictionary();
         add(object);
@@ -46,7 +52,7 @@ public:
 
     bool start_array(std::size_t) override
     {
-        if (!enterNesting())
+        if (!enterNesting() || !countElement())
             return false;
         Value array = Value::array();
         add(array);
@@ -78,6 +84,19 @@ private:
         return false;
     }
 
+    bool countElement()
+    {
+        if (m_elementsLeft > 0) {
+            --m_elementsLeft;
+            return true;
+        }
+        m_error = "JSON of more than " + std::to_string(m_maximumElements) + " values";
+        return false;
+    }
+
+    // Containers are counted when they start; everything else when it is added.
+    bool addCounted(Value value) { return countElement() && add(std::move(value)); }
+
     bool add(Value value)
     {
         if (m_stack.empty()) {
@@ -92,6 +111,8 @@ private:
         return true;
     }
 
+    size_t m_elementsLeft;
+    size_t m_maximumElements;
     Value m_root;
     std::vector<Value> m_stack;
     std::string m_key;
@@ -100,7 +121,12 @@ private:
 
 Value Value::fromJSON(std::string_view text, std::string* error)
 {
-    JSONValueBuilder builder;
+    return JSONReader::read(text, error);
+}
+
+Value JSONReader::read(std::string_view text, std::string* error, size_t maximumElements)
+{
+    JSONValueBuilder builder(maximumElements);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);

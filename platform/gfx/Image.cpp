@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -38,6 +39,16 @@ namespace {
             *error = std::move(message);
     }
 
+    // Every format packs a bounded number of pixels into a byte (deflate, run lengths, Huffman codes,
+    // LZW), so a header that claims more pixels than the bytes behind it can carry is a lie that
+    // would cost seconds and hundreds of megabytes to decode: a picture of more than
+    // unbackedPixelAllowance pixels that claims more than maximumPixelsPerByte for each of its bytes
+    // is refused (PNG's deflate reaches 1032 to 1 on 1-bit rows, so it is allowed twice as many).
+    constexpr std::uint64_t unbackedPixelAllowance = 1024 * 1024;
+    constexpr std::uint64_t maximumPixelsPerByte = 4096;
+    // Decoders that read the data in steps (GIF, BMP) give up after this long.
+    constexpr double maximumDecodeSeconds = 3;
+
     // Cairo refuses surfaces above 32767 pixels a side; a cap on the area keeps a hostile header from
     // asking for gigabytes.
     constexpr int maximumPixelSide = 32767;
@@ -46,6 +57,17 @@ namespace {
     bool isAcceptablePixelSize(long long width, long long height)
     {
         return width > 0 && height > 0 && width <= maximumPixelSide && height <= maximumPixelSide && width * height <= maximumPixelCount;
+    }
+
+    // A header's size that the bytes behind it cannot carry (see maximumPixelsPerByte).
+    bool refuseUnbackedSize(long long width, long long height, std::size_t byteCount, std::uint64_t pixelsPerByte, const char* type, std::string* error)
+    {
+        std::uint64_t pixels = static_cast<std::uint64_t>(std::llabs(width)) * static_cast<std::uint64_t>(std::llabs(height));
+        if (pixels <= unbackedPixelAllowance || pixels / pixelsPerByte <= byteCount)
+            return false;
+        setError(error, std::string(type) + " image claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than its "
+                + std::to_string(byteCount) + " bytes can hold");
+        return true;
     }
 
     cairo_surface_t* createSurface(int width, int height)
@@ -105,6 +127,8 @@ namespace {
                 setError(error, "PNG image is too large or has no size");
                 return nullptr;
             }
+            if (refuseUnbackedSize(readBigEndian(16), readBigEndian(20), bytes.size(), 2 * maximumPixelsPerByte, "PNG", error))
+                return nullptr;
         }
         PNGReader reader { bytes };
         cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readPNGBytes, &reader);
@@ -195,6 +219,17 @@ namespace {
             tjDestroy(handle);
             return nullptr;
         }
+        if (!isAcceptablePixelSize(width, height)) {
+            setError(error, "JPEG image is too large");
+            tjDestroy(handle);
+            return nullptr;
+        }
+        // A JPEG cut short still decodes, with the missing part grey: a header alone could make the
+        // decoder fill a huge picture.
+        if (refuseUnbackedSize(width, height, bytes.size(), maximumPixelsPerByte, "JPEG", error)) {
+            tjDestroy(handle);
+            return nullptr;
+        }
         cairo_surface_t* surface = createSurface(width, height);
         if (!surface) {
             setError(error, "JPEG image is too large");
@@ -268,12 +303,28 @@ namespace {
             }
         };
         g_signal_connect(loader, "size-prepared", G_CALLBACK(onSize), &tooLarge);
-        bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &gerror);
+        // The data goes in steps, so that a picture whose decoding runs past the deadline is given
+        // up between two of them.
+        constexpr std::size_t step = 16 * 1024;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maximumDecodeSeconds));
+        bool written = true;
+        bool tooSlow = false;
+        for (std::size_t offset = 0; offset < bytes.size() && written && !tooLarge; offset += step) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                tooSlow = true;
+                break;
+            }
+            written = gdk_pixbuf_loader_write(loader, bytes.data() + offset, std::min(step, bytes.size() - offset), &gerror);
+        }
+        tooSlow = tooSlow || std::chrono::steady_clock::now() > deadline;
+        written = written && !tooSlow;
         bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
         GdkPixbuf* pixbuf = written && closed && !tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
         if (!pixbuf) {
             if (tooLarge)
                 setError(error, std::string(type) + " image is too large");
+            else if (tooSlow)
+                setError(error, std::string(type) + " data took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to decode");
             else
                 setError(error, std::string(type) + " data could not be decoded" + (gerror ? std::string(": ") + gerror->message : std::string()));
             if (gerror)
@@ -371,6 +422,9 @@ namespace {
                     }
                 }
             }
+            // Run-length rows and their jumps can claim any picture in a few bytes.
+            if (refuseUnbackedSize(width, height, bytes.size(), maximumPixelsPerByte, "bmp", error))
+                return nullptr;
         }
         return decodeWithPixbuf(bytes, "bmp", error);
     }
@@ -386,7 +440,7 @@ namespace {
                 setError(error, "gif image has no size");
                 return nullptr;
             }
-            if (refuseClaimedSize(width, height, "gif", error))
+            if (refuseClaimedSize(width, height, "gif", error) || refuseUnbackedSize(width, height, bytes.size(), maximumPixelsPerByte, "gif", error))
                 return nullptr;
         }
         return decodeWithPixbuf(bytes, "gif", error);

@@ -16,6 +16,8 @@ struct HTTPError {
         FileError, // the download's temporary or destination file could not be written or moved
         BadStatus, // a download into a file was answered with a status outside 2xx
         AnswerTooLarge, // the answer held in memory grew past the request's limit (after inflating)
+        Incomplete, // a download into a file ended before the file was whole: fewer bytes than the
+                    // server declared, or not the part of the file that was asked for
     };
 
     Code code { Code::ConnectionFailure };

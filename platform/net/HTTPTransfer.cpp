@@ -47,6 +47,7 @@ std::string trim(std::string_view text)
 // Reads "bytes FIRST-LAST/TOTAL" or "bytes */TOTAL"; a part that is "*" or missing gives -1.
 struct ContentRange {
     int64_t first { -1 };
+    int64_t last { -1 };
     int64_t total { -1 };
 };
 
@@ -67,9 +68,20 @@ ContentRange parseContentRange(const std::string& text)
         return range;
     range.total = readNumber(view.substr(slash + 1));
     auto dash = view.find('-');
-    if (dash != std::string_view::npos && dash < slash)
+    if (dash != std::string_view::npos && dash < slash) {
         range.first = readNumber(view.substr(0, dash));
+        range.last = readNumber(view.substr(dash + 1, slash - dash - 1));
+    }
     return range;
+}
+
+// A Content-Length header's number; none when it is missing or not a plain number.
+std::optional<uint64_t> contentLength(const HTTPHeaders& headers)
+{
+    std::string text = headers.get("Content-Length");
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoull(text);
 }
 
 bool isAllowedScheme(const std::string& url)
@@ -160,6 +172,7 @@ bool HTTPTransfer::begin(HTTPError& error)
     m_mode = BodyMode::Memory;
     m_body.clear();
     m_resumeFrom = 0;
+    m_declaredFileSize.reset();
     // The partial file counts in the request's first report only: after a retry the caller has
     // been told of those bytes already.
     m_lastUploaded = 0;
@@ -225,9 +238,18 @@ bool HTTPTransfer::begin(HTTPError& error)
 
     if (downloadsToFile()) {
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, fileDownloadBufferSize);
-        std::error_code sizeError;
-        auto partialSize = fs::file_size(m_spec.temporaryPath, sizeError);
-        if (m_spec.allowResume && !sizeError && partialSize > 0) {
+        // The partial file is resumed only when it is a file of its own in real folders: making the
+        // folders replaces a link among them (under Documents and Library), a link at the partial
+        // file's place has no size and is replaced when the download opens it.
+        for (const std::string* path : { &m_spec.temporaryPath, &m_spec.destinationPath }) {
+            FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*path));
+            if (FileSystem::hasLinkedFolder(*path)) {
+                error = { HTTPError::Code::FileError, "Cannot write " + *path + ": a folder on its way is a symbolic link.", ELOOP };
+                return false;
+            }
+        }
+        uint64_t partialSize = FileSystem::regularFileSize(m_spec.temporaryPath).value_or(0);
+        if (m_spec.allowResume && partialSize > 0) {
             // The range goes as a plain header, so that this class alone decides what an answer that
             // ignores it or refuses it means for the partial file.
             m_resumeFrom = partialSize;
@@ -316,17 +338,27 @@ bool HTTPTransfer::headersComplete()
         return false;
     if (downloadsToFile()) {
         bool success = m_status / 100 == 2;
-        if (success && m_status == 206 && m_resumeFrom > 0) {
-            // Appending is safe only when the server continues exactly where the partial file ends.
+        auto length = contentLength(m_headers);
+        if (success && m_status == 206) {
+            // A part is written only when it continues exactly where the partial file ends (at its
+            // start when no part was asked for) and runs to the end of the file, as asked.
             auto range = parseContentRange(m_headers.get("Content-Range"));
-            if (range.first != static_cast<int64_t>(m_resumeFrom)) {
+            bool asked = range.first == static_cast<int64_t>(m_resumeFrom) && (range.last < 0 || range.total < 0 || range.last + 1 == range.total);
+            if (!asked) {
                 m_pendingError = HTTPError { HTTPError::Code::BadStatus, "The server answered with another part of the file than the one asked for." };
                 m_mode = BodyMode::ErrorBody;
             } else {
-                m_mode = BodyMode::Append;
+                m_mode = m_resumeFrom > 0 ? BodyMode::Append : BodyMode::Truncate;
+                if (range.total >= 0)
+                    m_declaredFileSize = static_cast<uint64_t>(range.total);
+                else if (length)
+                    m_declaredFileSize = m_resumeFrom + *length;
             }
-        } else if (success)
+        } else if (success) {
             m_mode = BodyMode::Truncate;
+            if (length)
+                m_declaredFileSize = *length;
+        }
         else if (m_status == 416 && m_resumeFrom > 0) {
             // The partial file reaches the end already, or it does not belong to this file any more.
             auto range = parseContentRange(m_headers.get("Content-Range"));
@@ -354,8 +386,9 @@ bool HTTPTransfer::openFile(bool append)
     fs::path path(m_spec.temporaryPath);
     if (path.has_parent_path())
         FileSystem::createDirectories(path.parent_path().string());
-    // A downloaded file is its owner's alone, as every file the app makes.
-    int fd = ::open(m_spec.temporaryPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    // A downloaded file is its owner's alone, as every file the app makes, and never written
+    // through a link.
+    int fd = FileSystem::openForWriting(m_spec.temporaryPath, append);
     m_file = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
     if (fd >= 0 && !m_file)
         ::close(fd);
@@ -533,6 +566,11 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
         fail(error.code, error.message, error.systemCode);
         return Outcome::Done;
     }
+    if (code == CURLE_PARTIAL_FILE && downloadsToFile()) {
+        // The connection closed before the length the server declared: what came stays for a resume.
+        fail(HTTPError::Code::Incomplete, curlMessage);
+        return Outcome::Done;
+    }
     if (code != CURLE_OK) {
         fail(HTTPError::Code::ConnectionFailure, curlMessage);
         return Outcome::Done;
@@ -550,6 +588,21 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
             if (!fileClosed) {
                 fail(HTTPError::Code::FileError, "Cannot finish writing " + m_spec.temporaryPath + ".");
                 return Outcome::Done;
+            }
+            // The file is finished only when it is whole: as long as the server declared it.
+            if (m_mode != BodyMode::AlreadyComplete && m_declaredFileSize) {
+                uint64_t onDisk = FileSystem::regularFileSize(m_spec.temporaryPath).value_or(0);
+                if (onDisk != *m_declaredFileSize) {
+                    // What arrived is kept for a resume (a server that takes no range answers it
+                    // with the whole file, which starts the partial file afresh); a file longer
+                    // than declared is of no use.
+                    if (onDisk > *m_declaredFileSize) {
+                        std::error_code ignored;
+                        fs::remove(m_spec.temporaryPath, ignored);
+                    }
+                    fail(HTTPError::Code::Incomplete, "The download ended with " + std::to_string(onDisk) + " of the " + std::to_string(*m_declaredFileSize) + " bytes the server declared.");
+                    return Outcome::Done;
+                }
             }
             // From here on the download is the caller's: a cancel that comes later finds it
             // committed and lets the completion through, so the file's place and the caller's

@@ -145,6 +145,9 @@ private:
     std::string m_body;
     FILE* m_file { nullptr };
     uint64_t m_resumeFrom { 0 };
+    // The length the whole file has by what the server declared (Content-Range's total, or the
+    // part's Content-Length after what the partial file holds); none when it declared nothing.
+    std::optional<uint64_t> m_declaredFileSize;
     bool m_firstBytesReport { true };
     // Bytes received but not yet reported: reports go to the main thread at most every
     // bytesReportInterval, so a fast download costs the main thread a few tasks a second instead of

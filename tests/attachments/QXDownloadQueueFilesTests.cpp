@@ -1,5 +1,8 @@
 #include "DownloadTestSupport.h"
 
+#include <set>
+#include <sys/stat.h>
+
 using qx::Value;
 using namespace downloads;
 
@@ -57,62 +60,121 @@ TEST_F(QueueFilesTest, FinishedListGroupsRunsOfOneInstanceAndPutsFilesUnderTheir
     EXPECT_EQ(groupNames(*queue), (std::vector<std::vector<std::string>> { { "a.pdf" }, { "c.pdf", "b.pdf" } }));
 }
 
-TEST_F(QueueFilesTest, DamagedListsLoadWhatTheyCanAndLoseNothingElse)
+// The files in the folder whose names start with the name and ".damaged-", with their contents.
+std::vector<std::string> setAsideCopies(const std::string& path)
+{
+    std::vector<std::string> contents;
+    std::string folder = qx::FileSystem::deletingLastPathComponent(path);
+    std::string prefix = qx::FileSystem::lastPathComponent(path) + ".damaged-";
+    for (auto& name : qx::FileSystem::contentsOfDirectory(folder)) {
+        if (name.rfind(prefix, 0) == 0)
+            contents.push_back(qx::FileSystem::read(qx::FileSystem::join(folder, name)).value_or("(unreadable)"));
+    }
+    return contents;
+}
+
+TEST_F(QueueFilesTest, DamagedListsAreSetAsideAndTheFinishedListIsRebuiltFromTheFiles)
 {
     logOn();
-    // A truncated finished list gives an empty list and stays on disk as it was.
+    // Two files downloaded earlier, and a picture's scaled copy that is no download.
+    for (auto* name : { "Attachments/F/A/a.pdf", "Attachments/F/B/b.pdf", "Attachments/F/A/@200wa.png" }) {
+        qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(positionPath(name)));
+        ASSERT_TRUE(qx::FileSystem::writeAtomically(positionPath(name), "bytes"));
+    }
     std::string text = *qx::PropertyList::toXML(Value::array({ finishedRecord("a.pdf", Value("A")) }));
     std::string truncated = text.substr(0, text.size() / 2);
     ASSERT_TRUE(qx::FileSystem::writeAtomically(positionPath("FinishPlist"), truncated));
-    // One good sidecar, one truncated, one that is a list, and one whose partial file is missing.
+    // One good sidecar; one truncated, whose file had already finished; one that is a list; one
+    // that names no address; and one too large to be a sidecar.
     std::string good = positionPath("Temp/F/I/good.pdf");
     qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(good));
     ASSERT_TRUE(qx::FileSystem::writeAtomically(good, std::string(300, 'x')));
     ASSERT_TRUE(qx::PropertyList::writeFile(good + ".download", Value::dictionary({ { "fileName", "good.pdf" }, { "fileReceivedSize", "9999" },
-        { "fileLength", "1000" }, { "time", "2026-12-01 10:00:00" }, { "tempPath", "/tmp/elsewhere" }, { "remoteFileName", "g" } })));
-    std::string broken = positionPath("Temp/F/I/broken.pdf");
+        { "fileLength", "1000" }, { "time", "2026-12-01 10:00:00" }, { "tempPath", "/tmp/elsewhere" }, { "remoteFileName", "g" },
+        { "fileURL", "http://127.0.0.1:9/files/g" } })));
+    std::string broken = positionPath("Temp/F/B/b.pdf");
+    qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(broken));
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(broken, "partial"));
     ASSERT_TRUE(qx::FileSystem::writeAtomically(broken + ".download", truncated));
     ASSERT_TRUE(qx::PropertyList::writeFile(positionPath("Temp/F/I/list.pdf.download"), Value::array({ 1, 2 })));
     qx::FileSystem::createDirectories(positionPath("Temp/(null)/article"));
     ASSERT_TRUE(qx::PropertyList::writeFile(positionPath("Temp/(null)/article/new.pdf.download"),
         Value::dictionary({ { "fileName", "new.pdf" }, { "time", "2026-12-02 10:00:00" } })));
+    std::string huge = std::string("<plist><dict><key>fileURL</key><string>http://127.0.0.1:9/h</string><key>x</key><string>")
+        + std::string(QXFilesDownloadManage::maximumSidecarBytes, 'x') + "</string></dict></plist>";
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(positionPath("Temp/F/I/huge.pdf.download"), huge));
 
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
-    EXPECT_TRUE(queue->finishedList().empty());
-    EXPECT_EQ(qx::FileSystem::read(positionPath("FinishPlist")), truncated);
 
-    ASSERT_EQ(queue->fileList().size(), 4u);
-    // Newest first; records whose time cannot be read keep no defined place, so only the two dated
-    // ones are compared.
-    std::vector<std::string> dated;
-    for (auto& record : queue->fileList()) {
-        EXPECT_EQ(record->downloadState(), DownloadState::Paused);
-        EXPECT_FALSE(record->error());
-        if (record->time().isString())
-            dated.push_back(record->fileName().stringValue());
-    }
-    EXPECT_EQ(dated, (std::vector<std::string> { "new.pdf", "good.pdf" }));
-    auto find = [&](const std::string& name) {
-        for (auto& record : queue->fileList()) {
-            if (record->fileName().stringValue() == name)
-                return record;
+    // The damaged list is kept aside as it was, and the list is made again from the files, the
+    // file whose sidecar was damaged among them; it is written, so the next start reads it whole.
+    EXPECT_EQ(setAsideCopies(positionPath("FinishPlist")), std::vector<std::string> { truncated });
+    std::set<std::string> finished;
+    for (auto& group : queue->finishedList()) {
+        for (auto& record : group) {
+            finished.insert(record->fileName().stringValue());
+            EXPECT_EQ(record->targetPath(), Value(positionPath("Attachments/F/" + record->instanceId().stringValue() + "/" + record->fileName().stringValue())));
         }
-        return QXFilesDownloadManage::Record();
-    };
-    auto goodRecord = find("good.pdf");
-    ASSERT_TRUE(goodRecord);
+    }
+    EXPECT_EQ(finished, (std::set<std::string> { "a.pdf", "b.pdf" }));
+    EXPECT_EQ(qx::PropertyList::readFile(positionPath("FinishPlist")).count(), 2u);
+
+    // Only the good sidecar gives a record; the others are set aside with their partial files gone,
+    // so asking for those files again starts them afresh.
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    auto goodRecord = queue->fileList()[0];
+    EXPECT_EQ(goodRecord->fileName(), Value("good.pdf"));
     EXPECT_EQ(goodRecord->fileReceivedSize(), Value("300"));
     EXPECT_EQ(goodRecord->fileLength(), Value("1000"));
     EXPECT_EQ(goodRecord->tempPath(), Value(good));
     EXPECT_EQ(goodRecord->targetPath(), Value(positionPath("Attachments/F/I/good.pdf")));
-    auto brokenRecord = find("broken.pdf");
-    ASSERT_TRUE(brokenRecord);
-    EXPECT_TRUE(brokenRecord->remoteFileName().isNone());
-    EXPECT_EQ(brokenRecord->fileReceivedSize(), Value("0"));
-    EXPECT_EQ(find("new.pdf")->targetPath(), Value(positionPath("Attachments/(null)/article/new.pdf")));
-    // Every unstarted request rewrote its sidecar; the broken one is now whole again.
-    EXPECT_TRUE(qx::PropertyList::readFile(broken + ".download").isDictionary());
-    EXPECT_EQ(queue->downingList().size(), 4u);
+    EXPECT_EQ(setAsideCopies(broken + ".download"), std::vector<std::string> { truncated });
+    EXPECT_FALSE(qx::FileSystem::exists(broken + ".download"));
+    EXPECT_FALSE(qx::FileSystem::exists(broken));
+    for (auto* name : { "Temp/F/I/list.pdf.download", "Temp/(null)/article/new.pdf.download", "Temp/F/I/huge.pdf.download" }) {
+        EXPECT_FALSE(qx::FileSystem::exists(positionPath(name))) << name;
+        EXPECT_EQ(setAsideCopies(positionPath(name)).size(), 1u) << name;
+    }
+
+    // A list with entries that are not records keeps the others and is written again without them.
+    Value mixed = Value::array({ finishedRecord("a.pdf", Value("A")), Value("junk"), finishedRecord("b.pdf", Value("B")) });
+    writeFinishList(mixed);
+    queue->loadFinishedFiles();
+    EXPECT_EQ(groupNames(*queue), (std::vector<std::vector<std::string>> { { "a.pdf" }, { "b.pdf" } }));
+    EXPECT_EQ(qx::PropertyList::readFile(positionPath("FinishPlist")).count(), 2u);
+}
+
+TEST_F(QueueFilesTest, ALinkUnderThePositionFolderIsNeverFollowed)
+{
+    logOn();
+    auto outside = qx::FileSystem::join(qx::FileSystem::deletingLastPathComponent(session->positionFolder()), "outside-" + std::to_string(::getpid()));
+    qx::FileSystem::createDirectories(outside);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(outside + "/FinishPlist", *qx::PropertyList::toXML(Value::array({ finishedRecord("secret.pdf", Value("S")) }))));
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(outside + "/secret.pdf", "secret"));
+    // The finished list is a link to a list elsewhere: it is not read, but set aside and rebuilt.
+    ASSERT_EQ(::symlink((outside + "/FinishPlist").c_str(), positionPath("FinishPlist").c_str()), 0);
+    // A form's temporary folder is a link to a folder elsewhere holding a sidecar.
+    qx::FileSystem::createDirectories(positionPath("Temp"));
+    qx::FileSystem::createDirectories(outside + "/I");
+    ASSERT_TRUE(qx::PropertyList::writeFile(outside + "/I/x.pdf.download", Value::dictionary({ { "fileName", "x.pdf" }, { "fileURL", "http://127.0.0.1:9/x" } })));
+    ASSERT_EQ(::symlink(outside.c_str(), positionPath("Temp/F").c_str()), 0);
+
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    EXPECT_TRUE(queue->finishedList().empty());
+    EXPECT_TRUE(queue->fileList().empty()) << "no sidecar is read through a linked folder";
+    struct stat info;
+    ASSERT_EQ(::lstat(positionPath("FinishPlist").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "the rebuilt list replaced the link";
+    EXPECT_EQ(qx::FileSystem::read(outside + "/secret.pdf"), "secret");
+
+    // A file asked for under the linked folder lands in a real folder inside the position folder.
+    auto path = QXFilesDownloadManage::attachmentTempPath(*QXBaseModel::modelWithDicData<QXAttachmentsModel>(
+        Value::dictionary({ { "formId", "F" }, { "instanceId", "I" }, { "fileName", "y.pdf" } })));
+    ASSERT_TRUE(path);
+    ASSERT_EQ(::lstat(positionPath("Temp/F").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << "the link was replaced by a folder";
+    EXPECT_TRUE(qx::FileSystem::exists(outside + "/I/x.pdf.download")) << "what the link pointed at is left alone";
+    qx::FileSystem::remove(outside);
 }
 
 TEST_F(QueueFilesTest, ServerIdsAndNamesStayOnePathComponentInsideThePositionFolder)

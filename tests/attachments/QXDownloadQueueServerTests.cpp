@@ -1,5 +1,8 @@
 #include "DownloadTestSupport.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <unistd.h>
 
 using qx::Value;
@@ -313,6 +316,9 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
             queue->oneTaskWithModel(file, {});
         };
     };
+    struct rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     std::vector<Case> cases {
         { "a Location that is not http", redirectTo("file:///etc/passwd"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
         { "a Location on another host", redirectTo("http://example.invalid/BPMService/Files/x/y.txt"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
@@ -324,11 +330,14 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
              queue->downloadAllTempFiles();
          },
             "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        // A file size limit stands for a full disk: the partial file is never a link the test could
+        // point at /dev/full, as the queue replaces such a link with a file of its own.
         { "a full disk", [&] {
              leavePartialDownload(*file, "");
-             qx::FileSystem::remove(tempPath(*file));
-             ASSERT_EQ(::symlink("/dev/full", tempPath(*file).c_str()), 0);
              queue->loadTempFiles();
+             struct rlimit limit = unlimited;
+             limit.rlim_cur = 100;
+             setrlimit(RLIMIT_FSIZE, &limit);
              queue->downloadAllTempFiles();
          },
             "未知原因导致文件 [会议纪要.txt] 下载失败", true },
@@ -340,7 +349,9 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
         server.clearRequests();
         qx::StatusBarNotice::resetHistory();
         arrange();
-        ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && queue->fileList()[0]->error(); }));
+        bool failed = waitFor([&] { return !queue->fileList().empty() && queue->fileList()[0]->error(); });
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        ASSERT_TRUE(failed);
         auto record = queue->fileList()[0];
         EXPECT_EQ(record->downloadState(), DownloadState::Paused);
         EXPECT_TRUE(noticeShown(notice));
@@ -349,6 +360,8 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
         // Nothing was written anywhere but in the queue's folders.
         EXPECT_FALSE(qx::FileSystem::exists(positionPath("Attachments/passwd")));
     }
+
+    signal(SIGXFSZ, oldHandler);
 
     // The record that failed on a full disk resumes once there is room, from the start.
     queue->clearAllRquests();

@@ -1,10 +1,12 @@
 #include "attachments/UploadImageCompression.h"
 
+#include "foundation/QXCommonUtil.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using qx::BitmapContext;
@@ -144,4 +146,36 @@ TEST(UploadImageCompression, FilesThatAreNoWholePictureAreRefusedWithAMessage)
     auto stamped = UploadImageCompression::compressFile(jpeg, 2, "时间：2026-12-12 08:00:00\n地点：测试", &error);
     ASSERT_TRUE(stamped) << error;
     EXPECT_EQ(stamped->width, 64);
+}
+
+// A huge photo is brought to the working size before it is stamped, and a watermark draws at most
+// its first characters: a 64 M pixel picture with a 10,000-character watermark once took 773 MB
+// and half a minute.
+TEST(UploadImageCompression, WorkingSizeAndWatermarkAreBounded)
+{
+    std::vector<std::uint8_t> large = Image::solidColor(Color::redColor(), { 5000, 5000 }).jpegData(0.8);
+    auto result = UploadImageCompression::compressFile(large, 2, "2026-12-13 10:00:00", nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_LE(static_cast<std::uint64_t>(result->width) * result->height, UploadImageCompression::maximumWorkingPixels);
+    EXPECT_GE(result->width, 4800);
+    EXPECT_EQ(result->width, result->height) << "the shape stays";
+
+    Image photo = busyPicture(600, 400);
+    std::string characters;
+    for (int i = 0; i < 10000; ++i)
+        characters += i % 2 ? "地" : "a";
+    // The watermark draws its first 200 characters.
+    size_t cut = 200;
+    // The first characters, each one or three bytes.
+    std::string firstCharacters;
+    for (size_t i = 0; i < cut; ++i)
+        firstCharacters += i % 2 ? "地" : "a";
+    auto started = std::chrono::steady_clock::now();
+    Image stamped = QXCommonUtil::addText(photo, characters);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5);
+    Image expected = QXCommonUtil::addText(photo, firstCharacters);
+    ASSERT_FALSE(stamped.isNull());
+    EXPECT_TRUE(stamped.pngData() == expected.pngData()) << "only the first characters are drawn";
+    EXPECT_FALSE(expected.pngData() == QXCommonUtil::addText(photo, firstCharacters.substr(0, firstCharacters.size() - 3)).pngData())
+        << "and all of them";
 }

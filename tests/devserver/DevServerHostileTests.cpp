@@ -5,9 +5,11 @@
 #include "DevServerTestSupport.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -129,4 +131,96 @@ TEST_F(DevServerHostileTest, HostileAnswersAreServedOnRequest)
     m_server.setFault(devserver::FaultKind::SessionRefused, { "", -1 });
     EXPECT_TRUE(logOn()["dto"]["success"].get<bool>());
     EXPECT_EQ(action("getSystemMenus")["dto"]["message"], devserver::DevServer::sessionExpiredMessage);
+}
+
+TEST_F(DevServerHostileTest, DeeplyNestedValuesAreRefusedAndTheServerKeepsAnswering)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    auto nested = [](size_t depth) { return "{\"ctl-text\":" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    auto save = [&](const std::string& data) { return action("saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data } }); };
+    auto total = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
+    int before = total();
+
+    Json refused = save(nested(100000));
+    EXPECT_FALSE(refused["dto"]["success"].get<bool>());
+    EXPECT_EQ(total(), before) << "nothing was stored";
+    // A query or a workflow parameter as deep is refused the same way.
+    EXPECT_FALSE(action("getListFormData", { { "formTplId", "tpl-controls" }, { "queryKey", std::string(100000, '[') + std::string(100000, ']') } })["dto"]["success"].get<bool>());
+
+    // A value as deep as real data nests is stored and read back.
+    Json saved = save(nested(200));
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump().substr(0, 200);
+    EXPECT_EQ(total(), before + 1);
+    std::string id = saved["dto"]["data"].get<std::string>();
+    Json read = action("getFormData", { { "formTplId", "tpl-controls" }, { "formInstanceId", id } });
+    EXPECT_TRUE(read["dto"]["success"].get<bool>()) << read.dump().substr(0, 200);
+}
+
+TEST_F(DevServerHostileTest, RequestLogIsBoundedInBytesAndCutsHugeValues)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    // A value larger than the log keeps is cut there; the action saw it whole.
+    std::string huge(devserver::DevServer::maximumLoggedPartBytes + 1000, 'x');
+    action("getServerTime", { { "big", huge } });
+    auto logged = m_server.requestsForAction("getServerTime");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].cut);
+    EXPECT_EQ(logged[0].field("big").size(), devserver::DevServer::maximumLoggedPartBytes);
+
+    // The oldest requests go once the bytes pass the bound, the newest always stays.
+    m_server.clearRequests();
+    m_server.setRequestLogByteLimit(1 << 20);
+    for (int i = 0; i < 10; ++i)
+        action("getServerTime", { { "n", std::to_string(i) }, { "body", std::string(300 * 1024, 'y') } });
+    logged = m_server.requestsForAction("getServerTime");
+    ASSERT_GE(logged.size(), 1u);
+    EXPECT_LE(logged.size(), 3u);
+    EXPECT_EQ(logged.back().field("n"), "9");
+    EXPECT_FALSE(logged.back().cut);
+    EXPECT_EQ(m_server.requestsLogged(), 10u);
+}
+
+// With the table full, a new log-on drops the session idle longest, never one in use, and a log-on
+// always gets a session that works.
+TEST_F(DevServerHostileTest, TheLogOnAfterAFullTableWorksAndDropsTheOldestIdleSession)
+{
+    m_client->set_keep_alive(true);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string inUse = m_cookie;
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string idle = m_cookie;
+    // The rest of the table from four clients at once, each on its own kept-alive connection.
+    std::atomic<size_t> next { 2 };
+    std::atomic<int> refused { 0 };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&] {
+            httplib::Client client(m_server.baseUrl());
+            client.set_keep_alive(true);
+            std::string body = formBody({ { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
+                { "password", devserver::DevServer::demoPassword } });
+            while (next++ < devserver::DevServer::defaultMaximumSessions) {
+                auto result = client.Post("/BPMService/BPMServiceHandler.ashx?action=logOn", body, "application/x-www-form-urlencoded; charset=utf-8");
+                Json answer = parsed(result);
+                if (!answer.is_object() || !answer["dto"].is_object() || !answer["dto"].value("success", false))
+                    ++refused;
+            }
+        });
+    }
+    for (auto& client : clients)
+        client.join();
+    ASSERT_EQ(refused, 0);
+    EXPECT_EQ(m_server.sessionCount(), devserver::DevServer::defaultMaximumSessions);
+    m_cookie = inUse;
+    ASSERT_TRUE(action("getSystemMenus")["dto"]["success"].get<bool>());
+
+    // The 4,097th log-on.
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    EXPECT_NE(m_cookie, inUse);
+    EXPECT_TRUE(action("getSystemMenus")["dto"]["success"].get<bool>()) << "the new session works";
+    EXPECT_EQ(m_server.sessionCount(), devserver::DevServer::defaultMaximumSessions);
+    m_cookie = inUse;
+    EXPECT_TRUE(action("getSystemMenus")["dto"]["success"].get<bool>()) << "the session in use is kept";
+    m_cookie = idle;
+    EXPECT_EQ(action("getSystemMenus")["dto"]["message"], devserver::DevServer::sessionExpiredMessage) << "the oldest idle one went";
 }

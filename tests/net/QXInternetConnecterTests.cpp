@@ -460,7 +460,9 @@ TEST_F(SenderTest, SaveWhoseAnswerIsLostIsStoredOnceAndFails)
     settle();
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u) << "a lost answer never brings a second record";
     EXPECT_EQ(save.transportFailures, 1);
-    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+    // The user learns that the change may be stored and where to look, not a plain network failure
+    // that invites a second try.
+    EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
 }
 
 TEST_F(SenderTest, OnlyReadsAreRetried)

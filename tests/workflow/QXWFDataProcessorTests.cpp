@@ -459,3 +459,22 @@ TEST_F(WorkflowServerTest, TransportFailureOfAWriteReachesTheCompletion)
         server.clearFaults();
     }
 }
+
+// The answer of an action is lost after the server acted: the list that opened the instance is read
+// again before the sheet may offer the action once more.
+TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostRefreshesTheListBeforeItEnds)
+{
+    logOnAs("wangqiang");
+    auto list = listProcessor(purchaseTpl);
+    auto processor = openInstance(purchaseTpl, item(*list, "wfi-purchase-1"), list);
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveAndUpdateWFStatus", 1 });
+    server.clearRequests();
+    Completion done;
+    processor->updateWFStatusWithActionResult("11", "", Value(), done.block());
+    ASSERT_TRUE(run(done));
+    EXPECT_FALSE(done.success);
+    EXPECT_EQ(server.requestsForAction("saveAndUpdateWFStatus").size(), 1u) << "sent once";
+    auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().action, "getListWorkflowData") << "the list was read before the action ended";
+}

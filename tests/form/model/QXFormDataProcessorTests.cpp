@@ -398,6 +398,33 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     EXPECT_TRUE(missing->packagedFields().empty());
 }
 
+// The answer of a new record's save is lost after the server stored it: before the screen may
+// offer the save again, the list is read again and shows the stored record.
+TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBeforeItEnds)
+{
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("tpl-controls");
+    Completion listed;
+    processor->loadFormInstanceListDataWithFinishedBlock(listed.block());
+    ASSERT_TRUE(waitFor([&] { return listed.called; }));
+    ASSERT_TRUE(listed.success);
+    auto before = processor->listTotalNum();
+    Completion loaded;
+    processor->loadFormDataWithFinishedBlock(loaded.block());
+    ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+    field(processor, "f-title")->setValue("新记录");
+
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    server.clearRequests();
+    Completion saved;
+    processor->saveFormDataWithStatus("false", false, saved.block());
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 30));
+    EXPECT_FALSE(saved.success);
+    EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("getListFormData").size(), 1u) << "the list was read before the save ended";
+    EXPECT_EQ(processor->listTotalNum(), before + 1) << "and shows the stored record";
+}
+
 TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
 {
     auto processor = QXFormDataProcessor::create();

@@ -1,11 +1,14 @@
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 
 #include "TemporaryDirectory.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using qx::FileSystem;
 
@@ -182,4 +185,109 @@ TEST(FileSystem, SpaceOfTheVolume)
     EXPECT_GT(space->total, 0u);
     EXPECT_LE(space->free, space->total);
     EXPECT_FALSE(FileSystem::space(folder / "none"));
+}
+
+namespace {
+
+// Documents set to a fresh folder for the test, with a file and a folder outside it that links
+// point at.
+class UserFolderLinks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDocuments = FileSystem::documentsDirectory();
+        FileSystem::setDocumentsDirectory(m_folder / "Documents");
+        ASSERT_TRUE(FileSystem::createDirectories(documents("Attachments")));
+        ASSERT_TRUE(FileSystem::createDirectories(m_folder / "outside"));
+        ASSERT_TRUE(FileSystem::writeAtomically(m_folder / "outside/secret", "secret"));
+        m_oldLevel = qx::Log::level();
+        qx::Log::setLevel(qx::Log::Level::Warning);
+        qx::Log::setSink([this](qx::Log::Level, std::string_view message) { m_log.emplace_back(message); });
+    }
+    void TearDown() override
+    {
+        qx::Log::setSink(nullptr);
+        qx::Log::setLevel(m_oldLevel);
+        FileSystem::setDocumentsDirectory(m_oldDocuments);
+    }
+    std::string documents(const std::string& relative) const { return FileSystem::join(m_folder / "Documents", relative); }
+    bool logged(std::string_view part) const
+    {
+        return std::any_of(m_log.begin(), m_log.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+    static bool isLink(const std::string& path)
+    {
+        struct stat info;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+
+    TemporaryDirectory m_folder;
+    std::string m_oldDocuments;
+    qx::Log::Level m_oldLevel { qx::Log::Level::Warning };
+    std::vector<std::string> m_log;
+};
+
+} // namespace
+
+// A link under Documents is never followed: what the app writes there stays there, and what it reads
+// back is its own file, whatever a link would name instead.
+TEST_F(UserFolderLinks, LinksUnderDocumentsAreReplacedOrRefusedAndLogged)
+{
+    // A linked folder on the way is replaced by a real one when folders are made.
+    ASSERT_EQ(::symlink((m_folder / "outside").c_str(), documents("Attachments/form").c_str()), 0);
+    ASSERT_TRUE(FileSystem::createDirectories(documents("Attachments/form/instance")));
+    EXPECT_FALSE(isLink(documents("Attachments/form")));
+    EXPECT_FALSE(FileSystem::exists(m_folder / "outside/instance"));
+    EXPECT_TRUE(logged("Replacing the symbolic link"));
+
+    // A linked folder found when writing or reading is refused.
+    ASSERT_EQ(::symlink((m_folder / "outside").c_str(), documents("Temp").c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(FileSystem::writeAtomically(documents("Temp/secret"), "overwritten", &error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_FALSE(FileSystem::read(documents("Temp/secret")));
+    EXPECT_LT(FileSystem::openForWriting(documents("Temp/secret"), true), 0);
+    EXPECT_FALSE(FileSystem::hasLinkedFolder(documents("Attachments/form/instance/file")));
+    EXPECT_TRUE(FileSystem::hasLinkedFolder(documents("Temp/secret")));
+
+    // A link in the place of a file is not read, and writing replaces the link itself.
+    ASSERT_EQ(::symlink((m_folder / "outside/secret").c_str(), documents("FinishPlist").c_str()), 0);
+    EXPECT_FALSE(FileSystem::read(documents("FinishPlist")));
+    EXPECT_FALSE(FileSystem::regularFileSize(documents("FinishPlist")));
+    EXPECT_TRUE(FileSystem::writeAtomically(documents("FinishPlist"), "list"));
+    EXPECT_FALSE(isLink(documents("FinishPlist")));
+    ASSERT_EQ(::symlink((m_folder / "outside/secret").c_str(), documents("partial").c_str()), 0);
+    int fd = FileSystem::openForWriting(documents("partial"), true);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "appended", 8), 8);
+    ::close(fd);
+    EXPECT_EQ(FileSystem::read(documents("partial")), "appended");
+    EXPECT_EQ(FileSystem::read(m_folder / "outside/secret"), "secret");
+
+    // Outside Documents and Library links are the user's business.
+    ASSERT_EQ(::symlink((m_folder / "outside/secret").c_str(), (m_folder / "elsewhere").c_str()), 0);
+    EXPECT_EQ(FileSystem::read(m_folder / "elsewhere"), "secret");
+}
+
+TEST_F(UserFolderLinks, ReadsAreBoundedAndDamagedFilesAreSetAsideWithATimestamp)
+{
+    ASSERT_TRUE(FileSystem::writeAtomically(documents("list"), std::string(1000, 'x')));
+    std::string error;
+    EXPECT_FALSE(FileSystem::read(documents("list"), &error, 999));
+    EXPECT_NE(error.find("1000 bytes"), std::string::npos) << error;
+    EXPECT_EQ(FileSystem::read(documents("list"), nullptr, 1000)->size(), 1000u);
+
+    auto first = FileSystem::setAside(documents("list"), "damaged");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(FileSystem::exists(documents("list")));
+    EXPECT_EQ(FileSystem::read(*first)->size(), 1000u);
+    EXPECT_TRUE(FileSystem::lastPathComponent(*first).starts_with("list.damaged-20")) << *first;
+    // A second damaged file within the same second keeps the first.
+    ASSERT_TRUE(FileSystem::writeAtomically(documents("list"), "again"));
+    auto second = FileSystem::setAside(documents("list"), "damaged");
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(FileSystem::read(*second), "again");
+    EXPECT_TRUE(logged("Set aside"));
+    EXPECT_FALSE(FileSystem::setAside(documents("absent"), "damaged"));
 }

@@ -79,6 +79,13 @@ TEST(UserDefaults, DamagedFileStartsEmptyAndIsReplacedOnTheNextChange)
     EXPECT_FALSE(UserDefaults(folder / "absent.plist").wasUnreadable()) << "a missing file is a first start";
     defaults.set("b", 2);
     EXPECT_EQ(qx::PropertyList::readFile(path)["b"].asInteger(), 2);
+    // The damaged bytes are kept aside.
+    std::vector<std::string> aside;
+    for (auto& name : FileSystem::contentsOfDirectory(folder.path())) {
+        if (name.rfind("prefs.plist.damaged-", 0) == 0)
+            aside.push_back(*FileSystem::read(folder / name));
+    }
+    EXPECT_EQ(aside, std::vector<std::string> { "<plist><dict><key>a" });
 }
 
 TEST(UserDefaults, StandardDefaultsLiveInTheLibraryFolder)

@@ -1,3 +1,4 @@
+#include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
 
 #include <gtest/gtest.h>
@@ -278,4 +279,47 @@ TEST(Value, DeeplyNestedJSONIsRefusedInsteadOfExhaustingTheStack)
     EXPECT_EQ(value.toJSON(), atLimit);
     std::string overLimit = "{\"a\":" + atLimit + "}";
     EXPECT_TRUE(Value::fromJSON(overLimit).isNone());
+}
+
+// Ten million empty records fit in 30 MB of JSON and would take gigabytes as values: the reader
+// counts every value (containers and what they hold) and refuses a text with more than its limit.
+TEST(Value, JSONWithMoreValuesThanTheLimitIsRefused)
+{
+    auto repeated = [](const std::string& item, size_t count) {
+        std::string text = "[";
+        text.reserve(count * (item.size() + 1) + 2);
+        for (size_t i = 0; i < count; ++i) {
+            if (i)
+                text += ',';
+            text += item;
+        }
+        return text + "]";
+    };
+    struct Case {
+        std::string text;
+        size_t limit;
+        bool accepted;
+    } cases[] = {
+        { repeated("{}", 9), 10, true }, // nine records and their list
+        { repeated("{}", 10), 10, false },
+        { repeated("0", 9), 10, true },
+        { repeated("0", 10), 10, false },
+        { repeated("{\"a\":[1,2]}", 2), 9, true }, // the list, two records, two lists, four numbers
+        { repeated("{\"a\":[1,2]}", 2), 8, false },
+        { "\"text\"", 1, true },
+        { "\"text\"", 0, false },
+    };
+    for (auto& testCase : cases) {
+        std::string error;
+        Value value = qx::JSONReader::read(testCase.text, &error, testCase.limit);
+        EXPECT_EQ(!value.isNone(), testCase.accepted) << testCase.text << " limit " << testCase.limit;
+        if (!testCase.accepted) {
+            EXPECT_NE(error.find("more than " + std::to_string(testCase.limit) + " values"), std::string::npos) << error;
+        }
+    }
+    // Value::fromJSON reads every answer with the default bound.
+    size_t bound = qx::JSONReader::defaultMaximumElements;
+    std::string error;
+    EXPECT_TRUE(Value::fromJSON(repeated("0", bound), &error).isNone());
+    EXPECT_NE(error.find("more than " + std::to_string(bound) + " values"), std::string::npos) << error;
 }

@@ -395,6 +395,44 @@ TEST(Image, BMPShorterThanItsClaimedRowsIsRefusedAtOnce)
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1);
 }
 
+// A few hundred bytes can claim tens of millions of pixels (a run-length BMP's jumps, a JPEG cut
+// after its header, a GIF's screen, a PNG's header): every format refuses a size its bytes cannot
+// carry before it makes room for the picture, and does so at once.
+TEST(Image, PicturesClaimingMorePixelsThanTheirBytesCarryAreRefusedAtOnce)
+{
+    // A 4000 x 4000 run-length BMP of 8-bit pixels: the rows jump to the end in one escape.
+    std::vector<std::uint8_t> bmp = { 'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54 + 8, 0, 0, 0, 40, 0, 0, 0, 0xA0, 0x0F, 0, 0, 0xA0, 0x0F, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0 };
+    bmp.resize(54, 0);
+    bmp.insert(bmp.end(), { 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0 }); // two colours
+    for (int i = 0; i < 160; ++i)
+        bmp.insert(bmp.end(), { 0, 2, 255, 255 }); // jumps
+    bmp.insert(bmp.end(), { 0, 1 });
+    // A JPEG of 3000 x 3000 cut soon after its header.
+    std::vector<std::uint8_t> jpeg = Image::solidColor(Color::redColor(), { 3000, 3000 }).jpegData(0.5);
+    jpeg.resize(std::min<std::size_t>(jpeg.size(), 1000));
+    // A GIF whose screen is 4000 x 4000 around a one-pixel frame.
+    std::vector<std::uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a', 0xA0, 0x0F, 0xA0, 0x0F, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1,
+        0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
+    // A PNG header claiming 8000 x 8000 and a few bytes more.
+    std::vector<std::uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x1F, 0x40, 0, 0, 0x1F, 0x40, 8, 6, 0, 0, 0 };
+    png.resize(4000, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = { { "bmp", bmp }, { "JPEG", jpeg }, { "gif", gif }, { "PNG", png } };
+    for (auto& testCase : cases) {
+        auto started = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_TRUE(Image::decode(testCase.bytes, 1, &error).isNull()) << testCase.name;
+        EXPECT_NE(error.find("bytes can hold"), std::string::npos) << testCase.name << ": " << error;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1) << testCase.name;
+    }
+
+    // A whole picture of one colour packs far more pixels a byte than the bound and is still read.
+    EXPECT_FALSE(Image::decode(Image::solidColor(Color::redColor(), { 1500, 1500 }).pngData()).isNull());
+    EXPECT_FALSE(Image::decode(Image::solidColor(Color::redColor(), { 1500, 1500 }).jpegData(0.5)).isNull());
+}
+
 TEST(Image, SVGIsDrawnAtTheScale)
 {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect x="0" y="0" width="5" height="6" fill="#ff0000"/></svg>)";

@@ -1,4 +1,7 @@
 #include "LoopbackServer.h"
+#include "RawAnswerServer.h"
+
+#include "platform/base/FileSystem.h"
 
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPFormRequest.h"
@@ -618,4 +621,89 @@ TEST_F(HTTPClientTest, BandwidthCountsTheBytesOfTheLastSecondsOfAllDownloads)
     EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), total / 4);
     clock->setNow(clock->now() + HTTPClient::bandwidthWindowSeconds);
     EXPECT_EQ(m_client->averageBandwidthUsedPerSecond(), 0u);
+}
+
+// A download is finished only when the file on disk is as long as the server declared and is the
+// part that was asked for; anything else is a failure that lists nothing as done and keeps what
+// came for a resume where the server takes ranges.
+TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
+{
+    const std::string content = LoopbackServer::fileContent().substr(0, 603);
+    auto answer = [&](const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body) {
+        std::string text = "HTTP/1.1 " + statusLine + "\r\n";
+        for (auto& header : headers)
+            text += header + "\r\n";
+        return text + "Connection: close\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        std::string partial;
+        std::string answer;
+        std::string outcome;
+        std::string partialAfter;
+    };
+    const std::string failedIncomplete = failed(HTTPError::Code::Incomplete);
+    const std::string failedBadStatus = failed(HTTPError::Code::BadStatus);
+    const std::string failedConnection = failed(HTTPError::Code::ConnectionFailure);
+    for (auto& testCase : {
+             Case { "whole", "", answer("200 OK", { "Content-Length: 603" }, content), "completion", "" },
+             Case { "short body", "", answer("200 OK", { "Content-Length: 603" }, content.substr(0, 301)), failedIncomplete, content.substr(0, 301) },
+             Case { "a part when none was asked for", "", answer("206 Partial Content", { "Content-Range: bytes 0-99/603", "Content-Length: 100" }, content.substr(0, 100)),
+                 failedBadStatus, "" },
+             Case { "a part that stops short of the end", content.substr(0, 100),
+                 answer("206 Partial Content", { "Content-Range: bytes 100-199/603", "Content-Length: 100" }, content.substr(100, 100)), failedBadStatus,
+                 content.substr(0, 100) },
+             Case { "a part from elsewhere", content.substr(0, 100),
+                 answer("206 Partial Content", { "Content-Range: bytes 0-602/603", "Content-Length: 603" }, content), failedBadStatus, content.substr(0, 100) },
+             Case { "the rest", content.substr(0, 100),
+                 answer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)), "completion", "" },
+             Case { "the rest of a file declared longer than what comes", content.substr(0, 100),
+                 answer("206 Partial Content", { "Content-Range: bytes 100-899/900" }, content.substr(100)), failedIncomplete, content },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        RawAnswerServer server(testCase.answer);
+        auto destination = m_directory / "done" / "f.bin";
+        auto temporary = m_directory / "part" / "f.bin";
+        fs::remove_all(m_directory / "done");
+        fs::remove_all(m_directory / "part");
+        fs::create_directories(temporary.parent_path());
+        if (!testCase.partial.empty())
+            std::ofstream(temporary, std::ios::binary) << testCase.partial;
+
+        auto request = HTTPRequest::create(server.url("/f.bin"));
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        EXPECT_EQ(run(request).events.back(), testCase.outcome);
+        bool whole = testCase.outcome == "completion";
+        EXPECT_EQ(fs::exists(destination), whole);
+        if (whole) {
+            EXPECT_TRUE(readFile(destination) == content);
+        }
+        EXPECT_EQ(fs::exists(temporary) ? readFile(temporary) : std::string(), testCase.partialAfter);
+    }
+}
+
+// A partial file that is a link to a file elsewhere is neither resumed nor appended to: the link is
+// replaced by the download's own file.
+TEST_F(HTTPClientTest, PartialFileThatIsALinkIsReplacedNotAppendedTo)
+{
+    FileSystem::setDocumentsDirectory((m_directory / "Documents").string());
+    auto outside = m_directory / "outside.txt";
+    std::ofstream(outside, std::ios::binary) << "someone else's file";
+    auto temporary = m_directory / "Documents" / "Temp" / "f.bin";
+    auto destination = m_directory / "Documents" / "Attachments" / "f.bin";
+    fs::create_directories(temporary.parent_path());
+    fs::create_symlink(outside, temporary);
+
+    auto request = HTTPRequest::create(m_server.url("/file"));
+    request->setDownloadDestinationPath(destination.string());
+    request->setTemporaryFileDownloadPath(temporary.string());
+    request->setAllowResumeForFileDownloads(true);
+    m_server.openGate();
+    EXPECT_EQ(run(request).events.back(), "completion");
+    FileSystem::setDocumentsDirectory({});
+    EXPECT_EQ(m_server.received("/file").back().range, "") << "no range from the size of the linked file";
+    EXPECT_EQ(readFile(outside), "someone else's file");
+    EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
 }
