@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Articles, QXArticleWalkTest,
         Walk { "articles", {}, {}, { { "getListArticle", "通知" }, { "getArticle", "news-3" }, { "getArticle", "news-4" } },
             { { "3-article.png", qx::Rect(0, 70, 320, 400) }, { "6-script-article.png", qx::Rect(0, 70, 320, 400) } } },
         // The menu item of object type 2 opens the server's page in the web page.
-        Walk { "web-page", {}, {}, {}, { { "1-web-page.png", qx::Rect(0, 70, 320, 200) } } }),
+        Walk { "web-page", {}, {}, {}, { { "1-web-page.png", qx::Rect(0, 70, 320, 200) } } },
+        // The personal tab's consultants: a call is confirmed first and opens the consultant's number.
+        Walk { "consultants", { "opened tel:13911112222" }, {}, {}, {} }),
     [](const ::testing::TestParamInfo<Walk>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');
