@@ -242,11 +242,14 @@ void QXRegisterAttendanceViewController::checkConfiguration()
             getFunctionConfigDataWithConfigListData(lookup.value);
         return;
     }
-    // Rows that never come for this channel, or a location that never answers, end in the alert
-    // instead of a wait for ever.
+    // Rows that never come for this channel end in the alert instead of a wait for ever. Rows that
+    // are there go on without a location result: the button stays off until a fix comes.
     if (m_configurationWaited >= configurationWaitLimit) {
         m_waitingForConfiguration = false;
-        noRegisterAttendanceFunction();
+        if (!rowsKnown || lookup.isNullObject())
+            noRegisterAttendanceFunction();
+        else
+            getFunctionConfigDataWithConfigListData(lookup.value);
         return;
     }
     m_configurationWaited += configurationWaitInterval;

@@ -30,8 +30,9 @@ class View;
 // map, the location, the reverse geocoding, the fence drawing and the kit's distances.
 //
 // The configuration wait polls the loaded client configuration on the main run loop, so the map,
-// clock and location keep running, and ends after configurationWaitLimit seconds with the
-// no-function alert when no row for the channel has come, or when the screen closes.
+// clock and location keep running. It ends after configurationWaitLimit seconds: with the
+// no-function alert when no row for the channel has come, with the rows when only the location has
+// not answered. It also ends when the screen closes.
 class QXRegisterAttendanceViewController : public qx::ViewController {
 public:
     static constexpr double configurationWaitInterval = 0.5;

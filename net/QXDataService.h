@@ -81,7 +81,8 @@ public:
         const qx::Value& configItemName, const qx::Value& configFormTplId, const qx::Value& configInstanceId,
         const qx::Value& options);
     // The item's attendance records for the scene that options name ("应用场景"), by their order
-    // number, or the null object.
+    // number; none when the item has rows but none for the scene; the null object when it has no
+    // rows or there is no item.
     static qx::Value getRegisterConfigDatasWithClientConfigModel(const std::shared_ptr<QXClientConfigDataModel>& item,
         const qx::Value& options);
     // Creates the configuration cache when there is none yet; an existing one is kept.

@@ -141,8 +141,10 @@ Value QXDataService::getRegisterConfigDatasWithClientConfigModel(const std::shar
         if (record.get("应用场景").stringValue() == scene)
             records.push_back(record);
     }
+    // Rows that serve other channels only: nothing for this one yet, which the attendance screen
+    // waits on, unlike a configuration without rows.
     if (records.empty())
-        return Value::null();
+        return Value();
     std::stable_sort(records.begin(), records.end(),
         [](const Value& a, const Value& b) { return a.get("序号").integerValue() < b.get("序号").integerValue(); });
     return Value::array(std::move(records));

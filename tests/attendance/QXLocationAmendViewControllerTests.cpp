@@ -221,3 +221,44 @@ TEST_F(LocationAmendTest, BaiduKeepsPlacesUnderThreeHundredMetresAndAddsThePosit
     EXPECT_EQ(fresh->pageIndex(), 0);
     EXPECT_FALSE(fresh->offersMorePages()) << "the first list offers no paging";
 }
+
+TEST_F(LocationAmendTest, BaiduTakesItsBusyNoticeAwayWhateverTheSearchGives)
+{
+    struct Case {
+        const char* name;
+        const char* keyword;
+        bool failing;
+        bool refusing;
+        // What the notice says a moment after the answer; it is gone soon after in every case.
+        const char* notice;
+        const char* alert;
+    } cases[] = {
+        { "a page of places", "", false, false, "查询完成", nullptr },
+        { "no place matches", "不存在的店", false, false, "", nullptr },
+        { "the search fails", "", true, false, "", nullptr },
+        { "the kit refuses to search", "", false, true, "", "百度地图已停止工作" },
+    };
+    LocationDevice::shared().setCoordinate(here);
+    auto screen = present<QXBDLocationAmendViewController>();
+    RunLoop::main().advance(1);
+    ASSERT_FALSE(screen->places().empty());
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Geocoder::shared().setFailing(c.failing);
+        Geocoder::shared().setRefusing(c.refusing);
+        screen->searchBar()->setText(c.keyword);
+        screen->nearbyPoiSearch();
+        RunLoop::main().advance(1);
+        EXPECT_EQ(hudText(), c.notice);
+        RunLoop::main().advance(QXProgressHUD::checkmarkDuration + 1);
+        EXPECT_EQ(hudText(), "");
+        auto alerts = AlertView::visibleAlerts();
+        EXPECT_EQ(alerts.size(), c.alert ? 1u : 0u);
+        if (c.alert && !alerts.empty()) {
+            EXPECT_EQ(alerts[0]->title(), c.alert);
+            alerts[0]->dismissWithClickedButtonIndex(0, false);
+        }
+        ASSERT_FALSE(screen->places().empty());
+        EXPECT_EQ(screen->places()[0].title, "[位置]") << "the current position stays on top";
+    }
+}

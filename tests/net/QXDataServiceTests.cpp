@@ -211,7 +211,8 @@ TEST_F(DataServiceTest, AttendanceRecordsComeForTheSceneByOrderNumber)
     ASSERT_EQ(sorted.count(), 2u);
     EXPECT_EQ(sorted.at(0).get("Id"), Value("c"));
     EXPECT_EQ(sorted.at(1).get("Id"), Value("a"));
-    EXPECT_TRUE(QXDataService::getRegisterConfigDatasWithClientConfigModel(item, Value::dictionary({ { "应用场景", "别处" } })).isNull());
+    // Rows for other scenes only are not the same as no rows: the caller may wait for its own.
+    EXPECT_TRUE(QXDataService::getRegisterConfigDatasWithClientConfigModel(item, Value::dictionary({ { "应用场景", "别处" } })).isNone());
     EXPECT_TRUE(QXDataService::getRegisterConfigDatasWithClientConfigModel(nullptr, {}).isNull());
     // Before the configuration is loaded, the attendance look-up is the null object.
     EXPECT_TRUE(QXDataService::getClientConfigInstancesWithFunctionName("签到功能配置v2", "签到功能配置v2", {}, {}, {}).isNullObject());

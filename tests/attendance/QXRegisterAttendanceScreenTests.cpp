@@ -1,0 +1,627 @@
+// The attendance screen and its record form against the development server's demonstration
+// tenant: which function row the screen starts with, the wait for rows and a location, when the
+// register button may be pressed, the clock, and how the record form ends when loading or saving
+// fails.
+
+#include "attendance/AttendanceConfigRecord.h"
+#include "attendance/AttendanceFunctionState.h"
+#include "attendance/QXBDRegisterAttendanceViewController.h"
+#include "attendance/QXGDRegisterAttendanceViewController.h"
+#include "attendance/QXRegisterMessageViewController.h"
+#include "form/model/QXFormDataProcessor.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormModelRecordFactories.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXProgressHUDView.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "net/QXDataService.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/maps/BMKMapView.h"
+#include "platform/maps/Geocoder.h"
+#include "platform/maps/LocationDevice.h"
+#include "platform/maps/MapGeometry.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "tests/net/ServerTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace qx;
+
+namespace {
+
+// The demonstration office, 漕溪北路88号, in GPS degrees; the fenced functions' centres are there.
+const LocationCoordinate2D office { 31.18821, 121.437523 };
+constexpr const char* officeRowId = "2ed2326f-dc04-56e3-9e74-7d5ef50bf88c";
+constexpr const char* errandRowId = "20e6b830-bc68-55d4-839a-4d697417c1fc";
+constexpr const char* menuChannel = "功能菜单";
+constexpr const char* personalChannel = "\"我\"频道";
+constexpr const char* rememberedKey = "functionConfigData";
+
+class AttendanceScreenTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        m_library = std::filesystem::temp_directory_path()
+            / ("qx-attendance-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_library);
+        std::filesystem::create_directories(m_library);
+        m_previousLibrary = FileSystem::libraryDirectory();
+        FileSystem::setLibraryDirectory(m_library.string());
+        UserDefaults::resetStandardUserDefaults();
+
+        Screen::mainScreen().setSize(Size(320, 568));
+        Animator::shared().reset();
+        Geocoder::shared().reset();
+        Geocoder::shared().setPlaces({ { "漕溪北路88号", "上海市", "上海市", "徐汇区", "徐家汇街道", "漕溪北路", "88号", "200030", "商务住宅", office } });
+        LocationDevice::shared().reset();
+        m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
+        m_window->makeKeyAndVisible();
+        m_root = std::make_shared<ViewController>();
+        m_window->setRootViewController(m_root);
+        QXProgressHUD::setCurrentViewControllerSource([this] { return topmost(); });
+
+        logOn();
+        session->currentUser()->setUserRealName(Value("张伟"));
+        installFormModelRecordFactories();
+        QXDataService::getClientConfigWithFunctionName(AttendanceConfigRecord::configName);
+        settle();
+        server.clearRequests();
+    }
+
+    void TearDown() override
+    {
+        QXProgressHUD::setCurrentViewControllerSource(nullptr);
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        m_window->setRootViewController(nullptr);
+        m_window.reset();
+        m_root.reset();
+        Animator::shared().reset();
+        Geocoder::shared().reset();
+        LocationDevice::shared().reset();
+        QXDataService::resetClientConfigCache();
+        ServerTest::TearDown();
+        FileSystem::setLibraryDirectory(m_previousLibrary);
+        UserDefaults::resetStandardUserDefaults();
+        std::filesystem::remove_all(m_library);
+    }
+
+    std::shared_ptr<ViewController> topmost() const
+    {
+        auto top = m_root;
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        return top;
+    }
+
+    // Lets answers, location fixes, geocoding and animations run their course.
+    void pass(double seconds = 1)
+    {
+        settle();
+        RunLoop::main().advance(seconds);
+        settle();
+    }
+
+    // Runs the clock on in small steps, with time for answers in between, until the condition holds.
+    bool passUntil(const std::function<bool()>& condition, double seconds = 5)
+    {
+        for (double passed = 0; passed < seconds; passed += 0.05) {
+            if (condition())
+                return true;
+            RunLoop::main().advance(0.05);
+            RunLoop::main().runUntil(condition, 0.02);
+        }
+        return condition();
+    }
+
+    template<typename Screen>
+    std::shared_ptr<Screen> open(const char* channel, const char* rowId = nullptr)
+    {
+        auto screen = std::make_shared<Screen>();
+        screen->setTitle("考勤打卡");
+        screen->setChannel(Value(channel));
+        if (rowId)
+            screen->setConfigInstanceId(Value(rowId));
+        m_root->presentViewController(screen, false);
+        pass();
+        return screen;
+    }
+
+    void closeEverything()
+    {
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        if (m_root->presentedViewController())
+            m_root->dismissViewControllerAnimated(false);
+        pass();
+    }
+
+    static bool listShown(QXRegisterAttendanceViewController& screen)
+    {
+        auto list = screen.functionListView();
+        return list && list->superview() && list->frame().minY() < Screen::mainScreen().size().height;
+    }
+
+    static std::string buttonTitle(const std::shared_ptr<Button>& button)
+    {
+        return button ? button->titleForState(ControlStateNormal).value_or("") : std::string();
+    }
+
+    static std::shared_ptr<AlertView> alertTitled(const std::string& title)
+    {
+        for (auto& alert : AlertView::visibleAlerts()) {
+            if (alert->title() == title)
+                return alert;
+        }
+        return nullptr;
+    }
+
+    static bool showsNoFunctionAlert()
+    {
+        auto alert = alertTitled("温馨提示");
+        return alert && alert->message() == AttendanceFunctionState::noFunctionMessage;
+    }
+
+    // Presses the register button the way a tap does, and says whether the record form came up.
+    bool pressRegister(QXRegisterAttendanceViewController& screen)
+    {
+        screen.registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+        pass();
+        return std::dynamic_pointer_cast<QXRegisterMessageViewController>(screen.presentedViewController()) != nullptr;
+    }
+
+    Value configurationRow(const char* rowId)
+    {
+        return QXDataService::getClientConfigInstancesWithFunctionName(AttendanceConfigRecord::configName, Value(AttendanceConfigRecord::configName), Value(),
+            Value(rowId), Value())
+            .value;
+    }
+
+    std::shared_ptr<Window> m_window;
+    std::shared_ptr<ViewController> m_root;
+
+private:
+    std::filesystem::path m_library;
+    std::string m_previousLibrary;
+};
+
+} // namespace
+
+TEST_F(AttendanceScreenTest, TheChannelTheRowIdAndTheRememberedNameDecideTheRowToStartWith)
+{
+    LocationDevice::shared().setCoordinate(office);
+    struct Case {
+        const char* name;
+        const char* channel;
+        const char* rowId;
+        const char* remembered;
+        // The applied row's "名称", or empty when none is applied.
+        const char* applied;
+        bool list;
+        bool chooser;
+        bool noFunction;
+        const char* rememberedAfter;
+    } cases[] = {
+        { "several rows with nothing remembered open the list", menuChannel, nullptr, nullptr, "", true, true, false, "" },
+        { "the remembered one of several rows", menuChannel, nullptr, "外勤签到", "外勤签到", false, true, false, "外勤签到" },
+        { "a remembered name that no row has opens the list", menuChannel, nullptr, "旧的功能", "", true, true, false, "旧的功能" },
+        { "the menu item's own row is applied and remembered", menuChannel, officeRowId, "外勤签到", "总部定点签到", false, false, false, "总部定点签到" },
+        { "the only row of the personal tab is applied and remembered", personalChannel, nullptr, "外勤签到", "总部考勤", false, false, false, "总部考勤" },
+        { "a row id that matches no row", menuChannel, "no-such-row", "外勤签到", "", false, false, true, "外勤签到" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standardUserDefaults().set(rememberedKey, c.remembered ? Value(c.remembered) : Value());
+        auto screen = open<QXBDRegisterAttendanceViewController>(c.channel, c.rowId);
+        EXPECT_EQ(buttonTitle(screen->functionChooseButton()), c.applied);
+        EXPECT_EQ(listShown(*screen), c.list);
+        EXPECT_EQ(screen->functionChooseButton()->imageForState(ControlStateNormal).has_value(), c.chooser);
+        EXPECT_EQ(showsNoFunctionAlert(), c.noFunction);
+        // What is remembered is on disk, not only in memory.
+        UserDefaults::resetStandardUserDefaults();
+        EXPECT_EQ(UserDefaults::standardUserDefaults().string(rememberedKey), c.rememberedAfter);
+        if (!*c.applied) {
+            EXPECT_FALSE(screen->registerButton()->isEnabled());
+        }
+        if (c.list) {
+            // The menu's rows, by their order numbers.
+            std::vector<std::string> names;
+            for (auto& row : screen->configDatas())
+                names.push_back(row.name());
+            EXPECT_EQ(names, (std::vector<std::string> { "总部定点签到", "外勤签到", "外出登记" }));
+        }
+        closeEverything();
+    }
+}
+
+TEST_F(AttendanceScreenTest, AUserWhoNeverChoseMustChooseFromTheList)
+{
+    LocationDevice::shared().setCoordinate(office);
+    auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel);
+    auto map = std::dynamic_pointer_cast<BMKMapView>(static_cast<QXRegisterAttendanceViewController&>(*screen).mapView());
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(listShown(*screen));
+    auto list = screen->functionListView();
+    m_window->layoutNow();
+    ASSERT_TRUE(list->cellForRow(IndexPath(2, 0)));
+    EXPECT_EQ(list->cellForRow(IndexPath(2, 0))->textLabel()->text(), "外出登记（填写事由与备注）");
+
+    // Nothing chosen yet: a tap on the map leaves the list up, and the button stores nothing.
+    screen->mapView(*map, office);
+    pass();
+    EXPECT_TRUE(listShown(*screen));
+    EXPECT_EQ(buttonTitle(screen->registerButton()), "");
+    EXPECT_FALSE(screen->registerButton()->isEnabled());
+    EXPECT_FALSE(pressRegister(*screen));
+
+    // The free function: the list goes, the choice is remembered, and the button may be pressed.
+    screen->tableViewDidSelectRow(*list, IndexPath(1, 0));
+    pass();
+    EXPECT_FALSE(listShown(*screen));
+    EXPECT_EQ(buttonTitle(screen->functionChooseButton()), "外勤签到");
+    EXPECT_EQ(buttonTitle(screen->registerButton()), "签到");
+    EXPECT_TRUE(screen->registerButton()->isEnabled());
+    UserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(UserDefaults::standardUserDefaults().string(rememberedKey), "外勤签到");
+
+    // The choose button brings the list back; with a name remembered, a map tap takes it away.
+    screen->functionChooseButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    pass();
+    EXPECT_TRUE(listShown(*screen));
+    screen->mapView(*map, office);
+    pass();
+    EXPECT_FALSE(listShown(*screen));
+    EXPECT_EQ(buttonTitle(screen->functionChooseButton()), "外勤签到");
+}
+
+TEST_F(AttendanceScreenTest, RowsForOtherChannelsOnlyEndTheWaitInTheNoFunctionAlert)
+{
+    LocationDevice::shared().setCoordinate(office);
+    auto screen = open<QXBDRegisterAttendanceViewController>("首页频道");
+    RunLoop::main().advance(QXRegisterAttendanceViewController::configurationWaitLimit - 2);
+    settle();
+    EXPECT_FALSE(showsNoFunctionAlert()) << "the rows may still come";
+    EXPECT_FALSE(screen->registerButton()->isEnabled());
+    EXPECT_FALSE(pressRegister(*screen));
+
+    pass(3);
+    auto alert = alertTitled("温馨提示");
+    ASSERT_TRUE(alert && alert->message() == AttendanceFunctionState::noFunctionMessage);
+    ASSERT_TRUE(alert->buttonAtIndex(0));
+    EXPECT_EQ(alert->buttonAtIndex(0)->titleForState(ControlStateNormal), "知道了");
+    alert->buttonAtIndex(0)->sendActionsForControlEvents(ControlEventTouchUpInside);
+    pass();
+    EXPECT_EQ(m_root->presentedViewController(), nullptr) << "the alert's button closes the screen";
+
+    // A screen closed while it waits waits no more, even while something still holds it.
+    auto closed = open<QXBDRegisterAttendanceViewController>("首页频道");
+    m_root->dismissViewControllerAnimated(false);
+    pass(QXRegisterAttendanceViewController::configurationWaitLimit + 5);
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+TEST_F(AttendanceScreenTest, RegisterWaitsForAFixAndAPlaceWhateverTheLocationDid)
+{
+    UserDefaults::standardUserDefaults().set(rememberedKey, Value("外勤签到"));
+
+    // The location fails: the wait ends, the free function applies, but there is nothing to record.
+    LocationDevice::shared().setFailing(LocationError { LocationError::Code::Network, "no signal" });
+    auto failed = open<QXBDRegisterAttendanceViewController>(menuChannel);
+    EXPECT_TRUE(failed->updateUserLocationDone());
+    EXPECT_EQ(buttonTitle(failed->functionChooseButton()), "外勤签到");
+    EXPECT_FALSE(failed->registerButton()->isEnabled());
+    EXPECT_FALSE(failed->locationAmendButton()->isEnabled());
+    EXPECT_FALSE(pressRegister(*failed));
+
+    // A fix whose place cannot be named still records nothing; the named place enables it.
+    Geocoder::shared().setFailing(true);
+    LocationDevice::shared().setCoordinate(office);
+    pass();
+    EXPECT_NE(failed->locationCoordinate().latitude, 0);
+    EXPECT_FALSE(failed->registerPlaceName());
+    EXPECT_FALSE(failed->registerButton()->isEnabled());
+    Geocoder::shared().setFailing(false);
+    LocationDevice::shared().setCoordinate(MapGeometry::coordinateAtDistance(office, 30, 90));
+    pass();
+    ASSERT_TRUE(failed->registerPlaceName());
+    EXPECT_TRUE(failed->registerButton()->isEnabled());
+    closeEverything();
+
+    // The location never answers: the rows are used once the wait is over, and the first fix
+    // enables the button.
+    LocationDevice::shared().reset();
+    auto silent = open<QXGDRegisterAttendanceViewController>(menuChannel);
+    EXPECT_EQ(buttonTitle(silent->functionChooseButton()), "");
+    pass(QXRegisterAttendanceViewController::configurationWaitLimit);
+    EXPECT_FALSE(showsNoFunctionAlert());
+    EXPECT_EQ(buttonTitle(silent->functionChooseButton()), "外勤签到");
+    EXPECT_FALSE(silent->registerButton()->isEnabled());
+    LocationDevice::shared().setCoordinate(office);
+    pass();
+    EXPECT_TRUE(silent->registerButton()->isEnabled());
+}
+
+TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAnswers)
+{
+    LocationDevice::shared().setCoordinate(office);
+
+    // The server answers the look-up with an error: the row stays undecided.
+    server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"记录查询暂停"}})", {} });
+    auto refused = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
+    auto alert = alertTitled("配置信息获取失败");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "记录查询暂停");
+    EXPECT_EQ(buttonTitle(refused->registerButton()), "");
+    EXPECT_FALSE(refused->registerButton()->isEnabled());
+    EXPECT_FALSE(pressRegister(*refused));
+    closeEverything();
+
+    // While the look-up is on its way nothing is decided; its answer decides the check-in.
+    server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::milliseconds(1500) });
+    auto screen = std::make_shared<QXBDRegisterAttendanceViewController>();
+    screen->setChannel(Value(menuChannel));
+    screen->setConfigInstanceId(Value(officeRowId));
+    m_root->presentViewController(screen, false);
+    ASSERT_TRUE(passUntil([&] { return screen->registerButton() && screen->updateUserLocationDone() && !screen->functionState().lookupQuery().empty(); }));
+    RunLoop::main().advance(0.2);
+    EXPECT_FALSE(screen->functionState().isDecided());
+    EXPECT_FALSE(screen->registerButton()->isEnabled());
+    EXPECT_FALSE(pressRegister(*screen)) << "pressed while the look-up was on its way";
+    pass();
+    EXPECT_TRUE(screen->functionState().isDecided());
+    EXPECT_EQ(buttonTitle(screen->registerButton()), "签到");
+    EXPECT_TRUE(screen->registerButton()->isEnabled()) << "inside the fence";
+}
+
+TEST_F(AttendanceScreenTest, TheClockRunsFromTheServerTimeOrElseTheDeviceTime)
+{
+    LocationDevice::shared().setCoordinate(office);
+    struct Case {
+        const char* name;
+        std::optional<std::string> serverTime;
+        bool serverFails;
+        // The clock's start, or empty for the device's time.
+        const char* expected;
+    } cases[] = {
+        { "the server's time", "2026/03/04 08:00:00", false, "2026-03-04 08:00:00" },
+        { "a time in another format", "2026-03-04 08:00:00", false, "" },
+        { "no time at all", "下午三点", false, "" },
+        { "an empty time", "", false, "" },
+        { "a server error", std::nullopt, true, "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setServerTime(c.serverTime);
+        if (c.serverFails)
+            server.setFault(devserver::FaultKind::ServerError, { "getServerTime", -1 });
+        Date opened = Date::now();
+        auto screen = open<QXGDRegisterAttendanceViewController>(personalChannel);
+        ASSERT_TRUE(screen->serverDate());
+        ASSERT_TRUE(screen->timeLabel());
+        if (*c.expected) {
+            auto start = Date::parse(c.expected, "yyyy-MM-dd HH:mm:ss");
+            ASSERT_TRUE(start);
+            EXPECT_NEAR(screen->serverDate()->timeIntervalSince(*start), 1, 1.5);
+        } else {
+            EXPECT_NEAR(screen->serverDate()->timeIntervalSince(opened), 1, 1.5);
+        }
+        // Every tick adds one second, and the record's time follows.
+        Date before = *screen->serverDate();
+        RunLoop::main().advance(3);
+        EXPECT_DOUBLE_EQ(screen->serverDate()->timeIntervalSince(before), 3);
+        EXPECT_EQ(screen->registerTime(), screen->serverDate()->format("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_NE(screen->timeLabel()->attributedText()->string().find(screen->serverDate()->format("HH:mm:ss")), std::string::npos);
+        server.clearFaults();
+        closeEverything();
+    }
+}
+
+// MARK: The record form
+
+namespace {
+
+class AttendanceRecordFormTest : public AttendanceScreenTest {
+protected:
+    std::shared_ptr<QXRegisterMessageViewController> presentForm(Value row, bool checkIn, const std::string& recordId = {},
+        std::shared_ptr<QXFormTemplateModel> formTemplate = nullptr)
+    {
+        auto form = std::make_shared<QXRegisterMessageViewController>();
+        form->setTitle("签到附加信息编辑");
+        form->setFunctionConfigData(AttendanceConfigRecord(row));
+        form->setRegisterFormTplId("tpl-attendance");
+        form->setRegisterFormInstanceId(recordId);
+        form->setRegisterFormTplModel(std::move(formTemplate));
+        form->setRegisterTime("2026-03-04 08:00:00");
+        form->setRegisterPlaceName("上海市徐汇区漕溪北路88号");
+        form->setLatitude(31.192686);
+        form->setLongitude(121.448532);
+        form->setIsNeedSignOut(true);
+        form->setSignOutStatus(checkIn);
+        form->setSubmitDoneBlock([this] { ++m_stored; });
+        m_root->presentViewController(form, false);
+        // The template is packaged off the main queue: the load ends when its fields are there, or
+        // when the form has given up.
+        EXPECT_TRUE(waitFor([&] { return m_root->presentedViewController() != form || !form->formDataProcessor()->formDicWithFieldId()->empty(); }));
+        return form;
+    }
+
+    // A template of the record form's fields with the given control types and required flags.
+    static std::shared_ptr<QXFormTemplateModel> formTemplate(std::initializer_list<std::tuple<const char*, int, bool>> fields)
+    {
+        Value list = Value::array();
+        for (auto& [id, controlType, required] : fields) {
+            Value field = Value::dictionary({ { "Id", id }, { "EntityFormId", "tpl-attendance" }, { "Caption", std::string("字段") + id },
+                { "FieldName", std::string("Field_") + id }, { "ControlTypes", controlType }, { "GroupName", "考勤" } });
+            if (required)
+                field.set("Nullable", false);
+            list.append(field);
+        }
+        return QXBaseModel::modelWithDicData<QXFormTemplateModel>(
+            Value::dictionary({ { "Id", "tpl-attendance" }, { "name", "签到记录" }, { "version", 1 }, { "fields", list }, { "subEntityForm", Value::array() } }));
+    }
+
+    std::string busyNotice() const
+    {
+        for (auto screen = std::static_pointer_cast<ViewController>(m_root); screen; screen = screen->presentedViewController()) {
+            if (auto hud = QXProgressHUDView::HUDForView(*screen->view()))
+                return hud->labelText();
+        }
+        return {};
+    }
+
+    int m_stored { 0 };
+};
+
+} // namespace
+
+TEST_F(AttendanceRecordFormTest, ARecordThatCannotBeLoadedOrSavedClosesWithAnAlertAndIsNeverReportedStored)
+{
+    struct Case {
+        const char* name;
+        devserver::FaultKind fault;
+        const char* action;
+        bool checkIn;
+        size_t saves;
+        // The save is still on its way when the form gives up on it.
+        bool neverAnswers;
+    } cases[] = {
+        { "the template cannot be loaded", devserver::FaultKind::ServerError, "getFormTemplate", true, 0, false },
+        { "the open record cannot be read", devserver::FaultKind::DropConnection, "getFormData", false, 0, false },
+        { "the server fails the save", devserver::FaultKind::ServerError, "saveFormData", true, 1, false },
+        { "the save's connection drops", devserver::FaultKind::DropConnection, "saveFormData", true, 1, false },
+        { "the save never answers", devserver::FaultKind::Delay, "saveFormData", true, 1, true },
+    };
+    Value row = configurationRow(officeRowId);
+    ASSERT_TRUE(row.isDictionary());
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stored = 0;
+        server.clearRequests();
+        devserver::FaultRule rule { c.action, -1 };
+        if (c.neverAnswers)
+            rule.delay = std::chrono::milliseconds(2000);
+        server.setFault(c.fault, rule);
+        auto form = presentForm(row, c.checkIn, c.checkIn ? std::string() : "rec-open");
+        if (c.neverAnswers) {
+            ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("saveFormData").empty(); }));
+            RunLoop::main().advance(0.5);
+            EXPECT_EQ(busyNotice(), QXRegisterMessageViewController::busyNotice) << "the picture and the notice wait for the answer";
+            EXPECT_EQ(m_root->presentedViewController(), form);
+            RunLoop::main().advance(QXRegisterMessageViewController::saveTimeLimit);
+        }
+        pass();
+        EXPECT_EQ(m_root->presentedViewController(), nullptr) << "the user is not left under the picture";
+        EXPECT_TRUE(alertTitled("提交失败"));
+        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(server.requestsForAction("saveFormData").size(), c.saves);
+        // A late answer of the abandoned save changes nothing.
+        pass(3);
+        EXPECT_EQ(m_stored, 0);
+        server.clearFaults();
+        closeEverything();
+    }
+}
+
+TEST_F(AttendanceRecordFormTest, TheRequiredCheckStopsTheSaveAndOnlyTheShownFormStaysOpen)
+{
+    auto fields = [] { return formTemplate({ { "f-att-user-name", 0, false }, { "f-att-reason", 12, true }, { "f-att-note", 1, false } }); };
+    struct Case {
+        const char* name;
+        const char* extraFields;
+        bool staysOpen;
+    } cases[] = {
+        { "without extra fields the picture goes", "", false },
+        { "with extra fields the form stays", "外出事由{f-att-reason}备注{f-att-note}", true },
+    };
+    Value row = configurationRow(errandRowId);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stored = 0;
+        shown.alerts.clear();
+        Value changed = row.copy();
+        changed.set("签到信息存储配置-签到附加信息字段", c.extraFields);
+        auto form = presentForm(changed, true, {}, fields());
+        pass();
+        if (c.staysOpen) {
+            ASSERT_EQ(form->extraFields().size(), 2u);
+            form->submitButtonClicked();
+            pass();
+        }
+        ASSERT_EQ(shown.alerts.size(), 1u);
+        EXPECT_NE(shown.alerts[0].find("必填项[字段f-att-reason]未填写"), std::string::npos) << shown.alerts[0];
+        EXPECT_EQ(m_root->presentedViewController() == form, c.staysOpen);
+        EXPECT_EQ(busyNotice(), "");
+        EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
+        EXPECT_EQ(m_stored, 0);
+        closeEverything();
+    }
+}
+
+TEST_F(AttendanceRecordFormTest, AnExtraFieldWithoutACellOfItsOwnGetsTheLabelCell)
+{
+    // Control types 14 and 20 have no cell; a field that is never shown and an id the form lacks
+    // give no row.
+    Value row = configurationRow(errandRowId).copy();
+    row.set("签到信息存储配置-签到附加信息字段", "{f-choice}{f-never}{f-unknown}{f-missing}{f-text}{f-odd}");
+    auto form = presentForm(row, true, {},
+        formTemplate({ { "f-choice", 12, false }, { "f-never", 5, false }, { "f-unknown", 14, false }, { "f-text", 0, false }, { "f-odd", 20, false } }));
+    pass();
+    m_window->layoutNow();
+    auto table = tableView(*form);
+    ASSERT_TRUE(table);
+    std::vector<std::string> cells;
+    for (long index = 0; index < table->numberOfRowsInSection(0); ++index) {
+        auto cell = table->cellForRow(IndexPath(index, 0));
+        cells.push_back(cell ? cell->className() : "none");
+    }
+    EXPECT_EQ(cells, (std::vector<std::string> { "QXFormChooseFieldCell", "QXFormLabelFieldCell", "QXFormInputFieldCell", "QXFormLabelFieldCell" }));
+}
+
+TEST_F(AttendanceRecordFormTest, AFailedSaveOfShownExtraFieldsKeepsTheFormAndWhatWasTyped)
+{
+    auto form = presentForm(configurationRow(errandRowId), true);
+    pass();
+    ASSERT_EQ(form->extraFields().size(), 2u);
+    form->extraFields()[0]->setValue(Value("拜访客户"));
+    form->extraFields()[1]->setValue(Value("见客户王总"));
+
+    server.setFault(devserver::FaultKind::ServerError, { "saveFormData", 1 });
+    form->submitButtonClicked();
+    pass();
+    EXPECT_TRUE(alertTitled("提交失败"));
+    EXPECT_EQ(m_root->presentedViewController(), form);
+    EXPECT_EQ(busyNotice(), "");
+    EXPECT_EQ(form->extraFields()[0]->value(), Value("拜访客户"));
+    EXPECT_EQ(form->extraFields()[1]->value(), Value("见客户王总"));
+    EXPECT_EQ(m_stored, 0);
+
+    // The second press stores what was typed, with the check-in's own fields.
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    form->submitButtonClicked();
+    pass();
+    EXPECT_EQ(m_root->presentedViewController(), nullptr);
+    EXPECT_EQ(m_stored, 1);
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 2u);
+    Value stored = Value::fromJSON(saves[1].field("JsonFormData"));
+    EXPECT_EQ(stored.get("Reason"), Value("拜访客户"));
+    EXPECT_EQ(stored.get("Note"), Value("见客户王总"));
+    EXPECT_EQ(stored.get("CheckInTime"), Value("2026-03-04 08:00:00"));
+    EXPECT_EQ(stored.get("CheckOutStatus"), Value("未签退"));
+}
