@@ -23,6 +23,7 @@
 #include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qx;
@@ -329,10 +330,23 @@ void QXCustomNavigationBar::onKeyboardShow()
         return;
     m_keyboarShow = true;
     m_viewEnable.clear();
+    // The way back and the title stay locked, so that a stray tap while typing does not leave the
+    // screen with the text half written. The screen's own buttons on the right act on what is being
+    // typed (a text editor's done button, a form's save), so they answer while the keyboard is up:
+    // a user who has typed a text taps done, not first somewhere to lower the keyboard.
     for (auto& subview : subviews()) {
+        if (isRightButton(*subview))
+            continue;
         m_viewEnable.emplace_back(subview, subview->isUserInteractionEnabled());
         subview->setUserInteractionEnabled(false);
     }
+}
+
+bool QXCustomNavigationBar::isRightButton(const View& view) const
+{
+    if (m_rightButton.get() == &view)
+        return true;
+    return std::any_of(m_rightButtons.begin(), m_rightButtons.end(), [&](auto& button) { return button.get() == &view; });
 }
 
 void QXCustomNavigationBar::onKeyboardHide()

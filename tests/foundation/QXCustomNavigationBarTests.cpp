@@ -12,7 +12,9 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/VisualEffectView.h"
 
 #include <algorithm>
@@ -251,6 +253,8 @@ TEST_F(QXCustomNavigationBarTest, TitleTitleViewAndBarButtonItemsGoToTheBar)
 
 TEST_F(QXCustomNavigationBarTest, KeyboardLocksTheBarAndGivesEachSubviewItsFlagBack)
 {
+    // No guide picture lies over the bar, so the tap below reaches the bar.
+    m_flags.set("HaveShowMoreButtonGuide", Value(1));
     auto screen = pushedScreen();
     auto& bar = screen->bar();
     // More subviews than a fixed table of flags would hold, every third one switched off.
@@ -277,6 +281,47 @@ TEST_F(QXCustomNavigationBarTest, KeyboardLocksTheBarAndGivesEachSubviewItsFlagB
     for (int i = 0; i < 150; ++i)
         EXPECT_EQ(extra[static_cast<size_t>(i)]->isUserInteractionEnabled(), i % 3 != 0) << i;
     EXPECT_TRUE(bar.leftButtonView()->isUserInteractionEnabled());
+}
+
+TEST_F(QXCustomNavigationBarTest, WhileTypingTheRightButtonsActAndTheWayBackStaysLocked)
+{
+    m_flags.set("HaveShowMoreButtonGuide", Value(1));
+    auto screen = pushedScreen();
+    auto& bar = screen->bar();
+    int done = 0;
+    int more = 0;
+    // The right button is set before the field raises the keyboard, as a text editor does.
+    auto sure = buttonOfSize(50, 44);
+    sure->addAction(ControlEventTouchUpInside, [&](Control&) { ++done; });
+    bar.setRightButton(sure);
+    auto field = std::make_shared<TextField>(Rect(20, 84, 280, 45));
+    screen->view()->addSubview(field);
+    field->becomeFirstResponder();
+    advance(Keyboard::animationDuration + 0.1);
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+    ASSERT_TRUE(bar.keyboarShow());
+
+    m_window->tap(sure->convertPointTo(Point(25, 22), m_window.get()));
+    advance(0.5);
+    EXPECT_EQ(done, 1);
+    // Buttons given while the keyboard is up answer too.
+    auto extra = buttonOfSize(44, 44);
+    extra->addAction(ControlEventTouchUpInside, [&](Control&) { ++more; });
+    bar.setRightButtons({ extra, sure });
+    m_window->tap(extra->convertPointTo(Point(22, 22), m_window.get()));
+    advance(0.5);
+    EXPECT_EQ(more, 1);
+    // The way back does not.
+    m_window->tap({ 35, 42 });
+    advance(1);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 2u);
+    EXPECT_FALSE(bar.leftButtonView()->isUserInteractionEnabled());
+
+    field->resignFirstResponder();
+    advance(Keyboard::animationDuration + 0.1);
+    EXPECT_FALSE(bar.keyboarShow());
+    EXPECT_TRUE(bar.leftButtonView()->isUserInteractionEnabled());
+    EXPECT_TRUE(sure->isUserInteractionEnabled());
 }
 
 TEST_F(QXCustomNavigationBarTest, HidingSlidesTheBarUpAndIgnoresRepeats)
