@@ -22,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebPageBundle.h"
@@ -106,6 +107,10 @@ void QXAttachmentsContentViewController::loadWebView()
     m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height - bottomBarHeight));
     m_webView->setBackgroundColor(Color::clearColor());
     m_webView->setScalesPageToFit(true);
+    // The web view starts under the navigation bar, which is laid over it: the page begins below
+    // the bar, and so does the scroll indicator, which also keeps off the right edge.
+    m_webView->scrollView()->setContentInset(EdgeInsets { navigationBarInset, 0, 0, 0 });
+    m_webView->scrollView()->setScrollIndicatorInsets(EdgeInsets { navigationBarInset, 0, 0, -3 });
     m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
     view()->addSubview(m_webView);
     if (auto bar = customNavigationBar(*this))

@@ -23,6 +23,8 @@ class QXFileModel;
 class QXAttachmentsContentViewController : public qx::ViewController, public qx::WebViewDelegate {
 public:
     static constexpr double bottomBarHeight = 49;
+    // The page and its scroll indicator begin this far down, below the navigation bar.
+    static constexpr double navigationBarInset = 74;
     static constexpr const char* failedText = "文件打开失败";
 
     QXAttachmentsContentViewController();

@@ -201,8 +201,9 @@ std::shared_ptr<View> QXDownloadManagerViewController::headScrollViewHeadCellVie
 
 std::optional<double> QXDownloadManagerViewController::headScrollViewWidthForHeadCellAtIndex(QXHeadScrollView&, int64_t)
 {
-    // Two tabs share the strip, less the room the strip keeps before the first and after the last.
-    return (screenSize().width - 2 * QXHeadScrollView::rowMargin) / 2;
+    // Each tab takes half the screen: the strip centres the row with its margins, which then fall
+    // outside the screen on both sides, so the two tabs meet in the middle and fill the width.
+    return screenSize().width / 2;
 }
 
 std::shared_ptr<View> QXDownloadManagerViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView& strip, int64_t index)

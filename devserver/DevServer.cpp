@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <condition_variable>
@@ -333,12 +335,24 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
     // delayed acknowledgement, some 40 ms a request on loopback.
     m_server->set_tcp_nodelay(true);
     m_server->new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
+    // The library's own socket options ask for SO_REUSEPORT, with which a second server binds the
+    // port that a first one listens on and the kernel splits the connections between them. With
+    // SO_REUSEADDR alone a port in use is refused, while one that a stopped server left in TIME_WAIT
+    // can be bound again at once.
+    m_server->set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     route();
 
+    errno = 0;
     int bound = port ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1) : m_server->bind_to_any_port("127.0.0.1");
+    int bindError = errno;
     if (bound <= 0) {
-        if (error)
-            *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        if (error) {
+            *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": "
+                + (bindError == EADDRINUSE ? std::string("the port is taken by another program") : std::string(std::strerror(bindError ? bindError : EINVAL)));
+        }
         m_server.reset();
         return false;
     }

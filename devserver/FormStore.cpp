@@ -121,7 +121,10 @@ struct FormStore::State {
         return saved ? success(*saved) : failure(error);
     }
 
-    std::optional<std::string> save(const std::string& tplId, std::string instanceId, const Json& data, bool isSubmit, const Saver& saver, std::string& error)
+    // A new instance is made when the id is empty (the store names it) or when asNew asks for one
+    // with the given id.
+    std::optional<std::string> save(const std::string& tplId, std::string instanceId, const Json& data, bool isSubmit, const Saver& saver, std::string& error,
+        bool asNew = false)
     {
         Json* tpl = findTemplate(tplId);
         if (!tpl) {
@@ -133,8 +136,13 @@ struct FormStore::State {
             return std::nullopt;
         }
         Json* instance = nullptr;
-        if (instanceId.empty()) {
-            instanceId = "inst-new-" + std::to_string(nextId++);
+        if (asNew && findInstance(tplId, instanceId)) {
+            error = "表单实例已存在";
+            return std::nullopt;
+        }
+        if (instanceId.empty() || asNew) {
+            if (instanceId.empty())
+                instanceId = "inst-new-" + std::to_string(nextId++);
             Json cells = Json::array();
             for (auto& definition : (*tpl)["fields"]) {
                 Json newCell = { { "Id", definition["Id"] }, { "fieldName", definition["FieldName"] }, { "value", "" }, { "C", true }, { "R", true },
@@ -561,6 +569,12 @@ std::optional<std::string> FormStore::save(const std::string& formTplId, const s
     if (!saved && error)
         *error = reason;
     return saved;
+}
+
+std::optional<std::string> FormStore::saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit)
+{
+    std::string reason;
+    return m_state->save(formTplId, instanceId, values, isSubmit, Saver(), reason, true);
 }
 
 } // namespace devserver

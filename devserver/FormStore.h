@@ -49,6 +49,11 @@ public:
     std::optional<std::string> save(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit,
         const Saver&, std::string* error = nullptr);
 
+    // Saves values into a new instance with the given id, which no instance of the template may
+    // have yet. The workflow engine keeps its demonstration instances' main forms under the
+    // instances' own ids, so that the files the data set gives an instance show in its form.
+    std::optional<std::string> saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit);
+
     // Adds a template that another area of the server brings (the comment storage form), so that
     // its records are saved and read like any other form's. A template whose id is known already
     // replaces nothing and answers false.

@@ -668,7 +668,10 @@ struct WorkflowEngine::State {
             Json& tpl = *findTemplate(textOf(instance, "WFTplId"));
             instance["mainDataTplId"] = mainFormOf(tpl)["Id"];
             std::string formTplId = textOf(mainFormOf(tpl), "ObjTplId");
-            if (auto saved = saveForm(formTplId, "", formDataForStore(formTplId, instance.value("form", Json::object())), statusOf(instance) != 4))
+            // The main form's record keeps the instance's own id, under which attachments.json
+            // files the instance's attachments, so its form shows them.
+            if (auto saved = tenant.forms->saveNew(formTplId, textOf(instance, "Id"), formDataForStore(formTplId, instance.value("form", Json::object())),
+                    statusOf(instance) != 4))
                 instance["formRecordId"] = *saved;
             instance.erase("form");
             if (!instance.contains("objects"))

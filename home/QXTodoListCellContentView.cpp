@@ -4,6 +4,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXImageView.h"
 #include "home/QXHomeScreenParts.h"
+#include "platform/base/Regex.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
@@ -24,9 +25,12 @@ std::shared_ptr<Label> makeLabel(const Rect& frame, double fontSize)
     return label;
 }
 
+// A node's name may carry groups in braces (the approval level of "部门经理审批{一级}") that
+// are the server's own marks; the row shows the name without them, as the approval history does.
 std::string nodeName(const Value& name)
 {
-    return QXCommonUtil::checkNotNull(name) ? name.stringValue() : std::string();
+    static const Regex braces("\\{(.*?)\\}");
+    return QXCommonUtil::checkNotNull(name) ? braces.replaceAll(name.stringValue(), "") : std::string();
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 // The attachment field "附件" of a demonstration travel instance: a PDF, a Word and an Excel file, a
 // PowerPoint file, a text, pictures, a video and an archive.
-constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelFormId = "wf-form-expense";
 constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 
 } // namespace

@@ -6,8 +6,11 @@
 #include "foundation/QXSessionFolders.h"
 #include "net/QXInternetConnecter.h"
 #include "platform/services/FilePreviewController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebError.h"
+#include "platform/web/WebView.h"
 
 using qx::Value;
 using namespace downloads;
@@ -15,7 +18,7 @@ using namespace downloads;
 namespace {
 
 constexpr const char* pdfId = "82cbc2e2-e28b-564b-a050-8ac4a6523b30";
-constexpr const char* pdfFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* pdfFormId = "wf-form-expense";
 constexpr const char* pdfInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 
 } // namespace
@@ -62,6 +65,12 @@ TEST_F(AttachmentViewerTest, LocalCopyIsShownFromTheFileAndDeletingItKeepsThePag
     auto viewer = openViewer(pdf);
     EXPECT_TRUE(viewer->fileHaveDownload());
     EXPECT_EQ(lastLoad().rfind("file://", 0), 0u);
+    // The document begins below the navigation bar laid over the web view, not under it.
+    auto page = viewer->webView();
+    EXPECT_EQ(page->pageRect().y(), 74);
+    EXPECT_EQ(page->pageRect().maxY(), qx::Screen::mainScreen().bounds().height() - 49);
+    EXPECT_EQ(page->scrollView()->scrollIndicatorInsets().top, 74);
+    EXPECT_EQ(page->scrollView()->scrollIndicatorInsets().right, -3);
     EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "打开方式", "删除" }));
     EXPECT_TRUE(viewer->openFileButton()->isEnabled());
     EXPECT_FALSE(viewer->downloadFileButton()->isEnabled());

@@ -79,6 +79,20 @@ TEST_F(DownloadManagerTest, DiskBarShowsTheRealFreeSpaceAndTheSpeedOnlyWhileADow
     EXPECT_FALSE(queue->downloadDelegate());
 }
 
+// The two tabs split the screen's width in halves.
+TEST_F(DownloadManagerTest, EachTabTakesHalfTheScreen)
+{
+    double width = qx::Screen::mainScreen().bounds().width();
+    auto screen = openManager();
+    for (int64_t tab = 0; tab < 2; ++tab) {
+        auto button = screen->headScrollView()->tabButtonAtIndex(tab);
+        ASSERT_TRUE(button);
+        qx::Rect shown = button->convertRectTo(button->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(shown.width(), width / 2) << tab;
+        EXPECT_DOUBLE_EQ(shown.x(), tab * width / 2) << tab;
+    }
+}
+
 TEST_F(DownloadManagerTest, EmptyTabsDisableTheMenuAndFinishedGroupsAreSpacedApart)
 {
     logOn();

@@ -383,7 +383,7 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
 
 namespace {
 
-constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelFormId = "wf-form-expense";
 constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 
 } // namespace

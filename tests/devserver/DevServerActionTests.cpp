@@ -228,6 +228,42 @@ TEST_F(DevServerActionTest, FollowingAddsChecksListsAndCancels)
     EXPECT_EQ(data("checkIsFocus", { { "tplType", "4" }, { "tplId", graphRow["tplId"] } }), false);
 }
 
+// Every form the user's menu and followed items open is one the server has, so it opens with its
+// list; only "系统参数" names a template the server lacks, on purpose, to show the user that failure.
+TEST_F(DevServerActionTest, MenuAndFollowedFormsNameTemplatesTheServerHas)
+{
+    auto hasTemplate = [&](const std::string& tplId) {
+        return action("getFormTemplate", { { "formTplId", tplId }, { "version", "-1" } })["dto"]["success"].get<bool>();
+    };
+    std::set<std::string> missing;
+    size_t forms = 0;
+    std::function<void(const Json&)> visit = [&](const Json& items) {
+        for (auto& item : items) {
+            if (item.value("objType", 0) == 1) {
+                ++forms;
+                if (!hasTemplate(item["url"]))
+                    missing.insert(item["text"]);
+            }
+            if (item["children"].is_array())
+                visit(item["children"]);
+        }
+    };
+    Json menus = data("getSystemMenus");
+    visit(menus);
+    EXPECT_GE(forms, 6u);
+    EXPECT_EQ(missing, std::set<std::string> { "系统参数" });
+
+    size_t followedForms = 0;
+    Json followed = data("getPositionFocus", { { "start", "0" }, { "limit", "100" } });
+    for (auto& item : followed) {
+        if (item["tplType"] == 1) {
+            ++followedForms;
+            EXPECT_TRUE(hasTemplate(item["tplId"])) << item.dump();
+        }
+    }
+    EXPECT_GE(followedForms, 2u);
+}
+
 TEST_F(DevServerActionTest, AttachmentsAreListedAndDeleted)
 {
     EXPECT_EQ(data("getFileAttachments", { { "formTplId", "x" }, { "instanceId", "y" }, { "conditionField", "附件" } }), Json::array());

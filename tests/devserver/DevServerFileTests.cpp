@@ -10,7 +10,7 @@ namespace {
 using devserver::DemoFiles;
 
 constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
-constexpr const char* travelFormId = "83968ca8-1c62-56a9-bbc3-855097c98400";
+constexpr const char* travelFormId = "wf-form-expense";
 constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 constexpr const char* salesFormId = "fd9f16f2-f097-5a67-8414-237fb2a90896";
 constexpr const char* salesInstanceId = "3de953ab-ff71-584b-adf7-371b5e818df6";

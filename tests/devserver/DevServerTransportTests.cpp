@@ -289,6 +289,25 @@ TEST_F(DevServerTest, SimultaneousConnectionsAreAllAnsweredPromptly)
     EXPECT_LT(elapsed, std::chrono::milliseconds(900));
 }
 
+// A second server on the port of a running one is refused with a reason, so requests are never split
+// between two servers; once the first has stopped, its port can be taken again at once.
+TEST_F(DevServerTest, ASecondServerOnATakenPortIsRefused)
+{
+    uint16_t port = m_server.port();
+    DevServer second;
+    std::string error;
+    EXPECT_FALSE(second.start(port, &error));
+    EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(port) + ": the port is taken by another program");
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_TRUE(post(actionPath, "getForExperienceTenants", { { "appName", "QXBPM" } }));
+    EXPECT_EQ(m_server.requestsForAction("getForExperienceTenants").size(), 1u);
+
+    m_server.stop();
+    error.clear();
+    EXPECT_TRUE(second.start(port, &error)) << error;
+    second.stop();
+}
+
 TEST_F(DevServerTransportTest, CannedAnswersReplaceTheServersOwn)
 {
     m_server.setCannedAnswer({ "getSystemMenus", 1, 302, "text/html", "", { { "Location", "/elsewhere" } } });

@@ -314,3 +314,35 @@ TEST_F(DevServerWorkflowTest, EveryToDoRowOpensAsARealInstance)
     ASSERT_TRUE(approved["dto"]["success"].get<bool>()) << approved.dump();
     EXPECT_FALSE(todoIds().count(id));
 }
+
+// The travel instance that the README names holds a file of every kind; its main form has the file
+// field those files belong to, so a user who opens the instance reaches them.
+TEST_F(DevServerWorkflowTest, TheTravelInstancesFormShowsItsFilesInItsFileField)
+{
+    as("zhangwei");
+    const std::string id = "e8198948-702b-55f6-9429-161547ef9629";
+    Json objects = action("getWFDataInstances", { { "wfTplId", expenseTpl }, { "wfInstanceId", id }, { "currentNodeId", "" } })["dto"]["data"];
+    Json main;
+    for (auto& object : objects) {
+        if (object["MustBeNew"] == true)
+            main = object;
+    }
+    ASSERT_TRUE(main.is_object()) << objects.dump();
+    std::string formTplId = main["ObjTplId"];
+    std::string recordId = main["ObjDataInstanceId"];
+    Json tpl = action("getFormTemplate", { { "formTplId", formTplId }, { "version", "-1" } })["dto"]["data"];
+    std::string fileField;
+    for (auto& definition : tpl["fields"]) {
+        if (definition["ControlTypes"] == 11)
+            fileField = definition["FieldName"];
+    }
+    ASSERT_EQ(fileField, "附件") << tpl.dump();
+    Json files = action("getFileAttachments", { { "formTplId", formTplId }, { "instanceId", recordId }, { "conditionField", fileField } })["dto"]["data"];
+    std::set<std::string> kinds;
+    for (auto& file : files) {
+        std::string name = file["FileName"];
+        kinds.insert(name.substr(name.rfind('.') + 1));
+    }
+    EXPECT_EQ(files.size(), 11u) << files.dump();
+    EXPECT_EQ(kinds, (std::set<std::string> { "pdf", "docx", "xlsx", "pptx", "txt", "jpg", "png", "gif", "mp4", "zip" }));
+}

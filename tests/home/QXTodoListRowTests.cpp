@@ -38,6 +38,9 @@ TEST_F(QXTodoListRowTest, EachStateShowsItsLabelsMarksAndComments)
         { R"({"status":1,"msgTotal":0})", false, "", true, "已完成", true, false },
         // Reused from the created item above: the previous node is empty, not "创建".
         { R"({"status":2,"preNodeName":null,"currentNodeName":"财务复核","msgTotal":0})", true, "", true, "财务复核", true, false },
+        // The server's braced marks in node names are not shown.
+        { R"({"status":5,"preNodeName":"部门经理审批{经理}","currentNodeName":"总经理审批{三级}","msgTotal":0})", true, "部门经理审批", true, "总经理审批", true,
+            false },
     };
     auto row = std::make_shared<QXTodoListCellContentView>(Rect(0, 0, 320, 83));
     std::vector<std::shared_ptr<QXWFListCellModel>> items;

@@ -1048,6 +1048,7 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
         size_t options;
     } cases[] = {
         { "o-user", "getPositionsByRoleId", 2 },
+        { "o-user-id", "getPositionsByRoleId", 2 },
         { "o-warehouse", "getWareHouses", 2 },
         { "o-form", "getActiveFormTpls", 2 },
         { "o-report", "getReportActiveTemplates", 1 },
@@ -1064,6 +1065,16 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
         EXPECT_EQ(server.requests().back().action, c.action) << c.fieldId;
     }
     EXPECT_EQ(field(processor, "o-warehouse")->realDataSource().at(0).get("text"), Value("深圳一号仓"));
+    // Users of a role with their ids are asked for as users, with ids, and named with them.
+    auto usersWithIds = field(processor, "o-user-id");
+    server.clearRequests();
+    bool usersLoaded = false;
+    usersWithIds->loadDataSourceWithQueryKey(Value(), [&](bool) { usersLoaded = true; });
+    ASSERT_TRUE(waitFor([&] { return usersLoaded; }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].field("withId"), "true");
+    EXPECT_EQ(server.requests()[0].field("type"), "user");
+    EXPECT_EQ(usersWithIds->realDataSource().at(1).get("text"), Value("李娜{u-002}"));
 
     // Warehouses alone tell the user of an empty list and of the server's refusal; a refused list of
     // another kind keeps its options without a word.
@@ -1125,8 +1136,8 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
         EXPECT_EQ(field(processor, c.fieldId)->realDataSource().count(), c.options) << c.fieldId;
     }
 
-    // Dictionary items and users of a role with their ids, from the other demonstration form; rows
-    // without a name are left out.
+    // Dictionary items and users of a role, from the other demonstration form; rows without a name
+    // are left out.
     auto customers = load("tpl-controls");
     server.clearRequests();
     for (const char* id : { "f-level", "f-owner" }) {
@@ -1140,8 +1151,9 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     EXPECT_EQ(asked[0].action, "getDictionaryDatas");
     EXPECT_EQ(asked[0].field("typeId"), "customer-level");
     EXPECT_EQ(asked[1].field("roleId"), "role-sales");
-    EXPECT_EQ(asked[1].field("withId"), "true");
+    EXPECT_EQ(asked[1].field("withId"), "false");
     EXPECT_EQ(asked[1].field("type"), "user");
+    EXPECT_EQ(field(customers, "f-owner")->realDataSource().at(1).get("text"), Value("李娜"));
 
     // Two searches in flight: the earlier answer, arriving last, must not replace the newer one.
     auto customer = field(customers, "f-customer");

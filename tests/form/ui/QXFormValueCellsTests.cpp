@@ -356,17 +356,19 @@ TEST_F(ValueCellsTest, SearchableSelectOpensWithItsChoicesCheckedAndStoresTheRes
     auto owner = field("f-owner");
     auto cell = cellOf<QXFormSelectFieldCell>("f-owner");
     ASSERT_TRUE(cell);
+    // A user field shows the user's name, with no record id of the server's.
+    EXPECT_EQ(cell->valueLabel()->text(), "李娜");
     window->tapView(*cell->valueLabel());
     ASSERT_TRUE(waitFor([&] { return !panel->isBusy(); }));
     run();
     ASSERT_TRUE(panel->isShown());
     EXPECT_EQ(panel->talkerType(), talkerTypeSearchList);
-    EXPECT_TRUE(panel->isSelectedValue("李娜{u-002}"));
-    EXPECT_FALSE(panel->isSelectedValue("张伟{u-001}"));
+    EXPECT_TRUE(panel->isSelectedValue("李娜"));
+    EXPECT_FALSE(panel->isSelectedValue("张伟"));
     panel->tableViewDidSelectRow(IndexPath(0, 0));
     panel->sureButtonClicked();
     run();
-    EXPECT_EQ(owner->value().toJSON(), Value("张伟{u-001},李娜{u-002}").toJSON());
+    EXPECT_EQ(owner->value().toJSON(), Value("张伟,李娜").toJSON());
     cell = cellOf<QXFormSelectFieldCell>("f-owner");
     cell->showTalkerViewSelect();
     run();
