@@ -2,6 +2,9 @@
 
 #include "platform/base/Date.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 // Days from 1970-01-01 to the Gregorian date (proleptic, any year).
@@ -21,6 +24,22 @@ int64_t floorDivide(int64_t value, int64_t divisor)
     return quotient - ((value % divisor != 0) && ((value < 0) != (divisor < 0)));
 }
 
+// A day on which the device's zone skips midnight (a daylight-saving change at 00:00, as in Santiago,
+// Havana or Beirut) has no 00:00 to read, so the strict reading of its date fails. It is still a valid
+// day: the text is checked in UTC, where every midnight exists, and the date stands for the first
+// instant the day has in the device's zone, the one the clock jumps to.
+std::optional<qx::Date> dayWithoutMidnight(std::string_view text)
+{
+    if (!qx::Date::parse(text, "yyyy-MM-dd", "UTC"))
+        return std::nullopt;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (std::sscanf(std::string(text).c_str(), "%d-%d-%d", &year, &month, &day) != 3)
+        return std::nullopt;
+    return qx::Date::fromComponents(year, month, day);
+}
+
 } // namespace
 
 std::optional<FormulaCalendar> FormulaCalendar::read(std::string_view text)
@@ -30,6 +49,8 @@ std::optional<FormulaCalendar> FormulaCalendar::read(std::string_view text)
     std::optional<qx::Date> date = qx::Date::parse(text, "yyyy-MM-dd HH:mm:ss");
     if (!date)
         date = qx::Date::parse(text, "yyyy-MM-dd");
+    if (!date)
+        date = dayWithoutMidnight(text);
     if (!date)
         return std::nullopt;
 

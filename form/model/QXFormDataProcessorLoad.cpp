@@ -14,6 +14,8 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
 
+#include <unordered_set>
+
 using qx::Value;
 
 void QXFormDataProcessor::loadFormDataWithFinishedBlock(FinishedBlock finished)
@@ -233,12 +235,14 @@ void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QX
     bool isMarkModify, const FillContext& context, std::vector<std::shared_ptr<QXFormFieldCellModel>>& attachmentFields, QXFormBuild* linesBuiltApart)
 {
     size_t position = 0;
+    std::unordered_set<const QXFormFieldCellModel*> filled;
     for (auto& element : data.items()) {
         size_t index = position++;
         auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
         auto field = fieldForCell(byId, byName, cell->Id().stringValue());
         if (!field)
             continue;
+        filled.insert(field.get());
         applyCellState(*field, *cell, isMarkModify, context);
         QXControlType type = field->controlType();
         if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
@@ -269,6 +273,17 @@ void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QX
         field->setIsHaveSetValue(false);
         field->setIsModify(isMarkModify);
         field->setValue(element.get("value"));
+    }
+    // A field the instance has no cell for holds its value (none) from now on, as a filled one does:
+    // otherwise the first value a rule or look-up writes into it would be taken for the loaded value,
+    // shown but never marked as a change, and the save would leave it out.
+    for (auto& group : groups) {
+        for (auto& field : group->fieldsArray()) {
+            QXControlType type = field->controlType();
+            if (filled.contains(field.get()) || type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
+                continue;
+            field->setIsHaveSetValue(true);
+        }
     }
     checkApperance(groups);
 }

@@ -198,4 +198,41 @@ TEST(DateDiffAcrossDaylightSaving, CountsElapsedClockUnits)
     qx::Date::setDeviceTimeZone(previous);
 }
 
+// A date without a time stands for the first instant of its day in the device's zone: midnight, or,
+// where the zone skips midnight for daylight saving, the instant the clock jumps to. Zones with
+// half-hour offsets read their midnights at the right instant too.
+TEST(DateOnlyValues, StandForTheFirstInstantOfTheirDay)
+{
+    std::string previous = qx::Date::deviceTimeZone();
+    struct Case {
+        const char* zone;
+        const char* formula;
+        const char* expected;
+    } cases[] = {
+        // Skipped midnights: 00:00 to 01:00 at the change.
+        { "America/Santiago", "DateDiff(mi,2020-09-05 23@col@00@col@00,2020-09-06)", "60" },
+        { "America/Santiago", "\"2020-09-06\"==\"2020-09-06 01@col@00@col@00\"", "1" },
+        { "America/Santiago", "DateDiff(dd,2020-09-05,2020-09-06)", "1" },
+        { "America/Santiago", "GetDay(2020-09-06)", "6" },
+        { "America/Havana", "DateDiff(mi,2020-03-07 23@col@30@col@00,2020-03-08)", "30" },
+        { "America/Havana", "\"2020-03-08\">\"2020-03-07\"", "1" },
+        { "Asia/Beirut", "DateDiff(hh,2020-03-28 23@col@00@col@00,2020-03-29)", "1" },
+        { "Asia/Beirut", "GetDayOfWeek(2020-03-29)", "7" },
+        // A half-hour offset with a skipped midnight.
+        { "Asia/Tehran", "DateDiff(mi,2020-03-20 23@col@30@col@00,2020-03-21)", "30" },
+        { "Asia/Tehran", "GetMonth(2020-03-21)", "3" },
+        // Half-hour offsets whose midnights exist.
+        { "Asia/Kolkata", "DateDiff(mi,2020-03-20 23@col@30@col@00,2020-03-21)", "30" },
+        { "America/St_Johns", "DateDiff(hh,2020-03-08,2020-03-08 04@col@00@col@00)", "3" },
+        { "Australia/Lord_Howe", "DateDiff(mi,2020-10-04,2020-10-04 03@col@00@col@00)", "150" },
+        // A day that no calendar has stays no date.
+        { "America/Santiago", "GetDay(2020-02-30)", "error: 函数[GetDay(日期)]输入的参数2020-02-30不合法" },
+    };
+    for (auto& c : cases) {
+        qx::Date::setDeviceTimeZone(c.zone);
+        EXPECT_EQ(outcomeOf(c.formula), c.expected) << c.zone << " " << c.formula;
+    }
+    qx::Date::setDeviceTimeZone(previous);
+}
+
 } // namespace

@@ -260,6 +260,21 @@ TEST_F(QXFormRulesServerTest, LoadedInstanceKeepsItsValuesUntilAnEdit)
     EXPECT_EQ(value("r-amount"), Value("80.00"));
 }
 
+// The stored instance has no cells for the customer's full name and credit: what the look-ups write
+// into them is a change to save like any edit, while a load alone changes nothing.
+TEST_F(QXFormRulesServerTest, LookUpResultsInFieldsWithoutStoredCellsAreSaved)
+{
+    load("inst-rules-1");
+    EXPECT_EQ(processor->getModifiedDataForStatus("false").toJSON(), "{}");
+    set("r-customer", "华南贸易");
+    Value saved = processor->getModifiedDataForStatus("false");
+    EXPECT_EQ(saved.get("Customer"), Value("华南贸易"));
+    EXPECT_EQ(saved.get("CustomerName"), Value("华南贸易有限公司"));
+    EXPECT_EQ(saved.get("Credit"), Value("100000"));
+    EXPECT_TRUE(field("r-customer-name")->isModify());
+    EXPECT_TRUE(field("r-credit")->isModify());
+}
+
 TEST_F(QXFormRulesServerTest, FailedLookUpSetsNothingAndEndsTheReceivingState)
 {
     load();
