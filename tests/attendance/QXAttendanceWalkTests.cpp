@@ -126,13 +126,26 @@ TEST(QXAttendanceWalkTest, AMapChecksInCorrectsThePlaceAndChecksOut)
     walk("amap");
 }
 
-} // namespace
+// The data set's menus with an item of object type 99 for the errand function, whose check-in has
+// extra fields.
+void answerMenusWithErrand(devserver::DevServer& server)
+{
+    auto menus = qx::Value::fromJSON(*qx::FileSystem::read((std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "devserver/data/menus.json").string()));
+    menus.append(qx::Value::dictionary({ { "Id", "b1f6d2a4-8c3e-5a71-9d20-4e6f7a8b9c01" }, { "text", "外出登记" }, { "leaf", true }, { "objType", 99 },
+        { "url", R"({"ConfigName": "签到功能配置v2", "ConfigFormInstanceId": "20e6b830-bc68-55d4-839a-4d697417c1fc"})" }, { "hasNewMsg", false },
+        { "children", qx::Value::null() } }));
+    devserver::CannedAnswer answer;
+    answer.target = "getSystemMenus";
+    answer.body = qx::Value::dictionary({ { "dto", qx::Value::dictionary({ { "success", true }, { "data", menus } }) } }).toJSON();
+    server.setCannedAnswer(answer);
+}
 
 TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
 {
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
+    answerMenusWithErrand(server);
     runWalk(server, "baidu", "errand", { "logon.txt", "errand.txt" },
         { "errand-menu.png", "errand-screen.png", "errand-form.png", "errand-filled.png", "errand-done.png" });
 
@@ -148,3 +161,5 @@ TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
     EXPECT_NE(record.get("CheckInPlace").stringValue().find("漕溪北路88号"), std::string::npos) << record.get("CheckInPlace").stringValue();
     server.stop();
 }
+
+} // namespace
