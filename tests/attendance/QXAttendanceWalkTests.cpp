@@ -1,8 +1,9 @@
-// The walks of the attendance screen, one on each map service: the program logs on to a development
-// server whose tenant uses that service and checks in inside the fence, corrects the place, checks
-// out later and finds the button off outside the fence, as walks/attendance.txt says. The snapshots
-// stay in walks/<service>/ to be looked at; the server's requests show one record stored and then
-// closed.
+// The walks of the attendance and track playback screens: the program logs on to a development
+// server whose tenant uses one map service and walks the screens as walks/*.txt say. On each service
+// it checks in inside the fence, corrects the place, checks out later and finds the button off
+// outside the fence (attendance.txt); on Baidu it also records an errand with the record form's
+// extra fields from its own menu item (errand.txt). The snapshots stay in walks/<folder>/ to be
+// looked at; the server's requests show what was stored.
 
 #include "tests/app/CommandRunner.h"
 
@@ -28,27 +29,38 @@ std::string fieldOf(const devserver::LoggedRequest& request, const std::string& 
     return {};
 }
 
-void walk(const std::string& provider)
+// Runs the log-on and then the named walk files, in order, against the server, whose tenant uses
+// the map service; the snapshots stay in walks/<folder>/ and each named picture must be there.
+void runWalk(devserver::DevServer& server, const std::string& provider, const std::string& folderName, const std::vector<const char*>& parts,
+    const std::vector<const char*>& pictures)
 {
     std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
-    devserver::DevServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(0, &error)) << error;
     server.setGISProvider(provider);
-
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / provider;
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / folderName;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "attendance.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::string steps;
+    for (const char* part : parts) {
+        auto text = qx::FileSystem::read((walks / part).string());
+        ASSERT_TRUE(text) << part;
+        steps += *text;
+    }
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), steps));
 
     auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
         + server.baseUrl() + " --real-clock --script walk.txt");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* picture : { "attendance-inside.png", "attendance-amend.png", "attendance-amended.png", "attendance-check-out.png", "attendance-outside.png" })
+    for (const char* picture : pictures)
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+}
+
+void walk(const std::string& provider)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    runWalk(server, provider, provider, { "logon.txt", "attendance.txt" },
+        { "attendance-inside.png", "attendance-amend.png", "attendance-amended.png", "attendance-check-out.png", "attendance-outside.png" });
 
     // The check-in made the record; the check-out changed the same record.
     auto saves = server.requestsForAction("saveFormData");
@@ -72,33 +84,16 @@ void walk(const std::string& provider)
 // the summary, the panel, a query for one person and, on Baidu, that person's history.
 void trackWalk(const std::string& provider)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-    server.setGISProvider(provider);
-
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / ("track-" + provider);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::string steps;
-    for (const char* part : { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : nullptr }) {
-        if (!part)
-            continue;
-        auto text = qx::FileSystem::read((walks / part).string());
-        ASSERT_TRUE(text) << part;
-        steps += *text;
-    }
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), steps));
-
-    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt");
-    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<const char*> parts { "logon.txt", "track.txt" };
     std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-filtered.png" };
-    if (provider == "baidu")
+    if (provider == "baidu") {
+        parts.push_back("track-baidu.txt");
         pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
-    for (const char* picture : pictures)
-        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    }
+    runWalk(server, provider, "track-" + provider, parts, pictures);
 
     // The panel's query asked for the one person; on Baidu the history asked for that person too.
     auto queries = server.requestsForAction("doReportQuery");
@@ -129,6 +124,42 @@ TEST(QXAttendanceWalkTest, BaiduChecksInCorrectsThePlaceAndChecksOut)
 TEST(QXAttendanceWalkTest, AMapChecksInCorrectsThePlaceAndChecksOut)
 {
     walk("amap");
+}
+
+// The data set's menus with an item of object type 99 for the errand function, whose check-in has
+// extra fields.
+void answerMenusWithErrand(devserver::DevServer& server)
+{
+    auto menus = qx::Value::fromJSON(*qx::FileSystem::read((std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "devserver/data/menus.json").string()));
+    menus.append(qx::Value::dictionary({ { "Id", "b1f6d2a4-8c3e-5a71-9d20-4e6f7a8b9c01" }, { "text", "外出登记" }, { "leaf", true }, { "objType", 99 },
+        { "url", R"({"ConfigName": "签到功能配置v2", "ConfigFormInstanceId": "20e6b830-bc68-55d4-839a-4d697417c1fc"})" }, { "hasNewMsg", false },
+        { "children", qx::Value::null() } }));
+    devserver::CannedAnswer answer;
+    answer.target = "getSystemMenus";
+    answer.body = qx::Value::dictionary({ { "dto", qx::Value::dictionary({ { "success", true }, { "data", menus } }) } }).toJSON();
+    server.setCannedAnswer(answer);
+}
+
+TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    answerMenusWithErrand(server);
+    runWalk(server, "baidu", "errand", { "logon.txt", "errand.txt" },
+        { "errand-menu.png", "errand-screen.png", "errand-form.png", "errand-filled.png", "errand-done.png" });
+
+    // One new record, with the user, the place and what was picked and typed on the form.
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(fieldOf(saves[0], "formInstanceId").empty());
+    qx::Value record = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData"));
+    EXPECT_EQ(record.get("Reason").stringValue(), "拜访客户");
+    EXPECT_EQ(record.get("Note").stringValue(), "见华东区客户王总");
+    EXPECT_EQ(record.get("EmployeeName").stringValue(), "张伟");
+    EXPECT_EQ(record.get("CheckOutStatus").stringValue(), "未签退");
+    EXPECT_NE(record.get("CheckInPlace").stringValue().find("漕溪北路88号"), std::string::npos) << record.get("CheckInPlace").stringValue();
+    server.stop();
 }
 
 } // namespace
