@@ -25,6 +25,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
@@ -166,6 +167,9 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     m_window = std::make_shared<Window>(Screen::mainScreen().bounds());
     m_window->setBackgroundColor(Color::whiteColor());
     m_window->makeKeyAndVisible();
+    // Every screen's top is a dark or green bar: the clock is white over it. Screens whose top turns
+    // light (a search strip, an article list) turn the clock dark for that time.
+    StatusBar::shared().setStyle(StatusBarStyle::LightContent);
 
     startPushForApp(launchOptions);
     initUMSDK();

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 using namespace qx;
 
@@ -161,7 +162,7 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
         back->setBeforeAddTargetHook([owner](Control& control, const void*, const std::string&, unsigned) {
             control.removeTarget(owner, "backAction:", ControlEventTouchUpInside);
         });
-        titleLabel()->setFrame(Rect(60, Screen::statusBarHeight, screenWidth() - 120, rowHeight));
+        setTopViewArea(Rect(60, Screen::statusBarHeight, screenWidth() - 120, rowHeight));
     }
 
     screen.instanceHooks().add(ViewControllerOperation::ViewDidAppear, HookPosition::After, [weakSelf](ViewController&) {
@@ -169,10 +170,13 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
             bar->showFuctionGuidePage();
     });
     std::weak_ptr<Label> weakTitle = titleLabel();
-    screen.instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, [weakTitle](ViewController& controller) {
+    screen.instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, [weakTitle, weakSelf](ViewController& controller) {
         if (auto title = weakTitle.lock())
             title->setText(controller.title());
+        if (auto bar = weakSelf.lock())
+            bar->widenTitleIntoFreeRoom();
     });
+    widenTitleIntoFreeRoom();
     screenView->addAfterAddSubviewHook([weakSelf](View& view, View&) {
         if (auto bar = weakSelf.lock(); bar && bar->superview().get() == &view)
             view.bringSubviewToFront(bar.get());
@@ -366,7 +370,39 @@ void QXCustomNavigationBar::narrowTopViewBeside(double buttonWidth)
     if (!m_topView || m_topView->frame().width() != bounds().width())
         return;
     Rect frame = m_topView->frame();
-    m_topView->setFrame(Rect(buttonWidth + 10, frame.y(), screenWidth() - 2 * buttonWidth - 20, frame.height()));
+    setTopViewArea(Rect(buttonWidth + 10, frame.y(), screenWidth() - 2 * buttonWidth - 20, frame.height()));
+}
+
+void QXCustomNavigationBar::setTopViewArea(const Rect& area)
+{
+    m_topViewArea = area;
+    if (m_topView)
+        m_topView->setFrame(area);
+    widenTitleIntoFreeRoom();
+}
+
+void QXCustomNavigationBar::widenTitleIntoFreeRoom()
+{
+    if (!m_titleLabel || m_topView != m_titleLabel)
+        return;
+    Rect frame = m_topViewArea.value_or(m_titleLabel->frame());
+    m_titleLabel->setFrame(frame);
+    double needed = m_titleLabel->sizeThatFits(Size(std::numeric_limits<double>::max(), frame.height())).width;
+    if (needed <= frame.width())
+        return;
+    double left = 0;
+    if (m_leftButton && m_leftButton->superview().get() == this)
+        left = m_leftButton->frame().maxX();
+    double right = screenWidth();
+    for (auto& button : m_rightButtons) {
+        if (button && button->superview().get() == this)
+            right = std::min(right, button->frame().x());
+    }
+    if (m_rightButton && m_rightButton->superview().get() == this)
+        right = std::min(right, m_rightButton->frame().x());
+    double x = std::min(frame.x(), left);
+    double maxX = std::max(frame.maxX(), right);
+    m_titleLabel->setFrame(Rect(x, frame.y(), maxX - x, frame.height()));
 }
 
 void QXCustomNavigationBar::setLeftButton(std::shared_ptr<View> button)
@@ -396,6 +432,7 @@ void QXCustomNavigationBar::setRightButton(std::shared_ptr<View> button)
         fitButtonInsets(*m_rightButton, frame.height(), false);
         addSubview(m_rightButton);
         narrowTopViewBeside(frame.width());
+        widenTitleIntoFreeRoom();
     }
     showFuctionGuidePage();
 }
@@ -433,7 +470,7 @@ void QXCustomNavigationBar::setRightButtons(std::vector<std::shared_ptr<View>> b
         return;
     if (m_topView) {
         Rect frame = m_topView->frame();
-        m_topView->setFrame(Rect(offset, frame.y(), screenWidth() - 2 * offset, frame.height()));
+        setTopViewArea(Rect(offset, frame.y(), screenWidth() - 2 * offset, frame.height()));
     }
     showFuctionGuidePage();
 }
@@ -443,7 +480,7 @@ void QXCustomNavigationBar::setTopView(std::shared_ptr<View> view)
     if (!view)
         return;
     if (m_topView) {
-        view->setFrame(m_topView->frame());
+        view->setFrame(m_topViewArea.value_or(m_topView->frame()));
         m_topView->removeFromSuperview();
     }
     m_topView = std::move(view);
@@ -476,6 +513,7 @@ void QXCustomNavigationBar::setRightBarButtonItem(std::shared_ptr<BarButtonItem>
         fitButtonInsets(*m_rightButton, frame.height(), false);
         addSubview(m_rightButton);
         narrowTopViewBeside(frame.width());
+        widenTitleIntoFreeRoom();
     }
     showFuctionGuidePage();
 }
@@ -500,7 +538,7 @@ void QXCustomNavigationBar::setRightBarButtonItems(std::vector<std::shared_ptr<B
     placeRightButtons(m_rightButtons, true, stopped, offset);
     if (m_topView) {
         Rect frame = m_topView->frame();
-        m_topView->setFrame(Rect(offset, frame.y(), screenWidth() - 2 * offset, frame.height()));
+        setTopViewArea(Rect(offset, frame.y(), screenWidth() - 2 * offset, frame.height()));
     }
     showFuctionGuidePage();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,11 @@ private:
     void placeRightButtons(const std::vector<std::shared_ptr<qx::View>>&, bool stopAtNonButton, bool& stopped, double& offset);
     void narrowTopViewBeside(double width);
     bool isRightButton(const qx::View&) const;
+    // The title area as the buttons leave it, centred; the title label is laid out from it.
+    void setTopViewArea(const qx::Rect&);
+    // A title wider than its centred area widens it into the free room up to the buttons beside it,
+    // so it is cut only when the row has no more room.
+    void widenTitleIntoFreeRoom();
 
     // The interaction flag of each subview as it was when the keyboard came up. Kept per subview
     // rather than by index, so a bar with any number of subviews gives each its own flag back.
@@ -105,6 +111,7 @@ private:
     // The guide waits for the screen to appear.
     bool m_guidePending { false };
     std::shared_ptr<qx::Label> m_titleLabel;
+    std::optional<qx::Rect> m_topViewArea;
     std::shared_ptr<qx::ImageView> m_emptyView;
     std::weak_ptr<qx::ViewController> m_viewController;
     std::shared_ptr<qx::View> m_background;

@@ -20,6 +20,8 @@
 #include "report/query/ReportQueryConditionTable.h"
 #include "report/query/ReportQueryEditors.h"
 
+#include <algorithm>
+
 using namespace qx;
 
 namespace {
@@ -88,6 +90,14 @@ void QXFilterRender::build()
         auto self = weakSelf.lock();
         auto processor = self ? self->m_dataProcessor.lock() : nullptr;
         return processor ? processor->operatorsMap().get(label) : Value();
+    };
+    options.inputShown = [weakSelf](const Rect& input) {
+        if (auto self = weakSelf.lock())
+            self->keepRowsClearOf(input);
+    };
+    options.inputClosed = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->releaseRows();
     };
     m_editors = ReportQueryEditors::create(std::move(options));
     std::weak_ptr<ReportQueryEditors> weakEditors = m_editors;
@@ -187,6 +197,35 @@ double QXFilterRender::overlayTop()
             return bar->frame().origin.y + bar->frame().size.height;
     }
     return 0;
+}
+
+void QXFilterRender::keepRowsClearOf(const Rect& inputInHost)
+{
+    auto host = overlayHost();
+    if (!host || !m_tableView)
+        return;
+    Rect table = host->convertRectFrom(m_tableView->frame(), m_tableView->superview().get());
+    double covered = inputInHost.maxY() - table.y();
+    if (covered <= 0)
+        return;
+    EdgeInsets inset = m_tableView->contentInset();
+    double added = covered - inset.top;
+    inset.top = covered;
+    m_tableView->setContentInset(inset);
+    Point offset = m_tableView->contentOffset();
+    m_tableView->setContentOffset(Point(offset.x, offset.y - added));
+}
+
+void QXFilterRender::releaseRows()
+{
+    if (!m_tableView || m_tableView->contentInset().top == 0)
+        return;
+    EdgeInsets inset = m_tableView->contentInset();
+    double removed = inset.top;
+    inset.top = 0;
+    m_tableView->setContentInset(inset);
+    Point offset = m_tableView->contentOffset();
+    m_tableView->setContentOffset(Point(offset.x, std::max(0.0, offset.y + removed)));
 }
 
 void QXFilterRender::returnKeyPressed(TextField& field)

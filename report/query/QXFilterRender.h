@@ -106,6 +106,10 @@ private:
     // The view the editors lie on: the view of the screen that holds the panel.
     std::shared_ptr<qx::View> overlayHost();
     double overlayTop();
+    // The text input lies over the top of the sheet: the condition rows move down under it for as
+    // long as it is open, so no row is hidden behind the field.
+    void keepRowsClearOf(const qx::Rect& inputInHost);
+    void releaseRows();
     void finishFilter(const QXOutcome&);
     void returnKeyPressed(qx::TextField&);
 

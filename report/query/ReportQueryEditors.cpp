@@ -266,6 +266,8 @@ void ReportQueryEditors::showTextInput(const std::string& declaration)
     window->setFrame(Rect(0, top, width(), window->frame().size.height));
     host->addSubview(window);
     inputTextField()->becomeFirstResponder();
+    if (auto shown = m_options.inputShown)
+        shown(window->frame());
 }
 
 void ReportQueryEditors::writeText()
@@ -348,8 +350,7 @@ void ReportQueryEditors::endEdit()
     removeCover();
     if (m_inputTextField)
         m_inputTextField->resignFirstResponder();
-    if (m_inputWindow)
-        m_inputWindow->removeFromSuperview();
+    closeInputWindow();
     if (m_selectMenuView)
         m_selectMenuView->removeFromSuperview();
     if (m_dateSelectWindow)
@@ -358,10 +359,18 @@ void ReportQueryEditors::endEdit()
         ended();
 }
 
+void ReportQueryEditors::closeInputWindow()
+{
+    if (!m_inputWindow || !m_inputWindow->superview())
+        return;
+    m_inputWindow->removeFromSuperview();
+    if (auto closed = m_options.inputClosed)
+        closed();
+}
+
 void ReportQueryEditors::onKeyboardHide()
 {
-    if (m_inputWindow)
-        m_inputWindow->removeFromSuperview();
+    closeInputWindow();
     removeCover();
     m_keyboardHide.cancel();
 }

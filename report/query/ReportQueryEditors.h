@@ -70,6 +70,9 @@ public:
         std::function<qx::Value(const std::string& label)> operatorCode;
         // Runs whenever an edit ends, after the editors have gone.
         std::function<void()> editEnded;
+        // Run as the text input comes up, with its frame in the host, and as it goes again.
+        std::function<void(const qx::Rect&)> inputShown;
+        std::function<void()> inputClosed;
     };
 
     static constexpr int valueInputTag = 0;
@@ -138,6 +141,7 @@ private:
     double width() const;
     void removeCover();
     void onKeyboardHide();
+    void closeInputWindow();
 
     Options m_options;
     Writer m_writer;

@@ -15,6 +15,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
+#include "platform/services/StatusBar.h"
 
 #include <filesystem>
 #include <string>
@@ -77,6 +78,7 @@ protected:
         qx::PushRegistration::shared().reset();
         qx::ApplicationState::shared().reset();
         qx::Analytics::shared().reset();
+        qx::StatusBar::shared().setStyle(qx::StatusBarStyle::Default);
         qx::AudioSession::sharedInstance().reset();
         qx::ProximitySensor::shared().reset();
         qx::Vibration::shared().reset();

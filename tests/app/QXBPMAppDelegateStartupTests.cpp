@@ -6,6 +6,7 @@
 #include "net/QXUserModel.h"
 #include "platform/base/PropertyList.h"
 #include "platform/maps/BMKMapView.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -53,6 +54,8 @@ TEST_F(QXBPMAppDelegateStartupTest, FirstStartResetsAnEmptySandboxAndShowsTheLog
     EXPECT_EQ(window->rootViewController(), logon);
     EXPECT_TRUE(isHiddeNavigationBar(*logon));
     EXPECT_FALSE(customNavigationBar(*logon));
+    // The clock is white over the screens' dark and green bars.
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
     EXPECT_EQ(&QXSessionState::shared(), delegate.get());
     EXPECT_TRUE(Analytics::shared().isStarted());
     EXPECT_EQ(Analytics::shared().appVersion(), "1.0.0");

@@ -136,6 +136,41 @@ TEST_F(AttachmentViewerTest, AFailedRedirectSaysTheFileCouldNotBeOpened)
     EXPECT_TRUE(lastLoad().empty());
 }
 
+// An answer to the redirect that names no file leaves nothing to show: the viewer says the file
+// could not be opened and loads no page, whether the answer redirects without "Location" or does not
+// redirect at all.
+TEST_F(AttachmentViewerTest, ARedirectThatNamesNoFileSaysTheFileCouldNotBeOpened)
+{
+    logOn();
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+    } cases[] = {
+        { "a redirect without Location", 302, "" },
+        { "an envelope in place of a redirect", 200, R"({"dto":{"success":true,"data":""}})" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setCannedAnswer({ "downloadFileAttachments", 1, c.status, "application/json; charset=utf-8", c.body, {} });
+        auto viewer = openViewer(attachment(pdfId, "差旅行程单.pdf", pdfFormId, pdfInstanceId));
+        size_t loadsBefore = qx::RecordingWebEngine::lastCreated() ? qx::RecordingWebEngine::lastCreated()->loads().size() : 0;
+        ASSERT_TRUE(waitFor([&] { return alertTitled(QXAttachmentsContentViewController::failedText); }, 20));
+        ASSERT_TRUE(qx::RecordingWebEngine::lastCreated());
+        EXPECT_EQ(qx::RecordingWebEngine::lastCreated()->loads().size(), loadsBefore);
+        EXPECT_EQ(server.requestsForAction("downloadFileAttachments").size(), 1u);
+        server.clearRequests();
+        server.clearCannedAnswers();
+        for (auto& alert : qx::AlertView::visibleAlerts()) {
+            if (alert->title() == QXAttachmentsContentViewController::failedText)
+                alert->buttonAtIndex(0)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        }
+        viewer->dismissViewControllerAnimated(false);
+        settle();
+        ASSERT_FALSE(alertTitled(QXAttachmentsContentViewController::failedText));
+    }
+}
+
 TEST_F(AttachmentViewerTest, ObjectStorageAddressesHaveTheirSpacesAndPlusSignsEscaped)
 {
     logOn();

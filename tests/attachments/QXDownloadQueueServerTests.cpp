@@ -206,6 +206,45 @@ TEST_F(QueueServerTest, ABatchAsksOnlyForNewFilesAndAFailedAddressCountsAsDone)
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Each batch counts its own answers and keeps its own records: a batch started while another waits
+// for its addresses asks its question as soon as its own answers are in, and its "继续" starts only
+// its own files.
+TEST_F(QueueServerTest, OverlappingBatchesAskForAndStartOnlyTheirOwnFiles)
+{
+    auto queue = loggedOnQueue(3);
+    qx::Reachability::setDeviceStatus(qx::NetworkStatus::ReachableViaWWAN);
+    setting("stillDownloadIn3G", Value(false));
+    // The request sender's own question for mobile data is answered at once.
+    auto consent = [&] {
+        while (!shown.openQuestions.empty())
+            answerQuestion(1);
+    };
+    auto first = std::vector { notes(), photo() };
+    auto second = std::vector { voice() };
+    server.setFault(FaultKind::Delay, { "downloadFileAttachments", 2, std::chrono::milliseconds(1500) });
+    queue->batchTaskWithArray(first);
+    ASSERT_TRUE(waitFor([&] { consent(); return server.requestsForAction("downloadFileAttachments").size() == 2; }));
+    queue->batchTaskWithArray(second);
+
+    // The second batch is answered while the first still waits: its question comes for its one file.
+    ASSERT_TRUE(waitFor([&] { consent(); return alertShown(mobileDataQuestion); }));
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    EXPECT_EQ(queue->fileList()[0]->fileName(), Value("语音留言.amr"));
+    ASSERT_TRUE(answerAlert(mobileDataQuestion, 1));
+    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 1; }));
+
+    // The first batch asks once both of its addresses are in; until "继续" its files stay paused.
+    ASSERT_TRUE(waitFor([&] { consent(); return queue->fileList().size() == 2; }));
+    for (auto& record : queue->fileList())
+        EXPECT_EQ(record->downloadState(), DownloadState::Paused) << record->fileName().stringValue();
+    for (auto& request : fileRequests())
+        EXPECT_NE(request.path.find(encoded(second[0]->remoteFileName().stringValue())), std::string::npos) << request.path;
+    ASSERT_TRUE(answerAlert(mobileDataQuestion, 1));
+    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 3; }, 20));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*first[0])) == dataFile("meeting-notes.txt"));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*first[1])) == dataFile("site-photo.png"));
+}
+
 TEST_F(QueueServerTest, MobileDataAsksBeforeDownloadingUnlessAllowed)
 {
     auto queue = loggedOnQueue();

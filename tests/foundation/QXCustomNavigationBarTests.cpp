@@ -227,6 +227,41 @@ TEST_F(QXCustomNavigationBarTest, LeftButtonNarrowsAFullWidthTitle)
     EXPECT_EQ(screen->bar().titleLabel()->frame(), Rect(60, 20, 200, 44));
 }
 
+// A title that does not fit its centred area takes the room beside it up to the buttons, so it is
+// cut only when the row is full; a title that fits keeps its centred area.
+TEST_F(QXCustomNavigationBarTest, ALongTitleTakesTheFreeRoomBeforeItIsCut)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+        std::vector<double> rightWidths;
+        Rect expected;
+        bool cut;
+    } cases[] = {
+        { "fits its centred area", "客户", { 50, 50 }, Rect(110, 20, 100, 44), false },
+        { "widens to the back button", "客户信息登记", { 50, 50 }, Rect(70, 20, 140, 44), false },
+        { "widens to the edge without buttons", "客户信息登记表格汇总总表", {}, Rect(60, 20, 260, 44), false },
+        { "cut beside one button", "客户信息登记表格汇总总表", { 50 }, Rect(60, 20, 200, 44), true },
+        { "cut when the row is full", "一个非常非常非常长的客户信息登记表", { 50, 50 }, Rect(70, 20, 140, 44), true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = pushedScreen();
+        screen->setTitle(c.title);
+        std::vector<std::shared_ptr<View>> buttons;
+        for (double width : c.rightWidths)
+            buttons.push_back(buttonOfSize(width, 44));
+        if (buttons.size() == 1)
+            screen->bar().setRightButton(buttons[0]);
+        else if (!buttons.empty())
+            screen->bar().setRightButtons(buttons);
+        auto title = screen->bar().titleLabel();
+        EXPECT_EQ(title->frame(), c.expected);
+        double needed = title->sizeThatFits(Size(1000, 44)).width;
+        EXPECT_EQ(needed > title->frame().width(), c.cut) << needed;
+    }
+}
+
 TEST_F(QXCustomNavigationBarTest, TitleTitleViewAndBarButtonItemsGoToTheBar)
 {
     auto screen = pushedScreen();

@@ -32,6 +32,8 @@
 #include "tests/net/ServerTestFixture.h"
 #include "tests/report/ReportQueryTestSupport.h"
 
+#include <functional>
+
 using qx::Value;
 
 namespace {
@@ -295,6 +297,38 @@ TEST_F(ReportQuerySheetTest, EditorsFillTheConditionsAndTheQuerySendsThemAndClos
     EXPECT_EQ(filterDone, 1);
     EXPECT_EQ(hudText(), "筛选完成");
     EXPECT_TRUE(alertTexts().empty());
+}
+
+// The text input lies over the top of the sheet, whether it asks for a value or for the title of a
+// remembered query: the rows move down under it while it is open, so the first row stays in sight
+// below the field, and come back when it closes.
+TEST_F(ReportQuerySheetTest, TheTextInputCoversNoConditionRow)
+{
+    loadReport(salesReport);
+    presentSheet();
+    auto host = sheet->view();
+    auto firstRowInHost = [&] { return host->convertRectFrom(row(0)->bounds(), row(0).get()); };
+    qx::Rect before = firstRowInHost();
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        { "a value", [&] { tapLabel(row(0)->valueLabelStart()); } },
+        { "a query's title", [&] { tapButton(panel->saveButton()); } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        window->layoutNow();
+        ASSERT_TRUE(panel->inputWindow()->superview() == host);
+        qx::Rect input = panel->inputWindow()->frame();
+        EXPECT_GE(firstRowInHost().y(), input.maxY());
+        EXPECT_GT(input.maxY(), before.y()) << "the input would cover the row where it stands";
+        panel->endEdit();
+        settleAll();
+        window->layoutNow();
+        EXPECT_EQ(firstRowInHost(), before);
+    }
 }
 
 TEST_F(ReportQuerySheetTest, ChoiceListsOpenWhereThereIsRoomAndTheCoverClosesEveryEditor)

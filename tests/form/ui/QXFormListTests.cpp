@@ -32,6 +32,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/Window.h"
 
 using namespace qx;
@@ -308,10 +309,14 @@ TEST_F(FormListTest, TitleSearchRunsWithoutPagingAndTheButtonChangesRole)
     EXPECT_TRUE(list->searchCover());
     EXPECT_EQ(list->searchButton()->tag(), QXFormListViewController::SearchButtonCancel);
     EXPECT_EQ(list->searchButton()->currentTitle(), "取 消");
+    // The strip is light where the dark bar was: the clock turns dark over it, and light again
+    // over the bar.
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::Default);
 
     // Tapping the button with an empty field sends nothing and leaves search mode.
     window->tapView(*list->searchButton());
     run(0.5);
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
     EXPECT_FALSE(list->searchCover());
     EXPECT_EQ(list->searchButton()->currentTitle(), "精确查找");
     EXPECT_EQ(server.requestsForAction("getListFormData").size(), 1u);

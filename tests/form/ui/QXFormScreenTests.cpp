@@ -1,6 +1,7 @@
 // The form screen, its table and cells, and the shared input panel, against the development server
 // on the virtual clock.
 
+#include "../../home/CodePictures.h"
 #include "../../net/ServerTestFixture.h"
 
 #include <atomic>
@@ -23,7 +24,9 @@
 #include "form/ui/screen/QXFormHeadView.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXLabel.h"
+#include "foundation/QXImageView.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXScreenRegistry.h"
 #include "form/ui/QXFormListViewController.h"
 #include "foundation/QXCheckBox.h"
 #include "net/QXRoleActionModel.h"
@@ -35,6 +38,7 @@
 #include "platform/runtime/BackgroundBuild.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
+#include "platform/media/ZBarReaderDelegate.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/PopupView.h"
 #include "platform/ui/Button.h"
@@ -411,6 +415,68 @@ TEST_F(FormScreenTest, ADisabledFieldTakesNoScannedCode)
     field->setIsEnable(true);
     cell->didReadCode("SCAN-1", nullptr);
     EXPECT_EQ(field->value(), Value("SCAN-1"));
+}
+
+// The same guard as the user meets it: the scan button of a disabled field opens no reader, and a
+// code read by a reader that was opened before the field was disabled closes the reader and is not
+// taken.
+TEST_F(FormScreenTest, TheScanButtonReadsCodesOnlyIntoAnEnabledField)
+{
+    int readerOpens = 0;
+    std::shared_ptr<ViewController> reader;
+    std::weak_ptr<ZBarReaderDelegate> readerDelegate;
+    QXScreenRegistry::setCodeReaderOpener(
+        [&](ViewController& from, bool animated, std::weak_ptr<ZBarReaderDelegate> delegate) {
+            ++readerOpens;
+            reader = std::make_shared<ViewController>();
+            readerDelegate = std::move(delegate);
+            from.presentViewController(reader, animated);
+        },
+        [] {});
+    struct RegistryReset {
+        ~RegistryReset() { QXScreenRegistry::unregisterAll(); }
+    } registryReset;
+
+    open(Value("inst-1001"), row(false, false), rights(false, false));
+    auto field = screen->dataProcessor()->fieldWithId("f-code");
+    field->setEnableCodeScan(Value(true));
+    auto tapScan = [&] {
+        NotificationCenter::defaultCenter().post("ReloadTableView");
+        run();
+        auto cell = cellOfField<QXFormInputFieldCell>("f-code");
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->openScanImage()->window());
+        window->tapView(*cell->openScanImage());
+        run();
+    };
+    auto read = [&](const std::string& code) {
+        auto delegate = readerDelegate.lock();
+        ASSERT_TRUE(delegate);
+        ZBarReaderInfo info;
+        info.originalImage = qrCode(code);
+        delegate->imagePickerControllerDidFinishPickingMediaWithInfo(*reader, info);
+        run();
+    };
+
+    field->setIsEnable(false);
+    tapScan();
+    EXPECT_EQ(readerOpens, 0);
+
+    field->setIsEnable(true);
+    tapScan();
+    ASSERT_EQ(readerOpens, 1);
+    EXPECT_TRUE(reader->presentingViewController());
+    field->setIsEnable(false);
+    read("SCAN-1");
+    EXPECT_EQ(field->value(), Value("HN0001"));
+    EXPECT_FALSE(reader->presentingViewController());
+
+    field->setIsEnable(true);
+    tapScan();
+    ASSERT_EQ(readerOpens, 2);
+    read("SCAN-2");
+    EXPECT_EQ(field->value(), Value("SCAN-2"));
+    EXPECT_FALSE(reader->presentingViewController());
 }
 
 TEST_F(FormScreenTest, AttachmentCellCountsFilesAndANewInstanceCannotUpload)

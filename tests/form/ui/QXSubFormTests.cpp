@@ -639,7 +639,13 @@ TEST_F(SubFormTest, ManySummaryRowsMakeTheTableScrollAtItsLimit)
     for (auto& row : summary->rows())
         sum += row->height();
     double limit = (H - 64) * 0.764;
-    EXPECT_DOUBLE_EQ(summary->resultTableView()->frame().height(), std::min(sum, limit));
+    // The rows must not fit, or the limit is not what is shown.
+    ASSERT_GT(sum, limit);
+    auto table = summary->resultTableView();
+    EXPECT_DOUBLE_EQ(table->frame().height(), limit);
+    EXPECT_DOUBLE_EQ(summary->contentView()->frame().height(), limit + 50);
+    window->layoutNow();
+    EXPECT_GT(table->contentSize().height, table->frame().height());
 }
 
 TEST_F(SubFormTest, AScannedLineTakesTheScanFormulationOnce)
