@@ -1,7 +1,7 @@
 #include "attachments/QXFilesDownloadManage.h"
 
 #include "attachments/QXAttachmentsModel.h"
-#include "foundation/QXAlertView.h"
+#include "attachments/QXDownloadQueueNotices.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXSessionFolders.h"
@@ -14,8 +14,6 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/StatusBarNotice.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -815,7 +813,7 @@ void QXFilesDownloadManage::requestFinished(const Request& request)
 {
     auto record = recordOf(request);
     if (record && isInDowningList(request)) {
-        qx::StatusBarNotice::showWithStatus("已完成下载 - " + text(record->fileName()), 2.0);
+        QXDownloadQueueNotices::showStatus("已完成下载 - " + text(record->fileName()), 2.0);
         auto group = std::find_if(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
             auto first = std::find_if(group.begin(), group.end(), [](const Record& entry) { return entry != nullptr; });
             return first != group.end() && (*first)->instanceId() == record->instanceId();
@@ -874,7 +872,7 @@ void QXFilesDownloadManage::requestFailed(const Request& request)
     if (error && error->code == qx::HTTPError::Code::BadStatus)
         missing = request->responseStatusCode() == 404 || request->responseStatusCode() == 410;
     std::string name = text(record->fileName());
-    qx::StatusBarNotice::showWithStatus(missing ? "不存在文件 [" + name + "]" : "未知原因导致文件 [" + name + "] 下载失败", 2.0);
+    QXDownloadQueueNotices::showStatus(missing ? "不存在文件 [" + name + "]" : "未知原因导致文件 [" + name + "] 下载失败", 2.0);
 }
 
 bool QXFilesDownloadManage::stillDownloadIn3G()
@@ -948,9 +946,11 @@ void QXFilesDownloadManage::oneTaskWithModel(const std::shared_ptr<QXAttachments
 
 void QXFilesDownloadManage::showRedownloadQuestion(const char* message)
 {
-    auto alert = std::make_shared<qx::AlertView>(noticeTitle, message, weak_from_this(), std::string("取消"), std::vector<std::string> { "确定" });
-    m_openQuestion = alert;
-    alert->show();
+    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+    QXDownloadQueueNotices::ask(noticeTitle, message, "取消", "确定", [weakSelf](int64_t index) {
+        if (auto self = weakSelf.lock())
+            self->redownloadQuestionAnswered(index);
+    });
 }
 
 std::vector<std::shared_ptr<QXAttachmentsModel>> QXFilesDownloadManage::getBatchWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachments)
@@ -974,7 +974,7 @@ void QXFilesDownloadManage::batchTaskWithArray(const std::vector<std::shared_ptr
     m_addedCount = 0;
     auto toFetch = getBatchWithArray(attachments);
     if (toFetch.empty()) {
-        qx::StatusBarNotice::showWithStatus("已经全部下载", 3.0);
+        QXDownloadQueueNotices::showStatus("已经全部下载", 3.0);
         return;
     }
     m_batchCount = static_cast<int64_t>(toFetch.size()) + m_addedCount;
@@ -1002,7 +1002,7 @@ void QXFilesDownloadManage::askForAddress(const std::shared_ptr<QXAttachmentsMod
 {
     if (!attachment)
         return;
-    qx::StatusBarNotice::showWithStatus("正在查找 - " + text(attachment->fileName()), std::nullopt, true);
+    QXDownloadQueueNotices::showStatus("正在查找 - " + text(attachment->fileName()), std::nullopt, true);
     Value params = attachment->requestParams().isDictionary() ? attachment->requestParams().copy() : Value::dictionary();
     std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
     // A retried request may report its headers again; the file is queued once, and a request that
@@ -1034,8 +1034,8 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     if (!headers) {
         // The server could not be asked: the file is not queued. The finding notice goes, and a batch
         // counts the file as done so that its question and pass still come.
-        if (qx::StatusBarNotice::currentText() == "正在查找 - " + text(attachment->fileName()))
-            qx::StatusBarNotice::dismiss();
+        if (QXDownloadQueueNotices::statusText() == "正在查找 - " + text(attachment->fileName()))
+            QXDownloadQueueNotices::dismissStatus();
         if (batch)
             batchAnswerCounted(batch);
         return;
@@ -1056,7 +1056,7 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     bool onMobileData = qx::Reachability::isInternetReachableViaWWAN();
     record->setDownloadState(mobileAllowed || !onMobileData ? DownloadState::Running : DownloadState::Paused);
     m_fileList.insert(m_fileList.begin(), record);
-    qx::StatusBarNotice::showWithStatus("已添加任务 - " + text(record->fileName()), 2.0);
+    QXDownloadQueueNotices::showStatus("已添加任务 - " + text(record->fileName()), 2.0);
 
     if (batch) {
         ++m_addedCount;
@@ -1098,19 +1098,16 @@ void QXFilesDownloadManage::batchAnswerCounted(const std::shared_ptr<Batch>& bat
 
 void QXFilesDownloadManage::askMobileData(std::function<void()> onContinue)
 {
-    auto alert = QXAlertView::initWithTitle(Value(noticeTitle), Value(mobileDataMessage), Value("取消"), Value("继续"));
     std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
-    alert->setClickedButtonAtIndexBlock([weakSelf, onContinue = std::move(onContinue)](int64_t index) {
+    QXDownloadQueueNotices::ask(noticeTitle, mobileDataMessage, "取消", "继续", [weakSelf, onContinue = std::move(onContinue)](int64_t index) {
         auto self = weakSelf.lock();
         if (self && index == 1)
             onContinue();
     });
-    alert->show();
 }
 
-void QXFilesDownloadManage::alertViewClickedButtonAtIndex(qx::AlertView&, long buttonIndex)
+void QXFilesDownloadManage::redownloadQuestionAnswered(int64_t buttonIndex)
 {
-    m_openQuestion = nullptr;
     auto attachment = std::exchange(m_attachmentsModel, nullptr);
     if (!attachment || buttonIndex != 1)
         return;

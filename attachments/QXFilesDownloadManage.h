@@ -4,7 +4,6 @@
 #include "attachments/QXFilesDownloadDelegate.h"
 #include "platform/base/Value.h"
 #include "platform/net/HTTPRequest.h"
-#include "platform/ui/AlertViewDelegate.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +26,7 @@ class QXAttachmentsModel;
 // lies outside the position folder.
 //
 // Everything runs on the main thread; only the creation of the shared queue takes a lock.
-class QXFilesDownloadManage : public qx::AlertViewDelegate, public std::enable_shared_from_this<QXFilesDownloadManage> {
+class QXFilesDownloadManage : public std::enable_shared_from_this<QXFilesDownloadManage> {
 public:
     using Request = qx::HTTPRequest::Pointer;
     using Record = std::shared_ptr<QXFileModel>;
@@ -50,7 +49,7 @@ public:
     static constexpr uint64_t maximumFinishedListBytes = 8u << 20;
 
     QXFilesDownloadManage();
-    ~QXFilesDownloadManage() override;
+    ~QXFilesDownloadManage();
 
     // Created on first use: the limit from the user's settings, then both lists from disk.
     static std::shared_ptr<QXFilesDownloadManage> sharedFilesDownloadManage();
@@ -110,7 +109,8 @@ public:
     std::vector<std::shared_ptr<QXAttachmentsModel>> getBatchWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>&);
     void downloadFileWithAttachment(const std::shared_ptr<QXAttachmentsModel>&);
     void didReceiveRedirectResponseHeaders(const qx::HTTPHeaders&, const std::shared_ptr<QXAttachmentsModel>&);
-    void alertViewClickedButtonAtIndex(qx::AlertView&, long buttonIndex) override;
+    // The re-download question's answer: button 1 fetches the file of oneTaskWithModel again.
+    void redownloadQuestionAnswered(int64_t buttonIndex);
 
     // The callbacks of the queue's requests.
     void requestDidReceiveResponseHeaders(const Request&, const qx::HTTPHeaders&);
@@ -164,5 +164,4 @@ private:
     std::vector<Group> m_finishedList;
     std::vector<Request> m_downingList;
     int64_t m_maxCount { defaultMaxCount };
-    std::shared_ptr<qx::AlertView> m_openQuestion;
 };

@@ -1,14 +1,19 @@
 #include "net/QXServerNotices.h"
 
-#include "foundation/QXAlertView.h"
-#include "foundation/QXProgressHUD.h"
-
 namespace {
 
 QXServerNotices::Presenter& installedPresenter()
 {
     static QXServerNotices::Presenter presenter;
     return presenter;
+}
+
+// The installed presenter's handler, or the facade's while it has none.
+template<typename Handler>
+const Handler& handler(Handler QXServerNotices::Presenter::*member)
+{
+    auto& installed = installedPresenter().*member;
+    return installed ? installed : QXServerNotices::onScreen().*member;
 }
 
 } // namespace
@@ -20,39 +25,26 @@ void QXServerNotices::setPresenter(Presenter presenter)
 
 void QXServerNotices::alertWithTitle(const std::string& title, const std::string& details)
 {
-    if (auto& alert = installedPresenter().alert) {
-        alert(title, details);
-        return;
-    }
-    QXProgressHUD::alertWithTitle(qx::Value(title), details.empty() ? qx::Value() : qx::Value(details));
+    handler(&Presenter::alert)(title, details);
 }
 
 void QXServerNotices::hudCompleteWithTitle(const std::string& title)
 {
-    if (auto& complete = installedPresenter().hudComplete) {
-        complete(title);
-        return;
-    }
-    QXProgressHUD::hudCompleteWithTitle(qx::Value(title));
+    handler(&Presenter::hudComplete)(title);
+}
+
+void QXServerNotices::hudExecutingWithTitle(const std::optional<std::string>& title, bool isDim)
+{
+    handler(&Presenter::hudExecuting)(title, isDim);
 }
 
 void QXServerNotices::hudDismiss()
 {
-    if (auto& dismiss = installedPresenter().hudDismiss) {
-        dismiss();
-        return;
-    }
-    QXProgressHUD::hudDismiss();
+    handler(&Presenter::hudDismiss)();
 }
 
 void QXServerNotices::ask(const std::string& title, const std::string& message, const std::string& cancelTitle,
     const std::string& otherTitle, std::function<void(int64_t index)> clicked)
 {
-    if (auto& ask = installedPresenter().ask) {
-        ask(title, message, cancelTitle, otherTitle, std::move(clicked));
-        return;
-    }
-    auto alert = QXAlertView::initWithTitle(qx::Value(title), qx::Value(message), qx::Value(cancelTitle), qx::Value(otherTitle));
-    alert->setClickedButtonAtIndexBlock(std::move(clicked));
-    alert->show();
+    handler(&Presenter::ask)(title, message, cancelTitle, otherTitle, std::move(clicked));
 }

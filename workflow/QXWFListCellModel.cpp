@@ -1,11 +1,9 @@
 #include "workflow/QXWFListCellModel.h"
 
-#include "attachments/QXDataServiceAttachments.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXScreenMetrics.h"
 #include "platform/base/Regex.h"
-#include "platform/gfx/Font.h"
 #include "platform/gfx/StyleBook.h"
-#include "platform/ui/Screen.h"
 
 #include <algorithm>
 #include <limits>
@@ -60,23 +58,13 @@ void QXWFListCellModel::getDetailString()
         + StyleBook::escapeMarkup(replacingAll(presentText(m_createTime), "/", "-"));
     m_details = details;
 
-    double width = qx::Screen::mainScreen().size().width - textInset;
+    double width = QXScreenMetrics::screenWidth() - textInset;
     qx::Size bounds(width, std::numeric_limits<double>::max());
-    m_cellHeight.titleHeight = QXCommonUtil::countSizeWithText(m_title, bounds, qx::Font::systemFontOfSize(14)).height + 6;
+    m_cellHeight.titleHeight = QXScreenMetrics::textSize(m_title, bounds, 14).height + 6;
     static const qx::Regex tags("<[^<>]+>");
     std::string plain = replacingAll(replacingAll(replacingAll(tags.replaceAll(m_details, ""), "&lt;", "<"), "&gt;", ">"), "&amp;", "&");
-    m_cellHeight.detailsHeight = QXCommonUtil::countSizeWithText(Value(plain), bounds, qx::Font::systemFontOfSize(12)).height + 6;
+    m_cellHeight.detailsHeight = QXScreenMetrics::textSize(Value(plain), bounds, 12).height + 6;
     m_cellHeight.height = std::max(m_cellHeight.titleHeight + m_cellHeight.detailsHeight + 10, minimumHeight);
-}
-
-void QXWFListCellModel::getCreatorPortraitImageWithWidth(double width, std::function<void()> finishedBlock)
-{
-    QXDataServiceAttachments::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
-        [slot = m_creatorPortraitImage, finishedBlock](const qx::Image& image, bool) {
-            *slot = image;
-            if (finishedBlock)
-                finishedBlock();
-        });
 }
 
 const QXModelFieldTable& QXWFListCellModel::fieldTable() const

@@ -7,6 +7,7 @@
 #include "form/model/QXFormTemplateModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
+#include "foundation/QXScreenMetrics.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
@@ -14,7 +15,6 @@
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
-#include "platform/gfx/Font.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/DispatchQueue.h"
@@ -38,7 +38,7 @@ bool isPackaged(const Value& definition)
 
 double listLineHeight()
 {
-    return QXCommonUtil::countSizeWithText(Value("国"), { 1000, 1000 }, qx::Font::systemFontOfSize(12)).height + 12;
+    return QXScreenMetrics::textSize(Value("国"), { 1000, 1000 }, 12).height + 12;
 }
 
 } // namespace

@@ -7,13 +7,12 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "form/model/QXSubFormLineBuilder.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXScreenMetrics.h"
 #include "net/QXSessionState.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
 #include "platform/base/UUID.h"
-#include "platform/gfx/Font.h"
-#include "platform/ui/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,29 +92,29 @@ void QXFormFieldCellModel::initBools()
 
 double QXFormFieldCellModel::screenWidth()
 {
-    return qx::Screen::mainScreen().size().width;
+    return QXScreenMetrics::screenWidth();
 }
 
 double QXFormFieldCellModel::textHeight(const Value& text, double width)
 {
     static const double unbounded = 100000;
-    static const qx::Font font = qx::Font::systemFontOfSize(13);
+    static constexpr double pointSize = 13;
     // Most values are short ASCII texts (numbers, codes) that fit one line: no ASCII glyph of the
     // font is wider than its size, so such a text is one line high without laying it out. Every
     // changed value of every line is measured, which makes this the common case of a long list.
     if (text.isString() || text.isNumber()) {
         std::string shown = text.description();
-        bool oneLine = !shown.empty() && static_cast<double>(shown.size()) * font.pointSize() <= width
+        bool oneLine = !shown.empty() && static_cast<double>(shown.size()) * pointSize <= width
             && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
         if (oneLine) {
-            static const double lineHeight = QXCommonUtil::countSizeWithText(Value("0"), { unbounded, unbounded }, font).height;
+            static const double lineHeight = QXScreenMetrics::textSize(Value("0"), { unbounded, unbounded }, pointSize).height;
             return lineHeight;
         }
     }
     // Laying a text out is dear, and the fields of a list's lines measure the same few texts (their
     // placeholders, repeated values) at the same widths, so each thread remembers what it measured.
     if (!text.isString())
-        return QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, font).height;
+        return QXScreenMetrics::textSize(text, { std::max(width, 1.0), unbounded }, pointSize).height;
     thread_local std::unordered_map<std::string, double> measured;
     std::string key = text.asString();
     key += '\x1f';
@@ -123,7 +122,7 @@ double QXFormFieldCellModel::textHeight(const Value& text, double width)
     auto found = measured.find(key);
     if (found != measured.end())
         return found->second;
-    double height = QXCommonUtil::countSizeWithText(text, { std::max(width, 1.0), unbounded }, font).height;
+    double height = QXScreenMetrics::textSize(text, { std::max(width, 1.0), unbounded }, pointSize).height;
     if (measured.size() >= 4096)
         measured.clear();
     measured.emplace(std::move(key), height);

@@ -5,8 +5,6 @@
 #include "form/model/QXPassiveMessageModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/gfx/Font.h"
-#include "platform/gfx/Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +58,7 @@ void QXSummaryModel::reSetCaption()
     m_captionSuffixed = true;
     m_caption = Value(m_caption.description() + captionSuffix(m_countType.stringValue()));
     double width = (QXFormFieldCellModel::screenWidth() - 40) / 3;
-    double textHeight = QXCommonUtil::countSizeWithText(m_caption, qx::Size { std::max(width, 1.0), 100000 }, qx::Font::systemFontOfSize(13)).height;
-    m_height = std::max(textHeight + 20, 40.0);
+    m_height = std::max(QXFormFieldCellModel::textHeight(m_caption, width) + 20, 40.0);
 }
 
 Value QXSummaryModel::countValues(const std::string& countType, const std::vector<Value>& values)

@@ -115,26 +115,4 @@ AttributedString StyleBook::attributedStringFromMarkup(std::string_view markup) 
     return result;
 }
 
-std::string StyleBook::escapeMarkup(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        default:
-            escaped.push_back(c);
-        }
-    }
-    return escaped;
-}
-
 } // namespace qx

@@ -1,9 +1,8 @@
 #include "report/model/QXReportColumnCellModel.h"
 
 #include "foundation/QXCommonUtil.h"
-#include "platform/gfx/Font.h"
+#include "foundation/QXScreenMetrics.h"
 #include "platform/gfx/Geometry.h"
-#include "platform/ui/Screen.h"
 #include "report/model/ReportNumberFormatter.h"
 #include "report/model/ReportText.h"
 
@@ -35,7 +34,7 @@ namespace {
 // A measured text height h gives the row h + 25 above 25 points, else the standard 50.
 double rowHeightFor(const Value& text, double width)
 {
-    double h = QXCommonUtil::countSizeWithText(text, qx::Size(width, std::numeric_limits<double>::max()), qx::Font::systemFontOfSize(13)).height;
+    double h = QXScreenMetrics::textSize(text, qx::Size(width, std::numeric_limits<double>::max()), 13).height;
     return h > 25 ? h + 25 : 50;
 }
 
@@ -44,7 +43,7 @@ double rowHeightFor(const Value& text, double width)
 void QXReportColumnCellModel::initWithDicData(const Value& dic)
 {
     QXBaseModel::initWithDicData(dic);
-    computeHeightsForWidth(qx::Screen::mainScreen().bounds().size.width);
+    computeHeightsForWidth(QXScreenMetrics::screenWidth());
 }
 
 void QXReportColumnCellModel::computeHeightsForWidth(double w)

@@ -2,9 +2,9 @@
 
 #include "attachments/QXAttachmentsModel.h"
 #include "form/model/QXFormNotifications.h"
+#include "foundation/QXScreenMetrics.h"
 #include "net/QXDataService.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/gfx/Font.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportTplModel.h"
@@ -99,7 +99,7 @@ void QXReportLineModel::build(const FieldPrototypes& prototypes, const Value& va
     m_isFrozen = false;
     m_dataObjs = values.get("dataObjs");
     // Every row measures the same font; measuring it once spares a text layout per row.
-    static const double lineHeight = qx::Font::systemFontOfSize(13).lineHeight() + 12;
+    static const double lineHeight = QXScreenMetrics::lineHeight(13) + 12;
     m_lineHeight = lineHeight;
     m_visibleLineNum = 0;
     m_reportFields.clear();

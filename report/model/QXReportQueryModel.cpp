@@ -1,11 +1,10 @@
 #include "report/model/QXReportQueryModel.h"
 
 #include "foundation/QXCommonUtil.h"
-#include "foundation/QXProgressHUD.h"
+#include "foundation/QXScreenMetrics.h"
 #include "net/QXServerNotices.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
-#include "platform/gfx/Font.h"
 #include "platform/gfx/Geometry.h"
 #include "report/model/ReportOperator.h"
 
@@ -74,7 +73,7 @@ void QXReportQueryModel::initWithDicData(const Value& dic)
         }
     } else if (m_operatorName.stringValue() == ReportOperator::range)
         m_height = rangeRowHeight;
-    auto size = QXCommonUtil::countSizeWithText(m_header, qx::Size(65, std::numeric_limits<double>::max()), qx::Font::systemFontOfSize(14));
+    auto size = QXScreenMetrics::textSize(m_header, qx::Size(65, std::numeric_limits<double>::max()), 14);
     m_headerHeight = size.height + 5;
     m_height = std::max(m_height, m_headerHeight + 20);
     if (m_isLock.boolValue())
@@ -140,7 +139,7 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
             block(m_dataSourceArray);
         return;
     }
-    QXProgressHUD::hudExecutingWithTitle(Value(), true);
+    QXServerNotices::hudExecutingWithTitle(std::nullopt, true);
     Value params = Value::dictionary({ { "action", "getDistinctField" }, { "formTplId", m_formId }, { "field", m_fieldId },
         { "start", 0 }, { "limit", 50 } });
     std::weak_ptr<QXReportQueryModel> weakSelf = weak_from_this();

@@ -9,6 +9,7 @@
 // folder after the process was killed, it reads the queue back and resumes every partial file.
 
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDownloadQueueNotices.h"
 #include "attachments/QXFilesDownloadManage.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "net/QXInternetConnecter.h"
@@ -19,7 +20,6 @@
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/ui/StatusBarNotice.h"
 
 #include <chrono>
 #include <cstdio>
@@ -291,7 +291,7 @@ int main(int argc, char** argv)
         }
     }
     if (reason.empty())
-        reason = qx::StatusBarNotice::currentText().value_or("a download failed");
+        reason = QXDownloadQueueNotices::statusText().value_or("a download failed");
     std::cerr << "failed: " << reason << std::endl;
     return 1;
 }
