@@ -68,8 +68,9 @@ void walk(const std::string& provider)
     server.stop();
 }
 
-// Track playback on one map service, as walks/track.txt (and on Baidu walks/track-baidu.txt) says:
-// the summary, the panel, a query for one person and, on Baidu, that person's history.
+// Track playback on one map service, as walks/track.txt and walks/track-<service>.txt say: the
+// summary, the panel, a query for one person on one day and, on Baidu, that person's history; then
+// the same person on the days before.
 void trackWalk(const std::string& provider)
 {
     std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
@@ -82,33 +83,89 @@ void trackWalk(const std::string& provider)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::string steps;
-    for (const char* part : { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : nullptr }) {
-        if (!part)
-            continue;
+    for (const char* part : { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }) {
         auto text = qx::FileSystem::read((walks / part).string());
         ASSERT_TRUE(text) << part;
         steps += *text;
     }
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), steps));
 
+    // The device's clock reads the evening of the demonstration data's last day, so the day
+    // condition's picker opens on that day.
     auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt");
+        + server.baseUrl() + " --real-clock --clock-start '2026-03-10 18:00:00' --script walk.txt");
     EXPECT_EQ(run.status, 0) << run.output;
-    std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-filtered.png" };
+    std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-day-picker.png", "track-conditions.png", "track-filtered.png",
+        "track-day-before.png" };
     if (provider == "baidu")
         pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
     for (const char* picture : pictures)
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
 
-    // The panel's query asked for the one person; on Baidu the history asked for that person too.
+    // The panel's queries asked for the one person on the day, then before it; on Baidu the history
+    // between them asked for that person too.
     auto queries = server.requestsForAction("doReportQuery");
-    ASSERT_GE(queries.size(), 2u);
-    EXPECT_NE(fieldOf(queries[1], "queryString").find("王强"), std::string::npos) << fieldOf(queries[1], "queryString");
+    ASSERT_GE(queries.size(), 3u);
+    auto conditions = [&](size_t index) { return qx::Value::fromJSON(fieldOf(queries[index], "queryString")); };
+    auto condition = [](const qx::Value& all, const char* id) {
+        for (size_t i = 0; i < all.count(); ++i) {
+            if (all.at(i).get("Id").stringValue() == id)
+                return all.at(i);
+        }
+        return qx::Value();
+    };
+    qx::Value onTheDay = conditions(1);
+    EXPECT_EQ(condition(onTheDay, "q-track-person").get("DestValue").stringValue(), "张伟") << onTheDay.toJSON();
+    EXPECT_EQ(condition(onTheDay, "q-track-time").get("Operator").stringValue(), "=") << onTheDay.toJSON();
+    // A date condition carries its day in "StartValue", whatever the operator.
+    EXPECT_EQ(condition(onTheDay, "q-track-time").get("StartValue").stringValue().substr(0, 10), "2026-03-10") << onTheDay.toJSON();
+    qx::Value before = conditions(queries.size() - 1);
+    EXPECT_EQ(condition(before, "q-track-person").get("DestValue").stringValue(), "张伟") << before.toJSON();
+    EXPECT_EQ(condition(before, "q-track-time").get("Operator").stringValue(), "<") << before.toJSON();
+    EXPECT_EQ(condition(before, "q-track-time").get("StartValue").stringValue().substr(0, 10), "2026-03-10") << before.toJSON();
     if (provider == "baidu") {
-        ASSERT_GE(queries.size(), 3u);
-        EXPECT_NE(fieldOf(queries.back(), "queryString").find("王强"), std::string::npos);
+        ASSERT_GE(queries.size(), 4u);
+        EXPECT_NE(fieldOf(queries[2], "queryString").find("张伟"), std::string::npos) << fieldOf(queries[2], "queryString");
+        EXPECT_EQ(fieldOf(queries[2], "reportTplId"), "f28b4d93-6c1e-5a72-8d03-1b5e9c4a7f26");
     }
     server.stop();
+}
+
+// The address field's map on one map service, as walks/address.txt says: a new instance of the
+// demonstration form opens the map from its address field, and "我已到达[地址]" writes the place
+// where the device stands into the field.
+void addressWalk(const std::string& provider)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    server.setGISProvider(provider);
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / ("address-" + provider);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "address.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* picture : { "address-empty.png", "address-map.png", "address-arrived.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    server.stop();
+}
+
+TEST(QXAttendanceWalkTest, BaiduAddressMapWritesTheArrival)
+{
+    addressWalk("baidu");
+}
+
+TEST(QXAttendanceWalkTest, AMapAddressMapWritesTheArrival)
+{
+    addressWalk("amap");
 }
 
 TEST(QXAttendanceWalkTest, BaiduTrackPlaybackFiltersAndShowsAHistory)
@@ -116,7 +173,7 @@ TEST(QXAttendanceWalkTest, BaiduTrackPlaybackFiltersAndShowsAHistory)
     trackWalk("baidu");
 }
 
-TEST(QXAttendanceWalkTest, AMapTrackPlaybackFilters)
+TEST(QXAttendanceWalkTest, AMapTrackPlaybackFiltersByPersonAndDay)
 {
     trackWalk("amap");
 }

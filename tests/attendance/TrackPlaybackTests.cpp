@@ -30,6 +30,7 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "tests/net/ServerTestFixture.h"
 
@@ -154,6 +155,8 @@ TEST(TrackArrowTest, TurnedArrowKeepsItsSize)
         Image turned = imageRotatedByDegrees(arrow, degrees);
         EXPECT_EQ(turned.pixelWidth(), arrow.pixelWidth());
         EXPECT_EQ(turned.pixelHeight(), arrow.pixelHeight());
+        // A pixel of the picture is a pixel of the screen, so the arrow is not drawn twice its size.
+        EXPECT_EQ(turned.size(), Size(arrow.pixelWidth() / Screen::mainScreen().scale(), arrow.pixelHeight() / Screen::mainScreen().scale()));
     }
 }
 
@@ -434,6 +437,24 @@ TEST_F(TrackServerTest, BaiduFailedQueryIsNotReportedAsDone)
     EXPECT_TRUE(shows("查询失败"));
     // The rows it still had stay drawn.
     EXPECT_EQ(countOfType<QXMkRouteAnnotation>(screen->mapView()->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+}
+
+TEST_F(TrackServerTest, BaiduQueryWithoutRowsSaysSoInsteadOfDone)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    screen->filterBegin();
+    pass(1);
+    for (auto& condition : screen->currentPointsData()->reportQueryColumns()) {
+        if (condition->header() == Value("人员"))
+            condition->setDestValue(Value("没有这个人"));
+    }
+    screen->filterBegin();
+    settle();
+    RunLoop::main().advance(0.5);
+    settle();
+    EXPECT_TRUE(screen->currentPointsData()->reportDataArray().empty());
+    EXPECT_TRUE(shows("当前筛选条件下没有轨迹数据！"));
+    EXPECT_FALSE(shows("完成"));
 }
 
 TEST_F(TrackServerTest, AMapDrawsEveryRowInGroups)
