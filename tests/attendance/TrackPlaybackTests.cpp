@@ -22,6 +22,7 @@
 #include "platform/maps/MapGeometry.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -455,6 +456,76 @@ TEST_F(TrackServerTest, BaiduQueryWithoutRowsSaysSoInsteadOfDone)
     EXPECT_TRUE(screen->currentPointsData()->reportDataArray().empty());
     EXPECT_TRUE(shows("当前筛选条件下没有轨迹数据！"));
     EXPECT_FALSE(shows("完成"));
+}
+
+namespace {
+
+// A track report's answer of `count` rows, one person's positions a little apart, out of `total`.
+std::string trackAnswer(int count, int total)
+{
+    Value rows = Value::array();
+    for (int i = 0; i < count; ++i) {
+        rows.append(Value::dictionary({ { "Person", "张伟" }, { "LocatedAt", "2026/03/10 08:" + std::to_string(10 + i % 50) + ":00" },
+            { "Latitude", std::to_string(31.2 + 0.001 * i) }, { "Longitude", std::to_string(121.4 + 0.001 * i) } }));
+    }
+    Value dto = Value::dictionary({ { "success", true }, { "message", "" }, { "data", rows }, { "total", total } });
+    return Value::dictionary({ { "dto", dto } }).toJSON();
+}
+
+} // namespace
+
+// Rows the screen leaves out of the drawing are named after a panel query and cut silently after the
+// first load: Baidu reads one page of 30, AMap draws at most 101 of its whole answer.
+TEST_F(TrackServerTest, RowsLeftOutAreNamedAfterAPanelQueryOnly)
+{
+    struct Case {
+        const char* name;
+        bool baidu;
+        bool panelQuery;
+        int rows;
+        int total;
+        size_t drawn;
+        bool named;
+    } cases[] = {
+        { "Baidu query, a page of a larger report", true, true, 30, 45, 30, true },
+        { "Baidu query, the whole report", true, true, 30, 30, 30, false },
+        { "Baidu first load, a page of a larger report", true, false, 30, 45, 30, false },
+        { "AMap query, more than 101 rows", false, true, 150, 150, 101, true },
+        { "AMap query, exactly 101 rows", false, true, 101, 101, 101, false },
+        { "AMap first load, more than 101 rows", false, false, 150, 150, 101, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::CannedAnswer canned { "doReportQuery", 1, 200, "application/json; charset=utf-8", trackAnswer(c.rows, c.total), {} };
+        if (!c.panelQuery)
+            server.setCannedAnswer(canned);
+        std::shared_ptr<QXLocusPlaybackViewController> screen;
+        std::shared_ptr<MapView> map;
+        if (c.baidu) {
+            auto baidu = open<QXBDLocusPlaybackViewController>();
+            screen = baidu;
+            map = baidu->mapView();
+        } else {
+            auto amap = open<QXGDLocusPlaybackViewController>();
+            screen = amap;
+            map = amap->mapView();
+        }
+        if (c.panelQuery) {
+            screen->filterBegin();
+            pass(1);
+            server.setCannedAnswer(canned);
+            screen->filterBegin();
+            pass(1);
+        }
+        EXPECT_EQ(map->annotations().size(), c.drawn);
+        auto alerts = AlertView::visibleAlerts();
+        EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(), [](auto& alert) { return alert->title() == "温馨提示"; }), c.named ? 1 : 0);
+        for (auto& alert : alerts)
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearCannedAnswers();
+        m_root->dismissViewControllerAnimated(false);
+        pass(1);
+    }
 }
 
 TEST_F(TrackServerTest, AMapDrawsEveryRowInGroups)
