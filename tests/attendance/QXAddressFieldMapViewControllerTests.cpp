@@ -169,6 +169,19 @@ TEST_F(AddressMapTest, ShortValuesReadAsEmptyPartsAndNameNoDestination)
     }
 }
 
+TEST_F(AddressMapTest, AnAddressTheServiceCannotPlaceLeavesNoDestinationToJumpTo)
+{
+    for (auto screen : std::initializer_list<std::shared_ptr<QXAddressFieldMapViewController>> {
+             std::make_shared<QXBDAddressFieldMapViewController>(), std::make_shared<QXGDAddressFieldMapViewController>() }) {
+        SCOPED_TRACE(screen->className());
+        present(screen, "中国|上海市|上海市|无名区|无名路1号");
+        EXPECT_FALSE(screen->geocodesearchSuccess());
+        EXPECT_FALSE(screen->destination());
+        m_root->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
+}
+
 TEST_F(AddressMapTest, TheDestinationsAnswerNeverBecomesTheArrival)
 {
     // No position yet: the destination's reverse geocode (an address of its own) is answered, and

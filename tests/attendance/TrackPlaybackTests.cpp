@@ -10,6 +10,7 @@
 #include "attendance/TrackConfigRecord.h"
 #include "attendance/UIImageRotate.h"
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXImageView.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
 #include "net/QXDataService.h"
@@ -526,6 +527,31 @@ TEST_F(TrackServerTest, RowsLeftOutAreNamedAfterAPanelQueryOnly)
         m_root->dismissViewControllerAnimated(false);
         pass(1);
     }
+}
+
+// A row's first picture comes from the server after the callout was laid out: the callout makes room
+// for it at the left, at least 70 high, with the text moved to x 78 and centred against it.
+TEST_F(TrackServerTest, CalloutMakesRoomForAPictureThatArrivesLater)
+{
+    Value columns = Value::fromJSON(R"([{"Id": "t-person", "Header": "人员", "FieldMap": "Person"},
+        {"Id": "t-photo", "Header": "现场照片", "FieldMap": "Photo", "IsPicture": true, "FormId": "89f0df2d-6801-5366-ab14-6163cfdb9a17"}])");
+    Value values = Value::dictionary({ { "Person", "张伟" }, { "Photo", "@@QX-FILE-IMG@@现场照片" },
+        { "dataObjs", R"({"formInstances": [{"tplId": "89f0df2d-6801-5366-ab14-6163cfdb9a17", "instanceId": "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607"}]})" } });
+    auto row = QXReportLineModel::initWithColumns(columns, values, Value::dictionary(), Value::dictionary());
+    double h = row->lineHeight();
+    auto callout = QXLocusPaoPaoView::create();
+    callout->refreshUIWithModel(row, QXMkRouteAnnotation::historyPointType);
+    ASSERT_FALSE(row->firstImage());
+    EXPECT_EQ(callout->frame(), Rect(0, 0, 300, 2 * h + 20));
+    EXPECT_EQ(callout->headerLabels()[0]->frame().x(), 10);
+
+    pass();
+    ASSERT_TRUE(row->firstImage());
+    double base = 2 * h + 20;
+    EXPECT_EQ(callout->frame(), Rect(0, 0, 300, std::max(base, 70.0)));
+    EXPECT_EQ(callout->imageView()->frame(), Rect(10, (std::max(base, 70.0) - 60) / 2, 60, 60));
+    EXPECT_EQ(callout->headerLabels()[0]->frame().x(), 78);
+    EXPECT_DOUBLE_EQ(callout->headerLabels()[0]->frame().y(), base < 70 ? (70 - base) / 2 + 10 : 10);
 }
 
 TEST_F(TrackServerTest, AMapDrawsEveryRowInGroups)
