@@ -20,9 +20,13 @@
 #endif
 
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -45,6 +49,8 @@ struct Arguments {
     std::string location;
     bool headless { false };
     bool realClock { false };
+    // The time the device's clock reads at start, in seconds since 1970, when one was named.
+    std::optional<double> clockStart;
     bool webkit { false };
     // The WAV file the microphone hears, when one was named.
     std::string microphone;
@@ -55,6 +61,7 @@ void printUsage(std::ostream& out)
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "             [--album DIR] [--location LAT,LON|fail] [--microphone FILE.wav]\n"
+           "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -81,6 +88,8 @@ void printUsage(std::ostream& out)
            "  --location LAT,LON  where the device is, in GPS degrees (the location permission is\n"
            "                   granted); --location fail: the device finds no position. The\n"
            "                   environment's QX_LOCATION_TRACK and QX_GAZETTEER files apply first\n"
+           "  --clock-start T  headless runs: the device's clock reads T (local time) at start and\n"
+           "                   runs on from there, so a walk sees the day of the demonstration data\n"
            "Relative paths (the script, its snapshots, the folders and files above) are taken from\n"
            "the folder qxbpm is started in.\n"
            "\n"
@@ -152,6 +161,19 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             if (!value(setting))
                 return false;
             arguments.location = setting;
+        } else if (argument == "--clock-start") {
+            std::string text;
+            if (!value(text))
+                return false;
+            std::tm local {};
+            std::istringstream reader(text);
+            reader >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
+            if (reader.fail()) {
+                std::cerr << "qxbpm: --clock-start needs a time as YYYY-MM-DD HH:MM:SS\n";
+                return false;
+            }
+            local.tm_isdst = -1;
+            arguments.clockStart = static_cast<double>(std::mktime(&local));
         } else if (argument == "--real-clock")
             arguments.realClock = true;
         else if (argument == "--webkit")
@@ -221,6 +243,7 @@ int runHeadless(const Arguments& arguments)
     // A script walks the screens on a virtual clock, so its waits take no real time; a headless
     // run without one lives in real time, and so do pages, which load in the web process.
     options.virtualClock = !arguments.script.empty() && !arguments.realClock && !arguments.webkit;
+    options.clockStart = arguments.clockStart;
     HeadlessHost host(options);
     if (arguments.webkit)
         WebKitWebEngine::dispatchEventsFromRunLoop();

@@ -167,13 +167,24 @@ std::shared_ptr<BMKAnnotationView> QXBDAddressFieldMapViewController::mapView(BM
 void QXBDAddressFieldMapViewController::mapView(BMKMapView& map, BMKAnnotationView& view)
 {
     auto annotation = view.annotation();
-    // The kit's own location mark shows the user's place in the place callout, made the first time
-    // it is selected.
+    // The kit's own location mark shows the user's place in the place callout instead of its own
+    // bubble, swapped in where the bubble stood the first time the mark is selected.
     if (std::dynamic_pointer_cast<BMKUserLocation>(annotation) && m_isFirstShowUserLocationPaopaoView) {
         m_isFirstShowUserLocationPaopaoView = false;
-        auto callout = QXMapPaopaoView::create();
-        callout->refreshWithAnnotation(*m_userLocationAnnotation);
-        view.setPaopaoView(std::make_shared<BMKActionPaopaoView>(callout));
+        auto old = map.calloutView();
+        std::shared_ptr<View> superview = old ? old->superview() : nullptr;
+        Point centre = old ? old->center() : Point();
+        if (old)
+            old->removeFromSuperview();
+        m_userLocationPaopaoView = QXMapPaopaoView::create();
+        m_userLocationPaopaoView->refreshWithAnnotation(*m_userLocationAnnotation);
+        auto paopao = std::make_shared<BMKActionPaopaoView>(m_userLocationPaopaoView);
+        view.setPaopaoView(paopao);
+        paopao->setCenter(Point(centre.x, centre.y - (paopao->frame().height() / 2 - 20)));
+        if (superview)
+            superview->addSubview(paopao);
+        view.setAnnotation(m_userLocationAnnotation);
+        annotation = m_userLocationAnnotation;
     }
     if (annotation)
         map.setCenterCoordinate(annotation->coordinate(), true);

@@ -31,6 +31,8 @@ public:
 
     std::shared_ptr<BMKPointAnnotation> destinationAnnotation() const { return m_destinationAnnotation; }
     std::shared_ptr<BMKPointAnnotation> userLocationAnnotation() const { return m_userLocationAnnotation; }
+    // The place callout of the user's position, made the first time the location mark is selected.
+    std::shared_ptr<QXMapPaopaoView> userLocationPaopaoView() const { return m_userLocationPaopaoView; }
 
     void didUpdateBMKUserLocation(const BMKUserLocation&) override;
     void onGetGeoCodeResult(BMKGeoCodeSearch&, const BMKGeoCodeResult&, int errorCode) override;
@@ -59,4 +61,5 @@ private:
     std::shared_ptr<BMKPointAnnotation> m_destinationAnnotation;
     std::shared_ptr<BMKPointAnnotation> m_userLocationAnnotation;
     bool m_isFirstShowUserLocationPaopaoView { true };
+    std::shared_ptr<QXMapPaopaoView> m_userLocationPaopaoView;
 };

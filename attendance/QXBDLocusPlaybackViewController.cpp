@@ -113,10 +113,12 @@ void QXBDLocusPlaybackViewController::queryFinished(const QXOutcome& outcome)
 {
     addAnnotationsForCurrentLocation(true);
     // A query that failed shows the rows it still had: the user must not take them for the answer.
-    if (outcome.success())
-        QXProgressHUD::hudCompleteWithTitle(Value("完成"));
-    else
+    // One that found nothing keeps the no-data alert that the drawing showed, rather than "完成"
+    // over an empty map.
+    if (!outcome.success())
         QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
+    else if (!currentPointsData()->reportDataArray().empty())
+        QXProgressHUD::hudCompleteWithTitle(Value("完成"));
 }
 
 void QXBDLocusPlaybackViewController::clearMap()

@@ -3,6 +3,7 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Screen.h"
 
 #include <numbers>
 
@@ -12,9 +13,12 @@ Image imageRotatedByDegrees(const Image& image, double degrees)
 {
     if (image.isNull())
         return image;
-    double width = image.pixelWidth();
-    double height = image.pixelHeight();
-    BitmapContext bitmap(Size(width, height), 1.0);
+    // The bitmap keeps every pixel of the source, at the screen's scale: a pixel of the picture is
+    // a pixel of the screen, as on a phone, and not a point.
+    double scale = Screen::mainScreen().scale();
+    double width = image.pixelWidth() / scale;
+    double height = image.pixelHeight() / scale;
+    BitmapContext bitmap(Size(width, height), scale);
     if (!bitmap.isValid())
         return Image();
     auto& context = bitmap.context();

@@ -260,9 +260,12 @@ bool passes(const Json& column, const std::string& value, const Json& condition,
                 last = last.substr(0, 10) + " 23:59:59";
             return last.empty() || day <= last;
         }
-        if (dest.empty())
+        // The client's date button writes a single day into "StartValue" whatever the operator, so
+        // a comparison reads the day from there when "DestValue" is empty.
+        std::string given = dest.empty() ? start : dest;
+        if (given.empty())
             return true;
-        std::string wanted = normalizedDate(dest);
+        std::string wanted = normalizedDate(given);
         if (op == "=" || op == "<>")
             return compare(op, orderOf(day.substr(0, 10), wanted.substr(0, 10)));
         return compare(op, orderOf(day, wanted));

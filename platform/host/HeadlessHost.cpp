@@ -102,9 +102,9 @@ HeadlessHost::HeadlessHost(Options options)
     if (options.screenScale > 0)
         screen.setScale(options.screenScale);
     if (options.virtualClock)
-        Clock::setCurrent(std::make_shared<VirtualClock>(options.startTime));
+        Clock::setCurrent(std::make_shared<VirtualClock>(options.clockStart.value_or(options.startTime)));
     else
-        Clock::setCurrent(std::make_shared<SystemClock>());
+        Clock::setCurrent(std::make_shared<SystemClock>(options.clockStart ? *options.clockStart - SystemClock().now() : 0));
     RunLoop::main().adoptCurrentThread();
     m_window = std::make_shared<Window>();
     m_window->makeKeyAndVisible();

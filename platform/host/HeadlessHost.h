@@ -33,6 +33,9 @@ public:
         bool virtualClock { true };
         // Where a virtual clock starts, in seconds since 1970 (2026-01-01 00:00:00 UTC).
         double startTime { 1767225600.0 };
+        // When set, the time the clock reads at start: a virtual clock starts there, and the system
+        // clock is moved there and runs on in real time.
+        std::optional<double> clockStart;
     };
 
     explicit HeadlessHost(Options = Options());

@@ -9,3 +9,10 @@ BMKAnnotationView::BMKAnnotationView(std::shared_ptr<BMKAnnotation> annotation, 
     : qx::MapAnnotationView(std::move(annotation), std::move(reuseIdentifier), style)
 {
 }
+
+void BMKAnnotationView::setSelected(bool selected, bool animated)
+{
+    qx::MapAnnotationView::setSelected(selected, animated);
+    if (!selected && m_paopaoView && m_paopaoView->superview())
+        m_paopaoView->removeFromSuperview();
+}

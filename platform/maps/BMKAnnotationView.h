@@ -15,6 +15,8 @@ public:
     std::shared_ptr<BMKActionPaopaoView> paopaoView() const { return m_paopaoView; }
     void setPaopaoView(std::shared_ptr<BMKActionPaopaoView> paopaoView) { m_paopaoView = std::move(paopaoView); }
     std::shared_ptr<qx::View> customCalloutView() const override { return m_paopaoView; }
+    // The paopao view goes with the selection, wherever the application placed it.
+    void setSelected(bool selected, bool animated) override;
 
     // A view drawing one of the map's own marks (the pin, the user's dot) while it has no image.
     BMKAnnotationView(std::shared_ptr<BMKAnnotation>, std::string reuseIdentifier, Style);

@@ -66,8 +66,12 @@ std::shared_ptr<qx::MapAnnotationView> BMKMapView::makeViewForAnnotation(const s
         if (auto view = delegate->mapView(*this, bmkAnnotation))
             return view;
     }
-    if (annotation == m_userLocation)
-        return std::make_shared<BMKAnnotationView>(m_userLocation, std::string(), qx::MapAnnotationView::Style::UserLocation);
+    if (annotation == m_userLocation) {
+        // The location mark shows the kit's bubble, "我的位置", when it is tapped.
+        auto view = std::make_shared<BMKAnnotationView>(m_userLocation, std::string(), qx::MapAnnotationView::Style::UserLocation);
+        view->setCanShowCallout(true);
+        return view;
+    }
     std::shared_ptr<BMKAnnotationView> view = dequeueReusableAnnotationViewWithIdentifier("BMKMapViewDefaultPin");
     if (!view)
         view = std::make_shared<BMKPinAnnotationView>(bmkAnnotation, "BMKMapViewDefaultPin");

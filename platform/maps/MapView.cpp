@@ -357,6 +357,22 @@ void MapView::updateAnnotationViews()
         didAddAnnotationViews(added);
 }
 
+std::shared_ptr<MapAnnotation> MapView::annotationShownBy(const MapAnnotationView& view) const
+{
+    // A delegate may hand a view another annotation to describe (the Baidu kit's location mark, say);
+    // a tap still selects the annotation on the map that the view stands for.
+    for (auto& [annotation, shown] : m_annotationViews) {
+        if (shown.get() != &view)
+            continue;
+        if (m_userLocation && annotation == m_userLocation.get())
+            return m_userLocation;
+        auto found = std::ranges::find_if(m_annotations, [&](auto& candidate) { return candidate.get() == annotation; });
+        if (found != m_annotations.end())
+            return *found;
+    }
+    return view.annotation();
+}
+
 void MapView::positionAnnotationView(MapAnnotationView& view) const
 {
     auto annotation = view.annotation();
@@ -736,7 +752,7 @@ void MapView::handleSingleTap(const Point& point)
         if (m_callout && (hit == m_callout || hit->isDescendantOfView(m_callout.get())))
             return;
         if (auto view = std::dynamic_pointer_cast<MapAnnotationView>(subview)) {
-            if (auto annotation = view->annotation())
+            if (auto annotation = annotationShownBy(*view))
                 selectAnnotation(annotation, true);
             return;
         }

@@ -145,6 +145,7 @@ private:
     std::shared_ptr<MapAnnotationView> ensureView(const std::shared_ptr<MapAnnotation>&, std::vector<std::shared_ptr<MapAnnotationView>>* added);
     void recycleView(const MapAnnotation*);
     void showCallout(MapAnnotationView&);
+    std::shared_ptr<MapAnnotation> annotationShownBy(const MapAnnotationView&) const;
     void hideCallout();
     bool isShown(const MapAnnotation*) const;
     void handleSingleTap(const Point&);

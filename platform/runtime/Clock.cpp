@@ -48,7 +48,7 @@ void Clock::reset()
 double SystemClock::now() const
 {
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(since).count();
+    return std::chrono::duration<double>(since).count() + m_offset;
 }
 
 double VirtualClock::now() const

@@ -26,7 +26,17 @@ public:
 
 class SystemClock final : public Clock {
 public:
+    // A clock that reads the system's time moved by this many seconds, for runs that must see a
+    // given day while time passes for real.
+    explicit SystemClock(double offset = 0)
+        : m_offset(offset)
+    {
+    }
+
     double now() const override;
+
+private:
+    double m_offset;
 };
 
 // A clock that stands still until told to move. The main run loop moves it to each timer's fire

@@ -1,7 +1,9 @@
 #include "attendance/QXBDAddressFieldMapViewController.h"
 #include "attendance/QXGDAddressFieldMapViewController.h"
 #include "attendance/QXMapPaopaoView.h"
+#include "platform/maps/BMKAnnotationView.h"
 #include "platform/maps/BMKPointAnnotation.h"
+#include "platform/maps/MapCalloutView.h"
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationDevice.h"
@@ -167,6 +169,19 @@ TEST_F(AddressMapTest, ShortValuesReadAsEmptyPartsAndNameNoDestination)
     }
 }
 
+TEST_F(AddressMapTest, AnAddressTheServiceCannotPlaceLeavesNoDestinationToJumpTo)
+{
+    for (auto screen : std::initializer_list<std::shared_ptr<QXAddressFieldMapViewController>> {
+             std::make_shared<QXBDAddressFieldMapViewController>(), std::make_shared<QXGDAddressFieldMapViewController>() }) {
+        SCOPED_TRACE(screen->className());
+        present(screen, "中国|上海市|上海市|无名区|无名路1号");
+        EXPECT_FALSE(screen->geocodesearchSuccess());
+        EXPECT_FALSE(screen->destination());
+        m_root->dismissViewControllerAnimated(false);
+        RunLoop::main().advance(1);
+    }
+}
+
 TEST_F(AddressMapTest, TheDestinationsAnswerNeverBecomesTheArrival)
 {
     // No position yet: the destination's reverse geocode (an address of its own) is answered, and
@@ -211,4 +226,42 @@ TEST_F(AddressMapTest, PlaceCalloutLaysOutAroundTheAddress)
     EXPECT_EQ(callout->latitudeLabel()->text(), "-31.5 N");
     EXPECT_EQ(callout->longitudeLabel()->text(), "-121.25 E");
     EXPECT_EQ(callout->titleLabel()->text(), "客户地址");
+}
+
+TEST_F(AddressMapTest, BaiduLocationMarkSwapsItsBubbleForThePlaceCalloutWhereTheBubbleStood)
+{
+    auto screen = std::make_shared<QXBDAddressFieldMapViewController>();
+    LocationDevice::shared().setCoordinate({ 31.2037, 121.5907 });
+    present(screen, "中国|上海市|上海市|浦东新区|祖冲之路88号");
+    auto map = std::static_pointer_cast<QXAddressFieldMapViewController>(screen)->mapView();
+    auto mark = map->userLocationAnnotation();
+    double bubbleHeight = MapCalloutView::create(mark->title(), mark->subtitle())->bounds().height();
+
+    map->selectAnnotation(mark, false);
+    auto view = std::dynamic_pointer_cast<BMKAnnotationView>(map->viewForAnnotation(mark.get()));
+    ASSERT_TRUE(view);
+    auto callout = screen->userLocationPaopaoView();
+    ASSERT_TRUE(callout);
+    EXPECT_EQ(callout->addressLabel()->text(), screen->userLocationAnnotation()->subtitle());
+    // The kit's bubble is gone; the place callout stands where it stood, raised by half its own
+    // height less 20 points.
+    auto paopao = view->paopaoView();
+    ASSERT_TRUE(paopao);
+    EXPECT_EQ(paopao->superview().get(), view.get());
+    EXPECT_FALSE(map->calloutView()->superview());
+    EXPECT_DOUBLE_EQ(paopao->center().x, view->bounds().midX());
+    EXPECT_DOUBLE_EQ(paopao->center().y, -bubbleHeight / 2 - (callout->frame().height() / 2 - 20));
+    EXPECT_EQ(view->annotation(), screen->userLocationAnnotation());
+
+    // Deselecting takes the callout away; the mark, which now describes the user's place, can still
+    // be selected and shows the same callout.
+    map->deselectAnnotation(mark, false);
+    EXPECT_FALSE(paopao->superview());
+    m_window->layoutNow();
+    m_window->tap(view->convertPointTo(Point(view->bounds().midX(), view->bounds().midY()), nullptr));
+    RunLoop::main().advance(1);
+    ASSERT_EQ(map->selectedAnnotations().size(), 1u);
+    EXPECT_EQ(map->selectedAnnotations().front(), mark);
+    EXPECT_EQ(paopao->superview().get(), view.get());
+    EXPECT_EQ(screen->userLocationPaopaoView(), callout);
 }

@@ -2,8 +2,9 @@
 // server whose tenant uses one map service and walks the screens as walks/*.txt say. On each service
 // it checks in inside the fence, corrects the place, checks out later and finds the button off
 // outside the fence (attendance.txt); on Baidu it also records an errand with the record form's
-// extra fields from its own menu item (errand.txt). The snapshots stay in walks/<folder>/ to be
-// looked at; the server's requests show what was stored.
+// extra fields from its own menu item (errand.txt). Track playback filters by a person and a day
+// (track*.txt), and the address field's map writes the arrival (address.txt). The snapshots stay
+// in walks/<folder>/ to be looked at; the server's requests show what was stored.
 
 #include "tests/app/CommandRunner.h"
 
@@ -32,7 +33,7 @@ std::string fieldOf(const devserver::LoggedRequest& request, const std::string& 
 // Runs the log-on and then the named walk files, in order, against the server, whose tenant uses
 // the map service; the snapshots stay in walks/<folder>/ and each named picture must be there.
 void runWalk(devserver::DevServer& server, const std::string& provider, const std::string& folderName, const std::vector<const char*>& parts,
-    const std::vector<const char*>& pictures)
+    const std::vector<const char*>& pictures, const std::string& programArguments = {})
 {
     std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
     server.setGISProvider(provider);
@@ -48,7 +49,7 @@ void runWalk(devserver::DevServer& server, const std::string& provider, const st
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), steps));
 
     auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt");
+        + server.baseUrl() + " --real-clock " + programArguments + " --script walk.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* picture : pictures)
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
@@ -80,30 +81,72 @@ void walk(const std::string& provider)
     server.stop();
 }
 
-// Track playback on one map service, as walks/track.txt (and on Baidu walks/track-baidu.txt) says:
-// the summary, the panel, a query for one person and, on Baidu, that person's history.
+// Track playback on one map service, as walks/track.txt and walks/track-<service>.txt say: the
+// summary, the panel, a query for one person on one day and, on Baidu, that person's history; then
+// the same person on the days before.
 void trackWalk(const std::string& provider)
 {
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-    std::vector<const char*> parts { "logon.txt", "track.txt" };
-    std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-filtered.png" };
-    if (provider == "baidu") {
-        parts.push_back("track-baidu.txt");
+    std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-day-picker.png", "track-conditions.png", "track-filtered.png",
+        "track-day-before.png" };
+    if (provider == "baidu")
         pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
-    }
-    runWalk(server, provider, "track-" + provider, parts, pictures);
+    // The device's clock reads the evening of the demonstration data's last day, so the day
+    // condition's picker opens on that day.
+    runWalk(server, provider, "track-" + provider, { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }, pictures,
+        "--clock-start '2026-03-10 18:00:00'");
 
-    // The panel's query asked for the one person; on Baidu the history asked for that person too.
+    // The panel's queries asked for the one person on the day, then before it; on Baidu the history
+    // between them asked for that person too.
     auto queries = server.requestsForAction("doReportQuery");
-    ASSERT_GE(queries.size(), 2u);
-    EXPECT_NE(fieldOf(queries[1], "queryString").find("王强"), std::string::npos) << fieldOf(queries[1], "queryString");
+    ASSERT_GE(queries.size(), 3u);
+    auto conditions = [&](size_t index) { return qx::Value::fromJSON(fieldOf(queries[index], "queryString")); };
+    auto condition = [](const qx::Value& all, const char* id) {
+        for (size_t i = 0; i < all.count(); ++i) {
+            if (all.at(i).get("Id").stringValue() == id)
+                return all.at(i);
+        }
+        return qx::Value();
+    };
+    qx::Value onTheDay = conditions(1);
+    EXPECT_EQ(condition(onTheDay, "q-track-person").get("DestValue").stringValue(), "张伟") << onTheDay.toJSON();
+    EXPECT_EQ(condition(onTheDay, "q-track-time").get("Operator").stringValue(), "=") << onTheDay.toJSON();
+    // A date condition carries its day in "StartValue", whatever the operator.
+    EXPECT_EQ(condition(onTheDay, "q-track-time").get("StartValue").stringValue().substr(0, 10), "2026-03-10") << onTheDay.toJSON();
+    qx::Value before = conditions(queries.size() - 1);
+    EXPECT_EQ(condition(before, "q-track-person").get("DestValue").stringValue(), "张伟") << before.toJSON();
+    EXPECT_EQ(condition(before, "q-track-time").get("Operator").stringValue(), "<") << before.toJSON();
+    EXPECT_EQ(condition(before, "q-track-time").get("StartValue").stringValue().substr(0, 10), "2026-03-10") << before.toJSON();
     if (provider == "baidu") {
-        ASSERT_GE(queries.size(), 3u);
-        EXPECT_NE(fieldOf(queries.back(), "queryString").find("王强"), std::string::npos);
+        ASSERT_GE(queries.size(), 4u);
+        EXPECT_NE(fieldOf(queries[2], "queryString").find("张伟"), std::string::npos) << fieldOf(queries[2], "queryString");
+        EXPECT_EQ(fieldOf(queries[2], "reportTplId"), "f28b4d93-6c1e-5a72-8d03-1b5e9c4a7f26");
     }
     server.stop();
+}
+
+// The address field's map on one map service, as walks/address.txt says: a new instance of the
+// demonstration form opens the map from its address field, and "我已到达[地址]" writes the place
+// where the device stands into the field.
+void addressWalk(const std::string& provider)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    runWalk(server, provider, "address-" + provider, { "logon.txt", "address.txt" }, { "address-empty.png", "address-map.png", "address-arrived.png" });
+    server.stop();
+}
+
+TEST(QXAttendanceWalkTest, BaiduAddressMapWritesTheArrival)
+{
+    addressWalk("baidu");
+}
+
+TEST(QXAttendanceWalkTest, AMapAddressMapWritesTheArrival)
+{
+    addressWalk("amap");
 }
 
 TEST(QXAttendanceWalkTest, BaiduTrackPlaybackFiltersAndShowsAHistory)
@@ -111,7 +154,7 @@ TEST(QXAttendanceWalkTest, BaiduTrackPlaybackFiltersAndShowsAHistory)
     trackWalk("baidu");
 }
 
-TEST(QXAttendanceWalkTest, AMapTrackPlaybackFilters)
+TEST(QXAttendanceWalkTest, AMapTrackPlaybackFiltersByPersonAndDay)
 {
     trackWalk("amap");
 }

@@ -10,6 +10,7 @@
 #include "attendance/TrackConfigRecord.h"
 #include "attendance/UIImageRotate.h"
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXImageView.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXProgressHUD.h"
 #include "net/QXDataService.h"
@@ -22,6 +23,7 @@
 #include "platform/maps/MapGeometry.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -30,6 +32,7 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "tests/net/ServerTestFixture.h"
 
@@ -154,6 +157,8 @@ TEST(TrackArrowTest, TurnedArrowKeepsItsSize)
         Image turned = imageRotatedByDegrees(arrow, degrees);
         EXPECT_EQ(turned.pixelWidth(), arrow.pixelWidth());
         EXPECT_EQ(turned.pixelHeight(), arrow.pixelHeight());
+        // A pixel of the picture is a pixel of the screen, so the arrow is not drawn twice its size.
+        EXPECT_EQ(turned.size(), Size(arrow.pixelWidth() / Screen::mainScreen().scale(), arrow.pixelHeight() / Screen::mainScreen().scale()));
     }
 }
 
@@ -434,6 +439,119 @@ TEST_F(TrackServerTest, BaiduFailedQueryIsNotReportedAsDone)
     EXPECT_TRUE(shows("查询失败"));
     // The rows it still had stay drawn.
     EXPECT_EQ(countOfType<QXMkRouteAnnotation>(screen->mapView()->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+}
+
+TEST_F(TrackServerTest, BaiduQueryWithoutRowsSaysSoInsteadOfDone)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    screen->filterBegin();
+    pass(1);
+    for (auto& condition : screen->currentPointsData()->reportQueryColumns()) {
+        if (condition->header() == Value("人员"))
+            condition->setDestValue(Value("没有这个人"));
+    }
+    screen->filterBegin();
+    settle();
+    RunLoop::main().advance(0.5);
+    settle();
+    EXPECT_TRUE(screen->currentPointsData()->reportDataArray().empty());
+    EXPECT_TRUE(shows("当前筛选条件下没有轨迹数据！"));
+    EXPECT_FALSE(shows("完成"));
+}
+
+namespace {
+
+// A track report's answer of `count` rows, one person's positions a little apart, out of `total`.
+std::string trackAnswer(int count, int total)
+{
+    Value rows = Value::array();
+    for (int i = 0; i < count; ++i) {
+        rows.append(Value::dictionary({ { "Person", "张伟" }, { "LocatedAt", "2026/03/10 08:" + std::to_string(10 + i % 50) + ":00" },
+            { "Latitude", std::to_string(31.2 + 0.001 * i) }, { "Longitude", std::to_string(121.4 + 0.001 * i) } }));
+    }
+    Value dto = Value::dictionary({ { "success", true }, { "message", "" }, { "data", rows }, { "total", total } });
+    return Value::dictionary({ { "dto", dto } }).toJSON();
+}
+
+} // namespace
+
+// Rows the screen leaves out of the drawing are named after a panel query and cut silently after the
+// first load: Baidu reads one page of 30, AMap draws at most 101 of its whole answer.
+TEST_F(TrackServerTest, RowsLeftOutAreNamedAfterAPanelQueryOnly)
+{
+    struct Case {
+        const char* name;
+        bool baidu;
+        bool panelQuery;
+        int rows;
+        int total;
+        size_t drawn;
+        bool named;
+    } cases[] = {
+        { "Baidu query, a page of a larger report", true, true, 30, 45, 30, true },
+        { "Baidu query, the whole report", true, true, 30, 30, 30, false },
+        { "Baidu first load, a page of a larger report", true, false, 30, 45, 30, false },
+        { "AMap query, more than 101 rows", false, true, 150, 150, 101, true },
+        { "AMap query, exactly 101 rows", false, true, 101, 101, 101, false },
+        { "AMap first load, more than 101 rows", false, false, 150, 150, 101, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::CannedAnswer canned { "doReportQuery", 1, 200, "application/json; charset=utf-8", trackAnswer(c.rows, c.total), {} };
+        if (!c.panelQuery)
+            server.setCannedAnswer(canned);
+        std::shared_ptr<QXLocusPlaybackViewController> screen;
+        std::shared_ptr<MapView> map;
+        if (c.baidu) {
+            auto baidu = open<QXBDLocusPlaybackViewController>();
+            screen = baidu;
+            map = baidu->mapView();
+        } else {
+            auto amap = open<QXGDLocusPlaybackViewController>();
+            screen = amap;
+            map = amap->mapView();
+        }
+        if (c.panelQuery) {
+            screen->filterBegin();
+            pass(1);
+            server.setCannedAnswer(canned);
+            screen->filterBegin();
+            pass(1);
+        }
+        EXPECT_EQ(map->annotations().size(), c.drawn);
+        auto alerts = AlertView::visibleAlerts();
+        EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(), [](auto& alert) { return alert->title() == "温馨提示"; }), c.named ? 1 : 0);
+        for (auto& alert : alerts)
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearCannedAnswers();
+        m_root->dismissViewControllerAnimated(false);
+        pass(1);
+    }
+}
+
+// A row's first picture comes from the server after the callout was laid out: the callout makes room
+// for it at the left, at least 70 high, with the text moved to x 78 and centred against it.
+TEST_F(TrackServerTest, CalloutMakesRoomForAPictureThatArrivesLater)
+{
+    Value columns = Value::fromJSON(R"([{"Id": "t-person", "Header": "人员", "FieldMap": "Person"},
+        {"Id": "t-photo", "Header": "现场照片", "FieldMap": "Photo", "IsPicture": true, "FormId": "89f0df2d-6801-5366-ab14-6163cfdb9a17"}])");
+    Value values = Value::dictionary({ { "Person", "张伟" }, { "Photo", "@@QX-FILE-IMG@@现场照片" },
+        { "dataObjs", R"({"formInstances": [{"tplId": "89f0df2d-6801-5366-ab14-6163cfdb9a17", "instanceId": "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607"}]})" } });
+    auto row = QXReportLineModel::initWithColumns(columns, values, Value::dictionary(), Value::dictionary());
+    double h = row->lineHeight();
+    auto callout = QXLocusPaoPaoView::create();
+    callout->refreshUIWithModel(row, QXMkRouteAnnotation::historyPointType);
+    ASSERT_FALSE(row->firstImage());
+    EXPECT_EQ(callout->frame(), Rect(0, 0, 300, 2 * h + 20));
+    EXPECT_EQ(callout->headerLabels()[0]->frame().x(), 10);
+
+    pass();
+    ASSERT_TRUE(row->firstImage());
+    double base = 2 * h + 20;
+    EXPECT_EQ(callout->frame(), Rect(0, 0, 300, std::max(base, 70.0)));
+    EXPECT_EQ(callout->imageView()->frame(), Rect(10, (std::max(base, 70.0) - 60) / 2, 60, 60));
+    EXPECT_EQ(callout->headerLabels()[0]->frame().x(), 78);
+    EXPECT_DOUBLE_EQ(callout->headerLabels()[0]->frame().y(), base < 70 ? (70 - base) / 2 + 10 : 10);
 }
 
 TEST_F(TrackServerTest, AMapDrawsEveryRowInGroups)

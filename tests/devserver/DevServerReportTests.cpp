@@ -53,6 +53,11 @@ TEST_F(DevServerReportTest, QueryOperatorsFilterTheRows)
             [&](const Json& row) { return amount(row) >= 100 && amount(row) <= 2000; } },
         { "date range", { { "Id", "q-date" }, { "Operator", "range" }, { "StartValue", "2026-03-01T00:00:00" }, { "EndValue", "2026-03-31T00:00:00" } },
             [&](const Json& row) { return day(row) >= "2026/03/01" && day(row) <= "2026/03/31"; } },
+        // The client sends a single day in "StartValue", whatever the operator.
+        { "one day as the client sends it", { { "Id", "q-date" }, { "Operator", "=" }, { "DestValue", "" }, { "StartValue", "2026-03-10T00:00:00" }, { "EndValue", "" } },
+            [&](const Json& row) { return day(row) == "2026/03/10"; } },
+        { "before a day as the client sends it", { { "Id", "q-date" }, { "Operator", "<" }, { "DestValue", "" }, { "StartValue", "2026-03-10T00:00:00" }, { "EndValue", "" } },
+            [&](const Json& row) { return day(row) < "2026/03/10"; } },
         { "this month", { { "Id", "q-date" }, { "Operator", "ThisMonth" }, { "StartValue", "" }, { "EndValue", "" } },
             [&](const Json& row) { return day(row).substr(0, 7) == "2026/11"; } },
         { "last quarter", { { "Id", "q-date" }, { "Operator", "LastQuarter" } },

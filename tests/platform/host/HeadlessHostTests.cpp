@@ -307,6 +307,16 @@ TEST(HeadlessHostClockTest, VirtualClockIsInForceOnlyWhileTheHostLives)
         host.wait(0.05);
         EXPECT_GE(Clock::current().now() - start, 0.045);
     }
+    // A named start moves either clock there; the system clock then runs on in real time.
+    for (bool virtualClock : { true, false }) {
+        HeadlessHost::Options options;
+        options.virtualClock = virtualClock;
+        options.clockStart = 1773136800.0; // 2026-03-10 10:00:00 UTC
+        HeadlessHost host(options);
+        EXPECT_NEAR(Clock::current().now(), 1773136800.0, 1.0) << virtualClock;
+        host.wait(0.05);
+        EXPECT_NEAR(Clock::current().now(), 1773136800.05, 1.0) << virtualClock;
+    }
     RunLoop::main().reset();
     Screen::mainScreen().reset();
 }
