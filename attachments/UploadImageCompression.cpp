@@ -54,7 +54,9 @@ std::optional<UploadImageCompression::Result> UploadImageCompression::compressFi
     int imageDataSize, const std::string& watermark, std::string* error)
 {
     std::string reason;
-    qx::Image photo = qx::Image::decodeWhole(fileBytes, &reason);
+    // A photo larger than the working size is decoded at a reduced size already, where its format
+    // allows (JPEG), and only the rest of the way is scaled below.
+    qx::Image photo = qx::Image::decodeWhole(fileBytes, maximumWorkingPixels, &reason);
     if (photo.isNull()) {
         if (error)
             *error = "照片无法读取：" + (reason.empty() ? std::string("不是图片") : reason);

@@ -110,7 +110,7 @@ void QXChangePositionViewController::changePosition()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakLambda(this, [](QXChangePositionViewController& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) { self.positionChanged(); }),
         qx::weakLambda(this, [](QXChangePositionViewController& self, const QXOutcome& outcome) {
-            self.positionRefused(outcome.transportFailure() ? Value() : outcome.message());
+            self.positionRefused(outcome.shownBySender() ? Value() : outcome.message());
         }));
 }
 

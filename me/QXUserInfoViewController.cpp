@@ -337,7 +337,7 @@ void QXUserInfoViewController::changeMobile(const std::string& text)
             self.m_customTableView->reloadData();
         }),
         [](const QXOutcome& outcome) {
-            if (!outcome.transportFailure())
+            if (!outcome.shownBySender())
                 QXProgressHUD::alertWithTitle(Value("修改手机失败"), outcome.message());
         });
 }

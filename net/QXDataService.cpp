@@ -37,7 +37,7 @@ template<typename Result, typename Done>
 QXInternetConnecter::OutcomeFailureBlock failWith(const char* title, Done done)
 {
     return [title, done](const QXOutcome& outcome) {
-        if (!outcome.transportFailure())
+        if (!outcome.shownBySender())
             QXServerNotices::alertWithTitle(title, outcome.message().stringValue());
         if (done)
             done(Result(), outcome);

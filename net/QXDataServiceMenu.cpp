@@ -83,7 +83,7 @@ void QXDataService::getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetD
                 whenGetDone(getMenuListDataWithArray(envelope->data()), QXOutcome::succeeded());
         },
         [whenGetDone](const QXOutcome& outcome) {
-            if (!outcome.transportFailure())
+            if (!outcome.shownBySender())
                 QXServerNotices::alertWithTitle("获取系统菜单失败", outcome.message().stringValue());
             if (whenGetDone)
                 whenGetDone(std::nullopt, outcome);

@@ -5,6 +5,7 @@
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
+#include "platform/base/JSONReader.h"
 #include "platform/base/Log.h"
 #include "platform/base/UUID.h"
 #include "platform/net/HTTPClient.h"
@@ -18,8 +19,8 @@ using Request = QXInternetConnecter::Request;
 
 namespace {
 
-// What a request that is given up calls: its caller's failure path.
-using GiveUpBlock = std::function<void(const Request&)>;
+// What a request that is given up calls: its caller's failure path, with what became of it.
+using GiveUpBlock = std::function<void(const Request&, const QXOutcome&)>;
 
 struct Callbacks {
     QXInternetConnecter::RequestBlock started;
@@ -107,12 +108,12 @@ Callbacks storedCallbacks(const Request& request)
 
 // Tells the caller of a request that the sender gave it up. The record goes with it, so that a
 // request is given up at most once.
-void giveUp(const Request& request)
+void giveUp(const Request& request, const QXOutcome& outcome = QXOutcome::transportFailed())
 {
     GiveUpBlock block = userInfoCopy<GiveUpBlock>(request, giveUpKey);
     request->setUserInfo({});
     if (block)
-        block(request);
+        block(request, outcome);
 }
 
 void startRequest(const Request& request)
@@ -163,6 +164,7 @@ Request build(const std::string& baseUrl, const Value& params, const QXInternetC
         record[replayFlagKey] = true;
     request->setUserInfo(std::move(record));
     request->setParsesJSONAnswer(callbacks.parsesEnvelope);
+    request->setMaximumJSONValues(QXInternetConnecter::maximumAnswerValues(params));
 
     for (auto& [key, value] : fields.entries())
         request->addPostValue(key, value.stringValue());
@@ -249,17 +251,51 @@ void endSessionThatCannotBeRenewed(const Request& request)
         QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage);
 }
 
+// A request of the envelope road that ended without an answer to judge: the caller hears what
+// became of it, then the user is told once.
+void endWithoutAnswer(const Request& request, const QXInternetConnecter::OutcomeFailureBlock& failure)
+{
+    Value params = userInfoCopy<Value>(request, "params");
+    bool isRelogon = userInfoCopy<bool>(request, relogonFlagKey);
+    request->setUserInfo({});
+    auto tell = [&failure](const QXOutcome& outcome) {
+        if (failure)
+            failure(outcome);
+    };
+    if (request->isCancelled()) {
+        // Cancelled with every other request: the caller's failure path runs, nothing is shown.
+        tell(QXOutcome::transportFailed());
+        return;
+    }
+    if (request->error() && request->error()->code == qx::HTTPError::Code::AnswerTooLarge) {
+        // The server answered, with more than any envelope holds: the answer is unusable, the
+        // network is not at fault.
+        tell(QXOutcome::unreadableAnswer(request->responseStatusCode()));
+        QXServerNotices::alertWithTitle(QXInternetConnecter::unreadableAnswerTitle);
+        return;
+    }
+    // A change is sent once; when its answer is lost on the way (the connection broke, the time ran
+    // out) the server may have stored it, and only the refreshed list can tell.
+    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+    bool lostOnTheWay = request->error()
+        && (request->error()->code == qx::HTTPError::Code::TimedOut || request->error()->code == qx::HTTPError::Code::ConnectionFailure);
+    bool answerLost = request->sendsOnce() && lostOnTheWay && !isRelogon && action != "logOn";
+    tell(answerLost ? QXOutcome::answerLost() : QXOutcome::transportFailed());
+    qx::HTTPClient::shared().cancelAllRequests();
+    QXServerNotices::alertWithTitle(answerLost ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
+}
+
 Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock success,
-    QXInternetConnecter::RequestErrorBlock requestError, QXInternetConnecter::FaildBlock asiRequestFaild)
+    QXInternetConnecter::RequestErrorBlock requestError, QXInternetConnecter::OutcomeFailureBlock failure)
 {
     Callbacks callbacks;
     callbacks.completion = [success, requestError](const Request& request) {
         QXInternetConnecter::request(request, success, requestError);
     };
-    callbacks.failed = [asiRequestFaild](const Request& request) { QXInternetConnecter::request(request, asiRequestFaild); };
-    callbacks.giveUp = [asiRequestFaild](const Request&) {
-        if (asiRequestFaild)
-            asiRequestFaild();
+    callbacks.failed = [failure](const Request& request) { endWithoutAnswer(request, failure); };
+    callbacks.giveUp = [failure](const Request&, const QXOutcome& outcome) {
+        if (failure)
+            failure(outcome);
     };
     callbacks.parsesEnvelope = true;
     return build(baseUrl, params, {}, std::move(callbacks));
@@ -333,34 +369,45 @@ std::string QXInternetConnecter::escapedAddress(std::string_view address)
     return escaped;
 }
 
-void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
-    RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock)
+namespace {
+
+void sendEnvelope(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock successBlock,
+    QXInternetConnecter::RequestErrorBlock requestErrorBlock, QXInternetConnecter::OutcomeFailureBlock failure)
 {
     // Models built off the main queue (a form's lines asking for their files) send once they are
     // published, from the main queue.
     if (auto* build = qx::BackgroundBuild::holding()) {
         build->hold([baseUrl, params, successBlock = std::move(successBlock), requestErrorBlock = std::move(requestErrorBlock),
-                        asiRequestFaildBlock = std::move(asiRequestFaildBlock)]() mutable {
-            requestWithBaseUrl(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(asiRequestFaildBlock));
+                        failure = std::move(failure)]() mutable {
+            sendEnvelope(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(failure));
         });
         return;
     }
-    sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(asiRequestFaildBlock));
+    sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(failure));
+}
+
+} // namespace
+
+void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
+    RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock)
+{
+    sendEnvelope(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock),
+        [asiRequestFaildBlock = std::move(asiRequestFaildBlock)](const QXOutcome&) {
+            if (asiRequestFaildBlock)
+                asiRequestFaildBlock();
+        });
 }
 
 void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
     OutcomeFailureBlock failureBlock)
 {
-    requestWithBaseUrl(
+    sendEnvelope(
         baseUrl, params, std::move(successBlock),
         [failureBlock](const Value& message, const Value&) {
             if (failureBlock)
                 failureBlock(QXOutcome::refused(message));
         },
-        [failureBlock] {
-            if (failureBlock)
-                failureBlock(QXOutcome::transportFailed());
-        });
+        failureBlock);
 }
 
 void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl, const Value& params,
@@ -385,7 +432,7 @@ Request QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, cons
     Callbacks callbacks { std::move(startedBlock), std::move(headerReceivedBlock), std::move(dataReceivedBlock),
         std::move(bytesSentBlock), std::move(completionBlock), failedBlock, std::move(requestRedirectedBlock), {}, false };
     if (failedBlock)
-        callbacks.giveUp = [failedBlock](const Request& request) { failedBlock(request); };
+        callbacks.giveUp = [failedBlock](const Request& request, const QXOutcome&) { failedBlock(request); };
     return build(baseUrl, params, dataParams, std::move(callbacks));
 }
 
@@ -461,7 +508,7 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
     s.statusCode = request->responseStatusCode();
     // The HTTP client has parsed the envelope on its network thread; a request that did not ask
     // for that (one built before it started, in a test) is parsed here.
-    Value answer = request->hasResponseJSON() ? request->responseJSON() : QXCommonUtil::jsonWithData(request->responseData());
+    Value answer = request->hasResponseJSON() ? request->responseJSON() : qx::JSONReader::read(request->responseData(), nullptr, request->maximumJSONValues());
     if (!answer.isContainer())
         answer = {};
     auto envelope = std::make_shared<QXNetDataModel>();
@@ -489,34 +536,10 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
 
 void QXInternetConnecter::request(const Request& request, const FaildBlock& faildWithBlock)
 {
-    Value params = userInfoCopy<Value>(request, "params");
-    bool isRelogon = userInfoCopy<bool>(request, relogonFlagKey);
-    request->setUserInfo({});
-    if (request->isCancelled()) {
-        // Cancelled with every other request: the caller's failure path runs, nothing is shown.
+    endWithoutAnswer(request, [faildWithBlock](const QXOutcome&) {
         if (faildWithBlock)
             faildWithBlock();
-        return;
-    }
-    if (faildWithBlock)
-        faildWithBlock();
-    if (request->error() && request->error()->code == qx::HTTPError::Code::AnswerTooLarge) {
-        // The server answered, with more than any envelope holds: the answer is unusable, the
-        // network is not at fault.
-        QXServerNotices::alertWithTitle(unreadableAnswerTitle);
-        return;
-    }
-    qx::HTTPClient::shared().cancelAllRequests();
-    // A change is sent once; when its answer is lost on the way (the connection broke, the time ran
-    // out) the server may have stored it, and only the refreshed list can tell.
-    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
-    bool answerLost = request->error()
-        && (request->error()->code == qx::HTTPError::Code::TimedOut || request->error()->code == qx::HTTPError::Code::ConnectionFailure);
-    if (request->sendsOnce() && answerLost && !isRelogon && action != "logOn") {
-        QXServerNotices::alertWithTitle(unknownOutcomeTitle);
-        return;
-    }
-    QXServerNotices::alertWithTitle(networkFailureTitle);
+    });
 }
 
 void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, const Request& faildRequest)
@@ -554,9 +577,9 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
     std::string title = statusTitle(s.statusCode);
     if (!title.empty())
         QXServerNotices::alertWithTitle(title);
-    // The caller hears that its request ended without an answer it can use.
+    // The caller hears that the server answered with something other than the protocol's envelope.
     if (block)
-        block(faildRequest);
+        block(faildRequest, QXOutcome::unreadableAnswer(s.statusCode));
     if (isRelogon)
         endRelogonWithoutSuccess();
 }
@@ -580,7 +603,7 @@ void QXInternetConnecter::relogon()
                     replayHeldRequests();
             });
         },
-        {}, [] { endRelogonWithoutSuccess(); });
+        {}, [](const QXOutcome&) { endRelogonWithoutSuccess(); });
     request->setUserInfoValue(relogonFlagKey, true);
 }
 
@@ -592,6 +615,18 @@ const QXInternetConnecter::Limits& QXInternetConnecter::limits()
 void QXInternetConnecter::setLimits(Limits limits)
 {
     currentLimits() = limits;
+}
+
+size_t QXInternetConnecter::maximumAnswerValues(const Value& params)
+{
+    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+    if (action == "getFileAttachments" || action == "getAttachmentOfArticleById")
+        return maximumAttachmentListValues;
+    int64_t rows = params.isDictionary() ? params.get("limit").integerValue() : 0;
+    size_t bound = qx::JSONReader::defaultMaximumElements;
+    if (rows > 0 && static_cast<size_t>(rows) < (bound - maximumEnvelopeValues) / maximumValuesPerRow)
+        bound = static_cast<size_t>(rows) * maximumValuesPerRow + maximumEnvelopeValues;
+    return bound;
 }
 
 bool QXInternetConnecter::isReadAction(std::string_view action)

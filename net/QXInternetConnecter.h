@@ -77,6 +77,15 @@ public:
     };
     static const Limits& limits();
     static void setLimits(Limits);
+    // How many JSON values an envelope may hold, by the kind of answer the request asks for; an answer
+    // with more is unreadable. A page of rows (a request that names its "limit" of rows) holds at most
+    // maximumValuesPerRow a row, an attachment list maximumAttachmentListValues, any other answer (a
+    // template, a menu, an option list) the JSON reader's default. A short text of millions of empty
+    // records or zeros then costs memory within a small multiple of what the kind needs.
+    static constexpr size_t maximumValuesPerRow = 2000;
+    static constexpr size_t maximumEnvelopeValues = 1000;
+    static constexpr size_t maximumAttachmentListValues = 50000;
+    static size_t maximumAnswerValues(const qx::Value& params);
     // Whether the action only reads the server's data. Only reads are retried after a time-out; a
     // request that changes data (saves, submits, deletes, workflow actions, uploads, follow changes,
     // log-on) goes out once, because its answer may be lost after the server stored it.

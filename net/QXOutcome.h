@@ -8,37 +8,63 @@
 // completion as its argument: the caller decides from it alone and never reads a flag left on the
 // processor or service afterwards.
 //
-// It has the three ends that QXInternetConnecter's envelope road reports: success; a failure that
-// the server answered, with the server's message (the caller shows it under its own title); and a
-// transport failure (no connection, time-out, cancelled, re-logon failed), which carries no message
-// because the sender has already shown the generic one. An operation that refuses its input without
-// sending anything, or cannot use the answer it got, ends as a plain failure: neither a message nor
-// a transport failure.
+// It has the ends that QXInternetConnecter's envelope road reports: success; a failure that the
+// server answered, with the server's message (the caller shows it under its own title); a transport
+// failure (no connection, time-out, cancelled, re-logon failed); a change whose answer was lost after
+// it was sent, so the server may have stored it; and an answer that is not the protocol's (not JSON,
+// an envelope with neither success nor message, an error page, an answer past its limit). The last
+// three carry no message because the sender has already shown its own. An operation that refuses its
+// input without sending anything, or cannot use the answer it got, ends as a plain failure.
 class QXOutcome {
 public:
-    static QXOutcome succeeded() { return QXOutcome(true, qx::Value(), false); }
+    enum class Kind {
+        Succeeded,
+        Refused,
+        TransportFailed,
+        AnswerLost,
+        UnreadableAnswer,
+        Failed,
+    };
+
+    static QXOutcome succeeded() { return QXOutcome(Kind::Succeeded); }
     // The server answered and refused; the message is the envelope's, which may be empty.
-    static QXOutcome refused(qx::Value message) { return QXOutcome(false, std::move(message), false); }
-    static QXOutcome transportFailed() { return QXOutcome(false, qx::Value(), true); }
+    static QXOutcome refused(qx::Value message) { return QXOutcome(Kind::Refused, std::move(message)); }
+    static QXOutcome transportFailed() { return QXOutcome(Kind::TransportFailed); }
+    // A change went out and its answer never came back: the server may have stored it.
+    static QXOutcome answerLost() { return QXOutcome(Kind::AnswerLost); }
+    // The server answered with something other than the protocol's JSON; the HTTP status, when known.
+    static QXOutcome unreadableAnswer(int httpStatus = 0) { return QXOutcome(Kind::UnreadableAnswer, qx::Value(), httpStatus); }
     // Nothing was sent (the input was empty, the operation could not start), or the answer was of no use.
-    static QXOutcome failed() { return QXOutcome(false, qx::Value(), false); }
+    static QXOutcome failed() { return QXOutcome(Kind::Failed); }
     // Success as a flag, for operations whose end is only that (a picture made, a time read).
     static QXOutcome fromFlag(bool success) { return success ? succeeded() : failed(); }
 
-    bool success() const { return m_success; }
+    Kind kind() const { return m_kind; }
+    bool success() const { return m_kind == Kind::Succeeded; }
     // The server's message after a refusal, else none.
     const qx::Value& message() const { return m_message; }
-    bool transportFailure() const { return m_transportFailure; }
+    // No answer arrived: the connection failed or broke, the time ran out, the request was given up.
+    bool transportFailure() const { return m_kind == Kind::TransportFailed || m_kind == Kind::AnswerLost; }
+    bool answerWasLost() const { return m_kind == Kind::AnswerLost; }
+    bool answerUnreadable() const { return m_kind == Kind::UnreadableAnswer; }
+    // Whether the server may have acted although the caller heard no success: the answer of a sent
+    // change was lost or could not be read. Where the change shows (a list, the instance) is read again.
+    bool mayHaveBeenStored() const { return m_kind == Kind::AnswerLost || m_kind == Kind::UnreadableAnswer; }
+    // The sender has told the user already (a transport failure or an unreadable answer): the caller
+    // adds no alert of its own.
+    bool shownBySender() const { return transportFailure() || answerUnreadable(); }
+    // The HTTP status of an unreadable answer, or 0.
+    int httpStatus() const { return m_httpStatus; }
 
 private:
-    QXOutcome(bool success, qx::Value message, bool transportFailure)
-        : m_success(success)
+    explicit QXOutcome(Kind kind, qx::Value message = qx::Value(), int httpStatus = 0)
+        : m_kind(kind)
         , m_message(std::move(message))
-        , m_transportFailure(transportFailure)
+        , m_httpStatus(httpStatus)
     {
     }
 
-    bool m_success;
+    Kind m_kind;
     qx::Value m_message;
-    bool m_transportFailure;
+    int m_httpStatus;
 };

@@ -3,6 +3,7 @@
 // What the command-line tools that log on to a server share: a private sandbox for the session's
 // files and a presenter that prints what the app would show.
 
+#include "net/QXOutcome.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPClient.h"
@@ -81,6 +82,37 @@ inline void printNoticesOnStandardError(bool announce)
         presenter.ask = [](const std::string&, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)>) { };
     }
     QXServerNotices::setPresenter(presenter);
+}
+
+// What a tool prints when an operation did not succeed: the server's message after a refusal, else
+// what happened on the way, so that a server that answers with something else than the protocol is
+// not taken for one that cannot be reached.
+inline std::string failureText(const QXOutcome& outcome)
+{
+    switch (outcome.kind()) {
+    case QXOutcome::Kind::Succeeded:
+        return "succeeded";
+    case QXOutcome::Kind::Refused:
+        return outcome.message().isNoneOrNull() ? std::string("the server refused") : outcome.message().stringValue();
+    case QXOutcome::Kind::TransportFailed:
+        return "the server could not be reached";
+    case QXOutcome::Kind::AnswerLost:
+        return "the answer was lost after the request was sent: the change may have been stored";
+    case QXOutcome::Kind::UnreadableAnswer: {
+        int status = outcome.httpStatus();
+        bool plain = status == 0 || status / 100 == 2;
+        return "the server's answer could not be read" + (plain ? std::string() : " (HTTP status " + std::to_string(status) + ")");
+    }
+    case QXOutcome::Kind::Failed:
+        break;
+    }
+    return "the answer could not be used";
+}
+
+// The failure of a log-on, as every tool prints it.
+inline std::string logOnFailureText(const QXOutcome& outcome)
+{
+    return outcome.kind() == QXOutcome::Kind::Refused ? "log-on refused: " + failureText(outcome) : failureText(outcome);
 }
 
 } // namespace qxtools

@@ -505,7 +505,12 @@ void QXWFActionViewController::finished(const QXOutcome& outcome, const std::str
         popActionViewController();
         return;
     }
-    QXProgressHUD::alertWithTitle(failureTitle, message.isString() ? message : Value(""));
+    // After a lost answer the sender has said that the action may have been carried out: claiming
+    // a failure would invite a second one.
+    if (outcome.mayHaveBeenStored())
+        QXProgressHUD::hudDismiss();
+    else
+        QXProgressHUD::alertWithTitle(failureTitle, message.isString() ? message : Value(""));
     auto weakSelf = qx::weakFrom(this);
     DispatchQueue::main()->asyncAfter(failureCloseDelay, [weakSelf] {
         auto self = weakSelf.lock();

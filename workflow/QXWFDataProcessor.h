@@ -126,6 +126,9 @@ private:
     void sendWriting(const qx::Value& params, std::function<void(const qx::Value& data)> succeeded, WFFinishedBlock);
     // After a successful write: the first page again for a processor that lists, else YES.
     void finishWrite(const WFFinishedBlock&);
+    // After a write whose answer was lost: the open instance's records and history, then the list,
+    // read again.
+    void refreshAfterLostWrite(std::function<void()> done);
     std::string requestTitle() const;
     ListPager& listPager() const;
 

@@ -230,11 +230,12 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
         [succeeded](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) { succeeded(envelope->data()); },
         // A transport failure ends as a failure as well, so that the sheet waiting for the answer can
         // close its busy state; the sender has already shown its alert. The answer may have been
-        // lost after the server acted: the list is read again before the sheet offers the action
-        // once more, so that it shows where the instance now stands.
+        // lost after the server acted: the open instance and the list are read again before the
+        // sheet offers the action once more, so that they show where the instance now stands.
         [weakSelf, finished](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
-            if (self && outcome.transportFailure() && self->m_haveLoadList) {
+            bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_wfInstanceId);
+            if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
                 qx::RunLoop::main().post([weakSelf, finished, outcome] {
                     auto self = weakSelf.lock();
@@ -243,7 +244,7 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
                             finished(outcome);
                         return;
                     }
-                    self->reloadWFInstanceListDataWithFinishedBlock([finished, outcome](const QXOutcome&) {
+                    self->refreshAfterLostWrite([finished, outcome] {
                         if (finished)
                             finished(outcome);
                     });
@@ -253,6 +254,34 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
             if (finished)
                 finished(outcome);
         });
+}
+
+void QXWFDataProcessor::refreshAfterLostWrite(std::function<void()> done)
+{
+    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
+    auto readList = [weakSelf, done] {
+        auto self = weakSelf.lock();
+        if (!self || !self->m_haveLoadList) {
+            done();
+            return;
+        }
+        self->reloadWFInstanceListDataWithFinishedBlock([done](const QXOutcome&) { done(); });
+    };
+    if (!QXCommonUtil::checkNotNull(m_wfInstanceId)) {
+        readList();
+        return;
+    }
+    // The records take the ids the server gave them (a second save then updates the form it made
+    // instead of making another) and the history shows whether the action went through; the values
+    // of the open forms, the user's edits among them, are left as they are.
+    getWFDataInstancesForFresh(true, [weakSelf, readList](const QXOutcome&) {
+        auto self = weakSelf.lock();
+        if (!self) {
+            readList();
+            return;
+        }
+        self->getWFRunResultWithFinishedBlock([readList](const QXOutcome&) { readList(); });
+    });
 }
 
 void QXWFDataProcessor::finishWrite(const WFFinishedBlock& finished)

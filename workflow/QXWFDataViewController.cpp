@@ -413,7 +413,11 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
         dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!outcome.success()) {
-                QXProgressHUD::alertWithTitle("保存失败", outcome.message().isString() ? outcome.message() : Value(""));
+                // After a lost answer the sender has said that the save may have been stored.
+                if (outcome.mayHaveBeenStored())
+                    QXProgressHUD::hudDismiss();
+                else
+                    QXProgressHUD::alertWithTitle("保存失败", outcome.message().isString() ? outcome.message() : Value(""));
                 return;
             }
             if (self && self->m_currentInstanceView)

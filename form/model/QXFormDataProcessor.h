@@ -85,6 +85,9 @@ public:
     // The form data of the edited fields, or none when the submit check fails (after its alert).
     qx::Value getModifiedDataForStatus(const qx::Value& status);
     void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, SaveFinishedBlock);
+    // Reads the instance again and fills only the fields the user has not changed: what the server
+    // holds after a save whose answer was lost, without losing the edits a second save would send.
+    void refreshUneditedFieldsWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
     // Fills the list field of the sub-form from picked report lines: anything with Id() and
     // valueForCaptionDic().
     template<typename Line>
@@ -148,6 +151,8 @@ public:
 
 private:
     void applyDefaultAutoFill();
+    // After a save whose answer was lost: the open instance, then the list, read again.
+    void refreshAfterLostSave(std::function<void()> done);
     void continueAfterPackaging(const FinishedBlock&);
     void continueAfterPackaging(const std::shared_ptr<QXFormBuild>&, const FinishedBlock&);
     // Packaging into a build, on whatever queue runs it; reads nothing of the processor.

@@ -1,5 +1,6 @@
 #include "form/model/QXFormDataProcessor.h"
 
+#include "form/model/QXFormDataCellModel.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormNotifications.h"
@@ -99,12 +100,13 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
                 finished(QXOutcome::succeeded(), envelope->data());
         },
         // A save that never reached the server is a failed save: the caller must not wait on it.
-        // When its answer was lost on the way the server may have stored it: the list is read
-        // again before the caller offers the save once more, so that a stored record shows
-        // instead of being made a second time.
+        // When its answer was lost on the way the server may have stored it: the open instance
+        // and the list are read again before the caller offers the save once more, so that a
+        // stored record shows instead of being made a second time.
         [weakSelf, finished](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
-            if (self && outcome.transportFailure() && self->m_haveLoadList) {
+            bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
+            if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
                 qx::RunLoop::main().post([weakSelf, finished, outcome] {
                     auto self = weakSelf.lock();
@@ -113,7 +115,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
                             finished(outcome, Value());
                         return;
                     }
-                    self->reloadFormInstanceListDataWithFinishedBlock([finished, outcome](const QXOutcome&) {
+                    self->refreshAfterLostSave([finished, outcome] {
                         if (finished)
                             finished(outcome, Value());
                     });
@@ -122,6 +124,57 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
             }
             if (finished)
                 finished(outcome, Value());
+        });
+}
+
+void QXFormDataProcessor::refreshAfterLostSave(std::function<void()> done)
+{
+    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
+    auto readList = [weakSelf, done] {
+        auto self = weakSelf.lock();
+        if (!self || !self->m_haveLoadList) {
+            done();
+            return;
+        }
+        self->reloadFormInstanceListDataWithFinishedBlock([done](const QXOutcome&) { done(); });
+    };
+    if (!QXCommonUtil::checkNotNull(m_formInstanceId)) {
+        readList();
+        return;
+    }
+    refreshUneditedFieldsWithFormInstanceId(m_formInstanceId, [readList](const QXOutcome&) { readList(); });
+}
+
+void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& instanceId, FinishedBlock finished)
+{
+    Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", m_formTplId }, { "formInstanceId", instanceId } });
+    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                if (finished)
+                    finished(QXOutcome::failed());
+                return;
+            }
+            // The values of the fields the user changed stay as the user left them, still marked
+            // as changed, so that the next save sends them again.
+            Value unedited = Value::array();
+            for (auto& element : envelope->data().items()) {
+                auto cell = QXBaseModel::modelWithDicData<QXFormDataCellModel>(element);
+                auto field = fieldForCell(self->m_formDicWithFieldId, self->m_formDicWithFieldName, cell->Id().stringValue());
+                if (field && field->isModify())
+                    continue;
+                unedited.append(element);
+            }
+            bool wasModified = self->m_isModify;
+            self->fillValueToFieldsWithData(unedited, false, Value(), finished);
+            self->m_isModify = wasModified;
+        },
+        [finished](const QXOutcome& outcome) {
+            if (finished)
+                finished(outcome);
         });
 }
 

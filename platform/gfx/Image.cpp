@@ -12,6 +12,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,10 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 // After <cstdio>, which declares the FILE that jpeglib.h names.
@@ -46,7 +51,7 @@ namespace {
     // is refused (PNG's deflate reaches 1032 to 1 on 1-bit rows, so it is allowed twice as many).
     constexpr std::uint64_t unbackedPixelAllowance = 1024 * 1024;
     constexpr std::uint64_t maximumPixelsPerByte = 4096;
-    // Decoders that read the data in steps (GIF, BMP) give up after this long.
+    // Decoders that read the data in steps (GIF, BMP) and drawings (SVG) give up after this long.
     constexpr double maximumDecodeSeconds = 3;
 
     // Cairo refuses surfaces above 32767 pixels a side; a cap on the area keeps a hostile header from
@@ -205,7 +210,30 @@ namespace {
         return upright;
     }
 
-    cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error, bool wholeOnly = false)
+    // The decoder's reduced size (a scaling factor of n/8) with the fewest pixels that still has at
+    // least `wanted`; the whole size when no reduced one has that many.
+    std::pair<int, int> reducedJPEGSize(int width, int height, std::uint64_t wanted)
+    {
+        std::pair<int, int> best { width, height };
+        if (!wanted || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= wanted)
+            return best;
+        int count = 0;
+        tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; factors && i < count; ++i) {
+            if (factors[i].num >= factors[i].denom)
+                continue;
+            int w = TJSCALED(width, factors[i]);
+            int h = TJSCALED(height, factors[i]);
+            std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+            if (pixels >= wanted && pixels < static_cast<std::uint64_t>(best.first) * static_cast<std::uint64_t>(best.second))
+                best = { w, h };
+        }
+        return best;
+    }
+
+    // With `wantedPixels`, a larger picture is decoded at a reduced size (see reducedJPEGSize): the
+    // decoder scales in its inverse transform, so the whole picture is never held.
+    cairo_surface_t* decodeJPEG(std::span<const std::uint8_t> bytes, std::string* error, bool wholeOnly = false, std::uint64_t wantedPixels = 0)
     {
         tjhandle handle = tjInitDecompress();
         if (!handle) {
@@ -230,6 +258,7 @@ namespace {
             tjDestroy(handle);
             return nullptr;
         }
+        std::tie(width, height) = reducedJPEGSize(width, height, wantedPixels);
         cairo_surface_t* surface = createSurface(width, height);
         if (!surface) {
             setError(error, "JPEG image is too large");
@@ -446,8 +475,96 @@ namespace {
         return decodeWithPixbuf(bytes, "gif", error);
     }
 
+    // A drawing is text of any length whose elements each cost a pass of the renderer, and a few
+    // hundred bytes can fill a huge picture with blurs: the text and its elements are bounded, and a
+    // picture is drawn in bands with the time checked between two, so a drawing that runs past
+    // maximumDecodeSeconds is given up within one band. Filter effects and instanced elements ("use")
+    // escape the band's clip (the renderer works them out on surfaces of their own, and instances
+    // multiply), so such a drawing is made in a child process that is stopped at the deadline.
+    constexpr std::size_t maximumSVGBytes = 4 * 1024 * 1024;
+    constexpr std::size_t maximumSVGElements = 50000;
+    constexpr long long svgBandPixels = 64 * 1024;
+
+    bool svgNeedsGuardedDrawing(std::span<const std::uint8_t> bytes)
+    {
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return text.find("filter") != std::string_view::npos || text.find("<use") != std::string_view::npos;
+    }
+
+    // Draws the document into the surface from a child process that shares the pixels, and stops it
+    // at the deadline. Nothing of this process runs in the child but the drawing.
+    enum class GuardedDrawing { Drawn, Failed, TooSlow };
+    GuardedDrawing drawSVGInChild(RsvgHandle* handle, cairo_surface_t* surface, const RsvgRectangle& viewport, double seconds)
+    {
+        int width = cairo_image_surface_get_width(surface);
+        int height = cairo_image_surface_get_height(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        std::size_t length = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        void* shared = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            return GuardedDrawing::Failed;
+        pid_t child = ::fork();
+        if (child < 0) {
+            ::munmap(shared, length);
+            return GuardedDrawing::Failed;
+        }
+        if (child == 0) {
+            cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(shared), CAIRO_FORMAT_ARGB32, width, height, stride);
+            cairo_t* cr = cairo_create(target);
+            bool drawn = rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+            cairo_surface_flush(target);
+            ::_exit(drawn ? 0 : 1);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        int status = 0;
+        GuardedDrawing result = GuardedDrawing::TooSlow;
+        for (auto pause = std::chrono::microseconds(200);; pause = std::min(pause * 2, std::chrono::microseconds(20000))) {
+            pid_t ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == child) {
+                result = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? GuardedDrawing::Drawn : GuardedDrawing::Failed;
+                break;
+            }
+            if (ended < 0) {
+                result = GuardedDrawing::Failed;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(pause);
+        }
+        if (result == GuardedDrawing::Drawn) {
+            cairo_surface_flush(surface);
+            std::memcpy(cairo_image_surface_get_data(surface), shared, length);
+            cairo_surface_mark_dirty(surface);
+        }
+        ::munmap(shared, length);
+        return result;
+    }
+
+    // The start tags of the text: "<" before a letter (comments, declarations and end tags do not count).
+    std::size_t svgElementCount(std::span<const std::uint8_t> bytes)
+    {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+            if (bytes[i] == '<' && std::isalpha(bytes[i + 1]))
+                ++count;
+        }
+        return count;
+    }
+
     cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
     {
+        if (bytes.size() > maximumSVGBytes) {
+            setError(error, "SVG data is longer than " + std::to_string(maximumSVGBytes) + " bytes");
+            return nullptr;
+        }
+        if (std::size_t elements = svgElementCount(bytes); elements > maximumSVGElements) {
+            setError(error, "SVG data has " + std::to_string(elements) + " elements, more than " + std::to_string(maximumSVGElements));
+            return nullptr;
+        }
         GError* gerror = nullptr;
         RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &gerror);
         if (!handle) {
@@ -470,13 +587,39 @@ namespace {
             g_object_unref(handle);
             return nullptr;
         }
-        cairo_t* cr = cairo_create(surface);
         RsvgRectangle viewport { 0, 0, width * scale, height * scale };
-        bool rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
-        cairo_destroy(cr);
+        if (svgNeedsGuardedDrawing(bytes)) {
+            GuardedDrawing drawing = drawSVGInChild(handle, surface, viewport, maximumDecodeSeconds);
+            g_object_unref(handle);
+            if (drawing == GuardedDrawing::Drawn)
+                return surface;
+            setError(error, drawing == GuardedDrawing::TooSlow ? "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw" : std::string("SVG could not be drawn"));
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        int pixelWidth = cairo_image_surface_get_width(surface);
+        int pixelHeight = cairo_image_surface_get_height(surface);
+        int bandHeight = static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maximumDecodeSeconds));
+        bool rendered = true;
+        bool tooSlow = false;
+        for (int top = 0; top < pixelHeight && rendered; top += bandHeight) {
+            if (top > 0 && std::chrono::steady_clock::now() > deadline) {
+                tooSlow = true;
+                break;
+            }
+            cairo_t* cr = cairo_create(surface);
+            cairo_rectangle(cr, 0, top, pixelWidth, std::min(bandHeight, pixelHeight - top));
+            cairo_clip(cr);
+            rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+            cairo_destroy(cr);
+        }
         g_object_unref(handle);
-        if (!rendered) {
-            setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
+        if (!rendered || tooSlow || std::chrono::steady_clock::now() > deadline) {
+            if (rendered)
+                setError(error, "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw");
+            else
+                setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
             if (gerror)
                 g_error_free(gerror);
             cairo_surface_destroy(surface);
@@ -576,9 +719,14 @@ Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::stri
 
 Image Image::decodeWhole(std::span<const std::uint8_t> bytes, std::string* error)
 {
+    return decodeWhole(bytes, 0, error);
+}
+
+Image Image::decodeWhole(std::span<const std::uint8_t> bytes, std::uint64_t wantedPixels, std::string* error)
+{
     if (sniffFormat(bytes) != Format::JPEG)
         return decode(bytes, 1.0, error);
-    cairo_surface_t* surface = decodeJPEG(bytes, error, true);
+    cairo_surface_t* surface = decodeJPEG(bytes, error, true, wantedPixels);
     if (!surface)
         return {};
     Image image;

@@ -41,6 +41,10 @@ public:
     // Like decode at scale 1, but a JPEG that is damaged or cut short fails instead of giving the
     // part that could be read; for photos that are about to be sent on.
     static Image decodeWhole(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    // The same for a use that needs no more than `wantedPixels` pixels: a larger JPEG is decoded at
+    // the decoder's reduced size (n/8 of each side) with the fewest pixels that still has at least
+    // that many, so a huge photo never takes the memory of its whole size. Other formats are read whole.
+    static Image decodeWhole(std::span<const std::uint8_t> bytes, std::uint64_t wantedPixels, std::string* error = nullptr);
     // The orientation tag of a JPEG's Exif block as it stands (0 when there is none); decode turns
     // the picture upright only for the values 1 to 8 and takes any other as upright.
     static int exifOrientationTag(std::span<const std::uint8_t> bytes);

@@ -192,6 +192,7 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     spec.reportsBytesReceived = static_cast<bool>(request->m_bytesReceivedBlock);
     spec.reportsBytesSent = static_cast<bool>(request->m_bytesSentBlock);
     spec.parsesJSON = request->parsesJSONAnswer() && !spec.streamsData && spec.destinationPath.empty();
+    spec.maximumJSONValues = request->maximumJSONValues();
     request->m_jsonParsedOnNetworkThread = spec.parsesJSON;
 
     uint64_t id = spec.id;

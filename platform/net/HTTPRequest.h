@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
 #include "platform/net/HTTPError.h"
 #include "platform/net/HTTPHeaders.h"
@@ -148,6 +149,11 @@ public:
     // downloaded bodies are not parsed.
     bool parsesJSONAnswer() const { return m_parsesJSONAnswer; }
     void setParsesJSONAnswer(bool value) { m_parsesJSONAnswer = value; }
+    // How many values (arrays, dictionaries and what they hold) the parsed answer may have; one with
+    // more is no JSON to the caller. Each kind of answer has its own bound, so that a short text of
+    // millions of empty records cannot take memory many times its size.
+    size_t maximumJSONValues() const { return m_maximumJSONValues; }
+    void setMaximumJSONValues(size_t count) { m_maximumJSONValues = count; }
     bool hasResponseJSON() const { return m_hasResponseJSON; }
     const Value& responseJSON() const { return m_responseJSON; }
     // Set once the request has failed.
@@ -210,6 +216,7 @@ private:
     HTTPHeaders m_responseHeaders;
     std::string m_responseData;
     bool m_parsesJSONAnswer { false };
+    size_t m_maximumJSONValues { JSONReader::defaultMaximumElements };
     bool m_jsonParsedOnNetworkThread { false };
     bool m_hasResponseJSON { false };
     Value m_responseJSON;

@@ -1,6 +1,7 @@
 #include "platform/net/HTTPTransfer.h"
 
 #include "platform/base/FileSystem.h"
+#include "platform/base/JSONReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -637,7 +638,7 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
     // Parsed here, so that the main run loop is handed a finished Value instead of spending
     // milliseconds a megabyte on it.
     if (m_spec.parsesJSON && !downloadsToFile())
-        event.json = Value::fromJSON(m_body);
+        event.json = JSONReader::read(m_body, nullptr, m_spec.maximumJSONValues);
     event.text = std::move(m_body);
     m_sink(std::move(event));
     return Outcome::Done;

@@ -43,6 +43,7 @@ struct HTTPTransferSpec {
     bool reportsBytesSent { false };
     // The body of a finished answer is parsed as JSON on the network thread.
     bool parsesJSON { false };
+    size_t maximumJSONValues { 0 };
     // Shared with the main thread, which cancels by moving it from Running to Cancelled; the network
     // thread moves a download from Running to Committed before the file takes its place, and leaves
     // the files alone once it finds it Cancelled.

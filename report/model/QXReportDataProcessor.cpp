@@ -218,7 +218,7 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
                     block(QXOutcome::succeeded());
                 return;
             }
-            if (!outcome.transportFailure())
+            if (!outcome.shownBySender())
                 self.markRequiredConditionsWithMessage(outcome.message().stringValue());
             if (block)
                 block(outcome);

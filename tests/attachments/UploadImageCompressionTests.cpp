@@ -8,6 +8,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
 
 using qx::BitmapContext;
 using qx::Color;
@@ -178,4 +183,72 @@ TEST(UploadImageCompression, WorkingSizeAndWatermarkAreBounded)
     EXPECT_TRUE(stamped.pngData() == expected.pngData()) << "only the first characters are drawn";
     EXPECT_FALSE(expected.pngData() == QXCommonUtil::addText(photo, firstCharacters.substr(0, firstCharacters.size() - 3)).pngData())
         << "and all of them";
+}
+
+namespace {
+
+// A grey JPEG made from one byte a pixel, so that the test never holds the picture at four bytes a pixel.
+std::vector<std::uint8_t> greyJPEG(int width, int height)
+{
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0x80);
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> bytes;
+    if (tjCompress2(handle, pixels.data(), width, width, height, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0) == 0)
+        bytes.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return bytes;
+}
+
+// How far the work raises the resident memory above what it starts from, in megabytes, measured in
+// a child process so that nothing else of the test counts.
+double peakGrowthMegabytes(const std::function<void()>& work)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        long pageKilobytes = ::sysconf(_SC_PAGESIZE) / 1024;
+        long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        work();
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        long growth = usage.ru_maxrss - resident * pageKilobytes;
+        if (::write(pipeEnds[1], &growth, sizeof growth) != sizeof growth)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    long growth = -1024;
+    if (::read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1024;
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<double>(growth) / 1024.0;
+}
+
+} // namespace
+
+// A 64 M pixel photo is decoded at a reduced size near the working size: the whole picture alone
+// would take 256 MB.
+TEST(UploadImageCompression, AHugePhotoIsNeverHeldAtItsWholeSize)
+{
+    std::vector<std::uint8_t> photo = greyJPEG(8000, 8000);
+    ASSERT_FALSE(photo.empty());
+    double growth = peakGrowthMegabytes([&] { UploadImageCompression::compressFile(photo, 2, "2026-12-13 10:00:00", nullptr); });
+    auto result = UploadImageCompression::compressFile(photo, 2, "2026-12-13 10:00:00", nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_LE(static_cast<std::uint64_t>(result->width) * result->height, UploadImageCompression::maximumWorkingPixels);
+    EXPECT_EQ(result->width, result->height);
+    EXPECT_GT(growth, 0);
+    // The whole picture and its scaled copy alone would take 336 MB.
+    EXPECT_LT(growth, 256) << "the photo was held whole";
 }

@@ -1,6 +1,7 @@
 #include "ServerTestFixture.h"
 
 #include "foundation/QXCommonUtil.h"
+#include "platform/base/JSONReader.h"
 #include "platform/base/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 
+#include <optional>
 #include <stdexcept>
 
 using qx::Value;
@@ -308,6 +310,122 @@ TEST_F(SenderTest, AnswersWithoutMessageAlertByStatusClassAndEndTheCaller)
         EXPECT_TRUE(heard.messages.empty());
         EXPECT_EQ(heard.successes, 0);
     }
+}
+
+TEST_F(SenderTest, TheOutcomeSaysWhatBecameOfTheRequest)
+{
+    logOn();
+    using Kind = QXOutcome::Kind;
+    auto canned = [&](const char* action, int status, std::string body) {
+        devserver::CannedAnswer answer;
+        answer.target = action;
+        answer.count = 1;
+        answer.status = status;
+        answer.body = std::move(body);
+        server.setCannedAnswer(answer);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* action;
+        Kind kind;
+        int httpStatus;
+        std::string message;
+    } cases[] = {
+        { "refused", [&] { canned("getProductFields", 200, R"({"dto":{"success":false,"message":"不允许"}})"); }, "getProductFields",
+            Kind::Refused, 0, "不允许" },
+        { "not JSON", [&] { canned("getProductFields", 200, "<html>Gateway</html>"); }, "getProductFields", Kind::UnreadableAnswer, 200, "" },
+        { "error page", [&] { canned("getProductFields", 500, "<html>Server Error</html>"); }, "getProductFields", Kind::UnreadableAnswer,
+            500, "" },
+        { "envelope without message", [&] { canned("getProductFields", 200, R"({"dto":{"success":false}})"); }, "getProductFields",
+            Kind::UnreadableAnswer, 200, "" },
+        { "answer past the limit",
+            [&] {
+                canned("getProductFields", 200, R"({"dto":{"success":true,"data":")" + std::string(4096, 'x') + R"("}})");
+                auto limits = QXInternetConnecter::limits();
+                limits.maximumAnswerBytes = 1024;
+                QXInternetConnecter::setLimits(limits);
+            },
+            "getProductFields", Kind::UnreadableAnswer, 200, "" },
+        { "read whose connection broke", [&] { server.setFault(devserver::FaultKind::DropConnection, { "getProductFields", -1 }); },
+            "getProductFields", Kind::TransportFailed, 0, "" },
+        { "change whose answer was lost", [&] { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", -1 }); },
+            "saveFormData", Kind::AnswerLost, 0, "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        std::optional<QXOutcome> heard;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+            Value::dictionary({ { "action", c.action }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }),
+            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { heard = QXOutcome::succeeded(); },
+            [&](const QXOutcome& outcome) { heard = outcome; });
+        ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
+        settle();
+        server.clearFaults();
+        server.clearCannedAnswers();
+        QXInternetConnecter::setLimits({});
+        EXPECT_EQ(heard->kind(), c.kind);
+        EXPECT_EQ(heard->httpStatus(), c.httpStatus);
+        EXPECT_EQ(heard->message().stringValue(), c.message);
+        // The sender has told the user of every end but the refusal, whose message is the caller's.
+        EXPECT_EQ(heard->shownBySender(), c.kind != Kind::Refused);
+    }
+}
+
+TEST_F(SenderTest, EachKindOfAnswerHasItsOwnBoundOfValues)
+{
+    // An envelope whose data is a list of that many empty records.
+    auto records = [](size_t count) {
+        std::string body = R"({"dto":{"success":true,"total":1,"data":[)";
+        for (size_t i = 0; i < count; ++i)
+            body += i ? ",{}" : "{}";
+        return body + "]}}";
+    };
+    Value page = Value::dictionary({ { "action", "getListFormData" }, { "start", 0 }, { "limit", "15" } });
+    Value attachments = Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", "tpl-controls" } });
+    Value other = Value::dictionary({ { "action", "getProductFields" } });
+    struct Case {
+        const char* name;
+        Value params;
+        size_t records;
+        bool readable;
+    } cases[] = {
+        { "a page of fifteen rows", page, 15, true },
+        { "a page of fifteen rows answered with forty thousand", page, 40000, false },
+        { "an attachment list of a thousand", attachments, 1000, true },
+        { "an attachment list of sixty thousand", attachments, 60000, false },
+        { "another answer of sixty thousand", other, 60000, true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown = {};
+        devserver::CannedAnswer answer;
+        answer.target = c.params.get("action").stringValue();
+        answer.count = 1;
+        answer.body = records(c.records);
+        server.setCannedAnswer(answer);
+        std::optional<QXOutcome> heard;
+        size_t received = 0;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), c.params,
+            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                received = envelope->data().count();
+                heard = QXOutcome::succeeded();
+            },
+            [&](const QXOutcome& outcome) { heard = outcome; });
+        ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
+        if (c.readable) {
+            EXPECT_TRUE(heard->success());
+            EXPECT_EQ(received, c.records);
+            EXPECT_TRUE(shown.alerts.empty());
+        } else {
+            EXPECT_TRUE(heard->answerUnreadable());
+            EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unreadableAnswerTitle });
+        }
+    }
+    // The bound of a page follows the rows it asks for, and never passes the reader's own.
+    EXPECT_LT(QXInternetConnecter::maximumAnswerValues(page), QXInternetConnecter::maximumAnswerValues(Value::dictionary({ { "limit", 50 } })));
+    EXPECT_EQ(QXInternetConnecter::maximumAnswerValues(Value::dictionary({ { "limit", 100000000 } })), qx::JSONReader::defaultMaximumElements);
 }
 
 TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsContained)

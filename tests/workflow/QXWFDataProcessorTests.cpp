@@ -478,3 +478,33 @@ TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostRefreshesTheListBeforeItEnds)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().action, "getListWorkflowData") << "the list was read before the action ended";
 }
+
+// The answer of an action on an instance opened without its list is lost after the server acted:
+// the instance's records and history are read again before the sheet may offer the action once
+// more, and the main form keeps what the user typed.
+TEST_F(WorkflowServerTest, ActionWhoseAnswerIsLostReadsTheOpenInstanceAgainAndKeepsTheEdits)
+{
+    logOnAs("chenjing");
+    auto list = listProcessor(expenseTpl);
+    auto processor = openInstance(expenseTpl, item(*list, "wfi-expense-2"));
+    Completion history;
+    processor->getWFRunResultWithFinishedBlock(history.block());
+    ASSERT_TRUE(run(history));
+    size_t steps = processor->wfRunHistory().count();
+    setField(*processor, "Category", "会议费");
+
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveAndUpdateWFStatus", 1 });
+    server.clearRequests();
+    Completion done;
+    processor->updateWFStatusWithActionResult("3", "超出预算", Value(), done.block());
+    ASSERT_TRUE(run(done));
+    EXPECT_FALSE(done.success);
+    EXPECT_EQ(server.requestsForAction("saveAndUpdateWFStatus").size(), 1u) << "sent once";
+    EXPECT_EQ(server.requestsForAction("getWFDataInstances").size(), 1u) << "the records were read before the action ended";
+    EXPECT_EQ(server.requestsForAction("getWFRunResult").size(), 1u);
+    EXPECT_EQ(processor->wfRunHistory().count(), steps + 1) << "the history shows that the action went through";
+    auto form = processor->mainFormDataInstance()->objFormData();
+    auto category = form->formDicWithFieldName()->find("Category")->second;
+    EXPECT_EQ(category->value(), Value("会议费"));
+    EXPECT_TRUE(category->isModify());
+}

@@ -226,12 +226,8 @@ private:
                 ok = true;
                 done = true;
             },
-            [&](const Value& message, const Value&) {
-                std::cerr << "log-on refused: " << text(message) << "\n";
-                done = true;
-            },
-            [&] {
-                std::cerr << "the server could not be reached\n";
+            [&](const QXOutcome& outcome) {
+                std::cerr << qxtools::logOnFailureText(outcome) << "\n";
                 done = true;
             });
         return await([&] { return done; }) && ok;

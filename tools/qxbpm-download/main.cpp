@@ -20,6 +20,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "tools/ToolSandbox.h"
 
 #include <chrono>
 #include <cstdio>
@@ -190,8 +191,7 @@ int main(int argc, char** argv)
             session->setUserActive(true);
             loggedOn = true;
         },
-        [&](const Value& message, const Value&) { failure = "log-on refused: " + message.stringValue(); },
-        [&] { failure = "the server could not be reached"; });
+        [&](const QXOutcome& outcome) { failure = qxtools::logOnFailureText(outcome); });
     qx::RunLoop::main().runUntil([&] { return loggedOn || !failure.empty(); }, 120);
     if (!loggedOn) {
         std::cerr << (failure.empty() ? "log-on timed out" : failure) << "\n";
@@ -227,8 +227,7 @@ int main(int argc, char** argv)
             }
             listed = true;
         },
-        [&](const Value& message, const Value&) { failure = "the attachments could not be listed: " + message.stringValue(); },
-        [&] { failure = "the attachments could not be listed"; });
+        [&](const QXOutcome& outcome) { failure = "the attachments could not be listed: " + qxtools::failureText(outcome); });
     qx::RunLoop::main().runUntil([&] { return listed || !failure.empty(); }, 120);
     if (!listed) {
         std::cerr << failure << "\n";

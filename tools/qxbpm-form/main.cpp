@@ -196,7 +196,7 @@ int main(int argc, char** argv)
             return;
         }
         processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](const QXOutcome& outcome, const Value& answer) {
-            std::cout << (outcome.success() ? "saved: " : "save failed: ") << oneLine(outcome.success() ? answer : outcome.message()) << "\n";
+            std::cout << (outcome.success() ? "saved: " + oneLine(answer) : "save failed: " + oneLine(Value(qxtools::failureText(outcome)))) << "\n";
             finish(outcome.success() ? 0 : 1);
         });
         // A submit stopped by the required check sends nothing and calls nothing back.
@@ -220,12 +220,8 @@ int main(int argc, char** argv)
             session->currentUser()->setRankName(envelope->data().get("positionInfo").get("RankName"));
             loggedOn = true;
         },
-        [&](const Value& message, const Value&) {
-            std::cerr << "log-on refused: " << message.stringValue() << "\n";
-            finish(1);
-        },
-        [&] {
-            std::cerr << "the server could not be reached\n";
+        [&](const QXOutcome& outcome) {
+            std::cerr << qxtools::logOnFailureText(outcome) << "\n";
             finish(1);
         });
 

@@ -239,7 +239,7 @@ int main(int argc, char** argv)
     auto failed = [&](const char* what) {
         if (last.success())
             return false;
-        std::cerr << what << ": " << (last.message().isNone() ? "the server could not be reached" : last.message().stringValue()) << "\n";
+        std::cerr << what << ": " << qxtools::failureText(last) << "\n";
         finish(1);
         return true;
     };
@@ -253,12 +253,8 @@ int main(int argc, char** argv)
             session->setUserActive(true);
             loggedOn = true;
         },
-        [&](const Value& message, const Value&) {
-            std::cerr << "log-on refused: " << message.stringValue() << "\n";
-            finish(1);
-        },
-        [&] {
-            std::cerr << "the server could not be reached\n";
+        [&](const QXOutcome& outcome) {
+            std::cerr << qxtools::logOnFailureText(outcome) << "\n";
             finish(1);
         });
     qx::RunLoop::main().runUntil([&] { return finished || loggedOn; }, 120);

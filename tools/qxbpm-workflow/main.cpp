@@ -221,12 +221,8 @@ private:
                 ok = true;
                 done = true;
             },
-            [&](const Value& message, const Value&) {
-                std::cerr << "log-on refused: " << text(message) << "\n";
-                done = true;
-            },
-            [&] {
-                std::cerr << "the server could not be reached\n";
+            [&](const QXOutcome& outcome) {
+                std::cerr << qxtools::logOnFailureText(outcome) << "\n";
                 done = true;
             });
         return await(done) && ok;
@@ -445,11 +441,9 @@ private:
     {
         auto code = *workflowActionCodeFromText(m_options.code);
         bool done = false;
-        bool success = false;
-        Value message;
-        auto block = [&](const QXOutcome& outcome) {
-            success = outcome.success();
-            message = outcome.message();
+        QXOutcome outcome = QXOutcome::failed();
+        auto block = [&](const QXOutcome& ended) {
+            outcome = ended;
             done = true;
         };
         switch (code) {
@@ -475,8 +469,8 @@ private:
             std::cerr << "no answer\n";
             return 1;
         }
-        if (!success) {
-            std::cout << "answer: " << (message.isNoneOrNull() ? std::string("the server could not be reached") : text(message)) << "\n";
+        if (!outcome.success()) {
+            std::cout << "answer: " << qxtools::failureText(outcome) << "\n";
             return 1;
         }
         std::cout << "answer: 成功\n";

@@ -268,6 +268,12 @@ void QXFormDataViewController::saveWithStatus(bool submit)
     dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](const QXOutcome& outcome, const Value&) {
         if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
+            // The sender has said that the change may have been stored; the fields the user did
+            // not change show what the server holds now, and no failure is claimed.
+            if (outcome.mayHaveBeenStored()) {
+                self->dataRender()->viewRefresh();
+                return;
+            }
             QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), outcome.message());
             return;
         }

@@ -425,6 +425,41 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBefor
     EXPECT_EQ(processor->listTotalNum(), before + 1) << "and shows the stored record";
 }
 
+// The answer of an open instance's save is lost after the server stored it: before the screen may
+// offer the save again the instance is read again. The fields the user did not change show what the
+// server holds now; the user's edits stay, still marked, so that a second save sends them to the
+// same instance.
+TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostReadsTheOpenInstanceAndKeepsTheEdits)
+{
+    auto processor = load("tpl-controls", "inst-1001");
+    field(processor, "f-amount")->setValue("1234.5");
+    // Someone else changes the remark meanwhile.
+    bool otherSaved = false;
+    QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
+        Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "formInstanceId", "inst-1001" }, { "isSubmit", "false" },
+            { "forceFill", "forceempty" }, { "JsonFormData", R"({"Remark":"他人的备注"})" } }),
+        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { otherSaved = true; }, [](const QXOutcome&) { });
+    ASSERT_TRUE(waitFor([&] { return otherSaved; }));
+
+    server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
+    server.clearRequests();
+    Completion saved;
+    processor->saveFormDataWithStatus("false", false, saved.block());
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 30));
+    settle();
+    EXPECT_FALSE(saved.success);
+    EXPECT_EQ(server.requestsForAction("getFormData").size(), 1u) << "the instance was read before the save ended";
+    EXPECT_EQ(field(processor, "f-remark")->value(), Value("他人的备注"));
+    EXPECT_EQ(field(processor, "f-amount")->value(), Value("1234.50"));
+    EXPECT_TRUE(field(processor, "f-amount")->isModify());
+    EXPECT_FALSE(field(processor, "f-remark")->isModify());
+
+    ASSERT_TRUE(save(processor, "false"));
+    auto again = server.requestsForAction("saveFormData").back();
+    EXPECT_EQ(again.field("formInstanceId"), "inst-1001");
+    EXPECT_EQ(sentFormData().keys(), std::vector<std::string> { "Amount" });
+}
+
 TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
 {
     auto processor = QXFormDataProcessor::create();

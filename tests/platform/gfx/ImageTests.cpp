@@ -433,6 +433,100 @@ TEST(Image, PicturesClaimingMorePixelsThanTheirBytesCarryAreRefusedAtOnce)
     EXPECT_FALSE(Image::decode(Image::solidColor(Color::redColor(), { 1500, 1500 }).jpegData(0.5)).isNull());
 }
 
+// A grey JPEG of that size, made from one byte a pixel, so that the test itself never holds the
+// picture at four bytes a pixel.
+static std::vector<std::uint8_t> greyJPEG(int width, int height)
+{
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height, 0x80);
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    int result = tjCompress2(handle, pixels.data(), width, width, height, TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, 50, 0);
+    std::vector<std::uint8_t> bytes;
+    if (result == 0)
+        bytes.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return bytes;
+}
+
+TEST(Image, AHugeJPEGIsDecodedAtTheReducedSizeItsUseNeeds)
+{
+    std::vector<std::uint8_t> photo = greyJPEG(4000, 3000);
+    ASSERT_FALSE(photo.empty());
+    struct Case {
+        std::uint64_t wanted;
+        int width;
+        int height;
+    } cases[] = {
+        // 3/4 of each side is the smallest reduced size of at least 6 M pixels (5/8 has 4.7 M).
+        { 6'000'000, 3000, 2250 },
+        // 3/8 of each side, as 1/4 has only 750,000.
+        { 1'000'000, 1500, 1125 },
+        // A use that needs as many pixels as the photo has, or more, reads it whole.
+        { 12'000'000, 4000, 3000 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        std::string error;
+        Image image = Image::decodeWhole(photo, c.wanted, &error);
+        ASSERT_FALSE(image.isNull()) << error;
+        EXPECT_EQ(image.pixelWidth(), c.width);
+        EXPECT_EQ(image.pixelHeight(), c.height);
+        expectColorNear(Color(0x80 / 255.0, 0x80 / 255.0, 0x80 / 255.0), image.pixelColor(c.width - 1, c.height - 1), 0.02);
+    }
+    // The reduced decode still refuses a photo cut short.
+    std::vector<std::uint8_t> cut(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() * 3 / 4));
+    EXPECT_TRUE(Image::decodeWhole(cut, 1'000'000).isNull());
+}
+
+TEST(Image, SVGDrawingIsBoundedInTextElementsAndTime)
+{
+    auto bytesOf = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+    std::string manyElements = open;
+    for (int i = 0; i < 60000; ++i)
+        manyElements += "<g/>";
+    manyElements += "</svg>";
+    std::string longText = open + "<!--" + std::string(5 * 1024 * 1024, ' ') + "--></svg>";
+    // A picture of 9 M pixels covered by blurred shapes: many seconds of drawing.
+    std::string slow = R"(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000"><filter id="b"><feGaussianBlur stdDeviation="30"/></filter>)";
+    for (int i = 0; i < 60; ++i)
+        slow += "<circle cx=\"" + std::to_string(i * 50) + "\" cy=\"1500\" r=\"1500\" fill=\"#" + (i % 2 ? "ff0000" : "0000ff") + "\" fill-opacity=\"0.3\" filter=\"url(#b)\"/>";
+    slow += "</svg>";
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        { "too many elements", bytesOf(manyElements), "elements, more than" },
+        { "too long", bytesOf(longText), "bytes" },
+        { "too slow", bytesOf(slow), "took longer than 3 s to draw" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_TRUE(Image::decode(c.bytes, 1, &error).isNull());
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 8);
+    }
+
+    // A small drawing with a filter is still drawn, away from this process.
+    std::string blurred = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"><filter id="b"><feGaussianBlur stdDeviation="1"/></filter><rect x="5" y="5" width="30" height="30" fill="#0000ff" filter="url(#b)"/></svg>)svg";
+    Image soft = Image::decode(bytesOf(blurred), 1);
+    ASSERT_FALSE(soft.isNull());
+    EXPECT_EQ(soft.pixelColor(20, 20), Color::blueColor());
+    EXPECT_EQ(soft.pixelColor(0, 0), Color::clearColor());
+
+    // A tall drawing is drawn whole, band after band.
+    std::string tall = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="3000"><rect width="400" height="3000" fill="#00ff00"/></svg>)";
+    Image image = Image::decode(bytesOf(tall), 1);
+    ASSERT_FALSE(image.isNull());
+    for (int y : { 0, 700, 1500, 2999 })
+        EXPECT_EQ(image.pixelColor(399, y), Color::greenColor()) << y;
+}
+
 TEST(Image, SVGIsDrawnAtTheScale)
 {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect x="0" y="0" width="5" height="6" fill="#ff0000"/></svg>)";

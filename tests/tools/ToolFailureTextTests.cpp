@@ -1,0 +1,84 @@
+// The command-line tools say what became of a request that failed: a server that answers with
+// something other than the protocol is not reported as one that cannot be reached.
+
+#include "tests/app/CommandRunner.h"
+
+#include "devserver/DevServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* unreadable = "the server's answer could not be read";
+constexpr const char* unreachable = "the server could not be reached";
+
+TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNotBeReached)
+{
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    auto documents = std::filesystem::temp_directory_path() / ("qx-tool-failures-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(documents);
+    std::filesystem::create_directories(documents);
+
+    devserver::DevServer stopped;
+    ASSERT_TRUE(stopped.start(0, &error)) << error;
+    std::string nowhere = stopped.baseUrl();
+    stopped.stop();
+
+    std::string logOn = std::string(" --tenant ") + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser
+        + " --password " + devserver::DevServer::demoPassword;
+    std::string download = " --form tpl-controls --instance fi-1 --field Files --documents " + documents.string();
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string arguments;
+        // The action answered by an HTML page, and the page's status; none when the server is gone.
+        const char* pageFor;
+        int status;
+        std::string expected;
+    } cases[] = {
+        { "comment log-on", QXBPM_COMMENT_PROGRAM, " --instance wfi-expense-2 list", "logOn", 200, unreadable },
+        { "workflow log-on", QXBPM_WORKFLOW_PROGRAM, " list 83968ca8-1c62-56a9-bbc3-855097c98400", "logOn", 200, unreadable },
+        { "report log-on", QXBPM_REPORT_PROGRAM, " --tpl c4eb10b9-6fa3-5682-b908-e72ffa171f82", "logOn", 200, unreadable },
+        { "form log-on", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", "logOn", 200, unreadable },
+        { "download log-on", QXBPM_DOWNLOAD_PROGRAM, download, "logOn", 200, unreadable },
+        { "download list", QXBPM_DOWNLOAD_PROGRAM, download, "getFileAttachments", 200,
+            std::string("the attachments could not be listed: ") + unreadable },
+        { "report load", QXBPM_REPORT_PROGRAM, " --tpl c4eb10b9-6fa3-5682-b908-e72ffa171f82", "getReportTemplate", 502,
+            std::string("the report could not be loaded: ") + unreadable + " (HTTP status 502)" },
+        { "workflow action", QXBPM_WORKFLOW_PROGRAM, " act wfi-expense-2 3 --memo m", "saveAndUpdateWFStatus", 200,
+            std::string("answer: ") + unreadable },
+        { "form log-on, no server", QXBPM_FORM_PROGRAM, " --tpl tpl-controls", nullptr, 0, unreachable },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearCannedAnswers();
+        if (c.pageFor) {
+            devserver::CannedAnswer page;
+            page.target = c.pageFor;
+            page.status = c.status;
+            page.contentType = "text/html";
+            page.body = "<html><body>Gateway</body></html>";
+            server.setCannedAnswer(page);
+        }
+        std::string user = std::string(c.program) == QXBPM_WORKFLOW_PROGRAM && c.pageFor && std::string(c.pageFor) != "logOn"
+            ? std::string(" --tenant qxdemo --user chenjing --password qx2026")
+            : logOn;
+        auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + c.program + "' --server " + (c.pageFor ? server.baseUrl() : nowhere) + user
+            + c.arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.expected + "\n"), std::string::npos) << run.output;
+        if (c.pageFor) {
+            EXPECT_EQ(run.output.find(unreachable), std::string::npos) << run.output;
+        }
+    }
+    server.stop();
+    std::filesystem::remove_all(documents);
+}
+
+} // namespace
