@@ -87,7 +87,7 @@ void registerFormActions(ActionTable& table)
         table.add(action, [name = std::string(action)](const Fields& fields, Json& user, const std::string&, TenantState& tenant) {
             std::string time = tenant.now();
             std::replace(time.begin(), time.end(), '/', '-');
-            FormStore::Saver saver { user.value("LoginName", ""), user.value("Name", ""), time };
+            FormStore::Saver saver { user.value("Id", ""), user.value("Name", ""), time };
             auto answer = tenant.forms->perform(name, fields, saver);
             if (answer && name == "saveFormData") {
                 claimProvisionalFiles(fields, *answer, tenant);

@@ -162,7 +162,7 @@ struct FormStore::State {
                 }
                 cells.push_back(newCell);
             }
-            instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", saver.time }, { "Creator", saver.login },
+            instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", saver.time }, { "Creator", saver.userId },
                 { "CreatorName", saver.name }, { "cells", cells } });
             instance = &instances.back();
         } else {
@@ -197,18 +197,23 @@ struct FormStore::State {
     }
 
     // A list row: the instance's id, times, status and people, and its plain values by field name.
+    // The instance's own columns come last, so that a field of the same name (a "Creator" text
+    // field) never stands in for them: the client reads "Creator" as the creator's user id.
     Json row(const Json& instance)
     {
-        Json result = { { "Id", instance["Id"] }, { "CreateTime", instance.value("CreateTime", "") }, { "Status", instance.value("Status", "draft") } };
+        Json result = Json::object();
+        for (auto& cell : instance["cells"]) {
+            if (!cell["value"].is_array())
+                result[text(cell["fieldName"])] = cell["value"];
+        }
+        result["Id"] = instance["Id"];
+        result["CreateTime"] = instance.value("CreateTime", "");
+        result["Status"] = instance.value("Status", "draft");
         result["IsValid"] = instance.value("Status", "draft") == "submitted" ? 1 : 0;
         result["IsBlock"] = instance.value("IsBlock", 0);
         for (const char* key : { "Creator", "CreatorName", "ModifyByName", "ModifyTime" }) {
             if (instance.contains(key))
                 result[key] = instance[key];
-        }
-        for (auto& cell : instance["cells"]) {
-            if (!cell["value"].is_array())
-                result[text(cell["fieldName"])] = cell["value"];
         }
         return result;
     }

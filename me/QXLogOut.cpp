@@ -5,14 +5,13 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXSessionState.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/net/HTTPClient.h"
 #include "platform/services/ApplicationIconBadge.h"
 
 using namespace qx;
 
 void QXLogOut::logOut()
 {
-    HTTPClient::shared().cancelAllRequests();
+    QXInternetConnecter::cancelAllRequests();
     QXDataService::terminalUnRegister();
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
         QXInternetConnecter::SuccessBlock(), QXInternetConnecter::RequestErrorBlock(), QXInternetConnecter::FaildBlock());

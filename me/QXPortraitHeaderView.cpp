@@ -53,7 +53,7 @@ void QXPortraitHeaderView::build(const std::string& backgroundImageName)
     m_portrait->setContentRadius((side - 10) / 2);
     addSubview(m_portrait);
 
-    m_nameLine = Rect(0, side + 60, width, (height - 45) / 4 - 15);
+    m_nameLine = nameLine(width, Font::systemFontOfSize(nameFontSize));
     m_nameLabel = std::make_shared<Label>(m_nameLine);
     m_nameLabel->setBackgroundColor(Color::clearColor());
     m_nameLabel->setTextColor(Color::whiteColor());
@@ -66,6 +66,17 @@ void QXPortraitHeaderView::build(const std::string& backgroundImageName)
     m_genderIcon = std::make_shared<ImageView>();
     m_genderIcon->setHidden(true);
     addSubview(m_genderIcon);
+}
+
+Rect QXPortraitHeaderView::nameLine(double width, const Font& font)
+{
+    // The line lies (H - 45) / 4 - 15 high below the portrait; on a narrow screen that is less than
+    // a line of the name's font, whose lower part would be cut. The line is then as high as the
+    // font's and rises just so far that it ends with the header.
+    double height = headerHeight(width);
+    double lineHeight = std::max((height - 45) / 4 - 15, std::ceil(font.lineHeight()));
+    double y = std::min(portraitSide(width) + 60, height - lineHeight);
+    return Rect(0, y, width, lineHeight);
 }
 
 void QXPortraitHeaderView::setName(const std::string& name, const std::string& genderIconName)
@@ -81,6 +92,7 @@ void QXPortraitHeaderView::setName(const std::string& name, const std::string& g
         textWidth = std::min(room, std::ceil(TextLayout::measure(name + " ", font).width));
     }
     double start = (line.width() - textWidth - iconSide) / 2;
+    line = nameLine(line.width(), font);
     m_nameLabel->setFont(font);
     m_nameLabel->setText(name + " ");
     m_nameLabel->setTextAlignment(TextAlignment::Left);

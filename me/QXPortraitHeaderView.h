@@ -7,6 +7,7 @@
 
 class QXImageView;
 namespace qx {
+class Font;
 class ImageView;
 class Label;
 }
@@ -30,6 +31,10 @@ public:
     const std::shared_ptr<QXImageView>& portraitImageView() const { return m_portrait; }
     const std::shared_ptr<qx::Label>& nameLabel() const { return m_nameLabel; }
     const std::shared_ptr<qx::ImageView>& genderIconView() const { return m_genderIcon; }
+
+    // Where the name's line lies in a header of that width for a font: below the portrait, never
+    // lower than the header's end and never lower than a line of the font.
+    static qx::Rect nameLine(double width, const qx::Font&);
 
     // The name, a space, then the gender icon, the pair centred and shrunk to fit the width.
     void setName(const std::string& name, const std::string& genderIconName);

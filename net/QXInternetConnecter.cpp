@@ -548,6 +548,14 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
     bool isRelogon = userInfoCopy<bool>(faildRequest, relogonFlagKey);
 
     if (QXCommonUtil::checkNotNull(message)) {
+        Value params = userInfoCopy<Value>(faildRequest, "params");
+        std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+        if (message.stringValue() == sessionExpiredMessage && (action == "logOff" || action == "terminalUnRegister")) {
+            // The requests of a log-out meet a session that is over already: logging on again would
+            // only start it anew after the user has logged out.
+            giveUp(faildRequest);
+            return;
+        }
         if (message.stringValue() == sessionExpiredMessage && !isRelogon && userInfoCopy<bool>(faildRequest, replayFlagKey)) {
             endSessionThatCannotBeRenewed(faildRequest);
             return;
@@ -672,6 +680,25 @@ size_t QXInternetConnecter::relogonRequestCount()
 bool QXInternetConnecter::relogonInProgress()
 {
     return state().relogonInProgress;
+}
+
+void QXInternetConnecter::cancelAllRequests()
+{
+    auto& s = state();
+    // The replay timer and the consent question check the generation: theirs has ended.
+    ++s.generation;
+    s.relogonInProgress = false;
+    auto held = std::move(s.relogonRequestQueue);
+    s.relogonRequestQueue.clear();
+    auto waiting = std::move(s.pendingRequestQueue);
+    s.pendingRequestQueue.clear();
+    for (auto& request : waiting) {
+        request->cancel();
+        giveUp(request);
+    }
+    for (auto& request : held)
+        giveUp(request);
+    qx::HTTPClient::shared().cancelAllRequests();
 }
 
 void QXInternetConnecter::resetState()

@@ -141,6 +141,12 @@ public:
     static const std::string& objectStorageDomain();
     static void setObjectStorageDomain(std::string);
 
+    // Ends every request of the session, as a log-out does: those held for a re-logon or for the
+    // consent to mobile data end at their callers' failure paths, a re-logon's replay and an open
+    // consent question no longer start anything, and the HTTP client's requests are cancelled.
+    // Nothing sent before stays to be answered into the next user's log-on.
+    static void cancelAllRequests();
+
     // State for diagnostics and tests.
     static bool mobileDataConsent();
     static size_t pendingRequestCount();

@@ -380,6 +380,7 @@ TEST_F(DevServerActionTest, SavedInstancesRecordTheirCreatorAndLastModifier)
     };
     Json created = rowOf(id);
     EXPECT_EQ(created.value("CreatorName", ""), "李娜");
+    EXPECT_EQ(created.value("Creator", ""), "e8b80df8-fd8f-53ab-8e8f-51e42b400dfb");
     EXPECT_EQ(created.value("CreateTime", ""), "2026-12-12 10:11:12");
     EXPECT_FALSE(created.contains("ModifyByName"));
 
@@ -391,6 +392,40 @@ TEST_F(DevServerActionTest, SavedInstancesRecordTheirCreatorAndLastModifier)
     EXPECT_EQ(changed.value("ModifyByName", ""), "张伟");
     EXPECT_EQ(changed.value("ModifyTime", ""), "2026-12-13 08:00:00");
     EXPECT_EQ(changed.value("Title", ""), "改过");
+}
+
+// The client asks for a row creator's portrait and opens the creator's page by the creator's user
+// id: every list names its creators by an id that "getUserHeadImage" knows, never by a login name.
+TEST_F(DevServerActionTest, ListRowsNameTheirCreatorsByUserId)
+{
+    data("saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", R"({"Title":"新建"})" } });
+    struct Case {
+        const char* action;
+        Fields fields;
+        const char* key;
+    } cases[] = {
+        { "getListFormData", { { "formTplId", "tpl-controls" } }, "Creator" },
+        { "getListFormData", { { "formTplId", "89f0df2d-6801-5366-ab14-6163cfdb9a17" }, { "limit", "40" } }, "Creator" },
+        { "getDetailToDoList", { { "limit", "40" } }, "creator" },
+        { "getPositionFocus", {}, "creator" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Json rows = data(c.action, c.fields);
+        ASSERT_TRUE(rows.is_array());
+        ASSERT_FALSE(rows.empty());
+        int named = 0;
+        for (auto& row : rows) {
+            const Json& item = row.contains("data") ? row["data"] : row;
+            if (!item.contains(c.key))
+                continue;
+            ++named;
+            std::string creator = item[c.key];
+            Json answer = action("getUserHeadImage", { { "userId", creator } });
+            EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << creator;
+        }
+        EXPECT_GT(named, 0);
+    }
 }
 
 TEST_F(DevServerActionTest, AttendanceFencesFollowTheMapServiceAndACheckOutClosesTheOpenRecord)

@@ -24,7 +24,8 @@ struct Walk {
     // Texts the output (dumps, opened addresses) must hold, and texts it must not.
     std::vector<std::string> dumped;
     std::vector<std::string> gone;
-    // Requests the server must have seen: the action and a text one of its fields holds.
+    // Requests the server must have seen: the action and a text one of its fields holds (an empty
+    // text: the action alone).
     std::vector<std::pair<std::string, std::string>> requests;
     // Snapshots whose part (in points of the 320 × 568 screen) must show a drawn page: enough of
     // its samples differ from white.
@@ -83,6 +84,7 @@ TEST_P(QXArticleWalkTest, EndsInASnapshot)
     for (auto& [action, value] : walk.requests) {
         bool seen = false;
         for (auto& request : server.requestsForAction(action)) {
+            seen |= value.empty();
             for (auto& [name, field] : request.fields)
                 seen |= field.find(value) != std::string::npos;
         }
@@ -109,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(Articles, QXArticleWalkTest,
         // The menu item of object type 2 opens the server's page in the web page.
         Walk { "web-page", {}, {}, {}, { { "1-web-page.png", qx::Rect(0, 70, 320, 200) } } },
         // The personal tab's consultants: a call is confirmed first and opens the consultant's number.
-        Walk { "consultants", { "opened tel:13911112222" }, {}, {}, {} }),
+        Walk { "consultants", { "opened tel:13911112222" }, {}, {}, {} },
+        // The personal tab, the information page, the mobile number, a position switch, the
+        // settings with cache cleaning, a password change, another user's log-on and log-out, and
+        // the first user's log-on with the new password. The own portrait is asked for by user id.
+        Walk { "personal", {}, {},
+            { { "getUserHeadImage", "626e5d46-04ea-5c63-a530-2b98e96739fd" }, { "updateUserBaseInfo", "13911118888" },
+                { "changePosition", "7c17f7c8-8354-505c-b38d-72d23c686f58" }, { "changePassword", "qx2027" }, { "logOff", "" } },
+            {} }),
     [](const ::testing::TestParamInfo<Walk>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');

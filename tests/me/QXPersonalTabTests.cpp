@@ -16,6 +16,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
+#include <cmath>
+
 using namespace qx;
 
 namespace {
@@ -105,6 +107,13 @@ TEST_F(PersonalTabTest, HeaderFollowsTheScreenWidth)
         EXPECT_DOUBLE_EQ(tab->headerView()->portraitImageView()->frame().width(), c.portrait);
         EXPECT_EQ(tab->editUserMessageButton()->frame(), c.button);
         EXPECT_DOUBLE_EQ(tab->customTableView()->contentInset().top, c.headerHeight);
+        // The name's whole line shows: as high as a line of its font, between the portrait and the
+        // header's end, which clips it.
+        auto& name = *tab->headerView()->nameLabel();
+        EXPECT_EQ(name.text(), "张伟 ");
+        EXPECT_GE(name.frame().height(), std::ceil(name.font().lineHeight()));
+        EXPECT_LE(name.frame().maxY(), c.headerHeight);
+        EXPECT_GE(name.frame().y(), tab->headerView()->portraitImageView()->frame().maxY());
     }
 }
 

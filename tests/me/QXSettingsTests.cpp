@@ -3,19 +3,26 @@
 
 #include "PersonalTestSupport.h"
 
+#include "logon/QXLogonViewController.h"
 #include "me/QXLogOut.h"
 #include "me/QXSettingViewController.h"
 #include "me/QXUserCache.h"
+#include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/net/Reachability.h"
 #include "platform/services/ApplicationIconBadge.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupView.h"
 #include "platform/ui/Stepper.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 
 #include <algorithm>
 
@@ -203,4 +210,123 @@ TEST_F(SettingsTest, LogOutWithDownloadsRunningLeavesNoQueueForTheNextUser)
     EXPECT_TRUE(weakQueue.expired());
     // The sidecar stays paused in the folder of the user who logged out.
     EXPECT_TRUE(FileSystem::exists(positionPath("Temp/F/I/a.bin.download")));
+}
+
+// A request that a log-out leaves held (for the re-logon of an expired session, or for the consent
+// to mobile data) ends there at its caller's failure path; it is never sent later into the next
+// user's session, nor is its answer handed to the old screens.
+TEST_F(SettingsTest, LogOutEndsTheRequestsItHoldsAndNoneGoesOutInTheNextUsersSession)
+{
+    struct Case {
+        const char* name;
+        bool expiredSession;
+    } cases[] = { { "held for a re-logon", true }, { "waiting for the consent to mobile data", false } };
+    // The log-out unregisters the device's push token too.
+    UserDefaults::standardUserDefaults().set("deviceToken", Value("token-2"));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logOnUser();
+        int successes = 0;
+        int failures = 0;
+        if (c.expiredSession)
+            server.expireSessions();
+        else
+            Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN);
+        size_t questions = shown.questions.size();
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", session->currentUser()->userId() } }),
+            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const Value&, const Value&) { ++failures; },
+            [&] { ++failures; });
+        if (c.expiredSession) {
+            // The re-logon has been answered; the replay waits.
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1 && HTTPClient::shared().operationCount() == 0; }));
+            RunLoop::main().runUntilIdle();
+            ASSERT_EQ(QXInternetConnecter::relogonRequestCount(), 1u);
+            // The log-out's own requests meet the ended session too, and start no re-logon.
+            server.expireSessions();
+        } else {
+            ASSERT_EQ(QXInternetConnecter::pendingRequestCount(), 1u);
+            ASSERT_EQ(shown.questions.size(), questions + 1);
+        }
+
+        QXLogOut::logOut();
+        settle();
+        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(QXInternetConnecter::relogonRequestCount(), 0u);
+        EXPECT_FALSE(QXInternetConnecter::relogonInProgress());
+        if (!c.expiredSession) {
+            // The log-out's own requests ask again; both questions are answered "继续": the
+            // log-out's requests go, the ended one does not.
+            ASSERT_EQ(shown.questions.size(), questions + 2);
+            shown.openQuestions[questions](1);
+            shown.openQuestions[questions + 1](1);
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOff").size() == 1; }));
+        }
+
+        // The next user logs on, and the replay's time passes.
+        Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
+        logOnUser("lina");
+        settle(QXInternetConnecter::relogonReplayDelay + 1);
+        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(server.requestsForAction("getUserBaseInfo").empty());
+        EXPECT_TRUE(server.requestsForAction("logOn").empty());
+        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(failures, 1);
+    }
+}
+
+// A page of the user's open under the tab bar, its answer still on the way, when the user logs out:
+// the tab bar goes with the page, the answer reaches no screen, and the next user's tabs start at
+// their roots.
+TEST_F(SettingsTest, LogOutWithAPageOpenUnderTheTabBarLeavesNothingOfTheOldUser)
+{
+    auto logon = std::make_shared<QXLogonViewController>();
+    m_window->setRootViewController(logon);
+    session->logon = logon;
+    RunLoop::main().runUntilIdle();
+    logon->setLaunchAnimationDone(true);
+    auto logOnAs = [&](const std::string& user) {
+        logon->tenantNameTextField()->setText(devserver::DevServer::demoTenant);
+        logon->userNameTextField()->setText(user);
+        logon->passwordTextField()->setText(devserver::DevServer::demoPassword);
+        logon->onLogOnClicked();
+        ASSERT_TRUE(waitFor([&] { return logon->tabBarController() && logon->tabBarController()->presentingViewController(); }));
+        settle(2);
+    };
+    logOnAs(devserver::DevServer::demoUser);
+    std::weak_ptr<TabBarController> oldTabs = logon->tabBarController();
+    auto first = std::dynamic_pointer_cast<NavigationController>(logon->tabBarController()->viewControllers()[0]);
+    ASSERT_TRUE(first);
+    server.setFault(devserver::FaultKind::Delay, { "getUserBaseInfo", 1, std::chrono::milliseconds(1500) });
+    auto page = std::make_shared<QXUserInfoViewController>();
+    page->setUserId(session->currentUser()->userId());
+    first->pushViewController(page, false);
+    settle(0.5);
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getUserBaseInfo").size() == 1; }));
+    std::weak_ptr<QXUserInfoViewController> oldPage = page;
+    page.reset();
+    first.reset();
+
+    QXLogOut::logOut();
+    settle(1);
+    waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+    settle(2);
+    EXPECT_FALSE(logon->tabBarController());
+    EXPECT_TRUE(oldTabs.expired());
+    EXPECT_TRUE(oldPage.expired());
+    EXPECT_TRUE(m_window->findViewsWithText("张伟").empty());
+    EXPECT_TRUE(shown.alerts.empty());
+
+    logOnAs("lina");
+    settle(2);
+    auto tabs = logon->tabBarController();
+    ASSERT_TRUE(tabs);
+    for (auto& navigation : tabs->viewControllers())
+        EXPECT_EQ(navigation->childViewControllers().size(), 1u);
+    EXPECT_EQ(session->currentUser()->userLoginName().stringValue(), "lina");
+    EXPECT_TRUE(m_window->findViewsWithText("张伟").empty());
+    EXPECT_TRUE(shown.alerts.empty());
+    tabs->dismissViewControllerAnimated(false);
+    settle(1);
 }
