@@ -25,6 +25,7 @@
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 using namespace qx;
@@ -406,20 +407,32 @@ void QXImageBrowseViewController::reDownloadImages()
     size_t index = static_cast<size_t>(found - m_attachments.begin());
     size_t before = m_attachments.size();
     auto field = record->attachmentsFieldModel();
-    bool fieldRecords = field && field->attachmentRecords() == m_attachments;
+    std::optional<size_t> fieldIndex;
+    if (field) {
+        auto& own = field->attachmentRecords();
+        if (auto inField = std::find(own.begin(), own.end(), record); inField != own.end())
+            fieldIndex = static_cast<size_t>(inField - own.begin());
+    }
     m_attachments.erase(found);
     // The caller's list loses the picture too; it holds the pictures in the browser's order.
     if (m_dataSourceArray.isArray() && m_dataSourceArray.count() == before)
         m_dataSourceArray.removeAt(index);
-    // The field's value is set anew, which rebuilds its records and the count in its caption.
-    if (fieldRecords) {
+    // The field's value is set anew, which rebuilds its records and the count in its caption. The
+    // browser may show the pictures of several fields (the picture columns of a sub-form line):
+    // the field's records among them give way to the rebuilt ones, which come in the same order.
+    if (fieldIndex) {
         Value remaining = Value::array();
         const Value& value = field->value();
         for (size_t i = 0; i < value.count(); ++i)
-            if (value.count() < before || i != index)
+            if (i != *fieldIndex)
                 remaining.append(value.at(i));
         field->setValue(remaining);
-        m_attachments = field->attachmentRecords();
+        auto& rebuilt = field->attachmentRecords();
+        auto next = rebuilt.begin();
+        for (auto& shown : m_attachments) {
+            if (next != rebuilt.end() && shown->attachmentsFieldModel() == field)
+                shown = *next++;
+        }
     }
     if (m_attachments.empty()) {
         QXProgressHUD::hudDismiss();

@@ -180,6 +180,15 @@ void QXSubFormContentView::browseImages()
         return;
     auto browser = std::make_shared<QXImageBrowseViewController>();
     browser->setDataSourceArray(line->allImages());
+    // The browser shows the pictures as the records of their picture columns, in the order of
+    // allImages: each counts its field's pictures in the caption, opens the field's image list
+    // and, in an editable column, deletes from it, as the form's own picture cell does.
+    std::vector<std::shared_ptr<QXAttachmentsModel>> records;
+    for (auto& field : line->fieldsArray()) {
+        if (field->controlType() == QXControlTypePictures)
+            records.insert(records.end(), field->attachmentRecords().begin(), field->attachmentRecords().end());
+    }
+    browser->setAttachments(std::move(records));
     browser->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
     current->presentViewController(browser, true);
 }

@@ -47,4 +47,35 @@ TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
     server.stop();
 }
 
+// The products and expense claims of the main menu open with their rows: the forms the menu names
+// are ones the server has.
+TEST(QXMenuFormsWalkTest, ProductsAndExpenseClaimsOpenWithTheirRows)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "menu-forms";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "menu-forms.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --script walk.txt");
+    EXPECT_EQ(walk.status, 0) << walk.output;
+    for (const char* picture : { "products.png", "expense-claims.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    for (const char* tplId : { "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5", "0766c766-54a1-55dc-96a2-31e624a6ac6f" }) {
+        bool listed = false;
+        for (auto& request : server.requestsForAction("getListFormData"))
+            listed |= request.field("formTplId") == tplId;
+        EXPECT_TRUE(listed) << tplId;
+    }
+    server.stop();
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 #include "../../home/CodePictures.h"
 #include "../../net/ServerTestFixture.h"
 
+#include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXImageBrowseViewController.h"
+#include "attachments/QXImageListViewController.h"
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
@@ -29,6 +32,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/UUID.h"
 #include "platform/media/ZBarReaderResult.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
@@ -309,6 +313,59 @@ TEST_F(SubFormTest, TheListFieldCellShowsItsBarCardsAndMenu)
     EXPECT_EQ(card->valueLabelsArray()[0]->text(), "办公桌");
     EXPECT_EQ(card->captionLabelsArray()[1]->text(), "数量");
     EXPECT_EQ(card->valueLabelsArray()[1]->text(), "2");
+}
+
+// A tap on a card's picture opens the line's pictures as the records of their picture column, as the
+// form's own picture cell does: the browser counts the column's pictures, opens its image list, and
+// deletes from the column when it may be edited.
+TEST_F(SubFormTest, TheCardsPictureOpensTheLinesPicturesAsTheirColumnsRecords)
+{
+    QXAttachmentsModel::installAsFieldRecords();
+    open(Value("inst-1001"));
+    auto cell = listCell();
+    ASSERT_TRUE(cell);
+    auto card = cell->subFormContentViews()[0];
+    auto line = card->subFormModel();
+    ASSERT_TRUE(line);
+    auto photos = column(line, "c-photo");
+    ASSERT_TRUE(photos);
+    ASSERT_TRUE(waitFor([&] { return photos->attachmentRecords().size() == 2; }));
+    run();
+    ASSERT_EQ(line->allImages().count(), 2u);
+
+    card->browseImages();
+    run();
+    auto browser = presented<QXImageBrowseViewController>();
+    ASSERT_TRUE(browser);
+    ASSERT_EQ(browser->attachments().size(), 2u);
+    for (auto& record : browser->attachments())
+        EXPECT_EQ(record->attachmentsFieldModel(), photos);
+    EXPECT_EQ(browser->captionLabel()->text(), "共 2 张 图片");
+
+    // "查看全部 >" opens the column's image list over the browser.
+    browser->showImageList();
+    run();
+    auto list = std::dynamic_pointer_cast<QXImageListViewController>(browser->presentedViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->pictureFieldModel(), photos);
+    browser->dismissViewControllerAnimated(false);
+    run();
+
+    // The server deletes the picture on screen (the delete button of an editable column asks for
+    // this); the column and the browser lose it.
+    std::string id = browser->currentAttachmentsModel()->remoteFileName().stringValue();
+    server.clearRequests();
+    auto sheet = std::make_shared<ActionSheet>("", std::weak_ptr<ActionSheetDelegate>(), std::string("取消"), std::string("删除"));
+    browser->actionSheetClickedButtonAtIndex(*sheet, sheet->destructiveButtonIndex());
+    run(3);
+    auto deletes = server.requestsForAction("deleteFileAttatchments");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].field("ids"), id);
+    EXPECT_EQ(photos->value().count(), 1u);
+    ASSERT_EQ(browser->attachments().size(), 1u);
+    EXPECT_EQ(browser->attachments()[0], photos->attachmentRecords()[0]);
+    EXPECT_EQ(browser->captionLabel()->text(), "共 1 张 图片");
+    QXFormFieldCellModel::setAttachmentRecordFactory(nullptr);
 }
 
 TEST_F(SubFormTest, BarButtonsFollowTheRightsTheDefaultValueAndTheLines)

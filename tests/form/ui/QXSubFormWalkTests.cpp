@@ -6,6 +6,8 @@
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
+#include "platform/gfx/BitmapContext.h"
+#include "platform/gfx/GraphicsContext.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,50 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
     for (const char* text : { "\"ItemName\":\"椅垫\"", "\"Quantity\":\"6\"", "lines 1", "summary c-qty | 数量\\n(合计) | 6" })
         EXPECT_NE(stored.output.find(text), std::string::npos) << text << "\n" << stored.output;
     EXPECT_EQ(stored.output.find("桌布"), std::string::npos) << stored.output;
+    server.stop();
+}
+
+// A camera photo in a new line's picture column: the walk submits the new form (the notice shows
+// and the title stays the one its opener gave), opens the photo from the line card, reopens the form
+// from the list, adds a second photo to the stored line and submits again; each time the card's
+// picture opens the column's pictures with their count, which comes from the files the server keeps
+// under the line.
+TEST(QXLinePhotosWalkTest, ALinesCameraPhotosSurviveTheSubmitsAndTheReopening)
+{
+    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "line-photos";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "album");
+    qx::BitmapContext bitmap({ 320, 240 }, 1, true);
+    for (int y = 0; y < 240; y += 8)
+        for (int x = 0; x < 320; x += 8)
+            bitmap.context().fillRect({ double(x), double(y), 8, 8 }, qx::Color(x / 320.0, y / 240.0, 0.5));
+    ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "camera.jpg", 0.9));
+    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
+    auto steps = qx::FileSystem::read((walks / "line-photos.txt").string());
+    ASSERT_TRUE(logon && steps);
+    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+
+    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
+        + server.baseUrl() + " --real-clock --camera camera.jpg --album album --script walk.txt");
+    EXPECT_EQ(walk.status, 0) << walk.output;
+    for (const char* picture : { "submitted.png", "submitted-browser.png", "reopened.png", "resubmitted-browser.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+
+    // Two photos posted for the line's column, and two submits of the one instance: the first with
+    // the new line, the second with the line as stored.
+    auto uploads = server.requestsForAction("UploadFormAttachment");
+    ASSERT_EQ(uploads.size(), 2u);
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 2u);
+    for (auto& save : saves)
+        EXPECT_EQ(save.field("isSubmit"), "true");
+    EXPECT_TRUE(saves[0].field("formInstanceId").empty());
+    EXPECT_FALSE(saves[1].field("formInstanceId").empty());
     server.stop();
 }
 
