@@ -84,6 +84,9 @@ public:
     // Save and submit.
     // The form data of the edited fields, or none when the submit check fails (after its alert).
     qx::Value getModifiedDataForStatus(const qx::Value& status);
+    // Collects the edited fields (the submit check included) and sends them. The block is always
+    // called once: with the answer, with the failure, or stopped by the check when the check alerted
+    // and nothing was sent (so a caller never runs the check itself first, which would alert twice).
     void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, SaveFinishedBlock);
     // Fills the list field of the sub-form from picked report lines: anything with Id() and
     // valueForCaptionDic().
