@@ -176,32 +176,27 @@ void QXRegisterMessageViewController::submitButtonClicked()
 
 void QXRegisterMessageViewController::submitRegisterMessage()
 {
-    auto processor = formDataProcessor();
-    // The submit check alerts by itself and sends nothing; the form must not wait for an answer.
-    if (processor->getModifiedDataForStatus(Value("true")).isNone()) {
-        QXProgressHUD::hudDismiss();
-        if (!m_haveExtraMessage)
-            dismissViewControllerAnimated(false);
-        return;
-    }
     m_saving = true;
     unsigned attempt = ++m_saveAttempt;
-    processor->saveFormDataWithStatus(Value("true"), false, weakLambda(this, [attempt](QXRegisterMessageViewController& self, const QXOutcome& outcome, const Value&) {
-        self.saveAnswered(outcome.success(), outcome.message(), attempt);
+    formDataProcessor()->saveFormDataWithStatus(Value("true"), false, weakLambda(this, [attempt](QXRegisterMessageViewController& self, const QXOutcome& outcome, const Value&) {
+        self.saveAnswered(outcome, attempt);
     }));
+    // The submit check answers at once; only a save on its way can keep the form waiting.
+    if (!m_saving || attempt != m_saveAttempt)
+        return;
     RunLoop::main().postAfter(saveTimeLimit, weakLambda(this, [attempt](QXRegisterMessageViewController& self) {
-        self.saveAnswered(false, Value("服务器没有应答，请稍后查看记录是否已保存"), attempt);
+        self.saveAnswered(QXOutcome::refused(Value("服务器没有应答，请稍后查看记录是否已保存")), attempt);
     }));
 }
 
-void QXRegisterMessageViewController::saveAnswered(bool success, const Value& message, unsigned attempt)
+void QXRegisterMessageViewController::saveAnswered(const QXOutcome& outcome, unsigned attempt)
 {
     // Only the first outcome of the latest save counts: the time-out or the answer, whichever comes.
     if (!m_saving || attempt != m_saveAttempt)
         return;
     m_saving = false;
     QXProgressHUD::hudDismiss();
-    if (success) {
+    if (outcome.success()) {
         auto done = m_submitDoneBlock;
         dismissViewControllerAnimated(false, [done] {
             if (done)
@@ -209,12 +204,19 @@ void QXRegisterMessageViewController::saveAnswered(bool success, const Value& me
         });
         return;
     }
-    // With extra fields on screen the user keeps what was typed and may submit again.
-    if (m_haveExtraMessage) {
-        QXProgressHUD::alertWithTitle("提交失败", message);
+    // The submit check has said what is missing: shown extra fields stay to be completed, and the
+    // invisible form takes its picture away.
+    if (outcome.isStoppedByCheck()) {
+        if (!m_haveExtraMessage)
+            dismissViewControllerAnimated(false);
         return;
     }
-    failAndClose("提交失败", message);
+    // With extra fields on screen the user keeps what was typed and may submit again.
+    if (m_haveExtraMessage) {
+        QXProgressHUD::alertWithTitle("提交失败", outcome.message());
+        return;
+    }
+    failAndClose("提交失败", outcome.message());
 }
 
 void QXRegisterMessageViewController::failAndClose(const Value& title, const Value& message)

@@ -15,6 +15,7 @@ class QXFormTemplateModel;
 namespace qx {
 class Button;
 }
+class QXOutcome;
 
 // Stores one attendance record in the record form that the function names: the user, the time, the
 // place and the coordinates go into the configured fields, the user fills the configured extra
@@ -22,9 +23,9 @@ class Button;
 // itself: a picture of the attendance screen and the busy notice cover the screen while it stores.
 //
 // Whatever happens, the user is never left under the picture: a template or record that cannot be
-// loaded stops with an alert and stores nothing; a save that the submit check stops, or that does
-// not answer within saveTimeLimit, closes the form with an alert. With extra fields shown, a failed
-// save keeps the form open with what the user typed.
+// loaded stops with an alert and stores nothing; a save that the submit check stops (the check's
+// alert is the only one) or that does not answer within saveTimeLimit (with an alert) closes the
+// form. With extra fields shown, a failed save keeps the form open with what the user typed.
 class QXRegisterMessageViewController : public qx::ViewController {
 public:
     static constexpr const char* busyNotice = "正在提交签到信息";
@@ -68,7 +69,7 @@ private:
     void fillRegisterMessage();
     void prepareRegisterExtraMessage();
     void submitRegisterMessage();
-    void saveAnswered(bool success, const qx::Value& message, unsigned attempt);
+    void saveAnswered(const QXOutcome&, unsigned attempt);
     void failAndClose(const qx::Value& title, const qx::Value& message);
     std::shared_ptr<QXFormFieldCellModel> fieldOf(const char* key) const;
 

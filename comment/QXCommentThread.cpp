@@ -834,13 +834,13 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
         if (type == MessageType::Video)
             claim("VideoThumbnail");
     }
-    // The processor refuses a save that misses a required field after its own alert, without an
-    // answer: such a message is failed at once rather than left sending for ever.
-    if (m_formDataProcessor->getModifiedDataForStatus(Value("true")).isNone()) {
-        markFailed(message, "the storage form refused the save");
-        return;
-    }
     m_formDataProcessor->saveFormDataWithStatus(Value("true"), false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
+        // A save that misses a required field is stopped by the processor after its own alert: such
+        // a message is failed at once rather than left sending for ever.
+        if (outcome.isStoppedByCheck()) {
+            self.markFailed(message, "the storage form refused the save");
+            return;
+        }
         if (!outcome.success()) {
             self.markFailed(message, outcome.message().stringValue());
             return;

@@ -14,7 +14,10 @@
 // it was sent, so the server may have stored it; and an answer that is not the protocol's (not JSON,
 // an envelope with neither success nor message, an error page, an answer past its limit). The last
 // three carry no message because the sender has already shown its own. An operation that refuses its
-// input without sending anything, or cannot use the answer it got, ends as a plain failure.
+// input without sending anything, or cannot use the answer it got, ends as a plain failure. When that
+// refusal came from a check that has already told the user what is wrong (a submit with a required
+// field empty), it ends as stopped by its check, so that the caller ends its wait without a second
+// alert.
 class QXOutcome {
 public:
     enum class Kind {
@@ -24,6 +27,7 @@ public:
         AnswerLost,
         UnreadableAnswer,
         Failed,
+        StoppedByCheck,
     };
 
     static QXOutcome succeeded() { return QXOutcome(Kind::Succeeded); }
@@ -36,6 +40,8 @@ public:
     static QXOutcome unreadableAnswer(int httpStatus = 0) { return QXOutcome(Kind::UnreadableAnswer, qx::Value(), httpStatus); }
     // Nothing was sent (the input was empty, the operation could not start), or the answer was of no use.
     static QXOutcome failed() { return QXOutcome(Kind::Failed); }
+    // Nothing was sent because the operation's own check stopped it, after its own alert.
+    static QXOutcome stoppedByCheck() { return QXOutcome(Kind::StoppedByCheck); }
     // Success as a flag, for operations whose end is only that (a picture made, a time read).
     static QXOutcome fromFlag(bool success) { return success ? succeeded() : failed(); }
 
@@ -55,6 +61,7 @@ public:
     bool shownBySender() const { return transportFailure() || answerUnreadable(); }
     // The HTTP status of an unreadable answer, or 0.
     int httpStatus() const { return m_httpStatus; }
+    bool isStoppedByCheck() const { return m_kind == Kind::StoppedByCheck; }
 
 private:
     explicit QXOutcome(Kind kind, qx::Value message = qx::Value(), int httpStatus = 0)

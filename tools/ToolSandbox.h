@@ -103,6 +103,8 @@ inline std::string failureText(const QXOutcome& outcome)
         bool plain = status == 0 || status / 100 == 2;
         return "the server's answer could not be read" + (plain ? std::string() : " (HTTP status " + std::to_string(status) + ")");
     }
+    case QXOutcome::Kind::StoppedByCheck:
+        return "stopped by the form's own check before anything was sent";
     case QXOutcome::Kind::Failed:
         break;
     }

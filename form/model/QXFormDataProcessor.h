@@ -84,6 +84,9 @@ public:
     // Save and submit.
     // The form data of the edited fields, or none when the submit check fails (after its alert).
     qx::Value getModifiedDataForStatus(const qx::Value& status);
+    // Collects the edited fields (the submit check included) and sends them. The block is always
+    // called once: with the answer, with the failure, or stopped by the check when the check alerted
+    // and nothing was sent (so a caller never runs the check itself first, which would alert twice).
     void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, SaveFinishedBlock);
     // Reads the instance again and fills only the fields the user has not changed: what the server
     // holds after a save whose answer was lost, without losing the edits a second save would send.

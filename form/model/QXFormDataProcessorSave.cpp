@@ -60,8 +60,13 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
 void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refreshWhenSaveDone, SaveFinishedBlock finished)
 {
     Value formData = getModifiedDataForStatus(status);
-    if (formData.isNone())
+    if (formData.isNone()) {
+        // The submit check has shown its alert and nothing is sent; the caller still hears the end,
+        // so that no busy notice or waiting screen is left behind.
+        if (finished)
+            finished(QXOutcome::stoppedByCheck(), Value());
         return;
+    }
     Value params = Value::dictionary({
         { "action", "saveFormData" },
         { "formTplId", m_formTplId },

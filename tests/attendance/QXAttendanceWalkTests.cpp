@@ -13,6 +13,7 @@
 #include "platform/base/Value.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,61 @@ std::string fieldOf(const devserver::LoggedRequest& request, const std::string& 
             return value;
     }
     return {};
+}
+
+// A client of the server's protocol beside the program: it logs on as the demonstration user and
+// asks actions as the program does, to read back what the program stored.
+class ProtocolClient {
+public:
+    explicit ProtocolClient(const std::string& baseUrl)
+        : m_client(baseUrl)
+    {
+        m_client.set_read_timeout(10);
+    }
+
+    bool logOn()
+    {
+        qx::Value answer = post("/BPMService/BPMServiceHandler.ashx", "logOn",
+            { { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
+                { "password", devserver::DevServer::demoPassword } });
+        return answer.get("dto").get("success").boolValue();
+    }
+
+    // The envelope "dto" of the action's answer.
+    qx::Value action(const std::string& name, const httplib::Params& fields)
+    {
+        return post("/BPMService/BPMAsyncServiceHandler.ashx", name, fields).get("dto");
+    }
+
+private:
+    qx::Value post(const std::string& path, const std::string& action, const httplib::Params& fields)
+    {
+        httplib::Headers headers;
+        if (!m_cookie.empty())
+            headers.emplace("Cookie", std::string(devserver::DevServer::sessionCookieName) + "=" + m_cookie);
+        auto result = m_client.Post(path + "?action=" + action, headers, fields);
+        if (!result)
+            return qx::Value();
+        std::string prefix = std::string(devserver::DevServer::sessionCookieName) + "=";
+        std::string setCookie = result->get_header_value("Set-Cookie");
+        if (setCookie.rfind(prefix, 0) == 0)
+            m_cookie = setCookie.substr(prefix.size(), setCookie.find(';') - prefix.size());
+        return qx::Value::fromJSON(result->body);
+    }
+
+    httplib::Client m_client;
+    std::string m_cookie;
+};
+
+// The stored values of an instance as "getFormData" hands its cells, by field name.
+qx::Value valuesByFieldName(const qx::Value& cells)
+{
+    qx::Value values = qx::Value::dictionary();
+    if (cells.isArray()) {
+        for (auto& cell : cells.items())
+            values.set(cell.get("fieldName").stringValue(), cell.get("value"));
+    }
+    return values;
 }
 
 // Runs the log-on and then the named walk files, in order, against the server, whose tenant uses
@@ -78,6 +134,48 @@ void walk(const std::string& provider)
     EXPECT_EQ(checkOut.get("CheckOutStatus").stringValue(), "已签退");
     EXPECT_FALSE(checkOut.get("CheckOutTime").stringValue().empty());
     EXPECT_FALSE(checkOut.contains("EmployeeName")) << "a check-out leaves the employee fields as they are";
+
+    // Read back as a client would. The open-record look-up that chose the check-out now finds no
+    // open record; the user's records of the day are one, holding both ends.
+    std::vector<devserver::LoggedRequest> lookups;
+    for (auto& request : server.requestsForAction("getListFormData")) {
+        if (fieldOf(request, "formTplId") == "tpl-attendance")
+            lookups.push_back(request);
+    }
+    ASSERT_FALSE(lookups.empty());
+    ProtocolClient client(server.baseUrl());
+    ASSERT_TRUE(client.logOn());
+    qx::Value open = client.action("getListFormData", { { "formTplId", "tpl-attendance" }, { "queryKey", fieldOf(lookups.front(), "queryKey") } });
+    ASSERT_TRUE(open.get("success").boolValue()) << open.toJSON();
+    EXPECT_TRUE(open.get("data").isArray() && open.get("data").empty()) << open.toJSON();
+
+    std::string day = checkIn.get("CheckInTime").stringValue().substr(0, 10);
+    auto condition = [](const char* id, const std::string& from, const std::string& to) {
+        return qx::Value::dictionary({ { "id", id }, { "value1", from }, { "value2", to } });
+    };
+    qx::Value query = qx::Value::array({ condition("f-att-user-id", checkIn.get("EmployeeId").stringValue(), ""),
+        condition("f-att-user-name", checkIn.get("EmployeeName").stringValue(), ""), condition("f-att-in-time", day, day) });
+    ASSERT_FALSE(checkIn.get("EmployeeId").stringValue().empty());
+    qx::Value ofTheDay = client.action("getListFormData", { { "formTplId", "tpl-attendance" }, { "queryKey", query.toJSON() } });
+    ASSERT_TRUE(ofTheDay.get("success").boolValue()) << ofTheDay.toJSON();
+    ASSERT_EQ(ofTheDay.get("data").count(), 1u) << ofTheDay.toJSON();
+    qx::Value row = ofTheDay.get("data").at(0);
+    EXPECT_EQ(row.get("Id").stringValue(), fieldOf(saves[1], "formInstanceId"));
+
+    qx::Value instance = client.action("getFormData", { { "formTplId", "tpl-attendance" }, { "formInstanceId", row.get("Id").stringValue() } });
+    ASSERT_TRUE(instance.get("success").boolValue()) << instance.toJSON();
+    qx::Value stored = valuesByFieldName(instance.get("data"));
+    for (const char* name : { "EmployeeId", "EmployeeName", "CheckInTime", "CheckInPlace" }) {
+        EXPECT_EQ(stored.get(name).stringValue(), checkIn.get(name).stringValue()) << name;
+        EXPECT_EQ(row.get(name).stringValue(), checkIn.get(name).stringValue()) << name;
+    }
+    for (const char* name : { "CheckOutStatus", "CheckOutTime", "CheckOutPlace" }) {
+        EXPECT_EQ(stored.get(name).stringValue(), checkOut.get(name).stringValue()) << name;
+        EXPECT_EQ(row.get(name).stringValue(), checkOut.get(name).stringValue()) << name;
+    }
+    for (const char* name : { "CheckInLatitude", "CheckInLongitude", "CheckOutLatitude", "CheckOutLongitude" })
+        EXPECT_NE(stored.get(name).doubleValue(), 0) << name;
+    EXPECT_FALSE(stored.get("CheckOutPlace").stringValue().empty());
     server.stop();
 }
 

@@ -35,9 +35,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 using namespace qx;
 
@@ -460,15 +462,24 @@ protected:
         return form;
     }
 
-    // A template of the record form's fields with the given control types and required flags.
-    static std::shared_ptr<QXFormTemplateModel> formTemplate(std::initializer_list<std::tuple<const char*, int, bool>> fields)
+    struct TemplateField {
+        const char* id;
+        int controlType;
+        bool required;
+        const char* validation = nullptr;
+    };
+    // A template of the record form's fields with the given control types, required flags and
+    // validation rules.
+    static std::shared_ptr<QXFormTemplateModel> formTemplate(const std::vector<TemplateField>& fields)
     {
         Value list = Value::array();
-        for (auto& [id, controlType, required] : fields) {
+        for (auto& [id, controlType, required, validation] : fields) {
             Value field = Value::dictionary({ { "Id", id }, { "EntityFormId", "tpl-attendance" }, { "Caption", std::string("字段") + id },
                 { "FieldName", std::string("Field_") + id }, { "ControlTypes", controlType }, { "GroupName", "考勤" } });
             if (required)
                 field.set("Nullable", false);
+            if (validation)
+                field.set("ValidateString", validation);
             list.append(field);
         }
         return QXBaseModel::modelWithDicData<QXFormTemplateModel>(
@@ -568,6 +579,49 @@ TEST_F(AttendanceRecordFormTest, TheRequiredCheckStopsTheSaveAndOnlyTheShownForm
         EXPECT_EQ(busyNotice(), "");
         EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
         EXPECT_EQ(m_stored, 0);
+        closeEverything();
+    }
+}
+
+TEST_F(AttendanceRecordFormTest, AnInvalidValueIsNamedOnceAndTheRecordIsStillStored)
+{
+    // Without extra fields the written place breaks its field's rule; with them, the typed note does.
+    struct Case {
+        const char* name;
+        const char* extraFields;
+        std::vector<TemplateField> fields;
+        const char* invalidField;
+    } cases[] = {
+        { "the invisible form", "", { { "f-att-user-name", 0, false }, { "f-att-in-place", 0, false, "/^\\d+$/::只能填写数字" } }, "字段f-att-in-place" },
+        { "the shown form", "外出事由{f-att-reason}备注{f-att-note}",
+            { { "f-att-reason", 0, false }, { "f-att-note", 0, false, "/^\\d+$/::只能填写数字" } }, "字段f-att-note" },
+    };
+    Value row = configurationRow(errandRowId);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_stored = 0;
+        shown.alerts.clear();
+        server.clearRequests();
+        Value changed = row.copy();
+        changed.set("签到信息存储配置-签到附加信息字段", c.extraFields);
+        auto form = presentForm(changed, true, {}, formTemplate(c.fields));
+        pass();
+        if (*c.extraFields) {
+            ASSERT_EQ(form->extraFields().size(), 2u);
+            form->extraFields()[1]->setValue(Value("见客户"));
+            shown.alerts.clear();
+            form->submitButtonClicked();
+        }
+        pass();
+        auto named = std::count_if(shown.alerts.begin(), shown.alerts.end(), [](auto& alert) { return alert.find("数据输入不合法") != std::string::npos; });
+        EXPECT_EQ(named, 1) << ::testing::PrintToString(shown.alerts);
+        EXPECT_NE(::testing::PrintToString(shown.alerts).find(c.invalidField), std::string::npos);
+        // The save goes on with the value as it is.
+        EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
+        EXPECT_EQ(m_root->presentedViewController(), nullptr);
+        EXPECT_EQ(busyNotice(), "");
+        EXPECT_EQ(m_stored, 1);
+        shown.alerts.clear();
         closeEverything();
     }
 }

@@ -196,14 +196,12 @@ int main(int argc, char** argv)
             return;
         }
         processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](const QXOutcome& outcome, const Value& answer) {
-            std::cout << (outcome.success() ? "saved: " + oneLine(answer) : "save failed: " + oneLine(Value(qxtools::failureText(outcome)))) << "\n";
+            if (outcome.isStoppedByCheck())
+                std::cout << "not saved: a required field is empty\n";
+            else
+                std::cout << (outcome.success() ? "saved: " + oneLine(answer) : "save failed: " + oneLine(Value(qxtools::failureText(outcome)))) << "\n";
             finish(outcome.success() ? 0 : 1);
         });
-        // A submit stopped by the required check sends nothing and calls nothing back.
-        if (!finished && qx::HTTPClient::shared().operationCount() == 0) {
-            std::cout << "not saved: a required field is empty\n";
-            finish(1);
-        }
     };
 
     Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },

@@ -274,7 +274,9 @@ void QXFormDataViewController::saveWithStatus(bool submit)
                 self->dataRender()->viewRefresh();
                 return;
             }
-            QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), outcome.message());
+            // A submit that the check stopped has said why in its own alert.
+            if (!outcome.isStoppedByCheck())
+                QXProgressHUD::alertWithTitle(Value(submit ? "提交失败" : "保存失败"), outcome.message());
             return;
         }
         if (submit && !(self->m_roleActionModel && (self->m_roleActionModel->mySU() || self->m_roleActionModel->myU()))) {

@@ -39,7 +39,9 @@ std::shared_ptr<QXRoleActionModel> rights(bool formU, bool isValid = false)
 // Records a completion: extra is the server's message after a failure, a save's answer after success.
 struct Completion {
     bool called { false };
+    int calls { 0 };
     bool success { false };
+    bool stoppedByCheck { false };
     Value extra;
 
     struct Block {
@@ -48,7 +50,9 @@ struct Completion {
         void operator()(const QXOutcome& outcome, const Value& answer) const
         {
             completion->called = true;
+            ++completion->calls;
             completion->success = outcome.success();
+            completion->stoppedByCheck = outcome.isStoppedByCheck();
             completion->extra = outcome.success() ? answer : outcome.message();
         }
     };
@@ -307,7 +311,10 @@ TEST_F(QXFormDataProcessorServerTest, SubmitStopsAtAnEmptyRequiredFieldAndReport
     Completion done;
     processor->saveFormDataWithStatus("true", false, done.block());
     settle();
-    EXPECT_FALSE(done.called);
+    // Nothing is sent, and the caller hears once that the check stopped it.
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_FALSE(done.success);
+    EXPECT_TRUE(done.stoppedByCheck);
     EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
     ASSERT_EQ(shown.alerts.size(), 1u);
     EXPECT_EQ(shown.alerts[0], "温馨提示|必填项[编号]未填写，字段名称前包含红色[*]为必填字段");

@@ -359,6 +359,9 @@ TEST_F(FormScreenTest, SubmitWithARequiredFieldEmptySendsNothing)
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), submits);
     EXPECT_TRUE(std::any_of(shown.alerts.begin(), shown.alerts.end(),
         [](auto& alert) { return alert.find("必填项[编号]未填写，字段名称前包含红色[*]为必填字段") != std::string::npos; }));
+    // The check's alert says it all: the busy notice goes and no failure is alerted after it.
+    EXPECT_FALSE(windowShows("正在提交"));
+    EXPECT_TRUE(std::none_of(shown.alerts.begin(), shown.alerts.end(), [](auto& alert) { return alert.rfind("提交失败", 0) == 0; }));
 }
 
 TEST_F(FormScreenTest, LeavingWithUnsavedEditsAsks)
