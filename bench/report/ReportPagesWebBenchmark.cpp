@@ -1,8 +1,11 @@
 // The report grid and chart pages in WebKitGTK (run under xvfb-run): the time the grid page takes
 // to lay out 2,000 rows of 20 columns and the chart page to draw 5,000 points, measured by the pages
 // themselves around their own work (performance.now), so the script call's own round trip is not
-// counted. The counters give the page's own figure and the resident memory of the engine's web
-// processes after the run.
+// counted. A pie goes through the report model first, as the processor hands it to the page; its
+// grouping time is counted with the page's. Each page has one web view, reused by every run that
+// draws it, as a screen keeps its view. The counters give the page's own figure, the peak resident
+// memory of the web process that serves the page (web_peak_MB) and the resident memory of all the
+// engine's processes after the run (engine_rss_MB).
 #include "foundation/QXJavaScriptString.h"
 #include "platform/base/Value.h"
 #include "platform/web/WebEngine.h"
@@ -11,12 +14,16 @@
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 #include "report/ReportPageText.h"
+#include "report/model/ReportPieSlices.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -35,33 +42,64 @@ Value pageText(const Value& data)
     return Value(QXJavaScriptString::escape(Value::dictionary({ { "dto", Value::dictionary({ { "success", true }, { "data", data } }) } }).toJSON()));
 }
 
-// The resident kilobytes of every process whose parent is this one (the engine's web and network
-// processes).
-double childrenResidentKilobytes()
+// A number of kilobytes of a line of /proc/PID/status ("VmRSS:", "VmHWM:"), 0 when there is none.
+double statusKilobytes(const std::string& pid, const char* field)
 {
-    double total = 0;
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size()));
+    }
+    return 0;
+}
+
+// The processes whose parent is this one (the engine's web and network processes), with their
+// names.
+std::map<std::string, std::string> children()
+{
+    std::map<std::string, std::string> found;
     DIR* proc = opendir("/proc");
     if (!proc)
-        return 0;
-    std::string parent = std::to_string(getpid());
+        return found;
     while (dirent* entry = readdir(proc)) {
         std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos)
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream status("/proc/" + name + "/status");
-        std::string line;
-        bool child = false;
-        double resident = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0)
-                child = line.substr(5).find(parent) != std::string::npos && std::stoi(line.substr(5)) == getpid();
-            if (line.rfind("VmRSS:", 0) == 0)
-                resident = std::stod(line.substr(6));
-        }
-        if (child)
-            total += resident;
+        std::ifstream stat("/proc/" + name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // "PID (NAME) STATE PPID ...": the name may hold blanks, so it is read up to the last ')'.
+        size_t open = text.find('(');
+        size_t close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(text.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid())
+            found[name] = text.substr(open + 1, close - open - 1);
     }
     closedir(proc);
+    return found;
+}
+
+std::set<std::string> webProcesses()
+{
+    std::set<std::string> found;
+    for (auto& [pid, name] : children()) {
+        if (name.rfind("WebKitWebProces", 0) == 0)
+            found.insert(pid);
+    }
+    return found;
+}
+
+// The resident kilobytes of all the engine's processes now.
+double engineResidentKilobytes()
+{
+    double total = 0;
+    for (auto& child : children())
+        total += statusKilobytes(child.first, "VmRSS:");
     return total;
 }
 
@@ -74,26 +112,50 @@ std::string numbered(const char* prefix, long number, const char* suffix = "")
     return text;
 }
 
-// A web view with the named page loaded, or none without a display.
-std::shared_ptr<qx::WebView> pageView(const char* name, const std::shared_ptr<Finished>& delegate)
+struct Page {
+    std::shared_ptr<qx::WebView> view;
+    std::shared_ptr<Finished> delegate;
+    // The web process that serves the view, once it is known.
+    std::string webProcess;
+};
+
+// The view of the named page, loaded on first use and then reused; none without a display.
+Page* page(const char* name)
 {
+    static std::map<std::string, Page> pages;
+    auto found = pages.find(name);
+    if (found != pages.end())
+        return found->second.view ? &found->second : nullptr;
+    Page& made = pages[name];
     if (!qx::WebKitWebEngine::initializeToolkit())
         return nullptr;
-    auto view = qx::View::make<qx::WebView>(qx::WebKitWebEngine::create());
-    view->setFrame(qx::Rect(0, 0, 568, 320));
-    view->setDelegate(delegate);
+    auto before = webProcesses();
+    made.delegate = std::make_shared<Finished>();
+    made.view = qx::View::make<qx::WebView>(qx::WebKitWebEngine::create());
+    made.view->setFrame(qx::Rect(0, 0, 568, 320));
+    made.view->setDelegate(made.delegate);
     std::ifstream in(qx::WebPageBundle::pagePath(name), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    view->loadData(bytes, "text/html", "UTF-8", qx::WebPageBundle::pageURL(name));
+    made.view->loadData(bytes, "text/html", "UTF-8", qx::WebPageBundle::pageURL(name));
+    auto delegate = made.delegate;
     qx::WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30);
-    return view;
+    for (auto& pid : webProcesses()) {
+        if (!before.count(pid))
+            made.webProcess = pid;
+    }
+    return &made;
+}
+
+void reportMemory(benchmark::State& state, const Page& page)
+{
+    state.counters["web_peak_MB"] = page.webProcess.empty() ? 0 : statusKilobytes(page.webProcess, "VmHWM:") / 1024;
+    state.counters["engine_rss_MB"] = engineResidentKilobytes() / 1024;
 }
 
 void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
 {
-    auto delegate = std::make_shared<Finished>();
-    auto view = pageView("mobileReportGrid", delegate);
-    if (!view) {
+    Page* grid = page("mobileReportGrid");
+    if (!grid) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
@@ -110,47 +172,62 @@ void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
     std::string script = ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows));
     double pageMilliseconds = 0;
     for (auto _ : state) {
-        if (view->stringByEvaluatingJavaScriptFromString(script) != "success") {
+        if (grid->view->stringByEvaluatingJavaScriptFromString(script) != "success") {
             state.SkipWithError("the grid page did not draw");
             return;
         }
-        double milliseconds = Value::fromJSON(view->stringByEvaluatingJavaScriptFromString("gridState()")).get("milliseconds").doubleValue();
+        double milliseconds = Value::fromJSON(grid->view->stringByEvaluatingJavaScriptFromString("gridState()")).get("milliseconds").doubleValue();
         pageMilliseconds = milliseconds;
         state.SetIterationTime(milliseconds / 1000);
     }
     state.counters["page_ms"] = pageMilliseconds;
-    state.counters["engine_rss_MB"] = childrenResidentKilobytes() / 1024;
+    reportMemory(state, *grid);
 }
 BENCHMARK(BM_GridLaysOutTwoThousandRowsOfTwentyColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Arguments: 0 line, 1 bar, 2 pie as the report model hands it, 3 pie of all 5,000 slices as the
+// server sent them (what the page would draw without the model's grouping).
 void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
 {
-    auto delegate = std::make_shared<Finished>();
-    auto view = pageView("mobileReportChart", delegate);
-    if (!view) {
+    Page* chart = page("mobileReportChart");
+    if (!chart) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
     const char* kind = state.range(0) == 0 ? "line" : state.range(0) == 1 ? "bar" : "pie";
+    bool grouped = state.range(0) == 2;
     Value points = Value::array();
     for (int i = 0; i < 5000; ++i)
         points.append(Value::dictionary({ { "name", numbered("p", i) }, { "value", (i * 37) % 1000 } }));
     Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
-    std::string script = ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()));
     double pageMilliseconds = 0;
+    double modelMilliseconds = 0;
+    int64_t drawn = 0;
     for (auto _ : state) {
-        if (view->stringByEvaluatingJavaScriptFromString(script) != "success") {
-            state.SkipWithError("the chart page did not draw");
+        auto started = std::chrono::steady_clock::now();
+        Value handed = graphs;
+        if (grouped) {
+            if (auto pies = ReportPieSlices::groupedGraphs(graphs, Value()))
+                handed = *pies;
+        }
+        std::string script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
+        modelMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::string answer = chart->view->stringByEvaluatingJavaScriptFromString(script);
+        if (answer != "success") {
+            state.SkipWithError(("the chart page did not draw: " + answer).c_str());
             return;
         }
-        double milliseconds = Value::fromJSON(view->stringByEvaluatingJavaScriptFromString("chartState()")).get("milliseconds").doubleValue();
-        pageMilliseconds = milliseconds;
-        state.SetIterationTime(milliseconds / 1000);
+        Value shown = Value::fromJSON(chart->view->stringByEvaluatingJavaScriptFromString("chartState()"));
+        pageMilliseconds = shown.get("milliseconds").doubleValue();
+        drawn = shown.get("points").integerValue();
+        state.SetIterationTime((pageMilliseconds + (grouped ? modelMilliseconds : 0)) / 1000);
     }
-    state.SetLabel(kind);
+    state.SetLabel(state.range(0) == 3 ? "pie, all slices" : kind);
     state.counters["page_ms"] = pageMilliseconds;
-    state.counters["engine_rss_MB"] = childrenResidentKilobytes() / 1024;
+    state.counters["model_ms"] = grouped ? modelMilliseconds : 0;
+    state.counters["points_drawn"] = static_cast<double>(drawn);
+    reportMemory(state, *chart);
 }
-BENCHMARK(BM_ChartDrawsFiveThousandPoints)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ChartDrawsFiveThousandPoints)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/WindowStack.h"
 #include "platform/maps/LocationDevice.h"
@@ -10,6 +11,7 @@
 #include "platform/services/PushRegistration.h"
 #include "platform/services/URLOpener.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextRange.h"
 #include "platform/ui/Window.h"
@@ -257,7 +259,7 @@ namespace {
                 return "wait: at most " + formatNumber(maximumWait) + " seconds";
             return std::nullopt;
         }
-        if (command.name == "waitfor") {
+        if (command.name == "waitfor" || command.name == "waitgone") {
             if (args.empty() || args.size() > 2 || args[0].text.empty())
                 return usage("a text and optionally SECONDS (10 when left out)");
             command.text = args[0].text;
@@ -265,12 +267,28 @@ namespace {
                 command.numbers.push_back(10);
                 return std::nullopt;
             }
-            if (auto error = numbers(1, 1, "waitfor TEXT SECONDS"))
+            std::string form = command.name + " TEXT SECONDS";
+            if (auto error = numbers(1, 1, form.c_str()))
                 return error;
             if (command.numbers[0] < 0)
-                return std::string("waitfor: the time cannot be negative");
+                return command.name + ": the time cannot be negative";
             if (command.numbers[0] > maximumWait)
-                return "waitfor: at most " + formatNumber(maximumWait) + " seconds";
+                return command.name + ": at most " + formatNumber(maximumWait) + " seconds";
+            return std::nullopt;
+        }
+        if (command.name == "waitdrawn") {
+            if (args.size() != 4 && args.size() != 5)
+                return usage("X Y WIDTH HEIGHT and optionally SECONDS (10 when left out)");
+            if (auto error = numbers(0, args.size(), "waitdrawn X Y WIDTH HEIGHT [SECONDS]"))
+                return error;
+            if (command.numbers[2] <= 0 || command.numbers[3] <= 0)
+                return std::string("waitdrawn: the width and height must be more than 0");
+            if (args.size() == 4)
+                command.numbers.push_back(10);
+            if (command.numbers[4] < 0)
+                return std::string("waitdrawn: the time cannot be negative");
+            if (command.numbers[4] > maximumWait)
+                return "waitdrawn: at most " + formatNumber(maximumWait) + " seconds";
             return std::nullopt;
         }
         if (command.name == "snapshot") {
@@ -319,7 +337,33 @@ namespace {
         }
         return "unknown command " + quote(command.name)
             + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, location, push, token, expect, absent, waitfor)";
+              "app, location, push, token, expect, absent, waitfor, waitgone, waitdrawn)";
+    }
+
+    // A part of the screen shows a drawing when at least this share of its samples is not white: a
+    // page that was never drawn, or a screen still waiting for its answer, is white there.
+    constexpr double drawnShareWanted = 0.05;
+
+    // The share of samples, one every 4 points, of a part of the screen (in points) that are not
+    // white.
+    double drawnShare(const Image& picture, const Rect& part)
+    {
+        double width = Screen::mainScreen().size().width;
+        double scale = width > 0 ? picture.pixelWidth() / width : 1;
+        int samples = 0;
+        int differing = 0;
+        for (double x = part.x(); x < part.maxX(); x += 4) {
+            for (double y = part.y(); y < part.maxY(); y += 4) {
+                int px = static_cast<int>(x * scale);
+                int py = static_cast<int>(y * scale);
+                if (px < 0 || py < 0 || px >= picture.pixelWidth() || py >= picture.pixelHeight())
+                    continue;
+                auto colour = picture.pixelColor(px, py);
+                ++samples;
+                differing += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+            }
+        }
+        return samples ? static_cast<double>(differing) / samples : 0;
     }
 
     // Whether a view in the tree that is in sight shows a text containing the wanted one.
@@ -406,6 +450,9 @@ std::string ScriptRunner::commandSummary()
            "  keyboard show [H]|hide    raise the keyboard (H points high) or lower it\n"
            "  wait S                    let S seconds pass on the program's clock\n"
            "  waitfor \"text\" [S]        let time pass until the text is in sight (at most S, 10 by default)\n"
+           "  waitgone \"text\" [S]       let time pass until no view in sight shows the text (at most S, 10 by default)\n"
+           "  waitdrawn X Y W H [S]     let time pass until that part of the screen (in points) shows a drawing:\n"
+           "                            one sample in twenty not white (at most S, 10 by default)\n"
            "  expect \"text\"             fail unless a view in sight shows the text\n"
            "  absent \"text\"             fail when a view in sight shows the text\n"
            "  snapshot FILE.png         write the screen as a PNG picture\n"
@@ -527,6 +574,27 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             while (!textInSight(command.text)) {
                 if (waited >= n[0])
                     return fail(command.line, "waitfor: no visible view showed " + quote(command.text) + " within " + formatNumber(n[0]) + " seconds");
+                m_host.wait(step);
+                waited += step;
+            }
+        } else if (name == "waitgone") {
+            constexpr double step = 0.1;
+            double waited = 0;
+            while (textInSight(command.text)) {
+                if (waited >= n[0])
+                    return fail(command.line, "waitgone: a visible view still showed " + quote(command.text) + " after " + formatNumber(n[0]) + " seconds");
+                m_host.wait(step);
+                waited += step;
+            }
+        } else if (name == "waitdrawn") {
+            // Each look at the screen draws it (the pages' pictures included), so the steps are
+            // longer than those of waitfor.
+            constexpr double step = 0.2;
+            Rect part(n[0], n[1], n[2], n[3]);
+            double waited = 0;
+            while (drawnShare(m_host.snapshot(), part) < drawnShareWanted) {
+                if (waited >= n[4])
+                    return fail(command.line, "waitdrawn: nothing was drawn in " + formatNumber(n[0]) + " " + formatNumber(n[1]) + " " + formatNumber(n[2]) + " " + formatNumber(n[3]) + " within " + formatNumber(n[4]) + " seconds");
                 m_host.wait(step);
                 waited += step;
             }

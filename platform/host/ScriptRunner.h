@@ -39,6 +39,12 @@ class HeadlessHost;
 //   absent "登录"          fails when a view in sight shows a text containing this one
 //   waitfor "工作" [S]     lets time pass until a view in sight shows a text containing this one;
 //                         fails when none does within S seconds (10 when left out)
+//   waitgone "加载中" [S]    lets time pass until no view in sight shows a text containing this
+//                         one; fails when one still does after S seconds (10 when left out)
+//   waitdrawn 20 140 280 380 [S]  lets time pass until that part of the screen (x, y, width and
+//                         height in points) shows a drawing: one sample in twenty is not white, as
+//                         a page that has drawn, and not one still loading, shows it; fails when
+//                         it does not within S seconds (10 when left out)
 //
 // Texts are written in double quotes, with \" \\ \n \t \r and \uXXXX escapes; a file name or a
 // text of one word may go without them. A '#' outside quotes starts a comment. The whole script is

@@ -120,6 +120,13 @@ WebKitEngine::WebKitEngine(bool offscreen)
     m_impl->engine = this;
     m_impl->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     g_object_ref_sink(m_impl->view);
+    // The app's pages are documents of the bundle drawn into a canvas or a table: they need no
+    // graphics card, keep nothing to go back to and fetch nothing worth a memory cache. Without the
+    // card's compositing, the web process of a chart or grid page stays some 30 MB smaller.
+    WebKitSettings* settings = webkit_web_view_get_settings(m_impl->view);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_web_context_set_cache_model(webkit_web_view_get_context(m_impl->view), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (offscreen)
         holdOffscreen();
     g_signal_connect(m_impl->view, "decide-policy", G_CALLBACK(Impl::decidePolicy), m_impl.get());

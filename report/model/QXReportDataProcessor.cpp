@@ -16,6 +16,7 @@
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
 
 #include <unicode/utf8.h>
@@ -248,8 +249,20 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
     send(
         params,
         [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
-            if (envelope->data().count() > 0)
-                self.m_graphData = pageText(body);
+            if (envelope->data().count() > 0) {
+                // A pie of too many slices goes to the page as a reader can see it; the rest of the
+                // answer as it came.
+                Value configurations = self.m_reportTplModel ? self.m_reportTplModel->graphConfigurations() : Value();
+                if (auto graphs = ReportPieSlices::groupedGraphs(envelope->data(), configurations)) {
+                    Value answer = Value::fromJSON(body).copy();
+                    Value dto = answer.get("dto").copy();
+                    dto.set("data", *graphs);
+                    answer.set("dto", dto);
+                    self.m_graphData = Value(QXJavaScriptString::escape(answer.toJSON()));
+                } else {
+                    self.m_graphData = pageText(body);
+                }
+            }
             if (block)
                 block(QXOutcome::succeeded());
         },

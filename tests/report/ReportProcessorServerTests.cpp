@@ -7,6 +7,7 @@
 #include "report/model/QXReportQueryModel.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportPieSlices.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <set>
@@ -189,6 +190,44 @@ TEST_F(ReportProcessorServerTest, QueriesFilterSortAndFetchCharts)
     }
     EXPECT_EQ(linkTypes, (std::set<int64_t> { 1, 2, 3 }));
     EXPECT_EQ(first.defaultDataObj().get("objType"), Value(1));
+}
+
+TEST_F(ReportProcessorServerTest, AChartAnswerKeepsItsPiesToWhatAReaderCanSee)
+{
+    auto processor = load(salesReport);
+    ASSERT_TRUE(last().success());
+    // The template's pie (a graph without a type of its own) over thirty provinces, and a line over
+    // as many days.
+    Value pie = Value::array();
+    Value line = Value::array();
+    for (int i = 0; i < 30; ++i) {
+        pie.append(Value::dictionary({ { "name", "省" + std::to_string(i) }, { "value", std::to_string(1000 + i) + ".5" } }));
+        line.append(Value::dictionary({ { "name", "12-" + std::to_string(i + 1) }, { "value", i } }));
+    }
+    Value graphs = Value::array({ Value::dictionary({ { "graphId", "90c22df0-58bf-553f-bf9e-d21eaeb99c73" }, { "name", "各区域销售占比" }, { "data", pie } }),
+        Value::dictionary({ { "graphId", "7dd8559a-b427-5502-8f09-b5f8514d018e" }, { "name", "走势" }, { "type", "line" }, { "data", line } }) });
+    Value answer = Value::dictionary({ { "dto", Value::dictionary({ { "success", true }, { "message", "O'Neil" }, { "data", graphs } }) } });
+    server.setCannedAnswer({ "getGraphData", 1, 200, "application/json; charset=utf-8", answer.toJSON(), {} });
+    ASSERT_TRUE(run([&](auto done) { processor->startFilterWithFinishedBlock(done); }));
+    ASSERT_TRUE(last().success());
+
+    // The page text reads back (as the page reads it) as the server's answer with the pie cut to
+    // its nine largest provinces and the rest.
+    std::string text = processor->graphData().stringValue();
+    EXPECT_EQ(text.find('\''), std::string::npos);
+    for (size_t at = text.find("@#@"); at != std::string::npos; at = text.find("@#@"))
+        text.replace(at, 3, "'");
+    Value drawn = Value::fromJSON(Value::fromJSON("\"" + text + "\"").stringValue());
+    EXPECT_EQ(drawn.get("dto").get("message"), Value("O'Neil"));
+    Value shown = drawn.get("dto").get("data");
+    ASSERT_EQ(shown.count(), 2u);
+    ASSERT_EQ(shown.at(0).get("data").count(), 10u);
+    EXPECT_EQ(shown.at(0).get("data").at(0).get("name"), Value("省21"));
+    EXPECT_EQ(shown.at(0).get("data").at(8).get("value"), Value("1029.5"));
+    EXPECT_EQ(shown.at(0).get("data").at(9).get("name"), Value(ReportPieSlices::restName));
+    EXPECT_DOUBLE_EQ(shown.at(0).get("data").at(9).get("value").doubleValue(), 21 * 1000.5 + 210);
+    EXPECT_FALSE(shown.at(0).contains("type"));
+    EXPECT_EQ(shown.at(1), graphs.at(1));
 }
 
 TEST_F(ReportProcessorServerTest, RequiredConditionsComeFromTheServerMessage)

@@ -11,6 +11,7 @@
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportConditionStyle.h"
 #include "report/model/ReportOperator.h"
+#include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
 
 #include <gtest/gtest.h>
@@ -461,4 +462,108 @@ TEST_F(ReportRecordsTest, JavaScriptStringsCannotLeaveTheirQuotes)
          })
         EXPECT_EQ(QXJavaScriptString::escape(c.text), c.expected) << c.text;
     EXPECT_EQ(QXJavaScriptString::quoted("f'1"), "'f@#@1'");
+}
+
+TEST_F(ReportRecordsTest, PiesOfManyPointsKeepTheLargestAndPutTheRestTogether)
+{
+    // The points' names as the grouped pie lists them, with the rest slice's value.
+    auto names = [](const Value& points) {
+        std::string text;
+        for (auto& point : points.items())
+            text += (text.empty() ? "" : " ") + point.get("name").stringValue();
+        return text;
+    };
+    auto pie = [](std::vector<Value> values) {
+        Value points = Value::array();
+        for (size_t i = 0; i < values.size(); ++i)
+            points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", values[i] } }));
+        return points;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        const char* names;
+        double rest;
+    };
+    const Case cases[] = {
+        { "ten points stay as they are", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, "p0 p1 p2 p3 p4 p5 p6 p7 p8 p9", -1 },
+        { "the nine largest in the server's order, then the rest", { 50, 1, 40, 2, 30, 3, 20, 4, 10, 5, 60, 6 },
+            "p0 p2 p4 p6 p7 p8 p9 p10 p11 其他", 1 + 2 + 3 },
+        { "texts read as numbers without separators and currency signs", { "1,200", 1, 1, 1, 1, 1, 1, 1, 1, 1, "¥ 3,000.5" },
+            "p0 p1 p2 p3 p4 p5 p6 p7 p10 其他", 2 },
+        { "no number and below zero add nothing; of equals the earlier stays", { "abc", -5, Value(), 1, 1, 1, 1, 1, 1, 1, 1, 1, "0x1z" },
+            "p3 p4 p5 p6 p7 p8 p9 p10 p11 其他", 0 },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        Value grouped = ReportPieSlices::groupedPoints(pie(test.values));
+        EXPECT_EQ(names(grouped), test.names);
+        if (test.rest >= 0) {
+            EXPECT_DOUBLE_EQ(grouped.at(grouped.count() - 1).get("value").doubleValue(), test.rest);
+        }
+        EXPECT_LE(grouped.count(), ReportPieSlices::maximumSlices);
+    }
+
+    // A point of the server's named as the rest goes into the rest, even when it is large.
+    Value named = pie({ 100, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2 });
+    named.at(0).set("name", ReportPieSlices::restName);
+    Value grouped = ReportPieSlices::groupedPoints(named);
+    EXPECT_EQ(names(grouped), "p1 p2 p3 p4 p5 p6 p7 p10 其他");
+    EXPECT_DOUBLE_EQ(grouped.at(grouped.count() - 1).get("value").doubleValue(), 102);
+
+    // Five thousand slices become ten, their values adding up to the whole.
+    std::vector<Value> many;
+    double whole = 0;
+    for (int i = 0; i < 5000; ++i) {
+        many.push_back((i * 37) % 1000);
+        whole += (i * 37) % 1000;
+    }
+    Value slices = ReportPieSlices::groupedPoints(pie(many));
+    double sum = 0;
+    for (auto& point : slices.items())
+        sum += point.get("value").doubleValue();
+    EXPECT_EQ(slices.count(), 10u);
+    EXPECT_DOUBLE_EQ(sum, whole);
+}
+
+TEST_F(ReportRecordsTest, OnlyPiesOfTheDataOrTheTemplateAreGrouped)
+{
+    Value points = Value::array();
+    for (int i = 0; i < 12; ++i)
+        points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", i } }));
+    auto graph = [&](Value id, Value type) {
+        Value graph = Value::dictionary({ { "graphId", id }, { "name", "g" }, { "data", points } });
+        if (!type.isNone())
+            graph.set("type", type);
+        return graph;
+    };
+    Value configurations = Value::fromJSON(R"([{"Id": "g-ring", "GraphType": "Ring"}, {"Id": 7, "GraphType": "pie"}, {"Id": "g-bar", "GraphType": "pie"}])");
+    struct Case {
+        const char* what;
+        Value graph;
+        size_t points;
+    };
+    const Case cases[] = {
+        { "a pie of the data", graph("a", "pie"), 10 },
+        { "a doughnut, whatever its case", graph("b", "DOUGHNUT"), 10 },
+        { "a ring of the template", graph("g-ring", Value()), 10 },
+        { "a number id matched as text", graph(7, ""), 10 },
+        { "the data's own type before the template's", graph("g-bar", "bar"), 12 },
+        { "a line", graph("c", "line"), 12 },
+        { "no type anywhere", graph("d", Value()), 12 },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto grouped = ReportPieSlices::groupedGraphs(Value::array({ test.graph }), configurations);
+        EXPECT_EQ(grouped ? grouped->at(0).get("data").count() : test.graph.get("data").count(), test.points);
+        EXPECT_EQ(grouped.has_value(), test.points == 10);
+    }
+    // The server's list is left as it was, and a list without a large pie is not copied at all.
+    Value graphs = Value::array({ graph("a", "pie"), graph("c", "line") });
+    auto grouped = ReportPieSlices::groupedGraphs(graphs, Value());
+    ASSERT_TRUE(grouped);
+    EXPECT_EQ(graphs.at(0).get("data").count(), 12u);
+    EXPECT_TRUE(grouped->at(1).isSameObject(graphs.at(1)));
+    EXPECT_FALSE(ReportPieSlices::groupedGraphs(Value::array({ graph("c", "line") }), configurations));
+    EXPECT_FALSE(ReportPieSlices::groupedGraphs(Value("no list"), configurations));
 }

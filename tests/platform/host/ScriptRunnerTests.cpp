@@ -1,5 +1,6 @@
 #include "HostTestSupport.h"
 
+#include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/services/URLOpener.h"
@@ -166,6 +167,11 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "waitfor", "waitfor takes a text and optionally SECONDS" },
         { "waitfor \"欢迎\" -1", "waitfor: the time cannot be negative" },
         { "keyboard show 0", "the height must be more than 0" },
+        { "waitgone", "waitgone takes a text and optionally SECONDS" },
+        { "waitgone \"欢迎\" -1", "waitgone: the time cannot be negative" },
+        { "waitdrawn 0 0 10", "waitdrawn takes X Y WIDTH HEIGHT and optionally SECONDS" },
+        { "waitdrawn 0 0 0 10", "waitdrawn: the width and height must be more than 0" },
+        { "waitdrawn 0 0 10 10 -1", "waitdrawn: the time cannot be negative" },
         { "\"tap\" 1 2", "a line starts with a command" },
         { "type ab\"c\"", "a quote inside a word" },
         { "type \"ab\"c", "a quoted text must be followed by a space" },
@@ -350,7 +356,7 @@ TEST_F(ScriptRunnerTest, OpenedWritesTheAddressesHandedToOtherApplications)
     EXPECT_EQ(result.output, "opened tel:13911112222\nopened mailto:a@b.cn\n");
 }
 
-TEST_F(ScriptRunnerTest, WaitforLetsTimePassUntilTheTextShowsOrItsTimeIsUp)
+TEST_F(ScriptRunnerTest, WaitforAndWaitgoneLetTimePassUntilTheTextShowsOrGoesOrTheirTimeIsUp)
 {
     double start = now();
     RunLoop::main().postAfter(2.5, [this] { m_notice->setHidden(false); });
@@ -363,6 +369,47 @@ TEST_F(ScriptRunnerTest, WaitforLetsTimePassUntilTheTextShowsOrItsTimeIsUp)
     result = run("waitfor \"不会出现\" 1\n");
     EXPECT_FALSE(result.succeeded);
     EXPECT_NE(result.error.find("no visible view showed \"不会出现\" within 1 seconds"), std::string::npos) << result.error;
+
+    // The same notice going away again, and a text that stays.
+    start = now();
+    RunLoop::main().postAfter(1.2, [this] { m_notice->setHidden(true); });
+    result = run("waitgone \"密码错误\" 5\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    waited = now() - start;
+    EXPECT_GE(waited, 1.2);
+    EXPECT_LT(waited, 1.4);
+    result = run("waitgone \"登录\" 1\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("waitgone: a visible view still showed \"登录\" after 1 seconds"), std::string::npos) << result.error;
+}
+
+TEST_F(ScriptRunnerTest, WaitdrawnLetsTimePassUntilAPartOfTheScreenShowsADrawing)
+{
+    // A white part of the screen with a thin line across it, which is not yet a drawing, and a
+    // picture that comes later.
+    auto part = std::make_shared<View>(Rect(20, 400, 280, 120));
+    part->setBackgroundColor(Color::whiteColor());
+    auto line = std::make_shared<View>(Rect(0, 60, 280, 2));
+    line->setBackgroundColor(Color::blackColor());
+    auto picture = std::make_shared<View>(Rect(40, 20, 200, 80));
+    picture->setBackgroundColor(Color(0.2, 0.4, 0.8, 1));
+    picture->setHidden(true);
+    part->addSubview(line);
+    part->addSubview(picture);
+    window().addSubview(part);
+
+    double start = now();
+    RunLoop::main().postAfter(1.5, [&] { picture->setHidden(false); });
+    auto result = run("waitdrawn 20 400 280 120 5\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    double waited = now() - start;
+    EXPECT_GE(waited, 1.5);
+    EXPECT_LT(waited, 1.8);
+
+    picture->setHidden(true);
+    result = run("waitdrawn 20 400 280 120 1\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("waitdrawn: nothing was drawn in 20 400 280 120 within 1 seconds"), std::string::npos) << result.error;
 }
 
 TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)

@@ -383,6 +383,11 @@ TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
     Value big = Value::array({ Value::dictionary({ { "graphId", "big" }, { "name", "big" }, { "type", "line" }, { "data", many } }) });
     EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(big), tpl)), "success");
     EXPECT_EQ(state("chartState").get("points").integerValue(), 10000);
+    // A chart of the same kind drawn again in place shows only the new points, with their labels.
+    Value few = Value::fromJSON(R"([{"graphId":"few","name":"few","type":"line","data":[{"name":"甲","value":1},{"name":"乙","value":2}]}])");
+    EXPECT_EQ(evaluate(ReportPageText::drawReportChart(pageText(few), tpl)), "success");
+    EXPECT_EQ(state("chartState").get("points").integerValue(), 2);
+    EXPECT_EQ(evaluate("Chart.getChart(document.getElementById('chart')).scales.x.getLabels().join(',')"), "甲,乙");
 
     Value odd = Value::fromJSON(R"([{"graphId":"odd","name":"odd","type":"pie","data":[
         {"name":"a","value":"abc"},{"name":null,"value":null},{"name":"c","value":"1,200"},{"name":"d"}]}])");
