@@ -190,7 +190,7 @@ void QXTextEditViewController::changePassword()
             auto& defaults = UserDefaults::standardUserDefaults();
             defaults.set("AutoLogon", Value(false));
             defaults.synchronize();
-            QXSessionState::shared().dismissRootTabBar([] { QXProgressHUD::alertWithTitle(Value(passwordChangedMessage), Value()); });
+            QXSessionState::shared().endSession([] { QXProgressHUD::alertWithTitle(Value(passwordChangedMessage), Value()); });
         },
         [](const Value& message, const Value&) { QXProgressHUD::alertWithTitle(message, Value()); }, [] { });
 }

@@ -238,17 +238,13 @@ void replayHeldRequests()
 // user is told and brought back to the log-on screen.
 void endSessionThatCannotBeRenewed(const Request& request)
 {
-    auto& s = state();
-    s.relogonInProgress = false;
-    auto held = std::move(s.relogonRequestQueue);
-    s.relogonRequestQueue.clear();
     giveUp(request);
-    for (auto& waiting : held)
-        giveUp(waiting);
-    if (isSessionUserActive())
-        QXSessionState::shared().dismissRootTabBar([] { QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage); });
-    else
-        QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage);
+    if (isSessionUserActive()) {
+        QXSessionState::shared().endSession([] { QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage); });
+        return;
+    }
+    QXInternetConnecter::endHeldRequests();
+    QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage);
 }
 
 // A request of the envelope road that ended without an answer to judge: the caller hears what
@@ -573,7 +569,7 @@ void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, 
             // hears that its request ended, so a save's completion runs.
             if (!isRelogon)
                 giveUp(faildRequest);
-            QXSessionState::shared().dismissRootTabBar([] { QXServerNotices::alertWithTitle("登录密码已被修改"); });
+            QXSessionState::shared().endSession([] { QXServerNotices::alertWithTitle("登录密码已被修改"); });
         }
         if (isRelogon)
             endRelogonWithoutSuccess();
@@ -682,7 +678,7 @@ bool QXInternetConnecter::relogonInProgress()
     return state().relogonInProgress;
 }
 
-void QXInternetConnecter::cancelAllRequests()
+void QXInternetConnecter::endHeldRequests()
 {
     auto& s = state();
     // The replay timer and the consent question check the generation: theirs has ended.
@@ -698,6 +694,11 @@ void QXInternetConnecter::cancelAllRequests()
     }
     for (auto& request : held)
         giveUp(request);
+}
+
+void QXInternetConnecter::cancelAllRequests()
+{
+    endHeldRequests();
     qx::HTTPClient::shared().cancelAllRequests();
 }
 

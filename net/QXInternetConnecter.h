@@ -146,6 +146,10 @@ public:
     // consent question no longer start anything, and the HTTP client's requests are cancelled.
     // Nothing sent before stays to be answered into the next user's log-on.
     static void cancelAllRequests();
+    // Ends only the requests the sender holds (for a re-logon or for the consent to mobile data) at
+    // their callers' failure paths, and makes the pending replay and the open consent question start
+    // nothing; requests already on their way are left to finish.
+    static void endHeldRequests();
 
     // State for diagnostics and tests.
     static bool mobileDataConsent();

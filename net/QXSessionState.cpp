@@ -1,6 +1,7 @@
 #include "net/QXSessionState.h"
 
 #include "foundation/QXSessionFolders.h"
+#include "net/QXInternetConnecter.h"
 #include "net/QXRootTabBarOwner.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
@@ -84,6 +85,12 @@ void QXSessionState::dismissRootTabBar(std::function<void()> completion)
     }
     if (completion)
         completion();
+}
+
+void QXSessionState::endSession(std::function<void()> notice)
+{
+    QXInternetConnecter::endHeldRequests();
+    dismissRootTabBar(std::move(notice));
 }
 
 void QXSessionState::presentWebPage(const std::string&, const Value&)

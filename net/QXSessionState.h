@@ -83,6 +83,11 @@ public:
     // Ends the session (a password changed elsewhere) through the log-on screen, which takes the root
     // tab bar away and calls the block once it is gone; without a log-on screen the block runs at once.
     virtual void dismissRootTabBar(std::function<void()> completion);
+    // Ends the session and returns to the log-on screen (a password changed here or elsewhere, a
+    // session the server no longer renews): the requests the sender holds end at their callers'
+    // failure paths first, so none goes out later into the next log-on, then the tab bar goes and
+    // the block runs. A log-out ends its requests itself, before sending its own.
+    void endSession(std::function<void()> notice);
     // Presents a web page over the current screen (the update download page).
     virtual void presentWebPage(const std::string& title, const qx::Value& url);
 

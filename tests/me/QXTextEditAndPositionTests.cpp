@@ -3,14 +3,19 @@
 
 #include "PersonalTestSupport.h"
 
+#include "devserver/FaultKind.h"
 #include "me/QXChangePositionViewController.h"
 #include "me/QXMeNotifications.h"
 #include "me/QXTextEditViewController.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/net/HTTPClient.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "foundation/QXCustomNavigationBar.h"
+
+#include <functional>
 
 using namespace qx;
 
@@ -142,6 +147,75 @@ TEST_F(EditorAndPositionTest, PasswordChangeEndsTheLogOnAndTheNextLogOnNeedsTheN
         [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { }, [&](const QXOutcome&) { oldRefused = true; });
     ASSERT_TRUE(waitFor([&] { return oldRefused; }));
     logOn("zhangwei", "new-2027");
+}
+
+// Every end of the session that returns to the log-on screen ends the request held for a re-logon
+// at its caller's failure path, before its replay: it never goes out, neither into the ended
+// session nor into the next user's log-on.
+TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoesOutInTheNextLogOn)
+{
+    showInStack(std::make_shared<ViewController>());
+    struct Case {
+        const char* name;
+        std::function<void()> endTheSession;
+    } cases[] = {
+        { "the user changes the password",
+            [&] {
+                auto editor = std::make_shared<QXTextEditViewController>();
+                editor->setEditType(TextEditType::PasswordChange);
+                m_navigation->pushViewController(editor, false);
+                settle();
+                editor->oldPasswordTextField()->setText(devserver::DevServer::demoPassword);
+                editor->passwordTextField1()->setText("new-2027");
+                editor->passwordTextField2()->setText("new-2027");
+                editor->editDone();
+            } },
+        { "the password was changed elsewhere",
+            [&] {
+                ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
+                QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), {}, {}, {});
+            } },
+        { "the session cannot be renewed",
+            [&] {
+                server.setFault(devserver::FaultKind::SessionRefused, { "", -1 });
+                RunLoop::main().advance(QXInternetConnecter::relogonReplayDelay);
+            } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logOnUser();
+        int endedSessions = m_owner->endedSessions;
+        int successes = 0;
+        int failures = 0;
+        server.expireSessions();
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", session->currentUser()->userId() } }),
+            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const Value&, const Value&) { ++failures; },
+            [&] { ++failures; });
+        // The re-logon has been answered; the replay waits.
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1 && HTTPClient::shared().operationCount() == 0; }));
+        RunLoop::main().runUntilIdle();
+        ASSERT_EQ(QXInternetConnecter::relogonRequestCount(), 1u);
+
+        c.endTheSession();
+        ASSERT_TRUE(waitFor([&] { return m_owner->endedSessions == endedSessions + 1; }));
+        settle();
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(QXInternetConnecter::relogonRequestCount(), 0u);
+        EXPECT_FALSE(QXInternetConnecter::relogonInProgress());
+
+        // The next user logs on, and the replay's time passes.
+        server.clearFaults();
+        ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
+        logOnUser("lina");
+        RunLoop::main().advance(QXInternetConnecter::relogonReplayDelay + 1);
+        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        RunLoop::main().runUntilIdle();
+        EXPECT_TRUE(server.requestsForAction("getUserBaseInfo").empty());
+        EXPECT_TRUE(server.requestsForAction("logOn").empty());
+        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(failures, 1);
+    }
 }
 
 TEST(PositionNameTest, SplitsUnitAndPosition)
