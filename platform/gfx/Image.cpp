@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -485,6 +486,14 @@ namespace {
     constexpr std::size_t maximumSVGElements = 50000;
     constexpr long long svgBandPixels = 64 * 1024;
 
+    // Processor seconds used by the calling thread.
+    double threadProcessorSeconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+
     bool svgNeedsGuardedDrawing(std::span<const std::uint8_t> bytes)
     {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -600,11 +609,14 @@ namespace {
         int pixelWidth = cairo_image_surface_get_width(surface);
         int pixelHeight = cairo_image_surface_get_height(surface);
         int bandHeight = static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maximumDecodeSeconds));
+        // The bound is on the drawing's own work, the processor time of this thread, so that a
+        // busy machine does not refuse a drawing that is only waiting for its turn; a drawing whose
+        // every band was drawn is kept.
+        double deadline = threadProcessorSeconds() + maximumDecodeSeconds;
         bool rendered = true;
         bool tooSlow = false;
         for (int top = 0; top < pixelHeight && rendered; top += bandHeight) {
-            if (top > 0 && std::chrono::steady_clock::now() > deadline) {
+            if (top > 0 && threadProcessorSeconds() > deadline) {
                 tooSlow = true;
                 break;
             }
@@ -615,7 +627,7 @@ namespace {
             cairo_destroy(cr);
         }
         g_object_unref(handle);
-        if (!rendered || tooSlow || std::chrono::steady_clock::now() > deadline) {
+        if (!rendered || tooSlow) {
             if (rendered)
                 setError(error, "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw");
             else
