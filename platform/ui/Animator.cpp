@@ -55,8 +55,10 @@ double now()
 
 Animator& Animator::shared()
 {
-    static Animator animator;
-    return animator;
+    // Never destroyed: views that go at exit (held by a completion, a static or the window) cancel
+    // their own animations from their destructors, and must still find the animator there.
+    static Animator* animator = new Animator;
+    return *animator;
 }
 
 double Animator::ease(unsigned options, double t)
@@ -371,9 +373,13 @@ void Animator::reset()
                 view->markAnimated(track.property, false);
         }
     }
+    // A completion may hold the last reference to a view that cancels its own animation as it goes:
+    // the groups leave the map before they are let go, so that cancel finds none of them.
+    auto forgotten = std::move(m_groups);
     m_groups.clear();
     m_blocks.clear();
     m_tickTimer = 0;
+    forgotten.clear();
 }
 
 } // namespace qx
