@@ -22,7 +22,8 @@ std::optional<std::string>& shownStatus()
 } // namespace
 
 // A tool installs its own presenter; this one only speaks for a tool that does not, and agrees to
-// nothing on the user's behalf.
+// nothing on the user's behalf: a question is answered at once with its cancel button, so that the
+// operation that asked still reaches its end (a refused request its caller's failure path).
 const QXServerNotices::Presenter& QXServerNotices::onScreen()
 {
     static const Presenter console {
@@ -32,8 +33,12 @@ const QXServerNotices::Presenter& QXServerNotices::onScreen()
         .hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; },
         .hudExecuting = [](const std::optional<std::string>&, bool) { },
         .hudDismiss = [] { },
-        .ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)>) {
-            std::cerr << "question: " << title << " (left unanswered)\n";
+        .ask = [](const std::string& title, const std::string& message, const std::string& cancelTitle, const std::string&,
+                   std::function<void(int64_t)> clicked) {
+            std::cerr << "question: " << title << (message.empty() ? "" : " | " + message) << " (answered "
+                      << (cancelTitle.empty() ? std::string("cancel") : cancelTitle) << ")\n";
+            if (clicked)
+                clicked(0);
         },
     };
     return console;

@@ -63,7 +63,8 @@ private:
 };
 
 // Alerts go to standard error; with `announce`, completion notices too and questions are answered
-// yes, as a user who goes ahead would.
+// yes, as a user who goes ahead would. Without it, questions go to the console presenter, which
+// answers them with their cancel button.
 inline void printNoticesOnStandardError(bool announce)
 {
     QXServerNotices::Presenter presenter;
@@ -79,7 +80,6 @@ inline void printNoticesOnStandardError(bool announce)
         };
     } else {
         presenter.hudComplete = [](const std::string&) { };
-        presenter.ask = [](const std::string&, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)>) { };
     }
     QXServerNotices::setPresenter(presenter);
 }
