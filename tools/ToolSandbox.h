@@ -20,6 +20,15 @@
 
 namespace qxtools {
 
+// Makes a folder the Documents folder of the app's code in this process, keeping the session's
+// cookie there, and this thread the main thread.
+inline void useDocumentsFolder(const std::string& folder)
+{
+    qx::FileSystem::setDocumentsDirectory(folder);
+    qx::HTTPClient::shared().setCookieJarPath((std::filesystem::path(folder) / qx::HTTPClient::defaultCookieJarName).string());
+    qx::RunLoop::main().adoptCurrentThread();
+}
+
 // The Documents folder of one run, which holds the session's cookie: a private folder of a fresh
 // name (mkdtemp), the tool's files its owner's alone, and the folder gone once the network thread is
 // done with it.
@@ -33,13 +42,20 @@ public:
             std::cerr << "cannot make a temporary folder: " << std::strerror(errno) << "\n";
             return std::nullopt;
         }
-        qx::FileSystem::setDocumentsDirectory(folder);
-        qx::HTTPClient::shared().setCookieJarPath((std::filesystem::path(folder) / "Cookies").string());
-        qx::RunLoop::main().adoptCurrentThread();
+        useDocumentsFolder(folder);
         return ToolSandbox(folder);
     }
 
     const std::filesystem::path& path() const { return m_path; }
+
+    // Ends the run: the requests still on their way get up to `seconds` to finish (a tool's last
+    // answers, a log-off), what the tool printed goes out, then the folder closes.
+    void closeAfterRequests(double seconds)
+    {
+        qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, seconds);
+        std::cout.flush();
+        close();
+    }
 
     // Nothing may write into the folder after it is gone: every transfer ends, and the cookies stop
     // being kept in a file once the network thread has written them there a last time.

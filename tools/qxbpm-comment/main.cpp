@@ -29,6 +29,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
+#include "tools/ToolSession.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFListCellModel.h"
 
@@ -41,10 +42,7 @@ using qx::Value;
 namespace {
 
 struct Options {
-    std::string server;
-    std::string tenant;
-    std::string user;
-    std::string password;
+    qxtools::LogOnOptions logOn;
     std::string instance;
     std::string tpl;
     std::string command;
@@ -73,14 +71,8 @@ bool parse(int argc, char** argv, Options& options)
             return true;
         };
         bool ok = true;
-        if (argument == "--server")
-            ok = next(options.server);
-        else if (argument == "--tenant")
-            ok = next(options.tenant);
-        else if (argument == "--user")
-            ok = next(options.user);
-        else if (argument == "--password")
-            ok = next(options.password);
+        if (auto* field = options.logOn.field(argument))
+            ok = next(*field);
         else if (argument == "--instance")
             ok = next(options.instance);
         else if (argument == "--tpl")
@@ -92,7 +84,7 @@ bool parse(int argc, char** argv, Options& options)
         if (!ok)
             return false;
     }
-    if (options.server.empty() || options.tenant.empty() || options.user.empty() || options.instance.empty() || positional.empty())
+    if (!options.logOn.isComplete() || options.instance.empty() || positional.empty())
         return false;
     options.command = positional[0];
     if (options.command == "list")
@@ -199,39 +191,7 @@ public:
     }
 
 private:
-    bool logOn()
-    {
-        auto session = std::make_shared<QXSessionState>();
-        QXSessionState::install(session);
-        session->setBaseUrl(m_options.server);
-        bool done = false;
-        bool ok = false;
-        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", m_options.tenant }, { "userName", m_options.user },
-            { "password", m_options.password } });
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::logonEndpoint(m_options.server), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                session->setLogonCredentials(m_options.tenant, m_options.user, m_options.password.empty() ? Value() : Value(m_options.password));
-                Value position = envelope->data().get("positionInfo");
-                Value user = envelope->data().get("user");
-                auto current = session->currentUser();
-                current->setOuName(position.get("OUName"));
-                current->setCurrentPositionName(position.get("PositionName"));
-                current->setPositionId(position.get("PositionId"));
-                current->setUserId(user.get("Id"));
-                current->setUserRealName(user.get("Name"));
-                current->setTenantId(envelope->data().get("tenant").get("Id"));
-                session->currentUserNamesChanged();
-                session->setUserActive(true);
-                ok = true;
-                done = true;
-            },
-            [&](const QXOutcome& outcome) {
-                std::cerr << qxtools::logOnFailureText(outcome) << "\n";
-                done = true;
-            });
-        return await([&] { return done; }) && ok;
-    }
+    bool logOn() { return qxtools::logOn(m_options.logOn) != nullptr; }
 
     Value request(Value params)
     {
@@ -386,9 +346,7 @@ int main(int argc, char** argv)
     installFormModelRecordFactories();
 
     int status = Tool(options).run();
-    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
     QXRuleQueue::shared().waitUntilIdle(30);
-    std::cout.flush();
-    sandbox->close();
+    sandbox->closeAfterRequests(30);
     return status;
 }

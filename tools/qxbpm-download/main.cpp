@@ -21,6 +21,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
+#include "tools/ToolSession.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,10 +35,7 @@ using qx::Value;
 namespace {
 
 struct Options {
-    std::string server;
-    std::string tenant;
-    std::string user;
-    std::string password;
+    qxtools::LogOnOptions logOn;
     std::string form;
     std::string instance;
     std::string field { "附件" };
@@ -59,14 +57,8 @@ bool parse(int argc, char** argv, Options& options)
         if (i + 1 >= argc)
             return false;
         std::string value = argv[++i];
-        if (argument == "--server")
-            options.server = value;
-        else if (argument == "--tenant")
-            options.tenant = value;
-        else if (argument == "--user")
-            options.user = value;
-        else if (argument == "--password")
-            options.password = value;
+        if (auto* field = options.logOn.field(argument))
+            *field = value;
         else if (argument == "--form")
             options.form = value;
         else if (argument == "--instance")
@@ -80,7 +72,7 @@ bool parse(int argc, char** argv, Options& options)
         else
             return false;
     }
-    return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.form.empty() && !options.instance.empty()
+    return options.logOn.isComplete() && !options.form.empty() && !options.instance.empty()
         && !options.documents.empty() && options.maxCount > 0;
 }
 
@@ -158,45 +150,11 @@ int main(int argc, char** argv)
         return usage();
 
     qx::FileSystem::createDirectories(options.documents);
-    qx::FileSystem::setDocumentsDirectory(options.documents);
-    qx::RunLoop::main().adoptCurrentThread();
-    qx::HTTPClient::shared().setCookieJarPath(qx::FileSystem::join(options.documents, qx::HTTPClient::defaultCookieJarName));
-
-    QXServerNotices::Presenter presenter;
-    presenter.alert = [](const std::string& title, const std::string& details) {
-        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
-    };
-    presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
-    presenter.hudDismiss = [] { };
-    presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
-        std::cerr << "question: " << title << " (answered yes)\n";
-        clicked(1);
-    };
-    QXServerNotices::setPresenter(presenter);
-
-    auto session = std::make_shared<QXSessionState>();
-    QXSessionState::install(session);
-    session->setBaseUrl(options.server);
-
-    std::string failure;
-    bool loggedOn = false;
-    Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user }, { "password", options.password } });
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::logonEndpoint(options.server), logOn,
-        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? Value() : Value(options.password));
-            session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
-            session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
-            session->currentUserNamesChanged();
-            session->setUserActive(true);
-            loggedOn = true;
-        },
-        [&](const QXOutcome& outcome) { failure = qxtools::logOnFailureText(outcome); });
-    qx::RunLoop::main().runUntil([&] { return loggedOn || !failure.empty(); }, 120);
-    if (!loggedOn) {
-        std::cerr << (failure.empty() ? "log-on timed out" : failure) << "\n";
+    qxtools::useDocumentsFolder(options.documents);
+    qxtools::printNoticesOnStandardError(true);
+    auto session = qxtools::logOn(options.logOn);
+    if (!session)
         return 1;
-    }
 
     // The user's settings: the limit given, and downloads on any network without asking.
     Value configuration = Value::dictionary({ { "maxDownloadingCount", Value(options.maxCount) }, { "stillDownloadIn3G", Value(true) } });
@@ -208,6 +166,7 @@ int main(int argc, char** argv)
 
     std::vector<std::shared_ptr<QXAttachmentsModel>> attachments;
     bool listed = false;
+    std::string failure;
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", options.form }, { "instanceId", options.instance }, { "conditionField", options.field } }),

@@ -29,6 +29,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
+#include "tools/ToolSession.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,10 +46,7 @@ using qx::Value;
 namespace {
 
 struct Options {
-    std::string server;
-    std::string tenant;
-    std::string user;
-    std::string password;
+    qxtools::LogOnOptions logOn;
     std::string tpl;
     std::string instance;
     std::vector<std::pair<std::string, std::string>> assignments;
@@ -76,14 +74,8 @@ bool parse(int argc, char** argv, Options& options)
             return true;
         };
         bool ok = true;
-        if (argument == "--server")
-            ok = next(options.server);
-        else if (argument == "--tenant")
-            ok = next(options.tenant);
-        else if (argument == "--user")
-            ok = next(options.user);
-        else if (argument == "--password")
-            ok = next(options.password);
+        if (auto* field = options.logOn.field(argument))
+            ok = next(*field);
         else if (argument == "--tpl")
             ok = next(options.tpl);
         else if (argument == "--instance")
@@ -106,7 +98,7 @@ bool parse(int argc, char** argv, Options& options)
         if (!ok)
             return false;
     }
-    return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.tpl.empty()
+    return options.logOn.isComplete() && !options.tpl.empty()
         && !(options.save && options.submit) && !(options.list && (options.save || options.submit || !options.instance.empty()));
 }
 
@@ -163,15 +155,16 @@ int main(int argc, char** argv)
         return 1;
     qxtools::printNoticesOnStandardError(true);
 
-    auto session = std::make_shared<QXSessionState>();
-    QXSessionState::install(session);
-    session->setBaseUrl(options.server);
+    auto session = qxtools::logOn(options.logOn);
+    if (!session) {
+        sandbox->close();
+        return 1;
+    }
 
     int status = 1;
     bool finished = false;
     bool printWhenSettled = false;
     bool loaded = false;
-    bool loggedOn = false;
     auto finish = [&](int code) {
         status = code;
         finished = true;
@@ -204,57 +197,35 @@ int main(int argc, char** argv)
         });
     };
 
-    Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
-        { "password", options.password } });
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::logonEndpoint(options.server), logOn,
-        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? Value() : Value(options.password));
-            session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
-            session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
-            session->currentUserNamesChanged();
-            session->setUserActive(true);
-            session->currentUser()->setUserRealName(envelope->data().get("user").get("Name"));
-            session->currentUser()->setRankName(envelope->data().get("positionInfo").get("RankName"));
-            loggedOn = true;
-        },
-        [&](const QXOutcome& outcome) {
-            std::cerr << qxtools::logOnFailureText(outcome) << "\n";
-            finish(1);
+    // Product definitions first, as the app loads them at log-on: they give fields their product roles.
+    installFormModelRecordFactories();
+    QXDataService::getProductsInfo();
+    qx::RunLoop::main().runUntil([&] { return !session->productsArray().empty(); }, 10);
+    processor->setFormTplId(options.tpl);
+    if (options.list) {
+        processor->loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
+            for (auto& row : processor->listModelArray().items()) {
+                Value title = row.get("Title").isNone() ? row.get("title") : row.get("Title");
+                std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
+            }
+            finish(outcome.success() ? 0 : 1);
         });
-
-    qx::RunLoop::main().runUntil([&] { return finished || loggedOn; }, 120);
-    if (loggedOn && !finished) {
-        // Product definitions first, as the app loads them at log-on: they give fields their product roles.
-        installFormModelRecordFactories();
-        QXDataService::getProductsInfo();
-        qx::RunLoop::main().runUntil([&] { return !session->productsArray().empty(); }, 10);
-        processor->setFormTplId(options.tpl);
-        if (options.list) {
-            processor->loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
-                for (auto& row : processor->listModelArray().items()) {
-                    Value title = row.get("Title").isNone() ? row.get("title") : row.get("Title");
-                    std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
-                }
-                finish(outcome.success() ? 0 : 1);
-            });
-        } else if (!options.instance.empty()) {
-            processor->setFormInstanceId(options.instance);
-        }
-        // The tool edits the form it loads, as the form screen does for a user who may change it.
-        auto rights = std::make_shared<QXRoleActionModel>();
-        rights->setFormU(true);
-        processor->setObjRoleActionModel(rights);
-        if (!options.list) {
-            processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
-                if (!outcome.success()) {
-                    std::cerr << "the form could not be loaded " << oneLine(outcome.message()) << "\n";
-                    finish(1);
-                    return;
-                }
-                loaded = true;
-            });
-        }
+    } else if (!options.instance.empty()) {
+        processor->setFormInstanceId(options.instance);
+    }
+    // The tool edits the form it loads, as the form screen does for a user who may change it.
+    auto rights = std::make_shared<QXRoleActionModel>();
+    rights->setFormU(true);
+    processor->setObjRoleActionModel(rights);
+    if (!options.list) {
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                std::cerr << "the form could not be loaded " << oneLine(outcome.message()) << "\n";
+                finish(1);
+                return;
+            }
+            loaded = true;
+        });
     }
     qx::RunLoop::main().runUntil([&] { return finished || loaded; }, 120);
     if (loaded && !finished) {

@@ -18,6 +18,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
+#include "tools/ToolSession.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
@@ -44,10 +45,7 @@ struct Condition {
 };
 
 struct Options {
-    std::string server;
-    std::string tenant;
-    std::string user;
-    std::string password;
+    qxtools::LogOnOptions logOn;
     std::string tpl;
     std::vector<Condition> conditions;
     int64_t page { 1 };
@@ -93,14 +91,8 @@ bool parse(int argc, char** argv, Options& options)
             return true;
         };
         bool ok = true;
-        if (argument == "--server")
-            ok = next(options.server);
-        else if (argument == "--tenant")
-            ok = next(options.tenant);
-        else if (argument == "--user")
-            ok = next(options.user);
-        else if (argument == "--password")
-            ok = next(options.password);
+        if (auto* field = options.logOn.field(argument))
+            ok = next(*field);
         else if (argument == "--tpl")
             ok = next(options.tpl);
         else if (argument == "--condition") {
@@ -125,7 +117,7 @@ bool parse(int argc, char** argv, Options& options)
         if (!ok)
             return false;
     }
-    return !options.server.empty() && !options.tenant.empty() && !options.user.empty() && !options.tpl.empty();
+    return options.logOn.isComplete() && !options.tpl.empty();
 }
 
 std::string oneLine(const std::string& text)
@@ -222,13 +214,13 @@ int main(int argc, char** argv)
         return 1;
     qxtools::printNoticesOnStandardError(false);
 
-    auto session = std::make_shared<QXSessionState>();
-    QXSessionState::install(session);
-    session->setBaseUrl(options.server);
+    if (!qxtools::logOn(options.logOn)) {
+        sandbox->close();
+        return 1;
+    }
 
     bool finished = false;
     int status = 1;
-    bool loggedOn = false;
     auto finish = [&](int code) {
         status = code;
         finished = true;
@@ -243,21 +235,6 @@ int main(int argc, char** argv)
         finish(1);
         return true;
     };
-
-    Value logOn = Value::dictionary({ { "action", "logOn" }, { "tenantName", options.tenant }, { "userName", options.user },
-        { "password", options.password } });
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::logonEndpoint(options.server), logOn,
-        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? Value() : Value(options.password));
-            session->setUserActive(true);
-            loggedOn = true;
-        },
-        [&](const QXOutcome& outcome) {
-            std::cerr << qxtools::logOnFailureText(outcome) << "\n";
-            finish(1);
-        });
-    qx::RunLoop::main().runUntil([&] { return finished || loggedOn; }, 120);
 
     size_t firstRow = 0;
     auto step = [&](auto action) {
@@ -274,39 +251,36 @@ int main(int argc, char** argv)
             finish(1);
         }
     };
-    if (loggedOn) {
-        processor->setReportTplId(Value(options.tpl));
-        step([&](auto done) { processor->loadDataWithFinishedBlock(done); });
-        // A report with a required condition refuses the first query, which runs without
-        // conditions; once its template is loaded, the conditions given run the query again.
-        bool templateLoaded = processor->reportTplModel() != nullptr;
-        bool queryAgain = !options.conditions.empty() || !options.sortField.empty();
-        if (!finished && !last.success() && queryAgain && templateLoaded)
-            last = QXOutcome::succeeded();
-        if (!failed("the report could not be loaded") && queryAgain) {
-            for (auto& condition : options.conditions) {
-                if (!applyCondition(*processor, condition))
-                    finish(1);
-            }
-            if (!options.sortField.empty()) {
-                processor->setCurrentSort(Value(options.sortField));
-                processor->setCurrentDir(Value(options.sortDirection == "asc" ? "ASC" : "DESC"));
-            }
-            step([&](auto done) { processor->startFilterWithFinishedBlock(done); });
-            failed("the query failed");
+    processor->setReportTplId(Value(options.tpl));
+    step([&](auto done) { processor->loadDataWithFinishedBlock(done); });
+    // A report with a required condition refuses the first query, which runs without
+    // conditions; once its template is loaded, the conditions given run the query again.
+    bool templateLoaded = processor->reportTplModel() != nullptr;
+    bool queryAgain = !options.conditions.empty() || !options.sortField.empty();
+    if (!finished && !last.success() && queryAgain && templateLoaded)
+        last = QXOutcome::succeeded();
+    if (!failed("the report could not be loaded") && queryAgain) {
+        for (auto& condition : options.conditions) {
+            if (!applyCondition(*processor, condition))
+                finish(1);
         }
-        if (!finished && options.page > 1) {
-            firstRow = processor->reportDataArray().size();
-            processor->setReportDataCount((options.page - 1) * processor->limit().integerValue());
-            step([&](auto done) { processor->appendDataWithFinishedBlock(done); });
-            failed("the page could not be loaded");
+        if (!options.sortField.empty()) {
+            processor->setCurrentSort(Value(options.sortField));
+            processor->setCurrentDir(Value(options.sortDirection == "asc" ? "ASC" : "DESC"));
         }
-        if (!finished) {
-            printReport(*processor, firstRow);
-            finish(0);
-        }
+        step([&](auto done) { processor->startFilterWithFinishedBlock(done); });
+        failed("the query failed");
     }
-    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 10);
-    sandbox->close();
+    if (!finished && options.page > 1) {
+        firstRow = processor->reportDataArray().size();
+        processor->setReportDataCount((options.page - 1) * processor->limit().integerValue());
+        step([&](auto done) { processor->appendDataWithFinishedBlock(done); });
+        failed("the page could not be loaded");
+    }
+    if (!finished) {
+        printReport(*processor, firstRow);
+        finish(0);
+    }
+    sandbox->closeAfterRequests(10);
     return status;
 }

@@ -31,6 +31,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
+#include "tools/ToolSession.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFListCellModel.h"
@@ -51,10 +52,7 @@ using qx::Value;
 namespace {
 
 struct Options {
-    std::string server;
-    std::string tenant;
-    std::string user;
-    std::string password;
+    qxtools::LogOnOptions logOn;
     std::string command;
     std::string target;
     std::string code;
@@ -88,14 +86,8 @@ bool parse(int argc, char** argv, Options& options)
         };
         bool ok = true;
         std::string page;
-        if (argument == "--server")
-            ok = next(options.server);
-        else if (argument == "--tenant")
-            ok = next(options.tenant);
-        else if (argument == "--user")
-            ok = next(options.user);
-        else if (argument == "--password")
-            ok = next(options.password);
+        if (auto* field = options.logOn.field(argument))
+            ok = next(*field);
         else if (argument == "--search")
             ok = next(options.search);
         else if (argument == "--memo")
@@ -121,7 +113,7 @@ bool parse(int argc, char** argv, Options& options)
         if (!ok)
             return false;
     }
-    if (options.server.empty() || options.tenant.empty() || options.user.empty() || positional.size() < 2)
+    if (!options.logOn.isComplete() || positional.size() < 2)
         return false;
     options.command = positional[0];
     options.target = positional[1];
@@ -200,33 +192,7 @@ public:
     }
 
 private:
-    bool logOn()
-    {
-        auto session = std::make_shared<QXSessionState>();
-        QXSessionState::install(session);
-        session->setBaseUrl(m_options.server);
-        bool done = false;
-        bool ok = false;
-        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", m_options.tenant }, { "userName", m_options.user },
-            { "password", m_options.password } });
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::logonEndpoint(m_options.server), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                session->setLogonCredentials(m_options.tenant, m_options.user, m_options.password.empty() ? Value() : Value(m_options.password));
-                session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
-                session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
-                session->currentUser()->setUserId(envelope->data().get("user").get("Id"));
-                session->currentUserNamesChanged();
-                session->setUserActive(true);
-                ok = true;
-                done = true;
-            },
-            [&](const QXOutcome& outcome) {
-                std::cerr << qxtools::logOnFailureText(outcome) << "\n";
-                done = true;
-            });
-        return await(done) && ok;
-    }
+    bool logOn() { return qxtools::logOn(m_options.logOn) != nullptr; }
 
     bool report(bool success, const Value& message, const char* what)
     {
@@ -502,8 +468,6 @@ int main(int argc, char** argv)
     installFormModelRecordFactories();
 
     int status = Tool(options).run();
-    qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 30);
-    std::cout.flush();
-    sandbox->close();
+    sandbox->closeAfterRequests(30);
     return status;
 }
