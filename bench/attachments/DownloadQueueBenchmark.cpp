@@ -5,6 +5,7 @@
 
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXFilesDownloadManage.h"
+#include "bench/BenchSession.h"
 #include "devserver/DevServer.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "net/QXInternetConnecter.h"
@@ -58,51 +59,24 @@ class Setup {
 public:
     Setup()
     {
-        m_documents = std::filesystem::temp_directory_path() / ("qx-download-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_documents);
-        qx::FileSystem::setDocumentsDirectory(m_documents.string());
-        qx::RunLoop::main().adoptCurrentThread();
-        qx::HTTPClient::shared().setCookieJarPath((m_documents / "Cookies").string());
         QXServerNotices::setPresenter({});
-        m_server.start(0);
-        m_session = std::make_shared<QXSessionState>();
-        QXSessionState::install(m_session);
-        m_session->setBaseUrl(Value(m_server.baseUrl()));
-        bool done = false;
-        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(m_server.baseUrl()),
-            Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
-                { "password", devserver::DevServer::demoPassword } }),
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                m_session->setLogonCredentials(devserver::DevServer::demoTenant, devserver::DevServer::demoUser, devserver::DevServer::demoPassword);
-                m_session->currentUser()->setOuName(envelope->data().get("positionInfo").get("OUName"));
-                m_session->currentUser()->setCurrentPositionName(envelope->data().get("positionInfo").get("PositionName"));
-                m_session->currentUserNamesChanged();
-                m_session->setUserActive(true);
-                done = true;
-            },
-            {}, [&] { done = true; });
-        qx::RunLoop::main().runUntil([&] { return done; }, 30);
-        m_session->setUserConfigurationDic(Value::dictionary({ { "maxDownloadingCount", 1 }, { "stillDownloadIn3G", true } }));
+        m_bench.logOn();
+        m_bench.session()->setUserConfigurationDic(Value::dictionary({ { "maxDownloadingCount", 1 }, { "stillDownloadIn3G", true } }));
     }
     ~Setup()
     {
         QXFilesDownloadManage::resetShared();
-        m_server.stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_documents, ignored);
     }
 
-    std::string scratchPath() const { return (m_documents / "curl-download").string(); }
+    std::string scratchPath() const { return (m_bench.documents() / "curl-download").string(); }
 
     std::string fileAddress(const DemoFile& file) const
     {
-        return m_server.baseUrl() + "/BPMService/Files/" + file.fileId + "/x";
+        return m_bench.server().baseUrl() + "/BPMService/Files/" + file.fileId + "/x";
     }
 
 private:
-    std::filesystem::path m_documents;
-    devserver::DevServer m_server;
-    std::shared_ptr<QXSessionState> m_session;
+    BenchSession m_bench { "qx-download-bench" };
 };
 
 Setup& setup()

@@ -10,6 +10,7 @@
 #include "attendance/QXLocusPaoPaoView.h"
 #include "attendance/QXMkRouteAnnotation.h"
 #include "attendance/TrackConfigRecord.h"
+#include "bench/BenchSession.h"
 #include "devserver/DevServer.h"
 #include "foundation/QXProgressHUD.h"
 #include "net/QXDataService.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -73,18 +75,9 @@ struct Scene {
         RunLoop::main().reset();
         RunLoop::main().adoptCurrentThread();
         Screen::mainScreen().setSize(Size(320, 568));
-        root = std::filesystem::temp_directory_path() / ("qx-track-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root / "Documents");
-        FileSystem::setDocumentsDirectory((root / "Documents").string());
-        HTTPClient::shared().setCookieJarPath((root / "Documents" / "Cookies").string());
-        std::string error;
-        if (!server.start(0, &error))
-            throw std::runtime_error(error);
-        server.setGISProvider("baidu");
-        session = std::make_shared<QXSessionState>();
-        QXSessionState::install(session);
-        session->setBaseUrl(server.baseUrl());
-        logOn();
+        bench.emplace("qx-track-bench");
+        bench->server().setGISProvider("baidu");
+        bench->logOn();
         window = std::make_shared<Window>(Screen::mainScreen().bounds());
         window->makeKeyAndVisible();
         host = std::make_shared<ViewController>();
@@ -106,7 +99,7 @@ struct Scene {
             throw std::runtime_error("the summary did not load");
 
         // The history of the first summary point, answered with the long day.
-        server.setCannedAnswer(devserver::CannedAnswer { "doReportQuery", 1, 200, "application/json; charset=utf-8", historyAnswer(), {} });
+        bench->server().setCannedAnswer(devserver::CannedAnswer { "doReportQuery", 1, 200, "application/json; charset=utf-8", historyAnswer(), {} });
         auto callout = QXLocusPaoPaoView::create();
         callout->refreshUIWithModel(summary.front(), QXMkRouteAnnotation::summaryPointType);
         screen->paopaoViewShowLocus(*callout);
@@ -122,10 +115,8 @@ struct Scene {
         screen.reset();
         window.reset();
         RunLoop::main().reset();
-        QXSessionState::install(nullptr);
-        server.stop();
+        bench.reset();
         Clock::reset();
-        std::filesystem::remove_all(root);
     }
 
     // Lets answers, route searches and animations run their course.
@@ -139,26 +130,7 @@ struct Scene {
         }
     }
 
-    void logOn()
-    {
-        bool done = false;
-        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant },
-            { "userName", devserver::DevServer::demoUser }, { "password", devserver::DevServer::demoPassword } });
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::logonEndpoint(server.baseUrl()), params,
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-                session->setLogonCredentials(devserver::DevServer::demoTenant, devserver::DevServer::demoUser, Value(devserver::DevServer::demoPassword));
-                session->setUserActive(true);
-                done = true;
-            },
-            {}, {});
-        if (!RunLoop::main().runUntil([&] { return done; }, 120))
-            throw std::runtime_error("the development server did not answer");
-    }
-
-    std::filesystem::path root;
-    devserver::DevServer server;
-    std::shared_ptr<QXSessionState> session;
+    std::optional<BenchSession> bench;
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> host;
     std::shared_ptr<QXBDLocusPlaybackViewController> screen;

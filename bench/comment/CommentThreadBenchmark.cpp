@@ -6,6 +6,7 @@
 //   shown list (the parse of the answer, then the rows turned into messages);
 // - "bytesPer1000Messages": the memory that 1,000 cached messages take once read.
 
+#include "bench/BenchSession.h"
 #include "comment/QXCommentMessage.h"
 #include "comment/QXCommentThread.h"
 #include "devserver/DevServer.h"
@@ -35,9 +36,7 @@ namespace {
 constexpr int cachedMessages = 10000;
 
 struct Fixture {
-    devserver::DevServer server;
-    std::shared_ptr<QXSessionState> session;
-    std::filesystem::path documents;
+    BenchSession bench { "qx-comment-bench" };
     std::unique_ptr<QXCoreDataStack> stack;
     std::shared_ptr<QXCommentThread> thread;
     int64_t nextIndex { 1000000 };
@@ -50,18 +49,8 @@ struct Fixture {
 
     Fixture()
     {
-        qx::RunLoop::main().adoptCurrentThread();
-        documents = std::filesystem::temp_directory_path() / ("qx-comment-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(documents);
-        qx::FileSystem::setDocumentsDirectory(documents.string());
-        qx::HTTPClient::shared().setCookieJarPath((documents / "Cookies").string());
         installFormModelRecordFactories();
-        if (!server.start(0, nullptr))
-            throw std::runtime_error("the development server did not start");
-        session = std::make_shared<QXSessionState>();
-        QXSessionState::install(session);
-        session->setBaseUrl(server.baseUrl());
-        logOn();
+        bench.logOn();
         QXDataService::createClientConfigCache();
         QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName);
         settle();
@@ -69,35 +58,10 @@ struct Fixture {
         thread = startThread();
     }
 
-    ~Fixture() { std::filesystem::remove_all(documents); }
-
     void settle()
     {
         qx::RunLoop::main().runUntil([] { return qx::HTTPClient::shared().operationCount() == 0; }, 60);
         qx::RunLoop::main().runUntilIdle();
-    }
-
-    void logOn()
-    {
-        bool done = false;
-        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant },
-            { "userName", devserver::DevServer::demoUser }, { "password", devserver::DevServer::demoPassword } });
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::logonEndpoint(server.baseUrl()), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                session->setLogonCredentials(devserver::DevServer::demoTenant, devserver::DevServer::demoUser, Value(devserver::DevServer::demoPassword));
-                auto user = session->currentUser();
-                Value position = envelope->data().get("positionInfo");
-                user->setOuName(position.get("OUName"));
-                user->setCurrentPositionName(position.get("PositionName"));
-                user->setPositionId(position.get("PositionId"));
-                user->setUserId(envelope->data().get("user").get("Id"));
-                user->setUserRealName(envelope->data().get("user").get("Name"));
-                session->currentUserNamesChanged();
-                done = true;
-            },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
-        qx::RunLoop::main().runUntil([&] { return done; }, 30);
     }
 
     std::shared_ptr<QXCommentThread> startThread()

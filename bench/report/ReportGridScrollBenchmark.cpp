@@ -7,7 +7,7 @@
 // The time the benchmark reports is the whole steady walk's wall time. QX_BENCH_FRAMES=1 lists
 // the frames over 8 ms.
 
-#include "devserver/DevServer.h"
+#include "bench/BenchSession.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
@@ -35,6 +35,7 @@
 #include <string>
 #include <utility>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -68,17 +69,8 @@ struct Scene {
         Clock::setCurrent(std::make_shared<VirtualClock>());
         RunLoop::main().reset();
         RunLoop::main().adoptCurrentThread();
-        root = std::filesystem::temp_directory_path() / ("qx-grid-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root / "Documents");
-        FileSystem::setDocumentsDirectory((root / "Documents").string());
-        HTTPClient::shared().setCookieJarPath((root / "Documents" / "Cookies").string());
-        std::string error;
-        if (!server.start(0, &error))
-            throw std::runtime_error(error);
-        session = std::make_shared<QXSessionState>();
-        QXSessionState::install(session);
-        session->setBaseUrl(server.baseUrl());
-        logOn();
+        bench.emplace("qx-grid-bench");
+        bench->logOn();
         window = std::make_shared<Window>(Screen::mainScreen().bounds());
         window->makeKeyAndVisible();
         screen = std::make_shared<ViewController>();
@@ -99,33 +91,14 @@ struct Scene {
         window.reset();
         render.reset();
         RunLoop::main().reset();
-        QXSessionState::install(nullptr);
-        server.stop();
+        bench.reset();
         Clock::reset();
-        std::filesystem::remove_all(root);
     }
 
     void wait(const std::function<bool()>& done)
     {
-        if (!RunLoop::main().runUntil(done, 120))
-            throw std::runtime_error("the development server did not answer");
+        BenchSession::wait(done);
         RunLoop::main().runUntilIdle();
-    }
-
-    void logOn()
-    {
-        bool done = false;
-        Value params = Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant },
-            { "userName", devserver::DevServer::demoUser }, { "password", devserver::DevServer::demoPassword } });
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::logonEndpoint(server.baseUrl()), params,
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-                session->setLogonCredentials(devserver::DevServer::demoTenant, devserver::DevServer::demoUser, Value(devserver::DevServer::demoPassword));
-                session->setUserActive(true);
-                done = true;
-            },
-            {}, {});
-        wait([&] { return done; });
     }
 
     // Pages on, as the list's footer does, until that many rows are loaded.
@@ -142,9 +115,7 @@ struct Scene {
         render->reportTableView()->reloadData();
     }
 
-    std::filesystem::path root;
-    devserver::DevServer server;
-    std::shared_ptr<QXSessionState> session;
+    std::optional<BenchSession> bench;
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> screen;
     std::shared_ptr<QXReportDataRender> render;
