@@ -11,25 +11,27 @@ using namespace qx;
 
 void QXLogOut::logOut()
 {
-    QXInternetConnecter::cancelAllRequests();
-    QXDataService::terminalUnRegister();
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
-        QXInternetConnecter::SuccessBlock(), QXInternetConnecter::RequestErrorBlock(), QXInternetConnecter::FaildBlock());
-    auto& badge = ApplicationIconBadge::shared();
-    if (badge.applicationIconBadgeNumber() > 0) {
-        badge.setApplicationIconBadgeNumber(1);
-        badge.setApplicationIconBadgeNumber(0);
-    }
-    if (QXFilesDownloadManage::isExitDownloadManager()) {
-        QXFilesDownloadManage::sharedFilesDownloadManage()->stopAllTempFiles();
-        // The paused records and lists belong to this user's folders: nothing of them stays for the
-        // next one.
-        QXFilesDownloadManage::resetShared();
-    }
-    auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.set("AutoLogon", Value(false));
-    defaults.synchronize();
-    auto& session = QXSessionState::shared();
-    session.setExtendInfo(Value());
-    session.dismissRootTabBar(nullptr);
+    QXSessionState::SessionEnd end;
+    end.cancelRequestsOnTheirWay = true;
+    end.farewell = [] {
+        QXDataService::terminalUnRegister();
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
+            QXInternetConnecter::SuccessBlock(), QXInternetConnecter::RequestErrorBlock(), QXInternetConnecter::FaildBlock());
+        auto& badge = ApplicationIconBadge::shared();
+        if (badge.applicationIconBadgeNumber() > 0) {
+            badge.setApplicationIconBadgeNumber(1);
+            badge.setApplicationIconBadgeNumber(0);
+        }
+        if (QXFilesDownloadManage::isExitDownloadManager()) {
+            QXFilesDownloadManage::sharedFilesDownloadManage()->stopAllTempFiles();
+            // The paused records and lists belong to this user's folders: nothing of them stays for
+            // the next one.
+            QXFilesDownloadManage::resetShared();
+        }
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.set("AutoLogon", Value(false));
+        defaults.synchronize();
+        QXSessionState::shared().setExtendInfo(Value());
+    };
+    QXSessionState::shared().endSession(std::move(end));
 }

@@ -87,10 +87,20 @@ void QXSessionState::dismissRootTabBar(std::function<void()> completion)
         completion();
 }
 
+void QXSessionState::endSession(SessionEnd end)
+{
+    if (end.cancelRequestsOnTheirWay)
+        QXInternetConnecter::cancelAllRequests();
+    else
+        QXInternetConnecter::endHeldRequests();
+    if (end.farewell)
+        end.farewell();
+    dismissRootTabBar(std::move(end.notice));
+}
+
 void QXSessionState::endSession(std::function<void()> notice)
 {
-    QXInternetConnecter::endHeldRequests();
-    dismissRootTabBar(std::move(notice));
+    endSession(SessionEnd { .notice = std::move(notice) });
 }
 
 void QXSessionState::presentWebPage(const std::string&, const Value&)

@@ -77,19 +77,34 @@ public:
     virtual std::shared_ptr<QXRootTabBarOwner> rootTabBarOwner() const { return nullptr; }
     virtual std::shared_ptr<qx::Window> window() const { return nullptr; }
 
-    // What the screens above this layer do for the server layer. The application delegate
-    // overrides them; the plain state has no screens, so it finishes at once and opens nothing.
-    //
-    // Ends the session (a password changed elsewhere) through the log-on screen, which takes the root
-    // tab bar away and calls the block once it is gone; without a log-on screen the block runs at once.
-    virtual void dismissRootTabBar(std::function<void()> completion);
-    // Ends the session and returns to the log-on screen (a password changed here or elsewhere, a
-    // session the server no longer renews): the requests the sender holds end at their callers'
-    // failure paths first, so none goes out later into the next log-on, then the tab bar goes and
-    // the block runs. A log-out ends its requests itself, before sending its own.
+    // How a session ends and returns to the log-on screen. Every end goes the same way: the requests
+    // the sender holds end at their callers' failure paths first, so none goes out later into the
+    // next log-on; a log-out cancels the requests on their way too and then sends its own farewell;
+    // then the tab bar goes and the notice runs.
+    struct SessionEnd {
+        // A log-out's: the requests on their way are cancelled with the held ones. A session that
+        // the server ended (a password changed here or elsewhere, a session it no longer renews)
+        // leaves them to meet that end themselves.
+        bool cancelRequestsOnTheirWay { false };
+        // Runs once the requests have ended, before the tab bar goes.
+        std::function<void()> farewell;
+        // Runs once the tab bar is gone.
+        std::function<void()> notice;
+    };
+    void endSession(SessionEnd);
+    // A session that the server ended: the held requests end, the tab bar goes, the notice runs.
     void endSession(std::function<void()> notice);
+    // What the screens above this layer do for the server layer (here and dismissRootTabBar below).
+    // The application delegate overrides them; the plain state has no screens, so it finishes at once
+    // and opens nothing.
+    //
     // Presents a web page over the current screen (the update download page).
     virtual void presentWebPage(const std::string& title, const qx::Value& url);
+
+protected:
+    // The last step of endSession, its only caller: the log-on screen takes the root tab bar away
+    // and calls the block once it is gone; without a log-on screen the block runs at once.
+    virtual void dismissRootTabBar(std::function<void()> completion);
 
 private:
     qx::Value m_baseUrl;

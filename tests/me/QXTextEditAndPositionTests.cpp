@@ -5,6 +5,7 @@
 
 #include "devserver/FaultKind.h"
 #include "me/QXChangePositionViewController.h"
+#include "me/QXLogOut.h"
 #include "me/QXMeNotifications.h"
 #include "me/QXTextEditViewController.h"
 #include "platform/base/NotificationCenter.h"
@@ -175,6 +176,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
                 ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
                 QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), {}, {}, {});
             } },
+        { "the user logs out", [] { QXLogOut::logOut(); } },
         { "the session cannot be renewed",
             [&] {
                 server.setFault(devserver::FaultKind::SessionRefused, { "", -1 });
