@@ -253,6 +253,10 @@ Value resultValue(const FieldPointer& field, const Value& result)
 {
     if (field->isNumberField() && codeOf(field->numType()) == 3)
         return Value(printed(result.doubleValue() * 100));
+    // A text without the encoded marks decodes to itself; a column's results are mostly such numbers
+    // and are written line after line, so they keep their text instead of a decoded copy.
+    if (result.isString() && result.asString().find_first_of("@\\") == std::string::npos)
+        return result;
     return QXCommonUtil::decodeFieldValueWithValue(result);
 }
 
@@ -324,9 +328,9 @@ public:
         m_texts.resize(condition.ids.size());
         std::string key;
         for (size_t i = 0; i < condition.ids.size(); ++i) {
-            FieldPointer field = condition.columns[i].cellIn(line);
-            if (!field)
-                field = lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
+            const FieldPointer& cell = condition.columns[i].cellIn(line);
+            FieldPointer other = cell ? nullptr : lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
+            const FieldPointer& field = cell ? cell : other;
             m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
             // Each text with its length before it: no two lists of texts give one key.
             key.append(std::to_string(m_texts[i].size()));
@@ -372,7 +376,7 @@ public:
             ++result.lineCount;
             if (line->fieldsArray().empty())
                 continue;
-            auto cell = counted.cellIn(*line);
+            const auto& cell = counted.cellIn(*line);
             FormulaSnapshot::AggregateLine entry;
             entry.value = cell ? cell->value() : Value();
             if (result.filtered)
@@ -409,18 +413,19 @@ public:
         auto affectedLine = affected && !line ? affected->sameLineFieldsDic() : nullptr;
         snapshot.values.reserve(m_valueControllers.size());
         for (auto& controller : m_valueControllers) {
-            FieldPointer field = line ? controller.column.cellIn(*line) : lookUp(affectedLine, controller.id);
+            FieldPointer found = line ? nullptr : lookUp(affectedLine, controller.id);
+            const FieldPointer* field = line ? &controller.column.cellIn(*line) : &found;
             FormulaSnapshot::Reference reference { controller.id, {}, {} };
-            if (field) {
-                reference.text = valueForm(field);
+            if (*field) {
+                reference.text = valueForm(*field);
             } else {
                 // A field of the form reads the same for every line.
                 auto& formValue = formField(controller.id);
-                field = formValue.field;
+                field = &formValue.field;
                 reference.text = formValue.text;
             }
-            if (controller.condition && field && QXCommonUtil::checkNotNull(field->value()))
-                reference.filter = filterText(*controller.condition, field, affected);
+            if (controller.condition && *field && QXCommonUtil::checkNotNull((*field)->value()))
+                reference.filter = filterText(*controller.condition, *field, affected);
             snapshot.values.push_back(std::move(reference));
         }
         for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items()) {
@@ -535,14 +540,22 @@ bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
 {
     // A computed value equal to the one the field holds is not set again, so it sends nothing: two
     // formulas that read each other settle as soon as their results stop changing.
-    Value stored = result;
-    if (QXCommonUtil::checkNotNull(stored) && m_field.isNumberField()) {
-        double number = stored.doubleValue();
-        stored = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.m_tailDigits.intValue(), 0, 15)));
-    }
     if (m_field.m_isHaveSetValue) {
-        bool unchanged = stored.isString() && m_field.m_value.isString() ? stored.asString() == m_field.m_value.asString() : stored.description() == m_field.m_value.description();
-        if (unchanged)
+        // The text the field would store, compared as the value setter compares it.
+        std::string stored;
+        const std::string* storedText = nullptr;
+        if (QXCommonUtil::checkNotNull(result) && m_field.isNumberField()) {
+            double number = result.doubleValue();
+            stored = fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.m_tailDigits.intValue(), 0, 15));
+            storedText = &stored;
+        } else if (result.isString()) {
+            storedText = &result.asString();
+        } else {
+            stored = result.description();
+            storedText = &stored;
+        }
+        const Value& held = m_field.m_value;
+        if (held.isString() ? *storedText == held.asString() : *storedText == held.description())
             return false;
     }
     auto& r = rules();
@@ -618,7 +631,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
             for (auto& line : list->subFormLinesInPlace()) {
                 if (line->fieldsArray().empty() || !isLiveLine(line))
                     continue;
-                auto cell = column.cellIn(*line);
+                const auto& cell = column.cellIn(*line);
                 if (!cell)
                     continue;
                 batch->jobs.push_back({ cell, line, builder.build(cell, line.get()) });
@@ -676,10 +689,12 @@ void QXFieldRuleEngine::countSubFormFieldsUsePassiveRule(bool usePassiveRule, co
     const auto& lines = m_field.subFormLinesInPlace();
     auto& summaries = m_rules->countResultArray;
     // The columns are read in one pass over the lines. The lines' records list their keys in the
-    // same order, so each column remembers where it found its key and looks there first.
+    // same order, so each column remembers where it found its key and looks there first. The values
+    // are read where the records hold them: most columns are as they were, and their summaries
+    // compare them in place without copying a value of every line.
     std::vector<std::string> keys;
     std::vector<size_t> positions(summaries.size(), 0);
-    std::vector<std::vector<Value>> columns(summaries.size());
+    std::vector<std::vector<const Value*>> columns(summaries.size());
     for (auto& summary : summaries) {
         keys.push_back(summary->filedName().stringValue());
         columns[keys.size() - 1].reserve(lines.size());
@@ -693,20 +708,24 @@ void QXFieldRuleEngine::countSubFormFieldsUsePassiveRule(bool usePassiveRule, co
             if (position >= entries.size() || entries[position].first != keys[i]) {
                 auto found = std::find_if(entries.begin(), entries.end(), [&](const Value::Entry& entry) { return entry.first == keys[i]; });
                 if (found == entries.end()) {
-                    columns[i].emplace_back();
+                    columns[i].push_back(nullptr);
                     continue;
                 }
                 position = static_cast<size_t>(found - entries.begin());
             }
-            columns[i].push_back(entries[position].second);
+            columns[i].push_back(&entries[position].second);
         }
     }
+    // Every column is counted before any result is told on: a receiver may change the records.
+    std::vector<Value> results;
+    results.reserve(summaries.size());
+    for (size_t i = 0; i < summaries.size(); ++i)
+        results.push_back(summaries[i]->countColumn(columns[i]));
     for (size_t i = 0; i < summaries.size(); ++i) {
         auto& summary = summaries[i];
         summary->setFormDicWithFieldId(map);
-        Value result = summary->countColumn(columns[i]);
-        if (result.isNone())
+        if (results[i].isNone())
             continue;
-        summary->setCountResult(result, usePassiveRule, message, isCopy);
+        summary->setCountResult(results[i], usePassiveRule, message, isCopy);
     }
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 
 using qx::Value;
@@ -103,7 +104,8 @@ double QXFormFieldCellModel::textHeight(const Value& text, double width)
     // font is wider than its size, so such a text is one line high without laying it out. Every
     // changed value of every line is measured, which makes this the common case of a long list.
     if (text.isString() || text.isNumber()) {
-        std::string shown = text.description();
+        std::string printed = text.isString() ? std::string() : text.description();
+        std::string_view shown = text.isString() ? std::string_view(text.asString()) : std::string_view(printed);
         bool oneLine = !shown.empty() && static_cast<double>(shown.size()) * pointSize <= width
             && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
         if (oneLine) {

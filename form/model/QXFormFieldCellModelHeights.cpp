@@ -81,7 +81,9 @@ static double textRuleHeight(Value& value, const Value& emptyText, double width,
 {
     double height = 0;
     if (QXCommonUtil::checkNotNull(value)) {
-        value = Value(value.description());
+        // A value is stored as its printed text; a text already is one and is kept as it is.
+        if (!value.isString())
+            value = Value(value.description());
         height = QXFormFieldCellModel::textHeight(value, width) + 20;
     } else {
         value = Value();

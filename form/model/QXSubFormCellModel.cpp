@@ -282,8 +282,11 @@ void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
     // making found, at the price of reading every field of every line of a long list.
     if (m_appearanceFollowsValues)
         checkAppearance();
-    if (!isCreated)
-        m_dataDic.set("Action", "update");
+    if (!isCreated && !hasAction("update")) {
+        // One stored text serves every line: a column's results mark line after line.
+        static const Value update("update");
+        m_dataDic.set("Action", update);
+    }
     setIsModify(true);
 }
 
@@ -501,8 +504,9 @@ const QXModelFieldTable& QXSubFormCellModel::fieldTable() const
     return table;
 }
 
-std::shared_ptr<QXFormFieldCellModel> QXLineColumn::cellIn(const QXSubFormCellModel& line)
+const std::shared_ptr<QXFormFieldCellModel>& QXLineColumn::cellIn(const QXSubFormCellModel& line)
 {
+    static const std::shared_ptr<QXFormFieldCellModel> none;
     const auto& fields = line.fieldsArray();
     if (m_place < fields.size()) {
         const auto& cell = fields[m_place];
@@ -514,10 +518,10 @@ std::shared_ptr<QXFormFieldCellModel> QXLineColumn::cellIn(const QXSubFormCellMo
     const auto& record = father ? father->subEntityFormDic() : nullptr;
     const auto& lineTemplate = record ? record->subFormTemplate : nullptr;
     if (m_absentFrom && m_absentFrom == lineTemplate)
-        return nullptr;
+        return none;
     const auto& map = line.sameLineFieldsDic();
     if (!map)
-        return nullptr;
+        return none;
     auto found = map->find(m_id);
     if (found == map->end() || !found->second) {
         // A small map is searched key by key, so a look-up that fails reads every cell's entry:
@@ -529,7 +533,7 @@ std::shared_ptr<QXFormFieldCellModel> QXLineColumn::cellIn(const QXSubFormCellMo
             if (!isColumn)
                 m_absentFrom = lineTemplate;
         }
-        return nullptr;
+        return none;
     }
     auto place = std::find(fields.begin(), fields.end(), found->second);
     if (place != fields.end()) {

@@ -126,7 +126,9 @@ public:
     {
     }
     const std::string& id() const { return m_id; }
-    std::shared_ptr<QXFormFieldCellModel> cellIn(const QXSubFormCellModel& line);
+    // The cell as the line holds it (a null pointer when it has none), valid while the line's fields
+    // and map stay as they are: a pass over many lines reads it without taking a reference of its own.
+    const std::shared_ptr<QXFormFieldCellModel>& cellIn(const QXSubFormCellModel& line);
 
 private:
     std::string m_id;

@@ -118,14 +118,29 @@ Value QXSummaryModel::countValues(const std::string& countType, const std::vecto
 
 Value QXSummaryModel::countColumn(const std::vector<Value>& values)
 {
+    std::vector<const Value*> places;
+    places.reserve(values.size());
+    for (auto& value : values)
+        places.push_back(&value);
+    return countColumn(places);
+}
+
+Value QXSummaryModel::countColumn(const std::vector<const Value*>& values)
+{
+    static const Value none;
     std::string countType = m_countType.stringValue();
     bool same = m_hasCounted && countType == m_countedType && values.size() == m_countedValues.size();
-    for (size_t i = 0; same && i < values.size(); ++i)
-        same = !values[i].isContainer() && values[i].isSameObject(m_countedValues[i]);
+    for (size_t i = 0; same && i < values.size(); ++i) {
+        const Value& value = values[i] ? *values[i] : none;
+        same = !value.isContainer() && value.isSameObject(m_countedValues[i]);
+    }
     if (same)
         return m_countedResult;
-    m_countedResult = countValues(countType, values);
-    m_countedValues = values;
+    m_countedValues.clear();
+    m_countedValues.reserve(values.size());
+    for (auto* value : values)
+        m_countedValues.push_back(value ? *value : none);
+    m_countedResult = countValues(countType, m_countedValues);
     m_countedType = std::move(countType);
     m_hasCounted = true;
     return m_countedResult;

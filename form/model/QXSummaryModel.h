@@ -50,6 +50,9 @@ public:
     // value or the kind differs from the last count: a list recounts every column whenever one
     // line changes, and most columns are then as they were.
     qx::Value countColumn(const std::vector<qx::Value>& values);
+    // The same over the values where the lines hold them (null for a line without one): the
+    // columns that are as they were are compared in place and copied only when they changed.
+    qx::Value countColumn(const std::vector<const qx::Value*>& values);
 
 private:
     void reSetCaption();
