@@ -13,8 +13,8 @@
 #include <utility>
 
 #if QX_HAVE_PULSEAUDIO
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include "platform/media/SoundServerModule.h"
+#include "platform/runtime/SharedModule.h"
 #endif
 
 namespace qx {
@@ -61,25 +61,37 @@ private:
 
 #if QX_HAVE_PULSEAUDIO
 
-struct SimpleDeleter {
-    void operator()(pa_simple* stream) const
+// The sound server's client, loaded with the first stream opened; null when it cannot be.
+const QXSoundServerFunctions* soundServer()
+{
+    static const QXSoundServerFunctions* functions = [] {
+        auto* module = SharedModule::load("qx_soundserver");
+        auto getter = module ? module->function<QXSoundServerFunctionsGetter>("qx_sound_server_functions") : nullptr;
+        return getter ? getter() : nullptr;
+    }();
+    return functions;
+}
+
+struct StreamCloser {
+    void operator()(void* stream) const
     {
         if (stream)
-            pa_simple_free(stream);
+            soundServer()->close(stream);
     }
 };
-using SimplePtr = std::unique_ptr<pa_simple, SimpleDeleter>;
+using SimplePtr = std::unique_ptr<void, StreamCloser>;
 
-SimplePtr openStream(pa_stream_direction_t direction, uint32_t rate, uint16_t channels, const char* name)
+SimplePtr openStream(bool record, uint32_t rate, uint16_t channels, const char* name)
 {
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = rate;
-    spec.channels = static_cast<uint8_t>(channels);
-    int error = 0;
-    SimplePtr stream(pa_simple_new(nullptr, "qxbpm", direction, nullptr, name, &spec, nullptr, nullptr, &error));
+    auto* server = soundServer();
+    if (!server) {
+        Log::warning("AudioDevices: the sound server's client cannot be loaded");
+        return nullptr;
+    }
+    const char* error = "";
+    SimplePtr stream(server->open(record, rate, channels, name, &error));
     if (!stream)
-        Log::warning(std::string("AudioDevices: the sound server is not available: ") + pa_strerror(error));
+        Log::warning(std::string("AudioDevices: the sound server is not available: ") + error);
     return stream;
 }
 
@@ -113,9 +125,9 @@ private:
     {
         std::vector<int16_t> block(m_block);
         while (!m_stop) {
-            int error = 0;
-            if (pa_simple_read(m_stream.get(), block.data(), block.size() * 2, &error) < 0) {
-                Log::warning(std::string("AudioDevices: the microphone stopped: ") + pa_strerror(error));
+            const char* error = "";
+            if (!soundServer()->read(m_stream.get(), block.data(), block.size() * 2, &error)) {
+                Log::warning(std::string("AudioDevices: the microphone stopped: ") + error);
                 return;
             }
             std::lock_guard guard(m_mutex);
@@ -181,11 +193,11 @@ private:
                 block.assign(m_queue.begin(), m_queue.begin() + static_cast<long>(taken));
                 m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<long>(taken));
             }
-            int error = 0;
+            const char* error = "";
             if (flush)
-                pa_simple_flush(m_stream.get(), &error);
-            if (!block.empty() && pa_simple_write(m_stream.get(), block.data(), block.size() * 2, &error) < 0) {
-                Log::warning(std::string("AudioDevices: the speaker stopped: ") + pa_strerror(error));
+                soundServer()->flush(m_stream.get(), &error);
+            if (!block.empty() && !soundServer()->write(m_stream.get(), block.data(), block.size() * 2, &error)) {
+                Log::warning(std::string("AudioDevices: the speaker stopped: ") + error);
                 return;
             }
         }
@@ -256,11 +268,11 @@ bool AudioDevices::useSoundServer()
     // Each recording and each playback opens its own stream, so a server that comes later is found
     // then; a server missing at that moment gives silence (recording) or no sound (playback).
     setSourceFactory([](uint32_t rate) -> std::unique_ptr<PcmSource> {
-        auto stream = openStream(PA_STREAM_RECORD, rate, 1, "voice message");
+        auto stream = openStream(true, rate, 1, "voice message");
         return stream ? std::make_unique<SoundServerSource>(std::move(stream), rate) : nullptr;
     });
     setSinkFactory([](uint32_t rate, uint16_t channels) -> std::unique_ptr<PcmSink> {
-        auto stream = openStream(PA_STREAM_PLAYBACK, rate, channels, "voice message");
+        auto stream = openStream(false, rate, channels, "voice message");
         return stream ? std::make_unique<SoundServerSink>(std::move(stream)) : nullptr;
     });
     return true;

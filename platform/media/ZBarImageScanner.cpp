@@ -1,11 +1,12 @@
 #include "platform/media/ZBarImageScanner.h"
 
+#include "platform/base/Log.h"
 #include "platform/gfx/Image.h"
+#include "platform/media/ZBarScanModule.h"
+#include "platform/runtime/SharedModule.h"
 
 #include <cairo.h>
 #include <cstdint>
-#include <memory>
-#include <zbar.h>
 
 namespace qx {
 
@@ -64,26 +65,25 @@ std::vector<ZBarSymbol> ZBarImageScanner::scanImage(const Image& image) const
     if (grey.empty())
         return symbols;
 
-    std::unique_ptr<zbar::zbar_image_scanner_t, decltype(&zbar::zbar_image_scanner_destroy)> scanner(
-        zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
-    for (auto& setting : m_settings)
-        zbar::zbar_image_scanner_set_config(scanner.get(), static_cast<zbar::zbar_symbol_type_t>(setting.symbology),
-            static_cast<zbar::zbar_config_t>(setting.config), setting.value);
-
-    std::unique_ptr<zbar::zbar_image_t, decltype(&zbar::zbar_image_destroy)> zimage(zbar::zbar_image_create(), zbar::zbar_image_destroy);
-    zbar::zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(zimage.get(), static_cast<unsigned>(image.pixelWidth()), static_cast<unsigned>(image.pixelHeight()));
-    // The buffer outlives the zbar image, so zbar is given no clean-up of its own.
-    zbar::zbar_image_set_data(zimage.get(), grey.data(), grey.size(), nullptr);
-    if (zbar::zbar_scan_image(scanner.get(), zimage.get()) <= 0)
+    // zbar is loaded with the first picture scanned.
+    static QXZBarScanGrey scanGrey = [] {
+        auto* module = SharedModule::load("qx_zbar");
+        return module ? module->function<QXZBarScanGrey>("qx_zbar_scan_grey") : nullptr;
+    }();
+    if (!scanGrey) {
+        Log::error("code scanner: the scanning module cannot be loaded");
         return symbols;
-    for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(zimage.get()); symbol;
-         symbol = zbar::zbar_symbol_next(symbol)) {
-        zbar::zbar_symbol_type_t type = zbar::zbar_symbol_get_type(symbol);
-        const char* data = zbar::zbar_symbol_get_data(symbol);
-        unsigned length = zbar::zbar_symbol_get_data_length(symbol);
-        symbols.push_back({ static_cast<int>(type), zbar::zbar_get_symbol_name(type), std::string(data ? data : "", data ? length : 0) });
     }
+    std::vector<int> settings;
+    for (auto& setting : m_settings)
+        settings.insert(settings.end(), { setting.symbology, setting.config, setting.value });
+    scanGrey(grey.data(), static_cast<unsigned>(image.pixelWidth()), static_cast<unsigned>(image.pixelHeight()), settings.data(),
+        m_settings.size(),
+        [](void* context, int type, const char* name, const char* data, size_t length) {
+            static_cast<std::vector<ZBarSymbol>*>(context)->push_back(
+                { type, name ? name : "", std::string(data ? data : "", data ? length : 0) });
+        },
+        &symbols);
     return symbols;
 }
 

@@ -14,11 +14,10 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
 
+#include "platform/runtime/SharedModule.h"
+#include "platform/services/PdfPagesModule.h"
+
 #include <cairo.h>
-#include <poppler-document.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
 
 #include <algorithm>
 #include <cstring>
@@ -36,12 +35,10 @@ std::string lowerExtension(const std::string& path)
     return extension;
 }
 
-// A rendered page as an image: poppler's rows are 32-bit ARGB in the machine's order, as Cairo
+// A drawn page as an image: the module's rows are 32-bit ARGB in the machine's order, as Cairo
 // keeps its images; a page is opaque, so nothing needs premultiplying.
-Image imageFromPage(const poppler::image& page)
+Image imageFromPage(const unsigned char* source, int width, int height, int bytesPerRow)
 {
-    int width = page.width();
-    int height = page.height();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -50,9 +47,8 @@ Image imageFromPage(const poppler::image& page)
     cairo_surface_flush(surface);
     unsigned char* target = cairo_image_surface_get_data(surface);
     int targetStride = cairo_image_surface_get_stride(surface);
-    const char* source = page.const_data();
     for (int row = 0; row < height; ++row)
-        std::memcpy(target + static_cast<ptrdiff_t>(row) * targetStride, source + static_cast<ptrdiff_t>(row) * page.bytes_per_row(), static_cast<size_t>(width) * 4);
+        std::memcpy(target + static_cast<ptrdiff_t>(row) * targetStride, source + static_cast<ptrdiff_t>(row) * bytesPerRow, static_cast<size_t>(width) * 4);
     cairo_surface_mark_dirty(surface);
     Image image = Image::fromPlatformSurface(surface, 2.0);
     cairo_surface_destroy(surface);
@@ -203,43 +199,44 @@ bool FilePreviewController::showText(const Rect& area)
 
 bool FilePreviewController::showPDF(const Rect& area)
 {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(m_path));
-    if (!document || document->is_locked()) {
-        Log::error("file preview: " + m_path + " is no readable PDF document");
+    // The module that draws pages is loaded with the first PDF shown.
+    static QXPdfDrawPages drawPages = [] {
+        auto* module = SharedModule::load("qx_pdf");
+        return module ? module->function<QXPdfDrawPages>("qx_pdf_draw_pages") : nullptr;
+    }();
+    if (!drawPages) {
+        Log::error("file preview: the PDF pages module cannot be loaded");
         return false;
     }
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     m_pagesView = std::make_shared<ScrollView>(area);
     m_pagesView->setBackgroundColor(Color::fromWhite(0.85));
-    double width = area.width() - 20;
-    double y = 10;
-    int pages = std::min(document->pages(), maximumPages);
-    for (int index = 0; index < pages; ++index) {
-        std::unique_ptr<poppler::page> page(document->create_page(index));
-        if (!page)
-            continue;
-        poppler::rectf box = page->page_rect();
-        if (box.width() <= 0 || box.height() <= 0)
-            continue;
-        // Drawn at twice the points it takes on screen, for a sharp picture on the phone's display.
-        double dpi = 72.0 * 2 * width / box.width();
-        Image picture = imageFromPage(renderer.render_page(page.get(), dpi, dpi));
-        if (picture.isNull())
-            continue;
-        double height = width * box.height() / box.width();
-        auto pageView = std::make_shared<ImageView>(Rect(10, y, width, height));
-        pageView->setImage(picture);
-        m_pagesView->addSubview(pageView);
-        m_pageViews.push_back(pageView);
-        y += height + 10;
-    }
+    struct Pages {
+        FilePreviewController& preview;
+        double width;
+        double y;
+    } pages { *this, area.width() - 20, 10 };
+    // Drawn at twice the points a page takes on screen, for a sharp picture on the phone's display.
+    int count = drawPages(m_path.c_str(), maximumPages, pages.width, 2.0,
+        [](void* context, double boxWidth, double boxHeight, const unsigned char* pixels, int pixelWidth, int pixelHeight, int bytesPerRow) {
+            auto& pages = *static_cast<Pages*>(context);
+            Image picture = imageFromPage(pixels, pixelWidth, pixelHeight, bytesPerRow);
+            if (picture.isNull())
+                return;
+            double height = pages.width * boxHeight / boxWidth;
+            auto pageView = std::make_shared<ImageView>(Rect(10, pages.y, pages.width, height));
+            pageView->setImage(picture);
+            pages.preview.m_pagesView->addSubview(pageView);
+            pages.preview.m_pageViews.push_back(pageView);
+            pages.y += height + 10;
+        },
+        &pages);
+    if (count < 0)
+        Log::error("file preview: " + m_path + " is no readable PDF document");
     if (m_pageViews.empty()) {
         m_pagesView = nullptr;
         return false;
     }
-    m_pagesView->setContentSize(Size(area.width(), y));
+    m_pagesView->setContentSize(Size(area.width(), pages.y));
     view()->addSubview(m_pagesView);
     return true;
 }

@@ -50,14 +50,16 @@ TEST_F(QXBPMScriptedRunTest, StartsOnTheLogonScreenAndWritesASnapshot)
     EXPECT_NE(result.output.find("登录"), std::string::npos) << result.output;
 }
 
-TEST_F(QXBPMScriptedRunTest, AHeadlessRunLoadsNothingOfGtkOrWebKit)
+TEST_F(QXBPMScriptedRunTest, AHeadlessStartLoadsNothingOfTheWindowWebPagesPdfCodesOrSound)
 {
-    // The dynamic loader names every library it opens; the desktop window's and the web engine's
-    // modules, and GTK and WebKit with them, are opened only when a window or a page is asked for.
+    // The dynamic loader names every library it opens; the modules of the desktop window, the web
+    // engine, PDF pages, code scanning and the sound server, and the libraries they link, are opened
+    // only when a window, a page, a PDF, a scan or a voice stream is asked for.
     auto result = run("wait 1\nsnapshot launch.png\n", "LD_DEBUG=files");
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("file=libcairo"), std::string::npos) << "the loader's report is missing";
-    for (const char* library : { "file=libgtk-3", "file=libgdk-3", "file=libwebkit2gtk", "file=libjavascriptcoregtk", "libqx_gtkhost", "libqx_webkit" })
+    for (const char* library : { "file=libgtk-3", "file=libgdk-3", "file=libwebkit2gtk", "file=libjavascriptcoregtk", "libqx_gtkhost", "libqx_webkit",
+             "file=libpoppler", "libqx_pdf", "file=libzbar", "libqx_zbar", "file=libpulse", "libqx_soundserver" })
         EXPECT_EQ(result.output.find(library), std::string::npos) << library;
 }
 

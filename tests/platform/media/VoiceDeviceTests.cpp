@@ -7,12 +7,16 @@
 #include "platform/media/WavFile.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/SharedModule.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 using namespace qx;
 
@@ -96,6 +100,24 @@ TEST_F(VoiceDeviceTest, WithoutAMicrophoneARecordingIsSilentAndOnlyWavFilesAreWr
     ASSERT_TRUE(FileSystem::writeAtomically(path("eight-bit.wav"), std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\0\0\0\0", 44)));
     EXPECT_FALSE(AudioDevices::useWavFileAsMicrophone(path("eight-bit.wav"), &error));
     EXPECT_NE(error.find("16-bit"), std::string::npos) << error;
+}
+
+// The sound server's client is loaded with the first stream, not with the program; a server that
+// cannot be reached then gives a silent recording and no speaker, and the program goes on.
+TEST_F(VoiceDeviceTest, TheSoundServerIsReachedOnlyWhenAStreamOpensAndAMissingOneGivesSilence)
+{
+    ::setenv("PULSE_SERVER", ("unix:" + path("no-sound-server")).c_str(), 1);
+    if (!AudioDevices::useSoundServer())
+        GTEST_SKIP() << "built without the sound server's client";
+    EXPECT_FALSE(SharedModule::isLoaded("qx_soundserver"));
+    EXPECT_FALSE(AudioDevices::makeSink(8000, 1));
+    EXPECT_TRUE(SharedModule::isLoaded("qx_soundserver")) << SharedModule::loadError("qx_soundserver");
+    auto source = AudioDevices::makeSource(8000);
+    ASSERT_TRUE(source);
+    std::vector<int16_t> samples(160, 7);
+    EXPECT_EQ(source->read(samples.data(), samples.size()), samples.size());
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), 160);
+    ::unsetenv("PULSE_SERVER");
 }
 
 TEST_F(VoiceDeviceTest, PlayingEndsWhenTheFilesLengthHasPassedOnTheClockAndStopEndsItSilently)
