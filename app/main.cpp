@@ -54,6 +54,8 @@ struct Arguments {
     bool webkit { false };
     // The WAV file the microphone hears, when one was named.
     std::string microphone;
+    // The screen in points for a headless run; empty keeps the default phone screen.
+    Size screenSize;
 };
 
 void printUsage(std::ostream& out)
@@ -61,7 +63,7 @@ void printUsage(std::ostream& out)
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
            "             [--album DIR] [--location LAT,LON|fail] [--microphone FILE.wav]\n"
-           "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"]\n"
+           "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"] [--screen WIDTHxHEIGHT]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
            "  --server URL     the built-in default server a new user logs on to\n"
@@ -90,6 +92,8 @@ void printUsage(std::ostream& out)
            "                   environment's QX_LOCATION_TRACK and QX_GAZETTEER files apply first\n"
            "  --clock-start T  headless runs: the device's clock reads T (local time) at start and\n"
            "                   runs on from there, so a walk sees the day of the demonstration data\n"
+           "  --screen WxH     headless runs: the screen in points (default 320x568), so a walk can\n"
+           "                   look at the screens on a wider phone, 375x667 or 414x736\n"
            "Relative paths (the script, its snapshots, the folders and files above) are taken from\n"
            "the folder qxbpm is started in.\n"
            "\n"
@@ -174,6 +178,20 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
             }
             local.tm_isdst = -1;
             arguments.clockStart = static_cast<double>(std::mktime(&local));
+        } else if (argument == "--screen") {
+            std::string text;
+            if (!value(text))
+                return false;
+            double width = 0;
+            double height = 0;
+            char separator = 0;
+            std::istringstream reader(text);
+            reader >> width >> separator >> height;
+            if (reader.fail() || !reader.eof() || separator != 'x' || width < 200 || height < 300 || width > 2000 || height > 3000) {
+                std::cerr << "qxbpm: --screen needs a size in points as WIDTHxHEIGHT, such as 414x736\n";
+                return false;
+            }
+            arguments.screenSize = Size(width, height);
         } else if (argument == "--real-clock")
             arguments.realClock = true;
         else if (argument == "--webkit")
@@ -244,6 +262,7 @@ int runHeadless(const Arguments& arguments)
     // run without one lives in real time, and so do pages, which load in the web process.
     options.virtualClock = !arguments.script.empty() && !arguments.realClock && !arguments.webkit;
     options.clockStart = arguments.clockStart;
+    options.screenSize = arguments.screenSize;
     HeadlessHost host(options);
     if (arguments.webkit)
         WebKitWebEngine::dispatchEventsFromRunLoop();

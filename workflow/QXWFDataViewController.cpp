@@ -583,6 +583,9 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForCo
     } else if (index == count) {
         auto history = QXWFHistoryView::create();
         history->setDataProcessor(dataProcessor());
+        // The comment button floats over the right of the timeline; the bubbles end before it.
+        if (m_commentEntranceButton && m_commentEntranceButton->superview())
+            history->setBubbleRightMargin(Screen::mainScreen().size().width - m_commentEntranceButton->frame().x());
         cell = history;
     } else {
         auto chart = std::make_shared<QXWFChartView>();

@@ -16,6 +16,7 @@
 #include "workflow/QXWFRunHistoryEntry.h"
 #include "workflow/WorkflowActionCode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -173,7 +174,7 @@ void QXWFHistoryView::drawHistoryWithData(const Value& entries)
     double D = 20 * u;
     double r = 10 * u;
     double C = 56 * u;
-    double B = W - (X0 + r) - 10;
+    double B = W - (X0 + r) - std::max(10.0, m_bubbleRightMargin);
     double V = B - 15 - C;
     Image passBubble = ImageCatalog::named("icon_wf_memo_pass");
     double Himg = passBubble.size().height;
@@ -222,18 +223,22 @@ void QXWFHistoryView::drawHistoryWithData(const Value& entries)
         bubble->setBackgroundColor(Color::clearColor());
         if (look.bubble)
             bubble->setImage(ImageCatalog::named(look.bubble).stretchableImage(30, topCap));
-        // The height is measured on the node's name as received, braces included.
-        std::string rawNode = element.get("NodeName").isString() ? element.get("NodeName").stringValue() : std::string();
+        // Each row is as high as the text it shows: the node's name without its braced marks (their
+        // height would leave a blank line under a name that fits), and the result, which keeps its
+        // fixed height while it fits on one line and takes the height of all its lines when a
+        // narrow bubble wraps it.
+        double resultLines = measure(look.text);
+        double resultHeight = resultLines > measure(std::string()) ? std::max(15 * u, resultLines) : 15 * u;
         struct Row {
             const char* caption;
             std::string value;
             double height;
         };
         Row rows[] = {
-            { "环节：", entry.nodeName(), measure(rawNode) },
+            { "环节：", entry.nodeName(), measure(entry.nodeName()) },
             { "执行人：", entry.actorName(), measure(entry.actorName()) },
             { "意见：", entry.actionMemo(), measure(entry.actionMemo()) },
-            { "结果：", look.text, 15 * u },
+            { "结果：", look.text, resultHeight },
         };
         double y = 10;
         for (size_t index = 0; index < 4; ++index) {
@@ -245,7 +250,7 @@ void QXWFHistoryView::drawHistoryWithData(const Value& entries)
                 value->setTextColor(*look.colour);
             bubble->addSubview(value);
         }
-        double BH = y + 15 * u + 15;
+        double BH = y + resultHeight + 15;
         bubble->setFrame(Rect(X0 + r, T, B, BH));
         container->addSubview(bubble);
         Y += BH + 15;

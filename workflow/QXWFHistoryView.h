@@ -29,6 +29,12 @@ public:
     std::shared_ptr<qx::ScrollView> contentScrollView();
     bool isFirstShow() const { return m_isFirstShow; }
     void setDataProcessor(std::weak_ptr<QXWFDataProcessor> processor) { m_dataProcessor = std::move(processor); }
+    // The room between the bubbles and the screen's right edge: 10 points, or more when a control
+    // floats over the right of the timeline (the instance screen's comment button), so that no
+    // entry's text lies under it. A value column that grows narrower wraps its text, and every row,
+    // the result's too, grows to the height of its text.
+    double bubbleRightMargin() const { return m_bubbleRightMargin; }
+    void setBubbleRightMargin(double points) { m_bubbleRightMargin = points; }
 
     void layoutSubviews() override;
 
@@ -38,4 +44,5 @@ private:
     std::shared_ptr<qx::ScrollView> m_contentScrollView;
     bool m_isFirstShow { true };
     std::weak_ptr<QXWFDataProcessor> m_dataProcessor;
+    double m_bubbleRightMargin { 10 };
 };

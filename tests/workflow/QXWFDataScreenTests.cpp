@@ -1,10 +1,13 @@
 // The workflow instance screen against the development server: its menu for every status and
-// rights case, the quick approval window, the comment entry, load failures and closing.
+// rights case, the quick approval window, the comment entry and the history under it, load failures
+// and closing.
 
 #include "WorkflowTestSupport.h"
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXHeadScrollView.h"
+#include "foundation/QXLabel.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXScreenRegistry.h"
@@ -13,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/TableView.h"
@@ -21,6 +25,7 @@
 #include "workflow/QXWFActionViewController.h"
 #include "workflow/QXWFDataInstanceView.h"
 #include "workflow/QXWFDataViewController.h"
+#include "workflow/QXWFHistoryView.h"
 
 using namespace qx;
 using namespace workflowdemo;
@@ -233,4 +238,78 @@ TEST_F(WorkflowInstanceScreenTest, AReportTabShowsTheRowsOfTheQueryTheInitiatorS
     EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), static_cast<long>(grid->dataProcessor()->reportDataArray().size()));
     EXPECT_EQ(grid->viewController(), screen) << "the grid's sheets are presented from the instance screen";
     EXPECT_FALSE(screen->isModify()) << "showing the saved query is no change";
+}
+
+// The comment button floats over the right of the approval history. Wherever the timeline is
+// scrolled, no text of an entry may lie under it, and no text that wraps in the narrower bubbles
+// may be cut.
+TEST_F(WorkflowInstanceScreenTest, NoTextOfTheHistoryLiesUnderTheCommentButton)
+{
+    logOnAs("zhangwei");
+    Size phone = Screen::mainScreen().size();
+    for (Size size : { Size(320, 568), Size(375, 667), Size(414, 736) }) {
+        SCOPED_TRACE(size.width);
+        Screen::mainScreen().setSize(size);
+        window->setFrame(Screen::mainScreen().bounds());
+        // Four steps, the last a veto with a memo of its own.
+        auto screen = open(Value::fromJSON(R"({"status": 3, "control": true})"), "wfi-expense-4");
+        auto button = screen->commentEntranceButton();
+        ASSERT_TRUE(button->superview());
+        Rect buttonFrame = button->convertRectTo(button->bounds(), window.get());
+
+        auto tabs = screen->headScrollView();
+        int64_t historyIndex = tabs->numberOfTabs() - 2;
+        tabs->didSelectedAtIndex(historyIndex);
+        auto history = std::dynamic_pointer_cast<QXWFHistoryView>(tabs->contentCellViewAtIndex(historyIndex));
+        ASSERT_TRUE(history);
+        ASSERT_TRUE(waitFor([&] { return !history->contentScrollView()->subviews().empty() && history->contentScrollView()->contentSize().height > 0; }, 20));
+        RunLoop::main().advance(1);
+        settle();
+        ASSERT_TRUE(window->bounds().intersects(history->convertRectTo(history->bounds(), window.get()))) << "the history tab is in sight";
+
+        // Every label of the timeline; and, bubble by bubble, every line of its text is shown, above
+        // the next row of its column and inside the bubble, however many lines it wraps onto.
+        std::vector<std::shared_ptr<QXLabel>> labels;
+        bool vetoShown = false;
+        for (auto& view : history->contentScrollView()->subviews()) {
+            for (auto& part : view->subviews()) {
+                if (auto label = std::dynamic_pointer_cast<QXLabel>(part))
+                    labels.push_back(label);
+                if (part->className() != "ImageView")
+                    continue;
+                auto& rows = part->subviews();
+                for (size_t index = 0; index < rows.size(); ++index) {
+                    auto label = std::dynamic_pointer_cast<QXLabel>(rows[index]);
+                    ASSERT_TRUE(label);
+                    labels.push_back(label);
+                    vetoShown = vetoShown || label->text().starts_with("已否决");
+                    double needed = QXCommonUtil::countSizeWithText(Value(label->text()), Size(label->frame().width(), 10000), label->font()).height;
+                    double room = index + 2 < rows.size() ? rows[index + 2]->frame().y() : part->bounds().height();
+                    EXPECT_LE(label->frame().y() + needed, room + 0.5) << label->text();
+                    // The result's row keeps the fixed height of one line while its text fits on one;
+                    // text that wraps must be given all its lines.
+                    double oneLine = QXCommonUtil::countSizeWithText(Value(std::string()), Size(label->frame().width(), 10000), label->font()).height;
+                    if (needed > oneLine + 0.5) {
+                        EXPECT_GE(label->textRectForBounds(label->bounds(), 0).height(), needed - 0.5) << "\"" << label->text() << "\" is cut";
+                    }
+                }
+            }
+        }
+        ASSERT_GE(labels.size(), 4u * 10);
+        EXPECT_TRUE(vetoShown);
+
+        auto scroll = history->contentScrollView();
+        double bottom = scroll->contentSize().height + scroll->contentInset().bottom - scroll->bounds().height();
+        for (double offset = 0; offset <= std::max(0.0, bottom); offset += 10) {
+            scroll->setContentOffset(Point(0, offset));
+            for (auto& label : labels) {
+                Rect shown = label->convertRectTo(label->bounds(), window.get());
+                EXPECT_FALSE(shown.intersects(buttonFrame)) << "\"" << label->text() << "\" at offset " << offset;
+            }
+        }
+        navigation->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    Screen::mainScreen().setSize(phone);
+    window->setFrame(Screen::mainScreen().bounds());
 }

@@ -1,5 +1,5 @@
-// The approval history timeline: its layout at two screen widths, the empty history, and a failed
-// load that says so and asks again.
+// The approval history timeline: its layout at two screen widths, the height of a node's row, the
+// empty history, and a failed load that says so and asks again.
 
 #include "WorkflowTestSupport.h"
 
@@ -139,4 +139,26 @@ TEST_F(WorkflowServerTest, HistoryErrorIsShownAndAskedAgainAtTheNextAppearance)
     fresh->viewDidAppear();
     ASSERT_TRUE(waitFor([&] { return !noticeText(*fresh).empty(); }, 20));
     EXPECT_EQ(noticeText(*fresh), "暂无审批历史");
+}
+
+// A node's braced marks are not shown, so they must not make its row taller: a long group of marks
+// behind a short name would leave blank lines under the name.
+TEST(QXWFHistoryView, TheNodeRowIsAsHighAsTheNameItShows)
+{
+    Screen::mainScreen().setSize(Size(320, 568));
+    Value entries = Value::fromJSON(R"([
+        {"NodeName": "审批{部门经理与分管副总经理会签}", "ActorName": "陈静", "ActionMemo": "同意", "ActionResult": 1, "ActionTime": "2026/12/09 09:30:00"}
+    ])");
+    auto history = QXWFHistoryView::create();
+    history->setFrame(Rect(0, 0, 320, 500));
+    history->drawHistoryWithData(entries);
+    auto box = container(*history);
+    ASSERT_TRUE(box);
+    auto bubbles = ofClass(*box, "ImageView");
+    ASSERT_EQ(bubbles.size(), 1u);
+    auto& rows = bubbles[0]->subviews();
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(std::static_pointer_cast<QXLabel>(rows[1])->text(), "审批");
+    EXPECT_DOUBLE_EQ(rows[1]->frame().height(), rows[3]->frame().height()) << "one line, as the actor's";
+    EXPECT_DOUBLE_EQ(rows[2]->frame().y(), rows[0]->frame().maxY() + 5);
 }

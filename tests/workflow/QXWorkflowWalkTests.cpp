@@ -34,6 +34,8 @@ struct Walk {
     std::vector<std::string> gone;
     // Snapshots whose part must show something drawn (a page that was never drawn is white).
     std::vector<Drawn> drawn;
+    // The phone's screen in points as qxbpm --screen takes it; none: the default 320 × 568.
+    std::string screen;
 };
 
 // The share of the samples in the rectangle (in points) that are not white.
@@ -84,7 +86,7 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
         std::string documents = parts.size() == 1 ? std::string("Documents") : "Documents-" + std::to_string(index);
         auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM + "' --documents "
             + documents + " --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '"
-            + (home / "online-parameters.json").string() + "' --webkit --script " + script);
+            + (home / "online-parameters.json").string() + "' --webkit " + (walk.screen.empty() ? std::string() : "--screen " + walk.screen + " ") + "--script " + script);
         ASSERT_EQ(run.status, 0) << parts[index] << "\n" << run.output;
         output += run.output;
     }
@@ -109,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Workflow, QXWorkflowWalkTest,
         Walk { "choose_actor_and_veto", { "choose-actor", "veto" }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
             { { "4-chart.png", 20, 140, 280, 380 } } },
         // Chen Jing opens Wang Qiang's travel claim: its report shows the rows of the query he saved.
-        Walk { "report_object", { "report-object" }, { "北辰物流" }, {}, { { "1-report.png", 0, 110, 320, 400 }, { "2-chart.png", 20, 140, 280, 380 } } }),
+        Walk { "report_object", { "report-object" }, { "北辰物流" }, {}, { { "1-report.png", 0, 110, 320, 400 }, { "2-chart.png", 20, 140, 280, 380 } } },
+        // Chen Jing reads the approval history of Wang Qiang's travel claim, on the small phone and
+        // on one 414 points wide: node names without their marks, each result beside the comment
+        // button, not under it.
+        Walk { "history", {}, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {} },
+        Walk { "history_wide", { "history-wide" }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {}, "414x736" }),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 } // namespace
