@@ -14,7 +14,6 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
-#include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Screen.h"
@@ -43,7 +42,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 
 using namespace qx;
 
@@ -100,8 +98,8 @@ QXLandscapeReportViewController::~QXLandscapeReportViewController() = default;
 
 Size QXLandscapeReportViewController::landscapeSize()
 {
-    Size portrait = Screen::mainScreen().size();
-    return Size(portrait.height, portrait.width);
+    Size upright = Screen::mainScreen().portraitSize();
+    return Size(upright.height, upright.width);
 }
 
 std::shared_ptr<QXReportDataProcessor> QXLandscapeReportViewController::dataProcessor()
@@ -318,13 +316,8 @@ void QXLandscapeReportViewController::viewDidLoad()
     setIsNeedCancelAllRequest(*this, false);
     ViewController::viewDidLoad();
     m_pageDelegate = std::make_shared<PageDelegate>(qx::weakFrom(this));
-    // The screen is laid out in landscape and turned a quarter turn about the portrait screen's
-    // centre, so the portrait window shows it as a phone turned on its side would.
-    Size portrait = Screen::mainScreen().size();
+    // The view loads landscape-sized, as the screen stands only landscape.
     Size size = landscapeSize();
-    view()->setBounds(Rect(0, 0, size.width, size.height));
-    view()->setCenter(Point(portrait.width / 2, portrait.height / 2));
-    view()->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
     view()->setBackgroundColor(Color::whiteColor());
 
     // The screen's own bar, pinned to the top, 53 points high: its left button becomes the close
@@ -349,17 +342,10 @@ void QXLandscapeReportViewController::viewDidLoad()
     m_isShowReportGrid = true;
 }
 
-void QXLandscapeReportViewController::viewWillDisappear(bool animated)
-{
-    ViewController::viewWillDisappear(animated);
-    StatusBar::shared().setQuarterTurns(0);
-}
 
 void QXLandscapeReportViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
-    // The status bar turns with the screen while it is in front.
-    StatusBar::shared().setQuarterTurns(1);
     if (m_drawn)
         return;
     m_drawn = true;

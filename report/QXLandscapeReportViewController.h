@@ -31,8 +31,8 @@ class ReportPageCommand;
 // One report full-screen in landscape: the grid page and, when the template has graphs, the chart
 // page of the page bundle, with a native bar (close, follow, save, query, column menu, the switch
 // between grid and chart) and an action bar (previous, next, zoom out, zoom in, page list, full
-// screen). Presented modally; it dismisses itself. Its view is laid out landscape and turned a
-// quarter turn, so it shows rotated in the portrait window and in snapshots.
+// screen). Presented modally; it dismisses itself. It stands only landscape, so the window turns to
+// the landscape size while it is in front and back when it goes.
 class QXLandscapeReportViewController : public qx::ViewController {
 public:
     static constexpr int64_t pageSize = 15;
@@ -72,7 +72,8 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
+    unsigned supportedInterfaceOrientations() const override { return qx::InterfaceOrientationMaskLandscapeLeft; }
+    qx::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return qx::InterfaceOrientation::LandscapeLeft; }
 
     const qx::Value& reportTplId() const { return m_reportTplId; }
     void setReportTplId(qx::Value value) { m_reportTplId = std::move(value); }
@@ -83,7 +84,7 @@ public:
     std::shared_ptr<QXReportDataProcessor> dataProcessor();
     void setDataProcessor(std::shared_ptr<QXReportDataProcessor> processor) { m_dataProcessor = std::move(processor); }
 
-    // The landscape size of the screen: the portrait screen's height by its width.
+    // The landscape size of the screen: the upright screen's height by its width.
     static qx::Size landscapeSize();
 
     // State.

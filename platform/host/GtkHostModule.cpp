@@ -527,6 +527,13 @@ void GtkWindowHost::Impl::update()
     if (!open || dispatching)
         return;
     Animator::shared().sample();
+    // The interface turned (a landscape screen came to the front or went): the window takes the
+    // screen's new size, as a phone's display shows the turned interface whole.
+    if (Size now = Screen::mainScreen().size(); now != screenSize) {
+        screenSize = now;
+        gtk_widget_set_size_request(area, static_cast<int>(std::ceil(screenSize.width * zoom)), static_cast<int>(std::ceil(screenSize.height * zoom)));
+        dirty = true;
+    }
     for (auto* shownWindow : WindowStack::visibleWindows())
         shownWindow->layoutIfNeeded();
     if (dirty || Animator::shared().hasRunningAnimations() || WindowStack::fingerprint() != drawnFingerprint)

@@ -25,7 +25,7 @@ std::string StatusBarPainter::stateKey()
     if (StatusBarNotice::currentText())
         return "notice";
     return std::string(bar.style() == StatusBarStyle::LightContent ? "light " : "dark ")
-        + (bar.isNetworkActivityIndicatorVisible() ? "busy " : "") + "turned " + std::to_string(bar.quarterTurns()) + " " + timeText();
+        + (bar.isNetworkActivityIndicatorVisible() ? "busy " : "") + timeText();
 }
 
 void StatusBarPainter::paint(GraphicsContext& context, const Size& screen)
@@ -36,39 +36,17 @@ void StatusBarPainter::paint(GraphicsContext& context, const Size& screen)
         return;
     Color color = bar.style() == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
 
-    // The bar's own space: its top left corner at the turned screen's top left corner, its width
-    // that screen's width.
-    int turns = bar.quarterTurns();
-    double screenWidth = turns % 2 ? screen.height : screen.width;
-    context.save();
-    switch (turns) {
-    case 1:
-        context.translate(screen.width, 0);
-        break;
-    case 2:
-        context.translate(screen.width, screen.height);
-        break;
-    case 3:
-        context.translate(0, screen.height);
-        break;
-    default:
-        break;
-    }
-    context.rotate(turns * std::numbers::pi / 2);
-
     TextStyle style;
     style.font = Font::boldSystemFontOfSize(12);
     style.color = color;
     style.alignment = TextAlignment::Center;
     style.numberOfLines = 1;
-    TextLayout time(timeText(), style, { screenWidth, StatusBar::height });
+    TextLayout time(timeText(), style, { screen.width, StatusBar::height });
     double textHeight = time.size().height;
-    context.drawText(time, { 0, (StatusBar::height - textHeight) / 2, screenWidth, textHeight });
+    context.drawText(time, { 0, (StatusBar::height - textHeight) / 2, screen.width, textHeight });
 
-    if (!bar.isNetworkActivityIndicatorVisible()) {
-        context.restore();
+    if (!bar.isNetworkActivityIndicatorVisible())
         return;
-    }
     // Twelve spokes fading round the circle, as the small spinner stands still in a picture.
     context.save();
     context.setLineWidth(1.5);
@@ -84,7 +62,6 @@ void StatusBarPainter::paint(GraphicsContext& context, const Size& screen)
         context.addLineTo({ center.x + dx * 6.5, center.y + dy * 6.5 });
         context.strokePath();
     }
-    context.restore();
     context.restore();
 }
 

@@ -46,18 +46,6 @@ double StatusBar::currentHeight() const
     return isHidden() ? 0 : height;
 }
 
-int StatusBar::quarterTurns() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_quarterTurns;
-}
-
-void StatusBar::setQuarterTurns(int turns)
-{
-    std::lock_guard lock(m_mutex);
-    m_quarterTurns = ((turns % 4) + 4) % 4;
-}
-
 void StatusBar::change(StatusBarAnimation animation, const std::function<void()>& apply)
 {
     Change change;
@@ -91,7 +79,6 @@ void StatusBar::reset()
     m_style = StatusBarStyle::Default;
     m_hidden = false;
     m_networkActivityIndicatorVisible = false;
-    m_quarterTurns = 0;
     m_history.clear();
     m_observer = nullptr;
 }

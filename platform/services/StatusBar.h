@@ -44,11 +44,6 @@ public:
     void setNetworkActivityIndicatorVisible(bool);
     // The height the bar takes now: 20 points when shown, nothing when hidden.
     double currentHeight() const;
-    // The quarter turns, clockwise, of the screen in front, which the bar follows: 0 upright; 1 for
-    // a landscape screen turned a quarter turn on the portrait screen, whose top edge, and so the
-    // bar, lies along the portrait screen's right edge.
-    int quarterTurns() const;
-    void setQuarterTurns(int);
 
     std::vector<Change> history() const;
     void setObserver(std::function<void(const Change&)>);
@@ -63,7 +58,6 @@ private:
     StatusBarStyle m_style { StatusBarStyle::Default };
     bool m_hidden { false };
     bool m_networkActivityIndicatorVisible { false };
-    int m_quarterTurns { 0 };
     std::vector<Change> m_history;
     std::function<void(const Change&)> m_observer;
 };

@@ -22,10 +22,18 @@ Keyboard& Keyboard::shared()
     return keyboard;
 }
 
+double Keyboard::height() const
+{
+    if (m_height)
+        return *m_height;
+    return isLandscape(Screen::mainScreen().interfaceOrientation()) ? defaultLandscapeHeight : defaultHeight;
+}
+
 Rect Keyboard::frame() const
 {
     Size screen = Screen::mainScreen().size();
-    return { 0, screen.height - m_height, screen.width, m_height };
+    double shown = height();
+    return { 0, screen.height - shown, screen.width, shown };
 }
 
 void Keyboard::setHeight(double height)
@@ -108,7 +116,7 @@ void Keyboard::hide()
 
 void Keyboard::reset()
 {
-    m_height = defaultHeight;
+    m_height.reset();
     m_visible = false;
     m_pendingDid = 0;
     m_hidePending = false;

@@ -4,6 +4,7 @@
 #include "platform/runtime/RunLoop.h"
 
 #include <memory>
+#include <optional>
 
 namespace qx {
 
@@ -20,6 +21,8 @@ public:
 
     static constexpr double animationDuration = 0.25;
     static constexpr double defaultHeight = 216;
+    // A phone lying on its side shows a lower keyboard.
+    static constexpr double defaultLandscapeHeight = 162;
 
     static constexpr const char* willShowNotification = "KeyboardWillShowNotification";
     static constexpr const char* didShowNotification = "KeyboardDidShowNotification";
@@ -31,7 +34,8 @@ public:
     static constexpr const char* curveKey = "KeyboardAnimationCurveUserInfoKey";
 
     bool isVisible() const { return m_visible; }
-    double height() const { return m_height; }
+    // The height set, or else the default for the way the interface stands.
+    double height() const;
     // Takes effect at the next show; a keyboard on screen moves to the new height at once.
     void setHeight(double);
     // The keyboard's frame on the screen when shown.
@@ -50,7 +54,7 @@ private:
     void hide();
     void post(const char* name, const Rect& begin, const Rect& end);
 
-    double m_height { defaultHeight };
+    std::optional<double> m_height;
     bool m_visible { false };
     RunLoop::TimerId m_pendingDid { 0 };
     bool m_hidePending { false };

@@ -124,6 +124,18 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
     return top;
 }
 
+unsigned NavigationController::supportedInterfaceOrientations() const
+{
+    auto top = topViewController();
+    return top ? top->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
+}
+
+InterfaceOrientation NavigationController::preferredInterfaceOrientationForPresentation() const
+{
+    auto top = topViewController();
+    return top ? top->preferredInterfaceOrientationForPresentation() : ViewController::preferredInterfaceOrientationForPresentation();
+}
+
 std::vector<std::shared_ptr<ViewController>> NavigationController::childrenForAppearance() const
 {
     if (auto top = topViewController())
@@ -236,6 +248,9 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         return;
     }
     auto container = viewIfLoaded();
+    // The window turns for the screen that comes on top before that screen is laid out.
+    if (auto* window = container->window())
+        window->updateInterfaceOrientation();
     bool visible = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
     Rect content = contentFrame();
     double width = content.width();

@@ -60,6 +60,9 @@ public:
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
+    // The screen on top decides which way the interface stands.
+    unsigned supportedInterfaceOrientations() const override;
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
 
 private:
     void performPush(std::shared_ptr<ViewController>, bool animated);

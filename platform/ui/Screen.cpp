@@ -12,6 +12,7 @@ void Screen::reset()
 {
     m_size = { 320, 568 };
     m_scale = 2;
+    m_orientation = InterfaceOrientation::Portrait;
 }
 
 } // namespace qx

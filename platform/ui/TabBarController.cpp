@@ -42,6 +42,18 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
         showSelected(previous);
 }
 
+unsigned TabBarController::supportedInterfaceOrientations() const
+{
+    auto selected = selectedViewController();
+    return selected ? selected->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
+}
+
+InterfaceOrientation TabBarController::preferredInterfaceOrientationForPresentation() const
+{
+    auto selected = selectedViewController();
+    return selected ? selected->preferredInterfaceOrientationForPresentation() : ViewController::preferredInterfaceOrientationForPresentation();
+}
+
 std::shared_ptr<ViewController> TabBarController::selectedViewController() const
 {
     return m_selectedIndex < m_tabs.size() ? m_tabs[m_selectedIndex] : nullptr;

@@ -40,6 +40,9 @@ public:
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
+    // The selected screen decides which way the interface stands.
+    unsigned supportedInterfaceOrientations() const override;
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
 
 private:
     void showSelected(std::shared_ptr<ViewController> previous);

@@ -31,14 +31,36 @@ ViewController::~ViewController()
 std::shared_ptr<View> ViewController::view()
 {
     if (!m_view && !m_loadingView) {
+        auto& screen = Screen::mainScreen();
+        InterfaceOrientation standing = screen.interfaceOrientation();
+        InterfaceOrientation own = standingOrientation();
+        screen.setInterfaceOrientation(own);
         m_loadingView = true;
         loadView();
         if (!m_view)
-            setView(std::make_shared<View>(Screen::mainScreen().bounds()));
+            setView(std::make_shared<View>(screen.bounds()));
         m_loadingView = false;
         viewDidLoad();
+        // Unless the loading itself brought the screen to the front and turned the windows.
+        if (screen.interfaceOrientation() == own)
+            screen.setInterfaceOrientation(standing);
     }
     return m_view;
+}
+
+InterfaceOrientation ViewController::standingOrientation() const
+{
+    unsigned supported = supportedInterfaceOrientations();
+    if (supported & maskOf(InterfaceOrientation::Portrait))
+        return InterfaceOrientation::Portrait;
+    InterfaceOrientation preferred = preferredInterfaceOrientationForPresentation();
+    if (supported & maskOf(preferred))
+        return preferred;
+    for (auto candidate : { InterfaceOrientation::LandscapeLeft, InterfaceOrientation::LandscapeRight, InterfaceOrientation::PortraitUpsideDown }) {
+        if (supported & maskOf(candidate))
+            return candidate;
+    }
+    return InterfaceOrientation::Portrait;
 }
 
 void ViewController::setView(std::shared_ptr<View> view)
@@ -267,6 +289,9 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
     presenter->m_presented = presented;
     presented->m_presenting = presenter->weak_from_this();
     presented->m_beingPresented = true;
+    // The window turns for the new screen before its view loads, so that it is laid out for the
+    // way it will stand.
+    window->updateInterfaceOrientation();
 
     auto view = presented->view();
     Rect full = window->bounds();
@@ -406,6 +431,9 @@ void ViewController::performDismissal(bool animated, std::function<void()> compl
     auto covered = presenter->m_coveredView;
     presenter->m_coveredView.reset();
     presented->m_beingDismissed = true;
+    // The window turns back for the screen that comes to the front before that screen is laid out.
+    if (window)
+        window->updateInterfaceOrientation();
     presented->beginAppearanceTransition(false, animated);
     if (covered) {
         if (window && !covered->superview()) {

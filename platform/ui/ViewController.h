@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -104,6 +105,18 @@ public:
     bool isMovingFromParentViewController() const { return m_movingFromParent; }
     void setMovingToParent(bool moving) { m_movingToParent = moving; }
     void setMovingFromParent(bool moving) { m_movingFromParent = moving; }
+
+    // The ways the interface may stand while this screen is in front, and the way it turns to when
+    // the screen comes to the front where it cannot stand as the interface does. The phone is held
+    // upright, so the interface stands upright whenever the screen in front allows it (see
+    // Window::updateInterfaceOrientation). Containers answer for the screen they show.
+    virtual unsigned supportedInterfaceOrientations() const { return InterfaceOrientationMaskAllButUpsideDown; }
+    virtual InterfaceOrientation preferredInterfaceOrientationForPresentation() const { return InterfaceOrientation::Portrait; }
+    // The way the interface stands while this screen is in front: upright when the screen allows
+    // it, otherwise the way it prefers, or the first way it allows when it prefers one it does not.
+    // The screen's view loads laid out for that way (the screen's size answers for it meanwhile), so
+    // a portrait screen opened from a landscape one is laid out upright before it comes in.
+    InterfaceOrientation standingOrientation() const;
 
     bool automaticallyAdjustsScrollViewInsets() const { return m_adjustsScrollViewInsets; }
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { m_adjustsScrollViewInsets = adjusts; }

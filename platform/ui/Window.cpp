@@ -89,6 +89,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
         old->setWindowForRoot(nullptr);
     }
     m_rootViewController = std::move(controller);
+    updateInterfaceOrientation();
     if (!m_rootViewController)
         return;
     m_rootViewController->setWindowForRoot(this);
@@ -98,6 +99,40 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     m_rootViewController->beginAppearanceTransition(true, false);
     insertSubviewAt(view, 0);
     m_rootViewController->endAppearanceTransition();
+}
+
+void Window::updateInterfaceOrientation()
+{
+    ViewController* front = m_rootViewController.get();
+    while (front) {
+        auto presented = front->presentedViewController();
+        if (!presented || presented->isBeingDismissed())
+            break;
+        front = presented.get();
+    }
+    // A window without screens stands upright.
+    InterfaceOrientation wanted = front ? front->standingOrientation() : InterfaceOrientation::Portrait;
+    auto& screen = Screen::mainScreen();
+    if (wanted == screen.interfaceOrientation())
+        return;
+    Rect oldBounds = screen.bounds();
+    screen.setInterfaceOrientation(wanted);
+    Rect newBounds = screen.bounds();
+    if (oldBounds == newBounds)
+        return;
+    View::performWithoutAnimation([&] {
+        for (auto* window : windows()) {
+            if (window->frame() != oldBounds)
+                continue;
+            bool autoresizes = window->autoresizesSubviews();
+            window->setAutoresizesSubviews(false);
+            window->setFrame(newBounds);
+            window->setAutoresizesSubviews(autoresizes);
+        }
+        if (auto view = front ? front->viewIfLoaded() : nullptr; view && view->superview().get() == this)
+            view->setFrame(bounds());
+    });
+    scheduleLayout();
 }
 
 void Window::setFirstResponder(Responder* responder)

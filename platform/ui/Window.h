@@ -35,6 +35,15 @@ public:
     std::shared_ptr<ViewController> rootViewController() const { return m_rootViewController; }
     void setRootViewController(std::shared_ptr<ViewController>);
 
+    // Turns the interface to suit the screen in front of this window (the root screen, or the last
+    // screen presented over it that is not leaving): as the phone is held upright, the interface
+    // stands upright whenever that screen allows it, and otherwise turns the way the screen prefers.
+    // When the turn changes the screen's size, every window that covered the old screen takes the
+    // turned screen's bounds (its subviews are left as they are: a screen going away keeps its
+    // size), and the front screen's view, when it is in this window, takes the window's bounds.
+    // Presentations, dismissals, pushes and pops call it before they lay out the screen they bring.
+    void updateInterfaceOrientation();
+
     Responder* firstResponder() const { return m_firstResponder; }
     // Called by responders as they become or resign first responder.
     void setFirstResponder(Responder*);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -50,10 +51,13 @@ public:
     bool isLoading() const override { return m_loading; }
     std::string currentURL() const override { return m_currentURL; }
     std::string evaluateScript(std::string_view script) override;
+    void setViewSize(double width, double height, double) override { m_viewSize = { width, height }; }
 
     const std::vector<Load>& loads() const { return m_loads; }
     const std::vector<std::string>& scripts() const { return m_scripts; }
     void clearRecords();
+    // The size in points the page is laid out at, as the web view last gave it.
+    std::pair<double, double> viewSize() const { return m_viewSize; }
 
     // Answers. An exact script wins over a prefix; among prefixes the longest wins; the handler is
     // asked last; anything else is answered with the empty text.
@@ -89,6 +93,7 @@ private:
     std::map<std::string, std::string, std::less<>> m_prefixAnswers;
     std::function<std::optional<std::string>(const std::string&)> m_answerHandler;
     std::string m_currentURL;
+    std::pair<double, double> m_viewSize;
     bool m_loading { false };
     bool m_completesAutomatically { false };
 };

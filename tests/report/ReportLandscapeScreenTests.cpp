@@ -6,10 +6,10 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "platform/base/Date.h"
-#include "platform/services/StatusBar.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
@@ -100,19 +100,23 @@ protected:
     std::shared_ptr<QXLandscapeReportViewController> screen;
 };
 
-TEST_F(ReportLandscapeScreenTest, ShowsRotatedLoadsBothPagesAndAnswersTheGridHandshake)
+TEST_F(ReportLandscapeScreenTest, FillsTheTurnedWindowLoadsBothPagesAndAnswersTheGridHandshake)
 {
     present(salesReport);
-    // Laid out landscape and turned a quarter turn in the portrait window.
-    qx::Size landscape = QXLandscapeReportViewController::landscapeSize();
-    EXPECT_EQ(screen->view()->bounds().size.width, landscape.width);
-    EXPECT_EQ(screen->view()->bounds().size.height, landscape.height);
-    qx::Rect shown = screen->view()->frame();
-    EXPECT_NEAR(shown.size.width, qx::Screen::mainScreen().size().width, 0.5);
-    EXPECT_NEAR(shown.size.height, qx::Screen::mainScreen().size().height, 0.5);
-
+    // The window has turned to the landscape size, and the screen fills it upright; both pages are
+    // laid out at the landscape width, between the bar and the action bar.
+    const qx::Rect landscape(0, 0, 568, 320);
+    EXPECT_EQ(QXLandscapeReportViewController::landscapeSize(), landscape.size);
+    EXPECT_EQ(window->frame(), landscape);
+    EXPECT_EQ(screen->view()->frame(), landscape);
+    EXPECT_EQ(screen->view()->transform(), qx::AffineTransform());
     auto& grid = engineOf(screen->reportWebView());
     auto& chart = engineOf(screen->graphWebView());
+    EXPECT_EQ(screen->reportWebView()->frame(), landscape);
+    EXPECT_EQ(grid.viewSize(), std::make_pair(568.0, 320.0 - 53 - 34));
+    EXPECT_EQ(chart.viewSize(), std::make_pair(568.0, 320.0 - 53));
+    EXPECT_EQ(screen->moreOperatorButton()->convertRectTo(screen->moreOperatorButton()->bounds(), window.get()), qx::Rect(524, 20, 44, 33));
+
     ASSERT_EQ(grid.loads().size(), 1u);
     EXPECT_EQ(grid.loads()[0].url, qx::WebPageBundle::pageURL("mobileReportGrid"));
     EXPECT_EQ(grid.loads()[0].mimeType, "text/html");
@@ -290,26 +294,31 @@ TEST_F(ReportLandscapeScreenTest, AFirstLoadFailureIsShownAndDataLinksOpenTheirS
     EXPECT_EQ(linked->modalTransitionStyle(), qx::ModalTransitionStyle::CrossDissolve);
 }
 
-// The status bar lies along the turned screen's top edge while a landscape screen is in front, a
-// linked landscape report included, and comes back upright when the last one closes.
-TEST_F(ReportLandscapeScreenTest, TheStatusBarTurnsWithTheScreenWhileItIsInFront)
+// The window stands landscape while a landscape screen is in front, a linked landscape report
+// included, and turns upright again when the last one closes.
+TEST_F(ReportLandscapeScreenTest, TheWindowStaysTurnedWhileALandscapeScreenIsInFront)
 {
-    auto& bar = qx::StatusBar::shared();
-    // Earlier tests leave their screens in the window without closing them.
-    bar.setQuarterTurns(0);
+    const qx::Rect upright(0, 0, 320, 568);
+    const qx::Rect landscape(0, 0, 568, 320);
+    EXPECT_EQ(window->frame(), upright);
     present(salesReport);
-    EXPECT_EQ(bar.quarterTurns(), 1);
+    EXPECT_EQ(window->frame(), landscape);
     auto& grid = engineOf(screen->reportWebView());
     EXPECT_FALSE(grid.navigate(R"(command://dataLink#QX@#{"linkType":3,"tplId":"r-2","title":"拜访","queryString":"[]"})"));
     settleAll();
-    ASSERT_NE(screen->presentedViewController(), nullptr);
-    EXPECT_EQ(bar.quarterTurns(), 1);
+    auto linked = screen->presentedViewController();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(window->frame(), landscape);
+    EXPECT_EQ(linked->view()->frame(), landscape);
     screen->dismissViewControllerAnimated(false);
     settleAll();
-    EXPECT_EQ(bar.quarterTurns(), 1);
+    EXPECT_EQ(window->frame(), landscape);
+    EXPECT_EQ(screen->view()->frame(), landscape);
     opener->dismissViewControllerAnimated(false);
     settleAll();
-    EXPECT_EQ(bar.quarterTurns(), 0);
+    EXPECT_EQ(window->frame(), upright);
+    EXPECT_EQ(qx::Screen::mainScreen().interfaceOrientation(), qx::InterfaceOrientation::Portrait);
+    EXPECT_EQ(opener->view()->frame(), upright);
 }
 
 TEST_F(ReportLandscapeScreenTest, TheBarsProgressRunsUntilTheGridHasDrawnOrAPageFailed)
@@ -340,7 +349,7 @@ TEST_F(ReportLandscapeScreenTest, TheColumnMenuAndThePageListActOnTheGrid)
     auto& grid = engineOf(screen->reportWebView());
     EXPECT_FALSE(grid.navigate("command://detail#QX@#x#QX$#dataIndex#QX@#Amount"));
 
-    // The column menu opens in the turned view, under the bar, and acts on the tapped column.
+    // The column menu opens in the screen's view, under the bar, and acts on the tapped column.
     screen->moreOperatorButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     auto menu = screen->columnMenu();
     ASSERT_NE(menu, nullptr);
@@ -440,8 +449,9 @@ TEST_F(ReportLandscapeScreenTest, ConditionEditorsWriteTheirValueIntoTheRow)
     EXPECT_EQ(screen->sureButton()->tag(), 1);
     screen->onSaveReport();
     ASSERT_NE(screen->coverView(), nullptr);
-    // A finger on the cover below the input window (the view is turned: landscape y 270 is portrait x 50).
-    window->tap(qx::Point(50, 300));
+    // A finger on the cover between the input window and the landscape keyboard.
+    EXPECT_EQ(qx::Keyboard::shared().frame(), qx::Rect(0, 320 - qx::Keyboard::defaultLandscapeHeight, 568, qx::Keyboard::defaultLandscapeHeight));
+    window->tap(qx::Point(300, 135));
     settleAll();
     EXPECT_EQ(screen->sureButton()->tag(), 0) << "leaving the title input brings back the query panel's button";
     EXPECT_EQ(screen->coverView(), nullptr);

@@ -63,12 +63,13 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
     for (const char* name : { "0-grid.png", "4-sorted.png", "5-frozen.png", "6-chart.png", "7-pie-followed.png" }) {
         auto picture = qx::Image::fromFile(folder / name);
         ASSERT_FALSE(picture.isNull()) << name;
-        // The page's part of the turned screen (between the action bar on the left and the bar on
-        // the right) is not all white: something was drawn there.
+        // The window stands landscape, and the page's part of it (between the bar at the top and
+        // the action bar at the bottom) is not all white: something was drawn there.
+        EXPECT_GT(picture.pixelWidth(), picture.pixelHeight()) << name << " is not the landscape window";
         int samples = 0;
         int differing = 0;
-        for (int x = picture.pixelWidth() / 8; x < picture.pixelWidth() * 3 / 4; x += 8) {
-            for (int y = 0; y < picture.pixelHeight(); y += 8) {
+        for (int x = picture.pixelWidth() / 16; x < picture.pixelWidth() * 15 / 16; x += 8) {
+            for (int y = picture.pixelHeight() * 60 / 320; y < picture.pixelHeight() * 280 / 320; y += 8) {
                 auto colour = picture.pixelColor(x, y);
                 ++samples;
                 differing += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;

@@ -12,6 +12,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
@@ -353,6 +354,77 @@ TEST_F(GtkHostTest, TurnedWebViewsShowTheirPagesTurnedAndTakeClicks)
         << webView->stringByEvaluatingJavaScriptFromString("document.title");
     turned->removeFromSuperview();
     settle(0.3);
+}
+
+namespace {
+
+// A screen that stands only landscape: a page under a 53-point bar, and a button in the bar.
+class WidePageScreen : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() const override { return InterfaceOrientationMaskLandscapeLeft; }
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return InterfaceOrientation::LandscapeLeft; }
+    void viewDidLoad() override
+    {
+        ViewController::viewDidLoad();
+        view()->setBackgroundColor(Color::whiteColor());
+        webView = std::make_shared<WebView>(Rect(0, 53, view()->bounds().width(), view()->bounds().height() - 53));
+        view()->addSubview(webView);
+        button = std::make_shared<Button>(Rect(500, 15, 60, 30));
+        button->setBackgroundColor(Color::fromRGB255(0, 0, 255));
+        button->addAction(ControlEventTouchUpInside, [this](Control&) { ++taps; });
+        view()->addSubview(button);
+    }
+    std::shared_ptr<WebView> webView;
+    std::shared_ptr<Button> button;
+    int taps { 0 };
+};
+
+} // namespace
+
+// While a landscape screen is in front the desktop window takes the landscape size: the screenshot
+// is wide and shows the screen upright, the page stands as a widget over its web view, and a click
+// lands on the button drawn under the pointer. When the screen goes, the window stands upright.
+TEST_F(GtkHostTest, ALandscapeScreenTurnsTheWindowItsPageAndItsClicks)
+{
+    auto home = std::make_shared<ViewController>();
+    window().setRootViewController(home);
+    auto wide = std::make_shared<WidePageScreen>();
+    home->presentViewController(wide, false);
+    auto* page = static_cast<GtkWidget*>(wide->webView->engine().nativeWidget());
+    ASSERT_NE(page, nullptr);
+    double zoom = m_host->zoom();
+    auto placed = [&] {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(page, &allocation);
+        return gtk_widget_get_parent(page) && gtk_widget_get_mapped(page) && std::abs(allocation.y - std::lround(53 * zoom)) <= 1
+            && std::abs(allocation.width - std::lround(568 * zoom)) <= 1 && std::abs(allocation.height - std::lround(267 * zoom)) <= 1;
+    };
+    EXPECT_TRUE(m_host->runUntil(placed, 10)) << "the page stands over its web view, as wide as the turned window";
+    EXPECT_FALSE(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(page))) << "an upright page is a widget of the window";
+    auto screenshotSize = [&] {
+        auto path = std::filesystem::temp_directory_path() / ("qx_gtk_host_wide_" + std::to_string(::getpid()) + ".png");
+        Image shot = m_host->writeScreenshot(path) ? Image::fromFile(path) : Image();
+        std::filesystem::remove(path);
+        return shot;
+    };
+    int deviceScale = static_cast<int>(std::lround(m_host->pixelsPerPoint() / zoom));
+    EXPECT_TRUE(m_host->runUntil([&] { return screenshotSize().pixelWidth() == static_cast<int>(std::ceil(568 * zoom)) * deviceScale; }, 10));
+    settle(0.3);
+    Image shot = screenshotSize();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelHeight(), static_cast<int>(std::ceil(320 * zoom)) * deviceScale);
+    double pixels = m_host->pixelsPerPoint();
+    Color inButton = shot.pixelColor(static_cast<int>(530 * pixels), static_cast<int>(40 * pixels));
+    EXPECT_NEAR(inButton.blue, 1.0, 0.02);
+    EXPECT_NEAR(inButton.red, 0.0, 0.02);
+
+    ASSERT_TRUE(m_host->simulateClick({ 530, 40 }));
+    EXPECT_TRUE(m_host->runUntil([&] { return wide->taps == 1; }, 10)) << "the click never reached the button drawn there";
+
+    wide->dismissViewControllerAnimated(false);
+    EXPECT_TRUE(m_host->runUntil([&] { return screenshotSize().pixelHeight() == static_cast<int>(std::ceil(568 * zoom)) * deviceScale; }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10)) << "the page left with its screen";
+    window().setRootViewController(nullptr);
 }
 
 // Evaluating a script turns GLib's main context until the page answers; the app's own queued work

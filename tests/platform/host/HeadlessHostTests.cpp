@@ -13,6 +13,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <functional>
@@ -269,6 +270,95 @@ TEST_F(HeadlessHostTest, SnapshotShowsTheStatusBarAsTheAppSetsIt)
     EXPECT_EQ(litPixels(0, 640), 0);
 }
 
+namespace {
+
+// A screen that stands only landscape, white, with one blue button near its bottom right corner.
+class WideScreen : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() const override { return InterfaceOrientationMaskLandscapeLeft; }
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return InterfaceOrientation::LandscapeLeft; }
+    void viewDidLoad() override
+    {
+        ViewController::viewDidLoad();
+        view()->setBackgroundColor(Color::whiteColor());
+        button = std::make_shared<Button>(Rect(480, 230, 60, 60));
+        button->setBackgroundColor(Color(0, 0, 1, 1));
+        button->addAction(ControlEventTouchUpInside, [this](Control&) { ++taps; });
+        view()->addSubview(button);
+    }
+    std::shared_ptr<Button> button;
+    int taps { 0 };
+};
+
+// The box, in points, of the pixels that are mostly blue; the null rectangle when there are none.
+Rect blueBox(const Image& shot, double scale)
+{
+    int minX = shot.pixelWidth(), minY = shot.pixelHeight(), maxX = -1, maxY = -1;
+    for (int y = 0; y < shot.pixelHeight(); ++y) {
+        for (int x = 0; x < shot.pixelWidth(); ++x) {
+            auto colour = shot.pixelColor(x, y);
+            if (colour.blue > 0.8 && colour.red < 0.2 && colour.green < 0.2) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    if (maxX < 0)
+        return Rect::null();
+    return Rect(minX / scale, minY / scale, (maxX + 1 - minX) / scale, (maxY + 1 - minY) / scale);
+}
+
+} // namespace
+
+// While a landscape screen is in front the snapshot is the wide screen, drawn upright with the status
+// bar along its long top edge, and a tap lands on the control drawn at that place; when the screen
+// goes the snapshot stands upright again.
+TEST_F(HeadlessHostTest, ALandscapeScreenTurnsTheSnapshotAndItsTouches)
+{
+    auto home = std::make_shared<ViewController>();
+    window().setRootViewController(home);
+    home->view()->setBackgroundColor(Color::whiteColor());
+    auto wide = std::make_shared<WideScreen>();
+    home->presentViewController(wide, true);
+    host().wait(1);
+
+    Image shot = host().snapshot();
+    ASSERT_EQ(shot.pixelWidth(), 1136);
+    ASSERT_EQ(shot.pixelHeight(), 640);
+    Rect drawn = blueBox(shot, 2);
+    EXPECT_EQ(drawn, Rect(480, 230, 60, 60)) << "the button is drawn where the screen placed it, unturned";
+    ASSERT_TRUE(host().tap(Point(drawn.midX(), drawn.midY())));
+    EXPECT_EQ(wide->taps, 1);
+    // Beside the button, and where the button stands on the screen turned a quarter turn, the taps
+    // reach the screen, not the button.
+    for (Point elsewhere : { Point(470, 260), Point(550, 260), Point(60, 260) })
+        EXPECT_TRUE(host().tap(elsewhere));
+    EXPECT_EQ(wide->taps, 1);
+    // The status bar's dark clock stands in the middle of the long top edge.
+    int clockLeft = shot.pixelWidth();
+    int clockRight = -1;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < shot.pixelWidth(); ++x) {
+            if (shot.pixelColor(x, y).red < 0.5) {
+                clockLeft = std::min(clockLeft, x);
+                clockRight = std::max(clockRight, x);
+            }
+        }
+    }
+    EXPECT_GT(clockLeft, 244 * 2);
+    EXPECT_LT(clockRight, 324 * 2);
+
+    wide->dismissViewControllerAnimated(true);
+    host().wait(1);
+    shot = host().snapshot();
+    EXPECT_EQ(shot.pixelWidth(), 640);
+    EXPECT_EQ(shot.pixelHeight(), 1136);
+    EXPECT_TRUE(blueBox(shot, 2).isNull());
+    EXPECT_EQ(window().frame(), Rect(0, 0, 320, 568));
+}
+
 class LargeScreenHostTest : public HeadlessHostTest {
 protected:
     HeadlessHost::Options options() override
@@ -343,35 +433,34 @@ TEST(StatusBarPainterTest, ANoticeCoversTheClock)
     EXPECT_EQ(qx::StatusBarPainter::stateKey(), withClock);
 }
 
-// On a screen turned a quarter turn, the clock runs down the right edge, in the middle of the turned
-// screen's top edge, and nothing is drawn across the upright top.
-TEST(StatusBarPainterTest, TheClockFollowsATurnedScreen)
+// The clock stands in the middle of the top edge of the screen as the interface stands, upright or
+// landscape, and nothing else of the bar is drawn while the network is idle.
+TEST(StatusBarPainterTest, TheClockRunsAlongTheTopOfTheScreenAsItStands)
 {
     struct Case {
-        int turns;
+        const char* name;
+        qx::Size screen;
         qx::Rect clockArea;
     };
     const Case cases[] = {
-        { 0, qx::Rect(120, 0, 80, qx::StatusBar::height) },
-        { 1, qx::Rect(320 - qx::StatusBar::height, 244, qx::StatusBar::height, 80) },
+        { "upright", { 320, 568 }, qx::Rect(120, 0, 80, qx::StatusBar::height) },
+        { "landscape", { 568, 320 }, qx::Rect(244, 0, 80, qx::StatusBar::height) },
     };
     qx::StatusBarNotice::dismiss();
     for (const auto& c : cases) {
-        qx::StatusBar::shared().setQuarterTurns(c.turns);
-        qx::BitmapContext bitmap({ 320, 568 }, 1);
-        qx::StatusBarPainter::paint(bitmap.context(), { 320, 568 });
+        qx::BitmapContext bitmap(c.screen, 1);
+        qx::StatusBarPainter::paint(bitmap.context(), c.screen);
         qx::Image picture = bitmap.makeImage();
         int inside = 0;
         int outside = 0;
-        for (int y = 0; y < 568; ++y) {
-            for (int x = 0; x < 320; ++x) {
+        for (int y = 0; y < picture.pixelHeight(); ++y) {
+            for (int x = 0; x < picture.pixelWidth(); ++x) {
                 if (picture.pixelColor(x, y).alpha < 0.5)
                     continue;
                 (c.clockArea.contains(qx::Point(x + 0.5, y + 0.5)) ? inside : outside) += 1;
             }
         }
-        EXPECT_GT(inside, 20) << c.turns;
-        EXPECT_EQ(outside, 0) << c.turns;
+        EXPECT_GT(inside, 20) << c.name;
+        EXPECT_EQ(outside, 0) << c.name;
     }
-    qx::StatusBar::shared().setQuarterTurns(0);
 }

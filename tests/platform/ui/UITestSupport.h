@@ -31,6 +31,8 @@ protected:
     void TearDown() override
     {
         m_window.reset();
+        // A test that leaves a landscape screen in front leaves the screen turned.
+        qx::Screen::mainScreen().reset();
         qx::Keyboard::shared().reset();
         qx::HookRegistry::shared().removeAll();
         qx::Animator::shared().reset();
