@@ -108,7 +108,7 @@ struct GtkWindowHost::Impl {
     RunLoop::TimerId wheelLift { 0 };
     bool inputMethodFocused { false };
     const void* inputMethodResponder { nullptr };
-    // Web views shown turned (the landscape screens), whose pages stay off screen and are drawn as
+    // Web views shown under a turning transform, whose pages stay off screen and are drawn as
     // pictures taken every picturePeriod, and the GLib source that takes them.
     std::vector<std::weak_ptr<WebView>> turnedWebViews;
     guint pictureSource { 0 };

@@ -96,6 +96,17 @@ void Keyboard::show()
     });
 }
 
+void Keyboard::interfaceDidTurn(const Rect& oldFrame)
+{
+    if (!m_visible)
+        return;
+    Rect end = frame();
+    if (auto* window = m_view ? m_view->window() : nullptr)
+        View::performWithoutAnimation([&] { m_view->setFrame(window->convertRectFrom(end, nullptr)); });
+    post(willShowNotification, oldFrame, end);
+    post(didShowNotification, oldFrame, end);
+}
+
 void Keyboard::hide()
 {
     if (!m_visible)

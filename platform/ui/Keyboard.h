@@ -41,6 +41,10 @@ public:
     // The keyboard's frame on the screen when shown.
     Rect frame() const;
 
+    // Called by the windows when the interface has turned: a keyboard on screen takes the turned
+    // screen's width and its height for the new way, and says so as it does when it rises.
+    void interfaceDidTurn(const Rect& oldFrame);
+
     // Called by text inputs as they become and resign first responder. A hide followed by a show
     // in the same run-loop turn (focus moving between fields) keeps the keyboard up.
     void requestShow();

@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/KeyInput.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
@@ -116,6 +117,7 @@ void Window::updateInterfaceOrientation()
     if (wanted == screen.interfaceOrientation())
         return;
     Rect oldBounds = screen.bounds();
+    Rect oldKeyboard = Keyboard::shared().frame();
     screen.setInterfaceOrientation(wanted);
     Rect newBounds = screen.bounds();
     if (oldBounds == newBounds)
@@ -132,6 +134,7 @@ void Window::updateInterfaceOrientation()
         if (auto view = front ? front->viewIfLoaded() : nullptr; view && view->superview().get() == this)
             view->setFrame(bounds());
     });
+    Keyboard::shared().interfaceDidTurn(oldKeyboard);
     scheduleLayout();
 }
 

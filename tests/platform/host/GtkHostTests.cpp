@@ -306,7 +306,7 @@ TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)
     EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10));
 }
 
-// A web view shown turned (a landscape screen in the portrait window) cannot have its toolkit widget
+// A web view shown under a quarter-turn transform cannot have its toolkit widget
 // turned: its page stays off screen and is drawn turned with the views, and a click on it reaches
 // the element under the pointer.
 TEST_F(GtkHostTest, TurnedWebViewsShowTheirPagesTurnedAndTakeClicks)

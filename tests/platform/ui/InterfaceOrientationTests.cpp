@@ -4,12 +4,15 @@
 // even when it loads while the window stands the other way.
 #include "UITestSupport.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace qx;
 
@@ -149,6 +152,39 @@ TEST_F(InterfaceOrientationTest, APushedLandscapeScreenTurnsTheWindowAndThePopTu
     EXPECT_EQ(m_window->rootViewController()->view()->frame(), landscape);
     m_window->setRootViewController(nullptr);
     expectUpright("no root");
+}
+
+// A keyboard on screen turns with the interface: it takes the turned width and the lower height of a
+// phone on its side, and tells the screens its new frame as it does when it rises.
+TEST_F(InterfaceOrientationTest, AKeyboardOnScreenTurnsWithTheInterface)
+{
+    auto root = std::make_shared<ViewController>();
+    m_window->setRootViewController(root);
+    Keyboard::shared().requestShow();
+    advance(1);
+    std::vector<Value> frames;
+    auto subscription = NotificationCenter::defaultCenter().subscribe(Keyboard::willShowNotification,
+        [&](const Notification& note) { frames.push_back(note.userInfo[Keyboard::frameEndKey]); });
+    auto keyboardView = [&]() -> std::shared_ptr<View> {
+        for (auto& view : m_window->subviews()) {
+            if (view->frame().maxY() == m_window->bounds().height() && view->frame().height() < 300)
+                return view;
+        }
+        return nullptr;
+    };
+
+    root->presentViewController(std::make_shared<OrientedScreen>(), false);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].get("width").doubleValue(), 568);
+    EXPECT_EQ(frames[0].get("height").doubleValue(), 162);
+    auto shown = keyboardView();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->frame(), Rect(0, 158, 568, 162));
+
+    root->dismissViewControllerAnimated(false);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].get("y").doubleValue(), 352);
+    EXPECT_EQ(shown->frame(), Rect(0, 352, 320, 216));
 }
 
 // The phone is held upright: the interface stands upright whenever the front screen allows it, and
