@@ -628,6 +628,9 @@ namespace {
         int pixelWidth = cairo_image_surface_get_width(surface);
         int pixelHeight = cairo_image_surface_get_height(surface);
         int bandHeight = static_cast<int>(std::max<long long>(1, svgBandPixels / pixelWidth));
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
         // The bound is on the drawing's own work, the processor time of this thread, so that a
         // busy machine does not refuse a drawing that is only waiting for its turn; a drawing whose
         // every band was drawn is kept.
@@ -639,12 +642,19 @@ namespace {
                 tooSlow = true;
                 break;
             }
-            cairo_t* cr = cairo_create(surface);
-            cairo_rectangle(cr, 0, top, pixelWidth, std::min(bandHeight, pixelHeight - top));
-            cairo_clip(cr);
+            // Each band is a surface of its own over the band's rows of the picture: the drawing
+            // library makes its layers the size of the surface it draws on, so a band drawn on the
+            // whole picture would fill and compose whole-picture layers once for every band.
+            int rows = std::min(bandHeight, pixelHeight - top);
+            cairo_surface_t* band = cairo_image_surface_create_for_data(data + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_ARGB32,
+                pixelWidth, rows, stride);
+            cairo_t* cr = cairo_create(band);
+            cairo_translate(cr, 0, -top);
             rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
             cairo_destroy(cr);
+            cairo_surface_destroy(band);
         }
+        cairo_surface_mark_dirty(surface);
         g_object_unref(handle);
         if (!rendered || tooSlow) {
             if (rendered)

@@ -529,6 +529,42 @@ TEST(Image, SVGDrawingIsBoundedInTextElementsAndTime)
         EXPECT_EQ(image.pixelColor(399, y), Color::greenColor()) << y;
 }
 
+// A tall drawing is drawn in bands; each band must land on its own rows, layers (a group's
+// opacity) included, with no seam where two bands meet.
+TEST(Image, ATallSVGKeepsEveryBandInItsPlace)
+{
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="3000">)"
+                      R"(<rect width="400" height="1000" fill="#ff0000"/><rect y="1000" width="400" height="1000" fill="#00ff00"/>)"
+                      R"(<rect y="2000" width="400" height="1000" fill="#0000ff"/>)"
+                      R"(<g opacity="0.5"><rect x="100" y="150" width="200" height="2700" fill="#000000"/></g></svg>)";
+    Image image = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), 1);
+    ASSERT_FALSE(image.isNull());
+    struct Case {
+        int x;
+        int y;
+        Color color;
+    } cases[] = {
+        { 0, 0, Color::redColor() },
+        { 399, 999, Color::redColor() },
+        { 0, 1000, Color::greenColor() },
+        { 399, 1999, Color::greenColor() },
+        { 0, 2000, Color::blueColor() },
+        { 399, 2999, Color::blueColor() },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(image.pixelColor(c.x, c.y), c.color) << c.x << "," << c.y;
+    // Half black over each colour, on every row the group covers, whichever band holds it.
+    for (int y = 150; y < 2850; y += 37) {
+        Color shaded = image.pixelColor(200, y);
+        Color below = y < 1000 ? Color::redColor() : y < 2000 ? Color::greenColor() : Color::blueColor();
+        EXPECT_NEAR(shaded.red, below.red / 2, 0.01) << y;
+        EXPECT_NEAR(shaded.green, below.green / 2, 0.01) << y;
+        EXPECT_NEAR(shaded.blue, below.blue / 2, 0.01) << y;
+    }
+    EXPECT_EQ(image.pixelColor(200, 149), Color::redColor());
+    EXPECT_EQ(image.pixelColor(200, 2850), Color::blueColor());
+}
+
 TEST(Image, SVGIsDrawnAtTheScale)
 {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="6"><rect x="0" y="0" width="5" height="6" fill="#ff0000"/></svg>)";
