@@ -11,6 +11,7 @@
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXRememberedUsersFile.h"
+#include "form/model/QXFormModelRecordFactories.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXMyJobsViewController.h"
 #include "logon/QXLogonViewController.h"
@@ -180,6 +181,9 @@ bool QXBPMAppDelegate::applicationDidFinishLaunchingWithOptions(const Value& lau
     // Image views load pictures (the captcha among them) through the attachments layer.
     QXAttachmentImageLoader::install();
     QXAttachmentsModel::installAsFieldRecords();
+    // Client configurations carry real form templates (the comment thread's storage form, the
+    // attendance form) and the product definitions mark product fields.
+    installFormModelRecordFactories();
     installLogonServices();
     installScreenOpeners();
     setPushPageOpener([](ViewController& firstPage, int64_t type) {

@@ -17,8 +17,8 @@ class QXSessionState;
 class BenchSession {
 public:
     // Makes the Documents folder (under the temporary folder, named after the benchmark and the
-    // process), makes this thread the main thread and starts the server. The session is installed at
-    // once; logOn() logs it on, so that the server can be set up before it answers the log-on.
+    // process), makes this thread the main thread and starts the server, which can then be set up
+    // before logOn() installs the session and logs on.
     explicit BenchSession(const std::string& name);
     // Uninstalls the session, stops the server and removes the folder.
     ~BenchSession();
@@ -26,8 +26,9 @@ public:
     BenchSession(const BenchSession&) = delete;
     BenchSession& operator=(const BenchSession&) = delete;
 
-    // Logs on as the demonstration user and fills the session's user (names, ids, position) from
-    // the answer, as the log-on screen does; throws when the server refuses or does not answer.
+    // Installs a fresh session state and logs on as the demonstration user, as the command-line
+    // tools do (tools/ToolSession.h), which fills the session's user as the log-on screen does;
+    // throws when the server refuses or does not answer.
     void logOn();
 
     // Runs the main loop until `done`, or throws after the real time given.

@@ -4,8 +4,50 @@
 #include "platform/runtime/Clock.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <memory>
+#include <string>
 
 namespace qx {
+
+namespace {
+
+// What a block is: the type of its callable, whose name says the function that wrote it
+// ("qx::Animator::scheduleTick()::{lambda()#1}").
+std::string describe(const Task& task)
+{
+    const char* mangled = task.target_type().name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+// Exceptions do not cross from a block into the code that runs the loop (the host, a test's wait),
+// which would carry on as if the block had done its work. The block has left it half done, so the
+// program ends, saying what was running and what it threw. The log of the layers above is not
+// reachable from here; the message goes to the standard error.
+void runBlock(const Task& task, const char* kind)
+{
+    try {
+        task();
+    } catch (...) {
+        std::string what = "an exception of an unknown type";
+        try {
+            throw;
+        } catch (const std::exception& exception) {
+            what = exception.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "qxbpm: the %s %s of the main run loop threw: %s; the program ends\n", kind, describe(task).c_str(), what.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+}
+
+} // namespace
 
 RunLoop::RunLoop()
     : m_thread(std::this_thread::get_id())
@@ -93,7 +135,7 @@ bool RunLoop::runOneDueTimer(double now)
         m_timerKeys.erase(it->second.id);
         m_timers.erase(it);
     }
-    task();
+    runBlock(task, "timer");
     return true;
 }
 
@@ -110,7 +152,7 @@ size_t RunLoop::runUntilIdle()
             }
         }
         if (task) {
-            task();
+            runBlock(task, "posted block");
             ++ran;
             continue;
         }

@@ -1,8 +1,15 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "devserver/DevServer.h"
+#include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXProductDetailModel.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXLogonViewController.h"
+#include "net/QXClientConfigDataModel.h"
+#include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
 #include "net/QXUserModel.h"
 #include "platform/base/PropertyList.h"
 #include "platform/maps/BMKMapView.h"
@@ -218,3 +225,32 @@ TEST_F(QXBPMAppDelegateStartupTest, LeavingTheForegroundAndTerminatingWriteTheFi
 }
 
 } // namespace
+
+// The data service builds the form model's own records for the app: the template that a client
+// configuration item marked with "#" carries (the comment thread's storage form, the attendance
+// form) and the product definitions that mark product fields.
+TEST_F(QXBPMAppDelegateStartupTest, TheDataServiceBuildsTheFormModelsRecords)
+{
+    devserver::DevServer server;
+    ASSERT_TRUE(server.start());
+    auto delegate = launch();
+    delegate->setBaseUrl(Value(server.baseUrl()));
+    bool loggedOn = false;
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(server.baseUrl()),
+        Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
+            { "password", devserver::DevServer::demoPassword } }),
+        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { loggedOn = true; }, [](const QXOutcome&) { });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return loggedOn; }, 30));
+    QXDataService::getClientConfigWithFunctionName("评论功能配置");
+    QXDataService::getProductsInfo();
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return HTTPClient::shared().operationCount() == 0; }, 30));
+    runUntilIdle();
+
+    auto store = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "#评论信息存储单模板", {}, {}, {});
+    ASSERT_TRUE(store.item);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QXFormTemplateModel>(store.item->formTplRecord()));
+    ASSERT_FALSE(delegate->productsArray().empty());
+    for (auto& product : delegate->productsArray())
+        EXPECT_TRUE(std::dynamic_pointer_cast<QXProductDetailModel>(product));
+    server.stop();
+}

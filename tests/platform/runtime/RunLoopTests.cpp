@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,4 +122,41 @@ TEST_F(VirtualTime, HoldsNestAndTheLastReleaseWakesTheHost)
     EXPECT_FALSE(loop.isHeld());
     EXPECT_EQ(wakeUps, 1);
     loop.setWakeUpHandler(nullptr);
+}
+
+namespace {
+
+// A block that fails half way through its work.
+void postBrokenBlock(bool asTimer)
+{
+    auto broken = [] { throw std::runtime_error("the block broke"); };
+    if (asTimer)
+        RunLoop::main().postAfter(1, broken);
+    else
+        RunLoop::main().post(broken);
+}
+
+} // namespace
+
+// An exception never leaves a block for the loop's caller (the host, a test's wait) as if the loop
+// had run normally: the program ends, saying which block threw and what.
+TEST(RunLoopDeathTest, AnExceptionThatEscapesABlockEndsTheProgramSayingWhatWasRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool asTimer;
+        const char* kind;
+    } cases[] = { { "posted block", false, "posted block" }, { "timer", true, "timer" } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                Clock::setCurrent(std::make_shared<VirtualClock>(1000));
+                RunLoop::main().adoptCurrentThread();
+                postBrokenBlock(c.asTimer);
+                RunLoop::main().advance(2);
+            },
+            std::string("the ") + c.kind + " .*postBrokenBlock.* of the main run loop threw: the block broke");
+    }
 }
