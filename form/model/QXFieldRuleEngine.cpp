@@ -472,7 +472,6 @@ void QXFieldRuleEngine::sendPassiveMessage()
 {
     auto& r = rules();
     std::string id = m_field.m_Id.stringValue();
-    std::string ownKey = QXPassiveMessageModel::senderKey(id, m_field.m_lineNumber);
     int depth = r.sendDepth;
     auto newMessage = [&](const char* kind) {
         auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, kind);
@@ -496,6 +495,7 @@ void QXFieldRuleEngine::sendPassiveMessage()
         auto received = m_passiveMessageModel;
         if (!received)
             return;
+        std::string ownKey = QXPassiveMessageModel::senderKey(id, m_field.m_lineNumber);
         for (auto& entry : dependants.items()) {
             std::string target = entry.get("Id").stringValue();
             if (!reaches(target))

@@ -71,7 +71,8 @@ struct FormulaSnapshot {
     };
     struct AggregateLine {
         Value value;
-        std::string filter;
+        // The line's filter, as its place among the aggregate's filters.
+        size_t filter { 0 };
     };
     struct Aggregate {
         std::string id;
@@ -81,6 +82,8 @@ struct FormulaSnapshot {
         bool filtered { false };
         size_t lineCount { 0 };
         std::vector<AggregateLine> lines;
+        // The lines' filters, each filled text once as the lines met it.
+        std::vector<std::string> filters;
     };
     // Shared by the snapshots of all lines of a column.
     std::shared_ptr<const std::string> formula;
@@ -106,27 +109,30 @@ bool filterHolds(QXFieldRules& rules, const std::string& filter)
 // same few values into a filter.
 class FilterTruths {
 public:
-    explicit FilterTruths(QXFieldRules& rules)
+    FilterTruths(QXFieldRules& rules, const std::vector<std::string>& filters)
         : m_rules(rules)
+        , m_filters(filters)
+        , m_truths(filters.size(), unknown)
     {
     }
-    bool holds(const std::string& filter)
+    bool holds(size_t filter)
     {
-        auto found = m_truths.find(filter);
-        if (found == m_truths.end())
-            found = m_truths.emplace(filter, filterHolds(m_rules, filter)).first;
-        return found->second;
+        if (m_truths[filter] == unknown)
+            m_truths[filter] = filterHolds(m_rules, m_filters[filter]) ? 1 : 0;
+        return m_truths[filter] == 1;
     }
 
 private:
+    static constexpr signed char unknown = -1;
     QXFieldRules& m_rules;
-    std::unordered_map<std::string, bool> m_truths;
+    const std::vector<std::string>& m_filters;
+    std::vector<signed char> m_truths;
 };
 
 Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggregate)
 {
     const auto& kind = aggregate.kind;
-    FilterTruths truths(rules);
+    FilterTruths truths(rules, aggregate.filters);
     if (kind == "count")
         return Value(std::to_string(aggregate.lineCount));
     if (kind == "vand" || kind == "vor") {
@@ -279,10 +285,11 @@ public:
     struct Condition {
         std::string text;
         std::vector<std::string> ids;
-        // The ids' cells in the lines of a list, and the filters filled in so far by the texts
-        // that went into them.
+        // The ids' cells in the lines of a list, the filters filled in so far, and their places
+        // there by the texts that went into them.
         std::vector<QXLineColumn> columns;
-        std::unordered_map<std::string, std::string> filled;
+        std::vector<std::string> texts;
+        std::unordered_map<std::string, size_t> filled;
     };
 
     static Condition conditionOf(const Value& record)
@@ -321,9 +328,9 @@ public:
         return filterText(conditionOf(record), controller, affected);
     }
 
-    // The filter of a counted cell of the line, as filterText gives it for that cell; a filter
-    // filled by the same texts is put together once.
-    std::string filterTextInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
+    // The filter of a counted cell of the line, as filterText gives it for that cell, as its place
+    // among the condition's texts; a filter filled by the same texts is put together once.
+    size_t filterTextInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
     {
         m_texts.resize(condition.ids.size());
         std::string key;
@@ -343,7 +350,8 @@ public:
         std::string text = condition.text;
         for (size_t i = 0; i < condition.ids.size(); ++i)
             text = replaceAll(std::move(text), condition.ids[i], m_texts[i]);
-        return condition.filled.emplace(std::move(key), std::move(text)).first->second;
+        condition.texts.push_back(std::move(text));
+        return condition.filled.emplace(std::move(key), condition.texts.size() - 1).first->second;
     }
 
     FieldPointer listOfColumn(const std::string& columnId)
@@ -379,10 +387,17 @@ public:
             const auto& cell = counted.cellIn(*line);
             FormulaSnapshot::AggregateLine entry;
             entry.value = cell ? cell->value() : Value();
-            if (result.filtered)
-                entry.filter = cell ? filterTextInLine(condition, *line, affected) : filterText(condition, cell, affected);
+            if (result.filtered) {
+                if (cell) {
+                    entry.filter = filterTextInLine(condition, *line, affected);
+                } else {
+                    condition.texts.push_back(filterText(condition, cell, affected));
+                    entry.filter = condition.texts.size() - 1;
+                }
+            }
             result.lines.push_back(std::move(entry));
         }
+        result.filters = std::move(condition.texts);
         return result;
     }
 
@@ -406,7 +421,12 @@ public:
                 names.push_back(controller.id);
             for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
                 names.push_back(idValue.stringValue());
-            m_plan = FormulaPlan::shared(*m_formula, names);
+            if (!m_rules.plan || m_rules.planFormula != *m_formula || m_rules.planNames != names) {
+                m_rules.plan = FormulaPlan::shared(*m_formula, names);
+                m_rules.planFormula = *m_formula;
+                m_rules.planNames = std::move(names);
+            }
+            m_plan = m_rules.plan;
         }
         snapshot.plan = m_plan;
         snapshot.formula = m_formula;
@@ -419,10 +439,11 @@ public:
             if (*field) {
                 reference.text = valueForm(*field);
             } else {
-                // A field of the form reads the same for every line.
-                auto& formValue = formField(controller.id);
-                field = &formValue.field;
-                reference.text = formValue.text;
+                // A field of the form reads the same for every line: looked up for the first.
+                if (!controller.formValue)
+                    controller.formValue = &formField(controller.id);
+                field = &controller.formValue->field;
+                reference.text = controller.formValue->text;
             }
             if (controller.condition && *field && QXCommonUtil::checkNotNull((*field)->value()))
                 reference.filter = filterText(*controller.condition, *field, affected);
@@ -446,6 +467,10 @@ public:
     }
 
 private:
+    struct FormValue {
+        FieldPointer field;
+        std::string text;
+    };
     struct ValueController {
         explicit ValueController(std::string name)
             : id(std::move(name))
@@ -455,10 +480,8 @@ private:
         std::string id;
         QXLineColumn column;
         std::optional<Condition> condition;
-    };
-    struct FormValue {
-        FieldPointer field;
-        std::string text;
+        // The form's field of that id, once a line did not have it (an entry of m_formValues).
+        const FormValue* formValue { nullptr };
     };
 
     // A text cell's value as a formula reads it, quoted once per text for all lines: a filter over a
@@ -540,27 +563,28 @@ bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
 {
     // A computed value equal to the one the field holds is not set again, so it sends nothing: two
     // formulas that read each other settle as soon as their results stop changing.
+    // A number is stored with the field's fraction digits; formatted once, for the comparison and
+    // for the setter.
+    QXControlType type = m_field.controlType();
+    bool formatsNumber = QXCommonUtil::checkNotNull(result) && m_field.isNumberField();
+    std::optional<Value> formatted;
+    if (formatsNumber) {
+        double number = result.doubleValue();
+        formatted = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.m_tailDigits.intValue(), 0, 15)));
+    }
+    const Value& stored = formatted ? *formatted : result;
     if (m_field.m_isHaveSetValue) {
-        // The text the field would store, compared as the value setter compares it.
-        std::string stored;
-        const std::string* storedText = nullptr;
-        if (QXCommonUtil::checkNotNull(result) && m_field.isNumberField()) {
-            double number = result.doubleValue();
-            stored = fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.m_tailDigits.intValue(), 0, 15));
-            storedText = &stored;
-        } else if (result.isString()) {
-            storedText = &result.asString();
-        } else {
-            stored = result.description();
-            storedText = &stored;
-        }
         const Value& held = m_field.m_value;
-        if (held.isString() ? *storedText == held.asString() : *storedText == held.description())
+        bool unchanged = stored.isString() && held.isString() ? stored.asString() == held.asString() : stored.description() == held.description();
+        if (unchanged)
             return false;
     }
     auto& r = rules();
     r.sendDepth = depth;
-    m_field.setValue(result);
+    if (type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
+        m_field.setValue(result);
+    else
+        m_field.setStoredFormValue(stored);
     r.sendDepth = 0;
     return true;
 }
@@ -602,18 +626,21 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
     std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
     // Whether a batch set a value; read by the last batch's task. Main queue only.
     auto changedAny = std::make_shared<bool>(false);
-    auto setResults = [weakSelf, changedAny, depth](const Batch& batch) {
+    // Each job is let go of once its result is set, while its cell and line are still in the cache:
+    // letting go of thousands of them later reads every cell's and line's counts once more.
+    auto setResults = [weakSelf, changedAny, depth](Batch& batch) {
         if (!weakSelf.lock())
             return;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
-            auto target = batch.jobs[i].target.lock();
-            const Value& result = batch.results[i];
+            Job job = std::move(batch.jobs[i]);
+            Value result = std::move(batch.results[i]);
+            auto target = job.target.lock();
             if (!target || !QXCommonUtil::checkNotNull(result))
                 continue;
             if (!target->ruleEngine().setComputedValue(resultValue(target, result), depth))
                 continue;
             *changedAny = true;
-            if (auto line = batch.jobs[i].line.lock())
+            if (auto line = job.line.lock())
                 line->storeComputedCell(target);
         }
     };
@@ -627,6 +654,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
     std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
+            batch->jobs.reserve(std::min(batchSize, list->subFormLinesInPlace().size()));
             QXLineColumn column(m_field.m_Id.stringValue());
             for (auto& line : list->subFormLinesInPlace()) {
                 if (line->fieldsArray().empty() || !isLiveLine(line))
@@ -641,6 +669,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
                         return [batch, setResults] { setResults(*batch); };
                     });
                     batch = std::make_shared<Batch>();
+                    batch->jobs.reserve(batchSize);
                 }
             }
         }

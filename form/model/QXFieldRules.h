@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+class FormulaPlan;
 class QXFormFieldCellModel;
 class QXSummaryModel;
 
@@ -60,6 +61,13 @@ struct QXFieldRules {
     std::mutex resultCacheLock;
     std::unordered_map<std::string, qx::Value> reuseFormulationResult;
     static constexpr size_t resultCacheLimit = 4096;
+
+    // The evaluation plan of the bound formula and the formula and names it was made for: a field
+    // computes its formula again and again with the same binding, and finding its plan among all
+    // the formulas' plans costs more than the computation. Main queue only.
+    std::string planFormula;
+    std::vector<std::string> planNames;
+    std::shared_ptr<const FormulaPlan> plan;
 
     // The summaries of a list field's columns.
     std::vector<std::shared_ptr<QXSummaryModel>> countResultArray;

@@ -148,30 +148,43 @@ void QXFormFieldCellModel::setValue(const Value& newValue)
             Value value = newValue;
             if (QXCommonUtil::checkNotNull(value) && isNumberField())
                 value = Value(numberText(value, m_tailDigits.intValue()));
-            if (m_isUsePassiveRules) {
-                if (m_isHaveSetValue) {
-                    bool changed = m_value.isString() && value.isString() ? m_value.asString() != value.asString() : m_value.description() != value.description();
-                    if (changed) {
-                        m_value = value;
-                        countHeight(true);
-                        if (m_fieldValueChangeBlock) {
-                            m_fieldValueChangeBlock();
-                            postReloadTableView();
-                        }
-                    }
-                    setIsModify(true);
-                    sendPassiveMessage();
-                } else {
-                    m_isHaveSetValue = true;
+            setStoredFormValue(value);
+            return;
+        }
+        if (isNumberField())
+            postReloadTableView();
+    } catch (...) {
+        // A value of an unexpected shape ends the setter; what was stored stays.
+        qx::Log::caughtException("the value setter of field " + m_Id.description());
+    }
+}
+
+void QXFormFieldCellModel::setStoredFormValue(const Value& value)
+{
+    try {
+        if (m_isUsePassiveRules) {
+            if (m_isHaveSetValue) {
+                bool changed = m_value.isString() && value.isString() ? m_value.asString() != value.asString() : m_value.description() != value.description();
+                if (changed) {
                     m_value = value;
-                    countHeight(false);
-                    checkAutoFillTitel();
+                    countHeight(true);
+                    if (m_fieldValueChangeBlock) {
+                        m_fieldValueChangeBlock();
+                        postReloadTableView();
+                    }
                 }
-            } else {
-                m_value = value;
                 setIsModify(true);
-                countHeight(true);
+                sendPassiveMessage();
+            } else {
+                m_isHaveSetValue = true;
+                m_value = value;
+                countHeight(false);
+                checkAutoFillTitel();
             }
+        } else {
+            m_value = value;
+            setIsModify(true);
+            countHeight(true);
         }
         if (isNumberField())
             postReloadTableView();

@@ -300,6 +300,10 @@ private:
     friend class QXFieldRuleEngine;
     friend class QXSubFormLineBuilder;
     void storeHeightIfChanged(double);
+    // setValue for a text or number value that is already in the form the field stores (a number
+    // with the field's fraction digits): the rule engine formats a computed number to compare it,
+    // and hands it on here instead of having it formatted again.
+    void setStoredFormValue(const qx::Value&);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
     void setErrorValue(bool);
     std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -305,6 +306,82 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
             EXPECT_EQ(cells.at("total")->value().description(), testCase.totals[i]);
             EXPECT_EQ(cells.at("note")->isHidde(), testCase.hidden[i]);
             EXPECT_EQ(lines[i]->visibleLineNum(), testCase.hidden[i] ? 2 : 3);
+        }
+    }
+}
+
+TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
+{
+    QXRuleQueue::shared().resetForTesting();
+    auto column = [](const char* id, std::initializer_list<Value::Entry> entries) {
+        Value dic = Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 0 }, { "EntityFormId", "sub" },
+            { "GroupName", "明细" }, { "DataType", 1 }, { "TailDigits", 0 } });
+        for (auto& [key, value] : entries)
+            dic.set(key, value);
+        return dic;
+    };
+    auto number = [](const char* id, std::initializer_list<Value::Entry> entries) {
+        Value dic = field(id, id);
+        dic.set("DataType", 1);
+        dic.set("TailDigits", 2);
+        for (auto& [key, value] : entries)
+            dic.set(key, value);
+        return dic;
+    };
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    // The kinds repeat, so lines share filter texts, and a line without a kind fills the filter with
+    // an empty text.
+    Value lines = Value::array();
+    const char* kinds[] = { "A", "B", "A", "", "A", "B" };
+    for (int i = 0; i < 6; ++i)
+        lines.append(Value::array({ kinds[i], std::to_string(i + 1) }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("kind", { { "DataType", 0 } }), column("qty", {}),
+        column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" }, { "Summary", "sum" } }) });
+    Value fields = Value::array({ number("m", {}), list, number("total", { { "PassiveValueType", 2 }, { "Formulation", "{明细.amount}" } }),
+        number("aTotal", { { "PassiveValueType", 2 }, { "Formulation", "{明细.amount#[明细.kind]==/'A/'#}" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.kind", "kind" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
+        { "amount", Value::array({ Value::dictionary({ { "Id", "total" } }), Value::dictionary({ { "Id", "aTotal" } }) }) } });
+    auto tpl = QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "t" }, { "name", "演示" }, { "fields", fields },
+        { "controlNameHash", names.toJSON() }, { "autoFillHash", autoFill.toJSON() },
+        { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", columns } }) }) } }));
+    auto processor = QXFormDataProcessor::create();
+    processor->setFormTplId("t");
+    processor->setTemplateModel(tpl);
+    auto rights = std::make_shared<QXRoleActionModel>();
+    rights->setFormU(true);
+    processor->setObjRoleActionModel(rights);
+    bool loaded = false;
+    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return loaded; }, 60));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), 6u);
+
+    struct Case {
+        const char* price;
+        const char* total;
+        const char* aTotal;
+    };
+    // The quantities are 1 to 6; lines 1, 3 and 5 are of kind A. The amounts are whole numbers, rounded
+    // half to even before they are summed: at 2.5 they are 2, 5, 8, 10, 12 and 15.
+    const Case cases[] = { { "2", "42.00", "18.00" }, { "1", "21.00", "9.00" }, { "2.5", "52.00", "22.00" }, { "0", "0.00", "0.00" } };
+    for (auto& testCase : cases) {
+        SCOPED_TRACE(testCase.price);
+        processor->fieldWithId("m")->setValue(Value(testCase.price));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+        EXPECT_EQ(processor->fieldWithId("total")->value(), Value(testCase.total));
+        EXPECT_EQ(processor->fieldWithId("aTotal")->value(), Value(testCase.aTotal));
+        double price = Value(testCase.price).doubleValue();
+        for (size_t i = 0; i < made.size(); ++i) {
+            // Each line's record holds its own result, as the cell shows it, and stays a new line.
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%.0f", price * static_cast<double>(i + 1));
+            EXPECT_EQ(made[i]->sameLineFieldsDic()->at("amount")->value(), Value(expected)) << i;
+            EXPECT_EQ(made[i]->dataDic().get("amount"), Value(expected)) << i;
+            EXPECT_EQ(made[i]->dataDic().get("Action"), Value("create")) << i;
         }
     }
 }
