@@ -5,6 +5,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXOwnBarWithTable.h"
+#include "foundation/QXSearchHeaderView.h"
 #include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -81,7 +82,7 @@ std::vector<std::shared_ptr<QXArticleListCellModel>> QXArticleListViewController
 
 Value QXArticleListViewController::getQuerykeyArray() const
 {
-    std::string text = m_searchBar ? m_searchBar->text() : std::string();
+    std::string text = m_searchHeader ? m_searchHeader->searchBar()->text() : std::string();
     return Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
 }
 
@@ -185,65 +186,42 @@ const std::vector<std::shared_ptr<QXArticleListCellModel>>& QXArticleListViewCon
 
 // The search area.
 
+std::shared_ptr<QXSearchHeaderView> QXArticleListViewController::searchHeader()
+{
+    if (!m_searchHeader) {
+        m_searchHeader = QXSearchHeaderView::create(screenWidth(), "按标题进行模糊查询");
+        m_searchHeader->searchBar()->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+        m_searchHeader->searchButton()->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXArticleListViewController& self, Control& sender) {
+            self.onSearchButtonClicked(static_cast<Button&>(sender));
+        }));
+        m_searchHeader->setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), static_cast<int>(SearchButtonQuery));
+    }
+    return m_searchHeader;
+}
+
 std::shared_ptr<View> QXArticleListViewController::tableHeaderView()
 {
-    if (!m_tableHeaderView) {
-        m_tableHeaderView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
-        m_tableHeaderView->setBackgroundColor(Color::clearColor());
-        m_tableHeaderView->addSubview(searchContentView());
-    }
-    return m_tableHeaderView;
+    return searchHeader();
 }
 
 std::shared_ptr<View> QXArticleListViewController::searchContentView()
 {
-    if (!m_searchContentView) {
-        m_searchContentView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
-        m_searchContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-        // The field keeps 6 points to the area's left and bottom and the button its bottom right
-        // corner, also while the area is 64 points high in search mode.
-        m_searchContentView->setAutoresizesSubviews(true);
-        auto field = searchBar();
-        field->setFrame(Rect(6, 44 - 6 - 32, screenWidth() - 78, 32));
-        field->setAutoresizingMask(AutoresizingFlexibleTopMargin);
-        m_searchContentView->addSubview(field);
-        auto button = searchButton();
-        button->setFrame(Rect(screenWidth() - 70, 0, 70, 44));
-        button->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
-        m_searchContentView->addSubview(button);
-    }
-    return m_searchContentView;
+    return searchHeader()->searchContentView();
 }
 
 std::shared_ptr<TextField> QXArticleListViewController::searchBar()
 {
-    if (!m_searchBar) {
-        m_searchBar = QXUIFactory::searchBarWithFrame(Rect(6, 6, screenWidth() - 78, 32), "按标题进行模糊查询", false, nullptr, nullptr);
-        m_searchBar->setClearsOnBeginEditing(true);
-        m_searchBar->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
-    }
-    return m_searchBar;
+    return searchHeader()->searchBar();
 }
 
 std::shared_ptr<Button> QXArticleListViewController::searchButton()
 {
-    if (!m_searchButton) {
-        m_searchButton = std::make_shared<Button>(Rect(0, 0, 70, 44));
-        m_searchButton->setBackgroundColor(Color::clearColor());
-        m_searchButton->titleLabel()->setFont(Font::systemFontOfSize(15));
-        m_searchButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
-        setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonQuery);
-        m_searchButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXArticleListViewController& self, Control& sender) {
-            self.onSearchButtonClicked(static_cast<Button&>(sender));
-        }));
-    }
-    return m_searchButton;
+    return searchHeader()->searchButton();
 }
 
 void QXArticleListViewController::setSearchButton(const std::string& title, SearchButtonAction action)
 {
-    searchButton()->setTitle(title);
-    searchButton()->setTag(static_cast<int>(action));
+    searchHeader()->setSearchButton(title, static_cast<int>(action));
 }
 
 // The search mode.
@@ -254,7 +232,7 @@ bool QXArticleListViewController::textFieldShouldBeginEditing(TextField&)
     if (!m_textObserver) {
         m_textObserver = NotificationCenter::defaultCenter().subscribe(TextField::textDidChangeNotification,
             qx::weakLambda(this, [](QXArticleListViewController& self, const Notification& notification) {
-                if (notification.sender == self.m_searchBar.get())
+                if (self.m_searchHeader && notification.sender == self.m_searchHeader->searchBar().get())
                     self.searchBarDidChange();
             }));
     }
@@ -315,7 +293,7 @@ void QXArticleListViewController::endSearch()
     auto weakSelf = qx::weakFrom(this);
     View::animate(
         animationDuration, [area, width] { area->setFrame(Rect(0, 64, width, 44)); },
-        [weakSelf, width](bool) {
+        [weakSelf](bool) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -327,10 +305,7 @@ void QXArticleListViewController::endSearch()
                 self->m_searchOverlay->removeFromSuperview();
                 self->m_searchOverlay.reset();
             }
-            auto area = self->searchContentView();
-            area->removeFromSuperview();
-            area->setFrame(Rect(0, 0, width, 44));
-            self->tableHeaderView()->addSubview(area);
+            self->searchHeader()->putBackSearchContentView();
         });
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBackToList);

@@ -18,6 +18,7 @@ class TextField;
 class View;
 }
 class QXArticleListCellModel;
+class QXSearchHeaderView;
 
 // The news and announcements addressed to the user, newest first, 15 a page, with a title search.
 // Opening an article marks its row read. A search shows its answer in place of the list until the
@@ -79,6 +80,7 @@ public:
     bool isHaveLoad() const { return m_isHaveLoad; }
     bool isSearching() const { return m_searchOverlay != nullptr; }
 
+    std::shared_ptr<QXSearchHeaderView> searchHeader();
     std::shared_ptr<qx::View> tableHeaderView();
     std::shared_ptr<qx::View> searchContentView();
     std::shared_ptr<qx::TextField> searchBar();
@@ -96,10 +98,7 @@ private:
     int64_t m_total { 0 };
     bool m_searchDone { false };
     bool m_isHaveLoad { false };
-    std::shared_ptr<qx::View> m_tableHeaderView;
-    std::shared_ptr<qx::View> m_searchContentView;
-    std::shared_ptr<qx::TextField> m_searchBar;
-    std::shared_ptr<qx::Button> m_searchButton;
+    std::shared_ptr<QXSearchHeaderView> m_searchHeader;
     std::shared_ptr<qx::View> m_searchOverlay;
     std::shared_ptr<qx::TapGestureRecognizer> m_tap;
     qx::Subscription m_textObserver;

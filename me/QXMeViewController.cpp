@@ -15,6 +15,7 @@
 #include "me/QXMeNotifications.h"
 #include "me/QXMyConsultantViewController.h"
 #include "me/QXPortraitHeaderView.h"
+#include "me/QXPortraitScreenLayout.h"
 #include "me/QXSettingViewController.h"
 #include "me/QXStretchyHeader.h"
 #include "me/QXUserInfoViewController.h"
@@ -129,20 +130,11 @@ void QXMeViewController::initData()
 void QXMeViewController::createUI()
 {
     double width = Screen::mainScreen().size().width;
-    view()->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-
-    m_customTableView = std::make_shared<TableView>(view()->bounds());
-    m_customTableView->setBackgroundColor(Color::clearColor());
-    m_customTableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    m_customTableView->setTableFooterView(std::make_shared<View>());
-    m_customTableView->setScrollIndicatorInsets(EdgeInsets(0, 0, 49, -3));
-    m_customTableView->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
-    m_customTableView->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
-    view()->addSubview(m_customTableView);
-
-    m_headerView = QXPortraitHeaderView::create(width, "icon_me_header");
-    m_headerView->portraitImageView()->addActionForTouchUpInside(
+    // Above the tab bar's 49 points.
+    auto layout = QXPortraitScreenLayout::install(*this, "icon_me_header", 49,
         qx::weakLambda(this, [](QXMeViewController& self, QXImageView&) { self.userPortraitImageTap(); }));
+    m_customTableView = layout.tableView;
+    m_headerView = layout.headerView;
     auto user = QXSessionState::shared().currentUser();
     std::string name = user && QXCommonUtil::checkNotNull(user->userRealName()) ? user->userRealName().asString() : std::string();
     bool male = user && user->gender().isString() && user->gender().asString() == "male";

@@ -11,6 +11,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "me/QXMeNotifications.h"
 #include "me/QXPortraitHeaderView.h"
+#include "me/QXPortraitScreenLayout.h"
 #include "me/QXStretchyHeader.h"
 #include "me/QXTextEditViewController.h"
 #include "me/QXUserMessageModel.h"
@@ -115,21 +116,11 @@ void QXUserInfoViewController::viewDidLoad()
 
 void QXUserInfoViewController::createUI()
 {
-    double width = Screen::mainScreen().size().width;
-    view()->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-
-    m_customTableView = std::make_shared<TableView>(view()->bounds());
-    m_customTableView->setBackgroundColor(Color::clearColor());
-    m_customTableView->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    m_customTableView->setTableFooterView(std::make_shared<View>());
-    m_customTableView->setScrollIndicatorInsets(EdgeInsets(0, 0, 0, -3));
-    m_customTableView->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
-    m_customTableView->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
-    view()->addSubview(m_customTableView);
-
-    m_headerView = QXPortraitHeaderView::create(width, m_isForEditing ? "icon_me_header_edit" : "icon_me_header");
+    auto layout = QXPortraitScreenLayout::install(*this, m_isForEditing ? "icon_me_header_edit" : "icon_me_header", 0,
+        qx::weakLambda(this, [](QXUserInfoViewController& self, QXImageView&) { self.userPortraitImageTap(); }));
+    m_customTableView = layout.tableView;
+    m_headerView = layout.headerView;
     auto portrait = m_headerView->portraitImageView();
-    portrait->addActionForTouchUpInside(qx::weakLambda(this, [](QXUserInfoViewController& self, QXImageView&) { self.userPortraitImageTap(); }));
     if (m_isForEditing) {
         Rect frame = portrait->frame();
         double side = frame.width();

@@ -8,6 +8,7 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXSearchHeaderView.h"
 #include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -189,64 +190,42 @@ void QXWFListViewController::removeFocus()
         });
 }
 
+std::shared_ptr<QXSearchHeaderView> QXWFListViewController::searchHeader()
+{
+    if (!m_searchHeader) {
+        m_searchHeader = QXSearchHeaderView::create(screenWidth(), "按标题进行模糊查询");
+        m_searchHeader->searchBar()->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+        auto button = m_searchHeader->searchButton();
+        button->setTitleColor(QXColorMaker::grayA3A3A3WithAlpha(1), ControlStateHighlighted);
+        button->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.searchButtonClicked(static_cast<Button&>(sender)); }));
+        m_searchHeader->setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), static_cast<int>(SearchButtonHighQuery));
+    }
+    return m_searchHeader;
+}
+
 std::shared_ptr<View> QXWFListViewController::tableHeaderView()
 {
-    if (!m_tableHeaderView) {
-        m_tableHeaderView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
-        m_tableHeaderView->setBackgroundColor(Color::clearColor());
-        m_tableHeaderView->addSubview(searchContentView());
-    }
-    return m_tableHeaderView;
+    return searchHeader();
 }
 
 std::shared_ptr<View> QXWFListViewController::searchContentView()
 {
-    if (!m_searchContentView) {
-        m_searchContentView = std::make_shared<View>(Rect(0, 0, screenWidth(), 44));
-        m_searchContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-        // The field keeps 6 points to the strip's left and bottom, the button sits in the bottom
-        // right corner, also when the strip grows in search mode.
-        m_searchContentView->setAutoresizesSubviews(true);
-        auto field = searchBar();
-        field->setFrame(Rect(6, 44 - 6 - 32, screenWidth() - 78, 32));
-        field->setAutoresizingMask(AutoresizingFlexibleTopMargin);
-        m_searchContentView->addSubview(field);
-        auto button = searchButton();
-        button->setFrame(Rect(screenWidth() - 70, 0, 70, 44));
-        button->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
-        m_searchContentView->addSubview(button);
-    }
-    return m_searchContentView;
+    return searchHeader()->searchContentView();
 }
 
 std::shared_ptr<TextField> QXWFListViewController::searchBar()
 {
-    if (!m_searchBar) {
-        m_searchBar = QXUIFactory::searchBarWithFrame(Rect(6, 6, screenWidth() - 78, 32), "按标题进行模糊查询", false, nullptr, nullptr);
-        m_searchBar->setClearsOnBeginEditing(true);
-        m_searchBar->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
-    }
-    return m_searchBar;
+    return searchHeader()->searchBar();
 }
 
 std::shared_ptr<Button> QXWFListViewController::searchButton()
 {
-    if (!m_searchButton) {
-        m_searchButton = std::make_shared<Button>(Rect(0, 0, 70, 44));
-        m_searchButton->setBackgroundColor(Color::clearColor());
-        m_searchButton->titleLabel()->setFont(Font::systemFontOfSize(15));
-        m_searchButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
-        m_searchButton->setTitleColor(QXColorMaker::grayA3A3A3WithAlpha(1), ControlStateHighlighted);
-        setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonHighQuery);
-        m_searchButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.searchButtonClicked(static_cast<Button&>(sender)); }));
-    }
-    return m_searchButton;
+    return searchHeader()->searchButton();
 }
 
 void QXWFListViewController::setSearchButton(const std::string& title, SearchButtonState state)
 {
-    searchButton()->setTitle(title);
-    searchButton()->setTag(static_cast<int>(state));
+    searchHeader()->setSearchButton(title, static_cast<int>(state));
 }
 
 std::shared_ptr<View> QXWFListViewController::deleteContentView()
@@ -381,7 +360,7 @@ void QXWFListViewController::endDeleting()
     table->setEditing(false, true);
     table->reloadData();
     addRefeshHeader();
-    tableHeaderView()->addSubview(searchContentView());
+    searchHeader()->putBackSearchContentView();
     auto bar = deleteContentView();
     double width = screenWidth();
     View::animate(animationDuration, [bar, width] { bar->setFrame(Rect(0, 20, width, 44)); },
@@ -503,7 +482,7 @@ void QXWFListViewController::endSearch()
     double width = screenWidth();
     auto weakSelf = qx::weakFrom(this);
     View::animate(animationDuration, [strip, width] { strip->setFrame(Rect(0, 64, width, 44)); },
-        [weakSelf, width](bool) {
+        [weakSelf](bool) {
             auto self = weakSelf.lock();
             if (!self)
                 return;
@@ -515,13 +494,11 @@ void QXWFListViewController::endSearch()
                 self->m_searchOverlay->removeFromSuperview();
                 self->m_searchOverlay.reset();
             }
-            auto strip = self->searchContentView();
-            strip->removeFromSuperview();
-            strip->setFrame(Rect(0, 0, width, 44));
+            self->searchContentView()->removeFromSuperview();
             // In delete mode the bar covers the header; the strip comes back when it ends.
             auto table = tableView(*self);
             if (!table || !table->isEditing())
-                self->tableHeaderView()->addSubview(strip);
+                self->searchHeader()->putBackSearchContentView();
         });
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBack);

@@ -17,6 +17,7 @@ class TextField;
 class View;
 }
 struct QXPopMenuItem;
+class QXSearchHeaderView;
 class QXWFDataProcessor;
 class QXWFListCellModel;
 
@@ -63,6 +64,7 @@ public:
     const std::vector<std::shared_ptr<QXWFListCellModel>>& selectedListModelArray() const { return m_selectedListModelArray; }
     const std::vector<std::shared_ptr<QXPopMenuItem>>& menuItems() const { return m_menuItems; }
 
+    std::shared_ptr<QXSearchHeaderView> searchHeader();
     std::shared_ptr<qx::View> tableHeaderView();
     std::shared_ptr<qx::View> searchContentView();
     std::shared_ptr<qx::TextField> searchBar();
@@ -123,10 +125,7 @@ private:
     std::shared_ptr<QXWFDataProcessor> m_dataProcessor;
     std::vector<std::shared_ptr<QXWFListCellModel>> m_selectedListModelArray;
     std::vector<std::shared_ptr<QXPopMenuItem>> m_menuItems;
-    std::shared_ptr<qx::View> m_tableHeaderView;
-    std::shared_ptr<qx::View> m_searchContentView;
-    std::shared_ptr<qx::TextField> m_searchBar;
-    std::shared_ptr<qx::Button> m_searchButton;
+    std::shared_ptr<QXSearchHeaderView> m_searchHeader;
     std::shared_ptr<qx::View> m_deleteContentView;
     std::shared_ptr<qx::Button> m_deleteButton;
     std::shared_ptr<QXPopMenuItem> m_focusItem;

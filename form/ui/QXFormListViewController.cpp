@@ -241,6 +241,9 @@ void QXFormListViewController::buildSearchStrip()
     m_searchBar = QXUIFactory::searchBarWithFrame(Rect(6, searchStripHeight - 6 - 32, width - 78, 32), "按标题进行模糊查询", false, nullptr, nullptr);
     m_searchBar->setBackgroundColor(Color::whiteColor());
     m_searchBar->setBorderStyle(TextBorderStyle::RoundedRect);
+    // Search mode opens on an empty field, which its "取 消" button matches; a text left from the
+    // last search would stand beside a button that does not search it.
+    m_searchBar->setClearsOnBeginEditing(true);
     m_searchBar->setAutoresizingMask(AutoresizingFlexibleTopMargin);
     m_searchBar->setDelegate(std::static_pointer_cast<QXFormListViewController>(shared_from_this()));
     m_searchContentView->addSubview(m_searchBar);

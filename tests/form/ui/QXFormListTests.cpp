@@ -349,6 +349,35 @@ TEST_F(FormListTest, TitleSearchRunsWithoutPagingAndTheButtonChangesRole)
     EXPECT_EQ(list->searchBar()->text(), "");
 }
 
+// A search left by a tap on the cover keeps its text in the strip; opening the search again starts
+// from an empty field, so the button's "取 消" never stands beside a text it would not search.
+TEST_F(FormListTest, SearchModeOpensWithAnEmptyFieldAndTheButtonFollowsItsText)
+{
+    open(customerFormId);
+    window->tapView(*list->searchBar());
+    run(0.5);
+    window->insertText("华南");
+    EXPECT_EQ(list->searchButton()->currentTitle(), " 查 询 ");
+    window->tapView(*list->searchCover());
+    run(0.5);
+    EXPECT_FALSE(list->searchCover());
+    EXPECT_EQ(list->searchBar()->text(), "华南");
+    EXPECT_EQ(list->searchButton()->currentTitle(), "精确查找");
+
+    window->tapView(*list->searchBar());
+    run(0.5);
+    ASSERT_TRUE(list->searchCover());
+    EXPECT_TRUE(list->searchBar()->isFirstResponder());
+    EXPECT_EQ(list->searchBar()->text(), "");
+    EXPECT_EQ(list->searchButton()->tag(), QXFormListViewController::SearchButtonCancel);
+    EXPECT_EQ(list->searchButton()->currentTitle(), "取 消");
+    window->insertText("华");
+    EXPECT_EQ(list->searchButton()->currentTitle(), " 查 询 ");
+    window->deleteBackward();
+    EXPECT_EQ(list->searchButton()->tag(), QXFormListViewController::SearchButtonCancel);
+    EXPECT_EQ(list->searchButton()->currentTitle(), "取 消");
+}
+
 TEST_F(FormListTest, AdvancedQuerySendsTheFilledConditions)
 {
     session->currentUser()->setIsRememberMe(false);

@@ -1,0 +1,53 @@
+#include "foundation/QXSearchHeaderView.h"
+
+#include "foundation/QXColorMaker.h"
+#include "foundation/QXUIFactory.h"
+#include "platform/gfx/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+
+using namespace qx;
+
+QXSearchHeaderView::QXSearchHeaderView(double width, const std::string& placeholder)
+    : View(Rect(0, 0, width, height))
+{
+    setBackgroundColor(Color::clearColor());
+    m_searchContentView = std::make_shared<View>(Rect(0, 0, width, height));
+    m_searchContentView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
+    m_searchContentView->setAutoresizesSubviews(true);
+
+    m_searchBar = QXUIFactory::searchBarWithFrame(Rect(6, height - 6 - 32, width - 78, 32), placeholder, false, nullptr, nullptr);
+    m_searchBar->setClearsOnBeginEditing(true);
+    m_searchBar->setAutoresizingMask(AutoresizingFlexibleTopMargin);
+    m_searchContentView->addSubview(m_searchBar);
+
+    m_searchButton = std::make_shared<Button>(Rect(width - buttonWidth, 0, buttonWidth, height));
+    m_searchButton->setBackgroundColor(Color::clearColor());
+    m_searchButton->titleLabel()->setFont(Font::systemFontOfSize(15));
+    m_searchButton->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
+    m_searchButton->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
+    m_searchContentView->addSubview(m_searchButton);
+}
+
+std::shared_ptr<QXSearchHeaderView> QXSearchHeaderView::create(double width, const std::string& placeholder)
+{
+    auto header = std::make_shared<QXSearchHeaderView>(width, placeholder);
+    header->addSubview(header->m_searchContentView);
+    return header;
+}
+
+QXSearchHeaderView::~QXSearchHeaderView() = default;
+
+void QXSearchHeaderView::setSearchButton(const std::string& title, int tag)
+{
+    m_searchButton->setTitle(title);
+    m_searchButton->setTag(tag);
+}
+
+void QXSearchHeaderView::putBackSearchContentView()
+{
+    m_searchContentView->removeFromSuperview();
+    m_searchContentView->setFrame(bounds());
+    addSubview(m_searchContentView);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <string>
+
+namespace qx {
+class Button;
+class TextField;
+} // namespace qx
+
+// The search strip that heads a list's table: a 44-point header of the screen's width holding a
+// grey strip, and in the strip the title search field (6 points from its left and bottom edges,
+// the width less 78, 32 high, emptied when editing begins) and a 70 × 44 button in its bottom
+// right corner, whose title says what a tap does and whose tag keeps that role for the list.
+// Field and button keep their corners when the strip grows: in search mode a list lifts the strip
+// out of the header, lets it grow to the 64 points of the bar, and puts it back afterwards
+// (putBackSearchContentView).
+class QXSearchHeaderView : public qx::View {
+public:
+    static constexpr double height = 44;
+    static constexpr double buttonWidth = 70;
+
+    static std::shared_ptr<QXSearchHeaderView> create(double width, const std::string& placeholder);
+    // Made through create, which puts the strip into the header once the header is shared.
+    QXSearchHeaderView(double width, const std::string& placeholder);
+    ~QXSearchHeaderView() override;
+
+    std::string className() const override { return "QXSearchHeaderView"; }
+
+    const std::shared_ptr<qx::View>& searchContentView() const { return m_searchContentView; }
+    const std::shared_ptr<qx::TextField>& searchBar() const { return m_searchBar; }
+    const std::shared_ptr<qx::Button>& searchButton() const { return m_searchButton; }
+
+    void setSearchButton(const std::string& title, int tag);
+    // The strip back in the header at the header's size, after search mode.
+    void putBackSearchContentView();
+
+private:
+    std::shared_ptr<qx::View> m_searchContentView;
+    std::shared_ptr<qx::TextField> m_searchBar;
+    std::shared_ptr<qx::Button> m_searchButton;
+};

@@ -1,0 +1,57 @@
+// The search strip that heads the workflow and article lists: its field and button at every phone
+// width, the button's title inside the screen, and the corners they keep when the strip grows to
+// the bar's height in search mode and comes back.
+
+#include "tests/platform/ui/UITestSupport.h"
+
+#include "foundation/QXSearchHeaderView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+
+using namespace qx;
+
+namespace {
+
+class QXSearchHeaderViewTest : public UITest { };
+
+} // namespace
+
+TEST_F(QXSearchHeaderViewTest, FieldAndButtonKeepTheirCornersAndTheTitleStaysOnTheScreen)
+{
+    for (double width : { 320.0, 375.0, 414.0 }) {
+        SCOPED_TRACE(width);
+        auto header = QXSearchHeaderView::create(width, "按标题进行模糊查询");
+        header->setSearchButton("精确查询", 0);
+        m_window->addSubview(header);
+        EXPECT_EQ(header->frame(), Rect(0, 0, width, 44));
+        EXPECT_EQ(header->searchContentView()->superview().get(), header.get());
+        EXPECT_EQ(header->searchBar()->frame(), Rect(6, 6, width - 78, 32));
+        EXPECT_EQ(header->searchBar()->placeholder(), "按标题进行模糊查询");
+        EXPECT_TRUE(header->searchBar()->clearsOnBeginEditing());
+        EXPECT_EQ(header->searchButton()->frame(), Rect(width - 70, 0, 70, 44));
+
+        // The title, centred in the button, ends inside the screen with room to its edge.
+        header->searchButton()->layoutIfNeeded();
+        auto title = header->searchButton()->titleLabel();
+        Rect shown = title->convertRectTo(title->bounds(), m_window.get());
+        EXPECT_EQ(title->text(), "精确查询");
+        EXPECT_GE(title->sizeThatFits(Size(1000, 1000)).width, 59.0) << "four characters of 15 points";
+        EXPECT_GE(shown.x(), width - 70);
+        EXPECT_LE(shown.maxX(), width - 4);
+        EXPECT_GE(shown.x() - header->searchBar()->frame().maxX(), 4);
+
+        // Search mode lifts the strip out and lets it grow to the bar's 64 points.
+        auto strip = header->searchContentView();
+        strip->removeFromSuperview();
+        m_window->addSubview(strip);
+        strip->setFrame(Rect(0, 0, width, 64));
+        EXPECT_EQ(header->searchBar()->frame(), Rect(6, 26, width - 78, 32));
+        EXPECT_EQ(header->searchButton()->frame(), Rect(width - 70, 20, 70, 44));
+        header->putBackSearchContentView();
+        EXPECT_EQ(strip->superview().get(), header.get());
+        EXPECT_EQ(strip->frame(), Rect(0, 0, width, 44));
+        EXPECT_EQ(header->searchBar()->frame(), Rect(6, 6, width - 78, 32));
+        header->removeFromSuperview();
+    }
+}
