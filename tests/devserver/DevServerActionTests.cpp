@@ -264,6 +264,33 @@ TEST_F(DevServerActionTest, MenuAndFollowedFormsNameTemplatesTheServerHas)
     EXPECT_GE(followedForms, 2u);
 }
 
+// Every report of the menu can be followed, the landscape one too: following names the report by
+// its template, which the server must know.
+TEST_F(DevServerActionTest, EveryReportOfTheMenuCanBeFollowed)
+{
+    std::vector<std::pair<std::string, std::string>> reports;
+    std::function<void(const Json&)> visit = [&](const Json& items) {
+        for (auto& item : items) {
+            std::string url = item.value("url", "");
+            // A report's address is its template id after the letter that says how it opens.
+            if (item.value("objType", 0) == 3 && url.size() == 37)
+                reports.emplace_back(item["text"], url.substr(1));
+            if (item["children"].is_array())
+                visit(item["children"]);
+        }
+    };
+    visit(data("getSystemMenus"));
+    ASSERT_GE(reports.size(), 5u);
+    for (auto& [name, tplId] : reports) {
+        SCOPED_TRACE(name);
+        Fields report { { "tplType", "3" }, { "tplId", tplId } };
+        Json added = action("addPositionFocus", report);
+        EXPECT_TRUE(added["dto"]["success"].get<bool>()) << added.dump();
+        EXPECT_EQ(data("checkIsFocus", report), true);
+        EXPECT_EQ(data("cancelPositionFocus", report), true);
+    }
+}
+
 TEST_F(DevServerActionTest, AttachmentsAreListedAndDeleted)
 {
     EXPECT_EQ(data("getFileAttachments", { { "formTplId", "x" }, { "instanceId", "y" }, { "conditionField", "附件" } }), Json::array());
