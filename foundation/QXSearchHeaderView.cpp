@@ -45,6 +45,28 @@ void QXSearchHeaderView::setSearchButton(const std::string& title, int tag)
     m_searchButton->setTag(tag);
 }
 
+void QXSearchHeaderView::liftSearchContentView(View& screenView, double duration)
+{
+    auto strip = m_searchContentView;
+    double width = bounds().width();
+    strip->removeFromSuperview();
+    strip->setFrame(Rect(0, 64, width, height));
+    screenView.addSubview(strip);
+    View::animate(duration, [strip, width] { strip->setFrame(Rect(0, 0, width, 64)); });
+}
+
+void QXSearchHeaderView::lowerSearchContentView(double duration, std::function<void()> completion)
+{
+    auto strip = m_searchContentView;
+    double width = bounds().width();
+    View::animate(
+        duration, [strip, width] { strip->setFrame(Rect(0, 64, width, height)); },
+        [completion = std::move(completion)](bool) {
+            if (completion)
+                completion();
+        });
+}
+
 void QXSearchHeaderView::putBackSearchContentView()
 {
     m_searchContentView->removeFromSuperview();

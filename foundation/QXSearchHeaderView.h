@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,8 @@ class TextField;
 // the width less 78, 32 high, emptied when editing begins) and a 70 × 44 button in its bottom
 // right corner, whose title says what a tap does and whose tag keeps that role for the list.
 // Field and button keep their corners when the strip grows: in search mode a list lifts the strip
-// out of the header, lets it grow to the 64 points of the bar, and puts it back afterwards
-// (putBackSearchContentView).
+// out of the header onto its screen, where it grows to the 64 points of the bar, and lowers it
+// back afterwards.
 class QXSearchHeaderView : public qx::View {
 public:
     static constexpr double height = 44;
@@ -34,7 +35,14 @@ public:
     const std::shared_ptr<qx::Button>& searchButton() const { return m_searchButton; }
 
     void setSearchButton(const std::string& title, int tag);
-    // The strip back in the header at the header's size, after search mode.
+
+    // Search mode: the strip leaves the header for the top of the screen's view and slides in the
+    // duration from just under the bar (y 64, 44 high) to the bar's place (y 0, 64 high).
+    void liftSearchContentView(qx::View& screenView, double duration);
+    // The strip slides back under the bar; the completion runs when it is there, to take the
+    // strip off the screen and, unless something covers the header, put it back.
+    void lowerSearchContentView(double duration, std::function<void()> completion);
+    // The strip back in the header at the header's size.
     void putBackSearchContentView();
 
 private:

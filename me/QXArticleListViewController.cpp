@@ -50,7 +50,7 @@ void QXArticleListViewController::viewDidLoad()
     m_dataCount = 0;
     if (auto table = tableView(*this)) {
         table->setSeparatorInset(EdgeInsets { 0, 55, 0, 0 });
-        table->setTableHeaderView(tableHeaderView());
+        table->setTableHeaderView(searchHeader());
     }
     addRefeshHeader();
     if (bar)
@@ -199,26 +199,6 @@ std::shared_ptr<QXSearchHeaderView> QXArticleListViewController::searchHeader()
     return m_searchHeader;
 }
 
-std::shared_ptr<View> QXArticleListViewController::tableHeaderView()
-{
-    return searchHeader();
-}
-
-std::shared_ptr<View> QXArticleListViewController::searchContentView()
-{
-    return searchHeader()->searchContentView();
-}
-
-std::shared_ptr<TextField> QXArticleListViewController::searchBar()
-{
-    return searchHeader()->searchBar();
-}
-
-std::shared_ptr<Button> QXArticleListViewController::searchButton()
-{
-    return searchHeader()->searchButton();
-}
-
 void QXArticleListViewController::setSearchButton(const std::string& title, SearchButtonAction action)
 {
     searchHeader()->setSearchButton(title, static_cast<int>(action));
@@ -268,15 +248,10 @@ void QXArticleListViewController::beginSearch()
     m_tap->addTarget(this, qx::weakLambda(this, [](QXArticleListViewController& self, GestureRecognizer&) { self.endSearch(); }));
     overlay->addGestureRecognizer(m_tap);
 
-    auto area = searchContentView();
-    double width = screenWidth();
-    area->removeFromSuperview();
-    area->setFrame(Rect(0, 64, width, 44));
-    view()->addSubview(area);
+    searchHeader()->liftSearchContentView(*view(), animationDuration);
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(true, true);
     StatusBar::shared().setStyle(StatusBarStyle::Default);
-    View::animate(animationDuration, [area, width] { area->setFrame(Rect(0, 0, width, 64)); });
     setSearchButton("取 消", SearchButtonEndSearch);
     if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
         navigation->forbidSlideBack();
@@ -284,29 +259,25 @@ void QXArticleListViewController::beginSearch()
 
 void QXArticleListViewController::endSearch()
 {
-    searchBar()->resignFirstResponder();
+    searchHeader()->searchBar()->resignFirstResponder();
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(false, true);
     StatusBar::shared().setStyle(StatusBarStyle::LightContent);
-    auto area = searchContentView();
-    double width = screenWidth();
     auto weakSelf = qx::weakFrom(this);
-    View::animate(
-        animationDuration, [area, width] { area->setFrame(Rect(0, 64, width, 44)); },
-        [weakSelf](bool) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (self->m_tap) {
-                self->m_tap->removeTarget(self.get());
-                self->m_tap.reset();
-            }
-            if (self->m_searchOverlay) {
-                self->m_searchOverlay->removeFromSuperview();
-                self->m_searchOverlay.reset();
-            }
-            self->searchHeader()->putBackSearchContentView();
-        });
+    searchHeader()->lowerSearchContentView(animationDuration, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (self->m_tap) {
+            self->m_tap->removeTarget(self.get());
+            self->m_tap.reset();
+        }
+        if (self->m_searchOverlay) {
+            self->m_searchOverlay->removeFromSuperview();
+            self->m_searchOverlay.reset();
+        }
+        self->searchHeader()->putBackSearchContentView();
+    });
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBackToList);
     else
@@ -317,7 +288,7 @@ void QXArticleListViewController::endSearch()
 
 void QXArticleListViewController::searchBarDidChange()
 {
-    if (!searchBar()->text().empty()) {
+    if (!searchHeader()->searchBar()->text().empty()) {
         setSearchButton(" 查 询 ", SearchButtonQuery);
         return;
     }
@@ -331,7 +302,7 @@ void QXArticleListViewController::searchBarDidChange()
 void QXArticleListViewController::commonQuery()
 {
     view()->endEditing(true);
-    if (searchBar()->text().empty())
+    if (searchHeader()->searchBar()->text().empty())
         return;
     loadArticleListDataWithQuerykey(getQuerykeyArray());
     removeRefreshHeader();
@@ -365,7 +336,7 @@ void QXArticleListViewController::backToFullList()
     setSearchButton("查 找", SearchButtonQuery);
     if (auto table = tableView(*this))
         table->reloadData();
-    searchBar()->setText("");
+    searchHeader()->searchBar()->setText("");
     addRefeshHeader();
     updateFooter();
 }

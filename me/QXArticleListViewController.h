@@ -81,10 +81,6 @@ public:
     bool isSearching() const { return m_searchOverlay != nullptr; }
 
     std::shared_ptr<QXSearchHeaderView> searchHeader();
-    std::shared_ptr<qx::View> tableHeaderView();
-    std::shared_ptr<qx::View> searchContentView();
-    std::shared_ptr<qx::TextField> searchBar();
-    std::shared_ptr<qx::Button> searchButton();
 
 private:
     void setSearchButton(const std::string& title, SearchButtonAction);

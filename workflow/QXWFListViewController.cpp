@@ -134,7 +134,7 @@ void QXWFListViewController::createUI()
     view()->addSubview(deleteContentView());
     if (auto table = tableView(*this)) {
         table->setSeparatorInset(EdgeInsets { 0, 55, 0, 0 });
-        table->setTableHeaderView(tableHeaderView());
+        table->setTableHeaderView(searchHeader());
         table->setAllowsMultipleSelectionDuringEditing(true);
         table->setAllowsSelectionDuringEditing(true);
     }
@@ -201,26 +201,6 @@ std::shared_ptr<QXSearchHeaderView> QXWFListViewController::searchHeader()
         m_searchHeader->setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), static_cast<int>(SearchButtonHighQuery));
     }
     return m_searchHeader;
-}
-
-std::shared_ptr<View> QXWFListViewController::tableHeaderView()
-{
-    return searchHeader();
-}
-
-std::shared_ptr<View> QXWFListViewController::searchContentView()
-{
-    return searchHeader()->searchContentView();
-}
-
-std::shared_ptr<TextField> QXWFListViewController::searchBar()
-{
-    return searchHeader()->searchBar();
-}
-
-std::shared_ptr<Button> QXWFListViewController::searchButton()
-{
-    return searchHeader()->searchButton();
 }
 
 void QXWFListViewController::setSearchButton(const std::string& title, SearchButtonState state)
@@ -343,7 +323,7 @@ void QXWFListViewController::editCurrentWF()
     table->setRefreshHeader(nullptr);
     table->reloadData();
     // The header keeps its height, which the bar then covers.
-    searchContentView()->removeFromSuperview();
+    searchHeader()->searchContentView()->removeFromSuperview();
     double width = screenWidth();
     bar->setFrame(Rect(0, 20, width, 44));
     view()->bringSubviewToFront(bar.get());
@@ -460,14 +440,9 @@ void QXWFListViewController::beginSearch()
     m_tap->addTarget(this, qx::weakLambda(this, [](QXWFListViewController& self, GestureRecognizer&) { self.endSearch(); }));
     overlay->addGestureRecognizer(m_tap);
 
-    auto strip = searchContentView();
-    double width = screenWidth();
-    strip->removeFromSuperview();
-    strip->setFrame(Rect(0, 64, width, 44));
-    view()->addSubview(strip);
+    searchHeader()->liftSearchContentView(*view(), animationDuration);
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(true, true);
-    View::animate(animationDuration, [strip, width] { strip->setFrame(Rect(0, 0, width, 64)); });
     setSearchButton("取 消", SearchButtonCancel);
     if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
         navigation->forbidSlideBack();
@@ -475,31 +450,28 @@ void QXWFListViewController::beginSearch()
 
 void QXWFListViewController::endSearch()
 {
-    searchBar()->resignFirstResponder();
+    searchHeader()->searchBar()->resignFirstResponder();
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(false, true);
-    auto strip = searchContentView();
-    double width = screenWidth();
     auto weakSelf = qx::weakFrom(this);
-    View::animate(animationDuration, [strip, width] { strip->setFrame(Rect(0, 64, width, 44)); },
-        [weakSelf](bool) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (self->m_tap) {
-                self->m_tap->removeTarget(self.get());
-                self->m_tap.reset();
-            }
-            if (self->m_searchOverlay) {
-                self->m_searchOverlay->removeFromSuperview();
-                self->m_searchOverlay.reset();
-            }
-            self->searchContentView()->removeFromSuperview();
-            // In delete mode the bar covers the header; the strip comes back when it ends.
-            auto table = tableView(*self);
-            if (!table || !table->isEditing())
-                self->searchHeader()->putBackSearchContentView();
-        });
+    searchHeader()->lowerSearchContentView(animationDuration, [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (self->m_tap) {
+            self->m_tap->removeTarget(self.get());
+            self->m_tap.reset();
+        }
+        if (self->m_searchOverlay) {
+            self->m_searchOverlay->removeFromSuperview();
+            self->m_searchOverlay.reset();
+        }
+        self->searchHeader()->searchContentView()->removeFromSuperview();
+        // In delete mode the bar covers the header; the strip comes back when it ends.
+        auto table = tableView(*self);
+        if (!table || !table->isEditing())
+            self->searchHeader()->putBackSearchContentView();
+    });
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBack);
     else
@@ -510,7 +482,7 @@ void QXWFListViewController::endSearch()
 
 void QXWFListViewController::searchBarDidChange()
 {
-    if (!searchBar()->text().empty()) {
+    if (!searchHeader()->searchBar()->text().empty()) {
         setSearchButton(" 查 询 ", SearchButtonQuery);
         return;
     }
@@ -525,8 +497,8 @@ void QXWFListViewController::commonQuery()
 {
     if (auto table = tableView(*this))
         table->endEditing(true);
-    searchBar()->resignFirstResponder();
-    std::string text = searchBar()->text();
+    searchHeader()->searchBar()->resignFirstResponder();
+    std::string text = searchHeader()->searchBar()->text();
     if (text.empty())
         return;
     Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
@@ -570,7 +542,7 @@ void QXWFListViewController::searchButtonClicked(Button& sender)
             table->reloadData();
         setSearchButton(QXCommonUtil::getLocalizedStringWithKey("exactSearch"), SearchButtonHighQuery);
         addRefeshHeader();
-        searchBar()->setText("");
+        searchHeader()->searchBar()->setText("");
         break;
     }
 }

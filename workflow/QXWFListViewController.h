@@ -65,10 +65,6 @@ public:
     const std::vector<std::shared_ptr<QXPopMenuItem>>& menuItems() const { return m_menuItems; }
 
     std::shared_ptr<QXSearchHeaderView> searchHeader();
-    std::shared_ptr<qx::View> tableHeaderView();
-    std::shared_ptr<qx::View> searchContentView();
-    std::shared_ptr<qx::TextField> searchBar();
-    std::shared_ptr<qx::Button> searchButton();
     std::shared_ptr<qx::View> deleteContentView();
     std::shared_ptr<qx::Button> deleteButton();
     std::shared_ptr<QXPopMenuItem> focusItem();

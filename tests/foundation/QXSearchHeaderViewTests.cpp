@@ -1,6 +1,6 @@
 // The search strip that heads the workflow and article lists: its field and button at every phone
-// width, the button's title inside the screen, and the corners they keep when the strip grows to
-// the bar's height in search mode and comes back.
+// width, the button's title inside the screen, and the corners they keep when search mode lifts the
+// strip to the bar's height and lowers it back.
 
 #include "tests/platform/ui/UITestSupport.h"
 
@@ -41,13 +41,23 @@ TEST_F(QXSearchHeaderViewTest, FieldAndButtonKeepTheirCornersAndTheTitleStaysOnT
         EXPECT_LE(shown.maxX(), width - 4);
         EXPECT_GE(shown.x() - header->searchBar()->frame().maxX(), 4);
 
-        // Search mode lifts the strip out and lets it grow to the bar's 64 points.
+        // Search mode lifts the strip onto the screen, from under the bar to the bar's place, and
+        // lowers it back under the bar before it returns.
         auto strip = header->searchContentView();
-        strip->removeFromSuperview();
-        m_window->addSubview(strip);
-        strip->setFrame(Rect(0, 0, width, 64));
+        header->liftSearchContentView(*m_window, 0.4);
+        EXPECT_EQ(strip->superview().get(), m_window.get());
+        EXPECT_EQ(strip->frame(), Rect(0, 64, width, 44));
+        advance(0.5);
+        EXPECT_EQ(strip->frame(), Rect(0, 0, width, 64));
         EXPECT_EQ(header->searchBar()->frame(), Rect(6, 26, width - 78, 32));
         EXPECT_EQ(header->searchButton()->frame(), Rect(width - 70, 20, 70, 44));
+        bool lowered = false;
+        header->lowerSearchContentView(0.4, [&] { lowered = true; });
+        advance(0.2);
+        EXPECT_FALSE(lowered);
+        advance(0.3);
+        EXPECT_TRUE(lowered);
+        EXPECT_EQ(strip->frame(), Rect(0, 64, width, 44));
         header->putBackSearchContentView();
         EXPECT_EQ(strip->superview().get(), header.get());
         EXPECT_EQ(strip->frame(), Rect(0, 0, width, 44));

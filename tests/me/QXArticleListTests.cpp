@@ -7,6 +7,7 @@
 #include "devserver/FaultKind.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXSearchHeaderView.h"
 #include "foundation/QXThinProgressBar.h"
 #include "me/QXArticleContentViewController.h"
 #include "me/QXArticleListCellModel.h"
@@ -124,9 +125,9 @@ protected:
     }
     void search(QXArticleListViewController& list, const std::string& text)
     {
-        list.searchBar()->becomeFirstResponder();
+        list.searchHeader()->searchBar()->becomeFirstResponder();
         settleScreens();
-        list.searchBar()->setText(text);
+        list.searchHeader()->searchBar()->setText(text);
         list.commonQuery();
         settleScreens();
     }
@@ -195,17 +196,17 @@ TEST_F(ArticleListScreenTest, ASearchShowsItsAnswerUntilTheUserGoesBack)
     EXPECT_EQ(list->articles().size(), 15u);
     EXPECT_EQ(list->total(), 18);
     EXPECT_FALSE(list->isSearching());
-    EXPECT_EQ(list->searchButton()->tag(), QXArticleListViewController::SearchButtonBackToList);
-    EXPECT_EQ(list->searchButton()->titleForState(ControlStateNormal), "返 回");
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXArticleListViewController::SearchButtonBackToList);
+    EXPECT_EQ(list->searchHeader()->searchButton()->titleForState(ControlStateNormal), "返 回");
     EXPECT_FALSE(tableView(*list)->refreshFooter());
     EXPECT_FALSE(tableView(*list)->refreshHeader());
 
-    list->onSearchButtonClicked(*list->searchButton());
+    list->onSearchButtonClicked(*list->searchHeader()->searchButton());
     settleScreens();
     EXPECT_FALSE(list->searchResultArray());
     EXPECT_EQ(list->shownArticles().size(), 15u);
-    EXPECT_EQ(list->searchBar()->text(), "");
-    EXPECT_EQ(list->searchButton()->tag(), QXArticleListViewController::SearchButtonQuery);
+    EXPECT_EQ(list->searchHeader()->searchBar()->text(), "");
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXArticleListViewController::SearchButtonQuery);
     EXPECT_TRUE(tableView(*list)->refreshHeader());
     EXPECT_TRUE(tableView(*list)->refreshFooter());
 
@@ -234,7 +235,7 @@ TEST_F(ArticleListScreenTest, ASearchBeforeTheListHasLoadedStillFindsAndStaysASe
     EXPECT_TRUE(list->articles().empty());
     EXPECT_EQ(list->dataCount(), 0);
     EXPECT_FALSE(list->isSearching());
-    EXPECT_EQ(list->searchButton()->tag(), QXArticleListViewController::SearchButtonBackToList);
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXArticleListViewController::SearchButtonBackToList);
 }
 
 TEST_F(ArticleListScreenTest, AnOpenedArticleComesBackRead)

@@ -6,6 +6,7 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXPopMenu.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXSearchHeaderView.h"
 #include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXMenuCellModel.h"
@@ -162,13 +163,13 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     auto table = tableView(*list);
 
     // A title search that shows results, then delete mode on them.
-    list->searchBar()->setText("费");
+    list->searchHeader()->searchBar()->setText("费");
     list->commonQuery();
     ASSERT_TRUE(waitFor([&] { return list->searchDone(); }, 20));
     settle();
     RunLoop::main().advance(1);
     settle();
-    EXPECT_EQ(list->searchButton()->tag(), QXWFListViewController::SearchButtonBack);
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXWFListViewController::SearchButtonBack);
     EXPECT_FALSE(table->refreshHeader());
     EXPECT_FALSE(table->refreshFooter());
     size_t results = list->shownList().size();
@@ -216,10 +217,10 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     EXPECT_TRUE(list->selectedListModelArray().empty());
 
     // Back to the paged list: the pull-down returns, the pull-up only with the next reload.
-    list->searchButtonClicked(*list->searchButton());
+    list->searchButtonClicked(*list->searchHeader()->searchButton());
     EXPECT_FALSE(list->searchDone());
     EXPECT_TRUE(table->refreshHeader());
-    EXPECT_EQ(list->searchButton()->tag(), QXWFListViewController::SearchButtonHighQuery);
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXWFListViewController::SearchButtonHighQuery);
 }
 
 TEST_F(WorkflowListScreenTest, WithoutTheDeleteRightOnlyCreatedRowsCanBeChosen)
@@ -251,10 +252,10 @@ TEST_F(WorkflowListScreenTest, ReturnInAnEmptySearchFieldSendsNothing)
     list->beginSearch();
     settle();
     EXPECT_TRUE(list->searchOverlay());
-    EXPECT_EQ(list->searchButton()->tag(), QXWFListViewController::SearchButtonCancel);
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXWFListViewController::SearchButtonCancel);
     server.clearRequests();
-    list->searchBar()->setText("");
-    list->textFieldShouldReturn(*list->searchBar());
+    list->searchHeader()->searchBar()->setText("");
+    list->textFieldShouldReturn(*list->searchHeader()->searchBar());
     settle();
     EXPECT_TRUE(server.requests().empty());
     list->endSearch();
@@ -262,8 +263,8 @@ TEST_F(WorkflowListScreenTest, ReturnInAnEmptySearchFieldSendsNothing)
     RunLoop::main().advance(1);
     settle();
     EXPECT_FALSE(list->searchOverlay());
-    EXPECT_EQ(list->searchButton()->titleForState(ControlStateNormal).value_or(""), "精确查找");
-    EXPECT_EQ(list->searchContentView()->superview(), list->tableHeaderView());
+    EXPECT_EQ(list->searchHeader()->searchButton()->titleForState(ControlStateNormal).value_or(""), "精确查找");
+    EXPECT_EQ(list->searchHeader()->searchContentView()->superview(), list->searchHeader());
 }
 
 TEST_F(WorkflowListScreenTest, MoreButtonLeavesDeleteModeAndFollowTogglesTheEntry)
