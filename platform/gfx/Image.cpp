@@ -311,6 +311,14 @@ namespace {
         return applyOrientation(surface, exifOrientation(bytes));
     }
 
+    // Processor seconds used by the calling thread.
+    double threadProcessorSeconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+
     // GIF and BMP go through GdkPixbuf's loaders; the size is checked as soon as the header gives it,
     // before the pixels are allocated.
     cairo_surface_t* decodeWithPixbuf(std::span<const std::uint8_t> bytes, const char* type, std::string* error)
@@ -336,17 +344,18 @@ namespace {
         // The data goes in steps, so that a picture whose decoding runs past the deadline is given
         // up between two of them.
         constexpr std::size_t step = 16 * 1024;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maximumDecodeSeconds));
+        // The bound counts this thread's processor time, as the drawings' bound does.
+        double deadline = threadProcessorSeconds() + maximumDecodeSeconds;
         bool written = true;
         bool tooSlow = false;
         for (std::size_t offset = 0; offset < bytes.size() && written && !tooLarge; offset += step) {
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (threadProcessorSeconds() > deadline) {
                 tooSlow = true;
                 break;
             }
             written = gdk_pixbuf_loader_write(loader, bytes.data() + offset, std::min(step, bytes.size() - offset), &gerror);
         }
-        tooSlow = tooSlow || std::chrono::steady_clock::now() > deadline;
+        tooSlow = tooSlow || threadProcessorSeconds() > deadline;
         written = written && !tooSlow;
         bool closed = gdk_pixbuf_loader_close(loader, written ? &gerror : nullptr);
         GdkPixbuf* pixbuf = written && closed && !tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
@@ -479,25 +488,27 @@ namespace {
     // A drawing is text of any length whose elements each cost a pass of the renderer, and a few
     // hundred bytes can fill a huge picture with blurs: the text and its elements are bounded, and a
     // picture is drawn in bands with the time checked between two, so a drawing that runs past
-    // maximumDecodeSeconds is given up within one band. Filter effects and instanced elements ("use")
-    // escape the band's clip (the renderer works them out on surfaces of their own, and instances
-    // multiply), so such a drawing is made in a child process that is stopped at the deadline.
+    // maximumDecodeSeconds is given up within one band. Filter effects, masks, patterns, markers and
+    // instanced elements ("use") escape the band's clip (the renderer works them out on surfaces of
+    // the whole picture's size for every band, and instances multiply), so such a drawing is made in
+    // one pass in a child process that is stopped at the deadline.
+    // Both roads count the processor time of the drawing itself, never the time on the clock, so a
+    // busy machine does not refuse a drawing that only waited for its turn; the child also has a
+    // generous limit on the clock, for a drawing that waits on something and never runs.
     constexpr std::size_t maximumSVGBytes = 4 * 1024 * 1024;
     constexpr std::size_t maximumSVGElements = 50000;
     constexpr long long svgBandPixels = 64 * 1024;
-
-    // Processor seconds used by the calling thread.
-    double threadProcessorSeconds()
-    {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    }
+    // How many times the processor-time bound a drawing in a child may take on the clock.
+    constexpr double svgChildClockFactor = 20;
 
     bool svgNeedsGuardedDrawing(std::span<const std::uint8_t> bytes)
     {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return text.find("filter") != std::string_view::npos || text.find("<use") != std::string_view::npos;
+        for (std::string_view word : { "filter", "mask", "pattern", "marker", "<use" }) {
+            if (text.find(word) != std::string_view::npos)
+                return true;
+        }
+        return false;
     }
 
     // Draws the document into the surface from a child process that shares the pixels, and stops it
@@ -524,7 +535,15 @@ namespace {
             cairo_surface_flush(target);
             ::_exit(drawn ? 0 : 1);
         }
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        clockid_t childClock {};
+        bool childClockKnown = ::clock_getcpuclockid(child, &childClock) == 0;
+        auto childProcessorSeconds = [&]() -> double {
+            timespec used {};
+            if (!childClockKnown || ::clock_gettime(childClock, &used) != 0)
+                return 0;
+            return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+        };
+        auto lastResort = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds * svgChildClockFactor));
         int status = 0;
         GuardedDrawing result = GuardedDrawing::TooSlow;
         for (auto pause = std::chrono::microseconds(200);; pause = std::min(pause * 2, std::chrono::microseconds(20000))) {
@@ -537,7 +556,7 @@ namespace {
                 result = GuardedDrawing::Failed;
                 break;
             }
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (childProcessorSeconds() > seconds || std::chrono::steady_clock::now() > lastResort) {
                 ::kill(child, SIGKILL);
                 ::waitpid(child, &status, 0);
                 break;

@@ -509,7 +509,9 @@ TEST(Image, SVGDrawingIsBoundedInTextElementsAndTime)
         std::string error;
         EXPECT_TRUE(Image::decode(c.bytes, 1, &error).isNull());
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 8);
+        // The bound counts the drawing's processor time, so a loaded machine stretches it on the
+        // clock; unbounded, the slow drawing takes minutes.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 60);
     }
 
     // A small drawing with a filter is still drawn, away from this process.
