@@ -35,7 +35,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string listText(const Value& value)
 {
     return value.isString() ? value.asString() : value.isNone() || value.isNull() ? std::string() : value.description();
 }
@@ -46,7 +46,7 @@ std::string joinedIds(const std::vector<std::shared_ptr<QXAttachmentsModel>>& re
     for (auto& record : records) {
         if (!ids.empty())
             ids += "|";
-        ids += textOf(record->remoteFileName());
+        ids += listText(record->remoteFileName());
     }
     return ids;
 }
@@ -300,7 +300,7 @@ void QXAttachmentsListViewController::openDocumentWithAttachmentsModel(const std
 {
     if (record->imageName().find("document") != std::string::npos) {
         auto viewer = std::make_shared<QXAttachmentsContentViewController>();
-        viewer->setTitle(textOf(record->fileName()));
+        viewer->setTitle(listText(record->fileName()));
         viewer->setAttachmentsModel(record);
         presentViewController(viewer, true);
         return;
@@ -336,7 +336,7 @@ void QXAttachmentsListViewController::openWithOtherInstalledApp()
     if (!path || !QXFilesDownloadManage::isDownloaded(*record))
         return;
     auto preview = std::make_shared<FilePreviewController>(*path);
-    preview->setTitle(textOf(record->fileName()));
+    preview->setTitle(listText(record->fileName()));
     presentViewController(preview, true);
 }
 
@@ -373,7 +373,7 @@ void QXAttachmentsListViewController::actionCellClickedButtonWithAttachmentsMode
         break;
     case QXAttachmentsActionTableViewCell::ActionDelete:
         if (record) {
-            askThenRun("附件删除", "确定从表单中删除\"" + textOf(record->fileName()) + "\"吗？删除之后不可恢复哦！", [weakSelf, record] {
+            askThenRun("附件删除", "确定从表单中删除\"" + listText(record->fileName()) + "\"吗？删除之后不可恢复哦！", [weakSelf, record] {
                 auto screen = weakSelf.lock();
                 if (!screen)
                     return;

@@ -44,7 +44,7 @@ std::string widthPrefix(int64_t imageWidth)
 }
 
 // One download: the body as it arrives, the expected total, and whether the caller has heard.
-struct DownloadState {
+struct PendingDownload {
     std::string buffer;
     uint64_t total { 0 };
     bool redirected { false };
@@ -106,7 +106,7 @@ void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared
     if (imageWidth)
         params.set("p", widthPrefix(imageWidth));
 
-    auto state = std::make_shared<DownloadState>();
+    auto state = std::make_shared<PendingDownload>();
     bool convertsVoice = endsWithAmr(textOf(attachment->fileName()));
     auto fail = [state, finishedBlock] {
         if (state->finished)

@@ -35,7 +35,7 @@ using namespace qx;
 
 namespace {
 
-Size screenSize()
+Size managerScreenSize()
 {
     return Screen::mainScreen().bounds().size;
 }
@@ -80,7 +80,7 @@ void QXDownloadManagerViewController::viewDidLoad()
 
 void QXDownloadManagerViewController::createUI()
 {
-    Size size = screenSize();
+    Size size = managerScreenSize();
     double width = size.width;
     double height = size.height;
     view()->setBackgroundColor(Color::whiteColor());
@@ -189,7 +189,7 @@ void QXDownloadManagerViewController::viewWillDisappear(bool animated)
 
 std::shared_ptr<View> QXDownloadManagerViewController::headScrollViewHeadCellViewForHeadAtIndex(QXHeadScrollView&, int64_t index)
 {
-    double width = screenSize().width;
+    double width = managerScreenSize().width;
     auto label = std::make_shared<Label>(Rect(0, 0, width / 2, 44));
     label->setBackgroundColor(Color::clearColor());
     label->setFont(Font::systemFontOfSize(width > 380 ? 16 : 14));
@@ -203,12 +203,12 @@ std::optional<double> QXDownloadManagerViewController::headScrollViewWidthForHea
 {
     // Each tab takes half the screen: the strip centres the row with its margins, which then fall
     // outside the screen on both sides, so the two tabs meet in the middle and fill the width.
-    return screenSize().width / 2;
+    return managerScreenSize().width / 2;
 }
 
 std::shared_ptr<View> QXDownloadManagerViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView& strip, int64_t index)
 {
-    Size page = Size(screenSize().width, strip.frame().height() - 44);
+    Size page = Size(managerScreenSize().width, strip.frame().height() - 44);
     auto holder = std::make_shared<View>(Rect(0, 0, page.width, page.height));
     holder->setBackgroundColor(Color::whiteColor());
     Image empty = ImageCatalog::named("icon_empty");
@@ -282,7 +282,7 @@ void QXDownloadManagerViewController::refreshDiskInfo()
         }
     }
     m_bandLabel->setText(speed);
-    m_diskProgressView->setFrame(Rect(0, 0, screenSize().width * QXFilesManager::getHaveUsedDiskRate(), 20));
+    m_diskProgressView->setFrame(Rect(0, 0, managerScreenSize().width * QXFilesManager::getHaveUsedDiskRate(), 20));
 }
 
 void QXDownloadManagerViewController::updateCellProgress(const HTTPRequest::Pointer& request)
@@ -589,7 +589,7 @@ void QXDownloadManagerViewController::batchDelete()
 void QXDownloadManagerViewController::tableViewBeginEditing(TableView& table)
 {
     removeActionCell();
-    double width = screenSize().width;
+    double width = managerScreenSize().width;
     m_deleteContentView->setFrame(Rect(0, 20, width, 44));
     std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(table.shared_from_this());
     auto bar = m_deleteContentView;
@@ -605,7 +605,7 @@ void QXDownloadManagerViewController::tableViewEndEditing(TableView& table)
 {
     if (!table.isEditing())
         return;
-    double width = screenSize().width;
+    double width = managerScreenSize().width;
     std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(table.shared_from_this());
     auto bar = m_deleteContentView;
     View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 20, width, 44)); }, [bar, width, weakTable](bool) {

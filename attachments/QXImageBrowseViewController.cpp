@@ -32,7 +32,7 @@ using namespace qx;
 
 namespace {
 
-Size screenSize()
+Size browserScreenSize()
 {
     return Screen::mainScreen().bounds().size;
 }
@@ -141,7 +141,7 @@ std::shared_ptr<QXPhotoAlbumView> QXImageBrowseViewController::photoAlbumViewMad
 {
     if (!m_photoAlbumView) {
         m_photoAlbumView = std::make_shared<QXPhotoAlbumView>();
-        m_photoAlbumView->setFrame(Rect(Point(0, 0), screenSize()));
+        m_photoAlbumView->setFrame(Rect(Point(0, 0), browserScreenSize()));
         auto self = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
         m_photoAlbumView->setDataSource(std::static_pointer_cast<QXPhotoAlbumViewDataSource>(self));
         m_photoAlbumView->setDelegate(std::static_pointer_cast<QXPhotoAlbumViewDelegate>(self));
@@ -152,7 +152,7 @@ std::shared_ptr<QXPhotoAlbumView> QXImageBrowseViewController::photoAlbumViewMad
 std::shared_ptr<View> QXImageBrowseViewController::captionBarMade()
 {
     if (!m_captionBar) {
-        Size screen = screenSize();
+        Size screen = browserScreenSize();
         m_captionBar = std::make_shared<View>(Rect(0, screen.height - 35, screen.width, 35));
         m_captionBar->setBackgroundColor(Color(0, 0, 0, 0.5));
         m_captionLabel = std::make_shared<Label>(Rect(10, 0, screen.width - 20, 35));
@@ -174,7 +174,7 @@ std::shared_ptr<View> QXImageBrowseViewController::captionBarMade()
 std::shared_ptr<View> QXImageBrowseViewController::actionsBarMade()
 {
     if (!m_actionsBar) {
-        Size screen = screenSize();
+        Size screen = browserScreenSize();
         m_actionsBar = std::make_shared<View>(Rect(0, screen.height, screen.width, 40));
         m_actionsBar->setBackgroundColor(QXColorMaker::gray171717WithAlpha(0.5));
         auto close = whiteTextButton(Rect(10, 0, 60, 40), "关闭");
@@ -257,21 +257,21 @@ long QXImageBrowseViewController::numberOfColumnsInPhotoAlbumView(QXPhotoAlbumVi
 
 double QXImageBrowseViewController::widthForColumnAtIndex(long)
 {
-    return screenSize().width;
+    return browserScreenSize().width;
 }
 
 std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAtIndex(QXPhotoAlbumView& strip, long index)
 {
     auto page = strip.dequeueReusableCellWithIdentifier("CELL");
     if (!page) {
-        page = std::make_shared<QXPhotoAlbumViewCell>(Rect(Point(0, 0), screenSize()), "CELL");
+        page = std::make_shared<QXPhotoAlbumViewCell>(Rect(Point(0, 0), browserScreenSize()), "CELL");
         page->setIsNeedTapZoom(true);
     }
     std::shared_ptr<ImageView> imageView = page->imageView();
     size_t at = static_cast<size_t>(index);
     if (m_imageBrowseType == QXImageBrowseType::AlbumPhotos) {
         if (at < m_localImages.size() && m_localImages[at]->imageAsset())
-            imageView->setImage(m_localImages[at]->imageAsset()->thumbnail(std::max(screenSize().width, screenSize().height) * 2));
+            imageView->setImage(m_localImages[at]->imageAsset()->thumbnail(std::max(browserScreenSize().width, browserScreenSize().height) * 2));
     } else if (m_imageBrowseType == QXImageBrowseType::CommentImages) {
         imageView->setTag(static_cast<int>(index));
         imageView->setImage(ImageCatalog::named("icon_iamge_default"));
@@ -331,7 +331,7 @@ void QXImageBrowseViewController::photoAlbumViewDidShowCellAtIndex(QXPhotoAlbumV
 void QXImageBrowseViewController::layoutBars(bool hidden)
 {
     m_barsHidden = hidden;
-    Size screen = screenSize();
+    Size screen = browserScreenSize();
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(hidden, true);
     auto caption = m_captionBar;

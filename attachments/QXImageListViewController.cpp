@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* rowIdentifier = "ImageFieldCell";
 
-Size screenSize()
+Size listScreenSize()
 {
     return Screen::mainScreen().bounds().size;
 }
@@ -85,7 +85,7 @@ void QXImageListViewController::viewDidLoad()
         table->reloadData();
 
     auto field = pictureFieldModel();
-    Size screen = screenSize();
+    Size screen = listScreenSize();
     setTitle(field && !field->caption().isNoneOrNull() ? field->caption().description() : std::string());
     if (table) {
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
@@ -127,7 +127,7 @@ std::shared_ptr<Button> QXImageListViewController::actionButton()
 {
     if (!m_actionButton) {
         auto weakSelf = qx::weakFrom(this);
-        m_actionButton = std::make_shared<Button>(Rect(0, 0, screenSize().width, 50), ButtonType::Custom);
+        m_actionButton = std::make_shared<Button>(Rect(0, 0, listScreenSize().width, 50), ButtonType::Custom);
         m_actionButton->setImage(ImageCatalog::named("icon_image_add2"));
         m_actionButton->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
         m_actionButton->setTag(0);
@@ -145,7 +145,7 @@ std::shared_ptr<Button> QXImageListViewController::actionButton()
 std::shared_ptr<Button> QXImageListViewController::cancelButton()
 {
     if (!m_cancelButton) {
-        m_cancelButton = std::make_shared<Button>(Rect(-0.5, 0, screenSize().width / 2 + 1, 50), ButtonType::Custom);
+        m_cancelButton = std::make_shared<Button>(Rect(-0.5, 0, listScreenSize().width / 2 + 1, 50), ButtonType::Custom);
         m_cancelButton->setTitle("取消");
         m_cancelButton->setBackgroundColor(Color::clearColor());
         m_cancelButton->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
@@ -193,7 +193,7 @@ long QXImageListViewController::tableViewNumberOfRowsInSection(TableView&, long)
 
 std::optional<double> QXImageListViewController::tableViewHeightForRow(TableView&, const IndexPath&)
 {
-    return (screenSize().width - 25) / 4 + 5;
+    return (listScreenSize().width - 25) / 4 + 5;
 }
 
 std::shared_ptr<TableViewCell> QXImageListViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
@@ -218,7 +218,7 @@ void QXImageListViewController::beginDeleting()
         return;
     }
     m_isDeleting = true;
-    Size screen = screenSize();
+    Size screen = listScreenSize();
     auto action = actionButton();
     action->setTitle("删除");
     action->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
@@ -242,7 +242,7 @@ void QXImageListViewController::endDeleting()
     action->setTitle("");
     action->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
     action->setImage(ImageCatalog::named("icon_image_add2"));
-    action->setFrame(Rect(0, 0, screenSize().width, 50));
+    action->setFrame(Rect(0, 0, listScreenSize().width, 50));
     action->setTag(0);
     cancelButton()->setHidden(true);
     if (m_trashButton)

@@ -49,7 +49,7 @@ Size screenSize()
 }
 
 
-std::string text(const Value& value)
+std::string uploadText(const Value& value)
 {
     return value.isNoneOrNull() ? std::string() : value.description();
 }
@@ -188,7 +188,7 @@ void QXUploadImageViewController::buildInterface()
     Size screen = screenSize();
     double width = screen.width;
     double height = screen.height;
-    setTitle("添加 " + (field ? text(field->caption()) : std::string()));
+    setTitle("添加 " + (field ? uploadText(field->caption()) : std::string()));
     auto white = std::make_shared<View>(Rect(0, 0, width, 64));
     white->setBackgroundColor(Color::whiteColor());
     view()->addSubview(white);
@@ -349,7 +349,7 @@ void QXUploadImageViewController::didTakePhoto(const Image& shot)
         self->dismissViewControllerAnimated(true);
     };
     if (field && field->cameraOnly().boolValue() && field->addWaterMark().boolValue()) {
-        std::string place = text(field->realDataSource());
+        std::string place = uploadText(field->realDataSource());
         QXDataService::getServerTimeWithFinishedBlock([save, shot, place](const Date& time, const QXOutcome&) {
             save(QXCommonUtil::addText(shot, waterMarkText(time.format("yyyy-MM-dd HH:mm:ss"), place)));
         });
@@ -386,7 +386,7 @@ void QXUploadImageViewController::addNewImageWithAsset(const std::shared_ptr<Pho
         return;
     auto field = pictureFieldModel();
     auto model = std::make_shared<QXLocalImageModel>();
-    model->setCaption(field ? text(field->caption()) : std::string());
+    model->setCaption(field ? uploadText(field->caption()) : std::string());
     model->setImageAsset(asset);
     addCell(model);
 }
@@ -497,8 +497,8 @@ void QXUploadImageViewController::uploadImage()
         field->setIsModify(true);
     }
     auto user = QXSessionState::shared().currentUser();
-    std::string key = "form/" + (user ? text(user->tenantId()) : std::string()) + "/" + text(field->entityFormId()) + "/"
-        + text(field->formInstanceId()) + "/" + text(field->fieldName()) + "/${filename}";
+    std::string key = "form/" + (user ? uploadText(user->tenantId()) : std::string()) + "/" + uploadText(field->entityFormId()) + "/"
+        + uploadText(field->formInstanceId()) + "/" + uploadText(field->fieldName()) + "/${filename}";
     m_uploading = true;
     m_failedImages.clear();
     auto weakSelf = qx::weakFrom(this);

@@ -7,7 +7,7 @@ namespace {
 constexpr const char* opening = "#@(#";
 constexpr const char* closing = "#@)#";
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
+void replaceEvery(std::string& text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -24,20 +24,20 @@ std::string AmendedPlaceText::placeName(const std::string& amendedPlaceText)
 {
     std::string text = amendedPlaceText;
     if (text.find(currentPositionTitle) != std::string::npos) {
-        replaceAll(text, opening, "");
-        replaceAll(text, closing, "");
-        replaceAll(text, currentPositionTitle, "");
+        replaceEvery(text, opening, "");
+        replaceEvery(text, closing, "");
+        replaceEvery(text, currentPositionTitle, "");
         return text;
     }
-    replaceAll(text, opening, "(");
-    replaceAll(text, closing, ")");
+    replaceEvery(text, opening, "(");
+    replaceEvery(text, closing, ")");
     return text;
 }
 
 std::string AmendedPlaceText::labelMarkup(const std::string& amendedPlaceText)
 {
     std::string text = qx::StyleBook::escapeMarkup(amendedPlaceText);
-    replaceAll(text, opening, "\n<subTitle>");
-    replaceAll(text, closing, "</subTitle>");
+    replaceEvery(text, opening, "\n<subTitle>");
+    replaceEvery(text, closing, "</subTitle>");
     return text;
 }

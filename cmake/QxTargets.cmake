@@ -34,7 +34,30 @@ function(qx_require_targets owner)
     endif()
 endfunction()
 
+# Each library and program compiles its sources in groups of QX_UNITY_BATCH, one unit per group: the
+# standard and project headers that every file includes are then read and their inline functions
+# compiled once a group instead of once a file, which takes the build's processor time to less than
+# half. Names at file scope (anonymous namespaces, static functions) must therefore differ across the
+# files of a folder. QX_UNITY_BUILD=OFF compiles every file alone, which shows a file that leans on an
+# include made by the file before it in its group.
+option(QX_UNITY_BUILD "Compile each target's sources in groups" ON)
+set(QX_UNITY_BATCH 8 CACHE STRING "Sources per unit of a grouped build")
+# The libraries that the command-line tools link compile file by file: a tool takes from them only
+# the objects it calls, and a group would bring the screen files beside those into the tool, and
+# with them the drawing, font and window libraries (tools/CMakeLists.txt checks that it has none).
+set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_ui qx_platform_media qx_platform_services
+    qx_platform_web qx_foundation qx_net qx_form_model qx_attachments qx_form_ui qx_report qx_workflow
+    qx_comment)
+
 function(qx_apply_common target)
+    if(QX_UNITY_BUILD AND NOT target IN_LIST QX_PER_FILE_LIBRARIES)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX_UNITY_BATCH})
+        # g++ takes every source of a group for a header, where a fixture class in an anonymous
+        # namespace would be a fault; in a source file it is what it should be.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
     if(QX_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
@@ -146,17 +169,43 @@ function(qx_folder_library name)
     qx_library(${name} SOURCES ${sources} PUBLIC_DEPS ${ARG_DEPS})
 endfunction()
 
-# qx_folder_test(NAME [DEPS ...] [LABELS ...]): one test executable of every .cpp in the current folder.
-# A folder's executable holds all its suites, many against a development server of their own, and
-# runs beside the other folders' on every core; it gets 900 seconds so that a busy machine does not
-# cut it off (a folder run alone takes a quarter of that).
+# qx_folder_test(NAME [DEPS ...] [LABELS ...] [SHARDS n]): one test executable of every .cpp in the
+# current folder. A folder's executable holds all its suites, many against a development server of
+# their own, and runs beside the other folders' on every core; it gets 900 seconds so that a busy
+# machine does not cut it off (a folder run alone takes a quarter of that). SHARDS splits a long
+# program's run into that many CTest entries (see qx_shard_test).
 function(qx_folder_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "DEPS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
     endif()
     qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} TIMEOUT 900)
+    if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
+        # Deferred to the end of the folder's CMakeLists.txt, so that the shards take the filter and
+        # the environment that the folder adds to the test after this call. A deferred call reads
+        # its arguments when it runs, so they are written into it now.
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL qx_shard_test ${name} ${ARG_SHARDS})")
+    endif()
+endfunction()
+
+# qx_shard_test(NAME COUNT): runs the test NAME as COUNT CTest entries side by side, NAME and
+# NAME_part2 ... NAME_partCOUNT, each running every COUNT-th test of the program (GoogleTest's
+# GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), with the test's own filter, labels, timeout and
+# sanitizer settings. Together they run every test that NAME alone ran.
+function(qx_shard_test name count)
+    get_test_property(${name} ENVIRONMENT environment)
+    get_test_property(${name} LABELS labels)
+    get_test_property(${name} TIMEOUT timeout)
+    get_test_property(${name} WORKING_DIRECTORY directory)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 1 ${last})
+        math(EXPR part "${index} + 1")
+        add_test(NAME ${name}_part${part} COMMAND ${name} WORKING_DIRECTORY ${directory})
+        set_tests_properties(${name}_part${part} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+            ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+    endforeach()
 endfunction()
 
 # qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,

@@ -24,7 +24,7 @@ using namespace qx;
 
 namespace {
 
-constexpr const char* placeholderImageName = "icon_image_default";
+constexpr const char* cellPlaceholderImageName = "icon_image_default";
 constexpr double portraitWidth = 50;
 constexpr int64_t pictureWidth = 150;
 
@@ -237,7 +237,7 @@ void QXCommentTableViewCell::fillValueForSubViews()
     if (portraitImage)
         senderPortraitImageView()->setImage(portraitImage);
     else {
-        senderPortraitImageView()->setImage(ImageCatalog::named(placeholderImageName));
+        senderPortraitImageView()->setImage(ImageCatalog::named(cellPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
         message->getSenderPortraitImageWithImageWidth(portraitWidth, weakLambda(this, [asking](QXCommentTableViewCell& self, const std::string&, bool success) {
             // The row shows whatever message it holds by then; one reused for another message
@@ -249,7 +249,7 @@ void QXCommentTableViewCell::fillValueForSubViews()
     }
 
     if (message->messageType() != MessageType::Text) {
-        contentImageView()->setImage(ImageCatalog::named(placeholderImageName));
+        contentImageView()->setImage(ImageCatalog::named(cellPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
         message->getFileForWidth(pictureWidth, {}, weakLambda(this, [asking](QXCommentTableViewCell& self, const CommentChatMessage::File& file, bool) {
             auto message = asking.lock();

@@ -41,11 +41,11 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-struct SurfaceDeleter {
+struct CaptchaSurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
-struct ContextDeleter {
+struct CaptchaContextDeleter {
     void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
 
@@ -64,8 +64,8 @@ std::string CaptchaImage::png(const std::string& text, std::mt19937_64& random)
 {
     constexpr int width = 160;
     constexpr int height = 60;
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
+    std::unique_ptr<cairo_surface_t, CaptchaSurfaceDeleter> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    std::unique_ptr<cairo_t, CaptchaContextDeleter> context(cairo_create(surface.get()));
     cairo_t* cr = context.get();
     std::uniform_real_distribution<double> unit(0, 1);
 

@@ -27,7 +27,7 @@ enum MessageKind {
 };
 
 // A fixed sequence of pseudo-random numbers, so every start of the server writes the same threads.
-struct Sequence {
+struct CommentSequence {
     uint64_t state;
     uint64_t next(uint64_t bound)
     {
@@ -183,7 +183,7 @@ void CommentStore::writeDemonstrationThread(const Json& thread, const Json& text
     // The voice message of the data set, written by the project's own encoder (qxbpm-devserver-voice).
     std::string voice = fileBytes(tenant.directory / "files" / "voice-message.amr").value_or("");
 
-    Sequence random { 905 };
+    CommentSequence random { 905 };
     for (int i = 0; i < count; ++i) {
         Message message;
         message.login = text(people[random.next(people.size())]);

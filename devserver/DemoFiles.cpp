@@ -151,7 +151,7 @@ std::string mp4()
     return box("ftyp", brand) + box("free", std::string(32, '\0')) + box("mdat", std::string(1024, '\x55'));
 }
 
-struct SurfaceDeleter {
+struct DemoSurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
@@ -170,11 +170,11 @@ cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::unique_ptr<cairo_surface_t, SurfaceDeleter> decodePicture(const std::string& bytes)
+std::unique_ptr<cairo_surface_t, DemoSurfaceDeleter> decodePicture(const std::string& bytes)
 {
     if (bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
         PngReader reader { &bytes };
-        std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_from_png_stream(readPng, &reader));
+        std::unique_ptr<cairo_surface_t, DemoSurfaceDeleter> surface(cairo_image_surface_create_from_png_stream(readPng, &reader));
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             return nullptr;
         return surface;
@@ -186,7 +186,7 @@ std::unique_ptr<cairo_surface_t, SurfaceDeleter> decodePicture(const std::string
     int height = 0;
     int subsampling = 0;
     int colorspace = 0;
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
+    std::unique_ptr<cairo_surface_t, DemoSurfaceDeleter> surface;
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     if (!tjDecompressHeader3(decoder, data, bytes.size(), &width, &height, &subsampling, &colorspace) && width > 0 && height > 0 && width <= 8192
         && height <= 8192) {
@@ -279,7 +279,7 @@ std::optional<std::string> DemoFiles::reducedJpeg(const std::string& picture, in
     int sourceWidth = cairo_image_surface_get_width(source.get());
     int sourceHeight = cairo_image_surface_get_height(source.get());
     int height = std::max(1, static_cast<int>(static_cast<double>(sourceHeight) * width / sourceWidth + 0.5));
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> target(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    std::unique_ptr<cairo_surface_t, DemoSurfaceDeleter> target(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     cairo_t* context = cairo_create(target.get());
     cairo_set_source_rgb(context, 1, 1, 1);
     cairo_paint(context);

@@ -24,7 +24,7 @@ constexpr const char* customerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
 // demonstration attachments name.
 constexpr const char* firstCustomerId = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
 
-std::vector<std::string> split(const std::string& value, char separator)
+std::vector<std::string> splitValue(const std::string& value, char separator)
 {
     std::vector<std::string> parts;
     std::stringstream stream(value);
@@ -499,13 +499,13 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
     if (action == "deleteFormDatas") {
         std::string tplId = field(fields, "formTplId").value_or("");
         // A locked instance is never deleted, and then neither is any other of the same request.
-        for (auto& id : split(field(fields, "ids").value_or(""), '|')) {
+        for (auto& id : splitValue(field(fields, "ids").value_or(""), '|')) {
             if (Json* instance = state.findInstance(tplId, id); instance && instance->value("IsBlock", 0) != 0) {
                 Json* title = state.cell(*instance, "Title");
                 return failure("单据[" + (title ? text((*title)["value"]) : id) + "]已锁定，不能删除");
             }
         }
-        for (auto& id : split(field(fields, "ids").value_or(""), '|')) {
+        for (auto& id : splitValue(field(fields, "ids").value_or(""), '|')) {
             auto& list = state.instances;
             list.erase(std::remove_if(list.begin(), list.end(), [&](const Json& instance) {
                 return text(instance["formTplId"]) == tplId && text(instance["Id"]) == id;

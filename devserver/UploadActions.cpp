@@ -31,7 +31,7 @@ std::string randomHex(size_t length)
     return text;
 }
 
-std::vector<std::string> split(const std::string& text, char separator)
+std::vector<std::string> splitUploadText(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
     std::stringstream stream(text);
@@ -58,7 +58,7 @@ bool isPlainName(const std::string& name)
 // The key template "form/<tenant>/<form>/<instance>/<field>/${filename}" taken apart, or nothing.
 std::optional<std::vector<std::string>> keyParts(const std::string& key)
 {
-    auto parts = split(key, '/');
+    auto parts = splitUploadText(key, '/');
     if (parts.size() != 6 || parts[0] != "form" || parts[5] != fileNamePlaceholder)
         return std::nullopt;
     for (size_t i = 1; i < 5; ++i) {

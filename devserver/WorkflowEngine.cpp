@@ -24,6 +24,7 @@ namespace {
 using envelope::failure;
 using envelope::field;
 using envelope::success;
+using envelope::textOf;
 using envelope::text;
 
 // The action codes the client sends as "actionResult".
@@ -46,16 +47,6 @@ enum class Status : int {
     Created = 4,
     Running = 5,
 };
-
-std::string textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return it->get<std::string>();
-}
 
 int statusOf(const Json& instance)
 {
@@ -95,7 +86,7 @@ std::optional<Json> jsonParameter(const Fields& fields, const char* name, bool w
     return parsed;
 }
 
-bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* error)
+bool readWorkflowFile(const std::filesystem::path& path, Json& result, std::string* error)
 {
     std::ifstream stream(path, std::ios::binary);
     std::stringstream buffer;
@@ -1212,7 +1203,7 @@ WorkflowEngine::~WorkflowEngine() = default;
 std::unique_ptr<WorkflowEngine> WorkflowEngine::load(const std::string& directory, std::string* error)
 {
     Json data;
-    if (!readJSONFile(std::filesystem::path(directory) / "workflow" / "workflows.json", data, error))
+    if (!readWorkflowFile(std::filesystem::path(directory) / "workflow" / "workflows.json", data, error))
         return nullptr;
     if (!data["organisation"].is_object() || !data["templates"].is_array() || !data["instances"].is_array()) {
         if (error)

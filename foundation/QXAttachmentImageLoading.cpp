@@ -6,20 +6,20 @@
 
 namespace {
 
-std::mutex s_mutex;
+std::mutex s_sharedLoaderMutex;
 std::shared_ptr<QXAttachmentImageLoading> s_shared;
 
 } // namespace
 
 std::shared_ptr<QXAttachmentImageLoading> QXAttachmentImageLoading::shared()
 {
-    std::lock_guard lock(s_mutex);
+    std::lock_guard lock(s_sharedLoaderMutex);
     return s_shared;
 }
 
 void QXAttachmentImageLoading::setShared(std::shared_ptr<QXAttachmentImageLoading> loader)
 {
-    std::lock_guard lock(s_mutex);
+    std::lock_guard lock(s_sharedLoaderMutex);
     s_shared = std::move(loader);
 }
 

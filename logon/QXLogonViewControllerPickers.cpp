@@ -22,7 +22,7 @@ using namespace qx;
 
 namespace {
 
-constexpr const char* reuseIdentifier = "reuseCell";
+constexpr const char* pickerReuseIdentifier = "reuseCell";
 
 double rowHeight()
 {
@@ -127,9 +127,9 @@ std::optional<double> QXLogonViewController::tableViewHeightForRow(TableView&, c
 std::shared_ptr<TableViewCell> QXLogonViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
 {
     Size screen = Screen::mainScreen().size();
-    auto cell = std::dynamic_pointer_cast<QXUsersListTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
+    auto cell = std::dynamic_pointer_cast<QXUsersListTableViewCell>(table.dequeueReusableCell(pickerReuseIdentifier));
     if (!cell) {
-        cell = std::make_shared<QXUsersListTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
+        cell = std::make_shared<QXUsersListTableViewCell>(TableViewCellStyle::Subtitle, pickerReuseIdentifier);
         cell->textLabel()->setFont(Font::systemFontOfSize(screen.height / 480 * 15));
     }
     // The delete button is made once per cell and kept while the cell is reused.

@@ -34,7 +34,7 @@ namespace {
 
 constexpr double attachmentsBarHeight = 40;
 
-std::string textOf(const Value& value)
+std::string articleText(const Value& value)
 {
     return value.isString() ? value.stringValue() : value.isNone() || value.isNull() ? std::string() : value.description();
 }
@@ -66,12 +66,12 @@ QXArticleContentViewController::~QXArticleContentViewController() = default;
 
 std::string QXArticleContentViewController::articleJsonWithArticle(const Value& article)
 {
-    std::string content = QXCommonUtil::htmlQxDecode(QXCommonUtil::htmlDecode(textOf(article.get("Content"))));
+    std::string content = QXCommonUtil::htmlQxDecode(QXCommonUtil::htmlDecode(articleText(article.get("Content"))));
     // A key the answer lacks reaches the page as empty text, so the page always gets all three.
     Value type = article.get("Type");
     if (!type.isString() && !type.isNumber())
         type = Value("");
-    Value page = Value::dictionary({ { "Title", Value(textOf(article.get("Title"))) }, { "Type", type }, { "Content", Value(content) } });
+    Value page = Value::dictionary({ { "Title", Value(articleText(article.get("Title"))) }, { "Type", type }, { "Content", Value(content) } });
     std::string json = page.toJSON();
     json = replacingAll(std::move(json), "\\", "\\\\");
     json = replacingAll(std::move(json), "\"", "\\\"");
@@ -83,7 +83,7 @@ std::vector<std::shared_ptr<QXAttachmentsModel>> QXArticleContentViewController:
     std::vector<std::shared_ptr<QXAttachmentsModel>> records;
     if (!QXCommonUtil::checkNotNull(text))
         return records;
-    std::string whole = textOf(text);
+    std::string whole = articleText(text);
     if (whole.find('|') == std::string::npos)
         return records;
     auto parts = split(whole, '|');

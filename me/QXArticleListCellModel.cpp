@@ -15,14 +15,14 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string listText(const Value& value)
 {
     if (!QXCommonUtil::checkNotNull(value))
         return {};
     return value.isString() ? value.stringValue() : value.description();
 }
 
-std::string replacingAll(std::string text, std::string_view from, std::string_view to)
+std::string listReplacingAll(std::string text, std::string_view from, std::string_view to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -48,7 +48,7 @@ void QXArticleListCellModel::initWithDicData(const Value& dic)
     QXBaseModel::initWithDicData(dic);
     if (m_details.empty())
         m_details = getDetailString();
-    m_cellHeight.titleHeight = measuredHeight(textOf(m_title), 14) + 5;
+    m_cellHeight.titleHeight = measuredHeight(listText(m_title), 14) + 5;
     m_cellHeight.detailsHeight = measuredHeight(plainTextOfMarkup(m_details), 12) + 5;
     m_cellHeight.height = m_cellHeight.titleHeight + m_cellHeight.detailsHeight + 10;
 }
@@ -65,7 +65,7 @@ std::string QXArticleListCellModel::getDetailString() const
 
     std::vector<ChangeTime> times;
     for (auto& [type, value] : { std::pair { "modifyTime", &m_modifyTime }, { "postTime", &m_postTime }, { "approveTime", &m_approveTime } }) {
-        std::string text = textOf(*value);
+        std::string text = listText(*value);
         if (text.empty())
             continue;
         if (auto date = QXCommonUtil::dateFromString(text, timeFormat))
@@ -85,11 +85,11 @@ std::string QXArticleListCellModel::getDetailString() const
     // Names are the server's text: escaped, so that a "<R>" in a name shows as written.
     std::string type = latest->type;
     if (type == "modifyTime")
-        details += "\n<T>最后修改时间:</T> " + when + "\n<T>修改者:</T> " + StyleBook::escapeMarkup(textOf(m_modifier));
+        details += "\n<T>最后修改时间:</T> " + when + "\n<T>修改者:</T> " + StyleBook::escapeMarkup(listText(m_modifier));
     else if (type == "postTime")
-        details += "\n<T>最后发布时间:</T> " + when + "\n<T>发布者:</T> " + StyleBook::escapeMarkup(textOf(m_creatorName));
+        details += "\n<T>最后发布时间:</T> " + when + "\n<T>发布者:</T> " + StyleBook::escapeMarkup(listText(m_creatorName));
     else
-        details += "\n<T>最后审核时间:</T> " + when + "\n<T>审核者:</T> " + StyleBook::escapeMarkup(textOf(m_approver));
+        details += "\n<T>最后审核时间:</T> " + when + "\n<T>审核者:</T> " + StyleBook::escapeMarkup(listText(m_approver));
     return details;
 }
 
@@ -112,7 +112,7 @@ void QXArticleListCellModel::setIsReaded(bool read)
 {
     m_isReaded = Value(read);
     if (read)
-        m_details = replacingAll(std::move(m_details), unreadMarkup, "已读");
+        m_details = listReplacingAll(std::move(m_details), unreadMarkup, "已读");
 }
 
 const QXModelFieldTable& QXArticleListCellModel::fieldTable() const
@@ -141,7 +141,7 @@ const QXModelFieldTable& QXArticleListCellModel::fieldTable() const
             .object<T>("isReaded", &T::m_isReaded)
             .custom<T>(
                 "details", [](const T& record) { return Value(record.m_details); },
-                [](T& record, const Value& value) { record.m_details = textOf(value); });
+                [](T& record, const Value& value) { record.m_details = listText(value); });
         return t;
     }();
     return table;

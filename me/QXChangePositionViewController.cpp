@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* reuseId = "jobChangeReuseId";
 
-std::string textOf(const Value& value)
+std::string positionText(const Value& value)
 {
     return value.isString() ? value.asString() : std::string("(null)");
 }
@@ -76,7 +76,7 @@ void QXChangePositionViewController::tableViewDidSelectRow(TableView& table, con
     Value list = dataSourceArray(*this);
     if (!user || !list.isArray() || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= list.count())
         return;
-    std::string current = textOf(user->ouName()) + "-" + textOf(user->currentPositionName());
+    std::string current = positionText(user->ouName()) + "-" + positionText(user->currentPositionName());
     m_positionDic = list.at(static_cast<size_t>(indexPath.row));
     table.deselectRow(indexPath, false);
     std::string name = m_positionDic.get("PositionName").isString() ? m_positionDic.get("PositionName").asString() : std::string();

@@ -43,7 +43,7 @@ using namespace qx;
 
 namespace {
 
-constexpr const char* separatorReuse = "reuseSeparator";
+constexpr const char* meSeparatorReuse = "reuseSeparator";
 constexpr const char* entryReuse = "reuseMeEntry";
 
 std::shared_ptr<QXMeListDataModel> separatorRow()
@@ -261,9 +261,9 @@ std::shared_ptr<TableViewCell> QXMeViewController::tableViewCellForRow(TableView
     double width = Screen::mainScreen().size().width;
     auto& row = m_rows.at(static_cast<size_t>(indexPath.row));
     if (row->isForSeparator()) {
-        auto cell = table.dequeueReusableCell(separatorReuse);
+        auto cell = table.dequeueReusableCell(meSeparatorReuse);
         if (!cell) {
-            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, separatorReuse);
+            cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, meSeparatorReuse);
             cell->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(0));
             cell->setSelectionStyle(TableViewCellSelectionStyle::None);
             auto line = std::make_shared<View>(Rect(0, 19.5, width, 0.5));

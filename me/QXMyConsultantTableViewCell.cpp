@@ -23,7 +23,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string consultantText(const Value& value)
 {
     return value.isString() ? value.stringValue() : QXCommonUtil::checkNotNull(value) ? value.description()
                                                                                       : std::string();
@@ -152,9 +152,9 @@ void QXMyConsultantTableViewCell::refreshWithMyConsultantModel(const std::shared
         return;
     layoutCard(consultant->height() - 30);
     showPortrait(consultant);
-    m_nameLabel->setText(textOf(consultant->name()));
-    m_businessTypeLabel->setText("我的" + textOf(consultant->businessType()));
-    m_synopsisLabel->setText(textOf(consultant->synopsis()));
+    m_nameLabel->setText(consultantText(consultant->name()));
+    m_businessTypeLabel->setText("我的" + consultantText(consultant->businessType()));
+    m_synopsisLabel->setText(consultantText(consultant->synopsis()));
 }
 
 void QXMyConsultantTableViewCell::showPortrait(const std::shared_ptr<QXMyConsultantModel>& consultant)
@@ -197,7 +197,7 @@ void QXMyConsultantTableViewCell::contactAction(Button& sender)
     auto consultant = m_consultantModel.lock();
     if (!consultant)
         return;
-    std::string name = textOf(consultant->name());
+    std::string name = consultantText(consultant->name());
     std::optional<std::string> link;
     std::string title;
     switch (sender.tag()) {

@@ -35,7 +35,7 @@ using namespace qx;
 
 namespace {
 
-Size mainScreenSize()
+Size renderScreenSize()
 {
     return Screen::mainScreen().size();
 }
@@ -160,7 +160,7 @@ void QXReportDataRender::layoutSubviews()
         return;
     m_isFirstShow = false;
     reportTableView()->setFrame(bounds());
-    double side = mainScreenSize().width > 330 ? 70 : 60;
+    double side = renderScreenSize().width > 330 ? 70 : 60;
     actionButton()->setFrame(Rect(bounds().width() - side - 15, bounds().height() - side - 50, side, side));
 }
 
@@ -609,7 +609,7 @@ void QXReportDataRender::touchesMoved(const TouchList& touches)
         return;
     Point point = touches.front()->locationInView(this);
     double y = point.y;
-    Size screen = mainScreenSize();
+    Size screen = renderScreenSize();
     if (y <= 40 || y > screen.height - 124 || std::fabs(y - m_oldPoint.y) <= 3)
         return;
     double dy = y - m_oldPoint.y;

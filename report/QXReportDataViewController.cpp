@@ -50,7 +50,7 @@ Size screenSize()
     return Screen::mainScreen().size();
 }
 
-std::string textOf(const Value& value)
+std::string dataText(const Value& value)
 {
     return ReportText::isPresent(value) && value.isString() ? value.stringValue() : std::string();
 }
@@ -104,7 +104,7 @@ std::shared_ptr<QXPopMenuItem> QXReportDataViewController::tempFolderItem()
 {
     if (!m_tempFolderItem) {
         auto tpl = dataRender()->reportTplModel();
-        std::string name = tpl ? textOf(tpl->tempFolderText()) : std::string();
+        std::string name = tpl ? dataText(tpl->tempFolderText()) : std::string();
         m_tempFolderItem = std::make_shared<QXPopMenuItem>(QXPopMenuItem { name,
             name.find("购物车") != std::string::npos ? "icon_menu_shopping_car" : "icon_menu_folder", qx::weakLambda(this, [](QXReportDataViewController& self) { self.showTempFolder(); }) });
         dataRender()->dataProcessor()->getReportTempFolderItemsCountWithFinishedBlock(qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome&) { self.tempFolderDataChange(nullptr); }));
@@ -291,7 +291,7 @@ void QXReportDataViewController::openObjectList(bool forDelete)
     Value query = statusQuery(forDelete ? "1" : "0");
     if (m_createObjType == 1) {
         auto list = std::make_shared<QXFormListViewController>();
-        list->setTitle(textOf(m_objTplName));
+        list->setTitle(dataText(m_objTplName));
         list->setFormTplId(m_objTplId);
         list->setDefaultQueryKey(query);
         list->setIsForDelete(forDelete);
@@ -319,7 +319,7 @@ void QXReportDataViewController::createNewObjData(Button& sender)
     DispatchQueue::main()->asyncAfter(0.1, [weakSelf, weakSender] {
         auto self = weakSelf.lock();
         if (self) {
-            std::string title = "新建" + textOf(self->m_objTplName);
+            std::string title = "新建" + dataText(self->m_objTplName);
             if (self->m_createObjType == 1) {
                 auto form = std::make_shared<QXFormDataViewController>();
                 form->setTitle(title);
@@ -339,7 +339,7 @@ void QXReportDataViewController::tempFolderDataChange(const Notification* notifi
 {
     auto processor = dataRender()->dataProcessor();
     auto tpl = processor->reportTplModel();
-    std::string name = tpl ? textOf(tpl->tempFolderText()) : std::string();
+    std::string name = tpl ? dataText(tpl->tempFolderText()) : std::string();
     auto item = tempFolderItem();
     item->title = processor->tempFolderCount() < 1 ? name : name + "(" + std::to_string(processor->tempFolderCount()) + ")";
     if (!notification)
@@ -366,7 +366,7 @@ void QXReportDataViewController::tempFolderCleared()
     processor->setTempFolderData(Value());
     processor->setTempFolderLines({});
     auto tpl = processor->reportTplModel();
-    tempFolderItem()->title = tpl ? textOf(tpl->tempFolderText()) : std::string();
+    tempFolderItem()->title = tpl ? dataText(tpl->tempFolderText()) : std::string();
 }
 
 void QXReportDataViewController::showTempFolder()
@@ -374,16 +374,16 @@ void QXReportDataViewController::showTempFolder()
     auto processor = dataRender()->dataProcessor();
     auto tpl = processor->reportTplModel();
     auto folder = std::make_shared<QXTempFolderViewController>();
-    folder->setTitle(tpl ? textOf(tpl->tempFolderText()) : std::string());
+    folder->setTitle(tpl ? dataText(tpl->tempFolderText()) : std::string());
     folder->setDataProcessor(processor);
     auto form = formDataProcessor();
     if (form) {
         auto formTemplate = form->templateModel();
-        folder->setFillToFormButtonName("填入 [" + (formTemplate ? textOf(formTemplate->name()) : std::string()) + "]");
+        folder->setFillToFormButtonName("填入 [" + (formTemplate ? dataText(formTemplate->name()) : std::string()) + "]");
         auto field = listFieldModel();
         folder->setCaptionFormHeaderDic(field ? field->reportPickDic().get("reportMap") : Value());
     } else {
-        folder->setFillToFormButtonName("创建 [" + (tpl ? textOf(tpl->formTplName()) : std::string()) + "]");
+        folder->setFillToFormButtonName("创建 [" + (tpl ? dataText(tpl->formTplName()) : std::string()) + "]");
         folder->setCaptionFormHeaderDic(tpl ? tpl->dataPickMap() : Value());
     }
     folder->setFillToFormBlock(qx::weakLambda(this, [](QXReportDataViewController& self) { self.dataFillToForm(); }));
@@ -404,7 +404,7 @@ void QXReportDataViewController::dataFillToForm()
     if (!tpl)
         return;
     auto screen = std::make_shared<QXFormDataViewController>();
-    screen->setTitle("新建" + textOf(tpl->formTplName()));
+    screen->setTitle("新建" + dataText(tpl->formTplName()));
     screen->setFormTplId(tpl->formTplId());
     auto formProcessor = screen->dataProcessor();
     std::weak_ptr<QXFormDataProcessor> weakForm = formProcessor;
@@ -424,7 +424,7 @@ void QXReportDataViewController::saveFilter()
         return;
     inputDeclareLabel()->setText("请设置一个便于识别的个性标题");
     inputTextField()->setText("");
-    std::string defaultTitle = textOf(processor->defaultTitle());
+    std::string defaultTitle = dataText(processor->defaultTitle());
     inputTextField()->setPlaceholder(defaultTitle.empty() ? std::string() : "默认：" + defaultTitle);
     beginInput();
 }
@@ -461,7 +461,7 @@ void QXReportDataViewController::endEdit()
 bool QXReportDataViewController::textFieldShouldReturn(TextField& field)
 {
     auto processor = dataRender()->dataProcessor();
-    std::string title = field.text().empty() ? textOf(processor->defaultTitle()) : field.text();
+    std::string title = field.text().empty() ? dataText(processor->defaultTitle()) : field.text();
     if (title.empty()) {
         QXProgressHUD::alertWithTitle(Value("标题不能为空"), Value());
         return true;

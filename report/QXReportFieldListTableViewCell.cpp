@@ -12,7 +12,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string fieldListText(const Value& value)
 {
     return value.isString() ? value.stringValue() : value.isNoneOrNull() ? std::string() : value.description();
 }
@@ -49,7 +49,7 @@ void QXReportFieldListTableViewCell::refreshWithModel(const std::shared_ptr<QXRe
     m_headerLabel->setFrame(Rect(20, 10, width - 60, column->height() - 20));
     m_headerLabel->setTextAlignment(TextAlignment::Left);
     m_headerLabel->setTextColor(QXColorMaker::gray171717WithAlpha(1));
-    m_headerLabel->setText(textOf(column->header()));
+    m_headerLabel->setText(fieldListText(column->header()));
     m_statusImageView->removeFromSuperview();
     m_valueLabel->removeFromSuperview();
     m_statusImageName.clear();
@@ -59,9 +59,9 @@ void QXReportFieldListTableViewCell::refreshWithModel(const std::shared_ptr<QXRe
         double third = (width - 40) / 3;
         m_headerLabel->setFrame(Rect(20, 10, third, column->summaryHeight() - 20));
         m_headerLabel->setTextColor(QXColorMaker::grayA3A3A3WithAlpha(1));
-        m_headerLabel->setText(textOf(column->header()) + "\n(" + textOf(column->summary()) + ")");
+        m_headerLabel->setText(fieldListText(column->header()) + "\n(" + fieldListText(column->summary()) + ")");
         m_valueLabel->setFrame(Rect(third + 35, 10, (width - 40) * 2 / 3 - 15, column->summaryHeight() - 20));
-        m_valueLabel->setText(textOf(column->summaryResult()));
+        m_valueLabel->setText(fieldListText(column->summaryResult()));
         break;
     }
     case ReportSettingType::Hide:

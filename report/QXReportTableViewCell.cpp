@@ -30,7 +30,7 @@ double screenWidth()
     return Screen::mainScreen().size().width;
 }
 
-std::string textOf(const Value& value)
+std::string cellText(const Value& value)
 {
     return value.isString() ? value.stringValue() : std::string();
 }
@@ -164,7 +164,7 @@ void QXReportTableViewCell::setPickDataButtonName()
     auto row = m_reportLineModel.lock();
     if (!row)
         return;
-    std::string name = textOf(row->tempFolderName());
+    std::string name = cellText(row->tempFolderName());
     std::string image = name.find("购物车") != std::string::npos ? "icon_report_shopping_car" : "icon_report_temp_folder";
     bool inFolder = ReportText::isPresent(row->Id());
     pickDataButton()->setTitle((inFolder ? "移出" : "加入") + name);
@@ -230,9 +230,9 @@ bool QXReportTableViewCell::openLinkTarget(ViewController& from, const Value& ta
         return true;
     case ReportLinkType::Report: {
         Value tplId = target.get("tplId");
-        Value entry = QXSessionState::shared().integrateReportDic().get(textOf(tplId));
+        Value entry = QXSessionState::shared().integrateReportDic().get(cellText(tplId));
         auto report = std::make_shared<QXReportDataViewController>();
-        report->setTitle(textOf(target.get("title")));
+        report->setTitle(cellText(target.get("title")));
         report->setReportTplId(tplId);
         report->setQueryString(target.get("queryString"));
         report->setEnableCreateAndDelete(entry.get("EnableCreateAndDelete").boolValue());

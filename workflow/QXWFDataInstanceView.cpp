@@ -27,7 +27,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
+std::string instanceText(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
 
 }
 
@@ -96,7 +96,7 @@ void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
     if (mainForm || (m_isValid && object.hasRecord()))
         return;
     if (m_isValid) {
-        addChooseButton(false, "发起者未指定 [" + textOf(object.objTplName()) + "]");
+        addChooseButton(false, "发起者未指定 [" + instanceText(object.objTplName()) + "]");
         return;
     }
     addChooseButton(true, {});
@@ -148,7 +148,7 @@ void QXWFDataInstanceView::reportQueryStarted()
     if (!object)
         return;
     if (m_wfDataProcessor)
-        m_wfDataProcessor->unSetedDataObjectDic().remove(textOf(object->objTplId()));
+        m_wfDataProcessor->unSetedDataObjectDic().remove(instanceText(object->objTplId()));
     object->setIsModify(true);
     if (m_reportQuery)
         m_reportQuery->setModified(true);
@@ -178,7 +178,7 @@ std::shared_ptr<Button> QXWFDataInstanceView::chooseFormButton()
         m_chooseFormButton->setContentEdgeInsets(EdgeInsets(0, 20, 0, 20));
         m_chooseFormButton->titleLabel()->setFont(Font::systemFontOfSize(14));
         auto object = dataInstanceModel();
-        std::string name = object ? textOf(object->objTplName()) : std::string();
+        std::string name = object ? instanceText(object->objTplName()) : std::string();
         // An all-zero id is no record: there is nothing to re-choose until a record is picked.
         bool present = object && object->hasRecord();
         m_chooseFormButton->setTitle((present ? "重选 [" : "请选择一张 [") + name + "]");
@@ -194,7 +194,7 @@ void QXWFDataInstanceView::chooseForm(Button& button)
         return;
     button.setEnabled(false);
     auto list = std::make_shared<QXFormListViewController>();
-    list->setTitle("选择 [" + textOf(object->objTplName()) + "]");
+    list->setTitle("选择 [" + instanceText(object->objTplName()) + "]");
     list->setFormTplId(object->objTplId());
     list->setIsForChoose(true);
     list->setDefaultQueryKey(Value::array({ ListQueryCondition { "status", "1", "" }.dictionary() }));
@@ -202,7 +202,7 @@ void QXWFDataInstanceView::chooseForm(Button& button)
     list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
         auto self = weakSelf.lock();
         if (self && row)
-            self->formChosen(textOf(row->Id()));
+            self->formChosen(instanceText(row->Id()));
     });
     screen->presentViewController(list, true);
     button.setEnabled(true);
@@ -224,9 +224,9 @@ void QXWFDataInstanceView::formChosen(const std::string& recordId)
         self->formDataRender()->viewRefresh();
         self->formDataProcessor()->setIsModify(true);
     });
-    chooseFormButton()->setTitle("重选 [" + textOf(object->objTplName()) + "]");
+    chooseFormButton()->setTitle("重选 [" + instanceText(object->objTplName()) + "]");
     if (m_wfDataProcessor)
-        m_wfDataProcessor->unSetedDataObjectDic().remove(textOf(object->objTplId()));
+        m_wfDataProcessor->unSetedDataObjectDic().remove(instanceText(object->objTplId()));
 }
 
 std::shared_ptr<QXFormDataRender> QXWFDataInstanceView::formDataRender()

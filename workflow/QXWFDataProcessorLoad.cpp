@@ -13,7 +13,7 @@ using qx::Value;
 
 namespace {
 
-std::string replacingAll(std::string text, std::string_view from, std::string_view to)
+std::string loadReplacingAll(std::string text, std::string_view from, std::string_view to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -98,7 +98,7 @@ void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock fini
             if (!self)
                 return;
             // The chart page receives the answer inside a script string.
-            self->m_wfTplData = replacingAll(answerBytes, "\\", "\\\\");
+            self->m_wfTplData = loadReplacingAll(answerBytes, "\\", "\\\\");
             self->m_wfTplText = answerBytes;
             self->m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
             self->packageWFData();

@@ -16,7 +16,7 @@ using qx::Value;
 
 namespace {
 
-Value presentOrEmpty(const Value& value)
+Value presentOrEmptyForSave(const Value& value)
 {
     return QXCommonUtil::checkNotNull(value) ? value : Value("");
 }
@@ -45,8 +45,8 @@ std::string QXWFDataProcessor::getModifiedJsonFormsWithStatus(const std::string&
     Value entry = Value::dictionary({
         { "formTplId", m_mainFormDataInstance->objTplId() },
         { "isSubmit", status },
-        { "formInstanceId", presentOrEmpty(m_mainFormDataInstance->objDataInstanceId()) },
-        { "wfInstanceId", presentOrEmpty(m_mainFormDataInstance->WFInstanceId()) },
+        { "formInstanceId", presentOrEmptyForSave(m_mainFormDataInstance->objDataInstanceId()) },
+        { "wfInstanceId", presentOrEmptyForSave(m_mainFormDataInstance->WFInstanceId()) },
         { "JsonFormData", m_modifiedFormData.toJSON() },
         { "panelId", "" },
     });
@@ -69,7 +69,7 @@ std::string QXWFDataProcessor::getModifiedWFDataObjectInstance() const
                 auto form = model->objFormData();
                 entry.set("Action", hasRecord ? "update" : "create");
                 entry.set("ObjName", formTitleOf(*model));
-                entry.set("ObjDataInstanceId", form ? presentOrEmpty(form->formInstanceId()) : Value(""));
+                entry.set("ObjDataInstanceId", form ? presentOrEmptyForSave(form->formInstanceId()) : Value(""));
             }
             break;
         case WFDataObjectType::Report: {
@@ -114,7 +114,7 @@ void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImpor
     Value params = Value::dictionary({
         { "action", "saveWorkflowInstance" },
         { "wfTplId", m_WFTplId },
-        { "wfInstanceId", presentOrEmpty(m_wfInstanceId) },
+        { "wfInstanceId", presentOrEmptyForSave(m_wfInstanceId) },
         { "title", title },
         { "isImportant", isImportant ? "true" : "false" },
         { "isUrgent", isUrgent ? "true" : "false" },
@@ -173,11 +173,11 @@ void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& action
     Value params = Value::dictionary({
         { "action", "saveAndUpdateWFStatus" },
         { "wfTplId", m_WFTplId },
-        { "wfInstanceId", presentOrEmpty(m_wfInstanceId) },
+        { "wfInstanceId", presentOrEmptyForSave(m_wfInstanceId) },
         { "title", title },
         { "wfDataObjectInstance", getModifiedWFDataObjectInstance() },
         { "jsonForms", jsonForms },
-        { "nodeId", presentOrEmpty(m_currentNodeId) },
+        { "nodeId", presentOrEmptyForSave(m_currentNodeId) },
         { "actionResult", actionResult },
         { "actionMemo", memoString },
         { "actorList", textOrDefault(nextActors, "[]") },
@@ -201,11 +201,11 @@ void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string
     Value params = Value::dictionary({
         { "action", "splitAndUpdateWFStatus" },
         { "wfTplId", m_WFTplId },
-        { "wfInstanceId", presentOrEmpty(m_wfInstanceId) },
+        { "wfInstanceId", presentOrEmptyForSave(m_wfInstanceId) },
         { "title", title },
         { "wfDataObjectInstance", getModifiedWFDataObjectInstance() },
         { "jsonForms", jsonForms },
-        { "nodeId", presentOrEmpty(m_currentNodeId) },
+        { "nodeId", presentOrEmptyForSave(m_currentNodeId) },
         { "actionResult", actionResult },
         { "actionMemo", memoString },
         { "splitFormData", textOrDefault(splitDatas, "{}") },

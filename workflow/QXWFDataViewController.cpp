@@ -43,10 +43,10 @@ using namespace qx;
 
 namespace {
 
-Size screenSize() { return Screen::mainScreen().size(); }
+Size dataScreenSize() { return Screen::mainScreen().size(); }
 
 
-std::string textOf(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
+std::string dataText(const Value& value) { return value.isString() ? value.stringValue() : std::string(); }
 
 } // namespace
 
@@ -138,7 +138,7 @@ void QXWFDataViewController::createUI()
     m_uiCreated = true;
     addActionButtons();
     auto bar = customNavigationBar(*this);
-    Size screen = screenSize();
+    Size screen = dataScreenSize();
     auto weakSelf = qx::weakFrom(this);
     auto finish = [weakSelf, screen](bool) {
         auto self = weakSelf.lock();
@@ -170,7 +170,7 @@ void QXWFDataViewController::createUI()
 std::shared_ptr<QXHeadScrollView> QXWFDataViewController::headScrollView()
 {
     if (!m_headScrollView) {
-        Size screen = screenSize();
+        Size screen = dataScreenSize();
         m_headScrollView = std::make_shared<QXHeadScrollView>(Rect(0, 64, screen.width, screen.height - 64));
         m_headScrollView->setHeadBckgroundColor(Color::clearColor());
         m_headScrollView->setSelectedMarkViewColor(Color::whiteColor().withAlpha(0.5));
@@ -324,7 +324,7 @@ void QXWFDataViewController::moreAction(Button& sender)
 std::shared_ptr<View> QXWFDataViewController::quickExamineWindow()
 {
     if (!m_quickExamineWindow) {
-        Size screen = screenSize();
+        Size screen = dataScreenSize();
         double width = screen.width - 40;
         m_quickExamineWindow = std::make_shared<View>(Rect(20, screen.height - 55, width, 35));
         m_quickExamineWindow->setBackgroundColor(Color::whiteColor());
@@ -346,13 +346,13 @@ std::shared_ptr<View> QXWFDataViewController::quickExamineWindow()
 std::shared_ptr<Button> QXWFDataViewController::approveButton()
 {
     if (!m_approveButton) {
-        double width = screenSize().width - 40;
+        double width = dataScreenSize().width - 40;
         m_approveButton = std::make_shared<Button>(Rect(0, 0, width / 2, 35));
         m_approveButton->setBackgroundColor(Color::clearColor());
         m_approveButton->titleLabel()->setFont(Font::systemFontOfSize(14));
         m_approveButton->setTag(static_cast<int>(WorkflowActionCode::Approve));
         m_approveButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
-        m_approveButton->setTitle(m_wfListModel ? textOf(m_wfListModel->approveText()) : std::string());
+        m_approveButton->setTitle(m_wfListModel ? dataText(m_wfListModel->approveText()) : std::string());
         m_approveButton->setImage(ImageCatalog::named("icon_wf_agree"));
         auto weakSelf = qx::weakFrom(this);
         m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
@@ -366,14 +366,14 @@ std::shared_ptr<Button> QXWFDataViewController::approveButton()
 std::shared_ptr<Button> QXWFDataViewController::rejectButton()
 {
     if (!m_rejectButton) {
-        Size screen = screenSize();
+        Size screen = dataScreenSize();
         m_rejectButton = std::make_shared<Button>(Rect((screen.width - 40) / 2, 0, (screen.width - 110) / 2, 35));
         m_rejectButton->setBackgroundColor(Color::clearColor());
         m_rejectButton->setClipsToBounds(true);
         m_rejectButton->titleLabel()->setFont(Font::systemFontOfSize(14));
         m_rejectButton->setTag(static_cast<int>(WorkflowActionCode::Reject));
         m_rejectButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
-        m_rejectButton->setTitle(m_wfListModel ? textOf(m_wfListModel->rejectText()) : std::string());
+        m_rejectButton->setTitle(m_wfListModel ? dataText(m_wfListModel->rejectText()) : std::string());
         m_rejectButton->setImage(ImageCatalog::named("icon_wf_reject"));
         auto weakSelf = qx::weakFrom(this);
         m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
@@ -387,7 +387,7 @@ std::shared_ptr<Button> QXWFDataViewController::rejectButton()
 std::shared_ptr<Button> QXWFDataViewController::commentEntranceButton()
 {
     if (!m_commentEntranceButton) {
-        Size screen = screenSize();
+        Size screen = dataScreenSize();
         m_commentEntranceButton = std::make_shared<Button>(Rect(screen.width - 64, screen.height - 200, 64, 46));
         m_commentEntranceButton->setBackgroundColor(Color::clearColor());
         m_commentEntranceButton->setImage(ImageCatalog::named("icon_chat_button"));
@@ -432,7 +432,7 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
     if (unset.isDictionary() && unset.count() > 0 && !m_haveRemind) {
         std::string texts;
         for (auto& key : unset.keys())
-            texts += "\n" + textOf(unset.get(key));
+            texts += "\n" + dataText(unset.get(key));
         auto alert = QXAlertView::initWithTitle("温馨提示", texts + "\n确定提交吗", "取消", "确定");
         auto weakSelf = qx::weakFrom(this);
         alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
@@ -610,7 +610,7 @@ void QXWFDataViewController::headScrollView(QXHeadScrollView&, int64_t index)
     const auto& objects = dataProcessor()->dataInstanceObjs();
     auto count = static_cast<int64_t>(objects.size());
     if (index < count) {
-        setTitle(textOf(objects[static_cast<size_t>(index)]->objTplName()));
+        setTitle(dataText(objects[static_cast<size_t>(index)]->objTplName()));
         m_currentInstanceView = lifecycle;
     } else
         setTitle(index == count ? "审批历史" : "流程图");

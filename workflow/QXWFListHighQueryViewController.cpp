@@ -43,7 +43,7 @@ constexpr RowDefinition rowDefinitions[] = {
     { "紧急", "isUrgent", 2, 0, nullptr, yesNoOptions },
 };
 
-std::string textOf(const Value& value)
+std::string queryText(const Value& value)
 {
     if (value.isString())
         return value.stringValue();
@@ -144,13 +144,13 @@ Value QXWFListHighQueryViewController::getQueryData() const
                 continue;
             }
             if (set && !rangeStart.isNoneOrNull())
-                conditions.append(condition(Value(definition.id), Value(textOf(rangeStart)), Value(textOf(row.value()))));
+                conditions.append(condition(Value(definition.id), Value(queryText(rangeStart)), Value(queryText(row.value()))));
             rangeStart = Value();
             continue;
         }
         if (!set)
             continue;
-        std::string shown = textOf(row.value());
+        std::string shown = queryText(row.value());
         std::string id = definition.id;
         if (id == "status")
             conditions.append(condition(Value(id), statusCode(shown)));
@@ -198,9 +198,9 @@ std::shared_ptr<TableViewCell> QXWFListHighQueryViewController::tableViewCellFor
     if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < m_rows.size()) {
         const auto& row = *m_rows[static_cast<size_t>(indexPath.row)];
         cell->textLabel()->setNumberOfLines(0);
-        cell->textLabel()->setText(textOf(row.caption()));
-        std::string value = textOf(row.value());
-        cell->detailTextLabel()->setText(value.empty() ? textOf(row.emptyText()) : value);
+        cell->textLabel()->setText(queryText(row.caption()));
+        std::string value = queryText(row.value());
+        cell->detailTextLabel()->setText(value.empty() ? queryText(row.emptyText()) : value);
     }
     return cell;
 }

@@ -19,7 +19,7 @@ constexpr std::string_view markers = "\x01\x02\x03";
 constexpr std::string_view representativeDigits = "8642097531";
 constexpr size_t nameLimit = 10000;
 
-bool isDigit(char c)
+bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -130,10 +130,10 @@ std::optional<FormulaPlan::Kind> FormulaPlan::kindOf(const std::string& text)
 {
     if (text.empty())
         return std::nullopt;
-    if (isDigit(text.front()))
+    if (isAsciiDigit(text.front()))
         return FormulaToken::isNumerics(text) ? std::optional(Kind::Unsigned) : std::nullopt;
     if (text.front() == '-')
-        return text.size() > 1 && isDigit(text[1]) && FormulaToken::isNumerics(text) ? std::optional(Kind::Negative) : std::nullopt;
+        return text.size() > 1 && isAsciiDigit(text[1]) && FormulaToken::isNumerics(text) ? std::optional(Kind::Negative) : std::nullopt;
     // A closing quote after a backslash would not end the text, so the formula would read on.
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"' && text[text.size() - 2] != '\\')
         return Kind::Quoted;

@@ -12,7 +12,7 @@ namespace {
 double captionColumn(double width) { return width * 2.5 / 10; }
 
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with)
+std::string heightReplaceAll(std::string text, const std::string& what, const std::string& with)
 {
     size_t position = 0;
     while ((position = text.find(what, position)) != std::string::npos) {
@@ -119,17 +119,17 @@ void QXFormFieldCellModel::countDateFieldHeight()
     }
     std::string text = m_value.description();
     if (text.find("hh:mm:ss") != std::string::npos) {
-        m_value = Value(replaceAll(text, "hh:mm:ss", "00:00:00"));
+        m_value = Value(heightReplaceAll(text, "hh:mm:ss", "00:00:00"));
         postReloadTableView();
         return;
     }
     if (text.find("yyyy-mm-dd") != std::string::npos) {
         auto today = QXCommonUtil::stringFromDate(qx::Date::now(), "yyyy-MM-dd");
-        m_value = Value(replaceAll(text, "yyyy-mm-dd", today.value_or("")));
+        m_value = Value(heightReplaceAll(text, "yyyy-mm-dd", today.value_or("")));
         postReloadTableView();
         return;
     }
-    text = replaceAll(text, "/", "-");
+    text = heightReplaceAll(text, "/", "-");
     auto date = QXCommonUtil::dateFromString(text, "MM-dd-yyyy HH:mm:ss", { "yyyy-MM-dd HH:mm:ss" });
     if (!date)
         return;

@@ -38,7 +38,7 @@ using namespace qx;
 
 namespace {
 
-constexpr const char* deleteTitle = "删除";
+constexpr const char* listDeleteTitle = "删除";
 constexpr const char* cancelTitle = "取 消";
 constexpr const char* queryTitle = " 查 询 ";
 constexpr const char* titleSearchBackTitle = "返 回";
@@ -266,7 +266,7 @@ void QXFormListViewController::buildDeleteBar()
     middleLine->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
     m_cancelDeleteButton = QXUIFactory::buttonWithFrame(Rect(0, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, "取消",
         Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.endDeleting(); }));
-    m_deleteButton = QXUIFactory::buttonWithFrame(Rect(width / 2, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, deleteTitle,
+    m_deleteButton = QXUIFactory::buttonWithFrame(Rect(width / 2, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, listDeleteTitle,
         Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.deleteButtonClicked(); }));
     m_deleteContentView->addSubview(m_cancelDeleteButton);
     m_deleteContentView->addSubview(m_deleteButton);
@@ -497,7 +497,7 @@ void QXFormListViewController::refreshDeleteButtonTitle()
     if (!m_deleteButton)
         return;
     if (m_selectedListModelArray.empty())
-        m_deleteButton->setTitle(deleteTitle);
+        m_deleteButton->setTitle(listDeleteTitle);
     else
         m_deleteButton->setTitle("删除(" + std::to_string(m_selectedListModelArray.size()) + ")");
 }

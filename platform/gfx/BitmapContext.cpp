@@ -13,7 +13,7 @@ namespace {
     // fractional scale (1.65) rounded to the nearest whole pixel, at least one, as the renderer moves
     // view edges to whole pixels there, so a screen of 568 points is 937 pixels high with no
     // part-covered last row.
-    int pixelsFor(double points, double scale)
+    int devicePixelsFor(double points, double scale)
     {
         double pixels = points * scale;
         double rounded = std::round(pixels);
@@ -33,8 +33,8 @@ BitmapContext::BitmapContext(Size size, double scale, bool opaque)
     long long width = 0, height = 0;
     if (!size.isEmpty() && std::isfinite(size.width) && std::isfinite(size.height)
         && size.width * m_scale <= 32767 && size.height * m_scale <= 32767) {
-        width = pixelsFor(size.width, m_scale);
-        height = pixelsFor(size.height, m_scale);
+        width = devicePixelsFor(size.width, m_scale);
+        height = devicePixelsFor(size.height, m_scale);
     }
     if (width > 0 && height > 0 && width * height <= 64LL * 1024 * 1024) {
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));

@@ -15,7 +15,7 @@ CameraDevice& CameraDevice::shared()
 
 namespace {
 
-bool isPictureFile(const std::filesystem::path& path)
+bool isCameraPictureFile(const std::filesystem::path& path)
 {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -31,7 +31,7 @@ bool CameraDevice::setSource(const std::string& path)
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             for (auto& entry : std::filesystem::directory_iterator(path, error)) {
-                if (entry.is_regular_file(error) && isPictureFile(entry.path()))
+                if (entry.is_regular_file(error) && isCameraPictureFile(entry.path()))
                     files.push_back(entry.path().string());
             }
             std::sort(files.begin(), files.end());

@@ -17,7 +17,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-bool isItalicStyle(const Value& fontStyle)
+bool isItalicConditionStyle(const Value& fontStyle)
 {
     std::string text = fontStyle.stringValue();
     return text.find("italic") != std::string::npos || text.find("倾斜") != std::string::npos;
@@ -46,7 +46,7 @@ bool isPlainNumber(std::string_view text)
 
 ReportConditionStyle::ReportConditionStyle(const Value& condition)
     : m_rule(normalizedRule(condition.get("Condition").stringValue()))
-    , m_italic(isItalicStyle(condition.get("FontStyle")))
+    , m_italic(isItalicConditionStyle(condition.get("FontStyle")))
     , m_underline(condition.get("FontUnderline").boolValue())
     , m_fontColor(condition.get("FontColor"))
 {

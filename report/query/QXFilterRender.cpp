@@ -26,7 +26,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string filterText(const Value& value)
 {
     return QXCommonUtil::checkNotNull(value) ? value.description() : std::string();
 }
@@ -237,7 +237,7 @@ void QXFilterRender::returnKeyPressed(TextField& field)
         return;
     }
     auto processor = m_dataProcessor.lock();
-    std::string title = !text.empty() ? text : (processor ? textOf(processor->defaultTitle()) : std::string());
+    std::string title = !text.empty() ? text : (processor ? filterText(processor->defaultTitle()) : std::string());
     if (title.empty()) {
         QXProgressHUD::alertWithTitle(Value("标题不能为空"), Value());
         return;
@@ -317,7 +317,7 @@ void QXFilterRender::saveFilter(Button& sender)
         auto field = inputTextField();
         field->setTag(titleInputTag);
         field->setText("");
-        std::string defaultTitle = textOf(processor->defaultTitle());
+        std::string defaultTitle = filterText(processor->defaultTitle());
         field->setPlaceholder(defaultTitle.empty() ? std::string() : "默认：" + defaultTitle);
         m_editors->showTextInput("请设置一个便于识别的个性标题");
     }

@@ -39,9 +39,9 @@ private:
 };
 
 // A local port that takes connections and never answers, so that a request to it stays pending.
-class SilentServer {
+class HooksSilentServer {
 public:
-    SilentServer()
+    HooksSilentServer()
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -53,7 +53,7 @@ public:
         ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
     }
-    ~SilentServer() { ::close(m_socket); }
+    ~HooksSilentServer() { ::close(m_socket); }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
 
 private:
@@ -188,7 +188,7 @@ TEST_F(QXScreenHooksTest, ForeignScreensOnlyFollowVisibilityAndClearTheInputPane
 
 TEST_F(QXScreenHooksTest, LeavingAScreenCancelsPendingRequestsUnlessItSaysOtherwise)
 {
-    SilentServer server;
+    HooksSilentServer server;
     auto startRequest = [&] {
         auto request = HTTPRequest::create(server.url());
         request->setTimeOutSeconds(600);

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr const char* formId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+constexpr const char* photoFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
 constexpr const char* instanceId = "temp_5b1c2d3e-0000-4000-8000-000000000001";
-constexpr const char* fieldName = "现场照片";
+constexpr const char* photoFieldName = "现场照片";
 
 // Posts a batch the way the upload screen does: one cell after another, each started when the one
 // before has reported.
@@ -79,9 +79,9 @@ protected:
         }
         logOn();
         m_field = std::make_shared<QXFormFieldCellModel>();
-        m_field->setEntityFormId(formId);
+        m_field->setEntityFormId(photoFormId);
         m_field->setFormInstanceId(instanceId);
-        m_field->setFieldName(fieldName);
+        m_field->setFieldName(photoFieldName);
     }
 
     void TearDown() override
@@ -95,7 +95,7 @@ protected:
     {
         std::optional<UploadTicket> result;
         bool answered = false;
-        std::string key = std::string("form/tenant1/") + formId + "/" + instanceId + "/" + fieldName + "/${filename}";
+        std::string key = std::string("form/tenant1/") + photoFormId + "/" + instanceId + "/" + photoFieldName + "/${filename}";
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
             qx::Value::dictionary({ { "action", "getFileUploadRequest" }, { "count", count }, { "key", key } }),
             [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
@@ -146,7 +146,7 @@ protected:
         std::vector<std::string> names;
         bool answered = false;
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
-            qx::Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", formId }, { "instanceId", instanceId }, { "conditionField", fieldName } }),
+            qx::Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", photoFormId }, { "instanceId", instanceId }, { "conditionField", photoFieldName } }),
             [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
                 for (auto& item : envelope->data().items())
                     names.push_back(item["FileName"].stringValue());
@@ -221,7 +221,7 @@ TEST_F(PhotoUploadTest, TheObjectStorageRoadPostsTheTicketsFieldsAndAFailedPostI
     for (auto& [name, value] : posts[0].fields)
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string> { "key", "policy", "OSSAccessKeyId", "success_action_status", "signature" }));
-    EXPECT_EQ(posts[0].field("key"), std::string("form/tenant1/") + formId + "/" + instanceId + "/" + fieldName + "/${filename}");
+    EXPECT_EQ(posts[0].field("key"), std::string("form/tenant1/") + photoFormId + "/" + instanceId + "/" + photoFieldName + "/${filename}");
     EXPECT_EQ(posts[0].files.at(0).fileName, "photo1.jpg");
     EXPECT_EQ(fieldFileNames(), (std::vector<std::string> { "photo1.jpg", "photo3.jpg" }));
 }

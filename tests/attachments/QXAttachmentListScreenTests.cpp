@@ -20,8 +20,8 @@ namespace {
 
 // The attachment field "附件" of a demonstration travel instance: a PDF, a Word and an Excel file, a
 // PowerPoint file, a text, pictures, a video and an archive.
-constexpr const char* travelFormId = "wf-form-expense";
-constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
+constexpr const char* listTravelFormId = "wf-form-expense";
+constexpr const char* listTravelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 
 } // namespace
 
@@ -43,13 +43,13 @@ protected:
         logOn();
         auto field = std::make_shared<QXFormFieldCellModel>();
         field->setControlTypes(Value(QXControlTypeAttachments));
-        field->setEntityFormId(Value(travelFormId));
-        field->setFormInstanceId(Value(travelInstanceId));
+        field->setEntityFormId(Value(listTravelFormId));
+        field->setFormInstanceId(Value(listTravelInstanceId));
         field->setFieldName(Value("附件"));
         field->setCaption(Value("附件"));
         field->setIsEnable(editable);
         bool done = false;
-        QXDataService::getFormAttachmentsWithFormTplId(Value(travelFormId), Value(travelInstanceId), Value("附件"), [&](const Value& list, const QXOutcome& outcome) {
+        QXDataService::getFormAttachmentsWithFormTplId(Value(listTravelFormId), Value(listTravelInstanceId), Value("附件"), [&](const Value& list, const QXOutcome& outcome) {
             EXPECT_TRUE(outcome.success());
             field->setValue(list);
             done = true;

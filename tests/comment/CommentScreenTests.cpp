@@ -30,7 +30,7 @@ using Mode = QXCommentViewController::InputBarType;
 
 namespace {
 
-void expectRect(const Rect& actual, const Rect& expected, const std::string& what)
+void expectScreenRect(const Rect& actual, const Rect& expected, const std::string& what)
 {
     EXPECT_DOUBLE_EQ(actual.x(), expected.x()) << what;
     EXPECT_DOUBLE_EQ(actual.y(), expected.y()) << what;
@@ -61,8 +61,8 @@ TEST_F(CommentScreenTest, TheThreadOpensAsBubblesAboveTheBarWithTheNewestJustAbo
     open();
     auto list = screen->chatListTableView();
     ASSERT_GT(list->numberOfRowsInSection(0), 300);
-    expectRect(screen->inputWindow()->frame(), { -0.5, 568 - 50, 321, 50 }, "bar");
-    expectRect(list->frame(), { 0, 0, 320, 568 }, "list");
+    expectScreenRect(screen->inputWindow()->frame(), { -0.5, 568 - 50, 321, 50 }, "bar");
+    expectScreenRect(list->frame(), { 0, 0, 320, 568 }, "list");
     // The last bubble sits just above the bar.
     EXPECT_DOUBLE_EQ(list->contentOffset().y, list->contentSize().height - 568 + 50);
     list->layoutIfNeeded();
@@ -158,7 +158,7 @@ TEST_F(CommentScreenTest, TheBarGrowsUpwardsWithTheTextToThreeLinesAndVoiceModeF
 
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
-    expectRect(screen->inputWindow()->frame(), { 0, 568 - 50, 320, 50 }, "voice mode");
+    expectScreenRect(screen->inputWindow()->frame(), { 0, 568 - 50, 320, 50 }, "voice mode");
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
     EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().height(), 74) << "the text gets its height back";

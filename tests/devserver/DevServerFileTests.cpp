@@ -9,7 +9,6 @@ namespace {
 
 using devserver::DemoFiles;
 
-constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
 constexpr const char* travelFormId = "wf-form-expense";
 constexpr const char* travelInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 constexpr const char* salesFormId = "fd9f16f2-f097-5a67-8414-237fb2a90896";

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
-
 // A connection that sends the start of a request and then nothing.
 int openHalfSentRequest(uint16_t port)
 {

@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+// The path of the development server's action endpoint.
+inline constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
+
 // A development server on a free port with a plain HTTP client that keeps the session cookie the way
 // the app's HTTP client does.
 class DevServerTest : public ::testing::Test {

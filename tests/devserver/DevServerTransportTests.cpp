@@ -11,7 +11,6 @@ using devserver::DevServer;
 using devserver::FaultKind;
 using devserver::FaultRule;
 
-constexpr const char* actionPath = "/BPMService/BPMAsyncServiceHandler.ashx";
 
 std::string fileContents(const std::string& name)
 {

@@ -8,7 +8,7 @@ using namespace qx;
 
 namespace {
 
-class Receiver {
+class LabelReceiver {
 public:
     void tapped(QXLabel& sender) { taps.push_back(&sender); }
     void pressed(QXLabel& sender) { presses.push_back(&sender); }
@@ -96,9 +96,9 @@ TEST_F(QXLabelTest, TapsAndLongPressesReachALiveTargetOnly)
 {
     auto label = addLabel({ 20, 100, 200, 40 });
     label->setUserInteractionEnabled(false);
-    auto receiver = std::make_shared<Receiver>();
-    label->addTargetActionForTouchUpInside(receiver, &Receiver::tapped);
-    label->addTargetActionForLongTap(receiver, &Receiver::pressed);
+    auto receiver = std::make_shared<LabelReceiver>();
+    label->addTargetActionForTouchUpInside(receiver, &LabelReceiver::tapped);
+    label->addTargetActionForLongTap(receiver, &LabelReceiver::pressed);
     EXPECT_TRUE(label->isUserInteractionEnabled());
     EXPECT_TRUE(label->isEnabled());
 
@@ -109,7 +109,7 @@ TEST_F(QXLabelTest, TapsAndLongPressesReachALiveTargetOnly)
     EXPECT_EQ(receiver->presses.size(), 1u) << "one press, one action";
     EXPECT_EQ(receiver->taps.size(), 1u);
 
-    std::weak_ptr<Receiver> weak = receiver;
+    std::weak_ptr<LabelReceiver> weak = receiver;
     receiver.reset();
     m_window->tapView(*label);
     m_window->longPress({ 100, 120 }, 2);
@@ -119,8 +119,8 @@ TEST_F(QXLabelTest, TapsAndLongPressesReachALiveTargetOnly)
 TEST_F(QXLabelTest, ATargetWithoutTheActionIsSentNothing)
 {
     auto label = addLabel({ 20, 100, 200, 40 });
-    auto receiver = std::make_shared<Receiver>();
-    label->addTargetActionForTouchUpInside(receiver, static_cast<void (Receiver::*)(QXLabel&)>(nullptr));
+    auto receiver = std::make_shared<LabelReceiver>();
+    label->addTargetActionForTouchUpInside(receiver, static_cast<void (LabelReceiver::*)(QXLabel&)>(nullptr));
     m_window->tapView(*label);
     EXPECT_TRUE(receiver->taps.empty());
 }

@@ -26,7 +26,7 @@ public:
 };
 
 // A screen that gets its own bar as every own screen does when it loads.
-class BarScreen : public SlideScreen {
+class NavigationBarScreen : public SlideScreen {
 public:
     void viewDidLoad() override
     {
@@ -283,7 +283,7 @@ TEST_F(QXNavigationControllerTest, PopToRootDropsEveryScreenshotAndTheRootIgnore
 
 TEST_F(QXNavigationControllerTest, BackButtonOfTheOwnBarSlidesTheScreenOut)
 {
-    auto screen = std::make_shared<BarScreen>();
+    auto screen = std::make_shared<NavigationBarScreen>();
     m_navigation->pushViewController(screen, true);
     advance(0.5);
     auto back = customNavigationBar(*screen)->leftButton();

@@ -73,7 +73,7 @@ protected:
     std::shared_ptr<ViewController> tapping;
 };
 
-std::shared_ptr<QXMenuCellModel> item(const char* json)
+std::shared_ptr<QXMenuCellModel> menuCellItem(const char* json)
 {
     return QXBaseModel::modelWithDicData<QXMenuCellModel>(Value::fromJSON(json));
 }
@@ -169,7 +169,7 @@ TEST_F(QXViewControllerPresenterTest, EachObjectTypeOpensItsScreenWithTheItemsVa
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         session->currentUser()->setGISProvider(c.gisProvider ? Value(c.gisProvider) : Value::null());
-        auto menuItem = item(c.item);
+        auto menuItem = menuCellItem(c.item);
         auto screen = route(menuItem);
         if (!*c.screen) {
             EXPECT_FALSE(screen) << screen->className();
@@ -190,7 +190,7 @@ TEST_F(QXViewControllerPresenterTest, EachObjectTypeOpensItsScreenWithTheItemsVa
 
 TEST_F(QXViewControllerPresenterTest, ConfiguredFunctionIsParsedAtEveryOpeningAndNeedsLocation)
 {
-    auto track = item(R"({"leaf":true,"text":"轨迹","children":null,"objType":99,"url":"{\"ConfigName\":\"地图轨迹功能配置\",\"ConfigFormInstanceId\":\"C-1\"}"})");
+    auto track = menuCellItem(R"({"leaf":true,"text":"轨迹","children":null,"objType":99,"url":"{\"ConfigName\":\"地图轨迹功能配置\",\"ConfigFormInstanceId\":\"C-1\"}"})");
     EXPECT_TRUE(track->configData().isNone());
 
     QXDevicePermissions::shared().locationStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
@@ -208,7 +208,7 @@ TEST_F(QXViewControllerPresenterTest, ConfiguredFunctionIsParsedAtEveryOpeningAn
 TEST_F(QXViewControllerPresenterTest, FloorPlanShowsAnAlertAndOpensNothing)
 {
     session->setBaseUrl(Value("http://bpm.example.cn"));
-    auto plan = item(R"({"leaf":true,"text":"平面图","children":null,"objType":99,"url":"{\"ConfigName\":\"平面图展示功能配置\"}"})");
+    auto plan = menuCellItem(R"({"leaf":true,"text":"平面图","children":null,"objType":99,"url":"{\"ConfigName\":\"平面图展示功能配置\"}"})");
     EXPECT_FALSE(route(plan));
     auto alerts = AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);

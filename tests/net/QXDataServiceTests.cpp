@@ -16,8 +16,8 @@ using qx::Value;
 
 namespace {
 
-constexpr const char* customerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
-constexpr const char* customerInstanceId = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
+constexpr const char* serviceCustomerFormId = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+constexpr const char* serviceCustomerInstanceId = "9b6ae238-5b67-5b6b-bdab-7e7bdfbd2607";
 constexpr const char* expenseFormId = "0766c766-54a1-55dc-96a2-31e624a6ac6f";
 constexpr const char* salesReportId = "fd9f16f2-f097-5a67-8414-237fb2a90896";
 constexpr const char* monthlyGraphId = "7dd8559a-b427-5502-8f09-b5f8514d018e";
@@ -265,7 +265,7 @@ TEST_F(DataServiceTest, TypedLookupsSendTheirParametersAndReportFailuresWithThei
         rights = r;
     });
     Value attachments;
-    QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [&](const Value& list, const QXOutcome&) { attachments = list; });
+    QXDataService::getFormAttachmentsWithFormTplId(serviceCustomerFormId, serviceCustomerInstanceId, "附件", [&](const Value& list, const QXOutcome&) { attachments = list; });
     ASSERT_TRUE(waitFor([&] { return rights && attachments.isArray(); }));
     EXPECT_TRUE(rights->myC());
     EXPECT_FALSE(rights->myD());
@@ -281,7 +281,7 @@ TEST_F(DataServiceTest, TypedLookupsSendTheirParametersAndReportFailuresWithThei
     refusal.body = R"({"dto":{"success":false,"message":"无权删除"}})";
     server.setCannedAnswer(refusal);
     bool ended = false;
-    QXDataService::deleteFormAttachmentsWithFormTplId(customerFormId, "a|b", [&](const std::shared_ptr<QXNetDataModel>& envelope, const QXOutcome& outcome) {
+    QXDataService::deleteFormAttachmentsWithFormTplId(serviceCustomerFormId, "a|b", [&](const std::shared_ptr<QXNetDataModel>& envelope, const QXOutcome& outcome) {
         EXPECT_FALSE(outcome.success());
         EXPECT_FALSE(envelope);
         ended = true;
@@ -441,7 +441,7 @@ TEST_F(FollowTest, AddAndRemoveCheckFirstAndChangeOnlyWhenNeeded)
 {
     logOn();
     // A form template that is not followed yet: check, then add.
-    EXPECT_EQ(run(Op::Add, 1, customerFormId), true);
+    EXPECT_EQ(run(Op::Add, 1, serviceCustomerFormId), true);
     EXPECT_EQ(actionsInOrder(), (std::vector<std::string> { "checkIsFocus", "addPositionFocus" }));
     EXPECT_EQ(shown.checkmarks, std::vector<std::string> { "已关注！" });
     EXPECT_EQ(notifications, 1);
@@ -449,20 +449,20 @@ TEST_F(FollowTest, AddAndRemoveCheckFirstAndChangeOnlyWhenNeeded)
     // Already followed: only the check, no notice.
     server.clearRequests();
     shown = {};
-    EXPECT_EQ(run(Op::Add, 1, customerFormId), true);
+    EXPECT_EQ(run(Op::Add, 1, serviceCustomerFormId), true);
     EXPECT_EQ(actionsInOrder(), std::vector<std::string> { "checkIsFocus" });
     EXPECT_TRUE(shown.checkmarks.empty());
     EXPECT_EQ(notifications, 2);
-    EXPECT_EQ(run(Op::Check, 1, customerFormId), true);
+    EXPECT_EQ(run(Op::Check, 1, serviceCustomerFormId), true);
 
     server.clearRequests();
-    EXPECT_EQ(run(Op::Remove, 1, customerFormId), true);
+    EXPECT_EQ(run(Op::Remove, 1, serviceCustomerFormId), true);
     EXPECT_EQ(actionsInOrder(), (std::vector<std::string> { "checkIsFocus", "cancelPositionFocus" }));
     EXPECT_EQ(shown.checkmarks, std::vector<std::string> { "已取消关注！" });
     server.clearRequests();
-    EXPECT_EQ(run(Op::Remove, 1, customerFormId), true);
+    EXPECT_EQ(run(Op::Remove, 1, serviceCustomerFormId), true);
     EXPECT_EQ(actionsInOrder(), std::vector<std::string> { "checkIsFocus" });
-    EXPECT_EQ(run(Op::Check, 1, customerFormId), false);
+    EXPECT_EQ(run(Op::Check, 1, serviceCustomerFormId), false);
     EXPECT_EQ(notifications, 4);
 }
 
@@ -529,7 +529,7 @@ TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellNobody)
     for (auto& c : cases) {
         SCOPED_TRACE(c.refusedAction);
         if (c.followedBefore) {
-            ASSERT_EQ(run(Op::Add, 1, customerFormId), true);
+            ASSERT_EQ(run(Op::Add, 1, serviceCustomerFormId), true);
         }
         shown = {};
         notifications = 0;
@@ -538,7 +538,7 @@ TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellNobody)
         refusal.count = 1;
         refusal.body = R"({"dto":{"success":false,"message":"暂不可用"}})";
         server.setCannedAnswer(refusal);
-        EXPECT_FALSE(run(c.op, 1, customerFormId).has_value());
+        EXPECT_FALSE(run(c.op, 1, serviceCustomerFormId).has_value());
         EXPECT_EQ(shown.alerts, std::vector<std::string> { c.alert });
         EXPECT_TRUE(shown.checkmarks.empty());
         EXPECT_EQ(notifications, 0);
@@ -553,10 +553,10 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
         std::function<void(std::function<void(const QXOutcome&)> done)> call;
         const char* title;
     } cases[] = {
-        { "getRoleAction", [](auto done) { QXDataService::getInstanceRoleActionWithTplId(customerFormId, 1, [done](auto&, const QXOutcome& outcome) { done(outcome); }); },
+        { "getRoleAction", [](auto done) { QXDataService::getInstanceRoleActionWithTplId(serviceCustomerFormId, 1, [done](auto&, const QXOutcome& outcome) { done(outcome); }); },
             "获取权限信息失败" },
         { "getFileAttachments", [](auto done) {
-             QXDataService::getFormAttachmentsWithFormTplId(customerFormId, customerInstanceId, "附件", [done](auto&, const QXOutcome& outcome) { done(outcome); });
+             QXDataService::getFormAttachmentsWithFormTplId(serviceCustomerFormId, serviceCustomerInstanceId, "附件", [done](auto&, const QXOutcome& outcome) { done(outcome); });
          }, "获取附件列表失败" },
         { "getSystemMenus", [](auto done) {
              QXDataService::getSystemMenuForRefresh(true, [done](auto& menus, const QXOutcome& outcome) { done(menus ? QXOutcome::succeeded() : outcome); });

@@ -14,23 +14,13 @@
 #include "report/QXReportChartViewController.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "tests/net/ServerTestFixture.h"
+#include "tests/report/DemoReports.h"
 
 using qx::Value;
 
-namespace {
-
-constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
-constexpr const char* monthlyGraph = "7dd8559a-b427-5502-8f09-b5f8514d018e";
-
-std::vector<std::string> alertTexts()
-{
-    std::vector<std::string> texts;
-    for (auto& alert : qx::AlertView::visibleAlerts())
-        texts.push_back(alert->title() + "|" + alert->message());
-    return texts;
-}
-
-} // namespace
+using demoReports::salesReport;
+using demoReports::monthlyGraph;
+using demoReports::alertTexts;
 
 class ReportChartScreenTest : public ServerTest {
 protected:

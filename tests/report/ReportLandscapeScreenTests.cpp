@@ -28,20 +28,14 @@
 #include "tests/net/ServerTestFixture.h"
 
 #include <cmath>
+#include "tests/report/DemoReports.h"
 
 using qx::Value;
 
+using demoReports::salesReport;
+using demoReports::alertTexts;
+
 namespace {
-
-constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
-
-std::vector<std::string> alertTexts()
-{
-    std::vector<std::string> texts;
-    for (auto& alert : qx::AlertView::visibleAlerts())
-        texts.push_back(alert->title() + "|" + alert->message());
-    return texts;
-}
 
 qx::RecordingWebEngine& engineOf(const std::shared_ptr<qx::WebView>& view)
 {

@@ -35,24 +35,14 @@
 
 #include <algorithm>
 #include <set>
+#include "tests/report/DemoReports.h"
 
 using qx::Value;
 
-namespace {
-
-constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
-constexpr const char* visitsReport = "c4eb10b9-6fa3-5682-b908-e72ffa171f82";
-constexpr const char* stockReport = "259022b6-2ae7-5cbf-8479-68e041a2e107";
-
-std::vector<std::string> alertTexts()
-{
-    std::vector<std::string> texts;
-    for (auto& alert : qx::AlertView::visibleAlerts())
-        texts.push_back(alert->title() + "|" + alert->message());
-    return texts;
-}
-
-} // namespace
+using demoReports::salesReport;
+using demoReports::visitsReport;
+using demoReports::stockReport;
+using demoReports::alertTexts;
 
 class ReportPortraitScreenTest : public ServerTest {
 protected:

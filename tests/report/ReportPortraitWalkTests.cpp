@@ -5,6 +5,7 @@
 #include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
+#include "tests/report/DemoReports.h"
 #include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+using demoReports::salesReport;
+using demoReports::stockReport;
 
-constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
-constexpr const char* stockReport = "259022b6-2ae7-5cbf-8479-68e041a2e107";
+namespace {
 
 TEST(ReportPortraitWalkTest, PagesHidesHighlightsFollowsALinkAndFillsAFormFromTheFolder)
 {

@@ -11,16 +11,17 @@
 #include "tests/net/ServerTestFixture.h"
 
 #include <set>
+#include "tests/report/DemoReports.h"
 
 using qx::Value;
 
-namespace {
+using demoReports::salesReport;
+using demoReports::visitsReport;
+using demoReports::stockReport;
+using demoReports::expenseReport;
+using demoReports::monthlyGraph;
 
-constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
-constexpr const char* visitsReport = "c4eb10b9-6fa3-5682-b908-e72ffa171f82";
-constexpr const char* stockReport = "259022b6-2ae7-5cbf-8479-68e041a2e107";
-constexpr const char* expenseReport = "b2e6f29c-fc98-5046-a450-51979d4821cb";
-constexpr const char* monthlyGraph = "7dd8559a-b427-5502-8f09-b5f8514d018e";
+namespace {
 
 // Counts the posts of one notification and keeps their objects.
 class Posts {

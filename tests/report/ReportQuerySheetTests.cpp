@@ -33,21 +33,15 @@
 #include "tests/report/ReportQueryTestSupport.h"
 
 #include <functional>
+#include "tests/report/DemoReports.h"
 
 using qx::Value;
 
+using demoReports::salesReport;
+using demoReports::visitsReport;
+using demoReports::alertTexts;
+
 namespace {
-
-constexpr const char* salesReport = "fd9f16f2-f097-5a67-8414-237fb2a90896";
-constexpr const char* visitsReport = "c4eb10b9-6fa3-5682-b908-e72ffa171f82";
-
-std::vector<std::string> alertTexts()
-{
-    std::vector<std::string> texts;
-    for (auto& alert : qx::AlertView::visibleAlerts())
-        texts.push_back(alert->title() + "|" + alert->message());
-    return texts;
-}
 
 std::string failureAnswer(const std::string& message)
 {

@@ -3,14 +3,15 @@
 #include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
+#include "tests/report/DemoReports.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
+using demoReports::visitsReport;
 
-constexpr const char* visitsReport = "c4eb10b9-6fa3-5682-b908-e72ffa171f82";
+namespace {
 
 // The visits report requires its customer condition: the first query, which runs without
 // conditions, is refused, and the conditions given on the command line run it.

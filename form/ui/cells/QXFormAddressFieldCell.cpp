@@ -28,7 +28,7 @@ constexpr int latitudePart = 6;
 constexpr int longitudePart = 7;
 constexpr int chinaIndex = 3;
 
-std::string textOf(const Value& value)
+std::string addressText(const Value& value)
 {
     if (value.isNoneOrNull() || value.isContainer())
         return {};
@@ -107,7 +107,7 @@ QXFormAddressFieldCell::~QXFormAddressFieldCell() = default;
 
 std::string QXFormAddressFieldCell::chosen(int part) const
 {
-    return textOf(m_selectedAddressDic.get(key(part)));
+    return addressText(m_selectedAddressDic.get(key(part)));
 }
 
 void QXFormAddressFieldCell::setChosen(int part, const std::string& text)
@@ -143,7 +143,7 @@ Value QXFormAddressFieldCell::findAddressArrayWhitName(const std::string& name, 
     if (!addressArray.isArray())
         return Value::null();
     for (auto& node : addressArray.items()) {
-        if (node.isDictionary() && textOf(node.get("Name")) == name)
+        if (node.isDictionary() && addressText(node.get("Name")) == name)
             return orNull(node.get("Children"));
     }
     return Value::null();
@@ -205,7 +205,7 @@ void QXFormAddressFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormF
     m_keptCoordinates.reset();
     m_keptFurtherParts.clear();
     if (QXCommonUtil::checkNotNull(field->value())) {
-        std::string stored = textOf(field->value());
+        std::string stored = addressText(field->value());
         size_t start = 0;
         for (int bar = 0; bar < latitudePart && start != std::string::npos; ++bar) {
             start = stored.find('|', start);
@@ -227,7 +227,7 @@ void QXFormAddressFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormF
         double rowHeight = isNullEntry ? nullRowHeight : entry.get("height").doubleValue();
         if (rowHeight <= 0)
             rowHeight = nullRowHeight;
-        std::string text = isNullEntry ? std::string() : textOf(entry.get("text"));
+        std::string text = isNullEntry ? std::string() : addressText(entry.get("text"));
         bool present = !text.empty();
 
         auto& label = m_labelsArray[static_cast<size_t>(part)];
@@ -321,7 +321,7 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
     panel->setDataSource(list);
     std::string current = chosen(level);
     for (size_t i = 0; i < list.count(); ++i) {
-        if (textOf(list.at(i).get("Name")) == current) {
+        if (addressText(list.at(i).get("Name")) == current) {
             panel->setPickerViewSelectedRow(static_cast<int64_t>(i));
             break;
         }
@@ -346,7 +346,7 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
         auto self = weakSelf.lock();
         if (!self || !self->fieldModel())
             return;
-        std::string name = textOf(node.get("Name"));
+        std::string name = addressText(node.get("Name"));
         auto& label = self->m_labelsArray[static_cast<size_t>(level)];
         // The country is always taken, so that the "中国" shown by default is stored when picked.
         if (name == label->text() && level != 0)

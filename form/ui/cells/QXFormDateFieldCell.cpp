@@ -15,7 +15,7 @@ using namespace qx;
 
 namespace {
 
-std::string valueText(const Value& value)
+std::string dateValueText(const Value& value)
 {
     if (value.isNoneOrNull() || value.isContainer())
         return {};
@@ -156,7 +156,7 @@ void QXFormDateFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFiel
     }
     showDateImage();
 
-    std::string value = QXCommonUtil::checkNotNull(field->value()) ? valueText(field->value()) : std::string();
+    std::string value = QXCommonUtil::checkNotNull(field->value()) ? dateValueText(field->value()) : std::string();
     auto parts = pieces(value);
     bool present = !parts.empty();
     if (m_dateOnly) {
@@ -164,7 +164,7 @@ void QXFormDateFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFiel
             dateLabel->setText(parts.front());
             dateLabel->setTextColor(valueColor(*field));
         } else if (field->isEnable()) {
-            dateLabel->setText(QXCommonUtil::checkNotNull(field->emptyText()) ? valueText(field->emptyText()) : std::string("格式：yyyy-mm-dd"));
+            dateLabel->setText(QXCommonUtil::checkNotNull(field->emptyText()) ? dateValueText(field->emptyText()) : std::string("格式：yyyy-mm-dd"));
             dateLabel->setTextColor(QXColorMaker::grayA3A3A3WithAlpha(1));
         }
     } else if (present) {
@@ -242,7 +242,7 @@ void QXFormDateFieldCell::showTalkerViewTime()
     if (!field || !panel || !field->isEnable() || panel->isBusy())
         return;
     panel->setTalkerType(talkerTypeTime);
-    panel->setTimeZone(valueText(field->timeZone()));
+    panel->setTimeZone(dateValueText(field->timeZone()));
     panel->setDatePickerStartDate(readDate(timeLabel()->text(), "HH:mm:ss"));
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
@@ -283,7 +283,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
         if (start == timeToken)
             start.clear();
     } else if (m_dateOnly) {
-        start = QXCommonUtil::checkNotNull(field->value()) ? valueText(field->value()) : std::string();
+        start = QXCommonUtil::checkNotNull(field->value()) ? dateValueText(field->value()) : std::string();
     } else {
         start = valueLabel()->text();
         if (start == dateToken)
@@ -317,7 +317,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
         }
         if (dateOnly) {
             if (typed.empty()) {
-                date->setText(QXCommonUtil::checkNotNull(field->emptyText()) ? valueText(field->emptyText()) : std::string("格式：yyyy-mm-dd"));
+                date->setText(QXCommonUtil::checkNotNull(field->emptyText()) ? dateValueText(field->emptyText()) : std::string("格式：yyyy-mm-dd"));
                 date->setTextColor(grey);
             } else {
                 date->setText(typed);

@@ -20,7 +20,7 @@ using namespace qx;
 
 namespace {
 
-std::string valueText(const Value& value)
+std::string selectValueText(const Value& value)
 {
     if (value.isNoneOrNull())
         return {};
@@ -29,7 +29,7 @@ std::string valueText(const Value& value)
 
 std::string optionText(const Value& option)
 {
-    return option.isDictionary() ? valueText(option.get("text")) : std::string();
+    return option.isDictionary() ? selectValueText(option.get("text")) : std::string();
 }
 
 // The position of the first option whose text is the value, if any.
@@ -96,13 +96,13 @@ void QXFormSelectFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFi
     double height = field->height();
     auto label = valueLabel();
     if (QXCommonUtil::checkNotNull(field->value())) {
-        label->setText(valueText(field->value()));
+        label->setText(selectValueText(field->value()));
         if (!field->isEnable())
             label->setTextColor(QXColorMaker::grayA3A3A3WithAlpha(1));
         else
             label->setTextColor(field->isModify() ? QXColorMaker::orangeFF5E5EWithAlpha(1) : QXColorMaker::gray171717WithAlpha(1));
     } else if (field->isEnable() && QXCommonUtil::checkNotNull(field->emptyText())) {
-        label->setText(valueText(field->emptyText()));
+        label->setText(selectValueText(field->emptyText()));
         label->setTextColor(QXColorMaker::grayA3A3A3WithAlpha(1));
     }
 
@@ -140,7 +140,7 @@ Value QXFormSelectFieldCell::filterOptions(const Value& options, const std::stri
     if (!options.isArray() || search.empty())
         return hits;
     std::vector<bool> taken(options.count(), false);
-    auto textOf = [&key](const Value& option) { return option.isDictionary() ? valueText(option.get(key)) : std::string(); };
+    auto textOf = [&key](const Value& option) { return option.isDictionary() ? selectValueText(option.get(key)) : std::string(); };
     for (size_t i = 0; i < options.count(); ++i) {
         if (textOf(options.at(i)).find(search) != std::string::npos) {
             hits.append(options.at(i));
@@ -166,7 +166,7 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
         if (!field)
             return;
         bool manyChoices = field->controlType() == QXControlTypeSearchableSelect;
-        std::string result = manyChoices ? valueText(picked) : optionText(picked);
+        std::string result = manyChoices ? selectValueText(picked) : optionText(picked);
         auto label = self->valueLabel();
         if (result == label->text())
             return;
@@ -225,7 +225,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
     bool manyChoices = field->controlType() == QXControlTypeSearchableSelect;
     if (manyChoices) {
         panel->setTalkerType(talkerTypeSearchList);
-        panel->setInputedString(valueText(field->value()));
+        panel->setInputedString(selectValueText(field->value()));
     } else {
         panel->setTalkerType(talkerTypePicker);
     }
@@ -237,7 +237,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
 
     if (hasEntries(options)) {
         if (!manyChoices && QXCommonUtil::checkNotNull(field->value())) {
-            if (auto index = indexOfOption(options, valueText(field->value())))
+            if (auto index = indexOfOption(options, selectValueText(field->value())))
                 panel->setPickerViewSelectedRow(static_cast<int64_t>(*index));
         }
         setIsEditing(true);
@@ -266,14 +266,14 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
         bool manyChoices = field->controlType() == QXControlTypeSearchableSelect;
         panel->setTalkerType(manyChoices ? talkerTypeSearchList : talkerTypePicker);
         if (manyChoices)
-            panel->setInputedString(valueText(field->value()));
+            panel->setInputedString(selectValueText(field->value()));
         panel->setDataSourceType(QXTalkerDataSourceType::Dictionaries);
         panel->setShowKey("text");
         self->installPanelBlocks(*panel);
         Value options = field->realDataSource();
         panel->setDataSource(options);
         if (!manyChoices && QXCommonUtil::checkNotNull(field->value())) {
-            if (auto index = indexOfOption(options, valueText(field->value())))
+            if (auto index = indexOfOption(options, selectValueText(field->value())))
                 panel->setPickerViewSelectedRow(static_cast<int64_t>(*index));
         }
         if (hasEntries(panel->dataSource()) && hasEntries(options)) {
@@ -325,7 +325,7 @@ void QXFormSelectFieldCell::showTalkerViewInput()
         auto field = self ? self->fieldModel() : nullptr;
         if (!field)
             return;
-        if (QXCommonUtil::checkNotNull(field->value()) && valueText(field->value()) == text) {
+        if (QXCommonUtil::checkNotNull(field->value()) && selectValueText(field->value()) == text) {
             field->setTempValue(Value());
             return;
         }
@@ -334,7 +334,7 @@ void QXFormSelectFieldCell::showTalkerViewInput()
             label->setText(text);
             label->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
         } else {
-            label->setText(QXCommonUtil::checkNotNull(field->emptyText()) ? valueText(field->emptyText()) : std::string("请输入或选择"));
+            label->setText(QXCommonUtil::checkNotNull(field->emptyText()) ? selectValueText(field->emptyText()) : std::string("请输入或选择"));
             label->setTextColor(QXColorMaker::grayA3A3A3WithAlpha(1));
         }
         field->setValue(Value(text));
@@ -348,8 +348,8 @@ void QXFormSelectFieldCell::showTalkerViewInput()
     if (field->tempValue().isString() && !field->tempValue().asString().empty())
         panel->setInputedString(field->tempValue().asString());
     else if (QXCommonUtil::checkNotNull(field->value()))
-        panel->setInputedString(valueText(field->value()));
-    panel->setPlaceholder("请输入" + valueText(field->caption()));
+        panel->setInputedString(selectValueText(field->value()));
+    panel->setPlaceholder("请输入" + selectValueText(field->caption()));
     setIsEditing(true);
     panel->showTalkerView();
 }

@@ -55,7 +55,7 @@ bool rowCounts(const QXFormFieldCellModel& field)
     return field.isModify() && QXCommonUtil::checkNotNull(field.value());
 }
 
-std::string textOf(const Value& value)
+std::string queryText(const Value& value)
 {
     return value.isString() ? value.asString() : value.description();
 }
@@ -243,7 +243,7 @@ std::shared_ptr<QXConditionFields> QXFormListHighQueryViewController::prepareWil
     for (auto& definition : tpl.fields().items()) {
         if (!definition.isDictionary())
             continue;
-        std::string caption = textOf(definition.get("Caption"));
+        std::string caption = queryText(definition.get("Caption"));
         if (caption == unused)
             continue;
         int64_t type = definition.get("ControlTypes").integerValue();
@@ -253,7 +253,7 @@ std::shared_ptr<QXConditionFields> QXFormListHighQueryViewController::prepareWil
         if (!mode.isNoneOrNull() && mode.integerValue() == 4)
             continue;
         Value group = definition.get("GroupName");
-        std::string name = QXCommonUtil::checkNotNull(group) ? textOf(group) + "-" + caption : caption;
+        std::string name = QXCommonUtil::checkNotNull(group) ? queryText(group) + "-" + caption : caption;
         offer(*prepared, name, makeConditionField(definition));
     }
     for (auto& subForm : tpl.subEntityForm().items()) {
@@ -263,11 +263,11 @@ std::shared_ptr<QXConditionFields> QXFormListHighQueryViewController::prepareWil
         for (auto& definition : columns.items()) {
             if (!definition.isDictionary())
                 continue;
-            std::string caption = textOf(definition.get("Caption"));
+            std::string caption = queryText(definition.get("Caption"));
             if (caption == unused)
                 continue;
             Value group = definition.get("GroupName");
-            std::string name = group.isNoneOrNull() ? caption : textOf(group) + "-" + caption;
+            std::string name = group.isNoneOrNull() ? caption : queryText(group) + "-" + caption;
             offer(*prepared, name, makeConditionField(definition));
         }
     }
@@ -309,7 +309,7 @@ void QXFormListHighQueryViewController::addConditions()
             names.append(Value(name));
         talker->setDataSource(names);
     });
-    talker->setPickerViewSelectedBlock(qx::weakLambda(this, [](QXFormListHighQueryViewController& self, const Value& entry) { self.addConditionWithName(textOf(entry)); }));
+    talker->setPickerViewSelectedBlock(qx::weakLambda(this, [](QXFormListHighQueryViewController& self, const Value& entry) { self.addConditionWithName(queryText(entry)); }));
     talker->showTalkerView();
 }
 
@@ -326,7 +326,7 @@ void QXFormListHighQueryViewController::addConditionWithName(const std::string& 
         for (auto [key, kind] : { std::pair { firstKey, RowKind::RangeStart }, std::pair { secondKey, RowKind::RangeEnd } }) {
             auto copy = makeConditionField(field->dictionary());
             copy->setHeight(field->height());
-            copy->setCaption(Value(textOf(field->caption()) + "\n" + localized(key)));
+            copy->setCaption(Value(queryText(field->caption()) + "\n" + localized(key)));
             m_rows.push_back({ copy, kind });
         }
     };
@@ -360,13 +360,13 @@ Value QXFormListHighQueryViewController::getQueryData() const
             auto& start = *m_rows[index - 1].field;
             if (!rowCounts(start) || !rowCounts(field))
                 break;
-            conditions.append(ListQueryCondition { textOf(field.Id()), textOf(start.value()), textOf(field.value()) }.dictionary());
+            conditions.append(ListQueryCondition { queryText(field.Id()), queryText(start.value()), queryText(field.value()) }.dictionary());
             break;
         }
         case RowKind::Status: {
             if (!rowCounts(field))
                 break;
-            std::string value = textOf(field.value());
+            std::string value = queryText(field.value());
             // A status the query does not know adds nothing, rather than an empty condition.
             if (value == localized("temporary"))
                 conditions.append(ListQueryCondition { "status", "0", "" }.dictionary());
@@ -376,7 +376,7 @@ Value QXFormListHighQueryViewController::getQueryData() const
         }
         case RowKind::Plain:
             if (rowCounts(field))
-                conditions.append(ListQueryCondition { textOf(field.Id()), textOf(field.value()), "" }.dictionary());
+                conditions.append(ListQueryCondition { queryText(field.Id()), queryText(field.value()), "" }.dictionary());
             break;
         }
     }

@@ -30,7 +30,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string listCellText(const Value& value)
 {
     if (value.isNoneOrNull())
         return {};
@@ -46,7 +46,7 @@ std::string imageName(const char* format, int number)
     return name;
 }
 
-void closeReader(ViewController& reader, std::function<void()> then = nullptr)
+void closeListReader(ViewController& reader, std::function<void()> then = nullptr)
 {
     std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
     reader.dismissViewControllerAnimated(true, [weakReader, then] {
@@ -174,7 +174,7 @@ void QXFormListFieldCell::setFieldModel(const std::shared_ptr<QXFormFieldCellMod
             }
             if (field->passiveValueKind() == QXPassiveValueType::ReportLines) {
                 flags[3] = true;
-                m_menuItems.push_back({ textOf(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", qx::weakLambda(this, [](QXFormListFieldCell& self) { self.pickDataFromeReport(); }) });
+                m_menuItems.push_back({ listCellText(field->reportPickDic().get("buttonName")), "icon_menu_input_report_data", qx::weakLambda(this, [](QXFormListFieldCell& self) { self.pickDataFromeReport(); }) });
             }
         }
         flags[1] = (field->myD() || field->myC()) && noDefault && hasLines;
@@ -205,7 +205,7 @@ void QXFormListFieldCell::refreshWithFieldModel(const std::shared_ptr<QXFormFiel
     auto bar = headContentView();
     if (bar->superview().get() == contentView().get())
         contentView()->bringSubviewToFront(bar.get());
-    m_titleLabel->setText(textOf(field->realCaption()));
+    m_titleLabel->setText(listCellText(field->realCaption()));
     m_subTitleLabel->setText("共" + std::to_string(field->totalSubFormLines()) + "条");
 
     for (auto& card : m_subFormContentViews)
@@ -260,7 +260,7 @@ void QXFormListFieldCell::onButtonClicked(Button& sender)
     auto field = fieldModel();
     auto current = QXSessionState::shared().currentViewController();
     if (field && current) {
-        std::string caption = textOf(field->caption());
+        std::string caption = listCellText(field->caption());
         switch (sender.tag()) {
         case 0: {
             auto screen = std::make_shared<QXSubFormDataViewController>();
@@ -331,7 +331,7 @@ void QXFormListFieldCell::imagePickerControllerDidFinishPickingMediaWithInfo(Vie
     if (text.empty())
         return;
     auto weakSelf = qx::weakFrom(this);
-    closeReader(reader, [weakSelf, text] {
+    closeListReader(reader, [weakSelf, text] {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -355,7 +355,7 @@ void QXFormListFieldCell::imagePickerControllerDidCancel(ViewController& reader)
 {
     QXScreenRegistry::stopCodeReaderAnimation();
     resetScanning();
-    closeReader(reader);
+    closeListReader(reader);
 }
 
 void QXFormListFieldCell::pickDataFromeReport()

@@ -23,7 +23,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string contentText(const Value& value)
 {
     if (value.isNoneOrNull())
         return {};
@@ -126,7 +126,7 @@ void QXSubFormContentView::setSubFormModel(const std::shared_ptr<QXSubFormCellMo
         auto& value = m_valueLabelsArray[i];
         addSubview(caption);
         addSubview(value);
-        caption->setText(textOf(field->realCaption()));
+        caption->setText(contentText(field->realCaption()));
         switch (field->controlType()) {
         case QXControlTypePictures:
             value->setText("共 " + std::to_string(field->value().isArray() ? field->value().count() : 0) + " 张图片");
@@ -138,7 +138,7 @@ void QXSubFormContentView::setSubFormModel(const std::shared_ptr<QXSubFormCellMo
             break;
         default:
             if (QXCommonUtil::checkNotNull(field->value())) {
-                value->setText(textOf(field->value()));
+                value->setText(contentText(field->value()));
                 value->setTextColor(field->isModify() ? QXColorMaker::orangeFF5E5EWithAlpha(1) : QXColorMaker::gray171717WithAlpha(1));
             } else {
                 value->setText("未填写");

@@ -25,7 +25,7 @@ using namespace qx;
 
 namespace {
 
-std::string textOf(const Value& value)
+std::string lineText(const Value& value)
 {
     if (value.isNoneOrNull())
         return {};
@@ -61,7 +61,7 @@ void QXSubFormDataViewController::viewDidLoad()
     if (auto table = tableView(*this); table && table->contentOffset().y == 0)
         table->setContentOffset(Point(0, -table->contentInset().top));
     auto father = fatherFieldModel();
-    std::string caption = father ? textOf(father->caption()) : std::string();
+    std::string caption = father ? lineText(father->caption()) : std::string();
     if (m_subFormCellModel) {
         m_isNew = false;
         setTitle(caption + " " + std::to_string(m_subFormCellModel->orderIndex()));
@@ -146,7 +146,7 @@ void QXSubFormDataViewController::applyScanFormulation()
     auto father = fatherFieldModel();
     if (!father || !m_subFormCellModel)
         return;
-    std::string formulation = textOf(father->formulation());
+    std::string formulation = lineText(father->formulation());
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -159,7 +159,7 @@ void QXSubFormDataViewController::applyScanFormulation()
     auto map = father->formDicWithFieldId();
     if (!map)
         return;
-    std::string lineId = textOf(m_subFormCellModel->Id());
+    std::string lineId = lineText(m_subFormCellModel->Id());
     auto fieldOf = [&](const std::string& fieldId) -> std::shared_ptr<QXFormFieldCellModel> {
         if (fieldId.empty())
             return nullptr;
@@ -272,7 +272,7 @@ void QXSubFormDataViewController::tableViewDidSelectRow(TableView& table, const 
         return;
     if (QXCommonUtil::checkNotNull(field->formInstanceId())) {
         auto list = std::make_shared<QXAttachmentsListViewController>();
-        list->setTitle(textOf(field->caption()));
+        list->setTitle(lineText(field->caption()));
         list->setAttachmentsFieldModel(field);
         list->setAttachments(field->attachmentRecords());
         list->setAttechmentsType(QXAttachmentsListViewController::AttachmentsTypeFormField);

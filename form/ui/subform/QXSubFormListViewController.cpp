@@ -48,7 +48,7 @@ bool picksFromReport(const QXFormFieldCellModel& field)
     return field.passiveValueKind() == QXPassiveValueType::ReportLines;
 }
 
-void closeReader(ViewController& reader, std::function<void()> then = nullptr)
+void closeLinesReader(ViewController& reader, std::function<void()> then = nullptr)
 {
     std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
     reader.dismissViewControllerAnimated(true, [weakReader, then] {
@@ -481,7 +481,7 @@ void QXSubFormListViewController::imagePickerControllerDidFinishPickingMediaWith
     if (text.empty())
         return;
     auto weakSelf = qx::weakFrom(this);
-    closeReader(reader, [weakSelf, text] {
+    closeLinesReader(reader, [weakSelf, text] {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -493,7 +493,7 @@ void QXSubFormListViewController::imagePickerControllerDidFinishPickingMediaWith
 void QXSubFormListViewController::imagePickerControllerDidCancel(ViewController& reader)
 {
     QXScreenRegistry::stopCodeReaderAnimation();
-    closeReader(reader);
+    closeLinesReader(reader);
 }
 
 void QXSubFormListViewController::pickDataFromeReport()

@@ -32,8 +32,8 @@ using namespace qx;
 namespace {
 
 // Places of the built-in gazetteer, in GPS coordinates.
-const LocationCoordinate2D museum { 31.2283, 121.4703 };
-const LocationCoordinate2D square { 31.2317, 121.4695 };
+const LocationCoordinate2D museumPoint { 31.2283, 121.4703 };
+const LocationCoordinate2D squarePoint { 31.2317, 121.4695 };
 
 class GeneralDelegate : public BMKGeneralDelegate {
 public:
@@ -50,7 +50,7 @@ public:
     std::vector<LocationError> errors;
 };
 
-class SearchDelegate : public BMKGeoCodeSearchDelegate, public BMKPoiSearchDelegate, public BMKRouteSearchDelegate {
+class BaiduSearchDelegate : public BMKGeoCodeSearchDelegate, public BMKPoiSearchDelegate, public BMKRouteSearchDelegate {
 public:
     void onGetGeoCodeResult(BMKGeoCodeSearch&, const BMKGeoCodeResult& result, int errorCode) override
     {
@@ -147,13 +147,13 @@ TEST_F(BaiduKitTest, LocationServiceGivesFixesInTheKitsDatum)
     service.setDelegate(delegate);
     service.setDistanceFilter(10);
     service.startUserLocationService();
-    device.setCoordinate(square);
+    device.setCoordinate(squarePoint);
     runUntilIdle();
-    device.setCoordinate(MapGeometry::coordinateAtDistance(square, 5, 0));
-    device.setCoordinate(MapGeometry::coordinateAtDistance(square, 20, 0));
+    device.setCoordinate(MapGeometry::coordinateAtDistance(squarePoint, 5, 0));
+    device.setCoordinate(MapGeometry::coordinateAtDistance(squarePoint, 20, 0));
     runUntilIdle();
     ASSERT_EQ(delegate->fixes.size(), 2u);
-    EXPECT_LT(MapGeometry::metersBetweenCoordinates(delegate->fixes[0], CoordinateTransform::wgs84ToBd09(square)), 0.01);
+    EXPECT_LT(MapGeometry::metersBetweenCoordinates(delegate->fixes[0], CoordinateTransform::wgs84ToBd09(squarePoint)), 0.01);
 
     // The map view shows the fix handed to it.
     auto map = View::make<BMKMapView>(Rect(0, 0, 320, 400));
@@ -170,7 +170,7 @@ TEST_F(BaiduKitTest, LocationServiceGivesFixesInTheKitsDatum)
     runUntilIdle();
     ASSERT_EQ(delegate->errors.size(), 1u);
     service.stopUserLocationService();
-    device.setCoordinate(museum);
+    device.setCoordinate(museumPoint);
     runUntilIdle();
     EXPECT_EQ(delegate->fixes.size(), 2u);
     EXPECT_EQ(MapKitCallLog::shared().entries(), (std::vector<std::string> { "BMKLocationService start distanceFilter=10", "BMKLocationService stop" }));
@@ -178,10 +178,10 @@ TEST_F(BaiduKitTest, LocationServiceGivesFixesInTheKitsDatum)
 
 TEST_F(BaiduKitTest, GeocodingAnswersWithErrorCodes)
 {
-    auto delegate = std::make_shared<SearchDelegate>();
+    auto delegate = std::make_shared<BaiduSearchDelegate>();
     BMKGeoCodeSearch search;
     search.setDelegate(delegate);
-    LocationCoordinate2D baiduMuseum = CoordinateTransform::wgs84ToBd09(museum);
+    LocationCoordinate2D baiduMuseum = CoordinateTransform::wgs84ToBd09(museumPoint);
     EXPECT_TRUE(search.reverseGeoCode({ baiduMuseum }));
     EXPECT_TRUE(search.geoCode({ "上海市", "福州路343号" }));
     EXPECT_FALSE(search.reverseGeoCode({ { 0, 0 } })) << "no position, nothing sent";
@@ -226,11 +226,11 @@ TEST_F(BaiduKitTest, GeocodingAnswersWithErrorCodes)
 
 TEST_F(BaiduKitTest, NearbySearchPagesNearestFirst)
 {
-    auto delegate = std::make_shared<SearchDelegate>();
+    auto delegate = std::make_shared<BaiduSearchDelegate>();
     BMKPoiSearch search;
     search.setDelegate(delegate);
     BMKNearbySearchOption option;
-    option.location = CoordinateTransform::wgs84ToBd09(square);
+    option.location = CoordinateTransform::wgs84ToBd09(squarePoint);
     option.radius = 1000;
     option.sortType = 1;
     option.pageCapacity = 2;
@@ -242,7 +242,7 @@ TEST_F(BaiduKitTest, NearbySearchPagesNearestFirst)
     EXPECT_FALSE(search.poiSearchNearBy(option));
     advance(1);
     ASSERT_EQ(delegate->codes, (std::vector<int> { BMKSearchNoError, BMKSearchNoError, BMKSearchResultNotFound }));
-    auto all = Geocoder::shared().placesAround(square, 1000);
+    auto all = Geocoder::shared().placesAround(squarePoint, 1000);
     EXPECT_EQ(delegate->pois[0].totalPoiNum, static_cast<int>(all.size()));
     EXPECT_EQ(delegate->pois[0].pageNum, static_cast<int>((all.size() + 1) / 2));
     ASSERT_EQ(delegate->pois[1].poiInfoList.size(), 2u);
@@ -254,10 +254,10 @@ TEST_F(BaiduKitTest, NearbySearchPagesNearestFirst)
 
 TEST_F(BaiduKitTest, DrivingRouteStepsJoinIntoAPolyline)
 {
-    auto delegate = std::make_shared<SearchDelegate>();
+    auto delegate = std::make_shared<BaiduSearchDelegate>();
     BMKRouteSearch search;
     search.setDelegate(delegate);
-    LocationCoordinate2D from = CoordinateTransform::wgs84ToBd09(square);
+    LocationCoordinate2D from = CoordinateTransform::wgs84ToBd09(squarePoint);
     LocationCoordinate2D to = MapGeometry::coordinateAtDistance(from, 950, 90);
     BMKDrivingRoutePlanOption option;
     option.from.pt = from;
@@ -279,10 +279,10 @@ TEST_F(BaiduKitTest, DrivingRouteStepsJoinIntoAPolyline)
 
 TEST_F(BaiduKitTest, RawGPSConvertsThroughTheEncodedDictionary)
 {
-    Value encoded = BMKConvertBaiduCoorFrom(square, BMK_COORDTYPE_GPS);
+    Value encoded = BMKConvertBaiduCoorFrom(squarePoint, BMK_COORDTYPE_GPS);
     ASSERT_TRUE(encoded.isDictionary());
     EXPECT_NE(encoded["x"].stringValue().find_first_not_of("0123456789."), std::string::npos) << "the numbers travel encoded";
-    EXPECT_LT(MapGeometry::metersBetweenCoordinates(BMKCoorDictionaryDecode(encoded), CoordinateTransform::wgs84ToBd09(square)), 0.01);
+    EXPECT_LT(MapGeometry::metersBetweenCoordinates(BMKCoorDictionaryDecode(encoded), CoordinateTransform::wgs84ToBd09(squarePoint)), 0.01);
     for (Value bad : { Value(), Value::dictionary({ { "x", "bm90IGEgbnVtYmVy" }, { "y", "MzE=" } }), Value::dictionary({ { "x", "%%%" }, { "y", "MzE=" } }),
              Value::dictionary({ { "x", 12 }, { "y", "MzE=" } }) })
         EXPECT_EQ(BMKCoorDictionaryDecode(bad), LocationCoordinate2D {}) << bad.description();
@@ -294,7 +294,7 @@ TEST_F(BaiduKitTest, MapViewTapsReachTheKitsCallbacks)
     auto delegate = std::make_shared<MapDelegate>();
     map->setDelegate(delegate);
     m_window->addSubview(map);
-    LocationCoordinate2D centre = CoordinateTransform::wgs84ToBd09(square);
+    LocationCoordinate2D centre = CoordinateTransform::wgs84ToBd09(squarePoint);
     map->setCenterCoordinate(centre);
     map->setZoomLevel(16);
     auto pin = std::make_shared<BMKPointAnnotation>();
@@ -323,21 +323,21 @@ TEST_F(BaiduKitTest, MapViewTapsReachTheKitsCallbacks)
 
 TEST_F(BaiduKitTest, ARefusingServiceSendsNoSearch)
 {
-    auto delegate = std::make_shared<SearchDelegate>();
+    auto delegate = std::make_shared<BaiduSearchDelegate>();
     BMKGeoCodeSearch geocoder;
     BMKPoiSearch places;
     BMKRouteSearch routes;
     geocoder.setDelegate(delegate);
     places.setDelegate(delegate);
     routes.setDelegate(delegate);
-    LocationCoordinate2D baiduSquare = CoordinateTransform::wgs84ToBd09(square);
+    LocationCoordinate2D baiduSquare = CoordinateTransform::wgs84ToBd09(squarePoint);
     BMKNearbySearchOption nearby;
     nearby.location = baiduSquare;
     nearby.radius = 300;
     nearby.pageCapacity = 15;
     BMKDrivingRoutePlanOption drive;
     drive.from.pt = baiduSquare;
-    drive.to.pt = CoordinateTransform::wgs84ToBd09(museum);
+    drive.to.pt = CoordinateTransform::wgs84ToBd09(museumPoint);
 
     Geocoder::shared().setRefusing(true);
     EXPECT_FALSE(geocoder.reverseGeoCode({ baiduSquare }));

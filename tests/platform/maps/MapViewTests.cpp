@@ -33,7 +33,7 @@ std::shared_ptr<MAPointAnnotation> pointAt(const LocationCoordinate2D& coordinat
 }
 
 // Records what the map tells it, and answers with reused pins and the renderers it is given.
-class RecordingDelegate : public MAMapViewDelegate {
+class MapRecordingDelegate : public MAMapViewDelegate {
 public:
     std::shared_ptr<MAAnnotationView> mapView(MAMapView& mapView, const std::shared_ptr<MAAnnotation>& annotation) override
     {
@@ -90,7 +90,7 @@ protected:
     {
         MapViewTest::SetUp();
         m_map = View::make<MAMapView>(Rect(0, 0, 320, 480));
-        m_delegate = std::make_shared<RecordingDelegate>();
+        m_delegate = std::make_shared<MapRecordingDelegate>();
         m_map->setDelegate(m_delegate);
         m_map->setCenterCoordinate(center);
         m_map->setZoomLevel(16);
@@ -102,7 +102,7 @@ protected:
     Point windowPoint(const LocationCoordinate2D& coordinate) { return m_map->convertPointTo(m_map->pointForCoordinate(coordinate), nullptr); }
 
     std::shared_ptr<MAMapView> m_map;
-    std::shared_ptr<RecordingDelegate> m_delegate;
+    std::shared_ptr<MapRecordingDelegate> m_delegate;
 };
 
 double distance(const Point& a, const Point& b)

@@ -24,7 +24,7 @@ public:
 };
 
 // Counts how often the renderer asked it to draw.
-class CountingView : public View {
+class RendererCountingView : public View {
 public:
     using View::View;
     void draw(GraphicsContext&, const Rect&) override { ++m_draws; }
@@ -177,27 +177,27 @@ TEST_F(RendererTest, SkipsOnlyViewsWhoseDrawingCannotReachTheArea)
     auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
     root->setBackgroundColor(Color::whiteColor());
 
-    auto outside = std::make_shared<CountingView>(Rect(150, 0, 20, 20));
+    auto outside = std::make_shared<RendererCountingView>(Rect(150, 0, 20, 20));
     root->addSubview(outside);
 
     // A parent beside the area with a child reaching back into it, and a grandchild of the child.
-    auto openParent = std::make_shared<CountingView>(Rect(200, 0, 20, 20));
-    auto childInside = std::make_shared<CountingView>(Rect(-190, 10, 20, 20));
+    auto openParent = std::make_shared<RendererCountingView>(Rect(200, 0, 20, 20));
+    auto childInside = std::make_shared<RendererCountingView>(Rect(-190, 10, 20, 20));
     childInside->setBackgroundColor(Color::redColor());
-    auto farChild = std::make_shared<CountingView>(Rect(0, 500, 20, 20));
+    auto farChild = std::make_shared<RendererCountingView>(Rect(0, 500, 20, 20));
     openParent->addSubview(childInside);
     openParent->addSubview(farChild);
     root->addSubview(openParent);
 
     // The same shape behind a clipping parent: the child is cut away, so none of it is drawn.
-    auto clippingParent = std::make_shared<CountingView>(Rect(200, 40, 20, 20));
+    auto clippingParent = std::make_shared<RendererCountingView>(Rect(200, 40, 20, 20));
     clippingParent->setClipsToBounds(true);
-    auto clippedChild = std::make_shared<CountingView>(Rect(-190, 10, 20, 20));
+    auto clippedChild = std::make_shared<RendererCountingView>(Rect(-190, 10, 20, 20));
     clippingParent->addSubview(clippedChild);
     root->addSubview(clippingParent);
 
     // Moved into the area by its transform only.
-    auto moved = std::make_shared<CountingView>(Rect(300, 70, 10, 10));
+    auto moved = std::make_shared<RendererCountingView>(Rect(300, 70, 10, 10));
     moved->setBackgroundColor(Color::greenColor());
     moved->setTransform(AffineTransform::translation(-260, 0));
     root->addSubview(moved);
