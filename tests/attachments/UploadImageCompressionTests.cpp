@@ -14,6 +14,15 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <atomic>
+// The allocator's interface (declared as the sanitizer's own header declares it, which g++ does not ship).
+extern "C" {
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, size_t), void (*onRelease)(const volatile void*));
+}
+#endif
+
 using qx::BitmapContext;
 using qx::Color;
 using qx::Image;
@@ -202,8 +211,46 @@ std::vector<std::uint8_t> greyJPEG(int width, int height)
     return bytes;
 }
 
-// How far the work raises the resident memory above what it starts from, in megabytes, measured in
-// a child process so that nothing else of the test counts.
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed memory stays resident in its quarantine, so the resident memory says
+// more about what was freed before than about what is held at once: the heap's live bytes are
+// counted instead, from the allocator's hooks.
+std::atomic<long long> s_liveBytes { 0 };
+std::atomic<long long> s_peakLiveBytes { 0 };
+
+void countAllocation(const volatile void*, size_t size)
+{
+    long long now = s_liveBytes += static_cast<long long>(size);
+    long long peak = s_peakLiveBytes.load();
+    while (now > peak && !s_peakLiveBytes.compare_exchange_weak(peak, now)) { }
+}
+
+void countRelease(const volatile void* pointer)
+{
+    if (pointer)
+        s_liveBytes -= static_cast<long long>(__sanitizer_get_allocated_size(pointer));
+}
+#endif
+
+// The process's peak resident memory in kilobytes ("VmHWM"), or -1.
+long peakResidentKilobytes()
+{
+    long peak = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
+                break;
+        }
+        std::fclose(status);
+    }
+    return peak;
+}
+
+// How far the work raises the memory it holds above what it starts from, in megabytes, measured in
+// a child process so that nothing else of the test counts. A child inherits its parent's peak, which
+// earlier tests may have raised far above what the parent holds now, so the child starts its peak
+// afresh before the work.
 double peakGrowthMegabytes(const std::function<void()>& work)
 {
     int pipeEnds[2];
@@ -211,17 +258,33 @@ double peakGrowthMegabytes(const std::function<void()>& work)
         return -1;
     pid_t child = ::fork();
     if (child == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
+        work();
+        long liveGrowth = static_cast<long>(s_peakLiveBytes.load() / 1024);
+        if (::write(pipeEnds[1], &liveGrowth, sizeof liveGrowth) != sizeof liveGrowth)
+            ::_exit(1);
+        ::_exit(0);
+#endif
         long pageKilobytes = ::sysconf(_SC_PAGESIZE) / 1024;
         long pages = 0, resident = 0;
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
         if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
                 resident = 0;
             std::fclose(statm);
         }
         work();
-        rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        long growth = usage.ru_maxrss - resident * pageKilobytes;
+        long peak = peakResidentKilobytes();
+        if (peak < 0) {
+            rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            peak = usage.ru_maxrss;
+        }
+        long growth = peak - resident * pageKilobytes;
         if (::write(pipeEnds[1], &growth, sizeof growth) != sizeof growth)
             ::_exit(1);
         ::_exit(0);
@@ -243,12 +306,16 @@ TEST(UploadImageCompression, AHugePhotoIsNeverHeldAtItsWholeSize)
 {
     std::vector<std::uint8_t> photo = greyJPEG(8000, 8000);
     ASSERT_FALSE(photo.empty());
+    // The fonts of the watermark are set up once a process, whatever the photo's size: a small photo
+    // sets them up first, so that the growth measured is the large photo's own.
+    ASSERT_TRUE(UploadImageCompression::compressFile(greyJPEG(64, 64), 2, "2026-12-13 10:00:00", nullptr));
     double growth = peakGrowthMegabytes([&] { UploadImageCompression::compressFile(photo, 2, "2026-12-13 10:00:00", nullptr); });
     auto result = UploadImageCompression::compressFile(photo, 2, "2026-12-13 10:00:00", nullptr);
     ASSERT_TRUE(result);
     EXPECT_LE(static_cast<std::uint64_t>(result->width) * result->height, UploadImageCompression::maximumWorkingPixels);
     EXPECT_EQ(result->width, result->height);
     EXPECT_GT(growth, 0);
-    // The whole picture and its scaled copy alone would take 336 MB.
-    EXPECT_LT(growth, 256) << "the photo was held whole";
+    // Held whole, the picture (256 MB) and its working copy (96 MB) alone would take 352 MB; decoded
+    // at five eighths (100 MB), scaled to the working size and stamped, the road holds at most 292 MB.
+    EXPECT_LT(growth, 320) << "the photo was held whole";
 }

@@ -392,6 +392,16 @@ class QXFormBackgroundPackagingTest : public QXFormPackagingTest {
 protected:
     static constexpr int fieldCount = 600;
 
+    void SetUp() override
+    {
+        QXFormPackagingTest::SetUp();
+        // The tests count the observers before and after a build: what earlier tests left to be let
+        // go on the worker pool or the main queue goes now, not in the middle of the count.
+        qx::DispatchQueue::waitForWorkers();
+        qx::RunLoop::main().runUntilIdle();
+        qx::RunLoop::main().advance(1);
+    }
+
     void TearDown() override
     {
         for (auto token : m_hooks)
