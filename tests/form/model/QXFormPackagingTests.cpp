@@ -57,6 +57,26 @@ protected:
         return processor;
     }
 
+    // A form of main fields and a list whose lines may be edited, loaded with its rules idle; null
+    // when it did not load.
+    static std::shared_ptr<QXFormDataProcessor> loadEditableForm(Value fields, Value names, Value autoFill, Value columns)
+    {
+        auto tpl = QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "t" }, { "name", "演示" }, { "fields", fields },
+            { "controlNameHash", names.toJSON() }, { "autoFillHash", autoFill.toJSON() },
+            { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", columns } }) }) } }));
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("t");
+        processor->setTemplateModel(tpl);
+        auto rights = std::make_shared<QXRoleActionModel>();
+        rights->setFormU(true);
+        processor->setObjRoleActionModel(rights);
+        bool loaded = false;
+        processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
+        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 60) || !QXRuleQueue::shared().waitUntilIdle(10))
+            return nullptr;
+        return processor;
+    }
+
     static Value field(const char* id, const char* caption, Value group = Value(), int type = 0)
     {
         Value dic = Value::dictionary({ { "Id", id }, { "Caption", caption }, { "FieldName", id }, { "ControlTypes", type } });
@@ -268,19 +288,8 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
         column("note", { { "DataType", 0 }, { "PassiveAppearanceMode", "2" }, { "PassiveAppearanceController", "total" }, { "PassiveAppearanceRule", ">10" } }) });
     Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.total", "total" } });
     Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "total" } }) }) } });
-    auto tpl = QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "t" }, { "name", "演示" },
-        { "fields", Value::array({ m, list }) }, { "controlNameHash", names.toJSON() }, { "autoFillHash", autoFill.toJSON() },
-        { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", columns } }) }) } }));
-    auto processor = QXFormDataProcessor::create();
-    processor->setFormTplId("t");
-    processor->setTemplateModel(tpl);
-    auto rights = std::make_shared<QXRoleActionModel>();
-    rights->setFormU(true);
-    processor->setObjRoleActionModel(rights);
-    bool loaded = false;
-    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return loaded; }, 60));
-    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
     auto lines = processor->fieldWithId("items")->subFormLines();
     ASSERT_EQ(lines.size(), 2u);
 
@@ -344,19 +353,8 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
     Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.kind", "kind" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
     Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
         { "amount", Value::array({ Value::dictionary({ { "Id", "total" } }), Value::dictionary({ { "Id", "aTotal" } }) }) } });
-    auto tpl = QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "t" }, { "name", "演示" }, { "fields", fields },
-        { "controlNameHash", names.toJSON() }, { "autoFillHash", autoFill.toJSON() },
-        { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", columns } }) }) } }));
-    auto processor = QXFormDataProcessor::create();
-    processor->setFormTplId("t");
-    processor->setTemplateModel(tpl);
-    auto rights = std::make_shared<QXRoleActionModel>();
-    rights->setFormU(true);
-    processor->setObjRoleActionModel(rights);
-    bool loaded = false;
-    processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return loaded; }, 60));
-    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    auto processor = loadEditableForm(fields, names, autoFill, columns);
+    ASSERT_TRUE(processor);
     auto made = processor->fieldWithId("items")->subFormLines();
     ASSERT_EQ(made.size(), 6u);
 
