@@ -77,6 +77,16 @@ protected:
         return processor;
     }
 
+    // A whole-number column of the list "明细" (sub-form "sub"), with the entries added or replaced.
+    static Value column(const char* id, std::initializer_list<Value::Entry> entries)
+    {
+        Value dic = Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 0 }, { "EntityFormId", "sub" },
+            { "GroupName", "明细" }, { "DataType", 1 }, { "TailDigits", 0 } });
+        for (auto& [key, value] : entries)
+            dic.set(key, value);
+        return dic;
+    }
+
     static Value field(const char* id, const char* caption, Value group = Value(), int type = 0)
     {
         Value dic = Value::dictionary({ { "Id", id }, { "Caption", caption }, { "FieldName", id }, { "ControlTypes", type } });
@@ -272,13 +282,6 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
 {
     // Work that earlier tests left to a run loop since reset would otherwise keep the queue busy.
     QXRuleQueue::shared().resetForTesting();
-    auto column = [](const char* id, std::initializer_list<Value::Entry> entries) {
-        Value dic = Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 0 }, { "EntityFormId", "sub" },
-            { "GroupName", "明细" }, { "DataType", 1 }, { "TailDigits", 0 } });
-        for (auto& [key, value] : entries)
-            dic.set(key, value);
-        return dic;
-    };
     Value m = field("m", "单价");
     m.set("DataType", 1);
     Value list = field("items", "明细", Value("明细"), 10);
@@ -322,13 +325,6 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
 TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
 {
     QXRuleQueue::shared().resetForTesting();
-    auto column = [](const char* id, std::initializer_list<Value::Entry> entries) {
-        Value dic = Value::dictionary({ { "Id", id }, { "Caption", id }, { "FieldName", id }, { "ControlTypes", 0 }, { "EntityFormId", "sub" },
-            { "GroupName", "明细" }, { "DataType", 1 }, { "TailDigits", 0 } });
-        for (auto& [key, value] : entries)
-            dic.set(key, value);
-        return dic;
-    };
     auto number = [](const char* id, std::initializer_list<Value::Entry> entries) {
         Value dic = field(id, id);
         dic.set("DataType", 1);
