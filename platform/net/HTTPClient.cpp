@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 namespace qx {
 
@@ -107,9 +108,18 @@ bool HTTPClient::Core::cancel(uint64_t id)
     auto it = running.find(id);
     if (it == running.end())
         return true;
+    // The network thread holds the state at TouchingFiles only while it makes folders or opens a
+    // file, a matter of microseconds; the cancel waits for that to end.
     int expected = HTTPTransferSpec::Running;
-    if (!it->second.runState->compare_exchange_strong(expected, HTTPTransferSpec::Cancelled) && expected == HTTPTransferSpec::Committed)
-        return false;
+    while (!it->second.runState->compare_exchange_weak(expected, HTTPTransferSpec::Cancelled)) {
+        if (expected == HTTPTransferSpec::Committed)
+            return false;
+        if (expected == HTTPTransferSpec::Cancelled)
+            break;
+        if (expected == HTTPTransferSpec::TouchingFiles)
+            std::this_thread::yield();
+        expected = HTTPTransferSpec::Running;
+    }
     running.erase(it);
     if (thread)
         thread->cancel(id);

@@ -242,13 +242,23 @@ bool HTTPTransfer::begin(HTTPError& error)
         // The partial file is resumed only when it is a file of its own in real folders: making the
         // folders replaces a link among them (under Documents and Library), a link at the partial
         // file's place has no size and is replaced when the download opens it.
-        for (const std::string* path : { &m_spec.temporaryPath, &m_spec.destinationPath }) {
-            FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*path));
-            if (FileSystem::hasLinkedFolder(*path)) {
-                error = { HTTPError::Code::FileError, "Cannot write " + *path + ": a folder on its way is a symbolic link.", ELOOP };
-                return false;
-            }
+        // A transfer cancelled before it got here makes no folders: its caller may have deleted them.
+        bool foldersMade = false;
+        if (!touchFilesUnlessCancelled(foldersMade, [&] {
+                for (const std::string* path : { &m_spec.temporaryPath, &m_spec.destinationPath }) {
+                    FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*path));
+                    if (FileSystem::hasLinkedFolder(*path)) {
+                        error = { HTTPError::Code::FileError, "Cannot write " + *path + ": a folder on its way is a symbolic link.", ELOOP };
+                        return false;
+                    }
+                }
+                return true;
+            })) {
+            error = { HTTPError::Code::Cancelled, "The request was cancelled." };
+            return false;
         }
+        if (!foldersMade)
+            return false;
         uint64_t partialSize = FileSystem::regularFileSize(m_spec.temporaryPath).value_or(0);
         if (m_spec.allowResume && partialSize > 0) {
             // The range goes as a plain header, so that this class alone decides what an answer that
@@ -285,6 +295,21 @@ bool HTTPTransfer::isPastOverallDeadline() const
 bool HTTPTransfer::isCancelled() const
 {
     return m_spec.runState && m_spec.runState->load() == HTTPTransferSpec::Cancelled;
+}
+
+template <typename Work>
+bool HTTPTransfer::touchFilesUnlessCancelled(bool& result, Work&& work)
+{
+    if (!m_spec.runState) {
+        result = work();
+        return true;
+    }
+    int expected = HTTPTransferSpec::Running;
+    if (!m_spec.runState->compare_exchange_strong(expected, HTTPTransferSpec::TouchingFiles))
+        return false;
+    result = work();
+    m_spec.runState->store(HTTPTransferSpec::Running);
+    return true;
 }
 
 bool HTTPTransfer::commit()
@@ -384,12 +409,18 @@ bool HTTPTransfer::headersComplete()
 
 bool HTTPTransfer::openFile(bool append)
 {
-    fs::path path(m_spec.temporaryPath);
-    if (path.has_parent_path())
-        FileSystem::createDirectories(path.parent_path().string());
     // A downloaded file is its owner's alone, as every file the app makes, and never written
-    // through a link.
-    int fd = FileSystem::openForWriting(m_spec.temporaryPath, append);
+    // through a link; a cancelled transfer makes no file.
+    int fd = -1;
+    bool opened = false;
+    if (!touchFilesUnlessCancelled(opened, [&] {
+            fs::path path(m_spec.temporaryPath);
+            if (path.has_parent_path())
+                FileSystem::createDirectories(path.parent_path().string());
+            fd = FileSystem::openForWriting(m_spec.temporaryPath, append);
+            return fd >= 0;
+        }))
+        return false;
     m_file = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
     if (fd >= 0 && !m_file)
         ::close(fd);

@@ -46,8 +46,10 @@ struct HTTPTransferSpec {
     size_t maximumJSONValues { 0 };
     // Shared with the main thread, which cancels by moving it from Running to Cancelled; the network
     // thread moves a download from Running to Committed before the file takes its place, and leaves
-    // the files alone once it finds it Cancelled.
-    enum RunState { Running, Cancelled, Committed };
+    // the files alone once it finds it Cancelled. While the network thread makes the download's
+    // folders or opens its file the state is TouchingFiles, and a cancel waits for it to end: a
+    // caller that cancels and then deletes the folders finds nothing made again behind it.
+    enum RunState { Running, Cancelled, Committed, TouchingFiles };
     std::shared_ptr<std::atomic<int>> runState;
 };
 
@@ -116,6 +118,9 @@ private:
     bool downloadsToFile() const { return !m_spec.destinationPath.empty(); }
     bool isCancelled() const;
     bool commit();
+    // Runs the work on the download's folders and file unless the transfer is cancelled; false when
+    // it was cancelled, true with what the work returned otherwise.
+    template <typename Work> bool touchFilesUnlessCancelled(bool& result, Work&& work);
     bool headersComplete();
     bool openFile(bool append);
     bool closeFile();

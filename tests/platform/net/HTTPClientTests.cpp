@@ -5,6 +5,7 @@
 
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPFormRequest.h"
+#include "platform/net/HTTPTransfer.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -706,4 +707,29 @@ TEST_F(HTTPClientTest, PartialFileThatIsALinkIsReplacedNotAppendedTo)
     EXPECT_EQ(m_server.received("/file").back().range, "") << "no range from the size of the linked file";
     EXPECT_EQ(readFile(outside), "someone else's file");
     EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
+}
+
+// A download cancelled before the network thread set it up makes no folders, so a caller that
+// cancels and then deletes them (clearing the download queue) finds them gone; one that runs makes them.
+TEST_F(HTTPClientTest, CancelledDownloadMakesNoFoldersWhenItIsSetUpLate)
+{
+    for (int state : { HTTPTransferSpec::Cancelled, HTTPTransferSpec::Running }) {
+        SCOPED_TRACE(state);
+        fs::remove_all(m_directory / "Temp");
+        HTTPTransferSpec spec;
+        spec.id = 1;
+        spec.url = m_server.url("/file");
+        spec.temporaryPath = (m_directory / "Temp" / "F" / "I" / "f.bin.partial").string();
+        spec.destinationPath = (m_directory / "Temp" / "F" / "I" / "f.bin").string();
+        spec.runState = std::make_shared<std::atomic<int>>(state);
+        HTTPTransfer transfer(spec, nullptr, [](HTTPTransferEvent&&) {});
+        HTTPError error;
+        bool began = transfer.begin(error);
+        EXPECT_EQ(began, state == HTTPTransferSpec::Running);
+        EXPECT_EQ(fs::exists(m_directory / "Temp"), began);
+        if (!began) {
+            EXPECT_EQ(error.code, HTTPError::Code::Cancelled);
+        }
+        EXPECT_EQ(spec.runState->load(), state) << "the state is handed back after the folders are made";
+    }
 }
