@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -315,6 +316,31 @@ bool conditionIsEmpty(const Json& condition)
 
 } // namespace
 
+const std::vector<Json>& ReportStore::Report::generatedRows() const
+{
+    if (generated)
+        return *generated;
+    // Made once for the process under a lock: servers run side by side in one test program.
+    static std::mutex lock;
+    static std::map<std::pair<std::string, int>, std::shared_ptr<const std::vector<Json>>> made;
+    std::lock_guard guard(lock);
+    auto& rows = made[{ generate, count }];
+    if (!rows) {
+        if (generate == "sales")
+            rows = std::make_shared<const std::vector<Json>>(salesRows(count));
+        else if (generate == "visits")
+            rows = std::make_shared<const std::vector<Json>>(visitRows(count));
+        else if (generate == "stock")
+            rows = std::make_shared<const std::vector<Json>>(stockRows(count));
+        else if (generate == "expense")
+            rows = std::make_shared<const std::vector<Json>>(expenseRows(count));
+        else
+            rows = std::make_shared<const std::vector<Json>>();
+    }
+    generated = rows;
+    return *generated;
+}
+
 std::unique_ptr<ReportStore> ReportStore::load(const std::string& directory, std::string* error)
 {
     auto fail = [&](const std::string& why) {
@@ -332,17 +358,9 @@ std::unique_ptr<ReportStore> ReportStore::load(const std::string& directory, std
     for (auto& definition : data["reports"]) {
         Report report;
         report.definition = definition;
-        std::string kind = textOf(definition, "generate");
-        int count = definition.value("count", 0);
-        if (kind == "sales")
-            report.rows = salesRows(count);
-        else if (kind == "visits")
-            report.rows = visitRows(count);
-        else if (kind == "stock")
-            report.rows = stockRows(count);
-        else if (kind == "expense")
-            report.rows = expenseRows(count);
-        else if (definition.contains("rows"))
+        report.generate = textOf(definition, "generate");
+        report.count = definition.value("count", 0);
+        if (report.generate.empty() && definition.contains("rows"))
             report.rows.assign(definition["rows"].begin(), definition["rows"].end());
         store->m_reports[textOf(definition, "Id")] = std::move(report);
     }
@@ -354,7 +372,10 @@ bool ReportStore::addReport(const Json& definition, std::vector<Json> rows)
     std::string id = textOf(definition, "Id");
     if (id.empty() || m_reports.count(id))
         return false;
-    m_reports[id] = Report { definition, std::move(rows) };
+    Report report;
+    report.definition = definition;
+    report.rows = std::move(rows);
+    m_reports[id] = std::move(report);
     return true;
 }
 
@@ -440,17 +461,13 @@ std::vector<const Json*> ReportStore::matchingRows(const std::string& reportTplI
         failureText = "请输入查询条件：" + missing;
         return rows;
     }
-    for (auto& row : found->rows) {
-        bool keep = true;
+    found->forEachRow([&](const Json& row) {
         for (auto& [column, condition] : active) {
-            if (!passes(*column, text(row.value(textOf(*column, "FieldMap"), Json())), *condition, now)) {
-                keep = false;
-                break;
-            }
+            if (!passes(*column, text(row.value(textOf(*column, "FieldMap"), Json())), *condition, now))
+                return;
         }
-        if (keep)
-            rows.push_back(&row);
-    }
+        rows.push_back(&row);
+    });
     return rows;
 }
 
@@ -558,11 +575,11 @@ Answer ReportStore::distinctField(const Fields& fields) const
                 continue;
             std::vector<std::string> values;
             std::string key = textOf(column, "FieldMap");
-            for (auto& row : report.rows) {
+            report.forEachRow([&](const Json& row) {
                 std::string value = text(row.value(key, Json()));
                 if (std::find(values.begin(), values.end(), value) == values.end())
                     values.push_back(value);
-            }
+            });
             // Each row of the answer holds a list of values, two at most, as a multi-value field would.
             Json rows = Json::array();
             for (size_t i = 0; i < values.size(); i += 2) {
