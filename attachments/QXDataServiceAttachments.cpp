@@ -1,5 +1,5 @@
 // The attachment operations of the data service: attachment files through their cache in the
-// position folder, and users' portraits.
+// position folder. Users' portraits, which are decoded, are in QXDataServiceAttachmentsPortraits.cpp.
 
 #include "attachments/QXDataServiceAttachments.h"
 
@@ -14,8 +14,6 @@
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Geometry.h"
-#include "platform/gfx/Image.h"
-#include "platform/gfx/ImageCatalog.h"
 
 #include <span>
 
@@ -169,45 +167,4 @@ void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared
                 [fail](const QXInternetConnecter::Request&) { fail(); });
         },
         [fail](const QXInternetConnecter::Request&) { fail(); });
-}
-
-void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& userName, const Value& userId, double imageWidth,
-    ImageDoneBlock finishedBlock)
-{
-    if (!QXCommonUtil::checkNotNull(userId) || userId.stringValue() == QXDataService::noneId) {
-        if (finishedBlock)
-            finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
-        return;
-    }
-    // Without a portrait the user gets a text avatar of the name, reported with NO.
-    auto avatar = [userName, userId, imageWidth, finishedBlock] {
-        QXDataService::getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXDataService::QXTextImageTypeAvatar,
-            [finishedBlock](const qx::Image& image, const QXOutcome&) {
-                if (finishedBlock)
-                    finishedBlock(image, false);
-            });
-    };
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getUserHeadImage" }, { "userId", userId } }),
-        [avatar, imageWidth, finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!QXCommonUtil::checkNotNull(envelope->data())) {
-                avatar();
-                return;
-            }
-            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
-            downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
-                [finishedBlock](const std::optional<std::string>& data, bool, CleanupBlock cleanup) {
-                    qx::Image image = data ? qx::Image::decode(bytesOf(*data), 1.0, nullptr, qx::Image::thumbnailMaximumPixels) : qx::Image();
-                    if (!image.isNull()) {
-                        if (finishedBlock)
-                            finishedBlock(image, true);
-                        return;
-                    }
-                    if (finishedBlock)
-                        finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
-                    if (cleanup)
-                        cleanup(false);
-                });
-        },
-        [avatar](const Value&, const Value&) { avatar(); }, avatar);
 }

@@ -1,5 +1,6 @@
 # Run as a test: fails when a command-line tool names a drawing, font or window library among the
-# shared libraries it needs, which it would then load and start for nothing.
+# shared libraries it needs, which it would then load and start for nothing, or the XML parser,
+# which the property lists open when they first read one.
 # Variables: READELF, PROGRAM.
 execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -9,7 +10,7 @@ string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" needed "${dynamic}")
 set(screen)
 foreach(entry IN LISTS needed)
     string(REGEX REPLACE ".*\\[(.+)\\]" "\\1" library "${entry}")
-    if(library MATCHES "^lib(cairo|pango|freetype|fontconfig|harfbuzz|rsvg|gdk|gtk|webkit|javascriptcore|X11|wayland)")
+    if(library MATCHES "^lib(cairo|pango|freetype|fontconfig|harfbuzz|rsvg|gdk|gtk|webkit|javascriptcore|X11|wayland|xml2)")
         list(APPEND screen ${library})
     endif()
 endforeach()

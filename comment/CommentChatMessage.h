@@ -19,11 +19,14 @@ class CommentChatMessage {
 public:
     // (bytes received, bytes expected, data so far) while a download runs.
     using ProgressBlock = std::function<void(uint64_t received, uint64_t expected, std::string_view data)>;
-    // What a file fetch hands back: the picture of an image message, or the local WAV path of a
-    // voice message.
+    // What a file fetch hands back: the picture of an image message with its size in pixels (a
+    // command-line tool that draws nothing has the size without the picture), or the local WAV path
+    // of a voice message.
     struct File {
         qx::Image image;
         std::string path;
+        int pixelWidth { 0 };
+        int pixelHeight { 0 };
     };
     // (file, YES) when the file is there; on failure the placeholder picture (images) or nothing
     // (voice) with NO, so that a player is never handed a path that holds no voice.

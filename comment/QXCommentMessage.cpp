@@ -3,29 +3,21 @@
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXDataServiceAttachments.h"
 #include "comment/CommentMessageFiles.h"
+#include "comment/CommentPictures.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCoreDataStack.h"
 #include "net/QXDataService.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
-#include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "report/model/QXReportColumnCellModel.h"
 
 #include <cctype>
-#include <span>
 
 using qx::Value;
 
 namespace {
-
-constexpr const char* placeholderImageName = "icon_image_default";
-
-qx::Image decodedImage(const std::string& bytes)
-{
-    return qx::Image::decodeWhole(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-}
 
 } // namespace
 
@@ -107,12 +99,11 @@ void QXCommentMessage::getSenderPortraitImageWithImageWidth(double width, Portra
     if (m_portraitRequestRunning)
         return;
     m_portraitRequestRunning = true;
-    QXDataServiceAttachments::getUserPortraitImageWithUserName(Value(userName()), Value(userId()), width,
-        qx::weakLambda(this, [](QXCommentMessage& self, const qx::Image& image, bool success) {
+    CommentPictures::senderPortrait(Value(userName()), Value(userId()), width,
+        qx::weakLambda(this, [](QXCommentMessage& self, const std::string& jpeg, bool success) {
             std::string data;
             if (success) {
-                auto bytes = image.jpegData(1.0);
-                data.assign(bytes.begin(), bytes.end());
+                data = jpeg;
                 self.setValue("userPortraitImage", Value(data));
             }
             self.m_portraitRequestRunning = false;
@@ -138,12 +129,11 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
         return;
     m_fileRequestRunning = true;
     if (type == MessageType::Image) {
-        File placeholder { qx::ImageCatalog::named(placeholderImageName), {} };
+        File placeholder = CommentPictures::placeholder();
         auto path = CommentMessageFiles::storedImagePath(formTplId(), formInstanceId(), fileId(), width);
         if (path && qx::FileSystem::exists(*path)) {
-            qx::Image image = decodedImage(qx::FileSystem::read(*path).value_or(""));
-            if (image) {
-                finishFileRequest({ image, {} }, true);
+            if (auto shown = CommentPictures::shown(qx::FileSystem::read(*path).value_or(""))) {
+                finishFileRequest(*shown, true);
                 return;
             }
             // A damaged copy goes, so the next request downloads the picture again.
@@ -153,9 +143,9 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
         }
         downloadFileWithFieldName(attachmentFieldName(), width, std::move(progress),
             qx::weakLambda(this, [placeholder](QXCommentMessage& self, const std::optional<std::string>& data, bool success, std::function<void(bool)> cleanup) {
-                qx::Image image = success && data ? decodedImage(*data) : qx::Image();
-                if (image) {
-                    self.finishFileRequest({ image, {} }, true);
+                auto shown = success && data ? CommentPictures::shown(*data) : std::nullopt;
+                if (shown) {
+                    self.finishFileRequest(*shown, true);
                     return;
                 }
                 if (cleanup)

@@ -3,6 +3,7 @@
 #include "attachments/AmrWavConverter.h"
 #include "attachments/UploadTicket.h"
 #include "comment/CommentMessageFiles.h"
+#include "comment/CommentPictures.h"
 #include "comment/QXCommentNotifications.h"
 #include "comment/QXCommentMessage.h"
 #include "comment/QXSendingConmmentMessage.h"
@@ -23,7 +24,6 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
 #include "platform/base/UUID.h"
-#include "platform/gfx/Image.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
@@ -573,8 +573,8 @@ std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendTextMessage(const
 std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendImageMessage(const std::string& pictureBytes, std::string* error)
 {
     std::string reason;
-    qx::Image picture = qx::Image::decodeWhole(bytesOf(pictureBytes), &reason);
-    if (!picture) {
+    auto kept = CommentPictures::keptForSending(pictureBytes, &reason);
+    if (!kept) {
         if (error)
             *error = "所选文件不是图片" + (reason.empty() ? std::string() : "：" + reason);
         return nullptr;
@@ -590,13 +590,8 @@ std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendImageMessage(cons
     }
     m_commentBaseMessage.set("FileId", Value(fileId));
     m_commentBaseMessage.set("SendingTime", Value(m_serverTime.format(sendingTimeFormat)));
-    // The device keeps the whole picture at full quality and a thumbnail of 300 pixels' width.
-    auto full = picture.jpegData(1.0);
-    qx::Size size = picture.size();
-    double scale = size.width > 300 ? 300 / size.width : 1.0;
-    auto thumbnail = picture.scaledToSize({ std::round(size.width * scale), std::max(1.0, std::round(size.height * scale)) }).jpegData(1.0);
-    if (!qx::FileSystem::writeAtomically(*path, std::string(full.begin(), full.end()))
-        || !qx::FileSystem::writeAtomically(*thumbnailPath, std::string(thumbnail.begin(), thumbnail.end()))) {
+    // The device keeps the whole picture and a thumbnail of 300 pixels' width.
+    if (!qx::FileSystem::writeAtomically(*path, kept->whole) || !qx::FileSystem::writeAtomically(*thumbnailPath, kept->thumbnail)) {
         if (error)
             *error = "图片无法保存";
         return nullptr;
@@ -733,14 +728,7 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
 
 std::optional<std::string> QXCommentThread::uploadedImageBytes(const std::string& localJpeg)
 {
-    if (localJpeg.size() <= largestImageSentAsIs)
-        return localJpeg;
-    qx::Image picture = qx::Image::decodeWhole(bytesOf(localJpeg));
-    if (!picture)
-        return std::nullopt;
-    qx::Size size = picture.size();
-    auto smaller = picture.scaledToSize({ std::max(1.0, std::round(size.width * 0.8)), std::max(1.0, std::round(size.height * 0.8)) }).jpegData(0.4);
-    return std::string(smaller.begin(), smaller.end());
+    return CommentPictures::uploaded(localJpeg, largestImageSentAsIs);
 }
 
 void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCaption, const std::shared_ptr<QXSendingConmmentMessage>& message)

@@ -1,7 +1,7 @@
 #include "comment/QXSendingConmmentMessage.h"
 
-#include "attachments/QXDataServiceAttachments.h"
 #include "comment/CommentMessageFiles.h"
+#include "comment/CommentPictures.h"
 #include "foundation/QXModelFieldTable.h"
 #include "platform/base/FileSystem.h"
 
@@ -43,12 +43,11 @@ const QXModelFieldTable& QXSendingConmmentMessage::fieldTable() const
 void QXSendingConmmentMessage::getSenderPortraitImageWithImageWidth(double width, PortraitBlock block)
 {
     std::weak_ptr<QXSendingConmmentMessage> weakSelf = weak_from_this();
-    QXDataServiceAttachments::getUserPortraitImageWithUserName(m_userName, m_userId, width, [weakSelf, block](const qx::Image& image, bool success) {
+    CommentPictures::senderPortrait(m_userName, m_userId, width, [weakSelf, block](const std::string& jpeg, bool success) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        auto bytes = image.jpegData(1.0);
-        self->m_userPortraitImage.assign(bytes.begin(), bytes.end());
+        self->m_userPortraitImage = jpeg;
         if (block)
             block(self->m_userPortraitImage, success);
     });
@@ -62,9 +61,8 @@ void QXSendingConmmentMessage::getFileForWidth(int64_t width, ProgressBlock, Fil
     switch (messageType()) {
     case MessageType::Image: {
         auto path = CommentMessageFiles::sendingImagePath(fileId(), width);
-        if (path)
-            file.image = qx::Image::fromFile(*path);
-        block(file, !file.image.isNull());
+        auto shown = path ? CommentPictures::shownFromFile(*path) : std::nullopt;
+        block(shown.value_or(file), shown.has_value());
         return;
     }
     case MessageType::Voice: {

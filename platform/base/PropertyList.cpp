@@ -8,16 +8,64 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 namespace qx {
 
 namespace {
 
+// The XML parser, opened the first time a list is read rather than when the program starts: a
+// program that never reads a list (a command-line tool up to its first request) does not load it
+// and the libraries it needs. Writing a list needs no parser.
+struct XMLLibrary {
+    decltype(&xmlReadMemory) readMemory { nullptr };
+    decltype(&xmlFreeDoc) freeDoc { nullptr };
+    decltype(&xmlDocGetRootElement) rootElement { nullptr };
+    decltype(&xmlNodeGetContent) nodeContent { nullptr };
+    decltype(&xmlGetLastError) lastError { nullptr };
+    xmlFreeFunc* free { nullptr };
+    std::string loadError;
+
+    static const XMLLibrary& shared()
+    {
+        static const XMLLibrary library = open();
+        return library;
+    }
+
+    bool isLoaded() const { return loadError.empty(); }
+
+private:
+    static XMLLibrary open()
+    {
+        XMLLibrary library;
+        void* handle = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            library.loadError = why ? why : "libxml2.so.2 cannot be opened";
+            return library;
+        }
+        auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function && library.loadError.empty())
+                library.loadError = std::string("libxml2.so.2 has no ") + name;
+        };
+        find(library.readMemory, "xmlReadMemory");
+        find(library.freeDoc, "xmlFreeDoc");
+        find(library.rootElement, "xmlDocGetRootElement");
+        find(library.nodeContent, "xmlNodeGetContent");
+        find(library.lastError, "xmlGetLastError");
+        find(library.free, "xmlFree");
+        return library;
+    }
+};
+
 struct DocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+    void operator()(xmlDoc* document) const { XMLLibrary::shared().freeDoc(document); }
 };
 
 bool isElement(xmlNode* node, const char* name)
@@ -27,9 +75,11 @@ bool isElement(xmlNode* node, const char* name)
 
 std::string textOf(xmlNode* node)
 {
-    xmlChar* content = xmlNodeGetContent(node);
+    auto& library = XMLLibrary::shared();
+    xmlChar* content = library.nodeContent(node);
     std::string result = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
+    if (content)
+        (*library.free)(content);
     return result;
 }
 
@@ -255,18 +305,24 @@ Value PropertyList::fromXML(std::string_view text, std::string* error)
     // Entities are not expanded and nothing is fetched from the network: a property list has no
     // business with either.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+    auto& library = XMLLibrary::shared();
+    if (!library.isLoaded()) {
+        if (error)
+            *error = "the XML parser cannot be loaded: " + library.loadError;
+        return Value();
+    }
     std::unique_ptr<xmlDoc, DocumentDeleter> document(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), "plist.xml", "UTF-8", options));
+        library.readMemory(text.data(), static_cast<int>(text.size()), "plist.xml", "UTF-8", options));
     if (!document) {
         if (error) {
-            const xmlError* last = xmlGetLastError();
+            const xmlError* last = library.lastError();
             *error = "not XML";
             if (last && last->message)
                 *error += ": " + trimmed(last->message) + " at line " + std::to_string(last->line);
         }
         return Value();
     }
-    xmlNode* root = xmlDocGetRootElement(document.get());
+    xmlNode* root = library.rootElement(document.get());
     if (!root || !isElement(root, "plist")) {
         if (error)
             *error = "the root element is not <plist>";

@@ -698,31 +698,6 @@ namespace {
 
 } // namespace
 
-Image::Format Image::sniffFormat(std::span<const std::uint8_t> bytes)
-{
-    static const std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    if (bytes.size() >= sizeof(pngSignature) && std::equal(std::begin(pngSignature), std::end(pngSignature), bytes.begin()))
-        return Format::PNG;
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return Format::JPEG;
-    if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8')
-        return Format::GIF;
-    if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M')
-        return Format::BMP;
-    // SVG is text: skip a byte-order mark and white space, then expect markup.
-    std::size_t i = 0;
-    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        i = 3;
-    while (i < bytes.size() && std::isspace(bytes[i]))
-        ++i;
-    if (i < bytes.size() && bytes[i] == '<') {
-        std::string_view head(reinterpret_cast<const char*>(bytes.data() + i), std::min<std::size_t>(bytes.size() - i, 4096));
-        if (head.find("<svg") != std::string_view::npos)
-            return Format::SVG;
-    }
-    return Format::Unknown;
-}
-
 Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::string* error)
 {
     if (!(scale > 0) || !std::isfinite(scale)) {
@@ -786,51 +761,6 @@ int Image::exifOrientationTag(std::span<const std::uint8_t> bytes)
     if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data)
         return 0;
     return exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
-}
-
-std::optional<std::pair<std::uint64_t, std::uint64_t>> Image::claimedPixelSize(std::span<const std::uint8_t> bytes)
-{
-    auto bigEndian = [&](std::size_t at, int length) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < length; ++i)
-            value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-        return value;
-    };
-    switch (sniffFormat(bytes)) {
-    case Format::PNG:
-        if (bytes.size() < 24)
-            return std::nullopt;
-        return std::make_pair(bigEndian(16, 4), bigEndian(20, 4));
-    case Format::JPEG: {
-        tjhandle handle = tjInitDecompress();
-        if (!handle)
-            return std::nullopt;
-        int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        bool read = tjDecompressHeader3(handle, const_cast<unsigned char*>(bytes.data()), bytes.size(), &width, &height, &subsampling, &colorspace) == 0;
-        tjDestroy(handle);
-        if (!read || width < 0 || height < 0)
-            return std::nullopt;
-        return std::make_pair(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-    }
-    case Format::GIF:
-        if (bytes.size() < 10)
-            return std::nullopt;
-        return std::make_pair(static_cast<std::uint64_t>(readLittleEndian(bytes, 6, 2)), static_cast<std::uint64_t>(readLittleEndian(bytes, 8, 2)));
-    case Format::BMP: {
-        if (bytes.size() < 26)
-            return std::nullopt;
-        std::uint32_t infoSize = readLittleEndian(bytes, 14, 4);
-        if (infoSize == 12)
-            return std::make_pair(static_cast<std::uint64_t>(readLittleEndian(bytes, 18, 2)), static_cast<std::uint64_t>(readLittleEndian(bytes, 20, 2)));
-        auto width = static_cast<std::int32_t>(readLittleEndian(bytes, 18, 4));
-        auto height = static_cast<std::int32_t>(readLittleEndian(bytes, 22, 4));
-        return std::make_pair(static_cast<std::uint64_t>(std::llabs(width)), static_cast<std::uint64_t>(std::llabs(height)));
-    }
-    case Format::SVG:
-    case Format::Unknown:
-        break;
-    }
-    return std::nullopt;
 }
 
 Image Image::decode(std::span<const std::uint8_t> bytes, double scale, std::string* error, std::uint64_t maximumPixels)

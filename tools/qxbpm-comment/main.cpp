@@ -275,7 +275,7 @@ private:
         if (!await([&] { return done; }, 30) || !ok)
             return "(file not available)";
         if (message.messageType() == MessageType::Image)
-            return std::to_string(file.image.pixelWidth()) + "x" + std::to_string(file.image.pixelHeight()) + " picture";
+            return std::to_string(file.pixelWidth) + "x" + std::to_string(file.pixelHeight) + " picture";
         auto size = qx::FileSystem::fileSize(file.path).value_or(0);
         return std::to_string(message.recordDuration()) + " s voice, " + std::to_string(size) + " bytes of WAV at " + file.path;
     }

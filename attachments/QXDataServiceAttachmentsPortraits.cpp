@@ -1,0 +1,60 @@
+// Users' portraits through the data service: the user's head picture, or a text avatar of the name.
+// A file of its own, as it decodes pictures: a program that only downloads attachments links none of
+// the drawing libraries.
+
+#include "attachments/QXDataServiceAttachments.h"
+
+#include "attachments/QXAttachmentsModel.h"
+#include "foundation/QXBaseModel.h"
+#include "foundation/QXCommonUtil.h"
+#include "net/QXDataService.h"
+#include "net/QXInternetConnecter.h"
+#include "net/QXNetDataModel.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageCatalog.h"
+
+#include <span>
+
+using qx::Value;
+
+void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& userName, const Value& userId, double imageWidth,
+    ImageDoneBlock finishedBlock)
+{
+    if (!QXCommonUtil::checkNotNull(userId) || userId.stringValue() == QXDataService::noneId) {
+        if (finishedBlock)
+            finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
+        return;
+    }
+    // Without a portrait the user gets a text avatar of the name, reported with NO.
+    auto avatar = [userName, userId, imageWidth, finishedBlock] {
+        QXDataService::getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXDataService::QXTextImageTypeAvatar,
+            [finishedBlock](const qx::Image& image, const QXOutcome&) {
+                if (finishedBlock)
+                    finishedBlock(image, false);
+            });
+    };
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getUserHeadImage" }, { "userId", userId } }),
+        [avatar, imageWidth, finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (!QXCommonUtil::checkNotNull(envelope->data())) {
+                avatar();
+                return;
+            }
+            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
+            downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
+                [finishedBlock](const std::optional<std::string>& data, bool, CleanupBlock cleanup) {
+                    qx::Image image = data ? qx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(data->data()), data->size()), 1.0, nullptr, qx::Image::thumbnailMaximumPixels) : qx::Image();
+                    if (!image.isNull()) {
+                        if (finishedBlock)
+                            finishedBlock(image, true);
+                        return;
+                    }
+                    if (finishedBlock)
+                        finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
+                    if (cleanup)
+                        cleanup(false);
+                });
+        },
+        [avatar](const Value&, const Value&) { avatar(); }, avatar);
+}
