@@ -3,9 +3,12 @@
 // themselves around their own work (performance.now), so the script call's own round trip is not
 // counted. A pie goes through the report model first, as the processor hands it to the page; its
 // grouping time is counted with the page's. Each page has one web view, reused by every run that
-// draws it, as a screen keeps its view. The counters give the page's own figure, the peak resident
-// memory of the web process that serves the page (web_peak_MB) and the resident memory of all the
-// engine's processes after the run (engine_rss_MB).
+// draws it, as a screen keeps its view. The counters give the page's own figure (page_ms, the median
+// of the runs; first_ms, the first run, which for a chart makes the chart anew as an opened screen
+// does), the processor time the web process spent on each run (web_cpu_ms, the median, all its
+// threads: on a loaded machine the page's clock also counts the time the process waits for a
+// processor), the peak resident memory of the web process that serves the page (web_peak_MB) and
+// the resident memory of all the engine's processes after the run (engine_rss_MB).
 #include "foundation/QXJavaScriptString.h"
 #include "platform/base/Value.h"
 #include "platform/web/WebEngine.h"
@@ -18,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
@@ -26,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 using qx::Value;
 
@@ -83,6 +88,50 @@ std::map<std::string, std::string> children()
     closedir(proc);
     return found;
 }
+
+// The processor time all threads of a process have run so far, in milliseconds (the scheduler's
+// nanosecond count, where /proc/PID/stat counts in ticks of 10 ms).
+double processorMilliseconds(const std::string& pid)
+{
+    double total = 0;
+    DIR* tasks = opendir(("/proc/" + pid + "/task").c_str());
+    if (!tasks)
+        return 0;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat("/proc/" + pid + "/task/" + entry->d_name + "/schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += nanoseconds / 1e6;
+    }
+    closedir(tasks);
+    return total;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The figures of a benchmark's runs, reported as counters: the page's own time (median and first
+// run) and the web process's processor time (median and first run).
+struct Runs {
+    std::vector<double> page;
+    std::vector<double> processor;
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["page_ms"] = median(page);
+        state.counters["first_ms"] = page.empty() ? 0 : page.front();
+        state.counters["web_cpu_ms"] = median(processor);
+        state.counters["first_cpu_ms"] = processor.empty() ? 0 : processor.front();
+    }
+};
 
 std::set<std::string> webProcesses()
 {
@@ -170,17 +219,19 @@ void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
         rows.append(row);
     }
     std::string script = ReportPageText::loadGrid(pageText(Value::dictionary({ { "columns", columns } })), pageText(rows));
-    double pageMilliseconds = 0;
+    Runs runs;
     for (auto _ : state) {
+        double processorBefore = processorMilliseconds(grid->webProcess);
         if (grid->view->stringByEvaluatingJavaScriptFromString(script) != "success") {
             state.SkipWithError("the grid page did not draw");
             return;
         }
         double milliseconds = Value::fromJSON(grid->view->stringByEvaluatingJavaScriptFromString("gridState()")).get("milliseconds").doubleValue();
-        pageMilliseconds = milliseconds;
+        runs.processor.push_back(processorMilliseconds(grid->webProcess) - processorBefore);
+        runs.page.push_back(milliseconds);
         state.SetIterationTime(milliseconds / 1000);
     }
-    state.counters["page_ms"] = pageMilliseconds;
+    runs.report(state);
     reportMemory(state, *grid);
 }
 BENCHMARK(BM_GridLaysOutTwoThousandRowsOfTwentyColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -200,7 +251,7 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
     for (int i = 0; i < 5000; ++i)
         points.append(Value::dictionary({ { "name", numbered("p", i) }, { "value", (i * 37) % 1000 } }));
     Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
-    double pageMilliseconds = 0;
+    Runs runs;
     double modelMilliseconds = 0;
     int64_t drawn = 0;
     for (auto _ : state) {
@@ -212,18 +263,21 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
         }
         std::string script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
         modelMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        double processorBefore = processorMilliseconds(chart->webProcess);
         std::string answer = chart->view->stringByEvaluatingJavaScriptFromString(script);
         if (answer != "success") {
             state.SkipWithError(("the chart page did not draw: " + answer).c_str());
             return;
         }
         Value shown = Value::fromJSON(chart->view->stringByEvaluatingJavaScriptFromString("chartState()"));
-        pageMilliseconds = shown.get("milliseconds").doubleValue();
+        runs.processor.push_back(processorMilliseconds(chart->webProcess) - processorBefore);
+        double pageMilliseconds = shown.get("milliseconds").doubleValue();
+        runs.page.push_back(pageMilliseconds);
         drawn = shown.get("points").integerValue();
         state.SetIterationTime((pageMilliseconds + (grouped ? modelMilliseconds : 0)) / 1000);
     }
     state.SetLabel(state.range(0) == 3 ? "pie, all slices" : kind);
-    state.counters["page_ms"] = pageMilliseconds;
+    runs.report(state);
     state.counters["model_ms"] = grouped ? modelMilliseconds : 0;
     state.counters["points_drawn"] = static_cast<double>(drawn);
     reportMemory(state, *chart);

@@ -395,3 +395,45 @@ TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
     EXPECT_EQ(state("chartState").get("points").integerValue(), 4);
     EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
 }
+
+// Past a few hundred bars the page fills the bars itself instead of letting the chart library draw
+// each one; the pixels must be those the library draws, for values above and below zero and for
+// values that are no number.
+TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    Value points = Value::array();
+    for (int i = 0; i < 3000; ++i) {
+        Value value = i % 11 == 0 ? Value("无") : Value(static_cast<int64_t>((i * 37) % 1000 - (i % 3 == 0 ? 600 : 0)));
+        points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", value } }));
+    }
+    Value graphs = Value::array({ Value::dictionary({ { "graphId", "bars" }, { "name", "bars" }, { "type", "bar" }, { "data", points } }) });
+    ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
+    ASSERT_EQ(state("chartState").get("points").integerValue(), 3000);
+
+    // The canvas as the page drew it, then as the library draws the same chart; pixels count as
+    // different past a step of antialiasing, and as the bars' colour when they are near it.
+    Value compared = Value::fromJSON(evaluate(R"((function () {
+        var chart = Chart.getChart(document.getElementById("chart"));
+        var context = chart.ctx;
+        function pixels() { return context.getImageData(0, 0, chart.canvas.width, chart.canvas.height).data; }
+        var page = pixels();
+        chart.options.plugins.plainBars = false;
+        chart.update("none");
+        var library = pixels();
+        var coloured = 0, differing = 0;
+        for (var i = 0; i < page.length; i += 4) {
+            if (Math.abs(page[i] - 0x1e) < 40 && Math.abs(page[i + 1] - 0x9e) < 40 && Math.abs(page[i + 2] - 0x5a) < 40)
+                ++coloured;
+            for (var c = 0; c < 4; ++c) {
+                if (Math.abs(page[i + c] - library[i + c]) > 2) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        return JSON.stringify({ coloured: coloured, differing: differing, pixels: page.length / 4 });
+    })())"));
+    EXPECT_GT(compared.get("coloured").integerValue(), compared.get("pixels").integerValue() / 20);
+    EXPECT_EQ(compared.get("differing").integerValue(), 0) << compared.toJSON();
+}
