@@ -10,6 +10,7 @@
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
 #include "platform/services/URLOpener.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -276,6 +277,21 @@ namespace {
                 return command.name + ": at most " + formatNumber(maximumWait) + " seconds";
             return std::nullopt;
         }
+        if (command.name == "waitstill") {
+            if (args.size() > 1)
+                return usage("optionally SECONDS (10 when left out)");
+            if (args.empty()) {
+                command.numbers.push_back(10);
+                return std::nullopt;
+            }
+            if (auto error = numbers(0, 1, "waitstill SECONDS"))
+                return error;
+            if (command.numbers[0] < 0)
+                return std::string("waitstill: the time cannot be negative");
+            if (command.numbers[0] > maximumWait)
+                return "waitstill: at most " + formatNumber(maximumWait) + " seconds";
+            return std::nullopt;
+        }
         if (command.name == "waitdrawn") {
             if (args.size() != 4 && args.size() != 5)
                 return usage("X Y WIDTH HEIGHT and optionally SECONDS (10 when left out)");
@@ -337,7 +353,7 @@ namespace {
         }
         return "unknown command " + quote(command.name)
             + " (the commands: tap, longpress, drag, swipe, fill, type, key, keyboard, wait, snapshot, dump, analytics, "
-              "app, location, push, token, expect, absent, waitfor, waitgone, waitdrawn)";
+              "app, location, push, token, expect, absent, waitfor, waitgone, waitstill, waitdrawn)";
     }
 
     // A part of the screen shows a drawing when at least this share of its samples is not white: a
@@ -451,6 +467,8 @@ std::string ScriptRunner::commandSummary()
            "  wait S                    let S seconds pass on the program's clock\n"
            "  waitfor \"text\" [S]        let time pass until the text is in sight (at most S, 10 by default)\n"
            "  waitgone \"text\" [S]       let time pass until no view in sight shows the text (at most S, 10 by default)\n"
+           "  waitstill [S]             let time pass until no slide, fade or scroll has moved for a fifth of\n"
+           "                            a second (at most S, 10 by default)\n"
            "  waitdrawn X Y W H [S]     let time pass until that part of the screen (in points) shows a drawing:\n"
            "                            one sample in twenty not white (at most S, 10 by default)\n"
            "  expect \"text\"             fail unless a view in sight shows the text\n"
@@ -585,6 +603,21 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
                     return fail(command.line, "waitgone: a visible view still showed " + quote(command.text) + " after " + formatNumber(n[0]) + " seconds");
                 m_host.wait(step);
                 waited += step;
+            }
+        } else if (name == "waitstill") {
+            // A tap often starts its slide from a task posted after it, so the screen counts as
+            // still only once nothing has moved for a while, not at the first look.
+            // Counted in whole steps: four steps of a twentieth of a second make the fifth.
+            constexpr double step = 0.05;
+            constexpr int stepsStill = 4;
+            double waited = 0;
+            int still = 0;
+            while (still < stepsStill) {
+                if (waited >= n[0])
+                    return fail(command.line, "waitstill: views were still moving after " + formatNumber(n[0]) + " seconds");
+                m_host.wait(step);
+                waited += step;
+                still = Animator::shared().hasRunningAnimations() ? 0 : still + 1;
             }
         } else if (name == "waitdrawn") {
             // Each look at the screen draws it (the pages' pictures included), so the steps are

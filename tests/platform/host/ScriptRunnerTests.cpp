@@ -169,6 +169,9 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "keyboard show 0", "the height must be more than 0" },
         { "waitgone", "waitgone takes a text and optionally SECONDS" },
         { "waitgone \"欢迎\" -1", "waitgone: the time cannot be negative" },
+        { "waitstill 1 2", "waitstill takes optionally SECONDS" },
+        { "waitstill -1", "waitstill: the time cannot be negative" },
+        { "waitstill soon", "\"soon\" is not a number" },
         { "waitdrawn 0 0 10", "waitdrawn takes X Y WIDTH HEIGHT and optionally SECONDS" },
         { "waitdrawn 0 0 0 10", "waitdrawn: the width and height must be more than 0" },
         { "waitdrawn 0 0 10 10 -1", "waitdrawn: the time cannot be negative" },
@@ -410,6 +413,33 @@ TEST_F(ScriptRunnerTest, WaitdrawnLetsTimePassUntilAPartOfTheScreenShowsADrawing
     result = run("waitdrawn 20 400 280 120 1\n");
     EXPECT_FALSE(result.succeeded);
     EXPECT_NE(result.error.find("waitdrawn: nothing was drawn in 20 400 280 120 within 1 seconds"), std::string::npos) << result.error;
+}
+
+TEST_F(ScriptRunnerTest, WaitstillLetsTimePassUntilNothingHasMovedForAFifthOfASecond)
+{
+    // A slide that a task starts a tenth of a second after the script begins, as a tap's push
+    // often is: a first look would find the screen still.
+    auto panel = std::make_shared<View>(Rect(0, 400, 320, 100));
+    window().addSubview(panel);
+    double start = now();
+    RunLoop::main().postAfter(0.1, [&] { View::animate(0.6, [&] { panel->setFrame(Rect(0, 100, 320, 100)); }); });
+    auto result = run("waitstill 5\nexpect \"登录\"\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    double waited = now() - start;
+    EXPECT_GE(waited, 0.7 + 0.2 - 1e-6);
+    EXPECT_LT(waited, 1.1);
+    EXPECT_DOUBLE_EQ(panel->frame().y(), 100);
+
+    // A screen with nothing moving is still after a fifth of a second.
+    start = now();
+    ASSERT_TRUE(run("waitstill\n").succeeded);
+    EXPECT_LT(now() - start, 0.3);
+
+    // A fade that outlasts the time given fails the line.
+    View::animate(3, [&] { panel->setAlpha(0.5); });
+    result = run("waitstill 1\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("line 1: waitstill: views were still moving after 1 seconds"), std::string::npos) << result.error;
 }
 
 TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
