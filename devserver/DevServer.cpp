@@ -6,6 +6,7 @@
 #include "devserver/FaultSwitches.h"
 #include "devserver/HeadPicture.h"
 #include "devserver/UploadActions.h"
+#include "devserver/WorkerPool.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -41,7 +42,8 @@ constexpr const char* headPicturePrefix = "/images/logion/logion";
 
 // The client opens some six connections to a host at once, and tests and walks run several clients
 // side by side. Every connection holds a worker while it is kept alive, so the pool has room for all of
-// them; the queue of connections not yet accepted is as long as the system allows.
+// them; the queue of connections not yet accepted is as long as the system allows. The workers start as
+// connections come, so a server that answers a few questions starts a few threads.
 constexpr size_t workerCount = 64;
 
 constexpr const char* serverErrorPage = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>服务器错误</title></head>"
@@ -334,7 +336,7 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
     // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
     // delayed acknowledgement, some 40 ms a request on loopback.
     m_server->set_tcp_nodelay(true);
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerCount); };
+    m_server->new_task_queue = [] { return new WorkerPool(workerCount); };
     // The library's own socket options ask for SO_REUSEPORT, with which a second server binds the
     // port that a first one listens on and the kernel splits the connections between them. With
     // SO_REUSEADDR alone a port in use is refused, while one that a stopped server left in TIME_WAIT

@@ -18,7 +18,7 @@ namespace {
 // on loading rather than kept in the source tree.
 constexpr const char* generatedPriceList = "generated:price-list";
 
-std::string priceList()
+std::string makePriceList()
 {
     static const char* products[] = { "P·O 42.5 普通硅酸盐水泥", "P·O 52.5 普通硅酸盐水泥", "HRB400 螺纹钢 Φ16", "HRB400 螺纹钢 Φ25",
         "蒸压加气混凝土砌块 600×240×200", "烧结多孔砖 240×115×90", "C30 商品混凝土", "石膏砂浆 25kg" };
@@ -29,6 +29,13 @@ std::string priceList()
             + (row % 5 ? "含税出厂价" : "批量采购另议") + "\n";
     }
     return text;
+}
+
+// Made once per process: the servers that a test program starts one after another serve the same text.
+const std::string& priceList()
+{
+    static const std::string list = makePriceList();
+    return list;
 }
 
 bool readJSONFile(const std::filesystem::path& path, Json& result, std::string* error)

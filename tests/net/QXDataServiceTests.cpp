@@ -417,7 +417,9 @@ protected:
             QXInternetConnecter::addPositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
         else
             QXInternetConnecter::removePositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
-        waitFor([&] { return result.has_value(); }, 3);
+        // A call that sends nothing answers nothing: once no request is in flight and the main loop
+        // has nothing left to run, no answer can come.
+        waitFor([&] { return result.has_value() || qx::HTTPClient::shared().operationCount() == 0; }, 3);
         settle();
         return result;
     }
