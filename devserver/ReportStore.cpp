@@ -362,6 +362,10 @@ std::unique_ptr<ReportStore> ReportStore::load(const std::string& directory, std
         report.count = definition.value("count", 0);
         if (report.generate.empty() && definition.contains("rows"))
             report.rows.assign(definition["rows"].begin(), definition["rows"].end());
+        // The first server of a process makes the rows as it starts, before any client waits on an
+        // answer; every later one takes the process's copy.
+        if (!report.generate.empty())
+            report.generatedRows();
         store->m_reports[textOf(definition, "Id")] = std::move(report);
     }
     return store;

@@ -11,8 +11,8 @@
 
 namespace devserver {
 
-// The demonstration reports (data/reports.json): their templates, their rows (made when first
-// queried, the sales report's 5,000 among them), and the queries over them with real filtering, sorting, paging,
+// The demonstration reports (data/reports.json): their templates, their rows (made once a process,
+// the sales report's 5,000 among them), and the queries over them with real filtering, sorting, paging,
 // summaries and chart data; the saved queries and each user's temporary folder of picked rows.
 class ReportStore {
 public:
@@ -54,9 +54,9 @@ public:
 private:
     struct Report {
         Json definition;
-        // The generated demonstration rows ("generate" and "count" of the definition), made on the
-        // first query and shared by every store of the process: a server started for one test
-        // that never asks for the sales report does not make its 5,000 rows.
+        // The generated demonstration rows ("generate" and "count" of the definition), made by the
+        // first server of a process and shared by every later one: a test's server starts without
+        // making the sales report's 5,000 rows again.
         std::string generate;
         int count { 0 };
         mutable std::shared_ptr<const std::vector<Json>> generated;
