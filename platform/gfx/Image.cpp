@@ -1,5 +1,7 @@
 #include "platform/gfx/Image.h"
 
+#include "platform/base/Log.h"
+
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
@@ -20,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <numbers>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -583,7 +586,9 @@ namespace {
         return count;
     }
 
-    cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+    // Checks the text's bounds and reads it; the handle and the picture's size in points, or no
+    // handle when the text is refused or unreadable.
+    RsvgHandle* readSVG(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
     {
         if (bytes.size() > maximumSVGBytes) {
             setError(error, "SVG data is longer than " + std::to_string(maximumSVGBytes) + " bytes");
@@ -601,7 +606,8 @@ namespace {
                 g_error_free(gerror);
             return nullptr;
         }
-        double width = 0, height = 0;
+        width = 0;
+        height = 0;
         if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
             RsvgRectangle ink, logical;
             if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
@@ -609,12 +615,22 @@ namespace {
                 height = logical.height;
             }
         }
+        return handle;
+    }
+
+    cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+    {
+        double width = 0, height = 0;
+        RsvgHandle* handle = readSVG(bytes, width, height, error);
+        if (!handle)
+            return nullptr;
         cairo_surface_t* surface = createSurface(pixelsFor(width, scale), pixelsFor(height, scale));
         if (!surface) {
             setError(error, "SVG image has no usable size");
             g_object_unref(handle);
             return nullptr;
         }
+        GError* gerror = nullptr;
         RsvgRectangle viewport { 0, 0, width * scale, height * scale };
         if (svgNeedsGuardedDrawing(bytes)) {
             GuardedDrawing drawing = drawSVGInChild(handle, surface, viewport, maximumDecodeSeconds);
@@ -798,6 +814,95 @@ Image Image::fromFile(const std::filesystem::path& path, double scale, std::stri
     return decode(bytes, scale, error);
 }
 
+// An SVG of the app's own, read and sized when it was found and drawn by the first copy that needs
+// its pixels; every copy then shares that surface.
+class Image::DeferredDrawing {
+public:
+    DeferredDrawing(std::vector<std::uint8_t> bytes, double scale, int pixelWidth, int pixelHeight, std::string name)
+        : m_bytes(std::move(bytes))
+        , m_scale(scale)
+        , m_pixelWidth(pixelWidth)
+        , m_pixelHeight(pixelHeight)
+        , m_name(std::move(name))
+    {
+    }
+
+    int pixelWidth() const { return m_pixelWidth; }
+    int pixelHeight() const { return m_pixelHeight; }
+
+    cairo_surface_t* drawnSurface()
+    {
+        std::call_once(m_drawn, [this] {
+            std::string error;
+            cairo_surface_t* drawn = decodeSVG(m_bytes, m_scale, &error);
+            // The picture was sized when it was read, so a drawing of another size (which the same
+            // bytes cannot give) or none at all leaves it transparent at that size.
+            if (drawn && (cairo_image_surface_get_width(drawn) != m_pixelWidth || cairo_image_surface_get_height(drawn) != m_pixelHeight)) {
+                cairo_surface_destroy(drawn);
+                drawn = nullptr;
+                error = "the drawing's size differs from the size read";
+            }
+            if (!drawn) {
+                Log::error("picture " + m_name + " could not be drawn: " + error);
+                drawn = createSurface(m_pixelWidth, m_pixelHeight);
+            }
+            m_surface = adoptSurface(drawn);
+            m_bytes.clear();
+            m_bytes.shrink_to_fit();
+        });
+        return m_surface.get();
+    }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    double m_scale;
+    int m_pixelWidth;
+    int m_pixelHeight;
+    std::string m_name;
+    std::once_flag m_drawn;
+    std::shared_ptr<cairo_surface_t> m_surface;
+};
+
+Image Image::fromFileDrawnOnUse(const std::filesystem::path& path, double scale, std::string* error)
+{
+    if (path.extension() != ".svg")
+        return fromFile(path, scale, error);
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        setError(error, "image scale must be positive");
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        setError(error, "image file could not be opened: " + path.string());
+        return {};
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (sniffFormat(bytes) != Format::SVG)
+        return decode(bytes, scale, error);
+    double width = 0, height = 0;
+    RsvgHandle* handle = readSVG(bytes, width, height, error);
+    if (!handle)
+        return {};
+    g_object_unref(handle);
+    int pixelWidth = pixelsFor(width, scale);
+    int pixelHeight = pixelsFor(height, scale);
+    if (!isAcceptablePixelSize(pixelWidth, pixelHeight)) {
+        setError(error, "SVG image has no usable size");
+        return {};
+    }
+    Image image;
+    image.m_deferred = std::make_shared<DeferredDrawing>(std::move(bytes), scale, pixelWidth, pixelHeight, path.filename().string());
+    image.m_scale = scale;
+    return image;
+}
+
+cairo_surface_t* Image::drawnSurface() const
+{
+    if (m_deferred)
+        return m_deferred->drawnSurface();
+    return m_surface.get();
+}
+
 Image Image::solidColor(const Color& color, Size size, double scale)
 {
     if (size.isEmpty() || !(scale > 0))
@@ -829,11 +934,15 @@ Image Image::fromPlatformSurface(cairo_surface_t* surface, double scale)
 
 int Image::pixelWidth() const
 {
+    if (m_deferred)
+        return m_deferred->pixelWidth();
     return m_surface ? cairo_image_surface_get_width(m_surface.get()) : 0;
 }
 
 int Image::pixelHeight() const
 {
+    if (m_deferred)
+        return m_deferred->pixelHeight();
     return m_surface ? cairo_image_surface_get_height(m_surface.get()) : 0;
 }
 
@@ -844,10 +953,10 @@ Size Image::size() const
 
 bool Image::isOpaque() const
 {
-    if (!m_surface)
+    if (isNull())
         return false;
-    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
-    int stride = cairo_image_surface_get_stride(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(drawnSurface());
+    int stride = cairo_image_surface_get_stride(drawnSurface());
     for (int y = 0; y < pixelHeight(); ++y) {
         auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
         for (int x = 0; x < pixelWidth(); ++x) {
@@ -860,10 +969,10 @@ bool Image::isOpaque() const
 
 Color Image::pixelColor(int x, int y) const
 {
-    if (!m_surface || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
+    if (isNull() || x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight())
         return Color::clearColor();
-    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
-    std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(m_surface.get()) + x * 4);
+    const unsigned char* data = cairo_image_surface_get_data(drawnSurface());
+    std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(drawnSurface()) + x * 4);
     double alpha = (pixel >> 24) / 255.0;
     if (alpha == 0)
         return Color::clearColor();
@@ -922,15 +1031,15 @@ bool encodeJPEG(const unsigned char* pixels, int width, int height, int stride, 
 
 std::vector<std::uint8_t> Image::jpegData(double quality) const
 {
-    if (!m_surface)
+    if (isNull())
         return {};
-    cairo_surface_flush(m_surface.get());
+    cairo_surface_flush(drawnSurface());
     int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     // Premultiplied pixels with alpha ignored are the picture laid over black.
-    bool encoded = encodeJPEG(cairo_image_surface_get_data(m_surface.get()), pixelWidth(), pixelHeight(),
-        cairo_image_surface_get_stride(m_surface.get()), q, &output, &outputSize);
+    bool encoded = encodeJPEG(cairo_image_surface_get_data(drawnSurface()), pixelWidth(), pixelHeight(),
+        cairo_image_surface_get_stride(drawnSurface()), q, &output, &outputSize);
     std::vector<std::uint8_t> bytes;
     if (encoded && output)
         bytes.assign(output, output + outputSize);
@@ -941,9 +1050,9 @@ std::vector<std::uint8_t> Image::jpegData(double quality) const
 std::vector<std::uint8_t> Image::pngData() const
 {
     std::vector<std::uint8_t> bytes;
-    if (!m_surface)
+    if (isNull())
         return bytes;
-    if (cairo_surface_write_to_png_stream(m_surface.get(), writePNGBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_write_to_png_stream(drawnSurface(), writePNGBytes, &bytes) != CAIRO_STATUS_SUCCESS)
         bytes.clear();
     return bytes;
 }
@@ -960,7 +1069,7 @@ bool Image::writeJPEG(const std::filesystem::path& path, double quality) const
 
 Image Image::scaledToSize(Size newSize, double newScale) const
 {
-    if (!m_surface || newSize.isEmpty() || !(newScale > 0))
+    if (isNull() || newSize.isEmpty() || !(newScale > 0))
         return {};
     int width = pixelsFor(newSize.width, newScale);
     int height = pixelsFor(newSize.height, newScale);
@@ -969,7 +1078,7 @@ Image Image::scaledToSize(Size newSize, double newScale) const
         return {};
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, static_cast<double>(width) / pixelWidth(), static_cast<double>(height) / pixelHeight());
-    cairo_set_source_surface(cr, m_surface.get(), 0, 0);
+    cairo_set_source_surface(cr, drawnSurface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint(cr);
@@ -982,7 +1091,7 @@ Image Image::scaledToSize(Size newSize, double newScale) const
 
 Image Image::rotatedByDegrees(double degrees) const
 {
-    if (!m_surface || !std::isfinite(degrees))
+    if (isNull() || !std::isfinite(degrees))
         return {};
     double turns = std::fmod(degrees, 360.0);
     if (turns < 0)
@@ -1003,7 +1112,7 @@ Image Image::rotatedByDegrees(double degrees) const
     cairo_translate(cr, newW / 2, newH / 2);
     cairo_rotate(cr, radians);
     cairo_translate(cr, -w / 2, -h / 2);
-    cairo_set_source_surface(cr, m_surface.get(), 0, 0);
+    cairo_set_source_surface(cr, drawnSurface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), quarter ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -1015,7 +1124,7 @@ Image Image::rotatedByDegrees(double degrees) const
 
 Image Image::cropped(const Rect& rect) const
 {
-    if (!m_surface)
+    if (isNull())
         return {};
     Rect pixels = Rect(rect.minX() * m_scale, rect.minY() * m_scale, rect.width() * m_scale, rect.height() * m_scale).integral();
     Rect visible = pixels.intersection(Rect(0, 0, pixelWidth(), pixelHeight()));
@@ -1026,7 +1135,7 @@ Image Image::cropped(const Rect& rect) const
     if (!surface)
         return {};
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, m_surface.get(), -visible.x(), -visible.y());
+    cairo_set_source_surface(cr, drawnSurface(), -visible.x(), -visible.y());
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -1048,7 +1157,7 @@ Image Image::withScale(double scale) const
 Image Image::stretchableImage(int leftCapWidth, int topCapHeight) const
 {
     Image image = *this;
-    if (!m_surface)
+    if (isNull())
         return image;
     Size points = size();
     // A cap must leave the stretched point inside the image.

@@ -61,11 +61,17 @@ public:
     // Reads a file. When the file name ends in "@2x" or "@3x" before its extension, that is the
     // scale; otherwise the scale given.
     static Image fromFile(const std::filesystem::path&, double scale = 1.0, std::string* error = nullptr);
+    // The same for the app's own pictures: an SVG file is read, checked and sized now but drawn
+    // only when its pixels are first needed (drawn on screen, encoded, scaled), so a screen that
+    // builds pictures it shows later (a guide's later pages) does not draw them before its first
+    // frame. A drawing that fails then leaves the picture transparent and is logged. Other formats
+    // are decoded now, as fromFile does.
+    static Image fromFileDrawnOnUse(const std::filesystem::path&, double scale = 1.0, std::string* error = nullptr);
     // An image of one colour, pixelWidth = ceil(width * scale).
     static Image solidColor(const Color&, Size, double scale = 1.0);
     static Format sniffFormat(std::span<const std::uint8_t> bytes);
 
-    bool isNull() const { return !m_surface; }
+    bool isNull() const { return !m_surface && !m_deferred; }
     explicit operator bool() const { return !isNull(); }
 
     Size size() const;
@@ -105,15 +111,21 @@ public:
 
     // The Cairo image surface (ARGB32, premultiplied) under the image. Drawing code uses it; it
     // must not be changed, as copies share it.
-    cairo_surface_t* platformSurface() const { return m_surface.get(); }
+    cairo_surface_t* platformSurface() const { return drawnSurface(); }
     // Takes a reference to an image surface; the caller must not draw into it afterwards.
     static Image fromPlatformSurface(cairo_surface_t*, double scale);
 
     // The same pixels, scale and caps.
-    bool isIdenticalTo(const Image& other) const { return m_surface == other.m_surface && m_scale == other.m_scale && m_leftCapWidth == other.m_leftCapWidth && m_topCapHeight == other.m_topCapHeight; }
+    bool isIdenticalTo(const Image& other) const { return m_surface == other.m_surface && m_deferred == other.m_deferred && m_scale == other.m_scale && m_leftCapWidth == other.m_leftCapWidth && m_topCapHeight == other.m_topCapHeight; }
 
 private:
+    class DeferredDrawing;
+    // The pixels: the decoded surface, or for a picture drawn on use, the surface its drawing made.
+    cairo_surface_t* drawnSurface() const;
+
     std::shared_ptr<cairo_surface_t> m_surface;
+    // Shared by the copies of a picture drawn on use, so it is drawn once whichever copy asks first.
+    std::shared_ptr<DeferredDrawing> m_deferred;
     double m_scale { 1.0 };
     int m_leftCapWidth { 0 };
     int m_topCapHeight { 0 };

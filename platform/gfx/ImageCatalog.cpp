@@ -26,8 +26,9 @@ namespace {
     Image load(const std::string& stem, double scale)
     {
         const Bundle& bundle = Bundle::mainBundle();
+        // A drawing is drawn when it is first shown, not when a screen that shows it later is built.
         if (std::string path = bundle.pathForResource(stem, "svg", "images"); !path.empty())
-            return Image::fromFile(path, scale);
+            return Image::fromFileDrawnOnUse(path, scale);
         // A raster picture keeps the scale it was made for.
         for (auto [suffix, type] : { std::pair { "@2x", "png" }, { "", "png" }, { "", "jpg" }, { "", "jpeg" } }) {
             if (std::string path = bundle.pathForResource(stem + suffix, type, "images"); !path.empty())

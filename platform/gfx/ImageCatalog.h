@@ -8,9 +8,9 @@ namespace qx {
 
 // The app's pictures by name, as screens ask for them ("icon_delete_red", "pick_bg.png"). They are
 // looked up in the bundle's "images" folder: first a drawing "<name>.svg", drawn at the scale
-// asked for, then "<name>@2x.png", "<name>.png" and "<name>.jpg". A name may carry its own
-// extension. Pictures are kept once found, so every screen shares one copy; a name that is not
-// there gives the null image, as the platform gives none.
+// asked for when its pixels are first needed, then "<name>@2x.png", "<name>.png" and "<name>.jpg".
+// A name may carry its own extension. Pictures are kept once found, so every screen shares one
+// copy; a name that is not there gives the null image, as the platform gives none.
 class ImageCatalog {
 public:
     static Image named(std::string_view name, double scale = 2.0);

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace qx;
 
@@ -33,6 +36,8 @@ protected:
         ImageCatalog::clearCache();
         std::filesystem::remove_all(m_folder);
     }
+
+    void writeDrawing(const char* name, const std::string& text) { std::ofstream(m_folder / "images" / name) << text; }
 
     std::string m_savedPath;
     std::filesystem::path m_folder;
@@ -63,4 +68,58 @@ TEST_F(ImageCatalogTest, MissingAndPathLikeNamesGiveNothing)
 {
     for (const char* name : { "", "icon_absent", "../images/line", "images/line", ".hidden" })
         EXPECT_TRUE(ImageCatalog::named(name).isNull()) << name;
+}
+
+// Drawings are read and sized when found but drawn when their pixels are first needed; every copy
+// (stretched, rescaled, kept by the catalog) must then see the same pixels, drawn once.
+TEST_F(ImageCatalogTest, DrawingsAreDrawnOnceWhenTheirPixelsAreNeeded)
+{
+    writeDrawing("icon_halves.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="20" height="20" fill="#ff0000"/><rect x="20" width="20" height="20" fill="#0000ff"/></svg>)");
+    Image halves = ImageCatalog::named("icon_halves");
+    ASSERT_FALSE(halves.isNull());
+    EXPECT_EQ(halves.size(), Size(40, 20));
+    EXPECT_EQ(halves.pixelHeight(), 40);
+
+    Image stretched = halves.stretchableImage(10, 5);
+    Image rescaled = halves.withScale(1);
+    std::vector<std::thread> readers;
+    std::vector<Color> seen(4);
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&, i] { seen[i] = (i % 2 ? stretched : halves).pixelColor(70, 30); });
+    for (auto& reader : readers)
+        reader.join();
+    for (const Color& color : seen)
+        EXPECT_EQ(color, Color::blueColor());
+    EXPECT_EQ(rescaled.size(), Size(80, 40));
+    EXPECT_EQ(rescaled.pixelColor(10, 10), Color::redColor());
+    EXPECT_EQ(halves.platformSurface(), stretched.platformSurface()) << "one drawing for every copy";
+    EXPECT_EQ(ImageCatalog::named("icon_halves").platformSurface(), halves.platformSurface());
+
+    // What is made from the pixels sees the drawing.
+    Image half = halves.scaledToSize({ 20, 10 }, 1);
+    EXPECT_EQ(half.pixelColor(15, 5), Color::blueColor());
+    EXPECT_EQ(halves.cropped(Rect(0, 0, 20, 20)).pixelColor(39, 39), Color::redColor());
+    EXPECT_FALSE(halves.pngData().empty());
+}
+
+// A drawing that cannot be read, is over the bounds or has no size is refused when it is found, as
+// when it was drawn at once.
+TEST_F(ImageCatalogTest, DrawingsThatCannotBeReadOrSizedAreRefusedWhenFound)
+{
+    std::string many = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
+    for (int i = 0; i < 60000; ++i)
+        many += "<g/>";
+    struct Case {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        { "icon_not_markup", "not a drawing" },
+        { "icon_unclosed", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect)" },
+        { "icon_no_size", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"></svg>)" },
+        { "icon_many", many + "</svg>" },
+    };
+    for (auto& c : refused) {
+        writeDrawing((std::string(c.name) + ".svg").c_str(), c.text);
+        EXPECT_TRUE(ImageCatalog::named(c.name).isNull()) << c.name;
+    }
 }
