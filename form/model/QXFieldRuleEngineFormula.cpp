@@ -664,7 +664,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
                     continue;
                 batch->jobs.push_back({ cell, line, builder.build(cell, line.get()) });
                 if (batch->jobs.size() == batchSize) {
-                    QXRuleQueue::shared().runAtOnce([rulesState, batch, evaluate, setResults]() -> qx::Task {
+                    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults]() -> qx::Task {
                         evaluate(*rulesState, *batch);
                         return [batch, setResults] { setResults(*batch); };
                     });

@@ -9,7 +9,6 @@
 #include "platform/runtime/DispatchQueue.h"
 
 #include <chrono>
-#include <utility>
 #include <thread>
 
 using qx::Value;
@@ -27,67 +26,28 @@ QXRuleQueue& QXRuleQueue::shared()
 
 void QXRuleQueue::run(std::function<qx::Task()> compute)
 {
-    enqueue(std::move(compute), false);
-}
-
-void QXRuleQueue::runAtOnce(std::function<qx::Task()> compute)
-{
-    enqueue(std::move(compute), true);
-}
-
-void QXRuleQueue::enqueue(Compute compute, bool atOnce)
-{
     // Rule work that a form starts while it is built off the main queue starts, and is counted, when
     // the form is published; a form dropped unpublished leaves nothing counted.
     if (auto* build = qx::BackgroundBuild::holding()) {
-        build->hold([this, compute = std::move(compute), atOnce]() mutable { enqueue(std::move(compute), atOnce); });
+        build->hold([this, compute = std::move(compute)]() mutable { run(std::move(compute)); });
         return;
     }
     begin();
     ++m_inFlight;
-    std::lock_guard lock(m_pendingLock);
-    m_pending.push_back(std::move(compute));
-    if (atOnce) {
-        submit(std::exchange(m_pending, {}));
-        return;
-    }
-    // A timer due now fires after the timers already due, so it closes the turn. The loop's reset
-    // between tests drops it; a later computation then schedules another.
-    auto& loop = qx::RunLoop::main();
-    if (!m_flushTimer || !loop.isScheduled(*m_flushTimer))
-        m_flushTimer = loop.postAfter(0, [this] { flushPending(); });
-}
-
-void QXRuleQueue::flushPending()
-{
-    std::lock_guard lock(m_pendingLock);
-    m_flushTimer.reset();
-    if (!m_pending.empty())
-        submit(std::exchange(m_pending, {}));
-}
-
-void QXRuleQueue::submit(std::vector<Compute> batch)
-{
-    m_queue->async([this, batch = std::make_shared<std::vector<Compute>>(std::move(batch))] {
-        std::vector<qx::Task> published;
-        published.reserve(batch->size());
-        for (auto& compute : *batch) {
-            qx::Task publish;
-            try {
-                publish = compute();
-            } catch (...) {
-                // A rule never stops the form: a failed computation leaves every field as it was.
-                qx::Log::caughtException("a field rule's computation");
-                publish = nullptr;
-            }
-            published.push_back(std::move(publish));
+    m_queue->async([this, compute = std::move(compute)] {
+        qx::Task publish;
+        try {
+            publish = compute();
+        } catch (...) {
+            // A rule never stops the form: a failed computation leaves every field as it was.
+            qx::Log::caughtException("a field rule's computation");
+            publish = nullptr;
         }
         // Results wait in order for the main queue; the first main task takes all that are ready, so
         // a burst of computations is published in one go and the later tasks find nothing left.
         {
             std::lock_guard lock(m_readyLock);
-            for (auto& publish : published)
-                m_ready.push_back(std::move(publish));
+            m_ready.push_back(std::move(publish));
         }
         qx::DispatchQueue::main()->async([this] { publishReady(); });
     });
@@ -190,11 +150,6 @@ void QXRuleQueue::resetForTesting()
     {
         std::lock_guard lock(m_readyLock);
         m_ready.clear();
-    }
-    {
-        std::lock_guard lock(m_pendingLock);
-        m_pending.clear();
-        m_flushTimer.reset();
     }
     m_outstanding = 0;
     m_inFlight = 0;

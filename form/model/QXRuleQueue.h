@@ -7,8 +7,6 @@
 #include <mutex>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace qx {
 class DispatchQueue;
@@ -33,15 +31,8 @@ public:
     const std::shared_ptr<qx::DispatchQueue>& queue() const { return m_queue; }
 
     // Runs `compute` on the rule queue; the task it returns (if any) then runs on the main queue.
-    // A compute that throws publishes nothing. The computations that one turn of the main loop asks
-    // for (every coalescing timer due at the same moment, the tasks that were waiting) go to the rule
-    // queue together once the turn's due timers have run, and their results come back in one main
-    // task: waking the rule queue's thread for each small formula cost more than the formula, and
-    // the woken thread often took the main thread's processor until it slept again.
+    // A compute that throws publishes nothing.
     void run(std::function<qx::Task()> compute);
-    // The same, started at once after the computations gathered so far: a large piece of work that
-    // the main queue overlaps with its own (the batches of a column's lines).
-    void runAtOnce(std::function<qx::Task()> compute);
     // Runs the task on the main queue after the delay (a coalescing timer of the rules).
     void runOnMainAfter(double seconds, qx::Task);
     // Posts a rule's server request; exactly one of the blocks runs on the main queue, the failure
@@ -73,13 +64,7 @@ public:
     void resetForTesting();
 
 private:
-    using Compute = std::function<qx::Task()>;
-
     QXRuleQueue();
-    void enqueue(Compute, bool atOnce);
-    void flushPending();
-    // Called with m_pendingLock held, so batches reach the queue in the order they were asked for.
-    void submit(std::vector<Compute>);
     void publishReady();
     void begin() { ++m_outstanding; }
     void end() { --m_outstanding; }
@@ -90,8 +75,4 @@ private:
     std::atomic<int64_t> m_inFlight { 0 };
     std::mutex m_readyLock;
     std::deque<qx::Task> m_ready;
-    // Computations asked for in the main loop's current turn, and the timer that sends them.
-    std::mutex m_pendingLock;
-    std::vector<Compute> m_pending;
-    std::optional<qx::RunLoop::TimerId> m_flushTimer;
 };

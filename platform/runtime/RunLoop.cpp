@@ -108,12 +108,6 @@ RunLoop::TimerId RunLoop::postAfter(double seconds, Task task)
     return id;
 }
 
-bool RunLoop::isScheduled(TimerId id) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_timerKeys.count(id) > 0;
-}
-
 void RunLoop::cancel(TimerId id)
 {
     {

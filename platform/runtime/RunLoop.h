@@ -28,9 +28,6 @@ public:
     // Thread-safe. Runs the task once the clock has moved on by the delay; gives an id for cancel.
     TimerId postAfter(double seconds, Task);
     void cancel(TimerId);
-    // Thread-safe. Whether the timer is still to fire: not fired yet, not cancelled and not dropped
-    // by reset().
-    bool isScheduled(TimerId) const;
 
     // Runs every task posted so far and every timer that is due now, and what those post in turn;
     // returns how many ran.

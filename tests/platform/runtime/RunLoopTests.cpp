@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,33 +54,6 @@ TEST_F(VirtualTime, TimersFireInDueOrderAtTheirOwnTime)
     ASSERT_EQ(fired.size(), 4u);
     EXPECT_EQ(fired[2].first, 2);
     EXPECT_EQ(fired[3].first, 3);
-}
-
-// A timer due now runs after the timers that were already due, so it can close a turn of the loop;
-// it counts as scheduled until it fires, is cancelled or the loop is reset.
-TEST_F(VirtualTime, ATimerDueNowRunsAfterTheDueOnesAndIsScheduledUntilItGoes)
-{
-    auto& loop = RunLoop::main();
-    std::vector<std::string> ran;
-    std::optional<RunLoop::TimerId> closing;
-    loop.postAfter(1, [&] {
-        ran.push_back("first due");
-        closing = loop.postAfter(0, [&] { ran.push_back("closing"); });
-    });
-    loop.postAfter(1, [&] { ran.push_back("second due"); });
-    loop.advance(1);
-    EXPECT_EQ(ran, (std::vector<std::string> { "first due", "second due", "closing" }));
-    ASSERT_TRUE(closing);
-    EXPECT_FALSE(loop.isScheduled(*closing));
-
-    auto cancelled = loop.postAfter(1, [] {});
-    auto dropped = loop.postAfter(1, [] {});
-    EXPECT_TRUE(loop.isScheduled(cancelled));
-    loop.cancel(cancelled);
-    EXPECT_FALSE(loop.isScheduled(cancelled));
-    EXPECT_TRUE(loop.isScheduled(dropped));
-    loop.reset();
-    EXPECT_FALSE(loop.isScheduled(dropped));
 }
 
 TEST_F(VirtualTime, RepeatingTimerStopsWhenInvalidatedInsideItsHandler)
