@@ -179,6 +179,15 @@ TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)
     EXPECT_EQ(session->tabBarDismissals, 0);
     EXPECT_TRUE(defaults.boolValue("AutoLogon"));
 
+    size_t sessionsBefore = server.sessionCount();
+    auto logOns = [&] {
+        size_t count = 0;
+        for (auto& request : server.requests())
+            count += request.path == "/BPMService/BPMServiceHandler.ashx";
+        return count;
+    };
+    size_t logOnsBefore = logOns();
+    ASSERT_GE(sessionsBefore, 1u);
     screen->actionSheetClickedButtonAtIndex(*sheet, 0);
     EXPECT_EQ(session->tabBarDismissals, 1);
     EXPECT_FALSE(defaults.boolValue("AutoLogon"));
@@ -189,11 +198,12 @@ TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)
     // Both go out at once on their own connections, so the server may log them in either order.
     ASSERT_TRUE(waitFor([&] { return server.requestsForAction("terminalUnRegister").size() == 1; }));
     EXPECT_EQ(server.requestsForAction("terminalUnRegister")[0].field("terminalToken"), "token-1");
-    // The session is over on the server too.
-    bool expired = false;
-    QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }),
-        [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { }, [&](const Value& message, const Value&) { expired = message.stringValue() == "请登录"; }, [] { });
-    waitFor([&] { return expired; }, 3);
+    // The session is over on the server too, and nothing logged the old user on again (an answer
+    // "请登录" to a request of the log-out would start a new log-on).
+    settle();
+    EXPECT_EQ(server.sessionCount(), sessionsBefore - 1);
+    EXPECT_EQ(logOns(), logOnsBefore);
+    EXPECT_EQ(server.requestsForAction("logOff").size(), 1u);
 }
 
 TEST_F(SettingsTest, LogOutWithDownloadsRunningLeavesNoQueueForTheNextUser)
