@@ -113,6 +113,29 @@ function(qx_test name)
         ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
+# qx_test_entries(PROGRAM SUITE suite TIMEOUT seconds [LISTED var] ENTRIES name=filter ...): one
+# CTest entry for each walk of a program, NAME running the tests of SUITE that FILTER names, so that
+# walks that each start their own server and program and mostly wait on the real clock run side by
+# side with their own time limits. LISTED receives the filters joined for GoogleTest, so that the
+# program's own entry can leave them out.
+function(qx_test_entries program)
+    cmake_parse_arguments(ARG "" "SUITE;TIMEOUT;LISTED" "ENTRIES" ${ARGN})
+    set(listed "")
+    foreach(entry IN LISTS ARG_ENTRIES)
+        string(REPLACE "=" ";" entry "${entry}")
+        list(GET entry 0 name)
+        list(GET entry 1 filter)
+        add_test(NAME ${name} COMMAND ${program} --gtest_filter=${ARG_SUITE}.${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name} PROPERTIES LABELS integration TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+        string(APPEND listed ":${ARG_SUITE}.${filter}")
+    endforeach()
+    if(ARG_LISTED)
+        string(SUBSTRING "${listed}" 1 -1 listed)
+        set(${ARG_LISTED} "${listed}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # qx_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program in bin/.
 function(qx_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
