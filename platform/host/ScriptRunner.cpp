@@ -182,6 +182,14 @@ namespace {
             return std::nullopt;
         };
         auto usage = [&](const char* form) { return command.name + " takes " + form; };
+        // A time in seconds, from 0 up to the longest wait a script may ask for.
+        auto seconds = [&](double value) -> std::optional<std::string> {
+            if (value < 0)
+                return command.name + ": the time cannot be negative";
+            if (value > maximumWait)
+                return command.name + ": at most " + formatNumber(maximumWait) + " seconds";
+            return std::nullopt;
+        };
 
         if (command.name == "tap") {
             if (args.size() == 1 && args[0].quoted) {
@@ -197,11 +205,7 @@ namespace {
                 return usage("X Y and optionally SECONDS");
             if (auto error = numbers(0, args.size(), "longpress X Y [SECONDS]"))
                 return error;
-            if (args.size() == 3 && command.numbers[2] < 0)
-                return std::string("longpress: the time cannot be negative");
-            if (args.size() == 3 && command.numbers[2] > maximumWait)
-                return "longpress: at most " + formatNumber(maximumWait) + " seconds";
-            return std::nullopt;
+            return args.size() == 3 ? seconds(command.numbers[2]) : std::nullopt;
         }
         if (command.name == "drag" || command.name == "swipe") {
             if (args.size() != 4)
@@ -254,11 +258,7 @@ namespace {
                 return usage("SECONDS");
             if (auto error = numbers(0, 1, "wait SECONDS"))
                 return error;
-            if (command.numbers[0] < 0)
-                return std::string("wait: the time cannot be negative");
-            if (command.numbers[0] > maximumWait)
-                return "wait: at most " + formatNumber(maximumWait) + " seconds";
-            return std::nullopt;
+            return seconds(command.numbers[0]);
         }
         if (command.name == "waitfor" || command.name == "waitgone") {
             if (args.empty() || args.size() > 2 || args[0].text.empty())
@@ -271,11 +271,7 @@ namespace {
             std::string form = command.name + " TEXT SECONDS";
             if (auto error = numbers(1, 1, form.c_str()))
                 return error;
-            if (command.numbers[0] < 0)
-                return command.name + ": the time cannot be negative";
-            if (command.numbers[0] > maximumWait)
-                return command.name + ": at most " + formatNumber(maximumWait) + " seconds";
-            return std::nullopt;
+            return seconds(command.numbers[0]);
         }
         if (command.name == "waitstill") {
             if (args.size() > 1)
@@ -286,11 +282,7 @@ namespace {
             }
             if (auto error = numbers(0, 1, "waitstill SECONDS"))
                 return error;
-            if (command.numbers[0] < 0)
-                return std::string("waitstill: the time cannot be negative");
-            if (command.numbers[0] > maximumWait)
-                return "waitstill: at most " + formatNumber(maximumWait) + " seconds";
-            return std::nullopt;
+            return seconds(command.numbers[0]);
         }
         if (command.name == "waitdrawn") {
             if (args.size() != 4 && args.size() != 5)
@@ -301,11 +293,7 @@ namespace {
                 return std::string("waitdrawn: the width and height must be more than 0");
             if (args.size() == 4)
                 command.numbers.push_back(10);
-            if (command.numbers[4] < 0)
-                return std::string("waitdrawn: the time cannot be negative");
-            if (command.numbers[4] > maximumWait)
-                return "waitdrawn: at most " + formatNumber(maximumWait) + " seconds";
-            return std::nullopt;
+            return seconds(command.numbers[4]);
         }
         if (command.name == "snapshot") {
             if (args.size() != 1 || args[0].text.empty())
