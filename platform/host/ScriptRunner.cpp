@@ -5,6 +5,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/WindowStack.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/maps/LocationDevice.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
@@ -20,8 +22,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -384,6 +388,30 @@ namespace {
         return false;
     }
 
+    // Lets time pass in small steps until the condition holds, so that a walk against a real server
+    // waits only as long as the answer takes; false when it did not hold within the seconds. On a
+    // virtual clock the steps take no real time, while a real server's answer does: once the
+    // virtual seconds are spent, the wait goes on in real time for as many seconds.
+    bool waitUntil(HeadlessHost& host, const std::function<bool()>& condition, double seconds)
+    {
+        constexpr double step = 0.1;
+        double waited = 0;
+        auto started = std::chrono::steady_clock::now();
+        bool virtualClock = Clock::current().isVirtual();
+        while (!condition()) {
+            if (waited < seconds) {
+                host.wait(step);
+                waited += step;
+                continue;
+            }
+            double realWaited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (!virtualClock || realWaited >= seconds)
+                return false;
+            RunLoop::main().runUntil(condition, std::min(step, seconds - realWaited));
+        }
+        return true;
+    }
+
     // Whether a view of a visible window is in sight and shows a text containing the wanted one.
     bool textInSight(const std::string& text)
     {
@@ -573,25 +601,11 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             if (textInSight(command.text))
                 return fail(command.line, "absent: a visible view shows " + quote(command.text));
         } else if (name == "waitfor") {
-            // Time passes in small steps, so that a walk against a real server waits only as long as
-            // the answer takes.
-            constexpr double step = 0.1;
-            double waited = 0;
-            while (!textInSight(command.text)) {
-                if (waited >= n[0])
-                    return fail(command.line, "waitfor: no visible view showed " + quote(command.text) + " within " + formatNumber(n[0]) + " seconds");
-                m_host.wait(step);
-                waited += step;
-            }
+            if (!waitUntil(m_host, [&] { return textInSight(command.text); }, n[0]))
+                return fail(command.line, "waitfor: no visible view showed " + quote(command.text) + " within " + formatNumber(n[0]) + " seconds");
         } else if (name == "waitgone") {
-            constexpr double step = 0.1;
-            double waited = 0;
-            while (textInSight(command.text)) {
-                if (waited >= n[0])
-                    return fail(command.line, "waitgone: a visible view still showed " + quote(command.text) + " after " + formatNumber(n[0]) + " seconds");
-                m_host.wait(step);
-                waited += step;
-            }
+            if (!waitUntil(m_host, [&] { return !textInSight(command.text); }, n[0]))
+                return fail(command.line, "waitgone: a visible view still showed " + quote(command.text) + " after " + formatNumber(n[0]) + " seconds");
         } else if (name == "waitstill") {
             // A tap often starts its slide from a task posted after it, so the screen counts as
             // still only once nothing has moved for a while, not at the first look.

@@ -15,7 +15,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 using namespace qx;
@@ -384,6 +386,28 @@ TEST_F(ScriptRunnerTest, WaitforAndWaitgoneLetTimePassUntilTheTextShowsOrGoesOrT
     result = run("waitgone \"登录\" 1\n");
     EXPECT_FALSE(result.succeeded);
     EXPECT_NE(result.error.find("waitgone: a visible view still showed \"登录\" after 1 seconds"), std::string::npos) << result.error;
+}
+
+// On a virtual clock the steps of a wait take no real time, while an answer from another thread (a
+// real server's) does: the wait goes on in real time until the text shows or as many real seconds
+// have passed.
+TEST_F(ScriptRunnerTest, WaitforOnAVirtualClockAlsoWaitsInRealTimeForWhatAnotherThreadBrings)
+{
+    ASSERT_TRUE(Clock::current().isVirtual());
+    std::thread answer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        RunLoop::main().post([this] { m_notice->setHidden(false); });
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto result = run("waitfor \"密码错误\" 2\n");
+    answer.join();
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it ends when the text shows";
+
+    started = std::chrono::steady_clock::now();
+    result = run("waitfor \"不会出现\" 0.5\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 }
 
 TEST_F(ScriptRunnerTest, WaitdrawnLetsTimePassUntilAPartOfTheScreenShowsADrawing)
