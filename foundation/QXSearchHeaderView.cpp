@@ -5,7 +5,9 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
 
 using namespace qx;
 
@@ -43,6 +45,31 @@ void QXSearchHeaderView::setSearchButton(const std::string& title, int tag)
 {
     m_searchButton->setTitle(title);
     m_searchButton->setTag(tag);
+}
+
+void QXSearchHeaderView::coverScreen(View& screenView, std::function<void()> tapped)
+{
+    removeCover();
+    m_cover = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, screenView.bounds());
+    screenView.addSubview(m_cover);
+    m_coverTap = std::make_shared<TapGestureRecognizer>();
+    m_coverTap->addTarget(this, [tapped = std::move(tapped)](GestureRecognizer&) {
+        if (tapped)
+            tapped();
+    });
+    m_cover->addGestureRecognizer(m_coverTap);
+}
+
+void QXSearchHeaderView::removeCover()
+{
+    if (m_coverTap) {
+        m_coverTap->removeTarget(this);
+        m_coverTap.reset();
+    }
+    if (m_cover) {
+        m_cover->removeFromSuperview();
+        m_cover.reset();
+    }
 }
 
 void QXSearchHeaderView::liftSearchContentView(View& screenView, double duration)

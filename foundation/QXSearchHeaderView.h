@@ -8,6 +8,7 @@
 
 namespace qx {
 class Button;
+class TapGestureRecognizer;
 class TextField;
 } // namespace qx
 
@@ -36,6 +37,13 @@ public:
 
     void setSearchButton(const std::string& title, int tag);
 
+    // Search mode lays a blurred cover over the screen's view, under the strip; a tap on it calls
+    // `tapped` (the list ends its search). removeCover takes cover and tap away; cover() is null
+    // when none is laid.
+    void coverScreen(qx::View& screenView, std::function<void()> tapped);
+    void removeCover();
+    const std::shared_ptr<qx::View>& cover() const { return m_cover; }
+
     // Search mode: the strip leaves the header for the top of the screen's view and slides in the
     // duration from just under the bar (y 64, 44 high) to the bar's place (y 0, 64 high).
     void liftSearchContentView(qx::View& screenView, double duration);
@@ -49,4 +57,6 @@ private:
     std::shared_ptr<qx::View> m_searchContentView;
     std::shared_ptr<qx::TextField> m_searchBar;
     std::shared_ptr<qx::Button> m_searchButton;
+    std::shared_ptr<qx::View> m_cover;
+    std::shared_ptr<qx::TapGestureRecognizer> m_coverTap;
 };

@@ -23,9 +23,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/VisualEffectView.h"
 
 #include <algorithm>
 
@@ -186,6 +184,11 @@ const std::vector<std::shared_ptr<QXArticleListCellModel>>& QXArticleListViewCon
 
 // The search area.
 
+bool QXArticleListViewController::isSearching() const
+{
+    return m_searchHeader && m_searchHeader->cover();
+}
+
 std::shared_ptr<QXSearchHeaderView> QXArticleListViewController::searchHeader()
 {
     if (!m_searchHeader) {
@@ -239,14 +242,9 @@ bool QXArticleListViewController::textFieldShouldChangeCharactersInRange(TextFie
 
 void QXArticleListViewController::beginSearch()
 {
-    if (m_searchOverlay)
+    if (searchHeader()->cover())
         return;
-    auto overlay = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, view()->bounds());
-    m_searchOverlay = overlay;
-    view()->addSubview(overlay);
-    m_tap = std::make_shared<TapGestureRecognizer>();
-    m_tap->addTarget(this, qx::weakLambda(this, [](QXArticleListViewController& self, GestureRecognizer&) { self.endSearch(); }));
-    overlay->addGestureRecognizer(m_tap);
+    searchHeader()->coverScreen(*view(), qx::weakLambda(this, [](QXArticleListViewController& self) { self.endSearch(); }));
 
     searchHeader()->liftSearchContentView(*view(), animationDuration);
     if (auto bar = customNavigationBar(*this))
@@ -268,14 +266,7 @@ void QXArticleListViewController::endSearch()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (self->m_tap) {
-            self->m_tap->removeTarget(self.get());
-            self->m_tap.reset();
-        }
-        if (self->m_searchOverlay) {
-            self->m_searchOverlay->removeFromSuperview();
-            self->m_searchOverlay.reset();
-        }
+        self->searchHeader()->removeCover();
         self->searchHeader()->putBackSearchContentView();
     });
     if (m_searchDone)

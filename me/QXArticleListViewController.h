@@ -78,7 +78,7 @@ public:
     int64_t total() const { return m_total; }
     bool searchDone() const { return m_searchDone; }
     bool isHaveLoad() const { return m_isHaveLoad; }
-    bool isSearching() const { return m_searchOverlay != nullptr; }
+    bool isSearching() const;
 
     std::shared_ptr<QXSearchHeaderView> searchHeader();
 
@@ -95,7 +95,5 @@ private:
     bool m_searchDone { false };
     bool m_isHaveLoad { false };
     std::shared_ptr<QXSearchHeaderView> m_searchHeader;
-    std::shared_ptr<qx::View> m_searchOverlay;
-    std::shared_ptr<qx::TapGestureRecognizer> m_tap;
     qx::Subscription m_textObserver;
 };

@@ -24,9 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 #include "workflow/QXWFDataProcessor.h"
 #include "workflow/QXWFDataViewController.h"
@@ -188,6 +186,11 @@ void QXWFListViewController::removeFocus()
             if (done)
                 self->setFocused(false);
         });
+}
+
+std::shared_ptr<View> QXWFListViewController::searchOverlay() const
+{
+    return m_searchHeader ? m_searchHeader->cover() : nullptr;
 }
 
 std::shared_ptr<QXSearchHeaderView> QXWFListViewController::searchHeader()
@@ -431,14 +434,9 @@ bool QXWFListViewController::textFieldShouldReturn(TextField&)
 
 void QXWFListViewController::beginSearch()
 {
-    if (m_searchOverlay)
+    if (searchHeader()->cover())
         return;
-    auto overlay = std::make_shared<VisualEffectView>(BlurEffectStyle::Light, view()->bounds());
-    m_searchOverlay = overlay;
-    view()->addSubview(overlay);
-    m_tap = std::make_shared<TapGestureRecognizer>();
-    m_tap->addTarget(this, qx::weakLambda(this, [](QXWFListViewController& self, GestureRecognizer&) { self.endSearch(); }));
-    overlay->addGestureRecognizer(m_tap);
+    searchHeader()->coverScreen(*view(), qx::weakLambda(this, [](QXWFListViewController& self) { self.endSearch(); }));
 
     searchHeader()->liftSearchContentView(*view(), animationDuration);
     if (auto bar = customNavigationBar(*this))
@@ -458,14 +456,7 @@ void QXWFListViewController::endSearch()
         auto self = weakSelf.lock();
         if (!self)
             return;
-        if (self->m_tap) {
-            self->m_tap->removeTarget(self.get());
-            self->m_tap.reset();
-        }
-        if (self->m_searchOverlay) {
-            self->m_searchOverlay->removeFromSuperview();
-            self->m_searchOverlay.reset();
-        }
+        self->searchHeader()->removeCover();
         self->searchHeader()->searchContentView()->removeFromSuperview();
         // In delete mode the bar covers the header; the strip comes back when it ends.
         auto table = tableView(*self);

@@ -68,7 +68,7 @@ public:
     std::shared_ptr<qx::View> deleteContentView();
     std::shared_ptr<qx::Button> deleteButton();
     std::shared_ptr<QXPopMenuItem> focusItem();
-    std::shared_ptr<qx::View> searchOverlay() const { return m_searchOverlay; }
+    std::shared_ptr<qx::View> searchOverlay() const;
 
     void moreAction(qx::Button&);
     void createNewWF(qx::Button&);
@@ -126,8 +126,6 @@ private:
     std::shared_ptr<qx::Button> m_deleteButton;
     std::shared_ptr<QXPopMenuItem> m_focusItem;
     std::shared_ptr<qx::Button> m_moreButton;
-    std::shared_ptr<qx::TapGestureRecognizer> m_tap;
-    std::shared_ptr<qx::View> m_searchOverlay;
     qx::Subscription m_commentObserver;
     qx::Subscription m_textObserver;
 };
