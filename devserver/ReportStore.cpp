@@ -314,32 +314,28 @@ bool conditionIsEmpty(const Json& condition)
         && !relativeRange(textOf(condition, "Operator"), "2026/01/01").has_value();
 }
 
-} // namespace
-
-const std::vector<Json>& ReportStore::Report::generatedRows() const
+// The rows a report's definition asks to generate, made once for the process under a lock (servers
+// run side by side in one test program); null for a kind that is not generated.
+std::shared_ptr<const std::vector<Json>> generatedRows(const std::string& kind, int count)
 {
-    if (generated)
-        return *generated;
-    // Made once for the process under a lock: servers run side by side in one test program.
     static std::mutex lock;
     static std::map<std::pair<std::string, int>, std::shared_ptr<const std::vector<Json>>> made;
     std::lock_guard guard(lock);
-    auto& rows = made[{ generate, count }];
+    auto& rows = made[{ kind, count }];
     if (!rows) {
-        if (generate == "sales")
+        if (kind == "sales")
             rows = std::make_shared<const std::vector<Json>>(salesRows(count));
-        else if (generate == "visits")
+        else if (kind == "visits")
             rows = std::make_shared<const std::vector<Json>>(visitRows(count));
-        else if (generate == "stock")
+        else if (kind == "stock")
             rows = std::make_shared<const std::vector<Json>>(stockRows(count));
-        else if (generate == "expense")
+        else if (kind == "expense")
             rows = std::make_shared<const std::vector<Json>>(expenseRows(count));
-        else
-            rows = std::make_shared<const std::vector<Json>>();
     }
-    generated = rows;
-    return *generated;
+    return rows;
 }
+
+} // namespace
 
 std::unique_ptr<ReportStore> ReportStore::load(const std::string& directory, std::string* error)
 {
@@ -358,14 +354,13 @@ std::unique_ptr<ReportStore> ReportStore::load(const std::string& directory, std
     for (auto& definition : data["reports"]) {
         Report report;
         report.definition = definition;
-        report.generate = textOf(definition, "generate");
-        report.count = definition.value("count", 0);
-        if (report.generate.empty() && definition.contains("rows"))
-            report.rows.assign(definition["rows"].begin(), definition["rows"].end());
+        std::string generate = textOf(definition, "generate");
         // The first server of a process makes the rows as it starts, before any client waits on an
         // answer; every later one takes the process's copy.
-        if (!report.generate.empty())
-            report.generatedRows();
+        if (!generate.empty())
+            report.generated = generatedRows(generate, definition.value("count", 0));
+        else if (definition.contains("rows"))
+            report.rows.assign(definition["rows"].begin(), definition["rows"].end());
         store->m_reports[textOf(definition, "Id")] = std::move(report);
     }
     return store;

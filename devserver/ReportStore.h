@@ -56,19 +56,18 @@ private:
         Json definition;
         // The generated demonstration rows ("generate" and "count" of the definition), made by the
         // first server of a process and shared by every later one: a test's server starts without
-        // making the sales report's 5,000 rows again.
-        std::string generate;
-        int count { 0 };
-        mutable std::shared_ptr<const std::vector<Json>> generated;
+        // making the sales report's 5,000 rows again. Null for a report without them.
+        std::shared_ptr<const std::vector<Json>> generated;
         // Rows listed in the definition, added with the report or appended later; they follow the
         // generated ones.
         std::vector<Json> rows;
 
-        const std::vector<Json>& generatedRows() const;
         template <typename Visit> void forEachRow(Visit&& visit) const
         {
-            for (auto& row : generatedRows())
-                visit(row);
+            if (generated) {
+                for (auto& row : *generated)
+                    visit(row);
+            }
             for (auto& row : rows)
                 visit(row);
         }
