@@ -19,7 +19,9 @@
 #include "platform/host/GtkHost.h"
 #endif
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace qx;
 
@@ -56,7 +59,27 @@ struct Arguments {
     std::string microphone;
     // The screen in points for a headless run; empty keeps the default phone screen.
     Size screenSize;
+    std::chrono::steady_clock::time_point started { std::chrono::steady_clock::now() };
 };
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double processorSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::string timesLine(size_t line, const std::string& command, double seconds, double processor)
+{
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "\t%.3f\t%.3f\n", seconds, processor);
+    return std::to_string(line) + "\t" + command + numbers;
+}
 
 void printUsage(std::ostream& out)
 {
@@ -96,6 +119,9 @@ void printUsage(std::ostream& out)
            "                   look at the screens on a wider phone, 375x667 or 414x736\n"
            "Relative paths (the script, its snapshots, the folders and files above) are taken from\n"
            "the folder qxbpm is started in.\n"
+           "With QX_SCRIPT_STEP_TIMES=FILE in the environment, a script run writes FILE at its end: a\n"
+           "line for the start-up and one for each command run, \"LINE COMMAND SECONDS PROCESSOR\"\n"
+           "(wall time and the program's processor time in seconds), to find where a walk waits.\n"
            "\n"
            "Script commands, one a line (texts in double quotes):\n"
         << ScriptRunner::commandSummary();
@@ -273,7 +299,15 @@ int runHeadless(const Arguments& arguments)
     if (!arguments.script.empty()) {
         ScriptRunner runner(host);
         runner.setOutputHandler([](const std::string& text) { std::cout << text << std::flush; });
+        const char* stepTimesFile = std::getenv("QX_SCRIPT_STEP_TIMES");
+        std::string stepTimes;
+        if (stepTimesFile && *stepTimesFile) {
+            stepTimes = timesLine(0, "start", secondsSince(arguments.started), processorSeconds());
+            runner.setStepTimeHandler([&](const ScriptRunner::StepTime& step) { stepTimes += timesLine(step.line, step.command, step.seconds, step.processorSeconds); });
+        }
         auto result = runner.runFile(arguments.script);
+        if (!stepTimes.empty() && !FileSystem::writeAtomically(stepTimesFile, stepTimes))
+            std::cerr << "qxbpm: cannot write the step times to " << stepTimesFile << "\n";
         if (!result.succeeded) {
             std::cerr << "qxbpm: " << result.error << "\n";
             status = 1;

@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <time.h>
 #include <variant>
 #include <vector>
 
@@ -463,6 +464,46 @@ namespace {
         return commands;
     }
 
+    double processorSeconds()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+
+    // Hands the time of one command to the handler when it goes out of scope.
+    class StepTimer {
+    public:
+        StepTimer(const std::function<void(const ScriptRunner::StepTime&)>& handler, size_t line, const std::string& command)
+            : m_handler(handler)
+            , m_line(line)
+            , m_command(command)
+        {
+            if (!m_handler)
+                return;
+            m_started = std::chrono::steady_clock::now();
+            m_processorStarted = processorSeconds();
+        }
+
+        ~StepTimer()
+        {
+            if (!m_handler)
+                return;
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+            m_handler({ m_line, m_command, seconds, processorSeconds() - m_processorStarted });
+        }
+
+        StepTimer(const StepTimer&) = delete;
+        StepTimer& operator=(const StepTimer&) = delete;
+
+    private:
+        const std::function<void(const ScriptRunner::StepTime&)>& m_handler;
+        size_t m_line;
+        const std::string& m_command;
+        std::chrono::steady_clock::time_point m_started;
+        double m_processorStarted { 0 };
+    };
+
 } // namespace
 
 ScriptRunner::ScriptRunner(HeadlessHost& host)
@@ -530,6 +571,8 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         return fail(error->first, error->second);
 
     for (auto& command : std::get<std::vector<Command>>(parsed)) {
+        // Reports the command's time however it ends, a failure's return included.
+        StepTimer stepTimer(m_stepTimeHandler, command.line, command.name);
         const auto& n = command.numbers;
         const std::string& name = command.name;
         if (name == "tap") {

@@ -74,6 +74,17 @@ public:
     // Called with each dump's text as it is made, besides collecting it in the result.
     void setOutputHandler(std::function<void(const std::string&)> handler) { m_outputHandler = std::move(handler); }
 
+    // What one command took: the wall time and the processor time of the whole program (every
+    // thread) from its start to its end, for finding where a walk spends its time.
+    struct StepTime {
+        size_t line { 0 };
+        std::string command;
+        double seconds { 0 };
+        double processorSeconds { 0 };
+    };
+    // Called after each command that ran, failed ones included.
+    void setStepTimeHandler(std::function<void(const StepTime&)> handler) { m_stepTimeHandler = std::move(handler); }
+
     // Errors read "line N: what went wrong", or "NAME:N: what went wrong" when a source name is
     // given (a script file's name).
     Result run(std::string_view script, const std::string& sourceName = {});
@@ -84,6 +95,7 @@ private:
     HeadlessHost& m_host;
     std::filesystem::path m_baseDirectory;
     std::function<void(const std::string&)> m_outputHandler;
+    std::function<void(const StepTime&)> m_stepTimeHandler;
 };
 
 } // namespace qx

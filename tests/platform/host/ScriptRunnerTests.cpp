@@ -479,6 +479,26 @@ TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
     EXPECT_TRUE(fired);
 }
 
+// Each command that ran reports its line and its time, the failing one too, and nothing after it.
+TEST_F(ScriptRunnerTest, EachCommandThatRanReportsItsTime)
+{
+    ScriptRunner runner(host());
+    std::vector<ScriptRunner::StepTime> steps;
+    runner.setStepTimeHandler([&](const ScriptRunner::StepTime& step) { steps.push_back(step); });
+    auto result = runner.run("# a comment\nwait 0.5\n\nwaitfor \"\u6b22\u8fce\" 0.2\ntap \"登录\"\n");
+    ASSERT_FALSE(result.succeeded);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].line, 2u);
+    EXPECT_EQ(steps[0].command, "wait");
+    EXPECT_EQ(steps[1].line, 4u);
+    EXPECT_EQ(steps[1].command, "waitfor");
+    // On the real clock the failing waitfor spends its 0.2 seconds; the virtual wait spends none.
+    EXPECT_GE(steps[1].seconds, 0.2);
+    EXPECT_LT(steps[0].seconds, 0.5);
+    for (auto& step : steps)
+        EXPECT_GE(step.processorSeconds, 0);
+}
+
 TEST_F(ScriptRunnerTest, SnapshotsAreWrittenAsPNGOfTheScreensPixelSize)
 {
     m_button->setBackgroundColor(Color::fromRGB255(255, 0, 0));
