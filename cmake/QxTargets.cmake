@@ -113,6 +113,18 @@ function(qx_test name)
         ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
+# qx_walk_program(NAME SOURCES ... [DEPS ...]): a test program of scripted walks, each of which
+# starts qxbpm against a development server. It has no CTest entry of its own: qx_test_entries gives
+# each walk one. Kept apart from its folder's test program, so that an entry starts a small program.
+function(qx_walk_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    qx_require_targets(${name} ${ARG_DEPS})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    qx_apply_common(${name})
+    add_dependencies(${name} qxbpm)
+endfunction()
+
 # qx_test_entries(PROGRAM SUITE suite TIMEOUT seconds [LISTED var] ENTRIES name=filter ...): one
 # CTest entry for each walk of a program, NAME running the tests of SUITE that FILTER names, so that
 # walks that each start their own server and program and mostly wait on the real clock run side by
