@@ -244,7 +244,7 @@ Image Renderer::imageOfView(View& view, double scale)
     } else {
         renderContents(view, context);
     }
-    return bitmap.makeImage();
+    return std::move(bitmap).takeImage();
 }
 
 bool Renderer::writeSnapshot(View& view, const std::filesystem::path& path, double scale)
