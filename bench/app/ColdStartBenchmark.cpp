@@ -1,6 +1,8 @@
 // The cold start of the whole program: from the exec of `qxbpm --headless` with a script that walks
-// the first start's guide on the virtual clock, waits for the log-on screen and draws it (snapshot),
-// to the moment the program reports that drawing on its standard output. Each start gets a fresh
+// the first start's guide on the virtual clock, waits for the log-on screen and draws the whole
+// screen (waitdrawn), to the moment the program reports that drawing on its standard output. What a
+// user waits for is the screen drawn; the PNG file a walk writes of it comes after the report and is
+// not counted (QX_COLD_START_COUNTS_PNG=1 counts it, as the figures before this distinction did). Each start gets a fresh
 // sandbox, as a first start has. The counter "libraries" is the number of shared objects the program
 // has mapped at that moment (read from /proc/PID/maps), the dynamic loader's share of the start;
 // "cpu_ms" is the processor time all its threads had used by then (/proc/PID/task/*/schedstat),
@@ -34,8 +36,16 @@ const char* program()
 }
 
 // The first start's launch picture and guide pages (taps turn them over), then the log-on screen.
-const char* script = "wait 4\ntap 160 300\nwait 1\ntap 160 300\nwait 1\ntap 160 300\n"
-                     "waitfor \"免费体验\" 30\nwait 1\nsnapshot logon.png\ndump\n";
+const char* walkToLogon = "wait 4\ntap 160 300\nwait 1\ntap 160 300\nwait 1\ntap 160 300\n"
+                          "waitfor \"免费体验\" 30\nwait 1\n";
+
+std::string script()
+{
+    const char* countsPNG = std::getenv("QX_COLD_START_COUNTS_PNG");
+    if (countsPNG && std::string(countsPNG) == "1")
+        return std::string(walkToLogon) + "snapshot logon.png\ndump\n";
+    return std::string(walkToLogon) + "waitdrawn 0 0 320 568 1\ndump\nsnapshot logon.png\n";
+}
 
 size_t mappedLibraries(pid_t pid)
 {
@@ -70,7 +80,7 @@ void BM_ExecToLogonScreenDrawn(benchmark::State& state)
 {
     auto folder = std::filesystem::temp_directory_path() / ("qx_cold_start_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "logon.txt") << script;
+    std::ofstream(folder / "logon.txt") << script();
     std::string documents = (folder / "Documents").string();
     std::string scriptPath = (folder / "logon.txt").string();
     size_t libraries = 0;

@@ -88,4 +88,21 @@ Image BitmapContext::makeImage() const
     return image;
 }
 
+Image BitmapContext::takeImage() &&
+{
+    if (!m_surface)
+        return {};
+    // The drawing context lets go of the surface, so nothing can draw on the image's pixels; later
+    // drawing goes to a 1-pixel scratch surface, as an invalid context's does.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    m_context = std::make_unique<GraphicsContext>(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    Image image = Image::fromPlatformSurface(m_surface, m_scale);
+    cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+    return image;
+}
+
 } // namespace qx

@@ -27,6 +27,9 @@ public:
 
     // The drawing so far; later drawing does not change the image.
     Image makeImage() const;
+    // The drawing, for a context that is done: the image takes the pixels without a copy, which
+    // for a screen is megabytes of memory first touched, and the context is left invalid.
+    Image takeImage() &&;
 
 private:
     Size m_size;

@@ -701,6 +701,16 @@ bool GraphicsContext::hasShadow() const
 
 void GraphicsContext::beginTransparencyLayer(double alpha)
 {
+    openTransparencyLayer(alpha, nullptr);
+}
+
+void GraphicsContext::beginTransparencyLayer(double alpha, const Rect& extent)
+{
+    openTransparencyLayer(alpha, &extent);
+}
+
+void GraphicsContext::openTransparencyLayer(double alpha, const Rect* extent)
+{
     // The layer takes the shadow and alpha in force now and applies them when it ends; what is
     // drawn inside starts without them.
     State outer = state();
@@ -710,6 +720,10 @@ void GraphicsContext::beginTransparencyLayer(double alpha)
     inner.alpha = 1.0;
     inner.shadowColor = Color::clearColor();
     m_layerShadows.push_back(outer);
+    // The extent's clip is taken inside the layer's own saved state, so the layer is made only that
+    // large and endTransparencyLayer composites it under the clip that was in force before.
+    if (extent)
+        clipToRect(*extent);
     cairo_push_group(m_cairo);
 }
 

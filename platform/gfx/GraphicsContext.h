@@ -141,9 +141,15 @@ public:
     // Draws what follows into an offscreen layer that is composited with the alpha (and shadow)
     // on endTransparencyLayer.
     void beginTransparencyLayer(double alpha = 1.0);
+    // The same for drawing that lies within the extent (in the current coordinates): the layer
+    // covers only that part of the clip, where one over the whole clip would be megabytes of pixels
+    // for a small view. What is drawn outside the extent is lost.
+    void beginTransparencyLayer(double alpha, const Rect& extent);
     void endTransparencyLayer();
 
 private:
+    void openTransparencyLayer(double alpha, const Rect* extent);
+
     struct State {
         Color fillColor { Color::blackColor() };
         Color strokeColor { Color::blackColor() };

@@ -247,7 +247,7 @@ Image HeadlessHost::snapshot() const
     if (!bitmap.isValid())
         return {};
     WindowStack::render(bitmap.context());
-    return bitmap.makeImage();
+    return std::move(bitmap).takeImage();
 }
 
 bool HeadlessHost::writeSnapshot(const std::filesystem::path& path) const

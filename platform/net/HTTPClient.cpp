@@ -1,6 +1,7 @@
 #include "platform/net/HTTPClient.h"
 
 #include "platform/base/FileSystem.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HTTPNetworkThread.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
@@ -137,17 +138,28 @@ HTTPClient::HTTPClient(std::string cookieJarPath)
 {
     // The run loop is made first, so that it outlives the shared client at exit.
     RunLoop::main();
-    m_core->cookieJarPath = cookieJarPath;
+    m_core->cookieJarPath = std::move(cookieJarPath);
+}
+
+HTTPNetworkThread* HTTPClient::networkThread()
+{
+    if (m_thread)
+        return m_thread.get();
+    auto* curl = CurlLibrary::functions();
+    if (!curl)
+        return nullptr;
     std::weak_ptr<Core> weakCore = m_core;
     m_thread = std::make_unique<HTTPNetworkThread>(
+        *curl,
         [weakCore](HTTPTransferEvent&& event) {
             RunLoop::main().post([weakCore, event = std::move(event)]() mutable {
                 if (auto core = weakCore.lock())
                     core->apply(std::move(event));
             });
         },
-        std::move(cookieJarPath));
+        m_core->cookieJarPath);
     m_core->thread = m_thread.get();
+    return m_thread.get();
 }
 
 HTTPClient::~HTTPClient()
@@ -213,7 +225,18 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
         auto core = weakCore.lock();
         return !core || core->cancel(id);
     });
-    m_thread->add(std::move(spec));
+    if (auto* thread = networkThread()) {
+        thread->add(std::move(spec));
+        return;
+    }
+    // Without libcurl nothing can be sent; the caller hears so as from a connection that failed,
+    // later on the run loop as every answer comes.
+    HTTPTransferEvent failure { HTTPTransferEvent::Kind::Failed, id };
+    failure.error = { HTTPError::Code::ConnectionFailure, "The network library could not be loaded: " + CurlLibrary::loadError() };
+    RunLoop::main().post([weakCore, failure = std::move(failure)]() mutable {
+        if (auto core = weakCore.lock())
+            core->apply(std::move(failure));
+    });
 }
 
 void HTTPClient::cancelAllRequests()
@@ -244,12 +267,16 @@ const std::string& HTTPClient::cookieJarPath() const
 void HTTPClient::setCookieJarPath(std::string path)
 {
     m_core->cookieJarPath = path;
-    m_thread->setCookieJarPath(std::move(path));
+    // A client that has not started its thread yet holds no cookies; the thread reads the jar
+    // when it starts.
+    if (m_thread)
+        m_thread->setCookieJarPath(std::move(path));
 }
 
 void HTTPClient::flushCookies()
 {
-    m_thread->flushCookies();
+    if (m_thread)
+        m_thread->flushCookies();
 }
 
 } // namespace qx

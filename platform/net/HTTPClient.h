@@ -55,6 +55,10 @@ public:
     void flushCookies();
 
 private:
+    // The network thread, started with the first request, which loads libcurl: a program that sends
+    // nothing loads none of it. Null when libcurl cannot be loaded.
+    HTTPNetworkThread* networkThread();
+
     struct Core;
     std::shared_ptr<Core> m_core;
     std::unique_ptr<HTTPNetworkThread> m_thread;

@@ -2,9 +2,9 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
+#include "platform/net/CurlModule.h"
 
 #include <algorithm>
-#include <curl/curl.h>
 #include <filesystem>
 #include <future>
 #include <variant>
@@ -15,28 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void initializeLibraryOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The host part of an address that connections are counted by: scheme, name and port (the
 // scheme's own when none is given), so that two spellings of one server share their places.
-std::string hostKey(const std::string& url)
+std::string hostKey(const QXCurlFunctions& curl, const std::string& url)
 {
     std::string key;
-    CURLU* parsed = curl_url();
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    CURLU* parsed = curl.url();
+    if (curl.url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         for (auto part : { CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT }) {
             char* text = nullptr;
-            if (curl_url_get(parsed, part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && text) {
+            if (curl.url_get(parsed, part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && text) {
                 key.append(text).push_back('|');
-                curl_free(text);
+                curl.free(text);
             }
         }
     }
-    curl_url_cleanup(parsed);
+    curl.url_cleanup(parsed);
     return key.empty() ? url : key;
 }
 
@@ -51,19 +45,19 @@ struct HTTPNetworkThread::Command {
     std::shared_ptr<std::promise<void>> done {};
 };
 
-HTTPNetworkThread::HTTPNetworkThread(HTTPTransferEventSink sink, std::string cookieJarPath)
-    : m_sink(std::move(sink))
+HTTPNetworkThread::HTTPNetworkThread(const QXCurlFunctions& curl, HTTPTransferEventSink sink, std::string cookieJarPath)
+    : m_curl(curl)
+    , m_sink(std::move(sink))
     , m_cookieJarPath(std::move(cookieJarPath))
 {
-    initializeLibraryOnce();
-    m_multi = curl_multi_init();
-    CURLSH* share = curl_share_init();
+    m_multi = m_curl.multi_init();
+    CURLSH* share = m_curl.share_init();
     // Every transfer runs on this one thread, so the shared store needs no lock functions.
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    m_curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     m_share = share;
-    CURL* cookieHandle = curl_easy_init();
-    curl_easy_setopt(cookieHandle, CURLOPT_SHARE, share);
-    curl_easy_setopt(cookieHandle, CURLOPT_COOKIEFILE, "");
+    CURL* cookieHandle = m_curl.easy_init();
+    m_curl.easy_setopt(cookieHandle, CURLOPT_SHARE, share);
+    m_curl.easy_setopt(cookieHandle, CURLOPT_COOKIEFILE, "");
     m_cookieHandle = cookieHandle;
     loadCookies();
     m_thread = std::thread([this] { run(); });
@@ -73,9 +67,9 @@ HTTPNetworkThread::~HTTPNetworkThread()
 {
     send({ Command::Kind::Stop });
     m_thread.join();
-    curl_easy_cleanup(static_cast<CURL*>(m_cookieHandle));
-    curl_share_cleanup(static_cast<CURLSH*>(m_share));
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+    m_curl.easy_cleanup(static_cast<CURL*>(m_cookieHandle));
+    m_curl.share_cleanup(static_cast<CURLSH*>(m_share));
+    m_curl.multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
 void HTTPNetworkThread::send(Command command)
@@ -84,7 +78,7 @@ void HTTPNetworkThread::send(Command command)
         std::lock_guard lock(m_mutex);
         m_commands.push_back(std::move(command));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    m_curl.multi_wakeup(static_cast<CURLM*>(m_multi));
 }
 
 void HTTPNetworkThread::add(HTTPTransferSpec spec)
@@ -121,20 +115,20 @@ void HTTPNetworkThread::loadCookies()
 {
     // A throw-away handle reads the file, because a handle keeps every cookie file it was ever given
     // and would read the old ones again.
-    CURL* loader = curl_easy_init();
-    curl_easy_setopt(loader, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
-    curl_easy_setopt(loader, CURLOPT_COOKIELIST, "ALL");
+    CURL* loader = m_curl.easy_init();
+    m_curl.easy_setopt(loader, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
+    m_curl.easy_setopt(loader, CURLOPT_COOKIELIST, "ALL");
     if (!m_cookieJarPath.empty() && fs::exists(m_cookieJarPath)) {
-        curl_easy_setopt(loader, CURLOPT_COOKIEFILE, m_cookieJarPath.c_str());
-        curl_easy_setopt(loader, CURLOPT_COOKIELIST, "RELOAD");
+        m_curl.easy_setopt(loader, CURLOPT_COOKIEFILE, m_cookieJarPath.c_str());
+        m_curl.easy_setopt(loader, CURLOPT_COOKIELIST, "RELOAD");
     }
-    curl_easy_cleanup(loader);
+    m_curl.easy_cleanup(loader);
     m_savedCookies.clear();
     curl_slist* list = nullptr;
-    if (curl_easy_getinfo(static_cast<CURL*>(m_cookieHandle), CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    if (m_curl.easy_getinfo(static_cast<CURL*>(m_cookieHandle), CURLINFO_COOKIELIST, &list) == CURLE_OK) {
         for (auto* item = list; item; item = item->next)
             m_savedCookies.append(item->data).append("\n");
-        curl_slist_free_all(list);
+        m_curl.slist_free_all(list);
     }
 }
 
@@ -143,12 +137,12 @@ void HTTPNetworkThread::saveCookiesIfChanged()
     if (m_cookieJarPath.empty())
         return;
     curl_slist* list = nullptr;
-    if (curl_easy_getinfo(static_cast<CURL*>(m_cookieHandle), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+    if (m_curl.easy_getinfo(static_cast<CURL*>(m_cookieHandle), CURLINFO_COOKIELIST, &list) != CURLE_OK)
         return;
     std::string cookies;
     for (auto* item = list; item; item = item->next)
         cookies.append(item->data).append("\n");
-    curl_slist_free_all(list);
+    m_curl.slist_free_all(list);
     if (cookies == m_savedCookies && fs::exists(m_cookieJarPath))
         return;
     std::string error;
@@ -172,7 +166,7 @@ bool HTTPNetworkThread::runCommands()
         case Command::Kind::Add: {
             uint64_t id = command.spec.id;
             std::string url = command.spec.url;
-            auto transfer = std::make_unique<HTTPTransfer>(std::move(command.spec), m_share, m_sink);
+            auto transfer = std::make_unique<HTTPTransfer>(m_curl, std::move(command.spec), m_share, m_sink);
             HTTPError error;
             if (!transfer->begin(error)) {
                 HTTPTransferEvent event { HTTPTransferEvent::Kind::Failed, id };
@@ -190,7 +184,7 @@ bool HTTPNetworkThread::runCommands()
             if (it == m_transfers.end())
                 break;
             if (!isWaiting(command.id))
-                curl_multi_remove_handle(multi, static_cast<CURL*>(it->second->handle()));
+                m_curl.multi_remove_handle(multi, static_cast<CURL*>(it->second->handle()));
             forget(command.id);
             saveCookiesIfChanged();
             break;
@@ -207,7 +201,7 @@ bool HTTPNetworkThread::runCommands()
         case Command::Kind::Stop:
             for (auto& [id, transfer] : m_transfers) {
                 if (!isWaiting(id))
-                    curl_multi_remove_handle(multi, static_cast<CURL*>(transfer->handle()));
+                    m_curl.multi_remove_handle(multi, static_cast<CURL*>(transfer->handle()));
             }
             m_transfers.clear();
             m_hosts.clear();
@@ -229,7 +223,7 @@ void HTTPNetworkThread::settle(uint64_t id, HTTPTransfer::Outcome outcome)
         HTTPError error;
         if (it->second->begin(error)) {
             m_sink({ HTTPTransferEvent::Kind::Restarted, id });
-            curl_multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(it->second->handle()));
+            m_curl.multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(it->second->handle()));
             return;
         }
         HTTPTransferEvent event { HTTPTransferEvent::Kind::Failed, id };
@@ -242,12 +236,12 @@ void HTTPNetworkThread::settle(uint64_t id, HTTPTransfer::Outcome outcome)
 
 void HTTPNetworkThread::admit(uint64_t id, const std::string& url)
 {
-    std::string host = hostKey(url);
+    std::string host = hostKey(m_curl, url);
     HostQueue& queue = m_hosts[host];
     m_hostOfTransfer[id] = host;
     if (queue.running < maximumConnectionsPerHost) {
         ++queue.running;
-        curl_multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(m_transfers[id]->handle()));
+        m_curl.multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(m_transfers[id]->handle()));
         return;
     }
     queue.waiting.push_back(id);
@@ -275,7 +269,7 @@ void HTTPNetworkThread::forget(uint64_t id)
         HTTPTransfer& transfer = *m_transfers[next];
         // The time-out counts from when the transfer runs, not from when it joined the queue.
         transfer.restartProgressClock();
-        curl_multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(transfer.handle()));
+        m_curl.multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(transfer.handle()));
     }
     if (!queue.running && queue.waiting.empty())
         m_hosts.erase(key);
@@ -285,14 +279,14 @@ void HTTPNetworkThread::readFinishedTransfers()
 {
     auto* multi = static_cast<CURLM*>(m_multi);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = m_curl.multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CURL* easy = message->easy_handle;
         CURLcode result = message->data.result;
         HTTPTransfer* transfer = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
-        curl_multi_remove_handle(multi, easy);
+        m_curl.easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+        m_curl.multi_remove_handle(multi, easy);
         if (!transfer)
             continue;
         // The outcome may drop the handle, so the id is read first.
@@ -312,7 +306,7 @@ void HTTPNetworkThread::checkTimeOuts()
     }
     for (uint64_t id : expired) {
         auto& transfer = m_transfers[id];
-        curl_multi_remove_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(transfer->handle()));
+        m_curl.multi_remove_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(transfer->handle()));
         settle(id, transfer->timeOut());
     }
 }
@@ -339,10 +333,10 @@ void HTTPNetworkThread::run()
     auto* multi = static_cast<CURLM*>(m_multi);
     while (runCommands()) {
         int running = 0;
-        curl_multi_perform(multi, &running);
+        m_curl.multi_perform(multi, &running);
         readFinishedTransfers();
         checkTimeOuts();
-        curl_multi_poll(multi, nullptr, 0, millisecondsToWait(), nullptr);
+        m_curl.multi_poll(multi, nullptr, 0, millisecondsToWait(), nullptr);
     }
 }
 

@@ -22,8 +22,9 @@ public:
     // otherwise open a connection each and overrun a small server's listening queue.
     static constexpr int maximumConnectionsPerHost = 6;
 
-    // The sink is called on the network thread, in the order things happen.
-    HTTPNetworkThread(HTTPTransferEventSink, std::string cookieJarPath);
+    // The sink is called on the network thread, in the order things happen. libcurl is reached
+    // through its module's table (CurlLibrary), which outlives the thread.
+    HTTPNetworkThread(const QXCurlFunctions&, HTTPTransferEventSink, std::string cookieJarPath);
     // Drops every transfer without a report, writes the cookies and joins the thread.
     ~HTTPNetworkThread();
     HTTPNetworkThread(const HTTPNetworkThread&) = delete;
@@ -56,6 +57,7 @@ private:
     void loadCookies();
     void saveCookiesIfChanged();
 
+    const QXCurlFunctions& m_curl;
     HTTPTransferEventSink m_sink;
     std::mutex m_mutex;
     std::deque<Command> m_commands;

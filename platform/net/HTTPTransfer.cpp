@@ -2,11 +2,11 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/JSONReader.h"
+#include "platform/net/CurlModule.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
@@ -85,20 +85,20 @@ std::optional<uint64_t> contentLength(const HTTPHeaders& headers)
     return std::stoull(text);
 }
 
-bool isAllowedScheme(const std::string& url)
+bool isAllowedScheme(const QXCurlFunctions& curl, const std::string& url)
 {
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl.url();
     bool allowed = false;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (curl.url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
-        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
+        if (curl.url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme) {
             std::string lower(scheme);
             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
             allowed = lower == "http" || lower == "https";
-            curl_free(scheme);
+            curl.free(scheme);
         }
     }
-    curl_url_cleanup(parsed);
+    curl.url_cleanup(parsed);
     return allowed;
 }
 
@@ -131,8 +131,9 @@ std::error_code moveIntoPlace(const std::string& from, const std::string& to)
 
 } // namespace
 
-HTTPTransfer::HTTPTransfer(HTTPTransferSpec spec, void* share, const HTTPTransferEventSink& sink)
-    : m_spec(std::move(spec))
+HTTPTransfer::HTTPTransfer(const QXCurlFunctions& curl, HTTPTransferSpec spec, void* share, const HTTPTransferEventSink& sink)
+    : m_curl(curl)
+    , m_spec(std::move(spec))
     , m_share(share)
     , m_sink(sink)
     , m_attemptsLeft(std::max(0, m_spec.retriesOnTimeout))
@@ -147,11 +148,11 @@ HTTPTransfer::~HTTPTransfer()
 void HTTPTransfer::releaseHandle()
 {
     if (m_easy) {
-        curl_easy_cleanup(static_cast<CURL*>(m_easy));
+        m_curl.easy_cleanup(static_cast<CURL*>(m_easy));
         m_easy = nullptr;
     }
     if (m_headerList) {
-        curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+        m_curl.slist_free_all(static_cast<curl_slist*>(m_headerList));
         m_headerList = nullptr;
     }
 }
@@ -185,60 +186,60 @@ bool HTTPTransfer::begin(HTTPError& error)
         error = { HTTPError::Code::InvalidRequest, "The request has no address." };
         return false;
     }
-    if (!isAllowedScheme(m_spec.url)) {
+    if (!isAllowedScheme(m_curl, m_spec.url)) {
         error = { HTTPError::Code::InvalidRequest, "The address is not an http or https address: " + m_spec.url };
         return false;
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = m_curl.easy_init();
     if (!easy) {
         error = { HTTPError::Code::ConnectionFailure, "The network library could not make a request." };
         return false;
     }
     m_easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, m_spec.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
+    m_curl.easy_setopt(easy, CURLOPT_URL, m_spec.url.c_str());
+    m_curl.easy_setopt(easy, CURLOPT_PRIVATE, this);
+    m_curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    m_curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    m_curl.easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
     // An empty cookie file switches libcurl's cookie engine on; the shared store holds the cookies.
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HTTPTransfer::headerCallback);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HTTPTransfer::writeCallback);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HTTPTransfer::progressCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    m_curl.easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    m_curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HTTPTransfer::headerCallback);
+    m_curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    m_curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HTTPTransfer::writeCallback);
+    m_curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    m_curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HTTPTransfer::progressCallback);
+    m_curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    m_curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     long timeoutMilliseconds = static_cast<long>(std::max(0.001, m_spec.timeOutSeconds) * 1000);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMilliseconds));
+    m_curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMilliseconds));
     if (m_spec.minimumBytesPerSecond > 0 && m_spec.minimumSpeedSeconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_spec.minimumBytesPerSecond));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_spec.minimumSpeedSeconds)));
+        m_curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_spec.minimumBytesPerSecond));
+        m_curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_spec.minimumSpeedSeconds)));
     }
     // libcurl sends a request again by itself when a kept-alive connection turns out to be closed;
     // on a fresh connection it never does, so a request that must go out once gets one.
     if (m_spec.sendsOnce)
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        m_curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
 
     curl_slist* headers = nullptr;
     for (auto& [name, value] : m_spec.headers)
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        headers = m_curl.slist_append(headers, (name + ": " + value).c_str());
 
     if (m_spec.method == "POST") {
         const std::string* body = m_spec.body.get();
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->data() : "");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+        m_curl.easy_setopt(easy, CURLOPT_POST, 1L);
+        m_curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body ? body->data() : "");
+        m_curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
         // The whole body goes at once; waiting for a go-ahead from the server only costs a round trip.
-        headers = curl_slist_append(headers, "Expect:");
+        headers = m_curl.slist_append(headers, "Expect:");
     } else
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        m_curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
 
     if (downloadsToFile()) {
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, fileDownloadBufferSize);
+        m_curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, fileDownloadBufferSize);
         // The partial file is resumed only when it is a file of its own in real folders: making the
         // folders replaces a link among them (under Documents and Library), a link at the partial
         // file's place has no size and is replaced when the download opens it.
@@ -264,17 +265,17 @@ bool HTTPTransfer::begin(HTTPError& error)
             // The range goes as a plain header, so that this class alone decides what an answer that
             // ignores it or refuses it means for the partial file.
             m_resumeFrom = partialSize;
-            headers = curl_slist_append(headers, ("Range: bytes=" + std::to_string(partialSize) + "-").c_str());
+            headers = m_curl.slist_append(headers, ("Range: bytes=" + std::to_string(partialSize) + "-").c_str());
         }
     } else {
         // Any encoding libcurl can undo; a file download asks for the plain bytes so that a range
         // of them means what it says.
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        m_curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     }
 
     m_headerList = headers;
     if (headers)
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        m_curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     touch();
     if (!m_overallDeadline)
         startOverallClock();
@@ -590,7 +591,7 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
     if (code == CURLE_OPERATION_TIMEDOUT)
         return finishTimedOut();
 
-    std::string curlMessage = m_errorBuffer[0] ? std::string(m_errorBuffer) : std::string(curl_easy_strerror(code));
+    std::string curlMessage = m_errorBuffer[0] ? std::string(m_errorBuffer) : std::string(m_curl.easy_strerror(code));
     releaseHandle();
 
     if (m_pendingError) {

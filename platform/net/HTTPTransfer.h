@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct QXCurlFunctions;
+
 namespace qx {
 
 // What the network thread needs to run a request: a copy taken on the main thread when the request
@@ -75,7 +77,7 @@ class HTTPTransfer {
 public:
     using SteadyTime = std::chrono::steady_clock::time_point;
 
-    HTTPTransfer(HTTPTransferSpec, void* share, const HTTPTransferEventSink&);
+    HTTPTransfer(const QXCurlFunctions&, HTTPTransferSpec, void* share, const HTTPTransferEventSink&);
     ~HTTPTransfer();
     HTTPTransfer(const HTTPTransfer&) = delete;
     HTTPTransfer& operator=(const HTTPTransfer&) = delete;
@@ -133,6 +135,7 @@ private:
     bool isPastOverallDeadline() const;
     void touch() { m_lastActivity = std::chrono::steady_clock::now(); }
 
+    const QXCurlFunctions& m_curl;
     HTTPTransferSpec m_spec;
     void* m_share;
     const HTTPTransferEventSink& m_sink;

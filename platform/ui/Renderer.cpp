@@ -68,6 +68,43 @@ bool mayPaintInto(const View& view, const Rect& area)
 }
 
 
+// The placement of a subview's area, given in its bounds coordinates, in its superview's: the
+// placement renderSubview() draws the subview with.
+Rect areaInSuperview(const View& subview, const Rect& area)
+{
+    Rect bounds = subview.bounds();
+    Point center = subview.center();
+    Rect local = area.offsetBy(-bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
+    AffineTransform transform = subview.transform();
+    if (!transform.isIdentity())
+        local = transform.apply(local);
+    return local.offsetBy(center.x, center.y);
+}
+
+// Where drawing the view with its subtree can paint, in the view's bounds coordinates: its own
+// paint extent with those of the subviews that are drawn, cut to its bounds where it clips them.
+Rect subtreePaintExtent(const View& view)
+{
+    Rect extent = view.paintExtent();
+    Rect unbounded = View::unboundedExtent();
+    if (extent.contains(unbounded))
+        return unbounded;
+    for (auto& subview : view.subviews()) {
+        if (subview->isHidden() || subview->alpha() <= 0)
+            continue;
+        Rect reach = subtreePaintExtent(*subview);
+        if (reach.contains(unbounded))
+            reach = unbounded;
+        else
+            reach = areaInSuperview(*subview, reach);
+        if (view.clipsToBounds())
+            reach = reach.intersection(view.bounds());
+        if (!reach.isNull() && !reach.isEmpty())
+            extent = extent.united(reach);
+    }
+    return extent;
+}
+
 // The blurred shadow of a filled rectangle, the same pixels the context's own shadow gives, kept
 // by size, corner radius, blur, colour and device scale: a list of cards with shadows blurs each
 // kind of card once instead of once per card and frame.
@@ -217,7 +254,13 @@ void Renderer::renderSubview(View& view, GraphicsContext& context)
         context.concatCTM(transform);
     context.translate(-bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
     if (alpha < 1) {
-        context.beginTransparencyLayer(alpha);
+        // The layer is made only as large as what the view and its subviews can paint, a point
+        // wider for the anti-aliased edges, not the whole screen for a small fading picture.
+        Rect extent = subtreePaintExtent(view);
+        if (extent.contains(View::unboundedExtent()))
+            context.beginTransparencyLayer(alpha);
+        else
+            context.beginTransparencyLayer(alpha, extent.insetBy(-1, -1));
         renderContents(view, context);
         context.endTransparencyLayer();
     } else {
@@ -244,7 +287,7 @@ Image Renderer::imageOfView(View& view, double scale)
     } else {
         renderContents(view, context);
     }
-    return bitmap.makeImage();
+    return std::move(bitmap).takeImage();
 }
 
 bool Renderer::writeSnapshot(View& view, const std::filesystem::path& path, double scale)

@@ -50,16 +50,19 @@ TEST_F(QXBPMScriptedRunTest, StartsOnTheLogonScreenAndWritesASnapshot)
     EXPECT_NE(result.output.find("登录"), std::string::npos) << result.output;
 }
 
-TEST_F(QXBPMScriptedRunTest, AHeadlessStartLoadsNothingOfTheWindowWebPagesPdfCodesOrSound)
+TEST_F(QXBPMScriptedRunTest, AHeadlessStartLoadsNothingOfTheWindowWebPagesPdfCodesSoundOrNetwork)
 {
     // The dynamic loader names every library it opens; the modules of the desktop window, the web
-    // engine, PDF pages, code scanning and the sound server, and the libraries they link, are opened
-    // only when a window, a page, a PDF, a scan or a voice stream is asked for.
-    auto result = run("wait 1\nsnapshot launch.png\n", "LD_DEBUG=files");
+    // engine, PDF pages, code scanning, the sound server and libcurl, and the libraries they link,
+    // are opened only when a window, a page, a PDF, a scan, a voice stream or a request is asked
+    // for. A first start up to the log-on screen asks for none of them.
+    auto result = run("wait 4\ntap 160 300\nwait 1\ntap 160 300\nwait 1\ntap 160 300\nwait 2\nexpect \"免费体验\"\nsnapshot logon.png\n",
+        "LD_DEBUG=files");
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("file=libcairo"), std::string::npos) << "the loader's report is missing";
     for (const char* library : { "file=libgtk-3", "file=libgdk-3", "file=libwebkit2gtk", "file=libjavascriptcoregtk", "libqx_gtkhost", "libqx_webkit",
-             "file=libpoppler", "libqx_pdf", "file=libzbar", "libqx_zbar", "file=libpulse", "libqx_soundserver" })
+             "file=libpoppler", "libqx_pdf", "file=libzbar", "libqx_zbar", "file=libpulse", "libqx_soundserver", "file=libcurl", "libqx_curl",
+             "file=libssl", "file=libgssapi_krb5" })
         EXPECT_EQ(result.output.find(library), std::string::npos) << library;
 }
 

@@ -52,6 +52,16 @@ TEST(GraphicsContext, ImageIsASnapshot)
     bitmap.context().fillRect({ 0, 0, 2, 2 }, Color::blueColor());
     EXPECT_EQ(first.pixelColor(0, 0), Color::redColor());
     EXPECT_EQ(bitmap.makeImage().pixelColor(0, 0), Color::blueColor());
+
+    // A taken image keeps the drawing as it was taken: what is drawn on the context afterwards
+    // reaches neither it nor an image made before.
+    Image taken = std::move(bitmap).takeImage();
+    bitmap.context().fillRect({ 0, 0, 2, 2 }, Color::greenColor());
+    EXPECT_EQ(taken.pixelColor(1, 1), Color::blueColor());
+    EXPECT_EQ(first.pixelColor(1, 1), Color::redColor());
+    EXPECT_FALSE(bitmap.isValid());
+    EXPECT_TRUE(bitmap.makeImage().isNull());
+    EXPECT_TRUE(BitmapContext({ 0, 10 }).takeImage().isNull());
 }
 
 TEST(GraphicsContext, SaveAndRestoreBringBackColoursAlphaTransformAndClip)

@@ -3,6 +3,7 @@
 
 #include "platform/base/FileSystem.h"
 
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/HTTPFormRequest.h"
 #include "platform/net/HTTPTransfer.h"
@@ -324,6 +325,40 @@ TEST_F(HTTPClientTest, ErrorAnswersAndBadAddresses)
         EXPECT_EQ(trace.events.back(), failed(testCase.code)) << testCase.url;
         EXPECT_FALSE(request->error()->message.empty());
     }
+}
+
+// libcurl is a module loaded with a client's first request. Where it cannot be loaded, every
+// request still ends at its caller's failure, with the reason, and sends nothing; once it can be
+// loaded, the same client sends.
+TEST_F(HTTPClientTest, WithoutTheNetworkLibraryEveryRequestFailsToItsCaller)
+{
+    struct ModuleName {
+        ModuleName() { CurlLibrary::setModuleNameForTesting("qx_no_such_network_library"); }
+        ~ModuleName() { CurlLibrary::setModuleNameForTesting({}); }
+    };
+    auto destination = m_directory / "file.bin";
+    auto post = HTTPFormRequest::create(m_server.url("/BPMService/BPMAsyncServiceHandler.ashx?action=getServerTime"));
+    post->addPostValue("limit", "15");
+    auto download = HTTPRequest::create(m_server.url("/file"));
+    download->setDownloadDestinationPath(destination.string());
+    {
+        ModuleName missing;
+        for (auto& request : { static_cast<HTTPRequest::Pointer>(post), download }) {
+            auto trace = run(request);
+            EXPECT_EQ(trace.events, (std::vector<std::string> { failed(HTTPError::Code::ConnectionFailure) })) << request->url();
+            ASSERT_TRUE(request->error());
+            EXPECT_NE(request->error()->message.find("The network library could not be loaded: "), std::string::npos) << request->error()->message;
+            EXPECT_NE(request->error()->message.find("qx_no_such_network_library"), std::string::npos) << request->error()->message;
+        }
+        EXPECT_EQ(m_client->operationCount(), 0u);
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_TRUE(m_server.received("/BPMService/BPMAsyncServiceHandler.ashx").empty());
+        EXPECT_EQ(m_server.hits("/file"), 0);
+    }
+
+    auto again = HTTPFormRequest::create(m_server.url("/BPMService/BPMAsyncServiceHandler.ashx?action=getServerTime"));
+    EXPECT_EQ(run(again).events, (std::vector<std::string> { "started", "headers", "completion" }));
+    EXPECT_EQ(m_server.received("/BPMService/BPMAsyncServiceHandler.ashx").size(), 1u);
 }
 
 TEST_F(HTTPClientTest, CancelAllReachesEveryCallerOnce)
@@ -713,6 +748,8 @@ TEST_F(HTTPClientTest, PartialFileThatIsALinkIsReplacedNotAppendedTo)
 // cancels and then deletes them (clearing the download queue) finds them gone; one that runs makes them.
 TEST_F(HTTPClientTest, CancelledDownloadMakesNoFoldersWhenItIsSetUpLate)
 {
+    const QXCurlFunctions* curl = CurlLibrary::functions();
+    ASSERT_TRUE(curl) << CurlLibrary::loadError();
     for (int state : { HTTPTransferSpec::Cancelled, HTTPTransferSpec::Running }) {
         SCOPED_TRACE(state);
         fs::remove_all(m_directory / "Temp");
@@ -722,7 +759,7 @@ TEST_F(HTTPClientTest, CancelledDownloadMakesNoFoldersWhenItIsSetUpLate)
         spec.temporaryPath = (m_directory / "Temp" / "F" / "I" / "f.bin.partial").string();
         spec.destinationPath = (m_directory / "Temp" / "F" / "I" / "f.bin").string();
         spec.runState = std::make_shared<std::atomic<int>>(state);
-        HTTPTransfer transfer(spec, nullptr, [](HTTPTransferEvent&&) {});
+        HTTPTransfer transfer(*curl, spec, nullptr, [](HTTPTransferEvent&&) {});
         HTTPError error;
         bool began = transfer.begin(error);
         EXPECT_EQ(began, state == HTTPTransferSpec::Running);

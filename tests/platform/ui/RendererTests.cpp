@@ -41,6 +41,56 @@ protected:
 
 } // namespace
 
+// A view drawn with alpha is drawn through a layer only as large as what its subtree can paint:
+// subviews outside its bounds, grown by a transform or casting a shadow outside still show, at the
+// view's alpha; a view that clips still cuts them.
+TEST_F(RendererTest, AFadedViewShowsAllItsSubtreePaints)
+{
+    auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
+    root->setBackgroundColor(Color::whiteColor());
+    auto faded = std::make_shared<View>(Rect(20, 20, 20, 20));
+    faded->setAlpha(0.5);
+    auto outside = std::make_shared<View>(Rect(40, 0, 10, 10));
+    outside->setBackgroundColor(Color::blackColor());
+    auto grown = std::make_shared<View>(Rect(0, 30, 10, 10));
+    grown->setBackgroundColor(Color::blackColor());
+    grown->setTransform(AffineTransform::scale(3, 3));
+    auto shadowed = std::make_shared<View>(Rect(0, 0, 10, 10));
+    shadowed->setBackgroundColor(Color::blackColor());
+    shadowed->setShadowOpacity(1);
+    shadowed->setShadowRadius(0);
+    shadowed->setShadowOffset({ -15, 0 });
+    root->addSubview(faded);
+    faded->addSubview(outside);
+    faded->addSubview(grown);
+    faded->addSubview(shadowed);
+    auto clipping = std::make_shared<View>(Rect(70, 70, 10, 10));
+    clipping->setAlpha(0.5);
+    clipping->setClipsToBounds(true);
+    auto cut = std::make_shared<View>(Rect(0, 0, 30, 30));
+    cut->setBackgroundColor(Color::blackColor());
+    root->addSubview(clipping);
+    clipping->addSubview(cut);
+
+    Image image = Renderer::imageOfView(*root, 2);
+    ASSERT_TRUE(image);
+    struct Probe {
+        const char* what;
+        Point point;
+        double red;
+    } probes[] = {
+        { "a subview outside the bounds", { 65, 25 }, 0.5 },
+        { "a subview grown by its transform", { 12, 65 }, 0.5 },
+        { "a shadow cast outside", { 10, 25 }, 0.5 },
+        { "a subview inside the bounds", { 25, 25 }, 0.5 },
+        { "a clipping view's subview", { 75, 75 }, 0.5 },
+        { "what a clipping view cuts", { 85, 85 }, 1 },
+        { "beside them", { 55, 45 }, 1 },
+    };
+    for (auto& probe : probes)
+        EXPECT_NEAR(pixel(image, static_cast<int>(probe.point.x * 2), static_cast<int>(probe.point.y * 2)).red, probe.red, 0.01) << probe.what;
+}
+
 TEST_F(RendererTest, DrawsBackgroundsInTreeOrderWithAlphaClipAndTransform)
 {
     auto root = std::make_shared<View>(Rect(0, 0, 100, 100));
