@@ -1,11 +1,12 @@
 #include "form/expression/FormulaText.h"
 
+#include "platform/base/TextEncoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unicode/unistr.h>
 
 namespace FormulaText {
 
@@ -29,18 +30,14 @@ std::u16string toUTF16(std::string_view text)
     if (isASCII(text))
         return std::u16string(text.begin(), text.end());
     // Malformed UTF-8 becomes U+FFFD, so a damaged formula is still scanned and rejected cleanly.
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+    return qx::TextEncoding::utf8ToUTF16(text);
 }
 
 std::string toUTF8(std::u16string_view text)
 {
     if (isASCII(text))
         return std::string(text.begin(), text.end());
-    icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
+    return qx::TextEncoding::utf16ToUTF8(text);
 }
 
 double parseDecimal(std::string_view text)

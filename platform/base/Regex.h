@@ -11,7 +11,10 @@
 
 namespace qx {
 
-// A compiled regular expression in ICU's syntax, over UTF-8 text.
+class CompiledPattern;
+
+// A compiled regular expression in ICU's syntax, over UTF-8 text. ICU's engine is in a module loaded
+// with the first pattern compiled (UnicodeServices.h).
 //
 // A pattern that does not compile gives an invalid Regex that says why and matches nothing, so a
 // pattern that comes from a server or a form definition can never bring the app down. A Regex is
@@ -63,11 +66,9 @@ public:
     static std::string escapedTemplate(std::string_view text);
 
 private:
-    struct Impl;
-
     std::string m_pattern;
     std::string m_error;
-    std::shared_ptr<const Impl> m_impl;
+    std::shared_ptr<const CompiledPattern> m_impl;
 };
 
 } // namespace qx

@@ -1,11 +1,10 @@
 #include "platform/base/TextEncoding.h"
 
+#include "platform/base/UnicodeServices.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-#include <unicode/ustring.h>
+// ICU's macros for walking UTF-8 and UTF-16 are inline code that calls nothing of ICU's libraries:
+// the conversions below read ill-formed text exactly as ICU's converters do, without loading them.
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -31,28 +30,19 @@ void forEachCharacter(std::string_view text, Visitor&& visit)
     }
 }
 
-struct ConverterDeleter {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
+// A conversion from or to a legacy encoding, which is ICU's, in the module loaded with the first one.
+using Conversion = std::optional<std::string> (UnicodeServices::*)(std::string_view, const char*, std::string&);
 
-ConverterPtr openConverter(TextEncoding::Encoding encoding, std::string* error)
+std::optional<std::string> convert(std::string_view text, TextEncoding::Encoding encoding, std::string* error, Conversion conversion)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr converter(ucnv_open(TextEncoding::name(encoding), &status));
-    if (U_FAILURE(status)) {
-        if (error)
-            *error = std::string("no converter for ") + TextEncoding::name(encoding) + ": " + u_errorName(status);
-        return nullptr;
-    }
-    return converter;
-}
-
-std::string hexCodePoint(UChar32 character)
-{
-    char buffer[16];
-    snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(character));
-    return buffer;
+    auto* services = UnicodeServices::shared();
+    std::string reason;
+    auto result = services ? (services->*conversion)(text, TextEncoding::name(encoding), reason) : std::nullopt;
+    if (!services)
+        reason = std::string("no converter for ") + TextEncoding::name(encoding) + ": the conversion module cannot be loaded";
+    if (!result && error)
+        *error = reason;
+    return result;
 }
 
 } // namespace
@@ -91,34 +81,41 @@ std::string TextEncoding::sanitizedUTF8(std::string_view text)
 std::u16string TextEncoding::utf8ToUTF16(std::string_view text)
 {
     std::u16string result;
-    if (text.empty())
-        return result;
     // A UTF-8 byte never gives more than one UTF-16 unit.
-    result.resize(text.size());
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t written = 0;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()), &written,
-        text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        return {};
-    result.resize(static_cast<size_t>(written));
+    result.reserve(text.size());
+    forEachCharacter(text, [&](size_t, size_t, size_t, UChar32 character) {
+        if (character < 0)
+            result.push_back(u'\uFFFD');
+        else if (character <= 0xFFFF)
+            result.push_back(static_cast<char16_t>(character));
+        else {
+            result.push_back(static_cast<char16_t>(U16_LEAD(character)));
+            result.push_back(static_cast<char16_t>(U16_TRAIL(character)));
+        }
+        return true;
+    });
     return result;
 }
 
 std::string TextEncoding::utf16ToUTF8(std::u16string_view text)
 {
     std::string result;
-    if (text.empty())
-        return result;
     // Every UTF-16 unit becomes at most three bytes (a pair of units becomes four).
-    result.resize(text.size() * 3);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t written = 0;
-    u_strToUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &written,
-        reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        return {};
-    result.resize(static_cast<size_t>(written));
+    result.reserve(text.size() * 3);
+    const auto* units = reinterpret_cast<const uint16_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    int32_t index = 0;
+    while (index < length) {
+        UChar32 character;
+        U16_NEXT(units, index, length, character);
+        // An unpaired surrogate reads as U+FFFD.
+        if (U_IS_SURROGATE(character))
+            character = 0xFFFD;
+        uint8_t bytes[U8_MAX_LENGTH];
+        int32_t written = 0;
+        U8_APPEND_UNSAFE(bytes, written, character);
+        result.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
+    }
     return result;
 }
 
@@ -178,39 +175,7 @@ std::optional<std::string> TextEncoding::encode(std::string_view text, Encoding 
         }
         return std::string(text);
     }
-    ConverterPtr converter = openConverter(encoding, error);
-    if (!converter)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-
-    std::u16string source = utf8ToUTF16(text);
-    std::string result;
-    result.resize(source.size() * static_cast<size_t>(ucnv_getMaxCharSize(converter.get())) + 1);
-    char* target = result.data();
-    const UChar* sourceStart = reinterpret_cast<const UChar*>(source.data());
-    const UChar* sourcePointer = sourceStart;
-    ucnv_fromUnicode(converter.get(), &target, result.data() + result.size(), &sourcePointer,
-        sourceStart + source.size(), nullptr, true, &status);
-    if (U_FAILURE(status)) {
-        if (error) {
-            UChar invalid[4];
-            int8_t invalidLength = sizeof invalid / sizeof invalid[0];
-            UErrorCode invalidStatus = U_ZERO_ERROR;
-            ucnv_getInvalidUChars(converter.get(), invalid, &invalidLength, &invalidStatus);
-            UChar32 character = 0xFFFD;
-            if (U_SUCCESS(invalidStatus) && invalidLength > 0) {
-                int32_t index = 0;
-                U16_NEXT(invalid, index, invalidLength, character);
-            }
-            size_t offset = static_cast<size_t>(sourcePointer - sourceStart) - static_cast<size_t>(std::max<int8_t>(invalidLength, 0));
-            *error = hexCodePoint(character) + " at offset " + std::to_string(offset) + " cannot be represented in "
-                + name(encoding);
-        }
-        return std::nullopt;
-    }
-    result.resize(static_cast<size_t>(target - result.data()));
-    return result;
+    return convert(text, encoding, error, &UnicodeServices::encode);
 }
 
 std::optional<std::string> TextEncoding::decode(std::string_view bytes, Encoding encoding, std::string* error)
@@ -223,29 +188,7 @@ std::optional<std::string> TextEncoding::decode(std::string_view bytes, Encoding
         }
         return std::string(bytes);
     }
-    ConverterPtr converter = openConverter(encoding, error);
-    if (!converter)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-
-    // A single byte never gives more than two UTF-16 units in these encodings.
-    std::u16string result;
-    result.resize(bytes.size() * 2 + 1);
-    UChar* target = reinterpret_cast<UChar*>(result.data());
-    UChar* targetStart = target;
-    const char* source = bytes.data();
-    ucnv_toUnicode(converter.get(), &target, targetStart + result.size(), &source, bytes.data() + bytes.size(),
-        nullptr, true, &status);
-    if (U_FAILURE(status)) {
-        if (error) {
-            size_t offset = static_cast<size_t>(source - bytes.data());
-            *error = std::string("invalid ") + name(encoding) + " bytes before offset " + std::to_string(offset);
-        }
-        return std::nullopt;
-    }
-    result.resize(static_cast<size_t>(target - targetStart));
-    return utf16ToUTF8(result);
+    return convert(bytes, encoding, error, &UnicodeServices::decode);
 }
 
 } // namespace qx

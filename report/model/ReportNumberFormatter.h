@@ -2,8 +2,9 @@
 
 #include <string>
 
-// Formats report numbers with ICU in the device locale: a fixed number of fraction digits, at
-// least one integer digit, rounding half to even, and the locale's grouping when asked for.
+// Formats report numbers with ICU (in the module that UnicodeServices loads) in the device locale: a
+// fixed number of fraction digits, at least one integer digit, rounding half to even, and the
+// locale's grouping when asked for.
 class ReportNumberFormatter {
 public:
     ReportNumberFormatter() = delete;

@@ -2,8 +2,20 @@
 
 #include "foundation/QXCommonUtil.h"
 
-#include <unicode/uchar.h>
+// An inline macro that calls nothing of ICU's libraries.
 #include <unicode/utf8.h>
+
+namespace {
+
+// Unicode's White_Space property, which no version since 6.3 has changed: asking ICU would load it
+// for the few characters a condition is stripped of.
+bool isWhiteSpace(UChar32 c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+} // namespace
 
 std::string ReportText::replacingAll(std::string_view text, std::string_view part, std::string_view with)
 {
@@ -37,7 +49,7 @@ std::string ReportText::removingWhiteSpaceOutsideQuotes(std::string_view text)
         U8_NEXT(text.data(), i, length, c);
         if (c == '"' && (start == 0 || text[start - 1] != '\\'))
             inLiteral = !inLiteral;
-        if (!inLiteral && c >= 0 && u_isUWhiteSpace(c))
+        if (!inLiteral && c >= 0 && isWhiteSpace(c))
             continue;
         out.append(text.substr(start, i - start));
     }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 using qx::Value;
 
@@ -112,6 +114,25 @@ TEST_F(ReportRecordsTest, ConditionsAreRewrittenIntoTheFormulaLanguage)
              { "v == “a　b”", "v==\"a　b\"" },
          })
         EXPECT_EQ(QXReportTplModel::rewriteCondition(c.condition), c.expected) << c.condition;
+}
+
+// A condition loses the white space outside its quotes by Unicode's White_Space property, which the
+// report code knows without ICU: every character of the basic plane (where all of that property's
+// characters are) and a spread of the others is checked against ICU's own answer, inside and
+// outside a quoted literal.
+TEST_F(ReportRecordsTest, WhiteSpaceOutsideQuotesIsUnicodesWhiteSpace)
+{
+    for (UChar32 c = 0; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 251) {
+        if (U_IS_SURROGATE(c) || c == '"')
+            continue;
+        char bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        std::string character(bytes, static_cast<size_t>(length));
+        std::string expected = u_isUWhiteSpace(c) ? "v=1" : "v" + character + "=1";
+        ASSERT_EQ(ReportText::removingWhiteSpaceOutsideQuotes("v" + character + "=1"), expected) << "U+" << std::hex << c;
+        ASSERT_EQ(ReportText::removingWhiteSpaceOutsideQuotes("\"" + character + "\""), "\"" + character + "\"") << "U+" << std::hex << c;
+    }
 }
 
 TEST_F(ReportRecordsTest, ColumnConversionSkipsOnlyTheMalformedColumn)

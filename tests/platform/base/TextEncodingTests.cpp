@@ -1,6 +1,9 @@
 #include "platform/base/TextEncoding.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
+
+#include <vector>
 
 using qx::TextEncoding;
 using Encoding = qx::TextEncoding::Encoding;
@@ -47,6 +50,80 @@ TEST(TextEncoding, UTF16LengthsAndRoundTrip)
     }
     // A lone surrogate cannot be written as UTF-8 and becomes a replacement character.
     EXPECT_EQ(TextEncoding::utf16ToUTF8(std::u16string(u"x\xD800y")), "x\xEF\xBF\xBDy");
+}
+
+// The conversions between UTF-8 and UTF-16 are the project's own, so that a program converts text
+// without loading ICU; they must read every ill-formed sequence as ICU's converters do (one U+FFFD
+// per maximal subpart). Every text of up to four bytes drawn from the bytes where the rules of
+// UTF-8 change is converted both ways.
+TEST(TextEncoding, UTF8AndUTF16ConversionsMatchICUOnEveryEdgeSequence)
+{
+    auto icuUTF16 = [](const std::string& text) {
+        std::u16string result(text.size(), u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t written = 0;
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()), &written, text.data(),
+            static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+        EXPECT_FALSE(U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING);
+        result.resize(static_cast<size_t>(written));
+        return result;
+    };
+    auto icuUTF8 = [](const std::u16string& text) {
+        std::string result(text.size() * 3, '\0');
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t written = 0;
+        u_strToUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &written, reinterpret_cast<const UChar*>(text.data()),
+            static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+        EXPECT_FALSE(U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING);
+        result.resize(static_cast<size_t>(written));
+        return result;
+    };
+
+    const std::vector<uint8_t> bytes { 0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED,
+        0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF };
+    size_t checked = 0;
+    std::string text;
+    auto checkAll = [&](auto& self, size_t length) -> void {
+        if (text.size() == length) {
+            std::u16string expected = icuUTF16(text);
+            ASSERT_EQ(TextEncoding::utf8ToUTF16(text), expected) << testing::PrintToString(text);
+            ASSERT_EQ(TextEncoding::utf16Length(text), expected.size()) << testing::PrintToString(text);
+            ASSERT_EQ(TextEncoding::isValidUTF8(text), icuUTF8(expected) == text) << testing::PrintToString(text);
+            ++checked;
+            return;
+        }
+        for (uint8_t byte : bytes) {
+            text.push_back(static_cast<char>(byte));
+            self(self, length);
+            text.pop_back();
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    };
+    for (size_t length = 1; length <= 4; ++length)
+        checkAll(checkAll, length);
+    EXPECT_EQ(checked, 22u + 22 * 22 + 22 * 22 * 22 + 22 * 22 * 22 * 22);
+
+    // UTF-16 to UTF-8: every text of up to three units drawn from the units where the rules change,
+    // lone and reversed surrogates among them.
+    const std::vector<char16_t> units { 0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000,
+        0xFFFD, 0xFFFF };
+    std::u16string wide;
+    auto checkWide = [&](auto& self, size_t length) -> void {
+        if (wide.size() == length) {
+            ASSERT_EQ(TextEncoding::utf16ToUTF8(wide), icuUTF8(wide)) << testing::PrintToString(std::vector<int>(wide.begin(), wide.end()));
+            return;
+        }
+        for (char16_t unit : units) {
+            wide.push_back(unit);
+            self(self, length);
+            wide.pop_back();
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    };
+    for (size_t length = 1; length <= 3; ++length)
+        checkWide(checkWide, length);
 }
 
 TEST(TextEncoding, OffsetsBetweenBytesAndUTF16Units)
