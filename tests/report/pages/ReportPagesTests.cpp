@@ -437,3 +437,36 @@ TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
     EXPECT_GT(compared.get("coloured").integerValue(), compared.get("pixels").integerValue() / 20);
     EXPECT_EQ(compared.get("differing").integerValue(), 0) << compared.toJSON();
 }
+
+// While it waits for the screen's data the page lays out text in its fonts and draws a small chart
+// of each kind where nothing shows; a chart drawn after that must be the very chart the page draws
+// when the data comes at once, for every kind and past the number of points at which bars and
+// lines lose their outlines.
+TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
+{
+    Value points = Value::array();
+    for (int i = 0; i < 5000; ++i)
+        points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", (i * 37) % 1000 - 100 } }));
+    Value slices = Value::fromJSON(R"([{"name":"甲","value":40},{"name":"乙","value":25},{"name":"其他","value":10}])");
+    for (const char* kind : { "bar", "line", "pie" }) {
+        SCOPED_TRACE(kind);
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", kind },
+            { "data", std::string(kind) == "pie" ? slices : points } }) });
+        std::string draw = ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()));
+        std::string canvas = "document.getElementById('chart').toDataURL()";
+
+        ASSERT_TRUE(loadPage("mobileReportChart"));
+        ASSERT_EQ(evaluate(draw), "success");
+        std::string atOnce = evaluate(canvas);
+
+        ASSERT_TRUE(loadPage("mobileReportChart"));
+        ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 30));
+        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "0") << "the page keeps no chart of its preparation";
+        EXPECT_EQ(textOf("#title"), "");
+        ASSERT_EQ(evaluate(draw), "success");
+        EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(kind) == "pie" ? 3 : 5000);
+        EXPECT_EQ(textOf("#title"), "销售额");
+        EXPECT_GT(atOnce.size(), 1000u);
+        EXPECT_TRUE(evaluate(canvas) == atOnce) << "the canvas differs from the one drawn at once";
+    }
+}
