@@ -396,6 +396,34 @@ TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
     EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
 }
 
+// A line chart draws its line at any number of points, in a fresh page and drawn again in place:
+// past a few hundred points the points lose their marks, as bars lose their outlines, but a line
+// without its width would not be drawn at all.
+TEST_F(ReportPagesTest, ChartDrawsTheLineOfFewAndOfThousandsOfPoints)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    for (int count : { 5000, 3, 250 }) {
+        SCOPED_TRACE(count);
+        Value points = Value::array();
+        for (int i = 0; i < count; ++i)
+            points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", (i * 37) % 1000 } }));
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "l" }, { "name", "l" }, { "type", "line" }, { "data", points } }) });
+        ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
+        // The pixels in the line's colour, within a step of antialiasing.
+        Value counted = Value::fromJSON(evaluate(R"((function () {
+            var chart = Chart.getChart(document.getElementById("chart"));
+            var data = chart.ctx.getImageData(0, 0, chart.canvas.width, chart.canvas.height).data;
+            var coloured = 0;
+            for (var i = 0; i < data.length; i += 4) {
+                if (Math.abs(data[i] - 0x1e) < 40 && Math.abs(data[i + 1] - 0x9e) < 40 && Math.abs(data[i + 2] - 0x5a) < 40 && data[i + 3] > 128)
+                    ++coloured;
+            }
+            return JSON.stringify({ coloured: coloured, pixels: data.length / 4 });
+        })())"));
+        EXPECT_GT(counted.get("coloured").integerValue(), counted.get("pixels").integerValue() / 100) << counted.toJSON();
+    }
+}
+
 // Past a few hundred bars the page fills the bars itself instead of letting the chart library draw
 // each one; the pixels must be those the library draws, for values above and below zero and for
 // values that are no number.
