@@ -113,6 +113,9 @@ void QXReportChartViewController::viewDidLoad()
         loadWebView();
         return;
     }
+    // The page loads while the report does, so that it has its fonts and the chart code ready when
+    // the data comes; it is shown and drawn once the report has loaded.
+    loadPage();
     auto weakSelf = qx::weakFrom(this);
     auto processor = dataProcessor();
     processor->loadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
@@ -137,7 +140,25 @@ void QXReportChartViewController::loadWebView()
     view()->addSubview(webView());
     if (auto bar = customNavigationBar(*this))
         view()->bringSubviewToFront(bar.get());
+    m_pageShown = true;
+    switch (m_page) {
+    case PageState::None:
+        loadPage();
+        break;
+    case PageState::Loading:
+        break;
+    case PageState::Loaded:
+        webViewDidFinishLoad();
+        break;
+    case PageState::Failed:
+        webViewDidFailLoad();
+        break;
+    }
+}
 
+void QXReportChartViewController::loadPage()
+{
+    m_page = PageState::Loading;
     std::string path = WebPageBundle::pagePath("mobileReportChart");
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in) {
@@ -146,11 +167,16 @@ void QXReportChartViewController::loadWebView()
         return;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    m_webView->loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL("mobileReportChart"));
+    webView()->loadData(bytes, "text/html", "UTF-8", WebPageBundle::pageURL("mobileReportChart"));
 }
 
 void QXReportChartViewController::webViewDidFinishLoad()
 {
+    // A page that loaded before the report is drawn when the report comes.
+    if (!m_pageShown) {
+        m_page = PageState::Loaded;
+        return;
+    }
     auto processor = dataProcessor();
     std::string script = QXCommonUtil::checkNotNull(m_graphId)
         ? ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData(), m_graphId)
@@ -165,6 +191,10 @@ void QXReportChartViewController::webViewDidFinishLoad()
 
 void QXReportChartViewController::webViewDidFailLoad()
 {
+    if (!m_pageShown) {
+        m_page = PageState::Failed;
+        return;
+    }
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();
 }

@@ -55,6 +55,11 @@ public:
 private:
     class PageDelegate;
 
+    // Where the page stands when it was asked for before the screen shows it.
+    enum class PageState { None, Loading, Loaded, Failed };
+
+    // Starts loading the page into the web view, shown or not.
+    void loadPage();
     void handleCommand(const ReportPageCommand&);
     void setFollowed(bool);
 
@@ -67,4 +72,7 @@ private:
     std::shared_ptr<qx::Button> m_focusButton;
     std::shared_ptr<PageDelegate> m_pageDelegate;
     bool m_graphLoadSuccess { false };
+    PageState m_page { PageState::None };
+    // Whether loadWebView has put the page on the screen, after which its load is reported.
+    bool m_pageShown { false };
 };

@@ -8,8 +8,16 @@
 // does), the processor time the web process spent on each run (web_cpu_ms, the median, all its
 // threads: on a loaded machine the page's clock also counts the time the process waits for a
 // processor), the peak resident memory of the web process that serves the page (web_peak_MB) and
-// the resident memory of all the engine's processes after the run (engine_rss_MB).
+// the resident memory of all the engine's processes after the run (engine_rss_MB). A fresh page's
+// figures: the time from loading its bytes to the load's end (load_ms), and the time the first run's
+// script call took as the app sees it (first_call_ms), which also counts passing the script and any
+// wait for work the page was doing. QX_CHART_DATA_AFTER_MS=N asks for the first chart N ms after
+// the page has loaded, as when a followed graph's report is still loading (by default at once, as
+// when the report menu opens the charts of a loaded report). QX_BENCH_CANVAS=DIR keeps each kind's
+// first chart as DIR/chart-KIND.png, to compare the canvases of two builds of the page.
 #include "foundation/QXJavaScriptString.h"
+#include "platform/base/Base64.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Value.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebKitWebEngine.h"
@@ -23,6 +31,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -166,6 +176,7 @@ struct Page {
     std::shared_ptr<Finished> delegate;
     // The web process that serves the view, once it is known.
     std::string webProcess;
+    double loadMilliseconds { 0 };
 };
 
 // The view of the named page, loaded on first use and then reused; none without a display.
@@ -185,9 +196,14 @@ Page* page(const char* name)
     made.view->setDelegate(made.delegate);
     std::ifstream in(qx::WebPageBundle::pagePath(name), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto started = std::chrono::steady_clock::now();
     made.view->loadData(bytes, "text/html", "UTF-8", qx::WebPageBundle::pageURL(name));
     auto delegate = made.delegate;
     qx::WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30);
+    made.loadMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const char* dataAfter = std::getenv("QX_CHART_DATA_AFTER_MS");
+    if (dataAfter && std::string(name) == "mobileReportChart")
+        qx::WebKitWebEngine::runMainContextUntil([] { return false; }, std::atof(dataAfter) / 1000);
     for (auto& pid : webProcesses()) {
         if (!before.count(pid))
             made.webProcess = pid;
@@ -197,8 +213,19 @@ Page* page(const char* name)
 
 void reportMemory(benchmark::State& state, const Page& page)
 {
+    state.counters["load_ms"] = page.loadMilliseconds;
     state.counters["web_peak_MB"] = page.webProcess.empty() ? 0 : statusKilobytes(page.webProcess, "VmHWM:") / 1024;
     state.counters["engine_rss_MB"] = engineResidentKilobytes() / 1024;
+}
+
+// Writes the chart page's canvas as a PNG file.
+void keepCanvas(Page& page, const std::string& path)
+{
+    std::string address = page.view->stringByEvaluatingJavaScriptFromString("document.getElementById('chart').toDataURL('image/png')");
+    size_t comma = address.find(',');
+    auto bytes = comma == std::string::npos ? std::nullopt : qx::Base64::decode(std::string_view(address).substr(comma + 1));
+    if (!bytes || !qx::FileSystem::writeAtomically(path, *bytes))
+        fprintf(stderr, "could not keep the canvas in %s\n", path.c_str());
 }
 
 void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
@@ -253,6 +280,7 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
     Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
     Runs runs;
     double modelMilliseconds = 0;
+    double firstCallMilliseconds = 0;
     int64_t drawn = 0;
     for (auto _ : state) {
         auto started = std::chrono::steady_clock::now();
@@ -264,7 +292,10 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
         std::string script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
         modelMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         double processorBefore = processorMilliseconds(chart->webProcess);
+        auto called = std::chrono::steady_clock::now();
         std::string answer = chart->view->stringByEvaluatingJavaScriptFromString(script);
+        if (runs.page.empty())
+            firstCallMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count();
         if (answer != "success") {
             state.SkipWithError(("the chart page did not draw: " + answer).c_str());
             return;
@@ -274,11 +305,14 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
         double pageMilliseconds = shown.get("milliseconds").doubleValue();
         runs.page.push_back(pageMilliseconds);
         drawn = shown.get("points").integerValue();
+        if (const char* folder = std::getenv("QX_BENCH_CANVAS"); folder && runs.page.size() == 1)
+            keepCanvas(*chart, std::string(folder) + "/chart-" + (state.range(0) == 3 ? "pie-all" : kind) + ".png");
         state.SetIterationTime((pageMilliseconds + (grouped ? modelMilliseconds : 0)) / 1000);
     }
     state.SetLabel(state.range(0) == 3 ? "pie, all slices" : kind);
     runs.report(state);
     state.counters["model_ms"] = grouped ? modelMilliseconds : 0;
+    state.counters["first_call_ms"] = firstCallMilliseconds;
     state.counters["points_drawn"] = static_cast<double>(drawn);
     reportMemory(state, *chart);
 }

@@ -195,6 +195,51 @@ TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraph
     EXPECT_NE(engine.scripts()[0].find("','g@#@); alert(@#@x')"), std::string::npos) << engine.scripts()[0];
 }
 
+// A followed graph's page loads while its report does, and is drawn only once the report has
+// come, whether the page finished loading before the report or after it.
+TEST_F(ReportChartScreenTest, AFollowedGraphsPageLoadsWithItsReportAndIsDrawnWhenBothAreThere)
+{
+    enum class Page { FinishesFirst, FailsFirst, FinishesAfter };
+    for (Page page : { Page::FinishesFirst, Page::FailsFirst, Page::FinishesAfter }) {
+        SCOPED_TRACE(static_cast<int>(page));
+        auto chart = std::make_shared<QXReportChartViewController>();
+        chart->setReportTplId(Value(salesReport));
+        chart->setGraphId(Value(monthlyGraph));
+        screen = chart;
+        window->setRootViewController(qx::NavigationController::create(chart));
+        // The report's requests are in flight: their answers come only when the run loop turns.
+        auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+        ASSERT_EQ(engine.loads().size(), 1u) << "the page loads at once";
+        EXPECT_EQ(engine.loads()[0].url, qx::WebPageBundle::pageURL("mobileReportChart"));
+        EXPECT_EQ(chart->webView()->superview(), nullptr);
+        engine.setAnswerForPrefix("drawReportChart(", "success");
+        if (page == Page::FinishesFirst)
+            engine.finishLoad();
+        if (page == Page::FailsFirst)
+            engine.failLoad();
+        EXPECT_TRUE(engine.scripts().empty()) << "nothing is drawn before the report has come";
+
+        ASSERT_TRUE(waitFor([&] { return chart->webView()->superview() != nullptr; }, 30));
+        settleAll();
+        if (page == Page::FinishesAfter) {
+            EXPECT_TRUE(engine.scripts().empty());
+            engine.finishLoad();
+            settleAll();
+        }
+        EXPECT_EQ(engine.loads().size(), 1u) << "the page is loaded once";
+        if (page == Page::FailsFirst) {
+            EXPECT_TRUE(engine.scripts().empty());
+            EXPECT_FALSE(chart->graphLoadSuccess());
+            continue;
+        }
+        auto processor = chart->dataProcessor();
+        ASSERT_EQ(engine.scripts().size(), 1u);
+        EXPECT_EQ(engine.scripts()[0], "drawReportChart('" + processor->graphData().stringValue() + "','"
+                + processor->reportTplData().stringValue() + "','" + monthlyGraph + "')");
+        EXPECT_TRUE(chart->graphLoadSuccess());
+    }
+}
+
 TEST_F(ReportChartScreenTest, FailuresAlertAndStopTheProgress)
 {
     // The report cannot be loaded: the server's message, and no page.

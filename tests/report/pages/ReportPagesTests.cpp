@@ -396,6 +396,34 @@ TEST_F(ReportPagesTest, ChartDrawsWhatItCanOfEmptyHugeAndNonNumericGraphs)
     EXPECT_EQ(evaluate("String(window.ran)"), "undefined");
 }
 
+// A line chart draws its line at any number of points, in a fresh page and drawn again in place:
+// past a few hundred points the points lose their marks, as bars lose their outlines, but a line
+// without its width would not be drawn at all.
+TEST_F(ReportPagesTest, ChartDrawsTheLineOfFewAndOfThousandsOfPoints)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    for (int count : { 5000, 3, 250 }) {
+        SCOPED_TRACE(count);
+        Value points = Value::array();
+        for (int i = 0; i < count; ++i)
+            points.append(Value::dictionary({ { "name", "p" + std::to_string(i) }, { "value", (i * 37) % 1000 } }));
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "l" }, { "name", "l" }, { "type", "line" }, { "data", points } }) });
+        ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
+        // The pixels in the line's colour, within a step of antialiasing.
+        Value counted = Value::fromJSON(evaluate(R"((function () {
+            var chart = Chart.getChart(document.getElementById("chart"));
+            var data = chart.ctx.getImageData(0, 0, chart.canvas.width, chart.canvas.height).data;
+            var coloured = 0;
+            for (var i = 0; i < data.length; i += 4) {
+                if (Math.abs(data[i] - 0x1e) < 40 && Math.abs(data[i + 1] - 0x9e) < 40 && Math.abs(data[i + 2] - 0x5a) < 40 && data[i + 3] > 128)
+                    ++coloured;
+            }
+            return JSON.stringify({ coloured: coloured, pixels: data.length / 4 });
+        })())"));
+        EXPECT_GT(counted.get("coloured").integerValue(), counted.get("pixels").integerValue() / 100) << counted.toJSON();
+    }
+}
+
 // Past a few hundred bars the page fills the bars itself instead of letting the chart library draw
 // each one; the pixels must be those the library draws, for values above and below zero and for
 // values that are no number.
@@ -436,4 +464,37 @@ TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
     })())"));
     EXPECT_GT(compared.get("coloured").integerValue(), compared.get("pixels").integerValue() / 20);
     EXPECT_EQ(compared.get("differing").integerValue(), 0) << compared.toJSON();
+}
+
+// While it waits for the screen's data the page lays out text in its fonts and draws a small chart
+// of each kind where nothing shows; a chart drawn after that must be the very chart the page draws
+// when the data comes at once, for every kind and past the number of points at which bars and
+// lines lose their outlines.
+TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
+{
+    Value points = Value::array();
+    for (int i = 0; i < 5000; ++i)
+        points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", (i * 37) % 1000 - 100 } }));
+    Value slices = Value::fromJSON(R"([{"name":"甲","value":40},{"name":"乙","value":25},{"name":"其他","value":10}])");
+    for (const char* kind : { "bar", "line", "pie" }) {
+        SCOPED_TRACE(kind);
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", kind },
+            { "data", std::string(kind) == "pie" ? slices : points } }) });
+        std::string draw = ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()));
+        std::string canvas = "document.getElementById('chart').toDataURL()";
+
+        ASSERT_TRUE(loadPage("mobileReportChart"));
+        ASSERT_EQ(evaluate(draw), "success");
+        std::string atOnce = evaluate(canvas);
+
+        ASSERT_TRUE(loadPage("mobileReportChart"));
+        ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 30));
+        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "0") << "the page keeps no chart of its preparation";
+        EXPECT_EQ(textOf("#title"), "");
+        ASSERT_EQ(evaluate(draw), "success");
+        EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(kind) == "pie" ? 3 : 5000);
+        EXPECT_EQ(textOf("#title"), "销售额");
+        EXPECT_GT(atOnce.size(), 1000u);
+        EXPECT_TRUE(evaluate(canvas) == atOnce) << "the canvas differs from the one drawn at once";
+    }
 }
