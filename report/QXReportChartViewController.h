@@ -15,8 +15,8 @@ class ReportPageCommand;
 
 // The charts of a report, drawn by the chart page of the page bundle. Opened from the report menu it
 // shares the report's loaded processor and draws every graph; opened for a followed graph it loads
-// its own processor first and draws that graph. The page names the graph on show with "focus#", and
-// the follow button then follows or unfollows that graph.
+// its own processor, the page loading meanwhile, and draws that graph once both are there. The page
+// names the graph on show with "focus#", and the follow button then follows or unfollows that graph.
 class QXReportChartViewController : public qx::ViewController {
 public:
     QXReportChartViewController();
