@@ -221,7 +221,9 @@ TEST_F(QueueServerTest, OverlappingBatchesAskForAndStartOnlyTheirOwnFiles)
     };
     auto first = std::vector { notes(), photo() };
     auto second = std::vector { voice() };
-    server.setFault(FaultKind::Delay, { "downloadFileAttachments", 2, std::chrono::milliseconds(1500) });
+    // The first batch's answers are held long enough for the second batch's question and answer
+    // to come before them even on a loaded machine.
+    server.setFault(FaultKind::Delay, { "downloadFileAttachments", 2, std::chrono::milliseconds(5000) });
     queue->batchTaskWithArray(first);
     ASSERT_TRUE(waitFor([&] { consent(); return server.requestsForAction("downloadFileAttachments").size() == 2; }));
     queue->batchTaskWithArray(second);

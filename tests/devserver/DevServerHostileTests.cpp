@@ -112,6 +112,9 @@ TEST_F(DevServerHostileTest, HostileAnswersAreServedOnRequest)
     m_server.setFault(devserver::FaultKind::GzipBomb, { "getServerTime", 1 });
     httplib::Client raw(m_server.baseUrl());
     raw.set_decompress(false);
+    // The server makes its bomb on first use, 256 MB through zlib, which on a loaded machine takes
+    // longer than a client's default wait of 5 s.
+    raw.set_read_timeout(std::chrono::seconds(60));
     auto bomb = raw.Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), "", "application/x-www-form-urlencoded");
     ASSERT_TRUE(bomb);
     EXPECT_EQ(bomb->get_header_value("Content-Encoding"), "gzip");
