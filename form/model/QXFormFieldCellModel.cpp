@@ -88,7 +88,7 @@ void QXFormFieldCellModel::initBools()
     m_isHaveSetValue = false;
     m_errorValue = false;
     m_isReceiver = false;
-    m_subFormLines.clear();
+    setSubFormLines({});
 }
 
 double QXFormFieldCellModel::screenWidth()

@@ -180,8 +180,9 @@ TEST(QXFormFieldCellModel, FirstValueIsLoadedLaterValuesAreEdits)
 }
 
 // A list field answers which lines it holds from the lines themselves: through replacing, appending,
-// removing and moving a deleted stored line to the end, a line counts as held exactly while it is in
-// the field's list, and a line of one list field is none of another's.
+// removing, moving a deleted stored line to the end and being put back before its first value, a
+// line counts as held exactly while it is in the field's list, and a line of one list field is none
+// of another's.
 TEST(QXFormFieldCellModel, ListFieldKnowsTheLinesItHolds)
 {
     auto list = field({ { "ControlTypes", 10 } });
@@ -221,6 +222,11 @@ TEST(QXFormFieldCellModel, ListFieldKnowsTheLinesItHolds)
     EXPECT_FALSE(list->hasSubFormLine(nullptr));
     list->setSubFormLines({});
     EXPECT_EQ(held(), "----");
+    // A field put back before its first value lets go of its lines as replacing them does.
+    list->setSubFormLines({ lines[1] });
+    list->initBools();
+    EXPECT_EQ(held(), "----");
+    EXPECT_TRUE(list->subFormLinesInPlace().empty());
 }
 
 TEST(QXFormFieldCellModel, NumberFieldsAreFormattedWithTheirFractionDigits)
