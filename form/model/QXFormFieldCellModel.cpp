@@ -88,7 +88,7 @@ void QXFormFieldCellModel::initBools()
     m_isHaveSetValue = false;
     m_errorValue = false;
     m_isReceiver = false;
-    m_subFormLines.clear();
+    setSubFormLines({});
 }
 
 double QXFormFieldCellModel::screenWidth()
@@ -352,6 +352,10 @@ void QXFormFieldCellModel::setIsHidde(bool value)
 void QXFormFieldCellModel::setIsModify(bool value)
 {
     m_isModify = value;
+    if (value) {
+        if (auto line = m_modifiedLine.lock())
+            line->setIsModify(true);
+    }
     auto observers = m_isModifyObservers;
     if (!observers)
         return;
@@ -515,9 +519,12 @@ void QXFormFieldCellModel::setSubFormLines(std::vector<std::shared_ptr<QXSubForm
         std::lock_guard lock(m_realDataSourceLock);
         previous.swap(m_subFormLines);
         m_subFormLines = std::move(lines);
-        m_subFormLineSet.clear();
+        for (auto& line : previous) {
+            if (line->m_holdingList == this)
+                line->m_holdingList = nullptr;
+        }
         for (auto& line : m_subFormLines)
-            m_subFormLineSet.insert(line.get());
+            line->m_holdingList = this;
     }
     // The previous lines are released here, outside the lock, as their teardown reads this field.
 }
@@ -525,13 +532,13 @@ void QXFormFieldCellModel::setSubFormLines(std::vector<std::shared_ptr<QXSubForm
 bool QXFormFieldCellModel::hasSubFormLine(const QXSubFormCellModel* line) const
 {
     std::lock_guard lock(m_realDataSourceLock);
-    return m_subFormLineSet.contains(line);
+    return line && line->m_holdingList == this;
 }
 
 void QXFormFieldCellModel::appendSubFormLine(std::shared_ptr<QXSubFormCellModel> line)
 {
     std::lock_guard lock(m_realDataSourceLock);
-    m_subFormLineSet.insert(line.get());
+    line->m_holdingList = this;
     m_subFormLines.push_back(std::move(line));
 }
 
@@ -539,9 +546,10 @@ void QXFormFieldCellModel::removeSubFormLine(const std::shared_ptr<QXSubFormCell
 {
     std::lock_guard lock(m_realDataSourceLock);
     std::erase(m_subFormLines, line);
-    m_subFormLineSet.erase(line.get());
+    if (line->m_holdingList == this)
+        line->m_holdingList = nullptr;
     if (moveToEnd) {
-        m_subFormLineSet.insert(line.get());
+        line->m_holdingList = this;
         m_subFormLines.push_back(line);
     }
 }

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class QXAttachmentsModel;
@@ -104,8 +103,13 @@ public:
     void setIsHidde(bool);
     bool isModify() const { return m_isModify; }
     // Observers run after the flag is stored: the processor and the lines learn of every edit here.
+    // A line's cell marks its line before the observers run.
     void setIsModify(bool);
     void addIsModifyObserver(IsModifyObserver);
+    // The line a cell belongs to, which its edits mark modified. Held here rather than as an observer
+    // of its own: a column formula sets a cell in every line of a long list, and an observer list
+    // per cell was one more allocation to read in each of them.
+    void setModifiedLine(std::weak_ptr<QXSubFormCellModel> line) { m_modifiedLine = std::move(line); }
     bool isHaveSetValue() const { return m_isHaveSetValue; }
     void setIsHaveSetValue(bool value) { m_isHaveSetValue = value; }
     bool isUsePassiveRules() const { return m_isUsePassiveRules; }
@@ -148,7 +152,8 @@ public:
     void setRealDataSource(qx::Value);
     // The lines of a list field. subFormLines() copies the list; a line's own work asks
     // hasSubFormLine() and appends with appendSubFormLine(), which take constant time, so that work
-    // done once per line stays linear in the number of lines.
+    // done once per line stays linear in the number of lines. A line knows the list field that holds
+    // it, so asking reads only the line, which the asking work has at hand.
     std::vector<std::shared_ptr<QXSubFormCellModel>> subFormLines() const;
     // The lines in place, for reading on the main queue, which alone changes them: no copy, no lock.
     // The reference holds until the lines change, so a loop over it must not add or remove lines.
@@ -341,6 +346,7 @@ private:
     double m_captionHeight { 0 };
     std::weak_ptr<QXFormFieldMap> m_sameLineFieldsDic;
     std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
+    std::weak_ptr<QXSubFormCellModel> m_modifiedLine;
 
     // The field rules, with the rule roles and bindings kept for them.
     QXFieldRuleEngine m_ruleEngine { *this };
@@ -387,7 +393,6 @@ private:
     mutable std::mutex m_realDataSourceLock;
     qx::Value m_realDataSource;
     std::vector<std::shared_ptr<QXSubFormCellModel>> m_subFormLines;
-    std::unordered_set<const QXSubFormCellModel*> m_subFormLineSet;
     qx::Value m_productPropertiesDic { qx::Value::dictionary() };
 
     std::shared_ptr<QXSubFormRecord> m_subEntityFormDic;

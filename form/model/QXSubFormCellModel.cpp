@@ -86,12 +86,7 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
         if (appearanceMode >= 1 && appearanceMode <= 3)
             m_appearanceFollowsValues = true;
         m_fieldsArray.push_back(field);
-        field->addIsModifyObserver([weakSelf](bool modified) {
-            if (!modified)
-                return;
-            if (auto self = weakSelf.lock())
-                self->setIsModify(true);
-        });
+        field->setModifiedLine(weakSelf);
     }
 
     if (isCreated) {

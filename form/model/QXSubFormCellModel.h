@@ -113,6 +113,10 @@ private:
     std::shared_ptr<const std::vector<std::pair<uint64_t, IsModifyObserver>>> m_isModifyObservers;
     uint64_t m_nextObserverToken { 1 };
     bool m_unlinked { false };
+    // The list field whose lines include this one, kept by that field as it adds and removes lines
+    // (QXFormFieldCellModel::hasSubFormLine); compared, never followed.
+    friend class QXFormFieldCellModel;
+    const QXFormFieldCellModel* m_holdingList { nullptr };
 };
 
 // Finds one column's cell in line after line of a list. The lines are made from one template, so

@@ -179,6 +179,56 @@ TEST(QXFormFieldCellModel, FirstValueIsLoadedLaterValuesAreEdits)
     EXPECT_TRUE(withoutRules->isModify());
 }
 
+// A list field answers which lines it holds from the lines themselves: through replacing, appending,
+// removing, moving a deleted stored line to the end and being put back before its first value, a
+// line counts as held exactly while it is in the field's list, and a line of one list field is none
+// of another's.
+TEST(QXFormFieldCellModel, ListFieldKnowsTheLinesItHolds)
+{
+    auto list = field({ { "ControlTypes", 10 } });
+    auto other = field({ { "ControlTypes", 10 } });
+    std::vector<std::shared_ptr<QXSubFormCellModel>> lines;
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(std::make_shared<QXSubFormCellModel>());
+    auto held = [&] {
+        std::string marks;
+        for (auto& line : lines)
+            marks += list->hasSubFormLine(line.get()) ? '+' : '-';
+        return marks;
+    };
+    auto order = [&] {
+        std::string places;
+        for (auto& line : list->subFormLinesInPlace())
+            places += static_cast<char>('0' + (std::find(lines.begin(), lines.end(), line) - lines.begin()));
+        return places;
+    };
+
+    list->setSubFormLines({ lines[0], lines[1] });
+    EXPECT_EQ(held(), "++--");
+    list->appendSubFormLine(lines[2]);
+    EXPECT_EQ(held(), "+++-");
+    list->removeSubFormLine(lines[1], false);
+    EXPECT_EQ(held(), "+-+-");
+    list->removeSubFormLine(lines[0], true);
+    EXPECT_EQ(held(), "+-+-");
+    EXPECT_EQ(order(), "20");
+    // Replacing keeps a line that stays and lets go of the others.
+    list->setSubFormLines({ lines[2], lines[3] });
+    EXPECT_EQ(held(), "--++");
+    other->setSubFormLines({ lines[0] });
+    EXPECT_EQ(held(), "--++");
+    EXPECT_TRUE(other->hasSubFormLine(lines[0].get()));
+    EXPECT_FALSE(other->hasSubFormLine(lines[2].get()));
+    EXPECT_FALSE(list->hasSubFormLine(nullptr));
+    list->setSubFormLines({});
+    EXPECT_EQ(held(), "----");
+    // A field put back before its first value lets go of its lines as replacing them does.
+    list->setSubFormLines({ lines[1] });
+    list->initBools();
+    EXPECT_EQ(held(), "----");
+    EXPECT_TRUE(list->subFormLinesInPlace().empty());
+}
+
 TEST(QXFormFieldCellModel, NumberFieldsAreFormattedWithTheirFractionDigits)
 {
     struct Case {
