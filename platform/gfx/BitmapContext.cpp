@@ -1,5 +1,7 @@
 #include "platform/gfx/BitmapContext.h"
 
+#include "platform/gfx/ImageSurface.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ BitmapContext::BitmapContext(Size size, double scale, bool opaque)
         height = devicePixelsFor(size.height, m_scale);
     }
     if (width > 0 && height > 0 && width * height <= 64LL * 1024 * 1024) {
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+        m_surface = createImageSurface(static_cast<int>(width), static_cast<int>(height));
         if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(m_surface);
             m_surface = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gfx/Image.h"
 
 #include "platform/base/Log.h"
+#include "platform/gfx/ImageSurface.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -83,7 +84,7 @@ namespace {
     {
         if (!isAcceptablePixelSize(width, height))
             return nullptr;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_t* surface = createImageSurface(width, height);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface);
             return nullptr;

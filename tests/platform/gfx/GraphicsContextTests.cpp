@@ -64,6 +64,35 @@ TEST(GraphicsContext, ImageIsASnapshot)
     EXPECT_TRUE(BitmapContext({ 0, 10 }).takeImage().isNull());
 }
 
+// Bitmaps of several megabytes (a screen at scale 2 and larger) have pixel memory of their own
+// making; they start cleared (or black), take drawing in their last row, and their pixels live on
+// in the image after the context has gone.
+TEST(GraphicsContext, LargeBitmapsStartClearAndKeepTheirPixels)
+{
+    for (bool opaque : { false, true }) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        Color start = opaque ? Color::blackColor() : Color::clearColor();
+        Image taken, made;
+        {
+            BitmapContext bitmap({ 700, 900 }, 2, opaque);
+            ASSERT_TRUE(bitmap.isValid());
+            bitmap.context().fillRect({ 690, 890, 10, 10 }, Color::redColor());
+            made = bitmap.makeImage();
+            taken = std::move(bitmap).takeImage();
+        }
+        for (auto& image : { taken, made }) {
+            ASSERT_EQ(image.pixelWidth(), 1400);
+            EXPECT_EQ(image.pixelColor(0, 0), start);
+            EXPECT_EQ(image.pixelColor(1399, 0), start);
+            EXPECT_EQ(image.pixelColor(700, 900), start);
+            EXPECT_EQ(image.pixelColor(1399, 1799), Color::redColor());
+            EXPECT_EQ(image.pixelColor(1380, 1780), Color::redColor());
+            EXPECT_EQ(image.pixelColor(1379, 1799), start);
+            EXPECT_EQ(image.pixelColor(1399, 1779), start);
+        }
+    }
+}
+
 TEST(GraphicsContext, SaveAndRestoreBringBackColoursAlphaTransformAndClip)
 {
     BitmapContext bitmap({ 20, 20 });
