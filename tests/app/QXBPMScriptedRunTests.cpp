@@ -105,10 +105,20 @@ TEST_F(QXBPMScriptedRunTest, TerminationSignalsWriteTheFlagsAndTheStore)
         auto documents = m_folder / (std::string(c.signal) + (c.window ? "-window" : "-headless"));
         std::string program = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_PROGRAM + "' --documents '" + documents.string() + "'"
             + (c.window ? "" : " --headless");
-        // The steps go through a file, so that no shell between expands their $ signs early; a stop
-        // that does not come ends the program after a minute instead of hanging the test.
-        std::string script = program + " & pid=$!\nsleep 6\ntest -e '" + (documents / "PageFirstShow").string()
-            + "' && echo written-early\nkill -" + c.signal + " $pid\n( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &\nkiller=$!\nwait $pid\necho status=$?\nkill $killer\n";
+        // The steps go through a file, so that no shell between expands their $ signs early. The
+        // signal is sent once the program has its handler for it (the kernel's mask of caught
+        // signals says so), however long a loaded machine takes to start it; a stop that does not
+        // come ends the program after a minute instead of hanging the test.
+        int number = std::string(c.signal) == "HUP" ? 1 : std::string(c.signal) == "INT" ? 2 : 15;
+        std::string script = program + " & pid=$!\n"
+            + "tries=0\n"
+            + "while [ $tries -lt 600 ]; do\n"
+            + "  mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null)\n"
+            + "  [ -n \"$mask\" ] && [ $(( (0x${mask#????????????} >> " + std::to_string(number - 1) + ") & 1 )) -eq 1 ] && break\n"
+            + "  sleep 0.1; tries=$((tries + 1))\n"
+            + "done\n"
+            + "test -e '" + (documents / "PageFirstShow").string() + "' && echo written-early\n"
+            + "kill -" + c.signal + " $pid\n( sleep 60; kill -KILL $pid ) >/dev/null 2>&1 &\nkiller=$!\nwait $pid\necho status=$?\nkill $killer\n";
         auto scriptPath = m_folder / "signal.sh";
         qx::FileSystem::writeAtomically(scriptPath.string(), script);
         std::string command = std::string(c.window ? "xvfb-run -a " : "") + "sh '" + scriptPath.string() + "'";
