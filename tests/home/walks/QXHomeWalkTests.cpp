@@ -2,7 +2,7 @@
 // screens as the scripts in walks/ say, each walk ending in a snapshot. The snapshots stay in the
 // test's folder (walks/NAME/) to be looked at.
 
-#include "CodePictures.h"
+#include "tests/home/CodePictures.h"
 #include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
