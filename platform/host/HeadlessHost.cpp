@@ -191,7 +191,7 @@ bool HeadlessHost::pressDelete()
     return true;
 }
 
-void HeadlessHost::showKeyboard(double height)
+void HeadlessHost::showKeyboard(std::optional<double> height)
 {
     auto& keyboard = Keyboard::shared();
     keyboard.setHeight(height);

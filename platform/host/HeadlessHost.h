@@ -63,9 +63,9 @@ public:
     bool typeText(const std::string&);
     bool pressReturn();
     bool pressDelete();
-    // The simulated keyboard at a height in points, as the system would raise it; hiding it leaves
-    // the first responder alone.
-    void showKeyboard(double height);
+    // The simulated keyboard at a height in points, or at the system's height for the way the
+    // interface stands, as the system would raise it; hiding it leaves the first responder alone.
+    void showKeyboard(std::optional<double> height = std::nullopt);
     void hideKeyboard();
 
     // Lets time pass: advances a virtual clock, or runs the loop in real time.

@@ -585,7 +585,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             if (command.text == "hide")
                 m_host.hideKeyboard();
             else
-                m_host.showKeyboard(n.empty() ? Keyboard::defaultHeight : n[0]);
+                m_host.showKeyboard(n.empty() ? std::nullopt : std::optional<double>(n[0]));
         } else if (name == "wait") {
             m_host.wait(n[0]);
         } else if (name == "snapshot") {

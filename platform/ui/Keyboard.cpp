@@ -36,7 +36,7 @@ Rect Keyboard::frame() const
     return { 0, screen.height - shown, screen.width, shown };
 }
 
-void Keyboard::setHeight(double height)
+void Keyboard::setHeight(std::optional<double> height)
 {
     Rect old = frame();
     m_height = height;

@@ -36,8 +36,9 @@ public:
     bool isVisible() const { return m_visible; }
     // The height set, or else the default for the way the interface stands.
     double height() const;
-    // Takes effect at the next show; a keyboard on screen moves to the new height at once.
-    void setHeight(double);
+    // Takes effect at the next show; a keyboard on screen moves to the new height at once. None
+    // goes back to the default for the way the interface stands.
+    void setHeight(std::optional<double>);
     // The keyboard's frame on the screen when shown.
     Rect frame() const;
 

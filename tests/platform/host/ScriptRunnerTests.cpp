@@ -10,10 +10,12 @@
 #include "platform/services/PushRegistration.h"
 #include "platform/services/PushRegistrationDelegate.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/ViewController.h"
 
 #include <chrono>
 #include <fstream>
@@ -539,4 +541,47 @@ TEST_F(ScriptRunnerTest, LocationMovesTheDeviceOrMakesItFindNone)
     EXPECT_EQ(result.line, 1u);
     EXPECT_NE(result.error.find("location: expected"), std::string::npos) << result.error;
     device.reset();
+}
+
+namespace {
+
+class LandscapeScreen : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() const override { return InterfaceOrientationMaskLandscapeLeft; }
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return InterfaceOrientation::LandscapeLeft; }
+};
+
+} // namespace
+
+// "keyboard show" without a height raises the keyboard the system shows for the way the interface
+// stands (upright 216 points, 162 while a landscape screen is in front); a height given is kept.
+TEST_F(HeadlessHostTest, KeyboardShowTakesTheSystemsHeightForTheWayTheInterfaceStands)
+{
+    auto home = std::make_shared<ViewController>();
+    window().setRootViewController(home);
+    auto runScript = [this](const std::string& script) {
+        ScriptRunner runner(host());
+        return runner.run(script);
+    };
+    struct Step {
+        const char* script;
+        double height;
+    } upright[] = { { "keyboard show", 216 }, { "keyboard show 250", 250 }, { "keyboard hide\nkeyboard show", 216 } };
+    for (auto& step : upright) {
+        SCOPED_TRACE(step.script);
+        auto result = runScript(step.script);
+        ASSERT_TRUE(result.succeeded) << result.error;
+        EXPECT_TRUE(Keyboard::shared().isVisible());
+        EXPECT_EQ(Keyboard::shared().frame().size.height, step.height);
+    }
+    runScript("keyboard hide");
+    home->presentViewController(std::make_shared<LandscapeScreen>(), false);
+    host().runUntilIdle();
+    auto result = runScript("keyboard show");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(Keyboard::shared().frame().size.height, 162);
+    EXPECT_EQ(Keyboard::shared().frame().size.width, 568);
+    result = runScript("keyboard show 120");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_EQ(Keyboard::shared().frame().size.height, 120);
 }
