@@ -22,7 +22,8 @@ DemoTenant::~DemoTenant() = default;
 std::unique_ptr<DemoTenant> DemoTenant::load(const std::string& directory, std::string* error)
 {
     std::unique_ptr<DemoTenant> tenant(new DemoTenant);
-    if (!tenant->m_state->load(directory, error))
+    tenant->m_state = TenantState::loaded(directory, error);
+    if (!tenant->m_state)
         return nullptr;
     registerAllActions(tenant->m_actions);
     return tenant;

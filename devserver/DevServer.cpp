@@ -289,6 +289,8 @@ public:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     bool m_stopping { false };
+    // Grows with every releaseHeldAnswers(); a held answer goes once it differs from when it was held.
+    uint64_t m_releases { 0 };
     std::mt19937_64 m_random;
     std::map<std::string, Session> m_sessions;
     std::optional<std::chrono::seconds> m_sessionLifetime;
@@ -567,10 +569,12 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
     std::optional<FaultRule> drip;
     std::optional<FaultRule> sessionRefused;
     std::optional<CannedAnswer> canned;
+    uint64_t heldAt = 0;
     {
         std::lock_guard lock(m_mutex);
         appendToLog(logged);
         delay = m_faults.take(FaultKind::Delay, logged.action, logged.path);
+        heldAt = m_releases;
         drop = m_faults.take(FaultKind::DropConnection, logged.action, logged.path);
         serverError = m_faults.take(FaultKind::ServerError, logged.action, logged.path);
         dropAfterStoring = m_faults.take(FaultKind::DropAfterStoring, logged.action, logged.path);
@@ -585,7 +589,7 @@ void DevServer::Impl::handle(const httplib::Request& request, httplib::Response&
 
     if (delay) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, delay->delay, [this] { return m_stopping; });
+        m_changed.wait_for(lock, delay->delay, [&] { return m_stopping || m_releases != heldAt; });
     }
     if (drop) {
         dropConnection(request);
@@ -953,6 +957,15 @@ void DevServer::clearFaults()
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_faults.clearAll();
+}
+
+void DevServer::releaseHeldAnswers()
+{
+    {
+        std::lock_guard lock(m_impl->m_mutex);
+        ++m_impl->m_releases;
+    }
+    m_impl->m_changed.notify_all();
 }
 
 void DevServer::setCannedAnswer(CannedAnswer answer)

@@ -76,6 +76,9 @@ public:
     void setFault(FaultKind, FaultRule = {});
     void clearFault(FaultKind);
     void clearFaults();
+    // Answers now every request that a Delay rule holds back, so a test can hold answers for as long
+    // as its steps need instead of racing a fixed time.
+    void releaseHeldAnswers();
 
     // Answers the matching requests with a fixed answer instead of the server's own, after the log and
     // the fault switches. Several can be set; the earliest that matches answers.

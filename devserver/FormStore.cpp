@@ -42,7 +42,8 @@ struct FormStore::State {
     Json templates;
     Json instances;
     Json options;
-    std::unique_ptr<RuleLookups> lookups;
+    // Read only once loaded, so copies of the store share it.
+    std::shared_ptr<const RuleLookups> lookups;
     int nextId { 1 };
 
     Json* findTemplate(const std::string& id)
@@ -327,6 +328,13 @@ FormStore::FormStore()
 
 FormStore::~FormStore() = default;
 
+std::unique_ptr<FormStore> FormStore::copy() const
+{
+    std::unique_ptr<FormStore> store(new FormStore);
+    *store->m_state = *m_state;
+    return store;
+}
+
 bool FormStore::addTemplate(const Json& tpl)
 {
     if (!tpl.is_object() || m_state->findTemplate(text(tpl.value("Id", Json()))))
@@ -372,7 +380,7 @@ std::unique_ptr<FormStore> FormStore::load(const std::string& directory, std::st
             else
                 state.options[kind] = lists;
         }
-        state.lookups = std::make_unique<RuleLookups>(rules.value("lookups", Json::object()).dump());
+        state.lookups = std::make_shared<const RuleLookups>(rules.value("lookups", Json::object()).dump());
     }
     // The main forms of the demonstration workflows live beside the workflows' data; their records are
     // made by the workflow engine.

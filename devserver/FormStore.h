@@ -22,6 +22,8 @@ public:
     using Json = nlohmann::ordered_json;
 
     static std::unique_ptr<FormStore> load(const std::string& directory, std::string* error);
+    // A store with the same templates, instances and option lists that changes apart from this one.
+    std::unique_ptr<FormStore> copy() const;
     ~FormStore();
 
     // Answers a form action, or nothing when the action is not one of the forms'. The saver is the

@@ -4,8 +4,11 @@
 
 #include "devserver/Envelope.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace devserver {
@@ -139,6 +142,76 @@ bool TenantState::load(const std::string& folderName, std::string* error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// What tells one state of a data folder from another: every file's path, size and time of change.
+std::string folderFingerprint(const std::filesystem::path& folder)
+{
+    std::vector<std::string> entries;
+    std::error_code code;
+    for (std::filesystem::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        std::error_code statCode;
+        if (!it->is_regular_file(statCode))
+            continue;
+        auto size = it->file_size(statCode);
+        auto changed = it->last_write_time(statCode).time_since_epoch().count();
+        entries.push_back(it->path().string() + "\n" + std::to_string(size) + "\n" + std::to_string(changed));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string fingerprint;
+    for (auto& entry : entries)
+        fingerprint += entry + "\n";
+    return fingerprint;
+}
+
+} // namespace
+
+std::unique_ptr<TenantState> TenantState::loaded(const std::string& directory, std::string* error)
+{
+    struct Loaded {
+        std::string fingerprint;
+        std::shared_ptr<const TenantState> state;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Loaded> folders;
+
+    std::string fingerprint = folderFingerprint(directory);
+    std::shared_ptr<const TenantState> state;
+    {
+        std::lock_guard guard(lock);
+        auto found = folders.find(directory);
+        if (found != folders.end() && found->second.fingerprint == fingerprint)
+            state = found->second.state;
+    }
+    if (!state) {
+        auto fresh = std::make_shared<TenantState>();
+        if (!fresh->load(directory, error))
+            return nullptr;
+        state = fresh;
+        std::lock_guard guard(lock);
+        folders[directory] = { fingerprint, state };
+    }
+    return state->copy();
+}
+
+std::unique_ptr<TenantState> TenantState::copy() const
+{
+    auto result = std::make_unique<TenantState>();
+    static_cast<TenantData&>(*result) = *this;
+    if (forms)
+        result->forms = forms->copy();
+    if (reports)
+        result->reports = std::make_unique<ReportStore>(*reports);
+    if (comments)
+        result->comments = std::make_unique<CommentStore>(*comments);
+    if (workflows) {
+        TenantState* copied = result.get();
+        WorkflowEngine::Tenant parts { &copied->users, &copied->todos, &copied->messages, copied->forms.get(), [copied] { return copied->now(); } };
+        result->workflows = workflows->copy(std::move(parts));
+    }
+    return result;
 }
 
 Json* TenantState::user(const std::string& userName)

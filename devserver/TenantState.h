@@ -17,14 +17,10 @@
 
 namespace devserver {
 
-// The data of the demonstration tenant that every area's handlers share, read from the JSON files of a
-// data folder and changed in memory only. An area that brings data of its own adds its member here
-// and reads it in load(). Not thread-safe: the server calls the handlers under its lock.
-struct TenantState {
+// The plain data of the demonstration tenant, which copies member by member. An area that brings data
+// of its own adds its member here and reads it in TenantState::load().
+struct TenantData {
     using Json = nlohmann::ordered_json;
-
-    // Reads the data folder; false with a reason when a file is missing or not of the expected shape.
-    bool load(const std::string& directory, std::string* error);
 
     std::filesystem::path directory;
     Json tenant;
@@ -56,6 +52,24 @@ struct TenantState {
     std::set<std::string> uploadTokens;
     std::map<std::string, Json> objectStorageTickets;
     std::vector<UploadedFile> requestFiles;
+};
+
+// The data of the demonstration tenant that every area's handlers share, read from the JSON files of a
+// data folder and changed in memory only: the plain data and the stores that keep their own. Not
+// thread-safe: the server calls the handlers under its lock.
+struct TenantState : TenantData {
+    // Reads the data folder; false with a reason when a file is missing or not of the expected shape.
+    bool load(const std::string& directory, std::string* error);
+
+    // The tenant of a data folder as load() makes it. Each server of a process used to read and
+    // build it again; the process now loads a folder once, keeps it unchanged, and hands every
+    // later server a copy, for as long as no file of the folder changes. Thread-safe.
+    static std::unique_ptr<TenantState> loaded(const std::string& directory, std::string* error);
+
+    // A tenant that changes apart from this one: the plain data and every store are copied, and the
+    // copy's workflow engine works on the copy's lists.
+    std::unique_ptr<TenantState> copy() const;
+
     std::unique_ptr<FormStore> forms;
     std::unique_ptr<ReportStore> reports;
     // The workflow engine (data/workflow): it keeps the to-do rows and messages above in step.

@@ -1232,6 +1232,14 @@ std::unique_ptr<WorkflowEngine> WorkflowEngine::load(const std::string& director
     return engine;
 }
 
+std::unique_ptr<WorkflowEngine> WorkflowEngine::copy(Tenant tenant) const
+{
+    std::unique_ptr<WorkflowEngine> engine(new WorkflowEngine);
+    *engine->m_state = *m_state;
+    engine->m_state->tenant = std::move(tenant);
+    return engine;
+}
+
 bool WorkflowEngine::attach(Tenant tenant, std::string* error)
 {
     if (!tenant.users || !tenant.todos || !tenant.messages || !tenant.forms) {

@@ -49,6 +49,10 @@ public:
     // Links the engine to the tenant, stores the demonstration instances' forms and puts them into
     // the to-do lists of the users they stand with.
     bool attach(Tenant, std::string* error);
+    // An engine with the same templates and instances that changes apart from this one, linked to
+    // another tenant that holds a copy of the lists this engine's tenant held (as TenantState::copy
+    // makes it), so nothing is stored or published again.
+    std::unique_ptr<WorkflowEngine> copy(Tenant) const;
 
     // Registers the engine's workflow and organisation actions, each answered for the logged-on user
     // by the engine of the tenant the server hands the action.

@@ -221,9 +221,8 @@ TEST_F(QueueServerTest, OverlappingBatchesAskForAndStartOnlyTheirOwnFiles)
     };
     auto first = std::vector { notes(), photo() };
     auto second = std::vector { voice() };
-    // The first batch's answers are held long enough for the second batch's question and answer
-    // to come before them even on a loaded machine.
-    server.setFault(FaultKind::Delay, { "downloadFileAttachments", 2, std::chrono::milliseconds(5000) });
+    // The first batch's answers are held until the second batch is done, however slow the machine.
+    server.setFault(FaultKind::Delay, { "downloadFileAttachments", 2, std::chrono::seconds(60) });
     queue->batchTaskWithArray(first);
     ASSERT_TRUE(waitFor([&] { consent(); return server.requestsForAction("downloadFileAttachments").size() == 2; }));
     queue->batchTaskWithArray(second);
@@ -234,6 +233,7 @@ TEST_F(QueueServerTest, OverlappingBatchesAskForAndStartOnlyTheirOwnFiles)
     EXPECT_EQ(queue->fileList()[0]->fileName(), Value("语音留言.amr"));
     ASSERT_TRUE(answerAlert(mobileDataQuestion, 1));
     ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 1; }));
+    server.releaseHeldAnswers();
 
     // The first batch asks once both of its addresses are in; until "继续" its files stay paused.
     ASSERT_TRUE(waitFor([&] { consent(); return queue->fileList().size() == 2; }));
