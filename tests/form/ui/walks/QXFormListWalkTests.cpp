@@ -2,6 +2,7 @@
 // the customer register as walks/list.txt says, leaving its snapshots in walks/list/ to be looked at.
 
 #include "tests/app/CommandRunner.h"
+#include "tests/form/ui/walks/FormWalkFolder.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -16,18 +17,12 @@ namespace {
 
 TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "list";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "list.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("list", folder));
 
     std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
         + server.baseUrl() + " --real-clock --script walk.txt";
@@ -51,18 +46,12 @@ TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
 // are ones the server has.
 TEST(QXMenuFormsWalkTest, ProductsAndExpenseClaimsOpenWithTheirRows)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "menu-forms";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "menu-forms.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("menu-forms", folder));
 
     auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
         + server.baseUrl() + " --real-clock --script walk.txt");

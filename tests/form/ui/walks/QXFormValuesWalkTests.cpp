@@ -4,6 +4,7 @@
 // back from the same server.
 
 #include "tests/app/CommandRunner.h"
+#include "tests/form/ui/walks/FormWalkFolder.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -35,18 +36,12 @@ std::string printedValue(const std::string& printout, const std::string& fieldId
 
 TEST(QXFormWalkTest, PicksASelectOptionADateAndTimeAndAnAddressAndSavesThem)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "values";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "values.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("values", folder));
 
     auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
             + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");

@@ -3,6 +3,7 @@
 // at; then the form tool reads the saved instance back from the same server.
 
 #include "tests/app/CommandRunner.h"
+#include "tests/form/ui/walks/FormWalkFolder.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -20,18 +21,12 @@ namespace {
 
 TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "form";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "form.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("form", folder));
 
     auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
             + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
@@ -66,13 +61,12 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
 // image list and saves the form; the form tool then reads the saved instance's two pictures back.
 TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "pictures";
-    std::filesystem::remove_all(folder);
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("pictures", folder));
     std::filesystem::create_directories(folder / "album");
     for (int i = 1; i <= 3; ++i) {
         qx::BitmapContext bitmap({ 640, 480 }, 1, true);
@@ -81,10 +75,6 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
                 bitmap.context().fillRect({ double(x), double(y), 8, 8 }, qx::Color(i == 1 ? 0.9 : x / 640.0, i == 2 ? 0.8 : y / 480.0, i == 3 ? 0.7 : 0.3));
         ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "album" / ("photo" + std::to_string(i) + ".jpg"), 0.9));
     }
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "pictures.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
     auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
             + "' --documents Documents --server " + server.baseUrl() + " --real-clock --album album --script walk.txt");

@@ -3,6 +3,7 @@
 // walks/lines/ to be looked at; then the form tool reads the saved lines back from the same server.
 
 #include "tests/app/CommandRunner.h"
+#include "tests/form/ui/walks/FormWalkFolder.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -20,18 +21,12 @@ namespace {
 
 TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "lines";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "lines.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("lines", folder));
 
     auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
             + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
@@ -74,23 +69,18 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
 // under the line.
 TEST(QXLinePhotosWalkTest, ALinesCameraPhotosSurviveTheSubmitsAndTheReopening)
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "form" / "ui" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "line-photos";
-    std::filesystem::remove_all(folder);
+    std::filesystem::path folder;
+    ASSERT_TRUE(prepareFormWalk("line-photos", folder));
     std::filesystem::create_directories(folder / "album");
     qx::BitmapContext bitmap({ 320, 240 }, 1, true);
     for (int y = 0; y < 240; y += 8)
         for (int x = 0; x < 320; x += 8)
             bitmap.context().fillRect({ double(x), double(y), 8, 8 }, qx::Color(x / 320.0, y / 240.0, 0.5));
     ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "camera.jpg", 0.9));
-    auto logon = qx::FileSystem::read((walks / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks / "line-photos.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
 
     auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
         + server.baseUrl() + " --real-clock --camera camera.jpg --album album --script walk.txt");
