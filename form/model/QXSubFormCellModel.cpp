@@ -114,7 +114,10 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
         }
         m_haveRefreshData = true;
     } else {
-        fillFieldsData();
+        // A stored line is filled as the line screen fills it, but its files are asked for only when
+        // something shows them (loadFileColumns).
+        m_isShowing = true;
+        fillValueColumns();
     }
     refreshDataDic();
 
@@ -170,25 +173,56 @@ void QXSubFormCellModel::stopObservingSaveDone()
 void QXSubFormCellModel::fillFieldsData()
 {
     m_isShowing = true;
-    auto father = fatherFieldModel();
-    std::weak_ptr<QXSubFormCellModel> weakSelf = weak_from_this();
+    fillValueColumns();
+    askFileColumns();
+}
+
+void QXSubFormCellModel::fillValueColumns()
+{
     for (auto& field : m_fieldsArray) {
-        if (!isFileColumn(*field)) {
-            field->setIsHaveSetValue(false);
-            field->setValue(m_dataDic.get(field->fieldName().stringValue()));
-            if (!m_haveRefreshData)
-                field->setIsModify(false);
-            if (auto map = field->formDicWithFieldId())
-                (*map)[field->Id().stringValue()] = field;
-        } else if (QXCommonUtil::checkNotNull(field->formInstanceId()) && !field->isModify()) {
-            std::weak_ptr<QXFormFieldCellModel> weakField = field;
-            Value listInstanceId = father ? father->formInstanceId() : Value();
-            QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-                [weakSelf, weakField, listInstanceId](const Value& list, const QXOutcome& outcome) {
-                    auto self = weakSelf.lock();
-                    auto field = weakField.lock();
-                    if (!self || !field || !outcome.success())
-                        return;
+        if (isFileColumn(*field))
+            continue;
+        field->setIsHaveSetValue(false);
+        field->setValue(m_dataDic.get(field->fieldName().stringValue()));
+        if (!m_haveRefreshData)
+            field->setIsModify(false);
+        if (auto map = field->formDicWithFieldId())
+            (*map)[field->Id().stringValue()] = field;
+    }
+}
+
+bool QXSubFormCellModel::loadFileColumns(std::function<void(const QXOutcome&)> arrived)
+{
+    if (m_fileColumns == FileColumns::NotAsked && !askFileColumns())
+        m_fileColumns = FileColumns::Arrived;
+    // The answers may have come at once.
+    if (m_fileColumns != FileColumns::Asking)
+        return false;
+    if (arrived)
+        m_fileWaiters.push_back(std::move(arrived));
+    return true;
+}
+
+bool QXSubFormCellModel::askFileColumns()
+{
+    auto father = fatherFieldModel();
+    Value listInstanceId = father ? father->formInstanceId() : Value();
+    std::weak_ptr<QXSubFormCellModel> weakSelf = weak_from_this();
+    bool asked = false;
+    for (auto& field : m_fieldsArray) {
+        if (!isFileColumn(*field) || !QXCommonUtil::checkNotNull(field->formInstanceId()) || field->isModify())
+            continue;
+        asked = true;
+        m_fileColumns = FileColumns::Asking;
+        ++m_fileAnswersAwaited;
+        std::weak_ptr<QXFormFieldCellModel> weakField = field;
+        QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
+            [weakSelf, weakField, listInstanceId](const Value& list, const QXOutcome& outcome) {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return;
+                auto field = weakField.lock();
+                if (field && outcome.success()) {
                     Value files = list;
                     if (field->controlType() == QXControlTypeAttachments && files.isArray()) {
                         for (Value file : files.items())
@@ -196,9 +230,28 @@ void QXSubFormCellModel::fillFieldsData()
                     }
                     field->setValue(files);
                     self->refreshDataDic();
-                });
-        }
+                }
+                self->fileColumnAnswered(outcome);
+            });
     }
+    return asked;
+}
+
+void QXSubFormCellModel::fileColumnAnswered(const QXOutcome& outcome)
+{
+    if (!outcome.success() && !m_fileFailure)
+        m_fileFailure = outcome;
+    if (m_fileAnswersAwaited > 0)
+        --m_fileAnswersAwaited;
+    if (m_fileAnswersAwaited > 0)
+        return;
+    QXOutcome result = m_fileFailure.value_or(QXOutcome::succeeded());
+    m_fileFailure.reset();
+    m_fileColumns = result.success() ? FileColumns::Arrived : FileColumns::NotAsked;
+    auto waiters = std::move(m_fileWaiters);
+    m_fileWaiters.clear();
+    for (auto& waiter : waiters)
+        waiter(result);
 }
 
 void QXSubFormCellModel::refreshDataDic()
@@ -243,6 +296,10 @@ void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::s
         lastKey = key;
         place = Value::npos;
     }
+    // A stored column of files whose list has not come keeps what the record holds: a line changed
+    // before its files were asked for is sent with the column as the server gave it, not emptied.
+    if (fileColumn && value.isNoneOrNull() && !field.isModify() && QXCommonUtil::checkNotNull(field.formInstanceId()))
+        return;
     if (QXCommonUtil::checkNotNull(value) && !isEmptyFileColumn) {
         if (fileColumn && QXCommonUtil::checkNotNull(field.formInstanceId()) && value.count() > 0)
             m_dataDic.set(key, field.formInstanceId(), place);

@@ -2,11 +2,13 @@
 
 #include "form/model/QXFormFieldMap.h"
 #include "foundation/QXBaseModel.h"
+#include "net/QXOutcome.h"
 #include "platform/base/Subscription.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +34,17 @@ public:
     // becomes a line of the field itself, its fields entries of the form's table. Main queue. The
     // fields it puts out of the table are handed to `replaced` when one is given.
     void joinListField(const std::shared_ptr<QXFormFieldCellModel>& father, std::vector<std::shared_ptr<void>>* replaced = nullptr);
+    // Puts the record's values into the line's fields and asks the server again for the files of its
+    // stored picture and attachment columns: the line screen calls it as it opens or drops its edits.
     void fillFieldsData();
+    // Asks for the files of a stored line's picture and attachment columns when something shows them:
+    // a line's card or row asks as it is bound, the line screen through fillFieldsData. A stored line
+    // is made without asking, so a form of thousands of lines opens without a request per line.
+    // Answers true when the files are on their way: `arrived` is then called once, on the main queue,
+    // when every column asked has answered, with the first failure or success; after a failure a
+    // later call asks again. Answers false when they have come already or nothing is to be asked.
+    // Main queue.
+    bool loadFileColumns(std::function<void(const QXOutcome&)> arrived);
     void refreshDataDic();
     void checkAppearance();
     // Renumbers the line to the 0-based position.
@@ -83,7 +95,19 @@ public:
     const QXModelFieldTable& fieldTable() const override;
 
 private:
+    enum class FileColumns : uint8_t {
+        NotAsked,
+        Asking,
+        Arrived,
+    };
+
     void stopObservingSaveDone();
+    // Puts the record's values into the columns that are not picture or attachment columns.
+    void fillValueColumns();
+    // Asks for the files of every stored column of pictures or attachments that has not been
+    // edited; answers whether one was asked.
+    bool askFileColumns();
+    void fileColumnAnswered(const QXOutcome&);
     // Writes the cell's value into the record as a refresh does; keyText is scratch space.
     void storeInRecord(const QXFormFieldCellModel& field, std::string& keyText);
     // Whether the record's "Action" is the given one.
@@ -109,6 +133,12 @@ private:
     qx::Value m_firstImage;
     qx::Value m_allImages { qx::Value::array() };
     qx::Subscription m_saveDoneObserver;
+    FileColumns m_fileColumns { FileColumns::NotAsked };
+    // The file-list requests asked and not answered yet, the first failure among them, and those
+    // waiting for the last answer.
+    size_t m_fileAnswersAwaited { 0 };
+    std::optional<QXOutcome> m_fileFailure;
+    std::vector<std::function<void(const QXOutcome&)>> m_fileWaiters;
     // Replaced, never changed in place, as the field models keep theirs.
     std::shared_ptr<const std::vector<std::pair<uint64_t, IsModifyObserver>>> m_isModifyObservers;
     uint64_t m_nextObserverToken { 1 };

@@ -11,6 +11,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXImageView.h"
 #include "net/QXDataService.h"
+#include "net/QXOutcome.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/runtime/WeakCallback.h"
@@ -76,6 +77,35 @@ void QXSubFormContentView::setSubFormModel(const std::shared_ptr<QXSubFormCellMo
     ++m_binding;
     if (!line)
         return;
+    // Asked first: files that answer at once are shown by this binding.
+    askForFiles(line);
+    showLine(*line);
+}
+
+void QXSubFormContentView::askForFiles(const std::shared_ptr<QXSubFormCellModel>& line)
+{
+    // A card bound again to the line it waits for (every reload of the form binds its cards) adds no
+    // second waiter.
+    if (m_awaitedLine.lock() == line)
+        return;
+    std::weak_ptr<QXSubFormCellModel> weakLine = line;
+    bool asked = line->loadFileColumns(qx::weakLambda(this, [weakLine](QXSubFormContentView& self, const QXOutcome& outcome) {
+        auto line = weakLine.lock();
+        if (self.m_awaitedLine.lock() == line)
+            self.m_awaitedLine.reset();
+        // The card shows the files once they have come, if it still shows their line. After a
+        // failure it keeps what it shows; the next binding asks again.
+        if (line && outcome.success() && self.subFormModel() == line) {
+            ++self.m_binding;
+            self.showLine(*line);
+        }
+    }));
+    m_awaitedLine = asked ? weakLine : std::weak_ptr<QXSubFormCellModel>();
+}
+
+void QXSubFormContentView::showLine(QXSubFormCellModel& lineModel)
+{
+    auto line = &lineModel;
     double lh = line->lineHeight();
     auto n = static_cast<double>(line->visibleLineNum());
     double H = line->height();

@@ -18,7 +18,8 @@ class Label;
 // tap on a real picture the image browser.
 //
 // Users set the frame first, then the line and the list field; the labels are kept and reused on
-// every binding, and the card holds the line and the field weakly.
+// every binding, and the card holds the line and the field weakly. A stored line's pictures and files
+// are asked for when a card first shows the line, and the card is laid out again when they come.
 class QXSubFormContentView : public qx::View {
 public:
     QXSubFormContentView();
@@ -43,6 +44,11 @@ public:
     void browseImages();
 
 private:
+    // Lays the card out for the line as it stands.
+    void showLine(QXSubFormCellModel&);
+    // Asks for the line's files when they have not come; the card is laid out again when they do.
+    void askForFiles(const std::shared_ptr<QXSubFormCellModel>&);
+
     std::shared_ptr<QXImageView> m_imageView;
     std::vector<std::shared_ptr<qx::Label>> m_captionLabelsArray;
     std::vector<std::shared_ptr<qx::Label>> m_valueLabelsArray;
@@ -52,4 +58,6 @@ private:
     std::weak_ptr<QXSubFormCellModel> m_subFormModel;
     // The binding a text picture was asked for; an answer for an earlier binding is dropped.
     uint64_t m_binding { 0 };
+    // The line whose files the card waits for.
+    std::weak_ptr<QXSubFormCellModel> m_awaitedLine;
 };

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -242,8 +243,17 @@ TEST_F(QXFormDataProcessorServerTest, StoredInstanceLoadsValuesLinesAndRights)
     EXPECT_EQ(photo->realCaption(), Value("现场照片\n(共1张)"));
     EXPECT_EQ(field(processor, "f-files")->value().count(), 4u);
     EXPECT_FALSE(photo->isModify());
-    // A stored line's pictures belong to the line: its record names the line as their instance and
-    // its card shows the first of them.
+    // A stored line's pictures are asked for when something shows the line, not as the form loads.
+    for (auto& request : server.requestsForAction("getFileAttachments"))
+        EXPECT_EQ(request.field("instanceId"), "inst-1001");
+    std::optional<QXOutcome> arrived;
+    ASSERT_TRUE(lines[0]->loadFileColumns([&](const QXOutcome& outcome) { arrived = outcome; }));
+    ASSERT_TRUE(waitFor([&] { return arrived.has_value(); }));
+    EXPECT_TRUE(arrived->success());
+    // Once they have come they are not asked for again.
+    EXPECT_FALSE(lines[0]->loadFileColumns(nullptr));
+    // They belong to the line: its record names the line as their instance and its card shows the
+    // first of them.
     EXPECT_EQ(lines[0]->dataDic().get("ItemPhoto"), Value("line-1"));
     ASSERT_EQ(lines[0]->allImages().count(), 2u);
     EXPECT_EQ(lines[0]->firstImage().get("FileName"), Value("办公椅正面.png"));

@@ -51,6 +51,7 @@
 #include "report/model/QXReportLineModel.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -265,6 +266,15 @@ protected:
         }
         NotificationCenter::defaultCenter().post("ReloadTableView");
         run();
+    }
+
+    // The instances whose file lists were asked for since the log was cleared, each with how often.
+    std::map<std::string, int> fileListRequests()
+    {
+        std::map<std::string, int> asked;
+        for (auto& request : server.requestsForAction("getFileAttachments"))
+            ++asked[request.field("instanceId")];
+        return asked;
     }
 
     std::shared_ptr<Window> window;
@@ -943,6 +953,109 @@ TEST_F(SubFormTest, PickedReportRowsBecomeNewLines)
     EXPECT_EQ(lineWithId(sent, "line-1").get("Action"), Value("delete"));
     // The picked rows leave the temporary folder once the form holds them.
     EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems").size(), 2u);
+}
+
+// A list of thousands of stored lines asks for no line's files as it arrives: the cards and rows
+// that show a line ask for its files, the line screen asks again, and a line changed without being
+// shown is sent with its file column as the server gave it.
+TEST_F(SubFormTest, ALongListAsksForTheFilesOfTheLinesItShowsOnly)
+{
+    open(Value("inst-1001"));
+    auto field = items();
+    Value lines = Value::array();
+    // The first line is the stored line with two pictures; the line far down says its column holds files.
+    lines.append(Value::dictionary({ { "Id", "line-1" }, { "OrderIndex", 0 }, { "ItemName", "办公椅" }, { "ItemPhoto", "" } }));
+    for (int i = 1; i < 5000; ++i) {
+        std::string id = "bulk-" + std::to_string(i);
+        lines.append(Value::dictionary({ { "Id", id }, { "OrderIndex", i }, { "ItemName", "批量" + std::to_string(i) }, { "ItemPhoto", i == 4000 ? id : "" } }));
+    }
+    Value rights = Value::array();
+    for (auto id : { "c-name", "c-qty", "c-price", "c-photo" })
+        rights.append(Value::dictionary({ { "Id", id }, { "R", true }, { "U", true } }));
+    server.clearRequests();
+    field->initBools();
+    field->setListFieldCellValue(lines, rights);
+    run();
+
+    // The list field's cell shows twenty cards: their lines' files are asked for, once each.
+    auto cell = listCell();
+    ASSERT_TRUE(cell);
+    run();
+    std::map<std::string, int> expected;
+    for (auto& card : cell->subFormContentViews())
+        expected[card->subFormModel()->Id().stringValue()] = 1;
+    EXPECT_EQ(expected.size(), QXFormListFieldCell::maximumCards);
+    EXPECT_EQ(fileListRequests(), expected);
+    // The first card shows its line's pictures once they have come.
+    auto first = cell->subFormContentViews()[0];
+    EXPECT_EQ(first->subFormModel()->allImages().count(), 2u);
+    EXPECT_TRUE(first->imageView()->isUserInteractionEnabled());
+
+    // The line list, scrolled far down, asks for the lines of the rows it shows.
+    cell->onButtonClicked(*cell->loadAllButton());
+    run();
+    auto list = presented<QXSubFormListViewController>();
+    ASSERT_TRUE(list);
+    auto table = tableView(*list);
+    server.clearRequests();
+    table->scrollToRow(IndexPath(3000, 0), TableViewScrollPosition::Top, false);
+    window->layoutNow();
+    run();
+    expected.clear();
+    for (auto& path : table->indexPathsForVisibleRows())
+        expected["bulk-" + std::to_string(path.row)] = 1;
+    ASSERT_TRUE(expected.contains("bulk-3000"));
+    EXPECT_EQ(fileListRequests(), expected);
+
+    // The line screen asks for its line's files again, as it shows them.
+    server.clearRequests();
+    list->tableViewDidSelectRow(*table, IndexPath(3001, 0));
+    run();
+    auto line = presented<QXSubFormDataViewController>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(fileListRequests(), (std::map<std::string, int> { { "bulk-3001", 1 } }));
+    line->dismissViewControllerAnimated(false);
+    run();
+    list->dismissViewControllerAnimated(false);
+    run();
+
+    // A line never shown, stored after a change as a rule result stores it, keeps its file column.
+    auto far = field->subFormLineAt(4000);
+    ASSERT_TRUE(far);
+    column(far, "c-qty")->setValue(Value("3"));
+    far->changeSubFormAction(0);
+    run();
+    save();
+    Value sent = lineWithId(sentLines(), "bulk-4000");
+    EXPECT_EQ(textOf(sent.get("Quantity")), "3");
+    EXPECT_EQ(textOf(sent.get("ItemPhoto")), "bulk-4000");
+    EXPECT_EQ(fileListRequests().count("bulk-4000"), 0u);
+}
+
+// A card whose files failed to come keeps its text picture, and asks again when it is shown again.
+TEST_F(SubFormTest, ACardWhoseFilesFailedAsksAgainWhenShownAgain)
+{
+    server.setFault(devserver::FaultKind::DropConnection, { "getFileAttachments", -1 });
+    open(Value("inst-1001"));
+    auto cell = listCell();
+    ASSERT_TRUE(cell);
+    run();
+    auto card = cell->subFormContentViews()[0];
+    auto line = card->subFormModel();
+    ASSERT_TRUE(line);
+    ASSERT_FALSE(fileListRequests().empty());
+    EXPECT_EQ(line->allImages().count(), 0u);
+    EXPECT_FALSE(card->imageView()->isUserInteractionEnabled());
+
+    server.clearFaults();
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0, false);
+    server.clearRequests();
+    cell->refreshWithFieldModel(items());
+    run();
+    EXPECT_EQ(fileListRequests().count("line-1"), 1u);
+    EXPECT_EQ(line->allImages().count(), 2u);
+    EXPECT_TRUE(card->imageView()->isUserInteractionEnabled());
 }
 
 TEST_F(SubFormTest, BadLineRecordsShowWhatTheyCanAndLoseNoLine)
