@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
+#include <random>
 
 namespace qx {
 
@@ -42,7 +42,13 @@ UUID::UUID()
         if (count > 0)
             filled += static_cast<size_t>(count);
         else if (count < 0 && errno != EINTR)
-            std::abort();
+            break;
+    }
+    // A kernel without the call: the C++ library's source reads the same generator another way.
+    if (filled < sizeof bytes) {
+        std::random_device source;
+        for (; filled < sizeof bytes; ++filled)
+            bytes[filled] = static_cast<uint8_t>(source());
     }
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
