@@ -243,18 +243,23 @@ function(qx_shard_test name count)
     endforeach()
 endfunction()
 
-# qx_module(NAME SOURCES ... [LINK ...]): a shared module lib<NAME>.so beside the programs in bin/,
-# loaded on first use through SharedModule. It links only the outside libraries it names; the
-# project's own symbols come from the program that loads it (see qx_loads_modules), so the program
-# and the module share one run loop, one log and one view tree.
+# qx_module(NAME SOURCES ... [LINK ...] [FIXTURE]): a shared module lib<NAME>.so beside the programs
+# in bin/, loaded on first use through SharedModule. It links only the outside libraries it names;
+# the project's own symbols come from the program that loads it (see qx_loads_modules), so the
+# program and the module share one run loop, one log and one view tree. Its own references are bound
+# when it is opened (-z now), so a module that misses a symbol fails to open, while the libraries it
+# links are bound lazily. A FIXTURE is a module for tests only, which no program is checked against.
 function(qx_module name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "FIXTURE" "" "SOURCES;LINK" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
+    target_link_options(${name} PRIVATE LINKER:-z,now)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     qx_apply_common(${name})
-    set_property(GLOBAL APPEND PROPERTY QX_MODULES ${name})
+    if(NOT ARG_FIXTURE)
+        set_property(GLOBAL APPEND PROPERTY QX_MODULES ${name})
+    endif()
 endfunction()
 
 # qx_loads_modules(TARGET [MODULES ...]): the program may load the named modules of the project (all

@@ -331,10 +331,23 @@ struct ConverterDeleter {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
 
-ConverterPtr openConverter(const char* encoding, std::string& error)
+enum class ConversionDirection {
+    FromUnicode,
+    ToUnicode,
+};
+
+// A converter for the encoding that stops at the first character it cannot convert in the given
+// direction, where ICU's default would put a substitute in its place and report success.
+ConverterPtr openStrictConverter(const char* encoding, ConversionDirection direction, std::string& error)
 {
     UErrorCode status = U_ZERO_ERROR;
     ConverterPtr converter(ucnv_open(encoding, &status));
+    if (U_SUCCESS(status)) {
+        if (direction == ConversionDirection::FromUnicode)
+            ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        else
+            ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
     if (U_FAILURE(status)) {
         error = std::string("no converter for ") + encoding + ": " + u_errorName(status);
         return nullptr;
@@ -483,11 +496,10 @@ public:
 
     std::optional<std::string> encode(std::string_view text, const char* encoding, std::string& error) override
     {
-        ConverterPtr converter = openConverter(encoding, error);
+        ConverterPtr converter = openStrictConverter(encoding, ConversionDirection::FromUnicode, error);
         if (!converter)
             return std::nullopt;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
 
         std::u16string source = toUTF16(text);
         std::string result;
@@ -517,11 +529,10 @@ public:
 
     std::optional<std::string> decode(std::string_view bytes, const char* encoding, std::string& error) override
     {
-        ConverterPtr converter = openConverter(encoding, error);
+        ConverterPtr converter = openStrictConverter(encoding, ConversionDirection::ToUnicode, error);
         if (!converter)
             return std::nullopt;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
 
         // A single byte never gives more than two UTF-16 units in these encodings.
         std::u16string result;

@@ -78,9 +78,12 @@ SharedModule* SharedModule::load(const std::string& name)
         std::error_code error;
         if (!std::filesystem::exists(path, error))
             continue;
-        // Every symbol is bound now, so a module that does not fit the program fails here, with
-        // the missing name, instead of at some later call.
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        // The module's own references are bound as it opens (it is linked with -z now, see
+        // qx_module), so a module that does not fit the program fails here, with the missing
+        // name, instead of at some later call. The libraries it brings are bound as their
+        // functions are first called: libcurl's 25 libraries alone would otherwise have some
+        // thousands of symbols looked up that a run never calls.
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL)) {
             entry.module.reset(new SharedModule(path.string(), handle));
             entry.error.clear();
             return entry.module.get();

@@ -20,3 +20,13 @@ TEST(SharedModuleTest, AMissingModuleIsNullWithTheFoldersInItsError)
     EXPECT_EQ(SharedModule::loadError("never_asked"), "");
     ::unsetenv("QX_MODULE_PATH");
 }
+
+// A module that needs a function the program lacks fails to open, naming the function, instead of
+// opening and ending the process at its first call; its failure is kept like a missing module's.
+TEST(SharedModuleTest, AModuleMissingAFunctionFailsToOpenNamingIt)
+{
+    EXPECT_EQ(SharedModule::load("qx_unfit_module_fixture"), nullptr);
+    std::string error = SharedModule::loadError("qx_unfit_module_fixture");
+    EXPECT_NE(error.find("qx_function_no_program_defines"), std::string::npos) << error;
+    EXPECT_FALSE(SharedModule::isLoaded("qx_unfit_module_fixture"));
+}
