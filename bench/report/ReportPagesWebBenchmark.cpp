@@ -267,30 +267,32 @@ BENCHMARK(BM_GridLaysOutTwoThousandRowsOfTwentyColumns)->UseManualTime()->Unit(b
 // server sent them (what the page would draw without the model's grouping).
 void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
 {
-    Page* chart = page("mobileReportChart");
-    if (!chart) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
     const char* kind = state.range(0) == 0 ? "line" : state.range(0) == 1 ? "bar" : "pie";
     bool grouped = state.range(0) == 2;
     Value points = Value::array();
     for (int i = 0; i < 5000; ++i)
         points.append(Value::dictionary({ { "name", numbered("p", i) }, { "value", (i * 37) % 1000 } }));
     Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
+    // The report's graphs as the model hands them to the page, made before a fresh page loads: a
+    // screen holds its report's texts when its page has loaded and calls the page at once, while
+    // the page's preparation for a later call (which a call would wait for) has not begun.
+    auto started = std::chrono::steady_clock::now();
+    Value handed = graphs;
+    if (grouped) {
+        if (auto pies = ReportPieSlices::groupedGraphs(graphs, Value()))
+            handed = *pies;
+    }
+    std::string script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
+    double modelMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    Page* chart = page("mobileReportChart");
+    if (!chart) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
     Runs runs;
-    double modelMilliseconds = 0;
     double firstCallMilliseconds = 0;
     int64_t drawn = 0;
     for (auto _ : state) {
-        auto started = std::chrono::steady_clock::now();
-        Value handed = graphs;
-        if (grouped) {
-            if (auto pies = ReportPieSlices::groupedGraphs(graphs, Value()))
-                handed = *pies;
-        }
-        std::string script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
-        modelMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         double processorBefore = processorMilliseconds(chart->webProcess);
         auto called = std::chrono::steady_clock::now();
         std::string answer = chart->view->stringByEvaluatingJavaScriptFromString(script);

@@ -74,11 +74,14 @@ struct WebKitEngine::Impl {
     };
     std::deque<Pending> pending;
     guint flushSource { 0 };
+    // Cancels the empty script that a load sends ahead, should the engine go first.
+    GCancellable* warming { g_cancellable_new() };
     // Expires with the engine, so code that ran a client callback or turned the main context can
     // tell whether the engine still exists before touching it.
     std::shared_ptr<bool> alive { std::make_shared<bool>(true) };
 
     void report(std::function<void()>, WebKitPolicyDecision* = nullptr);
+    void prepareScriptAnswers();
     void scheduleFlush();
     static gboolean flush(gpointer);
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
@@ -137,6 +140,8 @@ WebKitEngine::WebKitEngine(bool offscreen)
 WebKitEngine::~WebKitEngine()
 {
     m_impl->alive.reset();
+    g_cancellable_cancel(m_impl->warming);
+    g_object_unref(m_impl->warming);
     if (m_impl->flushSource)
         g_source_remove(m_impl->flushSource);
     for (auto& pending : m_impl->pending) {
@@ -164,12 +169,14 @@ void WebKitEngine::loadData(const std::vector<uint8_t>& data, const std::string&
     webkit_web_view_load_bytes(m_impl->view, bytes, mimeType.empty() ? nullptr : mimeType.c_str(),
         textEncodingName.empty() ? nullptr : textEncodingName.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
     g_bytes_unref(bytes);
+    m_impl->prepareScriptAnswers();
 }
 
 void WebKitEngine::loadURL(const std::string& url)
 {
     m_impl->loading = true;
     webkit_web_view_load_uri(m_impl->view, url.c_str());
+    m_impl->prepareScriptAnswers();
 }
 
 void WebKitEngine::stopLoading()
@@ -181,6 +188,26 @@ void WebKitEngine::reload()
 {
     m_impl->loading = true;
     webkit_web_view_reload(m_impl->view);
+    m_impl->prepareScriptAnswers();
+}
+
+static void preparedScriptAnswered(GObject* source, GAsyncResult* asyncResult, gpointer)
+{
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), asyncResult, &error))
+        g_object_unref(value);
+    if (error)
+        g_error_free(error);
+}
+
+// WebKit reads a script's answer in a script context of this process, which it makes for the first
+// answer and drops after some seconds unused: 15-35 ms of processor time that the app's first call
+// on a fresh page waited for, after the page's own work was done. An empty script sent as a page
+// starts loading has the context made while the web process loads the page, and its answer is
+// dropped. It runs in whichever document the view holds by then and changes nothing in it.
+void WebKitEngine::Impl::prepareScriptAnswers()
+{
+    webkit_web_view_evaluate_javascript(view, "", 0, nullptr, nullptr, warming, preparedScriptAnswered, nullptr);
 }
 
 bool WebKitEngine::isLoading() const

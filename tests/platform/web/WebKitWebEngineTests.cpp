@@ -196,6 +196,28 @@ TEST_F(WebKitWebEngineTest, DelegateMayDropTheWebViewFromACallback)
     EXPECT_EQ(m_delegate->finished, 1);
 }
 
+// A load sends an empty script ahead, whose answer may come after the web view is gone: dropping the
+// view as it starts loading, or loading again before the first load ends, leaves nothing to call and
+// the page that loads last is the one that answers.
+TEST_F(WebKitWebEngineTest, AViewDroppedOrLoadedAgainAsItStartsLoadingLeavesNothingBehind)
+{
+    std::string path = dataFolder() + "/page.html";
+    auto bytes = readFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    m_webView->loadData(bytes, "text/html", "UTF-8", "file://" + path);
+    m_webView.reset();
+    WebKitWebEngine::runMainContextUntil([] { return false; }, 0.5);
+    EXPECT_EQ(m_delegate->finished, 0);
+
+    auto view = View::make<WebView>(WebKitWebEngine::create());
+    view->setDelegate(m_delegate);
+    view->loadHTMLString("<p>first</p>", "file://" + path);
+    view->loadData(bytes, "text/html", "UTF-8", "file://" + path);
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 30));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("answer()"), "success");
+    EXPECT_TRUE(m_delegate->failures.empty());
+}
+
 // Pages laid out off screen, as in scripted runs, give pictures that the web view draws into the
 // part of its bounds between its top and bottom content insets.
 TEST(WebKitWebEnginePictureTest, TheWebViewDrawsThePageBetweenItsInsets)

@@ -466,6 +466,51 @@ TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
     EXPECT_EQ(compared.get("differing").integerValue(), 0) << compared.toJSON();
 }
 
+// The page hands bars and line points to the chart library in the form the library keeps them (a
+// label's index and a value), and draws a chart again in place when one of the same kind is on
+// show. Each canvas must be the one the library draws anew from the same values, with gaps, values
+// below zero, repeated and empty labels, and with few points (which get outlines and marks) after
+// thousands and thousands after few.
+TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    for (const char* kind : { "bar", "line" }) {
+        for (int count : { 7, 3000, 7 }) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(count));
+            Value points = Value::array();
+            for (int i = 0; i < count; ++i) {
+                Value value = i % 5 == 3 ? Value("无") : Value(static_cast<int64_t>((i * 37) % 1000 - (i % 3 == 0 ? 600 : 0)));
+                Value name = i % 4 == 1 ? Value("同名") : i % 6 == 2 ? Value("") : Value("p" + std::to_string(i));
+                points.append(Value::dictionary({ { "name", name }, { "value", value } }));
+            }
+            Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
+            ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
+            Value compared = Value::fromJSON(evaluate(R"((function () {
+                var chart = Chart.getChart(document.getElementById("chart"));
+                var graph = graphs[current];
+                var settings = chartSettings(graph);
+                settings.options.parsing = true;
+                settings.dataset.data = graph.values.slice();
+                var canvas = document.createElement("canvas");
+                canvas.width = chart.canvas.width;
+                canvas.height = chart.canvas.height;
+                var library = new Chart(canvas, { type: graph.kind, data: { labels: graph.labels.slice(), datasets: [settings.dataset] }, options: settings.options });
+                var differing = 0;
+                var page = chart.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+                var anew = library.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+                for (var i = 0; i < page.length; ++i)
+                    differing += page[i] !== anew[i];
+                var drawn = library.getDatasetMeta(0).data.length;
+                library.destroy();
+                return JSON.stringify({ differing: differing, drawn: drawn, points: chart.getDatasetMeta(0).data.length });
+            })())"));
+            EXPECT_EQ(compared.get("points").integerValue(), count);
+            EXPECT_EQ(compared.get("drawn").integerValue(), count);
+            EXPECT_EQ(compared.get("differing").integerValue(), 0) << "the canvas differs from the one the library draws anew";
+        }
+    }
+}
+
 // While it waits for the screen's data the page lays out text in its fonts and draws a small chart
 // of each kind where nothing shows; a chart drawn after that must be the very chart the page draws
 // when the data comes at once, for every kind and past the number of points at which bars and
