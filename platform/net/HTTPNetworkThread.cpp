@@ -143,7 +143,9 @@ void HTTPNetworkThread::saveCookiesIfChanged()
     for (auto* item = list; item; item = item->next)
         cookies.append(item->data).append("\n");
     m_curl.slist_free_all(list);
-    if (cookies == m_savedCookies && fs::exists(m_cookieJarPath))
+    // A jar is written when its cookies changed or its file went missing; a client that never held a
+    // cookie (a command-line tool's failed first request) writes no empty jar.
+    if (cookies == m_savedCookies && (cookies.empty() || fs::exists(m_cookieJarPath)))
         return;
     std::string error;
     auto folder = FileSystem::deletingLastPathComponent(m_cookieJarPath);

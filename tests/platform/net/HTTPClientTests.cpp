@@ -206,6 +206,11 @@ TEST_F(HTTPClientTest, CookiesAreSentWithEveryRequestAndKeptForTheNextClient)
     auto stranger = HTTPRequest::create(m_server.url("/whoami"));
     run(stranger);
     EXPECT_EQ(stranger->responseData(), "");
+
+    // A jar that never held a cookie is not written as the client stops; the first one was.
+    m_client.reset();
+    EXPECT_FALSE(fs::exists(m_directory / "other"));
+    EXPECT_TRUE(fs::exists(cookieJar()));
 }
 
 TEST_F(HTTPClientTest, RedirectIsHandedBackNotFollowed)
