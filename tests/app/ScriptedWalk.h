@@ -27,6 +27,10 @@ inline std::filesystem::path testsFolder()
     return std::filesystem::path(source ? source : "") / "tests";
 }
 
+// The steps that log on as the demonstration user and get past the guides, with which the walks of
+// that user start (relative to the source tree's tests/, as writeScript takes its parts).
+inline constexpr const char* demoUserLogOn = "app/walks/logon.txt";
+
 // Makes walks/NAME in the working folder afresh. What the walk writes (its snapshots, the program's
 // documents) stays there to be looked at after the test.
 inline std::filesystem::path freshFolder(const std::string& name)

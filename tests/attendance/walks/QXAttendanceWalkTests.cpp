@@ -77,14 +77,14 @@ qx::Value valuesByFieldName(const qx::Value& cells)
     return values;
 }
 
-// Runs the log-on and then the named walk files, in order, against the server, whose tenant uses
+// Runs the log-on and then the named walk files of this folder, in order, against the server, whose tenant uses
 // the map service; the snapshots stay in walks/<folder>/ and each named picture must be there.
 void runWalk(devserver::DevServer& server, const std::string& provider, const std::string& folderName, const std::vector<const char*>& parts,
     const std::vector<const char*>& pictures, const std::string& programArguments = {})
 {
     server.setGISProvider(provider);
     std::filesystem::path folder = walktest::freshFolder(folderName);
-    std::vector<std::string> scripts;
+    std::vector<std::string> scripts { walktest::demoUserLogOn };
     for (const char* part : parts)
         scripts.push_back(std::string("attendance/walks/") + part);
     ASSERT_TRUE(walktest::writeScript(folder, scripts));
@@ -100,7 +100,7 @@ void walk(const std::string& provider)
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-    runWalk(server, provider, provider, { "logon.txt", "attendance.txt" },
+    runWalk(server, provider, provider, { "attendance.txt" },
         { "attendance-inside.png", "attendance-amend.png", "attendance-amended.png", "attendance-check-out.png", "attendance-outside.png" });
 
     // The check-in made the record; the check-out changed the same record.
@@ -177,7 +177,7 @@ void trackWalk(const std::string& provider)
         pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
     // The device's clock reads the evening of the demonstration data's last day, so the day
     // condition's picker opens on that day.
-    runWalk(server, provider, "track-" + provider, { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }, pictures,
+    runWalk(server, provider, "track-" + provider, { "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }, pictures,
         "--clock-start '2026-03-10 18:00:00'");
 
     // The panel's queries asked for the one person on the day, then before it; on Baidu the history
@@ -217,7 +217,7 @@ void addressWalk(const std::string& provider)
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-    runWalk(server, provider, "address-" + provider, { "logon.txt", "address.txt" }, { "address-empty.png", "address-map.png", "address-arrived.png" });
+    runWalk(server, provider, "address-" + provider, { "address.txt" }, { "address-empty.png", "address-map.png", "address-arrived.png" });
     server.stop();
 }
 
@@ -271,7 +271,7 @@ TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
     answerMenusWithErrand(server);
-    runWalk(server, "baidu", "errand", { "logon.txt", "errand.txt" },
+    runWalk(server, "baidu", "errand", { "errand.txt" },
         { "errand-menu.png", "errand-screen.png", "errand-form.png", "errand-filled.png", "errand-done.png" });
 
     // One new record, with the user, the place and what was picked and typed on the form.
