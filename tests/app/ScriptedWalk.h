@@ -6,6 +6,7 @@
 
 #include "tests/app/CommandRunner.h"
 
+#include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -27,9 +28,10 @@ inline std::filesystem::path testsFolder()
     return std::filesystem::path(source ? source : "") / "tests";
 }
 
-// The steps that log on as the demonstration user and get past the guides, with which the walks of
-// that user start (relative to the source tree's tests/, as writeScript takes its parts).
-inline constexpr const char* demoUserLogOn = "app/walks/logon.txt";
+// The steps that get past the launch guide, log on as the user that "{user}" names and get past the
+// first page's guide, with which most walks start (relative to the source tree's tests/, as
+// writeScript takes its parts).
+inline constexpr const char* logOnSteps = "app/walks/logon.txt";
 
 // Makes walks/NAME in the working folder afresh. What the walk writes (its snapshots, the program's
 // documents) stays there to be looked at after the test.
@@ -43,10 +45,12 @@ inline std::filesystem::path freshFolder(const std::string& name)
 
 // Writes SCRIPT in FOLDER: the step files PARTS (relative to the source tree's tests/) one after the
 // other, typically the log-on steps and then the walk's own. Each placeholder of PLACEHOLDERS in
-// the steps ("{port}", say) is replaced by its value.
+// the steps ("{port}", say) is replaced by its value; "{user}" is the demonstration user unless
+// PLACEHOLDERS names another.
 inline ::testing::AssertionResult writeScript(const std::filesystem::path& folder, const std::vector<std::string>& parts,
-    const std::string& script = "walk.txt", const std::map<std::string, std::string>& placeholders = {})
+    const std::string& script = "walk.txt", std::map<std::string, std::string> placeholders = {})
 {
+    placeholders.emplace("{user}", devserver::DevServer::demoUser);
     std::string steps;
     for (auto& part : parts) {
         auto text = qx::FileSystem::read((testsFolder() / part).string());

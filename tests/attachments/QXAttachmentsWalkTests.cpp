@@ -40,7 +40,7 @@ TEST(QXAttachmentsWalkTest, ListViewerDownloadsPauseResumeOpenAndDelete)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("attachments");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "attachments/walks/attachments.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attachments/walks/attachments.txt" }));
 
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     const std::string& output = run.output;

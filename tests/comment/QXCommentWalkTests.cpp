@@ -28,7 +28,7 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
 
     std::filesystem::path folder = walktest::freshFolder("comment");
     std::filesystem::create_directories(folder / "album");
-    ASSERT_TRUE(walktest::writeScript(folder, { "comment/walks/comment.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "comment/walks/comment.txt" }, "walk.txt", { { "{user}", "wangqiang" } }));
     // The album's one photo, and what the microphone hears: a tone of four seconds.
     auto photo = qx::Image::solidColor(qx::Color::fromRGB255(89, 111, 215), { 640, 480 }).jpegData(0.9);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "album" / "IMG_0001.JPG").string(), std::string(photo.begin(), photo.end())));

@@ -33,7 +33,7 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("landscape");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "report/walks/landscape.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "report/walks/landscape.txt" }));
 
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--head-images " + server.baseUrl() + " --webkit", .xvfbRun = xvfbRun });
     const std::string& output = run.output;

@@ -84,7 +84,7 @@ void runWalk(devserver::DevServer& server, const std::string& provider, const st
 {
     server.setGISProvider(provider);
     std::filesystem::path folder = walktest::freshFolder(folderName);
-    std::vector<std::string> scripts { walktest::demoUserLogOn };
+    std::vector<std::string> scripts { walktest::logOnSteps };
     for (const char* part : parts)
         scripts.push_back(std::string("attendance/walks/") + part);
     ASSERT_TRUE(walktest::writeScript(folder, scripts));

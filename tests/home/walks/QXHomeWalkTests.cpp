@@ -77,7 +77,7 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
 
     std::filesystem::path folder = walktest::freshFolder(walk.name);
     ASSERT_TRUE(qrCode("QXBPM-扫码演示-0042").writePNG(folder / "camera.png"));
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "home/walks/" + std::string(walk.name) + ".txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "home/walks/" + std::string(walk.name) + ".txt" }));
     // The change waits for its picture on a thread of its own while the walk runs.
     std::atomic<bool> walking { true };
     std::thread changer;

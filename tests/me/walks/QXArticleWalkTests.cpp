@@ -45,7 +45,7 @@ TEST_P(QXArticleWalkTest, EndsInASnapshot)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder(walk.name);
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "me/walks/" + std::string(walk.name) + ".txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "me/walks/" + std::string(walk.name) + ".txt" }));
     auto run = walktest::runProgram(folder, server.baseUrl(),
         { .arguments = "--head-images " + server.baseUrl() + " --online-parameters '"
                 + (walktest::testsFolder() / "home" / "walks" / "online-parameters.json").string() + "' --webkit",

@@ -34,7 +34,7 @@ protected:
     void walk(const std::string& name, const std::vector<std::string>& steps, const std::string& lastSnapshot)
     {
         m_folder = walktest::freshFolder(name);
-        std::vector<std::string> parts { walktest::demoUserLogOn };
+        std::vector<std::string> parts { walktest::logOnSteps };
         for (auto& step : steps)
             parts.push_back("report/walks/" + step);
         ASSERT_TRUE(walktest::writeScript(m_folder, parts));

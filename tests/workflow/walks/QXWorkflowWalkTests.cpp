@@ -22,11 +22,18 @@ struct Drawn {
     qx::Rect part;
 };
 
+// A script of this folder and the user it logs on as first (walktest::logOnSteps); none: the script
+// logs on by itself.
+struct Part {
+    std::string script;
+    const char* user;
+};
+
 struct Walk {
     const char* name;
     // The scripts, run one after the other against the same server, each by a program of its own
-    // with documents of its own (so each logs on afresh); none: the script named as the walk.
-    std::vector<std::string> parts;
+    // with documents of its own (so each logs on afresh).
+    std::vector<Part> parts;
     // Texts the dumped screens must hold, and texts they must not.
     std::vector<std::string> dumped;
     std::vector<std::string> gone;
@@ -51,11 +58,14 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder(walk.name);
-    std::vector<std::string> parts = walk.parts.empty() ? std::vector<std::string> { walk.name } : walk.parts;
+    auto& parts = walk.parts;
     std::string output;
     for (size_t index = 0; index < parts.size(); ++index) {
-        std::string script = parts.size() == 1 ? std::string("walk.txt") : parts[index] + "-walk.txt";
-        ASSERT_TRUE(walktest::writeScript(folder, { "workflow/walks/" + parts[index] + ".txt" }, script));
+        std::string script = parts.size() == 1 ? std::string("walk.txt") : parts[index].script + "-walk.txt";
+        std::vector<std::string> steps { "workflow/walks/" + parts[index].script + ".txt" };
+        if (parts[index].user)
+            steps.insert(steps.begin(), walktest::logOnSteps);
+        ASSERT_TRUE(walktest::writeScript(folder, steps, script, { { "{user}", parts[index].user ? parts[index].user : "" } }));
         std::string documents = parts.size() == 1 ? std::string("Documents") : "Documents-" + std::to_string(index);
         auto run = walktest::runProgram(folder, server.baseUrl(),
             { .arguments = "--head-images " + server.baseUrl() + " --online-parameters '"
@@ -64,7 +74,7 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
                 .script = script,
                 .documents = documents,
                 .xvfbRun = xvfbRun });
-        ASSERT_EQ(run.status, 0) << parts[index] << "\n"
+        ASSERT_EQ(run.status, 0) << parts[index].script << "\n"
                                  << run.output;
         output += run.output;
     }
@@ -80,18 +90,19 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
 INSTANTIATE_TEST_SUITE_P(Workflow, QXWorkflowWalkTest,
     ::testing::Values(
         // Li Na approves Liu Yang's expense claim: its other form and its report were left empty.
-        Walk { "approve", {}, { "李娜" }, { "刘洋" }, { { "3-chart.png", qx::Rect(20, 140, 280, 380) } } },
+        Walk { "approve", { { "approve", "lina" } }, { "李娜" }, { "刘洋" }, { { "3-chart.png", qx::Rect(20, 140, 280, 380) } } },
         // Wang Qiang approves a purchase choosing Chen Jing's position as the next actor; she finds it
         // among her to-do rows and vetoes it; the history then holds both steps.
-        Walk { "choose_actor_and_veto", { "choose-actor", "veto" }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
+        Walk { "choose_actor_and_veto", { { "choose-actor", "wangqiang" }, { "veto", "chenjing" } }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
             { { "4-chart.png", qx::Rect(20, 140, 280, 380) } } },
         // Chen Jing opens Wang Qiang's travel claim: its report shows the rows of the query he saved.
-        Walk { "report_object", { "report-object" }, { "北辰物流" }, {}, { { "1-report.png", qx::Rect(0, 110, 320, 400) }, { "2-chart.png", qx::Rect(20, 140, 280, 380) } } },
+        Walk { "report_object", { { "report-object", "chenjing" } }, { "北辰物流" }, {}, { { "1-report.png", qx::Rect(0, 110, 320, 400) }, { "2-chart.png", qx::Rect(20, 140, 280, 380) } } },
         // Chen Jing reads the approval history of Wang Qiang's travel claim, on the small phone and
         // on one 414 points wide: node names without their marks, each result beside the comment
-        // button, not under it.
-        Walk { "history", {}, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {} },
-        Walk { "history_wide", { "history-wide" }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {}, "414x736" }),
+        // button, not under it. The wide phone's script logs on by itself, tapping where that
+        // screen's guides are.
+        Walk { "history", { { "history", "chenjing" } }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {} },
+        Walk { "history_wide", { { "history-wide", nullptr } }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {}, "414x736" }),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 } // namespace

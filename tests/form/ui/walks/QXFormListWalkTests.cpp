@@ -21,7 +21,7 @@ TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("list");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/list.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/list.txt" }));
 
     auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
@@ -48,7 +48,7 @@ TEST(QXMenuFormsWalkTest, ProductsAndExpenseClaimsOpenWithTheirRows)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("menu-forms");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/menu-forms.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/menu-forms.txt" }));
 
     auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;

@@ -41,7 +41,7 @@ TEST(QXFormWalkTest, PicksASelectOptionADateAndTimeAndAnAddressAndSavesThem)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("values");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/values.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/values.txt" }));
 
     auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;

@@ -26,7 +26,7 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("form");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/form.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/form.txt" }));
 
     auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
@@ -53,7 +53,7 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("pictures");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/pictures.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/pictures.txt" }));
     std::filesystem::create_directories(folder / "album");
     for (int i = 1; i <= 3; ++i) {
         qx::BitmapContext bitmap({ 640, 480 }, 1, true);

@@ -26,7 +26,7 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("lines");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/lines.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/lines.txt" }));
 
     auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
@@ -61,7 +61,7 @@ TEST(QXLinePhotosWalkTest, ALinesCameraPhotosSurviveTheSubmitsAndTheReopening)
     ASSERT_TRUE(server.start(0, &error)) << error;
 
     std::filesystem::path folder = walktest::freshFolder("line-photos");
-    ASSERT_TRUE(walktest::writeScript(folder, { walktest::demoUserLogOn, "form/ui/walks/line-photos.txt" }));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/line-photos.txt" }));
     std::filesystem::create_directories(folder / "album");
     qx::BitmapContext bitmap({ 320, 240 }, 1, true);
     for (int y = 0; y < 240; y += 8)
