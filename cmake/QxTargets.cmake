@@ -114,8 +114,10 @@ function(qx_test name)
 endfunction()
 
 # qx_walk_program(NAME SOURCES ... [DEPS ...]): a test program of scripted walks, each of which
-# starts qxbpm against a development server. It has no CTest entry of its own: qx_test_entries gives
-# each walk one. Kept apart from its folder's test program, so that an entry starts a small program.
+# starts qxbpm against a development server. It has no CTest entry that runs its walks: qx_test_entries
+# gives each walk one. Kept apart from its folder's test program, so that an entry starts a small
+# program. Its entry NAME_walks_have_entries fails, naming them, when the program has walks that no
+# entry runs, so that a walk added without an entry cannot go unrun unnoticed.
 function(qx_walk_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     qx_require_targets(${name} ${ARG_DEPS})
@@ -123,16 +125,21 @@ function(qx_walk_program name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     qx_apply_common(${name})
     add_dependencies(${name} qxbpm)
+    # The entries' filters are read when the build is generated, after every qx_test_entries call.
+    add_test(NAME ${name}_walks_have_entries
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DFILTER=$<JOIN:$<TARGET_PROPERTY:${name},QX_WALK_FILTERS>,:>"
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QxCheckWalkEntries.cmake)
+    set_tests_properties(${name}_walks_have_entries PROPERTIES LABELS unit TIMEOUT 60
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
-# qx_test_entries(PROGRAM SUITE suite TIMEOUT seconds [LISTED var] ENTRIES name=filter ...): one
-# CTest entry for each walk of a program, NAME running the tests of SUITE that FILTER names, so that
-# walks that each start their own server and program and mostly wait on the real clock run side by
-# side with their own time limits. LISTED receives the filters joined for GoogleTest, so that the
-# program's own entry can leave them out.
+# qx_test_entries(PROGRAM SUITE suite TIMEOUT seconds ENTRIES name=filter ...): one CTest entry for
+# each walk of a program, NAME running the tests of SUITE that FILTER names, so that walks that each
+# start their own server and program and mostly wait on the real clock run side by side with their
+# own time limits. The filters are kept on the program (QX_WALK_FILTERS) for the check that every
+# walk has an entry.
 function(qx_test_entries program)
-    cmake_parse_arguments(ARG "" "SUITE;TIMEOUT;LISTED" "ENTRIES" ${ARGN})
-    set(listed "")
+    cmake_parse_arguments(ARG "" "SUITE;TIMEOUT" "ENTRIES" ${ARGN})
     foreach(entry IN LISTS ARG_ENTRIES)
         string(REPLACE "=" ";" entry "${entry}")
         list(GET entry 0 name)
@@ -140,12 +147,8 @@ function(qx_test_entries program)
         add_test(NAME ${name} COMMAND ${program} --gtest_filter=${ARG_SUITE}.${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name} PROPERTIES LABELS integration TIMEOUT ${ARG_TIMEOUT}
             ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-        string(APPEND listed ":${ARG_SUITE}.${filter}")
+        set_property(TARGET ${program} APPEND PROPERTY QX_WALK_FILTERS "${ARG_SUITE}.${filter}")
     endforeach()
-    if(ARG_LISTED)
-        string(SUBSTRING "${listed}" 1 -1 listed)
-        set(${ARG_LISTED} "${listed}" PARENT_SCOPE)
-    endif()
 endfunction()
 
 # qx_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program in bin/.

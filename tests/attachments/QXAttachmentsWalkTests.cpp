@@ -4,10 +4,9 @@
 // walks/attachments/ to be looked at. Afterwards the user's folder holds the file that was kept and
 // not the one deleted.
 
-#include "tests/app/CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
-#include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +33,16 @@ std::vector<std::string> downloadedNames(const std::filesystem::path& documents)
 
 TEST(QXAttachmentsWalkTest, ListViewerDownloadsPauseResumeOpenAndDelete)
 {
-    std::filesystem::path source = std::getenv("QX_SOURCE_DIR");
     devserver::DevServer server;
     // About ten seconds for the 60 KB archive: still running when the manager opens.
     server.setDownloadRateLimit(6000);
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "attachments";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto logon = qx::FileSystem::read((source / "tests" / "form" / "ui" / "walks" / "logon.txt").string());
-    auto steps = qx::FileSystem::read((source / "tests" / "attachments" / "walks" / "attachments.txt").string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
+    std::filesystem::path folder = walktest::freshFolder("attachments");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attachments/walks/attachments.txt" }));
 
-    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt");
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     const std::string& output = run.output;
     EXPECT_EQ(run.status, 0) << output;
     for (const char* picture : { "attachments-list.png", "attachments-viewer.png", "attachments-first-download.png", "downloads-running.png",

@@ -4,7 +4,7 @@
 // all three in the thread after closing and opening it again, as walks/comment.txt says. The
 // snapshots stay in walks/comment/ to be looked at; the server's records show each message once.
 
-#include "tests/app/CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -18,41 +18,23 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-std::string fieldOf(const devserver::LoggedRequest& request, const std::string& name)
-{
-    for (auto& [key, value] : request.fields) {
-        if (key == name)
-            return value;
-    }
-    return {};
-}
-
-} // namespace
-
 TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
 {
     if (!std::getenv("QX_SOURCE_DIR"))
         GTEST_SKIP() << "run through ctest, which names the source folder";
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "comment" / "walks";
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "comment";
-    std::filesystem::remove_all(folder);
+    std::filesystem::path folder = walktest::freshFolder("comment");
     std::filesystem::create_directories(folder / "album");
-    auto steps = qx::FileSystem::read((walks / "comment.txt").string());
-    ASSERT_TRUE(steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *steps));
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "comment/walks/comment.txt" }, "walk.txt", { { "{user}", "wangqiang" } }));
     // The album's one photo, and what the microphone hears: a tone of four seconds.
     auto photo = qx::Image::solidColor(qx::Color::fromRGB255(89, 111, 215), { 640, 480 }).jpegData(0.9);
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "album" / "IMG_0001.JPG").string(), std::string(photo.begin(), photo.end())));
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "voice.wav").string(), commentdemo::toneWav(4)));
 
-    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --album album --microphone voice.wav --real-clock --script walk.txt");
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--album album --microphone voice.wav --real-clock" });
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* picture : { "1-thread.png", "2-scrolled.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
              "7-picture-sent.png", "8-voice-sent.png", "9-voice-playing.png", "10-reopened.png" })
@@ -67,15 +49,15 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     };
     const Saved expected[] = { { "1", false }, { "2", true }, { "3", true } };
     for (size_t i = 0; i < 3; ++i) {
-        qx::Value record = qx::Value::fromJSON(fieldOf(saves[i], "JsonFormData"));
+        qx::Value record = qx::Value::fromJSON(saves[i].field("JsonFormData"));
         EXPECT_EQ(record.get("CmtMessageType").stringValue(), expected[i].messageType) << i;
         EXPECT_EQ(!record.get("CmtFileId").stringValue().empty(), expected[i].hasFile) << i;
     }
-    qx::Value text = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData"));
+    qx::Value text = qx::Value::fromJSON(saves[0].field("JsonFormData"));
     EXPECT_EQ(text.get("CmtMessageContent").stringValue().rfind("收到，明天上午到货👍 @", 0), 0u) << text.get("CmtMessageContent").stringValue();
     EXPECT_EQ(text.get("CmtBeAtedActors").stringValue().rfind("|", 0), 0u) << "the mention list travels with the text";
     // Held 3.4 s: three or four steps of the thread's clock fall inside.
-    int64_t seconds = qx::Value::fromJSON(fieldOf(saves[2], "JsonFormData")).get("CmtRecordDuration").integerValue();
+    int64_t seconds = qx::Value::fromJSON(saves[2].field("JsonFormData")).get("CmtRecordDuration").integerValue();
     EXPECT_TRUE(seconds == 3 || seconds == 4) << seconds;
     EXPECT_EQ(server.requestsForAction("getCommentActors").size(), 1u);
     server.stop();

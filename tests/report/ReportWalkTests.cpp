@@ -2,7 +2,7 @@
 // grid and chart pages as walks/landscape.txt says, with the pages drawn by WebKitGTK under xvfb-run
 // (qxbpm --webkit). The snapshots stay in the test's folder (walks/landscape/) to be looked at.
 
-#include "tests/app/CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -18,11 +18,12 @@
 namespace {
 
 constexpr const char* pieGraph = "90c22df0-58bf-553f-bf9e-d21eaeb99c73";
+// The phone turned on its side: 568 × 320 points.
+constexpr double landscapeWidth = 568;
 
 TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALinkedForm)
 {
-    const char* source = std::getenv("QX_SOURCE_DIR");
-    if (!source)
+    if (!std::getenv("QX_SOURCE_DIR"))
         GTEST_SKIP() << "run through ctest, which names the source folder";
     std::string xvfbRun = QX_XVFB_RUN;
     if (xvfbRun.empty())
@@ -31,16 +32,10 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / "landscape";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto steps = qx::FileSystem::read((std::filesystem::path(source) / "tests" / "report" / "walks" / "landscape.txt").string());
-    ASSERT_TRUE(steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *steps));
+    std::filesystem::path folder = walktest::freshFolder("landscape");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "report/walks/landscape.txt" }));
 
-    std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM
-        + "' --documents Documents --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --webkit --script walk.txt";
-    auto run = runCommand(command);
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--head-images " + server.baseUrl() + " --webkit", .xvfbRun = xvfbRun });
     const std::string& output = run.output;
     ASSERT_EQ(run.status, 0) << output;
 
@@ -66,16 +61,7 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
         // The window stands landscape, and the page's part of it (between the bar at the top and
         // the action bar at the bottom) is not all white: something was drawn there.
         EXPECT_GT(picture.pixelWidth(), picture.pixelHeight()) << name << " is not the landscape window";
-        int samples = 0;
-        int differing = 0;
-        for (int x = picture.pixelWidth() / 16; x < picture.pixelWidth() * 15 / 16; x += 8) {
-            for (int y = picture.pixelHeight() * 60 / 320; y < picture.pixelHeight() * 280 / 320; y += 8) {
-                auto colour = picture.pixelColor(x, y);
-                ++samples;
-                differing += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
-            }
-        }
-        EXPECT_GT(differing, samples / 20) << name << " shows an empty page";
+        EXPECT_TRUE(walktest::showsDrawing(folder / name, qx::Rect(landscapeWidth / 16, 60, landscapeWidth * 14 / 16, 220), 0.05, landscapeWidth));
     }
     server.stop();
 }

@@ -3,7 +3,8 @@
 // shares the Documents folder of an earlier one starts as that one left it. The snapshots stay in
 // the build folder (walks/<test>/) for a person to look at.
 
-#include "../CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
+
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Value.h"
@@ -13,12 +14,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 
 using namespace qx;
@@ -34,8 +32,7 @@ class QXBPMLogonWalkTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = std::filesystem::path(QX_WALKS_OUTPUT) / testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(m_folder);
+        m_folder = walktest::freshFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder / "Documents");
         ASSERT_TRUE(server.start());
     }
@@ -45,15 +42,12 @@ protected:
     // Runs one walk of this folder in the sandbox, "{port}" in it standing for the server's port.
     RunResult walk(const std::string& name)
     {
-        std::ifstream in(std::filesystem::path(QX_WALKS_DIR) / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string script = text.str();
-        for (size_t at; (at = script.find("{port}")) != std::string::npos;)
-            script.replace(at, 6, std::to_string(server.port()));
-        FileSystem::writeAtomically((m_folder / name).string(), script);
-        return runCommand("cd " + quoted(m_folder) + " && " + QXBPM_PROGRAM + " --server " + server.baseUrl()
-            + " --real-clock --documents Documents --script " + name);
+        auto written = walktest::writeScript(m_folder, { "app/walks/" + name }, name, { { "{port}", std::to_string(server.port()) } });
+        EXPECT_TRUE(written);
+        if (!written)
+            return {};
+        // The log-on walks check the program's teardown too: its leaks are reported.
+        return walktest::runProgram(m_folder, server.baseUrl(), { .arguments = "--real-clock", .script = name, .reportLeaks = true });
     }
 
     // The remembered-users file as the development tool decodes it.

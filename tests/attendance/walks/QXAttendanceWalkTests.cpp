@@ -6,7 +6,7 @@
 // (track*.txt), and the address field's map writes the arrival (address.txt). The snapshots stay
 // in walks/<folder>/ to be looked at; the server's requests show what was stored.
 
-#include "tests/app/CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -21,15 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string fieldOf(const devserver::LoggedRequest& request, const std::string& name)
-{
-    for (auto& [key, value] : request.fields) {
-        if (key == name)
-            return value;
-    }
-    return {};
-}
 
 // A client of the server's protocol beside the program: it logs on as the demonstration user and
 // asks actions as the program does, to read back what the program stored.
@@ -86,26 +77,19 @@ qx::Value valuesByFieldName(const qx::Value& cells)
     return values;
 }
 
-// Runs the log-on and then the named walk files, in order, against the server, whose tenant uses
+// Runs the log-on and then the named walk files of this folder, in order, against the server, whose tenant uses
 // the map service; the snapshots stay in walks/<folder>/ and each named picture must be there.
 void runWalk(devserver::DevServer& server, const std::string& provider, const std::string& folderName, const std::vector<const char*>& parts,
     const std::vector<const char*>& pictures, const std::string& programArguments = {})
 {
-    std::filesystem::path walks = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "attendance" / "walks";
     server.setGISProvider(provider);
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / folderName;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::string steps;
-    for (const char* part : parts) {
-        auto text = qx::FileSystem::read((walks / part).string());
-        ASSERT_TRUE(text) << part;
-        steps += *text;
-    }
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), steps));
+    std::filesystem::path folder = walktest::freshFolder(folderName);
+    std::vector<std::string> scripts { walktest::logOnSteps };
+    for (const char* part : parts)
+        scripts.push_back(std::string("attendance/walks/") + part);
+    ASSERT_TRUE(walktest::writeScript(folder, scripts));
 
-    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock " + programArguments + " --script walk.txt");
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock " + programArguments });
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* picture : pictures)
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
@@ -116,21 +100,21 @@ void walk(const std::string& provider)
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-    runWalk(server, provider, provider, { "logon.txt", "attendance.txt" },
+    runWalk(server, provider, provider, { "attendance.txt" },
         { "attendance-inside.png", "attendance-amend.png", "attendance-amended.png", "attendance-check-out.png", "attendance-outside.png" });
 
     // The check-in made the record; the check-out changed the same record.
     auto saves = server.requestsForAction("saveFormData");
     ASSERT_EQ(saves.size(), 2u);
-    EXPECT_EQ(fieldOf(saves[0], "formTplId"), "tpl-attendance");
-    EXPECT_TRUE(fieldOf(saves[0], "formInstanceId").empty());
-    qx::Value checkIn = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData"));
+    EXPECT_EQ(saves[0].field("formTplId"), "tpl-attendance");
+    EXPECT_TRUE(saves[0].field("formInstanceId").empty());
+    qx::Value checkIn = qx::Value::fromJSON(saves[0].field("JsonFormData"));
     EXPECT_EQ(checkIn.get("CheckOutStatus").stringValue(), "未签退");
     // The corrected place: its name, and its address as the service writes it.
     EXPECT_EQ(checkIn.get("CheckInPlace").stringValue().rfind("漕溪北路地铁站(", 0), 0u) << checkIn.get("CheckInPlace").stringValue();
     EXPECT_FALSE(checkIn.get("CheckInTime").stringValue().empty());
-    EXPECT_FALSE(fieldOf(saves[1], "formInstanceId").empty());
-    qx::Value checkOut = qx::Value::fromJSON(fieldOf(saves[1], "JsonFormData"));
+    EXPECT_FALSE(saves[1].field("formInstanceId").empty());
+    qx::Value checkOut = qx::Value::fromJSON(saves[1].field("JsonFormData"));
     EXPECT_EQ(checkOut.get("CheckOutStatus").stringValue(), "已签退");
     EXPECT_FALSE(checkOut.get("CheckOutTime").stringValue().empty());
     EXPECT_FALSE(checkOut.contains("EmployeeName")) << "a check-out leaves the employee fields as they are";
@@ -139,13 +123,13 @@ void walk(const std::string& provider)
     // open record; the user's records of the day are one, holding both ends.
     std::vector<devserver::LoggedRequest> lookups;
     for (auto& request : server.requestsForAction("getListFormData")) {
-        if (fieldOf(request, "formTplId") == "tpl-attendance")
+        if (request.field("formTplId") == "tpl-attendance")
             lookups.push_back(request);
     }
     ASSERT_FALSE(lookups.empty());
     ProtocolClient client(server.baseUrl());
     ASSERT_TRUE(client.logOn());
-    qx::Value open = client.action("getListFormData", { { "formTplId", "tpl-attendance" }, { "queryKey", fieldOf(lookups.front(), "queryKey") } });
+    qx::Value open = client.action("getListFormData", { { "formTplId", "tpl-attendance" }, { "queryKey", lookups.front().field("queryKey") } });
     ASSERT_TRUE(open.get("success").boolValue()) << open.toJSON();
     EXPECT_TRUE(open.get("data").isArray() && open.get("data").empty()) << open.toJSON();
 
@@ -160,7 +144,7 @@ void walk(const std::string& provider)
     ASSERT_TRUE(ofTheDay.get("success").boolValue()) << ofTheDay.toJSON();
     ASSERT_EQ(ofTheDay.get("data").count(), 1u) << ofTheDay.toJSON();
     qx::Value row = ofTheDay.get("data").at(0);
-    EXPECT_EQ(row.get("Id").stringValue(), fieldOf(saves[1], "formInstanceId"));
+    EXPECT_EQ(row.get("Id").stringValue(), saves[1].field("formInstanceId"));
 
     qx::Value instance = client.action("getFormData", { { "formTplId", "tpl-attendance" }, { "formInstanceId", row.get("Id").stringValue() } });
     ASSERT_TRUE(instance.get("success").boolValue()) << instance.toJSON();
@@ -193,14 +177,14 @@ void trackWalk(const std::string& provider)
         pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
     // The device's clock reads the evening of the demonstration data's last day, so the day
     // condition's picker opens on that day.
-    runWalk(server, provider, "track-" + provider, { "logon.txt", "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }, pictures,
+    runWalk(server, provider, "track-" + provider, { "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }, pictures,
         "--clock-start '2026-03-10 18:00:00'");
 
     // The panel's queries asked for the one person on the day, then before it; on Baidu the history
     // between them asked for that person too.
     auto queries = server.requestsForAction("doReportQuery");
     ASSERT_GE(queries.size(), 3u);
-    auto conditions = [&](size_t index) { return qx::Value::fromJSON(fieldOf(queries[index], "queryString")); };
+    auto conditions = [&](size_t index) { return qx::Value::fromJSON(queries[index].field("queryString")); };
     auto condition = [](const qx::Value& all, const char* id) {
         for (size_t i = 0; i < all.count(); ++i) {
             if (all.at(i).get("Id").stringValue() == id)
@@ -219,8 +203,8 @@ void trackWalk(const std::string& provider)
     EXPECT_EQ(condition(before, "q-track-time").get("StartValue").stringValue().substr(0, 10), "2026-03-10") << before.toJSON();
     if (provider == "baidu") {
         ASSERT_GE(queries.size(), 4u);
-        EXPECT_NE(fieldOf(queries[2], "queryString").find("张伟"), std::string::npos) << fieldOf(queries[2], "queryString");
-        EXPECT_EQ(fieldOf(queries[2], "reportTplId"), "f28b4d93-6c1e-5a72-8d03-1b5e9c4a7f26");
+        EXPECT_NE(queries[2].field("queryString").find("张伟"), std::string::npos) << queries[2].field("queryString");
+        EXPECT_EQ(queries[2].field("reportTplId"), "f28b4d93-6c1e-5a72-8d03-1b5e9c4a7f26");
     }
     server.stop();
 }
@@ -233,7 +217,7 @@ void addressWalk(const std::string& provider)
     devserver::DevServer server;
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
-    runWalk(server, provider, "address-" + provider, { "logon.txt", "address.txt" }, { "address-empty.png", "address-map.png", "address-arrived.png" });
+    runWalk(server, provider, "address-" + provider, { "address.txt" }, { "address-empty.png", "address-map.png", "address-arrived.png" });
     server.stop();
 }
 
@@ -287,14 +271,14 @@ TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
     answerMenusWithErrand(server);
-    runWalk(server, "baidu", "errand", { "logon.txt", "errand.txt" },
+    runWalk(server, "baidu", "errand", { "errand.txt" },
         { "errand-menu.png", "errand-screen.png", "errand-form.png", "errand-filled.png", "errand-done.png" });
 
     // One new record, with the user, the place and what was picked and typed on the form.
     auto saves = server.requestsForAction("saveFormData");
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_TRUE(fieldOf(saves[0], "formInstanceId").empty());
-    qx::Value record = qx::Value::fromJSON(fieldOf(saves[0], "JsonFormData"));
+    EXPECT_TRUE(saves[0].field("formInstanceId").empty());
+    qx::Value record = qx::Value::fromJSON(saves[0].field("JsonFormData"));
     EXPECT_EQ(record.get("Reason").stringValue(), "拜访客户");
     EXPECT_EQ(record.get("Note").stringValue(), "见华东区客户王总");
     EXPECT_EQ(record.get("EmployeeName").stringValue(), "张伟");

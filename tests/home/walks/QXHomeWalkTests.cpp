@@ -2,8 +2,8 @@
 // screens as the scripts in walks/ say, each walk ending in a snapshot. The snapshots stay in the
 // test's folder (walks/NAME/) to be looked at.
 
+#include "tests/app/ScriptedWalk.h"
 #include "tests/home/CodePictures.h"
-#include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -66,10 +66,7 @@ void renameArchiveForm(devserver::DevServer& server)
     server.setCannedAnswer(answer);
 }
 
-class QXHomeWalkTest : public ::testing::TestWithParam<Walk> {
-protected:
-    static std::filesystem::path walks() { return std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "home" / "walks"; }
-};
+class QXHomeWalkTest : public ::testing::TestWithParam<Walk> { };
 
 TEST_P(QXHomeWalkTest, EndsInASnapshot)
 {
@@ -78,18 +75,9 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / walk.name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder = walktest::freshFolder(walk.name);
     ASSERT_TRUE(qrCode("QXBPM-扫码演示-0042").writePNG(folder / "camera.png"));
-    auto logon = qx::FileSystem::read((walks() / "logon.txt").string());
-    auto steps = qx::FileSystem::read((walks() / (std::string(walk.name) + ".txt")).string());
-    ASSERT_TRUE(logon && steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *logon + *steps));
-
-    std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '" + (walks() / "online-parameters.json").string()
-        + "' --camera camera.png --real-clock --script walk.txt";
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "home/walks/" + std::string(walk.name) + ".txt" }));
     // The change waits for its picture on a thread of its own while the walk runs.
     std::atomic<bool> walking { true };
     std::thread changer;
@@ -101,7 +89,9 @@ TEST_P(QXHomeWalkTest, EndsInASnapshot)
                 walk.change(server);
         });
     }
-    auto run = runCommand(command);
+    auto run = walktest::runProgram(folder, server.baseUrl(),
+        { .arguments = "--head-images " + server.baseUrl() + " --online-parameters '"
+                + (walktest::testsFolder() / "home" / "walks" / "online-parameters.json").string() + "' --camera camera.png --real-clock" });
     walking = false;
     if (changer.joinable())
         changer.join();

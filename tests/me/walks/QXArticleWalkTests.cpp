@@ -2,12 +2,10 @@
 // screens as the scripts in walks/ say, with the article page drawn by WebKitGTK under xvfb-run
 // (qxbpm --webkit). The snapshots stay in the test's folder (walks/NAME/) to be looked at.
 
-#include "tests/app/CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
-#include "platform/base/FileSystem.h"
 #include "platform/gfx/Geometry.h"
-#include "platform/gfx/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +30,7 @@ struct Walk {
     std::vector<std::pair<std::string, qx::Rect>> drawn;
 };
 
-double drawnShare(const qx::Image& picture, const qx::Rect& part)
-{
-    double scale = picture.pixelWidth() / 320.0;
-    int samples = 0;
-    int differing = 0;
-    for (double x = part.x(); x < part.x() + part.width(); x += 4) {
-        for (double y = part.y(); y < part.y() + part.height(); y += 4) {
-            auto colour = picture.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
-            ++samples;
-            if (colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9)
-                ++differing;
-        }
-    }
-    return samples ? static_cast<double>(differing) / samples : 0;
-}
-
-class QXArticleWalkTest : public ::testing::TestWithParam<Walk> {
-protected:
-    static std::filesystem::path walks() { return std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "me" / "walks"; }
-};
+class QXArticleWalkTest : public ::testing::TestWithParam<Walk> { };
 
 TEST_P(QXArticleWalkTest, EndsInASnapshot)
 {
@@ -65,16 +44,12 @@ TEST_P(QXArticleWalkTest, EndsInASnapshot)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / walk.name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::path home = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "home" / "walks";
-    auto steps = qx::FileSystem::read((walks() / (std::string(walk.name) + ".txt")).string());
-    ASSERT_TRUE(steps);
-    ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "walk.txt").string(), *steps));
-    auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM
-        + "' --documents Documents --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '"
-        + (home / "online-parameters.json").string() + "' --webkit --script walk.txt");
+    std::filesystem::path folder = walktest::freshFolder(walk.name);
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "me/walks/" + std::string(walk.name) + ".txt" }));
+    auto run = walktest::runProgram(folder, server.baseUrl(),
+        { .arguments = "--head-images " + server.baseUrl() + " --online-parameters '"
+                + (walktest::testsFolder() / "home" / "walks" / "online-parameters.json").string() + "' --webkit",
+            .xvfbRun = xvfbRun });
     ASSERT_EQ(run.status, 0) << run.output;
     for (auto& text : walk.dumped)
         EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n"
@@ -90,11 +65,8 @@ TEST_P(QXArticleWalkTest, EndsInASnapshot)
         }
         EXPECT_TRUE(seen) << action << " " << value;
     }
-    for (auto& [name, part] : walk.drawn) {
-        auto picture = qx::Image::fromFile(folder / name);
-        ASSERT_FALSE(picture.isNull()) << name;
-        EXPECT_GT(drawnShare(picture, part), 0.02) << name << " shows nothing drawn there";
-    }
+    for (auto& [name, part] : walk.drawn)
+        EXPECT_TRUE(walktest::showsDrawing(folder / name, part));
     bool snapshot = false;
     for (auto& entry : std::filesystem::directory_iterator(folder))
         snapshot |= entry.path().extension() == ".png";

@@ -2,11 +2,10 @@
 // screens as the scripts in walks/ say, with its pages (the flow chart) drawn by WebKitGTK under
 // xvfb-run (qxbpm --webkit). The snapshots stay in the test's folder (walks/NAME/) to be looked at.
 
-#include "tests/app/CommandRunner.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
-#include "platform/base/FileSystem.h"
-#include "platform/gfx/Image.h"
+#include "platform/gfx/Geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +16,24 @@
 
 namespace {
 
-// A part of a snapshot, in points of the 320 × 568 screen, that must hold a drawing: enough of its
-// samples differ from white.
+// A part of a snapshot, in points of the 320 × 568 screen, that must hold a drawing.
 struct Drawn {
     const char* snapshot;
-    double x, y, width, height;
+    qx::Rect part;
+};
+
+// A script of this folder and the user it logs on as first (walktest::logOnSteps); none: the script
+// logs on by itself.
+struct Part {
+    std::string script;
+    const char* user;
 };
 
 struct Walk {
     const char* name;
     // The scripts, run one after the other against the same server, each by a program of its own
-    // with documents of its own (so each logs on afresh); none: the script named as the walk.
-    std::vector<std::string> parts;
+    // with documents of its own (so each logs on afresh).
+    std::vector<Part> parts;
     // Texts the dumped screens must hold, and texts they must not.
     std::vector<std::string> dumped;
     std::vector<std::string> gone;
@@ -38,27 +43,7 @@ struct Walk {
     std::string screen;
 };
 
-// The share of the samples in the rectangle (in points) that are not white.
-double drawnShare(const qx::Image& picture, const Drawn& part)
-{
-    double scale = picture.pixelWidth() / 320.0;
-    int samples = 0;
-    int differing = 0;
-    for (double x = part.x; x < part.x + part.width; x += 4) {
-        for (double y = part.y; y < part.y + part.height; y += 4) {
-            auto colour = picture.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
-            ++samples;
-            if (colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9)
-                ++differing;
-        }
-    }
-    return samples ? static_cast<double>(differing) / samples : 0;
-}
-
-class QXWorkflowWalkTest : public ::testing::TestWithParam<Walk> {
-protected:
-    static std::filesystem::path walks() { return std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "workflow" / "walks"; }
-};
+class QXWorkflowWalkTest : public ::testing::TestWithParam<Walk> { };
 
 TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
 {
@@ -72,51 +57,52 @@ TEST_P(QXWorkflowWalkTest, EndsInASnapshot)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder = std::filesystem::current_path() / "walks" / walk.name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::path home = std::filesystem::path(std::getenv("QX_SOURCE_DIR")) / "tests" / "home" / "walks";
-    std::vector<std::string> parts = walk.parts.empty() ? std::vector<std::string> { walk.name } : walk.parts;
+    std::filesystem::path folder = walktest::freshFolder(walk.name);
+    auto& parts = walk.parts;
     std::string output;
     for (size_t index = 0; index < parts.size(); ++index) {
-        auto steps = qx::FileSystem::read((walks() / (parts[index] + ".txt")).string());
-        ASSERT_TRUE(steps) << parts[index];
-        std::string script = parts.size() == 1 ? std::string("walk.txt") : parts[index] + "-walk.txt";
-        ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / script).string(), *steps));
+        std::string script = parts.size() == 1 ? std::string("walk.txt") : parts[index].script + "-walk.txt";
+        std::vector<std::string> steps { "workflow/walks/" + parts[index].script + ".txt" };
+        if (parts[index].user)
+            steps.insert(steps.begin(), walktest::logOnSteps);
+        ASSERT_TRUE(walktest::writeScript(folder, steps, script, { { "{user}", parts[index].user ? parts[index].user : "" } }));
         std::string documents = parts.size() == 1 ? std::string("Documents") : "Documents-" + std::to_string(index);
-        auto run = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + xvfbRun + "' -a '" + QXBPM_PROGRAM + "' --documents "
-            + documents + " --server " + server.baseUrl() + " --head-images " + server.baseUrl() + " --online-parameters '"
-            + (home / "online-parameters.json").string() + "' --webkit " + (walk.screen.empty() ? std::string() : "--screen " + walk.screen + " ") + "--script " + script);
-        ASSERT_EQ(run.status, 0) << parts[index] << "\n" << run.output;
+        auto run = walktest::runProgram(folder, server.baseUrl(),
+            { .arguments = "--head-images " + server.baseUrl() + " --online-parameters '"
+                    + (walktest::testsFolder() / "home" / "walks" / "online-parameters.json").string() + "' --webkit"
+                    + (walk.screen.empty() ? std::string() : " --screen " + walk.screen),
+                .script = script,
+                .documents = documents,
+                .xvfbRun = xvfbRun });
+        ASSERT_EQ(run.status, 0) << parts[index].script << "\n"
+                                 << run.output;
         output += run.output;
     }
     for (auto& text : walk.dumped)
         EXPECT_NE(output.find(text), std::string::npos) << text;
     for (auto& text : walk.gone)
         EXPECT_EQ(output.find(text), std::string::npos) << text;
-    for (auto& part : walk.drawn) {
-        auto picture = qx::Image::fromFile(folder / part.snapshot);
-        ASSERT_FALSE(picture.isNull()) << part.snapshot;
-        EXPECT_GT(drawnShare(picture, part), 0.02) << part.snapshot << " shows nothing drawn there";
-    }
+    for (auto& drawn : walk.drawn)
+        EXPECT_TRUE(walktest::showsDrawing(folder / drawn.snapshot, drawn.part));
     server.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workflow, QXWorkflowWalkTest,
     ::testing::Values(
         // Li Na approves Liu Yang's expense claim: its other form and its report were left empty.
-        Walk { "approve", {}, { "李娜" }, { "刘洋" }, { { "3-chart.png", 20, 140, 280, 380 } } },
+        Walk { "approve", { { "approve", "lina" } }, { "李娜" }, { "刘洋" }, { { "3-chart.png", qx::Rect(20, 140, 280, 380) } } },
         // Wang Qiang approves a purchase choosing Chen Jing's position as the next actor; she finds it
         // among her to-do rows and vetoes it; the history then holds both steps.
-        Walk { "choose_actor_and_veto", { "choose-actor", "veto" }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
-            { { "4-chart.png", 20, 140, 280, 380 } } },
+        Walk { "choose_actor_and_veto", { { "choose-actor", "wangqiang" }, { "veto", "chenjing" } }, { "已否决", "陈静" }, { "赵敏发起的[采购申请]" },
+            { { "4-chart.png", qx::Rect(20, 140, 280, 380) } } },
         // Chen Jing opens Wang Qiang's travel claim: its report shows the rows of the query he saved.
-        Walk { "report_object", { "report-object" }, { "北辰物流" }, {}, { { "1-report.png", 0, 110, 320, 400 }, { "2-chart.png", 20, 140, 280, 380 } } },
+        Walk { "report_object", { { "report-object", "chenjing" } }, { "北辰物流" }, {}, { { "1-report.png", qx::Rect(0, 110, 320, 400) }, { "2-chart.png", qx::Rect(20, 140, 280, 380) } } },
         // Chen Jing reads the approval history of Wang Qiang's travel claim, on the small phone and
         // on one 414 points wide: node names without their marks, each result beside the comment
-        // button, not under it.
-        Walk { "history", {}, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {} },
-        Walk { "history_wide", { "history-wide" }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {}, "414x736" }),
+        // button, not under it. The wide phone's script logs on by itself, tapping where that
+        // screen's guides are.
+        Walk { "history", { { "history", "chenjing" } }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {} },
+        Walk { "history_wide", { { "history-wide", nullptr } }, { "部门经理审批\"", "已通过/已确认" }, { "{一级}", "{二级}" }, {}, "414x736" }),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 } // namespace

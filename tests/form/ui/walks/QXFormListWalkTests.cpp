@@ -1,8 +1,7 @@
 // The walk of the form instance list: the program logs on to a development server and goes through
 // the customer register as walks/list.txt says, leaving its snapshots in walks/list/ to be looked at.
 
-#include "tests/app/CommandRunner.h"
-#include "tests/form/ui/walks/FormWalkFolder.h"
+#include "tests/app/ScriptedWalk.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -21,12 +20,10 @@ TEST(QXFormListWalkTest, PagesSearchesQueriesOpensAndDeletes)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder;
-    ASSERT_TRUE(prepareFormWalk("list", folder));
+    std::filesystem::path folder = walktest::freshFolder("list");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/list.txt" }));
 
-    std::string command = "cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt";
-    auto walk = runCommand(command);
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "list-deleted.png"));
 
@@ -50,11 +47,10 @@ TEST(QXMenuFormsWalkTest, ProductsAndExpenseClaimsOpenWithTheirRows)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder;
-    ASSERT_TRUE(prepareFormWalk("menu-forms", folder));
+    std::filesystem::path folder = walktest::freshFolder("menu-forms");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/menu-forms.txt" }));
 
-    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --script walk.txt");
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
     for (const char* picture : { "products.png", "expense-claims.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;

@@ -2,8 +2,8 @@
 // demonstration form as walks/form.txt says, ending in snapshots that stay in walks/form/ to be looked
 // at; then the form tool reads the saved instance back from the same server.
 
-#include "tests/app/CommandRunner.h"
-#include "tests/form/ui/walks/FormWalkFolder.h"
+#include "tests/app/ScriptedWalk.h"
+#include "tests/form/ui/walks/FormToolReadBack.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -25,11 +25,10 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder;
-    ASSERT_TRUE(prepareFormWalk("form", folder));
+    std::filesystem::path folder = walktest::freshFolder("form");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/form.txt" }));
 
-    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "form-saved.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "form-required.png"));
@@ -37,23 +36,11 @@ TEST(QXFormWalkTest, SavesTheTypedValuesAndStopsAtAnEmptyRequiredField)
     // The draft save made one new instance; the submit that stopped sent nothing more. The form tool
     // finds the instance by its title in the list and reads it back.
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
-    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
-        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
-        + " --tpl tpl-controls";
-    auto list = runCommand(tool + " --list");
-    EXPECT_EQ(list.status, 0) << list.output;
-    std::string instanceId;
-    std::istringstream lines(list.output);
-    for (std::string line; std::getline(lines, line);) {
-        auto tab = line.find('\t');
-        if (tab != std::string::npos && line.substr(tab + 1) == "季度回访")
-            instanceId = line.substr(0, tab);
-    }
-    ASSERT_FALSE(instanceId.empty()) << list.output;
-    auto stored = runCommand(tool + " --instance " + instanceId);
-    EXPECT_EQ(stored.status, 0) << stored.output;
+    std::string printout;
+    ASSERT_TRUE(readBackFormInstance(server.baseUrl(), "季度回访", printout));
     for (const char* text : { "季度回访", "HD0042", "紧急" })
-        EXPECT_NE(stored.output.find(text), std::string::npos) << text << "\n" << stored.output;
+        EXPECT_NE(printout.find(text), std::string::npos) << text << "\n"
+                                                          << printout;
     server.stop();
 }
 
@@ -65,8 +52,8 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder;
-    ASSERT_TRUE(prepareFormWalk("pictures", folder));
+    std::filesystem::path folder = walktest::freshFolder("pictures");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/pictures.txt" }));
     std::filesystem::create_directories(folder / "album");
     for (int i = 1; i <= 3; ++i) {
         qx::BitmapContext bitmap({ 640, 480 }, 1, true);
@@ -76,8 +63,7 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
         ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "album" / ("photo" + std::to_string(i) + ".jpg"), 0.9));
     }
 
-    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --album album --script walk.txt");
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock --album album" });
     EXPECT_EQ(walk.status, 0) << walk.output;
     for (const char* picture : { "pictures-upload.png", "pictures-browser.png", "pictures-list-deleted.png", "pictures-saved.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
@@ -87,24 +73,13 @@ TEST(QXPicturesWalkTest, UploadsThreeAlbumPhotosDeletesOneAndSavesTheRest)
     auto deletes = server.requestsForAction("deleteFileAttatchments");
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
-    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
-        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
-        + " --tpl tpl-controls";
-    auto list = runCommand(tool + " --list");
-    std::string instanceId;
-    std::istringstream lines(list.output);
-    for (std::string line; std::getline(lines, line);) {
-        auto tab = line.find('\t');
-        if (tab != std::string::npos && line.substr(tab + 1) == "现场拍照记录")
-            instanceId = line.substr(0, tab);
-    }
-    ASSERT_FALSE(instanceId.empty()) << list.output;
-    auto stored = runCommand(tool + " --instance " + instanceId);
-    EXPECT_EQ(stored.status, 0) << stored.output;
-    EXPECT_NE(stored.output.find("(共2张)"), std::string::npos) << stored.output;
-    EXPECT_EQ(stored.output.find("photo1.jpg"), std::string::npos) << stored.output;
+    std::string printout;
+    ASSERT_TRUE(readBackFormInstance(server.baseUrl(), "现场拍照记录", printout));
+    EXPECT_NE(printout.find("(共2张)"), std::string::npos) << printout;
+    EXPECT_EQ(printout.find("photo1.jpg"), std::string::npos) << printout;
     for (const char* name : { "photo2.jpg", "photo3.jpg" })
-        EXPECT_NE(stored.output.find(name), std::string::npos) << name << "\n" << stored.output;
+        EXPECT_NE(printout.find(name), std::string::npos) << name << "\n"
+                                                          << printout;
     server.stop();
 }
 

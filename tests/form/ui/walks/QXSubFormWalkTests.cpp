@@ -2,8 +2,8 @@
 // lines on the demonstration form as walks/lines.txt says, ending in snapshots that stay in
 // walks/lines/ to be looked at; then the form tool reads the saved lines back from the same server.
 
-#include "tests/app/CommandRunner.h"
-#include "tests/form/ui/walks/FormWalkFolder.h"
+#include "tests/app/ScriptedWalk.h"
+#include "tests/form/ui/walks/FormToolReadBack.h"
 
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
@@ -25,11 +25,10 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder;
-    ASSERT_TRUE(prepareFormWalk("lines", folder));
+    std::filesystem::path folder = walktest::freshFolder("lines");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/lines.txt" }));
 
-    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM
-            + "' --documents Documents --server " + server.baseUrl() + " --real-clock --script walk.txt");
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
     EXPECT_EQ(walk.status, 0) << walk.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "lines-summary.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "lines-saved.png"));
@@ -41,24 +40,12 @@ TEST(QXSubFormWalkTest, AddsTwoLinesDeletesOneAndSavesTheOtherLine)
     EXPECT_NE(sent.find("椅垫"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("桌布"), std::string::npos) << sent;
 
-    std::string tool = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_FORM_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
-        + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
-        + " --tpl tpl-controls";
-    auto list = runCommand(tool + " --list");
-    EXPECT_EQ(list.status, 0) << list.output;
-    std::string instanceId;
-    std::istringstream lines(list.output);
-    for (std::string line; std::getline(lines, line);) {
-        auto tab = line.find('\t');
-        if (tab != std::string::npos && line.substr(tab + 1) == "明细演示")
-            instanceId = line.substr(0, tab);
-    }
-    ASSERT_FALSE(instanceId.empty()) << list.output;
-    auto stored = runCommand(tool + " --instance " + instanceId);
-    EXPECT_EQ(stored.status, 0) << stored.output;
+    std::string printout;
+    ASSERT_TRUE(readBackFormInstance(server.baseUrl(), "明细演示", printout));
     for (const char* text : { "\"ItemName\":\"椅垫\"", "\"Quantity\":\"6\"", "lines 1", "summary c-qty | 数量\\n(合计) | 6" })
-        EXPECT_NE(stored.output.find(text), std::string::npos) << text << "\n" << stored.output;
-    EXPECT_EQ(stored.output.find("桌布"), std::string::npos) << stored.output;
+        EXPECT_NE(printout.find(text), std::string::npos) << text << "\n"
+                                                          << printout;
+    EXPECT_EQ(printout.find("桌布"), std::string::npos) << printout;
     server.stop();
 }
 
@@ -73,8 +60,8 @@ TEST(QXLinePhotosWalkTest, ALinesCameraPhotosSurviveTheSubmitsAndTheReopening)
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
 
-    std::filesystem::path folder;
-    ASSERT_TRUE(prepareFormWalk("line-photos", folder));
+    std::filesystem::path folder = walktest::freshFolder("line-photos");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "form/ui/walks/line-photos.txt" }));
     std::filesystem::create_directories(folder / "album");
     qx::BitmapContext bitmap({ 320, 240 }, 1, true);
     for (int y = 0; y < 240; y += 8)
@@ -82,8 +69,7 @@ TEST(QXLinePhotosWalkTest, ALinesCameraPhotosSurviveTheSubmitsAndTheReopening)
             bitmap.context().fillRect({ double(x), double(y), 8, 8 }, qx::Color(x / 320.0, y / 240.0, 0.5));
     ASSERT_TRUE(bitmap.makeImage().writeJPEG(folder / "camera.jpg", 0.9));
 
-    auto walk = runCommand("cd '" + folder.string() + "' && ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_PROGRAM + "' --documents Documents --server "
-        + server.baseUrl() + " --real-clock --camera camera.jpg --album album --script walk.txt");
+    auto walk = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock --camera camera.jpg --album album" });
     EXPECT_EQ(walk.status, 0) << walk.output;
     for (const char* picture : { "submitted.png", "submitted-browser.png", "reopened.png", "resubmitted-browser.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
