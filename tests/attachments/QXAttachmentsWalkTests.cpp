@@ -42,7 +42,8 @@ TEST(QXAttachmentsWalkTest, ListViewerDownloadsPauseResumeOpenAndDelete)
     std::filesystem::path folder = walktest::freshFolder("attachments");
     ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "attachments/walks/attachments.txt" }));
 
-    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--real-clock" });
+    std::string xvfbRun = QX_XVFB_RUN;
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = xvfbRun.empty() ? "--real-clock" : "--real-clock --webkit", .xvfbRun = xvfbRun });
     const std::string& output = run.output;
     EXPECT_EQ(run.status, 0) << output;
     for (const char* picture : { "attachments-list.png", "attachments-viewer.png", "attachments-first-download.png", "downloads-running.png",
