@@ -13,6 +13,10 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 using qx::IndexPath;
 using qx::Value;
 
@@ -50,11 +54,25 @@ protected:
 TEST_F(DownloadManagerTest, DiskBarShowsTheRealFreeSpaceAndTheSpeedOnlyWhileADownloadRuns)
 {
     auto queue = queueOf({ "a.pdf" }, 1);
+    // Other programs write to the same disk meanwhile, so the free space shown lies between the
+    // figures read before and after the screen was made (they are shown to 10 MB).
+    auto gigabytes = [](const std::string& text) {
+        double free = -1, total = -1;
+        std::sscanf(text.c_str(), "剩余%lfGB/总共%lf GB", &free, &total);
+        return std::make_pair(free, total);
+    };
+    auto before = QXFilesManager::getDiskSpaceInfo();
     auto screen = openManager();
+    auto after = QXFilesManager::getDiskSpaceInfo();
     EXPECT_EQ(screen->title(), "下载管理");
-    auto info = QXFilesManager::getDiskSpaceInfo();
-    ASSERT_TRUE(info);
-    EXPECT_EQ(screen->diskSpaceInfoLabel()->text(), *info);
+    ASSERT_TRUE(before && after);
+    auto shown = gigabytes(screen->diskSpaceInfoLabel()->text());
+    auto [freeBefore, total] = gigabytes(*before);
+    double freeAfter = gigabytes(*after).first;
+    ASSERT_GT(total, 0) << *before;
+    EXPECT_EQ(shown.second, total) << screen->diskSpaceInfoLabel()->text();
+    EXPECT_GE(shown.first, std::min(freeBefore, freeAfter)) << screen->diskSpaceInfoLabel()->text() << " " << *before << " " << *after;
+    EXPECT_LE(shown.first, std::max(freeBefore, freeAfter)) << screen->diskSpaceInfoLabel()->text() << " " << *before << " " << *after;
     double width = qx::Screen::mainScreen().bounds().width();
     double used = QXFilesManager::getHaveUsedDiskRate();
     EXPECT_GT(used, 0);
@@ -70,9 +88,9 @@ TEST_F(DownloadManagerTest, DiskBarShowsTheRealFreeSpaceAndTheSpeedOnlyWhileADow
     screen->updateCellProgress(request);
     std::string speed = screen->bandLabel()->text();
     EXPECT_TRUE(speed.size() > 2 && speed.substr(speed.size() - 2) == "/S") << speed;
-    auto shown = std::dynamic_pointer_cast<QXFileDownloadingTableViewCell>(row(*screen->downloadingTableView(), 0));
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->statusLabel()->text(), "正在下载");
+    auto cell = std::dynamic_pointer_cast<QXFileDownloadingTableViewCell>(row(*screen->downloadingTableView(), 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->statusLabel()->text(), "正在下载");
 
     m_root->dismissViewControllerAnimated(false);
     qx::RunLoop::main().runUntilIdle();
