@@ -8,6 +8,7 @@
 #include "platform/web/WebKitWebEngine.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
+#include "tests/platform/net/LoopbackServer.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -311,4 +312,50 @@ TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
     window->tap(Point(50, 10));
     EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "");
     window->setHidden(true);
+}
+
+// A PDF document, from the web or from a file on the phone, is shown with its page: dark text on the
+// page drawn below the viewer's bar, where the backdrop before the document has loaded is a light
+// grey and the bar's icons stay above.
+TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
+{
+    if (!WebKitWebEngine::initializeToolkit())
+        GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+    std::string path = dataFolder() + "/page.pdf";
+    auto bytes = readFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    LoopbackServer server;
+    server.setDocument(std::string(bytes.begin(), bytes.end()), "application/pdf");
+
+    for (const std::string& url : { server.url("/document"), "file://" + path }) {
+        WebKitWebEngine::setDrawsOffscreen(true);
+        auto engine = WebKitWebEngine::create();
+        WebKitWebEngine::setDrawsOffscreen(false);
+        ASSERT_NE(engine, nullptr);
+        auto webView = View::make<WebView>(Rect(0, 0, 320, 480), std::move(engine));
+        webView->setBackgroundColor(Color::whiteColor());
+        auto delegate = std::make_shared<PageDelegate>();
+        webView->setDelegate(delegate);
+        webView->loadRequest(WebRequest(url));
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, 30)) << url;
+        EXPECT_TRUE(delegate->failures.empty()) << url;
+
+        // The title's dark samples, one every 2 points over the upper part of the page below the bar.
+        auto darkSamples = [&] {
+            webView->capturePicture();
+            Image drawn = Renderer::imageOfView(*webView, 2);
+            int dark = 0;
+            for (int y = 50; y < 200; y += 2) {
+                for (int x = 0; x < 320; x += 2) {
+                    Color color = drawn.pixelColor(x * 2, y * 2);
+                    dark += color.red < 0.5 && color.green < 0.5 && color.blue < 0.5;
+                }
+            }
+            return dark;
+        };
+        int dark = 0;
+        EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return (dark = darkSamples()) >= 40; }, 30))
+            << url << ": " << dark << " dark samples where the title is";
+    }
+    EXPECT_EQ(server.hits("/document"), 1u);
 }
