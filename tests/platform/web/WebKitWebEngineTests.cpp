@@ -6,13 +6,16 @@
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebKitWebEngine.h"
+#include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
 #include "tests/platform/net/LoopbackServer.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 using namespace qx;
 
@@ -326,8 +329,13 @@ TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
     ASSERT_FALSE(bytes.empty()) << path;
     LoopbackServer server;
     server.setDocument(std::string(bytes.begin(), bytes.end()), "application/pdf");
+    // A downloaded attachment keeps its own name, which may have any letters and spaces.
+    auto folder = std::filesystem::temp_directory_path() / ("qx-pdf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto downloaded = folder / "拜访 报告.pdf";
+    std::filesystem::copy_file(path, downloaded, std::filesystem::copy_options::overwrite_existing);
 
-    for (const std::string& url : { server.url("/document"), "file://" + path }) {
+    for (const std::string& url : { server.url("/document"), WebPageBundle::fileURL(downloaded.string()) }) {
         WebKitWebEngine::setDrawsOffscreen(true);
         auto engine = WebKitWebEngine::create();
         WebKitWebEngine::setDrawsOffscreen(false);
@@ -358,4 +366,5 @@ TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
             << url << ": " << dark << " dark samples where the title is";
     }
     EXPECT_EQ(server.hits("/document"), 1u);
+    std::filesystem::remove_all(folder);
 }
