@@ -39,6 +39,10 @@ namespace {
     // Longer waits are mistakes rather than walks through the app: on a virtual clock every repeating
     // timer would fire all the way through them.
     constexpr double maximumWait = 3600;
+    // A sample with a colour channel below the level is drawn: by default anything not white. A
+    // lower level lets a script wait for dark ink where a light grey background comes first, as
+    // a document viewer's backdrop comes before its pages.
+    constexpr double drawnLevelDefault = 0.9;
 
     struct Token {
         std::string text;
@@ -290,14 +294,18 @@ namespace {
             return seconds(command.numbers[0]);
         }
         if (command.name == "waitdrawn") {
-            if (args.size() != 4 && args.size() != 5)
-                return usage("X Y WIDTH HEIGHT and optionally SECONDS (10 when left out)");
-            if (auto error = numbers(0, args.size(), "waitdrawn X Y WIDTH HEIGHT [SECONDS]"))
+            if (args.size() < 4 || args.size() > 6)
+                return usage("X Y WIDTH HEIGHT and optionally SECONDS (10 when left out) and LEVEL (0.9 when left out)");
+            if (auto error = numbers(0, args.size(), "waitdrawn X Y WIDTH HEIGHT [SECONDS [LEVEL]]"))
                 return error;
             if (command.numbers[2] <= 0 || command.numbers[3] <= 0)
                 return std::string("waitdrawn: the width and height must be more than 0");
             if (args.size() == 4)
                 command.numbers.push_back(10);
+            if (args.size() < 6)
+                command.numbers.push_back(drawnLevelDefault);
+            if (command.numbers[5] <= 0 || command.numbers[5] > 1)
+                return std::string("waitdrawn: the level must be more than 0 and at most 1");
             return seconds(command.numbers[4]);
         }
         if (command.name == "snapshot") {
@@ -353,9 +361,9 @@ namespace {
     // page that was never drawn, or a screen still waiting for its answer, is white there.
     constexpr double drawnShareWanted = 0.05;
 
-    // The share of samples, one every 4 points, of a part of the screen (in points) that are not
-    // white.
-    double drawnShare(const Image& picture, const Rect& part)
+    // The share of samples, one every 4 points, of a part of the screen (in points) that have a
+    // colour channel below the level.
+    double drawnShare(const Image& picture, const Rect& part, double level)
     {
         double width = Screen::mainScreen().size().width;
         double scale = width > 0 ? picture.pixelWidth() / width : 1;
@@ -369,7 +377,7 @@ namespace {
                     continue;
                 auto colour = picture.pixelColor(px, py);
                 ++samples;
-                differing += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+                differing += colour.red < level || colour.green < level || colour.blue < level;
             }
         }
         return samples ? static_cast<double>(differing) / samples : 0;
@@ -526,8 +534,10 @@ std::string ScriptRunner::commandSummary()
            "  waitgone \"text\" [S]       let time pass until no view in sight shows the text (at most S, 10 by default)\n"
            "  waitstill [S]             let time pass until no slide, fade or scroll has moved for a fifth of\n"
            "                            a second (at most S, 10 by default)\n"
-           "  waitdrawn X Y W H [S]     let time pass until that part of the screen (in points) shows a drawing:\n"
-           "                            one sample in twenty not white (at most S, 10 by default)\n"
+           "  waitdrawn X Y W H [S [L]] let time pass until that part of the screen (in points) shows a drawing:\n"
+           "                            one sample in twenty with a colour channel below L (0.9 by default:\n"
+           "                            not white; 0.7 waits for ink over a light grey backdrop) (at most S,\n"
+           "                            10 by default)\n"
            "  expect \"text\"             fail unless a view in sight shows the text\n"
            "  absent \"text\"             fail when a view in sight shows the text\n"
            "  snapshot FILE.png         write the screen as a PNG picture\n"
@@ -670,7 +680,7 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
             constexpr double step = 0.2;
             Rect part(n[0], n[1], n[2], n[3]);
             double waited = 0;
-            while (drawnShare(m_host.snapshot(), part) < drawnShareWanted) {
+            while (drawnShare(m_host.snapshot(), part, n[5]) < drawnShareWanted) {
                 if (waited >= n[4])
                     return fail(command.line, "waitdrawn: nothing was drawn in " + formatNumber(n[0]) + " " + formatNumber(n[1]) + " " + formatNumber(n[2]) + " " + formatNumber(n[3]) + " within " + formatNumber(n[4]) + " seconds");
                 m_host.wait(step);

@@ -179,6 +179,9 @@ TEST_F(ScriptRunnerTest, BadLinesAreReportedByLineBeforeAnythingRuns)
         { "waitdrawn 0 0 10", "waitdrawn takes X Y WIDTH HEIGHT and optionally SECONDS" },
         { "waitdrawn 0 0 0 10", "waitdrawn: the width and height must be more than 0" },
         { "waitdrawn 0 0 10 10 -1", "waitdrawn: the time cannot be negative" },
+        { "waitdrawn 0 0 10 10 5 0", "waitdrawn: the level must be more than 0 and at most 1" },
+        { "waitdrawn 0 0 10 10 5 1.5", "waitdrawn: the level must be more than 0 and at most 1" },
+        { "waitdrawn 0 0 10 10 5 0.5 1", "waitdrawn takes X Y WIDTH HEIGHT and optionally SECONDS" },
         { "\"tap\" 1 2", "a line starts with a command" },
         { "type ab\"c\"", "a quote inside a word" },
         { "type \"ab\"c", "a quoted text must be followed by a space" },
@@ -439,6 +442,31 @@ TEST_F(ScriptRunnerTest, WaitdrawnLetsTimePassUntilAPartOfTheScreenShowsADrawing
     result = run("waitdrawn 20 400 280 120 1\n");
     EXPECT_FALSE(result.succeeded);
     EXPECT_NE(result.error.find("waitdrawn: nothing was drawn in 20 400 280 120 within 1 seconds"), std::string::npos) << result.error;
+}
+
+// A document viewer shows a light grey backdrop before its page with dark text: a lower level waits
+// for the text, which the backdrop alone does not pass, while the default takes the backdrop.
+TEST_F(ScriptRunnerTest, WaitdrawnWithALevelWaitsForDarkInkOverALightBackdrop)
+{
+    auto backdrop = std::make_shared<View>(Rect(20, 400, 280, 120));
+    backdrop->setBackgroundColor(Color(0.83, 0.83, 0.84, 1));
+    auto text = std::make_shared<View>(Rect(40, 20, 200, 16));
+    text->setBackgroundColor(Color(0.15, 0.15, 0.15, 1));
+    text->setHidden(true);
+    backdrop->addSubview(text);
+    window().addSubview(backdrop);
+
+    auto result = run("waitdrawn 20 400 280 120 1\n");
+    EXPECT_TRUE(result.succeeded) << "the backdrop is not white: " << result.error;
+    result = run("waitdrawn 20 400 280 120 1 0.5\n");
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_NE(result.error.find("waitdrawn: nothing was drawn in 20 400 280 120 within 1 seconds"), std::string::npos) << result.error;
+
+    double start = now();
+    RunLoop::main().postAfter(1, [&] { text->setHidden(false); });
+    result = run("waitdrawn 20 400 280 120 5 0.5\n");
+    ASSERT_TRUE(result.succeeded) << result.error;
+    EXPECT_GE(now() - start, 1.0);
 }
 
 TEST_F(ScriptRunnerTest, WaitstillLetsTimePassUntilNothingHasMovedForAFifthOfASecond)

@@ -124,6 +124,12 @@ LoopbackServer::LoopbackServer()
             return true;
         });
     });
+    server.Get("/document", [=, this](const httplib::Request& request, httplib::Response& response) {
+        recordRequest(request);
+        std::lock_guard lock(m_mutex);
+        response.set_header("Accept-Ranges", "bytes");
+        response.set_content(m_document, m_documentType);
+    });
     // The whole file stops at its middle until the gate opens; a range of it comes at once.
     server.Get("/file", [=, this](const httplib::Request& request, httplib::Response& response) {
         recordRequest(request);
@@ -213,6 +219,13 @@ void LoopbackServer::setSlowAttempts(int count)
 {
     std::lock_guard lock(m_mutex);
     m_slowAttempts = count;
+}
+
+void LoopbackServer::setDocument(std::string content, std::string contentType)
+{
+    std::lock_guard lock(m_mutex);
+    m_document = std::move(content);
+    m_documentType = std::move(contentType);
 }
 
 void LoopbackServer::openGate()

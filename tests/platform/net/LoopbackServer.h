@@ -50,6 +50,8 @@ public:
     static std::string fileContent();
     // "/slow" holds back its answer for the first this many requests.
     void setSlowAttempts(int count);
+    // What "/document" serves, with its type and its length announced, from now on.
+    void setDocument(std::string content, std::string contentType);
     // Lets every waiting answer go on.
     void openGate();
     // "/held" answers once the gate opens; these count the requests it holds now and at most.
@@ -76,4 +78,6 @@ private:
     int m_heldNow { 0 };
     int m_mostHeld { 0 };
     std::vector<Received> m_received;
+    std::string m_document;
+    std::string m_documentType { "text/plain" };
 };

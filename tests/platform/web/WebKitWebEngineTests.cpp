@@ -6,12 +6,16 @@
 #include "platform/web/WebEngineFactory.h"
 #include "platform/web/WebError.h"
 #include "platform/web/WebKitWebEngine.h"
+#include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewDelegate.h"
+#include "tests/platform/net/LoopbackServer.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 using namespace qx;
 
@@ -311,4 +315,56 @@ TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
     window->tap(Point(50, 10));
     EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "");
     window->setHidden(true);
+}
+
+// A PDF document, from the web or from a file on the phone, is shown with its page: dark text on the
+// page drawn below the viewer's bar, where the backdrop before the document has loaded is a light
+// grey and the bar's icons stay above.
+TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
+{
+    if (!WebKitWebEngine::initializeToolkit())
+        GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+    std::string path = dataFolder() + "/page.pdf";
+    auto bytes = readFile(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    LoopbackServer server;
+    server.setDocument(std::string(bytes.begin(), bytes.end()), "application/pdf");
+    // A downloaded attachment keeps its own name, which may have any letters and spaces.
+    auto folder = std::filesystem::temp_directory_path() / ("qx-pdf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto downloaded = folder / "拜访 报告.pdf";
+    std::filesystem::copy_file(path, downloaded, std::filesystem::copy_options::overwrite_existing);
+
+    for (const std::string& url : { server.url("/document"), WebPageBundle::fileURL(downloaded.string()) }) {
+        WebKitWebEngine::setDrawsOffscreen(true);
+        auto engine = WebKitWebEngine::create();
+        WebKitWebEngine::setDrawsOffscreen(false);
+        ASSERT_NE(engine, nullptr);
+        auto webView = View::make<WebView>(Rect(0, 0, 320, 480), std::move(engine));
+        webView->setBackgroundColor(Color::whiteColor());
+        auto delegate = std::make_shared<PageDelegate>();
+        webView->setDelegate(delegate);
+        webView->loadRequest(WebRequest(url));
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, 30)) << url;
+        EXPECT_TRUE(delegate->failures.empty()) << url;
+
+        // The title's dark samples, one every 2 points over the upper part of the page below the bar.
+        auto darkSamples = [&] {
+            webView->capturePicture();
+            Image drawn = Renderer::imageOfView(*webView, 2);
+            int dark = 0;
+            for (int y = 50; y < 200; y += 2) {
+                for (int x = 0; x < 320; x += 2) {
+                    Color color = drawn.pixelColor(x * 2, y * 2);
+                    dark += color.red < 0.5 && color.green < 0.5 && color.blue < 0.5;
+                }
+            }
+            return dark;
+        };
+        int dark = 0;
+        EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return (dark = darkSamples()) >= 40; }, 30))
+            << url << ": " << dark << " dark samples where the title is";
+    }
+    EXPECT_EQ(server.hits("/document"), 1u);
+    std::filesystem::remove_all(folder);
 }
