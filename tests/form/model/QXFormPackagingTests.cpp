@@ -4,6 +4,7 @@
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXRuleQueue.h"
+#include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -574,6 +575,43 @@ TEST_F(QXFormPackagingTest, ALineColumnFindsEachLinesOwnCellInTurnsAcrossLists)
                     EXPECT_EQ(expected->Id().stringValue(), id);
                 }
             }
+        }
+    }
+}
+
+// A pass that reads ahead of itself finds the cells a plain pass finds, and reading ahead of lines
+// with fewer fields than the place a column last stood at, of a line without fields and of the
+// list's last lines reads nothing outside the lines.
+TEST_F(QXFormPackagingTest, ReadingAheadOfAPassOverLinesOfManyShapes)
+{
+    Value first = field("items", "明细", Value(), 10);
+    first.set("DataSource", "subA");
+    Value second = field("others", "其他", Value(), 10);
+    second.set("DataSource", "subB");
+    Value subForms = Value::array({
+        Value::dictionary({ { "Id", "subA" }, { "fields", Value::array({ field("a", "甲"), field("k", "共"), field("b", "乙") }) } }),
+        Value::dictionary({ { "Id", "subB" }, { "fields", Value::array({ field("k", "共"), field("c", "丙") }) } }),
+    });
+    auto processor = package(Value::array({ first, second }), subForms);
+    QXLinePrefetcher::Lines lines;
+    for (int i = 0; i < 12; ++i) {
+        const char* list = i % 3 ? "items" : "others";
+        Value record = Value::dictionary({ { "Id", std::string(list) + std::to_string(i) }, { "OrderIndex", i }, { "Action", "create" } });
+        lines.push_back(QXSubFormCellModel::create(record, Value(), processor->fieldWithId(list), false, false));
+    }
+    lines.push_back(std::make_shared<QXSubFormCellModel>());
+    for (const char* id : { "k", "b", "c", "missing" }) {
+        QXLineColumn plain(id);
+        QXLineColumn ahead(id);
+        QXLineColumn other("a");
+        QXLinePrefetcher prefetcher(lines);
+        prefetcher.addColumn(ahead);
+        prefetcher.addColumn(other);
+        prefetcher.addRecords();
+        for (size_t index = 0; index < lines.size(); ++index) {
+            prefetcher.ahead(index);
+            EXPECT_EQ(ahead.cellIn(*lines[index]), plain.cellIn(*lines[index])) << id << " in line " << index;
+            other.cellIn(*lines[index]);
         }
     }
 }
