@@ -657,6 +657,9 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
                 if (ahead.lineAddress)
                     QXLinePrefetcher::line(*ahead.lineAddress);
             }
+            // The record that storing the result writes into, once its line is at hand.
+            if (i + 2 < batch.jobs.size() && batch.jobs[i + 2].lineAddress && batch.jobs[i + 2].lineAddress->dataDic().isDictionary())
+                QXLinePrefetcher::entries(batch.jobs[i + 2].lineAddress->dataDic());
             Job job = std::move(batch.jobs[i]);
             Value result = std::move(batch.results[i]);
             auto target = job.target.lock();
