@@ -616,7 +616,8 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
         std::weak_ptr<QXSubFormCellModel> line;
         FormulaSnapshot snapshot;
         // Where the cell and its line were when the job was made: asked for ahead of setting the
-        // results, never followed.
+        // results, and only while `target` and `line` have not expired, since a line removed
+        // meanwhile is gone with its cells.
         const QXFormFieldCellModel* cellAddress { nullptr };
         const QXSubFormCellModel* lineAddress { nullptr };
     };
@@ -652,14 +653,20 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
                 const Job& ahead = batch.jobs[i + 4];
-                if (ahead.cellAddress)
-                    QXLinePrefetcher::cell(*ahead.cellAddress);
-                if (ahead.lineAddress)
-                    QXLinePrefetcher::line(*ahead.lineAddress);
+                if (ahead.cellAddress && !ahead.target.expired())
+                    QXLinePrefetcher::cell(ahead.cellAddress);
+                if (ahead.lineAddress && !ahead.line.expired())
+                    QXLinePrefetcher::line(ahead.lineAddress);
             }
-            // The record that storing the result writes into, once its line is at hand.
-            if (i + 2 < batch.jobs.size() && batch.jobs[i + 2].lineAddress && batch.jobs[i + 2].lineAddress->dataDic().isDictionary())
-                QXLinePrefetcher::entries(batch.jobs[i + 2].lineAddress->dataDic());
+            // The record that storing the result writes into and the value it is compared with,
+            // once the line and the cell are at hand.
+            if (i + 2 < batch.jobs.size()) {
+                const Job& ahead = batch.jobs[i + 2];
+                if (ahead.lineAddress && !ahead.line.expired() && ahead.lineAddress->dataDic().isDictionary())
+                    QXLinePrefetcher::entries(ahead.lineAddress->dataDic());
+                if (ahead.cellAddress && !ahead.target.expired())
+                    QXLinePrefetcher::value(ahead.cellAddress->value());
+            }
             Job job = std::move(batch.jobs[i]);
             Value result = std::move(batch.results[i]);
             auto target = job.target.lock();

@@ -12,7 +12,8 @@
 // from the next line's, further than the processor looks ahead by itself, so a pass otherwise waits
 // on memory at every line: for the line, then for its fields, then for each cell it reads. Each is
 // asked for at its own distance ahead, so that what the next request reads is already at hand: the
-// line first, its fields later, and the columns' cells and the record's entries last. Nothing is
+// line first, its fields later, then the columns' cells and the record's entries, and the texts the
+// cells hold last. Nothing is
 // changed and nothing is followed that the pass itself would not read.
 class QXLinePrefetcher {
 public:
@@ -33,7 +34,7 @@ public:
     {
         size_t count = m_lines.size();
         if (index + lineDistance < count)
-            line(*m_lines[index + lineDistance]);
+            line(m_lines[index + lineDistance].get());
         if (index + fieldsDistance < count) {
             const QXSubFormCellModel& ahead = *m_lines[index + fieldsDistance];
             const auto& fields = ahead.fieldsArray();
@@ -46,27 +47,43 @@ public:
             const auto& fields = ahead.fieldsArray();
             for (const QXLineColumn* column : m_columns) {
                 if (column->place() < fields.size() && fields[column->place()])
-                    cell(*fields[column->place()]);
+                    cell(fields[column->place()].get());
             }
             if (m_readsRecords && ahead.dataDic().isDictionary())
                 entries(ahead.dataDic());
         }
+        if (index + valueDistance < count && !m_columns.empty()) {
+            const auto& fields = m_lines[index + valueDistance]->fieldsArray();
+            for (const QXLineColumn* column : m_columns) {
+                if (column->place() < fields.size() && fields[column->place()])
+                    value(fields[column->place()]->value());
+            }
+        }
     }
 
-    // The members a pass reads of a line: its reference counts, its fields and its record.
-    static void line(const QXSubFormCellModel& line)
+    // The members a pass reads of a line: its reference counts, its fields and its record; their
+    // places are worked out, nothing is read.
+    static void line(const QXSubFormCellModel* line)
     {
-        __builtin_prefetch(reinterpret_cast<const char*>(&line) - sizeof(void*) * 2, 1);
-        __builtin_prefetch(&line.fieldsArray());
-        __builtin_prefetch(&line.dataDic());
+        __builtin_prefetch(reinterpret_cast<const char*>(line) - sizeof(void*) * 2, 1);
+        __builtin_prefetch(&line->fieldsArray());
+        __builtin_prefetch(&line->dataDic());
     }
 
-    // The members a pass reads of a cell: its reference counts and flags, its id and its value.
-    static void cell(const QXFormFieldCellModel& cell)
+    // The members a pass reads of a cell: its reference counts and flags, its id and its value;
+    // as for a line, nothing is read.
+    static void cell(const QXFormFieldCellModel* cell)
     {
-        __builtin_prefetch(reinterpret_cast<const char*>(&cell) - sizeof(void*) * 2, 1);
-        __builtin_prefetch(&cell.Id());
-        __builtin_prefetch(&cell.value());
+        __builtin_prefetch(reinterpret_cast<const char*>(cell) - sizeof(void*) * 2, 1);
+        __builtin_prefetch(&cell->Id());
+        __builtin_prefetch(&cell->value());
+    }
+
+    // The text a value holds, kept apart from the cell that holds the value; the cell is at hand.
+    static void value(const qx::Value& value)
+    {
+        if (value.isString())
+            __builtin_prefetch(&value.asString());
     }
 
     // The entries of a record.
@@ -83,6 +100,7 @@ private:
     static constexpr size_t lineDistance = 8;
     static constexpr size_t fieldsDistance = 4;
     static constexpr size_t cellDistance = 2;
+    static constexpr size_t valueDistance = 1;
     static constexpr size_t cacheLineSlots = 64 / sizeof(std::shared_ptr<QXFormFieldCellModel>);
 
     const Lines& m_lines;

@@ -3,8 +3,8 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
-#include "form/model/QXRuleQueue.h"
 #include "form/model/QXLinePrefetcher.h"
+#include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -378,6 +378,69 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
             EXPECT_EQ(made[i]->dataDic().get("amount"), Value(expected)) << i;
             EXPECT_EQ(made[i]->dataDic().get("Action"), Value("create")) << i;
         }
+    }
+}
+
+// Lines taken out of a list while its column's results are computed are left alone when the results
+// are set, and the lines kept get theirs: setting the results reads ahead only into lines that live.
+TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    constexpr int lineCount = 300;
+    Value lines = Value::array();
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(Value::array({ std::to_string(i + 1) }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto listField = processor->fieldWithId("items");
+    std::vector<std::shared_ptr<QXSubFormCellModel>> kept;
+    std::vector<std::weak_ptr<QXSubFormCellModel>> removed;
+    {
+        auto made = listField->subFormLines();
+        ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
+        for (size_t i = 0; i < made.size(); ++i) {
+            if (i % 3 == 1)
+                removed.push_back(made[i]);
+            else
+                kept.push_back(made[i]);
+        }
+    }
+
+    // The rule queue is held while the column's jobs are made, so their results wait for the
+    // removal.
+    std::atomic<bool> release { false };
+    QXRuleQueue::shared().queue()->async([&release] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    processor->fieldWithId("m")->setValue(Value("2"));
+    qx::RunLoop::main().advance(1);
+    for (auto& weakLine : removed) {
+        if (auto line = weakLine.lock())
+            line->unlinkFromForm();
+    }
+    listField->setSubFormLines(kept);
+    release = true;
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    qx::RunLoop::main().runUntilIdle();
+
+    size_t gone = 0;
+    for (auto& weakLine : removed)
+        gone += weakLine.expired();
+    EXPECT_EQ(gone, removed.size());
+    for (auto& line : kept) {
+        int quantity = std::stoi(line->sameLineFieldsDic()->at("qty")->value().stringValue());
+        Value expected(std::to_string(quantity * 2));
+        EXPECT_EQ(line->sameLineFieldsDic()->at("amount")->value(), expected) << quantity;
+        EXPECT_EQ(line->dataDic().get("amount"), expected) << quantity;
     }
 }
 
