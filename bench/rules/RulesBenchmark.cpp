@@ -18,11 +18,21 @@
 
 #include <benchmark/benchmark.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <string>
 
 using qx::Value;
 
 namespace {
+
+// Page faults of the whole process so far: a pass that gives memory back to the system and takes it
+// again shows here, whatever the machine's load.
+long pageFaults()
+{
+    struct rusage usage { };
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 constexpr int fanOut = 100;
 constexpr int columnCount = 10;
@@ -148,10 +158,12 @@ void BM_EditUntilRulesIdle(benchmark::State& state)
     auto processor = loadForm(static_cast<int>(state.range(0)));
     auto edited = processor->fieldWithId("x");
     int round = 0;
+    long faultsBefore = pageFaults();
     for (auto _ : state) {
         edited->setValue(Value(std::to_string(++round % 50 + 1)));
         QXRuleQueue::shared().waitUntilIdle(120);
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(pageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     auto lines = processor->fieldWithId("lines")->subFormLines();
     state.counters["lines"] = static_cast<double>(lines.size());
     state.counters["total"] = processor->fieldWithId("total")->value().doubleValue();

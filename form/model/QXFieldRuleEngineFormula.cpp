@@ -8,6 +8,7 @@
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
 #include "form/model/QXFormNotifications.h"
+#include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
@@ -378,7 +379,13 @@ public:
         const auto& lines = list->subFormLinesInPlace();
         result.lines.reserve(lines.size());
         QXLineColumn counted(columnId);
-        for (auto& line : lines) {
+        QXLinePrefetcher prefetcher(lines);
+        prefetcher.addColumn(counted);
+        for (auto& column : condition.columns)
+            prefetcher.addColumn(column);
+        for (size_t index = 0; index < lines.size(); ++index) {
+            prefetcher.ahead(index);
+            const auto& line = lines[index];
             if (!isLiveLine(line))
                 continue;
             ++result.lineCount;
@@ -464,6 +471,13 @@ public:
             snapshot.aggregates.push_back(std::move(summary));
         }
         return snapshot;
+    }
+
+    // The columns that build() reads in each line, once it has read the first.
+    void addColumnsTo(QXLinePrefetcher& prefetcher) const
+    {
+        for (auto& controller : m_valueControllers)
+            prefetcher.addColumn(controller.column);
     }
 
 private:
@@ -601,6 +615,11 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
         std::weak_ptr<QXFormFieldCellModel> target;
         std::weak_ptr<QXSubFormCellModel> line;
         FormulaSnapshot snapshot;
+        // Where the cell and its line were when the job was made: asked for ahead of setting the
+        // results, and only while `target` and `line` have not expired, since a line removed
+        // meanwhile is gone with its cells.
+        const QXFormFieldCellModel* cellAddress { nullptr };
+        const QXSubFormCellModel* lineAddress { nullptr };
     };
     // A column's lines are read, computed and set in batches: while the rule queue computes one
     // batch, the main queue reads the next or sets the results of the one before, in line order.
@@ -632,6 +651,22 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
         if (!weakSelf.lock())
             return;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
+            if (i + 4 < batch.jobs.size()) {
+                const Job& ahead = batch.jobs[i + 4];
+                if (ahead.cellAddress && !ahead.target.expired())
+                    QXLinePrefetcher::cell(ahead.cellAddress);
+                if (ahead.lineAddress && !ahead.line.expired())
+                    QXLinePrefetcher::line(ahead.lineAddress);
+            }
+            // The record that storing the result writes into and the value it is compared with,
+            // once the line and the cell are at hand.
+            if (i + 2 < batch.jobs.size()) {
+                const Job& ahead = batch.jobs[i + 2];
+                if (ahead.lineAddress && !ahead.line.expired() && ahead.lineAddress->dataDic().isDictionary())
+                    QXLinePrefetcher::entries(ahead.lineAddress->dataDic());
+                if (ahead.cellAddress && !ahead.target.expired())
+                    QXLinePrefetcher::value(ahead.cellAddress->value());
+            }
             Job job = std::move(batch.jobs[i]);
             Value result = std::move(batch.results[i]);
             auto target = job.target.lock();
@@ -656,13 +691,23 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
         if (list) {
             batch->jobs.reserve(std::min(batchSize, list->subFormLinesInPlace().size()));
             QXLineColumn column(m_field.m_Id.stringValue());
-            for (auto& line : list->subFormLinesInPlace()) {
+            const auto& lines = list->subFormLinesInPlace();
+            QXLinePrefetcher prefetcher(lines);
+            prefetcher.addColumn(column);
+            bool prefetchesOperands = false;
+            for (size_t index = 0; index < lines.size(); ++index) {
+                prefetcher.ahead(index);
+                const auto& line = lines[index];
                 if (line->fieldsArray().empty() || !isLiveLine(line))
                     continue;
                 const auto& cell = column.cellIn(*line);
                 if (!cell)
                     continue;
-                batch->jobs.push_back({ cell, line, builder.build(cell, line.get()) });
+                batch->jobs.push_back({ cell, line, builder.build(cell, line.get()), cell.get(), line.get() });
+                if (!prefetchesOperands) {
+                    builder.addColumnsTo(prefetcher);
+                    prefetchesOperands = true;
+                }
                 if (batch->jobs.size() == batchSize) {
                     QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults]() -> qx::Task {
                         evaluate(*rulesState, *batch);
@@ -674,7 +719,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
             }
         }
     } else {
-        batch->jobs.push_back({ self, {}, builder.build(self) });
+        batch->jobs.push_back({ self, {}, builder.build(self), nullptr, nullptr });
     }
 
     std::weak_ptr<QXFormFieldCellModel> weakList = list;
@@ -728,7 +773,11 @@ void QXFieldRuleEngine::countSubFormFieldsUsePassiveRule(bool usePassiveRule, co
         keys.push_back(summary->filedName().stringValue());
         columns[keys.size() - 1].reserve(lines.size());
     }
-    for (auto& line : lines) {
+    QXLinePrefetcher prefetcher(lines);
+    prefetcher.addRecords();
+    for (size_t index = 0; index < lines.size(); ++index) {
+        prefetcher.ahead(index);
+        const auto& line = lines[index];
         if (!isLiveLine(line))
             continue;
         const auto& entries = line->dataDic().entries();

@@ -163,6 +163,9 @@ public:
     // The cell as the line holds it (a null pointer when it has none), valid while the line's fields
     // and map stay as they are: a pass over many lines reads it without taking a reference of its own.
     const std::shared_ptr<QXFormFieldCellModel>& cellIn(const QXSubFormCellModel& line);
+    // The place among a line's fields where the column stood in the last line read; none before the
+    // first.
+    size_t place() const { return m_place; }
 
 private:
     std::string m_id;

@@ -3,6 +3,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
 #include "net/QXRoleActionModel.h"
@@ -380,6 +381,69 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
     }
 }
 
+// Lines taken out of a list while its column's results are computed are left alone when the results
+// are set, and the lines kept get theirs: setting the results reads ahead only into lines that live.
+TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    constexpr int lineCount = 300;
+    Value lines = Value::array();
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(Value::array({ std::to_string(i + 1) }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto listField = processor->fieldWithId("items");
+    std::vector<std::shared_ptr<QXSubFormCellModel>> kept;
+    std::vector<std::weak_ptr<QXSubFormCellModel>> removed;
+    {
+        auto made = listField->subFormLines();
+        ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
+        for (size_t i = 0; i < made.size(); ++i) {
+            if (i % 3 == 1)
+                removed.push_back(made[i]);
+            else
+                kept.push_back(made[i]);
+        }
+    }
+
+    // The rule queue is held while the column's jobs are made, so their results wait for the
+    // removal.
+    std::atomic<bool> release { false };
+    QXRuleQueue::shared().queue()->async([&release] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    processor->fieldWithId("m")->setValue(Value("2"));
+    qx::RunLoop::main().advance(1);
+    for (auto& weakLine : removed) {
+        if (auto line = weakLine.lock())
+            line->unlinkFromForm();
+    }
+    listField->setSubFormLines(kept);
+    release = true;
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    qx::RunLoop::main().runUntilIdle();
+
+    size_t gone = 0;
+    for (auto& weakLine : removed)
+        gone += weakLine.expired();
+    EXPECT_EQ(gone, removed.size());
+    for (auto& line : kept) {
+        int quantity = std::stoi(line->sameLineFieldsDic()->at("qty")->value().stringValue());
+        Value expected(std::to_string(quantity * 2));
+        EXPECT_EQ(line->sameLineFieldsDic()->at("amount")->value(), expected) << quantity;
+        EXPECT_EQ(line->dataDic().get("amount"), expected) << quantity;
+    }
+}
+
 // A form large enough that building it takes a while: groups of fields, rules between them and a list
 // field with its columns.
 class QXFormBackgroundPackagingTest : public QXFormPackagingTest {
@@ -574,6 +638,43 @@ TEST_F(QXFormPackagingTest, ALineColumnFindsEachLinesOwnCellInTurnsAcrossLists)
                     EXPECT_EQ(expected->Id().stringValue(), id);
                 }
             }
+        }
+    }
+}
+
+// A pass that reads ahead of itself finds the cells a plain pass finds, and reading ahead of lines
+// with fewer fields than the place a column last stood at, of a line without fields and of the
+// list's last lines reads nothing outside the lines.
+TEST_F(QXFormPackagingTest, ReadingAheadOfAPassOverLinesOfManyShapes)
+{
+    Value first = field("items", "明细", Value(), 10);
+    first.set("DataSource", "subA");
+    Value second = field("others", "其他", Value(), 10);
+    second.set("DataSource", "subB");
+    Value subForms = Value::array({
+        Value::dictionary({ { "Id", "subA" }, { "fields", Value::array({ field("a", "甲"), field("k", "共"), field("b", "乙") }) } }),
+        Value::dictionary({ { "Id", "subB" }, { "fields", Value::array({ field("k", "共"), field("c", "丙") }) } }),
+    });
+    auto processor = package(Value::array({ first, second }), subForms);
+    QXLinePrefetcher::Lines lines;
+    for (int i = 0; i < 12; ++i) {
+        const char* list = i % 3 ? "items" : "others";
+        Value record = Value::dictionary({ { "Id", std::string(list) + std::to_string(i) }, { "OrderIndex", i }, { "Action", "create" } });
+        lines.push_back(QXSubFormCellModel::create(record, Value(), processor->fieldWithId(list), false, false));
+    }
+    lines.push_back(std::make_shared<QXSubFormCellModel>());
+    for (const char* id : { "k", "b", "c", "missing" }) {
+        QXLineColumn plain(id);
+        QXLineColumn ahead(id);
+        QXLineColumn other("a");
+        QXLinePrefetcher prefetcher(lines);
+        prefetcher.addColumn(ahead);
+        prefetcher.addColumn(other);
+        prefetcher.addRecords();
+        for (size_t index = 0; index < lines.size(); ++index) {
+            prefetcher.ahead(index);
+            EXPECT_EQ(ahead.cellIn(*lines[index]), plain.cellIn(*lines[index])) << id << " in line " << index;
+            other.cellIn(*lines[index]);
         }
     }
 }
