@@ -20,6 +20,9 @@ struct NoticeState {
     bool indicator { false };
     RunLoop::TimerId hideTimer { 0 };
     std::shared_ptr<View> bar;
+    // The window the bar is in, and its hook that keeps the bar in front of views added later.
+    std::weak_ptr<View> barWindow;
+    uint64_t frontHook { 0 };
     std::vector<std::string> history;
 };
 
@@ -32,6 +35,10 @@ NoticeState& state()
 void removeBar()
 {
     auto& notice = state();
+    if (auto window = notice.barWindow.lock(); window && notice.frontHook)
+        window->removeAfterAddSubviewHook(notice.frontHook);
+    notice.barWindow.reset();
+    notice.frontHook = 0;
     if (notice.bar) {
         notice.bar->removeFromSuperview();
         notice.bar = nullptr;
@@ -63,6 +70,15 @@ void showBar()
     label->setTextAlignment(TextAlignment::Center);
     bar->addSubview(label);
     window->addSubview(bar);
+    // A screen presented or a view added after the notice comes up under it, as under the phone's
+    // status bar, rather than covering it (and the clock, which gives way to the notice).
+    std::weak_ptr<View> weakBar = bar;
+    notice.frontHook = window->addAfterAddSubviewHook([weakBar](View& window, View& added) {
+        auto bar = weakBar.lock();
+        if (bar && &added != bar.get())
+            window.bringSubviewToFront(bar.get());
+    });
+    notice.barWindow = window->weak_from_this();
     notice.bar = std::move(bar);
 }
 

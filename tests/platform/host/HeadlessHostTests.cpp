@@ -122,6 +122,20 @@ TEST_F(HeadlessHostTest, TouchesGoToTheFrontmostWindowThatTakesThem)
     EXPECT_NE(dump.find("Window frame={{0, 400}, {320, 100}}"), std::string::npos) << dump;
 }
 
+// A notice stays in sight over a screen that comes up after it, as a download's notice does when the
+// download manager is opened: neither the notice nor the clock it replaces may be covered.
+TEST_F(HeadlessHostTest, ANoticeStaysInFrontOfAScreenShownAfterIt)
+{
+    StatusBarNotice::showWithStatus("已添加任务 - 现场资料.zip", 2.0);
+    auto screen = std::make_shared<View>(window().bounds());
+    screen->setBackgroundColor(Color::whiteColor());
+    window().addSubview(screen);
+    EXPECT_TRUE(host().findText("已添加任务 - 现场资料.zip")) << host().dump();
+    host().wait(2.5);
+    EXPECT_FALSE(StatusBarNotice::currentText());
+    EXPECT_FALSE(host().findText("已添加任务 - 现场资料.zip"));
+}
+
 TEST_F(HeadlessHostTest, AWindowClosedDuringAGestureLivesUntilItEnds)
 {
     auto front = std::make_shared<Window>();
