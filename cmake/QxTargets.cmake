@@ -133,6 +133,21 @@ function(qx_walk_program name)
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
+# qx_walks_show_web_pages(PROGRAM): the program's walks run qxbpm with its web pages in WebKitGTK
+# under xvfb-run. The program depends on the page bundle and the web engine's module, and QX_XVFB_RUN
+# names xvfb-run for it, empty where WebKit or xvfb-run is missing (its walks then skip or run
+# headless).
+function(qx_walks_show_web_pages program)
+    find_program(QX_XVFB_RUN xvfb-run)
+    add_dependencies(${program} qx_web_bundle)
+    if(TARGET qx_webkit)
+        add_dependencies(${program} qx_webkit)
+        target_compile_definitions(${program} PRIVATE QX_XVFB_RUN="$<$<BOOL:${QX_XVFB_RUN}>:${QX_XVFB_RUN}>")
+    else()
+        target_compile_definitions(${program} PRIVATE QX_XVFB_RUN="")
+    endif()
+endfunction()
+
 # qx_test_entries(PROGRAM SUITE suite TIMEOUT seconds ENTRIES name=filter ...): one CTest entry for
 # each walk of a program, NAME running the tests of SUITE that FILTER names, so that walks that each
 # start their own server and program and mostly wait on the real clock run side by side with their
