@@ -63,7 +63,11 @@ void senderRoundTrip(benchmark::State& state, const char* action, bool throughSe
     std::filesystem::create_directories(root);
     qx::FileSystem::setDocumentsDirectory(root.string());
     qx::HTTPClient::shared().setCookieJarPath((root / "Cookies").string());
-    QXServerNotices::setPresenter({ [](const std::string&, const std::string&) { }, [](const std::string&) { }, [] { }, {} });
+    QXServerNotices::setPresenter({ .alert = [](const std::string&, const std::string&) { },
+        .hudComplete = [](const std::string&) { },
+        .hudExecuting = [](const std::optional<std::string>&, bool) { },
+        .hudDismiss = [] { },
+        .ask = {} });
 
     devserver::DevServer server;
     if (!server.start()) {
@@ -131,7 +135,11 @@ void largeEnvelope(benchmark::State& state)
     std::filesystem::create_directories(root);
     qx::FileSystem::setDocumentsDirectory(root.string());
     qx::HTTPClient::shared().setCookieJarPath((root / "Cookies").string());
-    QXServerNotices::setPresenter({ [](const std::string&, const std::string&) { }, [](const std::string&) { }, [] { }, {} });
+    QXServerNotices::setPresenter({ .alert = [](const std::string&, const std::string&) { },
+        .hudComplete = [](const std::string&) { },
+        .hudExecuting = [](const std::optional<std::string>&, bool) { },
+        .hudDismiss = [] { },
+        .ask = {} });
 
     devserver::DevServer server;
     if (!server.start()) {
