@@ -543,3 +543,139 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
         EXPECT_TRUE(evaluate(canvas) == atOnce) << "the canvas differs from the one drawn at once";
     }
 }
+
+// The page writes the value axis's labels itself in the languages whose numbers read as in English;
+// each label must be the very text of the chart library's own formatter, in each of those languages
+// and in the page's own, for whole numbers, decimals, values below zero, groups of thousands and the
+// values past which the library turns to scientific notation. In other languages, and with a number
+// format of the axis's options, the library's formatter writes them.
+TEST_F(ReportPagesTest, ChartValueLabelsAreTheLibrarysOwnTexts)
+{
+    struct Ticks {
+        const char* what;
+        const char* values;
+    };
+    const Ticks cases[] = {
+        { "whole numbers", "[0, 200, 400, 600, 800, 1000]" },
+        { "below zero", "[-600, -400, -200, 0, 200, 400, 600, 800, 1000]" },
+        { "decimals as the axis counts them", "[0, 0.2, 0.4, 0.6000000000000001, 0.8, 1]" },
+        { "halves rounded away from zero", "[1.005, 1.015, 1.025, 1.035, 2.675]" },
+        { "a fraction on a whole step", "[0.5, 1.5, 2.5, 3.5]" },
+        { "rounded to no digit", "[-0.001, 0.1, 0.2, 0.3]" },
+        { "nines carried", "[9.995, 9.996, 9.997, 9.998]" },
+        { "groups of thousands", "[0, 2000000, 4000000, 6000000, 8000000, 10000000, 12345678.9]" },
+        { "just below scientific", "[-1e15, 0, 1e15]" },
+        { "very large", "[0, 5e15, 1e16, 1.5e16, 2.5e16, 9.5e16, 1.05e17]" },
+        { "very small", "[0, 0.00002, 0.00004, 0.00006, 0.0000996]" },
+        { "very small below zero", "[-0.000025, 0, 0.000025]" },
+        { "one tick", "[0.0000001]" },
+        { "one large tick", "[1e21]" },
+        { "extremes", "[-1e300, 1e300]" },
+        { "negative zero", "[-0, 1, 2]" },
+    };
+    const char* languages[] = { "en", "en-US", "en-GB", "en-CA", "zh", "zh-CN", "zh-SG", "zh-TW", "zh-HK", "zh-MO", "zh-Hans", "zh-Hant",
+        "zh-Hans-CN", "zh-Hant-TW", "zh-Hant-HK", "ja", "ja-JP", "ko", "ko-KR",
+        // The library writes these.
+        "de-DE", "fr-FR", "en-IN", "en-AU", "ar-EG", "hi-IN" };
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    Value languageList = Value::array();
+    for (const char* language : languages)
+        languageList.append(Value(language));
+    for (const Ticks& ticks : cases) {
+        SCOPED_TRACE(ticks.what);
+        Value compared = Value::fromJSON(evaluate(std::string(R"((function (values, languages) {
+            var ticks = values.map(function (value) { return { value: value }; });
+            var differing = [];
+            var count = 0;
+            // The page's own language, then each named one, then a number format of the axis's.
+            [undefined].concat(languages).concat(["format"]).forEach(function (language) {
+                var format = language === "format";
+                var scale = { chart: { options: { locale: format ? "en-US" : language } },
+                    options: { ticks: format ? { format: { style: "percent" } } : {} } };
+                values.forEach(function (value, index) {
+                    var page = valueTickLabel.call(scale, value, index, ticks);
+                    var library = Chart.Ticks.formatters.numeric.call(scale, value, index, ticks);
+                    ++count;
+                    if (page !== library)
+                        differing.push((language || "page") + " " + value + ": " + page + " / " + library);
+                });
+            });
+            return JSON.stringify({ count: count, differing: differing });
+        })()") + ticks.values + ", " + languageList.toJSON() + ")"));
+        EXPECT_GT(compared.get("count").integerValue(), 0);
+        EXPECT_EQ(compared.get("differing").toJSON(), "[]");
+    }
+
+    // In the page's language the labels of a drawn chart make no number format.
+    if (evaluate("String(latinNumberStyle(navigator.language) !== null)") == "true") {
+        evaluate("window.numberFormats = 0; (function () { var Own = Intl.NumberFormat;"
+                 " Intl.NumberFormat = function (locale, options) { ++window.numberFormats; return new Own(locale, options); }; })()");
+        Value points = Value::fromJSON(R"([{"name":"甲","value":1234.5},{"name":"乙","value":-20},{"name":"丙","value":0.25}])");
+        for (const char* kind : { "bar", "line" }) {
+            Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
+            ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
+        }
+        EXPECT_EQ(evaluate("String(window.numberFormats)"), "0");
+    }
+}
+
+// The page names the charts' text font and writes the value axis's labels itself; each canvas must
+// be the one the chart library draws with its own font and labels, for values whose labels are whole
+// numbers, decimals, below zero, grouped in thousands and in scientific notation, with Chinese and
+// Latin labels, and for the pie's legend.
+TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabelsAndFont)
+{
+    struct Values {
+        const char* what;
+        const char* kind;
+        int count;
+        double low, high;
+    };
+    const Values cases[] = {
+        { "whole numbers", "bar", 7, 0, 1000 },
+        { "below zero, thousands of bars", "bar", 3000, -600, 1000 },
+        { "decimals", "line", 7, 0, 1 },
+        { "grouped thousands", "bar", 7, -2e6, 12345678 },
+        { "very large", "line", 250, 0, 3e16 },
+        { "very small", "bar", 7, -2e-5, 8e-5 },
+        { "slices", "pie", 7, 1, 1000 },
+    };
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    for (const Values& values : cases) {
+        SCOPED_TRACE(values.what);
+        Value points = Value::array();
+        for (int i = 0; i < values.count; ++i) {
+            double value = values.low + (values.high - values.low) * ((i * 37) % 101) / 100.0;
+            points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", value } }));
+        }
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", values.kind }, { "data", points } }) });
+        ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
+        Value compared = Value::fromJSON(evaluate(R"((function () {
+            var chart = Chart.getChart(document.getElementById("chart"));
+            var graph = graphs[current];
+            var settings = chartSettings(graph);
+            if (settings.options.scales.y)
+                delete settings.options.scales.y.ticks.callback;
+            var canvas = document.createElement("canvas");
+            canvas.width = chart.canvas.width;
+            canvas.height = chart.canvas.height;
+            // The library's own font family.
+            var family = Chart.defaults.font.family;
+            Chart.defaults.font.family = "'Helvetica Neue', 'Helvetica', 'Arial', sans-serif";
+            var library = new Chart(canvas, { type: graph.kind, data: { labels: graph.labels.slice(), datasets: [settings.dataset] }, options: settings.options });
+            Chart.defaults.font.family = family;
+            var differing = 0;
+            var page = chart.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+            var anew = library.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+            for (var i = 0; i < page.length; ++i)
+                differing += page[i] !== anew[i];
+            var labels = chart.scales.y ? chart.scales.y.ticks.map(function (tick) { return tick.label; }).join(" ") : "";
+            var libraryLabels = library.scales.y ? library.scales.y.ticks.map(function (tick) { return tick.label; }).join(" ") : "";
+            library.destroy();
+            return JSON.stringify({ differing: differing, labels: labels, libraryLabels: libraryLabels });
+        })())"));
+        EXPECT_EQ(compared.get("labels"), compared.get("libraryLabels"));
+        EXPECT_EQ(compared.get("differing").integerValue(), 0) << "the canvas differs from the one the library draws with its own labels and font; labels "
+                                                               << compared.get("labels").toJSON();
+    }
+}
