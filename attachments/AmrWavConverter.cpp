@@ -1,12 +1,14 @@
 #include "attachments/AmrWavConverter.h"
 
+#include "attachments/AmrCodecModule.h"
+#include "platform/runtime/SharedModule.h"
+
 #include <cstring>
 #include <memory>
 
-#include <opencore-amrnb/interf_dec.h>
-#include <opencore-amrnb/interf_enc.h>
-
 namespace {
+
+constexpr const char* codecModuleName = "qx_amrnb";
 
 constexpr uint8_t amrMagic[] = { '#', '!', 'A', 'M', 'R', '\n' };
 constexpr size_t amrMagicSize = sizeof(amrMagic);
@@ -58,12 +60,37 @@ std::optional<T> fail(std::string* error, const char* reason)
     return std::nullopt;
 }
 
+// opencore-amr's functions, the module loaded by whichever thread converts the first voice message;
+// null when it cannot be loaded, with the reason in the error.
+const QXAmrCodecFunctions* codec(std::string* error)
+{
+    struct Library {
+        const QXAmrCodecFunctions* functions { nullptr };
+        std::string error;
+    };
+    static const Library loaded = [] {
+        Library library;
+        auto* module = qx::SharedModule::load(codecModuleName);
+        auto getter = module ? module->function<QXAmrCodecFunctionsGetter>("qx_amrnb_functions") : nullptr;
+        if (getter)
+            library.functions = getter();
+        else
+            library.error = module ? module->path() + " has no table of the codec's functions" : qx::SharedModule::loadError(codecModuleName);
+        return library;
+    }();
+    if (!loaded.functions && error)
+        *error = "the AMR codec cannot be loaded: " + loaded.error;
+    return loaded.functions;
+}
+
 struct EncoderDeleter {
-    void operator()(void* state) const { Encoder_Interface_exit(state); }
+    const QXAmrCodecFunctions* codec;
+    void operator()(void* state) const { codec->encoder_exit(state); }
 };
 
 struct DecoderDeleter {
-    void operator()(void* state) const { Decoder_Interface_exit(state); }
+    const QXAmrCodecFunctions* codec;
+    void operator()(void* state) const { codec->decoder_exit(state); }
 };
 
 // The sample bytes of a WAV file, found by walking its chunks.
@@ -126,7 +153,10 @@ std::optional<AmrWavConverter::Bytes> AmrWavConverter::wavToAmr(std::span<const 
     if (!samples)
         return std::nullopt;
 
-    std::unique_ptr<void, EncoderDeleter> encoder(Encoder_Interface_init(0));
+    auto* voice = codec(error);
+    if (!voice)
+        return std::nullopt;
+    std::unique_ptr<void, EncoderDeleter> encoder(voice->encoder_init(0), EncoderDeleter { voice });
     if (!encoder)
         return fail<Bytes>(error, "the AMR encoder could not be created");
 
@@ -141,7 +171,7 @@ std::optional<AmrWavConverter::Bytes> AmrWavConverter::wavToAmr(std::span<const 
         const uint8_t* source = wav.data() + samples->offset + i * bytesPerBlock;
         for (size_t s = 0; s < samplesPerBlock; ++s)
             block[s] = static_cast<short>(readLE16(source + 2 * s));
-        int written = Encoder_Interface_Encode(encoder.get(), MR122, block, frame, 0);
+        int written = voice->encode(encoder.get(), MR122, block, frame, 0);
         if (written != static_cast<int>(frameSize))
             return fail<Bytes>(error, "the AMR encoder did not produce a 12.2 kbit/s frame");
         amr.insert(amr.end(), frame, frame + frameSize);
@@ -156,7 +186,10 @@ std::optional<AmrWavConverter::Bytes> AmrWavConverter::amrToWav(std::span<const 
     if ((amr.size() - amrMagicSize) % frameSize)
         return fail<Bytes>(error, "the last AMR frame is truncated");
 
-    std::unique_ptr<void, DecoderDeleter> decoder(Decoder_Interface_init());
+    auto* voice = codec(error);
+    if (!voice)
+        return std::nullopt;
+    std::unique_ptr<void, DecoderDeleter> decoder(voice->decoder_init(), DecoderDeleter { voice });
     if (!decoder)
         return fail<Bytes>(error, "the AMR decoder could not be created");
 
@@ -168,7 +201,7 @@ std::optional<AmrWavConverter::Bytes> AmrWavConverter::amrToWav(std::span<const 
         const uint8_t* frame = amr.data() + amrMagicSize + i * frameSize;
         if (frame[0] != frameHeader122)
             continue;
-        Decoder_Interface_Decode(decoder.get(), frame, block, 0);
+        voice->decode(decoder.get(), frame, block, 0);
         for (short sample : block)
             appendLE16(samples, static_cast<uint16_t>(sample));
     }

@@ -217,55 +217,50 @@ public:
 
     Outcome firstMatch(std::string_view text, size_t startByte, Groups& groups) const override
     {
-        UTextPtr input = openUTF8(text);
-        auto matcher = boundedMatcher();
-        if (!input || !matcher)
+        auto reading = matcherOver(text);
+        if (!reading)
             return Outcome::NotMatched;
-        matcher->reset(input.get());
+        auto& matcher = *reading->matcher;
         UErrorCode status = U_ZERO_ERROR;
-        if (!matcher->find(static_cast<int64_t>(startByte), status) || U_FAILURE(status))
+        if (!matcher.find(static_cast<int64_t>(startByte), status) || U_FAILURE(status))
             return isLimitError(status) ? Outcome::HitLimit : Outcome::NotMatched;
-        groups = groupsOf(*matcher);
+        groups = groupsOf(matcher);
         return Outcome::Matched;
     }
 
     std::vector<Groups> allMatches(std::string_view text) const override
     {
         std::vector<Groups> matches;
-        UTextPtr input = openUTF8(text);
-        auto matcher = boundedMatcher();
-        if (!input || !matcher)
+        auto reading = matcherOver(text);
+        if (!reading)
             return matches;
-        matcher->reset(input.get());
+        auto& matcher = *reading->matcher;
         UErrorCode status = U_ZERO_ERROR;
-        while (matcher->find(status) && U_SUCCESS(status))
-            matches.push_back(groupsOf(*matcher));
+        while (matcher.find(status) && U_SUCCESS(status))
+            matches.push_back(groupsOf(matcher));
         return matches;
     }
 
     size_t numberOfMatches(std::string_view text) const override
     {
-        UTextPtr input = openUTF8(text);
-        auto matcher = boundedMatcher();
-        if (!input || !matcher)
+        auto reading = matcherOver(text);
+        if (!reading)
             return 0;
-        matcher->reset(input.get());
+        auto& matcher = *reading->matcher;
         UErrorCode status = U_ZERO_ERROR;
         size_t count = 0;
-        while (matcher->find(status) && U_SUCCESS(status))
+        while (matcher.find(status) && U_SUCCESS(status))
             ++count;
         return count;
     }
 
     Outcome matchesWhole(std::string_view text) const override
     {
-        UTextPtr input = openUTF8(text);
-        auto matcher = boundedMatcher();
-        if (!input || !matcher)
+        auto reading = matcherOver(text);
+        if (!reading)
             return Outcome::NotMatched;
-        matcher->reset(input.get());
         UErrorCode status = U_ZERO_ERROR;
-        bool matched = matcher->matches(status);
+        bool matched = reading->matcher->matches(status);
         if (isLimitError(status))
             return Outcome::HitLimit;
         return U_SUCCESS(status) && matched ? Outcome::Matched : Outcome::NotMatched;
@@ -282,8 +277,7 @@ public:
             error = u_errorName(status);
             return std::nullopt;
         }
-        matcher->setTimeLimit(qx::Regex::timeLimitSteps, status);
-        matcher->setStackLimit(qx::Regex::stackLimitBytes, status);
+        limit(*matcher, status);
         icu::UnicodeString output = matcher->replaceAll(replacement, status);
         if (U_FAILURE(status)) {
             error = isLimitError(status) ? std::string("the pattern hit the match limits: ") + u_errorName(status)
@@ -296,16 +290,34 @@ public:
     }
 
 private:
-    // A matcher of the pattern under the time and stack limits; null when ICU cannot make one.
-    std::unique_ptr<icu::RegexMatcher> boundedMatcher() const
+    // A matcher set to read a text, with the text it reads; the text is declared first, so that it
+    // outlives the matcher.
+    struct Reading {
+        UTextPtr input;
+        std::unique_ptr<icu::RegexMatcher> matcher;
+    };
+
+    // Puts a matcher under the time and stack limits that every match of a pattern keeps to.
+    static void limit(icu::RegexMatcher& matcher, UErrorCode& status)
     {
+        matcher.setTimeLimit(qx::Regex::timeLimitSteps, status);
+        matcher.setStackLimit(qx::Regex::stackLimitBytes, status);
+    }
+
+    // A matcher of the pattern under the limits, reset to the text; none when ICU cannot open the
+    // text or make the matcher.
+    std::optional<Reading> matcherOver(std::string_view text) const
+    {
+        Reading reading { openUTF8(text), nullptr };
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(status));
+        reading.matcher.reset(m_pattern->matcher(status));
         if (U_FAILURE(status))
-            return nullptr;
-        matcher->setTimeLimit(qx::Regex::timeLimitSteps, status);
-        matcher->setStackLimit(qx::Regex::stackLimitBytes, status);
-        return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+            return std::nullopt;
+        limit(*reading.matcher, status);
+        if (U_FAILURE(status) || !reading.input)
+            return std::nullopt;
+        reading.matcher->reset(reading.input.get());
+        return reading;
     }
 
     static Groups groupsOf(icu::RegexMatcher& matcher)

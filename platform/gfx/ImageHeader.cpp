@@ -1,16 +1,12 @@
-// What the header of picture bytes says (their format and claimed size), read without decoding: a
-// file of its own, so that a program that only reads headers links none of the drawing libraries
-// that decoding needs.
+// The size that the header of picture bytes claims, read without decoding: a file of its own, so
+// that a program that only reads headers links none of the drawing libraries that decoding needs
+// (their format is ImageFormat.cpp, which links no library at all).
 
 #include "platform/gfx/Image.h"
 
 #include <turbojpeg.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <iterator>
-#include <string_view>
 
 namespace qx {
 
@@ -25,31 +21,6 @@ namespace {
     }
 
 } // namespace
-
-Image::Format Image::sniffFormat(std::span<const std::uint8_t> bytes)
-{
-    static const std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    if (bytes.size() >= sizeof(pngSignature) && std::equal(std::begin(pngSignature), std::end(pngSignature), bytes.begin()))
-        return Format::PNG;
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return Format::JPEG;
-    if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8')
-        return Format::GIF;
-    if (bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M')
-        return Format::BMP;
-    // SVG is text: skip a byte-order mark and white space, then expect markup.
-    std::size_t i = 0;
-    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        i = 3;
-    while (i < bytes.size() && std::isspace(bytes[i]))
-        ++i;
-    if (i < bytes.size() && bytes[i] == '<') {
-        std::string_view head(reinterpret_cast<const char*>(bytes.data() + i), std::min<std::size_t>(bytes.size() - i, 4096));
-        if (head.find("<svg") != std::string_view::npos)
-            return Format::SVG;
-    }
-    return Format::Unknown;
-}
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> Image::claimedPixelSize(std::span<const std::uint8_t> bytes)
 {

@@ -1,21 +1,57 @@
 #include "platform/store/SQLiteDatabase.h"
 
+#include "platform/runtime/SharedModule.h"
+#include "platform/store/SQLiteModule.h"
+
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace qx {
 
+namespace {
+
+    constexpr const char* sqliteModuleName = "qx_sqlite";
+
+    struct Library {
+        const QXSQLiteFunctions* functions { nullptr };
+        std::string error;
+    };
+
+    // SQLite's functions, the module loaded by whichever thread opens the first database; a module
+    // that cannot be loaded is not tried again.
+    const Library& library()
+    {
+        static const Library loaded = [] {
+            Library library;
+            auto* module = SharedModule::load(sqliteModuleName);
+            auto getter = module ? module->function<QXSQLiteFunctionsGetter>("qx_sqlite_functions") : nullptr;
+            if (getter)
+                library.functions = getter();
+            else
+                library.error = module ? module->path() + " has no table of SQLite's functions" : SharedModule::loadError(sqliteModuleName);
+            return library;
+        }();
+        return loaded;
+    }
+
+    // Only an open database calls SQLite, and opening one loaded the module.
+    const QXSQLiteFunctions& sqlite()
+    {
+        return *library().functions;
+    }
+
+} // namespace
+
 SQLiteDatabase::~SQLiteDatabase()
 {
     if (m_database)
-        sqlite3_close_v2(m_database);
+        sqlite().close_v2(m_database);
 }
 
 bool SQLiteDatabase::fail(std::string* error, const std::string& what)
 {
     if (error)
-        *error = what + ": " + (m_database ? sqlite3_errmsg(m_database) : "no database");
+        *error = what + ": " + (m_database ? sqlite().errmsg(m_database) : "no database");
     return false;
 }
 
@@ -28,21 +64,26 @@ bool SQLiteDatabase::open(const std::string& path, std::string* error)
         if (fd >= 0)
             ::close(fd);
     }
+    if (!library().functions) {
+        if (error)
+            *error = "cannot open " + path + ": SQLite cannot be loaded: " + library().error;
+        return false;
+    }
     sqlite3* database = nullptr;
-    int result = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int result = sqlite().open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK) {
         if (error)
-            *error = "cannot open " + path + ": " + (database ? sqlite3_errmsg(database) : sqlite3_errstr(result));
-        sqlite3_close_v2(database);
+            *error = "cannot open " + path + ": " + (database ? sqlite().errmsg(database) : sqlite().errstr(result));
+        sqlite().close_v2(database);
         return false;
     }
     m_database = database;
-    sqlite3_busy_timeout(m_database, 2000);
+    sqlite().busy_timeout(m_database, 2000);
     // Opening is lazy; reading the schema is what finds a file that is not a database.
     if (!execute("SELECT count(*) FROM sqlite_master", error)) {
         if (error)
             *error = "cannot open " + path + ": " + *error;
-        sqlite3_close_v2(m_database);
+        sqlite().close_v2(m_database);
         m_database = nullptr;
         return false;
     }
@@ -65,10 +106,10 @@ bool SQLiteDatabase::execute(const std::string& sql, std::string* error)
     if (!m_database)
         return fail(error, sql);
     char* message = nullptr;
-    if (sqlite3_exec(m_database, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite().exec(m_database, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         if (error)
             *error = message ? message : "SQL error";
-        sqlite3_free(message);
+        sqlite().free(message);
         return false;
     }
     return true;
@@ -81,7 +122,7 @@ sqlite3_stmt* SQLiteDatabase::prepare(const std::string& sql, const std::vector<
         return nullptr;
     }
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_database, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    if (sqlite().prepare_v2(m_database, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
         fail(error, "cannot prepare " + sql);
         return nullptr;
     }
@@ -91,25 +132,25 @@ sqlite3_stmt* SQLiteDatabase::prepare(const std::string& sql, const std::vector<
         switch (value.type()) {
         case Value::Type::None:
         case Value::Type::Null:
-            sqlite3_bind_null(statement, position);
+            sqlite().bind_null(statement, position);
             break;
         case Value::Type::Boolean:
-            sqlite3_bind_int64(statement, position, value.asBool() ? 1 : 0);
+            sqlite().bind_int64(statement, position, value.asBool() ? 1 : 0);
             break;
         case Value::Type::Integer:
-            sqlite3_bind_int64(statement, position, value.asInteger());
+            sqlite().bind_int64(statement, position, value.asInteger());
             break;
         case Value::Type::Double:
-            sqlite3_bind_double(statement, position, value.asDouble());
+            sqlite().bind_double(statement, position, value.asDouble());
             break;
         case Value::Type::String:
         case Value::Type::Array:
         case Value::Type::Dictionary: {
             const std::string& text = value.isString() ? value.asString() : value.description();
             if (parameters[index].isBlob)
-                sqlite3_bind_blob64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT);
+                sqlite().bind_blob64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT);
             else
-                sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                sqlite().bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         }
@@ -122,8 +163,8 @@ bool SQLiteDatabase::run(const std::string& sql, const std::vector<Parameter>& p
     sqlite3_stmt* statement = prepare(sql, parameters, error);
     if (!statement)
         return false;
-    int result = sqlite3_step(statement);
-    sqlite3_finalize(statement);
+    int result = sqlite().step(statement);
+    sqlite().finalize(statement);
     if (result != SQLITE_DONE && result != SQLITE_ROW)
         return fail(error, "cannot run " + sql);
     return true;
@@ -133,7 +174,7 @@ std::optional<int64_t> SQLiteDatabase::insert(const std::string& sql, const std:
 {
     if (!run(sql, parameters, error))
         return std::nullopt;
-    return sqlite3_last_insert_rowid(m_database);
+    return sqlite().last_insert_rowid(m_database);
 }
 
 bool SQLiteDatabase::query(const std::string& sql, const std::vector<Parameter>& parameters, const std::function<void(const Row&)>& visit, std::string* error)
@@ -142,9 +183,9 @@ bool SQLiteDatabase::query(const std::string& sql, const std::vector<Parameter>&
     if (!statement)
         return false;
     int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+    while ((result = sqlite().step(statement)) == SQLITE_ROW)
         visit(Row(statement));
-    sqlite3_finalize(statement);
+    sqlite().finalize(statement);
     if (result != SQLITE_DONE)
         return fail(error, "cannot query " + sql);
     return true;
@@ -152,19 +193,19 @@ bool SQLiteDatabase::query(const std::string& sql, const std::vector<Parameter>&
 
 int64_t SQLiteDatabase::Row::integer(int column) const
 {
-    return sqlite3_column_int64(m_statement, column);
+    return sqlite().column_int64(m_statement, column);
 }
 
 std::string SQLiteDatabase::Row::text(int column) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    int length = sqlite3_column_bytes(m_statement, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite().column_text(m_statement, column));
+    int length = sqlite().column_bytes(m_statement, column);
     return text ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
 Value SQLiteDatabase::Row::value(int column, AttributeType type) const
 {
-    if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
+    if (sqlite().column_type(m_statement, column) == SQLITE_NULL)
         return Value::null();
     switch (type) {
     case AttributeType::String:
@@ -172,15 +213,15 @@ Value SQLiteDatabase::Row::value(int column, AttributeType type) const
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
-        return Value(static_cast<long long>(sqlite3_column_int64(m_statement, column)));
+        return Value(static_cast<long long>(sqlite().column_int64(m_statement, column)));
     case AttributeType::Boolean:
-        return Value(sqlite3_column_int64(m_statement, column) != 0);
+        return Value(sqlite().column_int64(m_statement, column) != 0);
     case AttributeType::Double:
     case AttributeType::Date:
-        return Value(sqlite3_column_double(m_statement, column));
+        return Value(sqlite().column_double(m_statement, column));
     case AttributeType::Binary: {
-        const void* bytes = sqlite3_column_blob(m_statement, column);
-        int length = sqlite3_column_bytes(m_statement, column);
+        const void* bytes = sqlite().column_blob(m_statement, column);
+        int length = sqlite().column_bytes(m_statement, column);
         return Value(bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(length)) : std::string());
     }
     }

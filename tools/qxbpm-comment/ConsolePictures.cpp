@@ -1,6 +1,7 @@
 // The comment models' pictures in the command-line tool, which draws nothing: what a picture is and
 // its size are read from its header, a JPEG is kept as the bytes it came in, and a PNG is turned
-// into the JPEG that every peer expects of an image message with the JPEG and PNG codecs alone.
+// into the JPEG that every peer expects of an image message with the JPEG and PNG codecs alone,
+// which the tool loads as a module (PictureCodecsModule.h) with the first picture that needs them.
 // The tool links this file in place of the app's, which decodes and encodes through the drawing
 // libraries.
 
@@ -8,9 +9,8 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Image.h"
-
-#include <png.h>
-#include <turbojpeg.h>
+#include "platform/runtime/SharedModule.h"
+#include "tools/qxbpm-comment/PictureCodecsModule.h"
 
 #include <cmath>
 #include <limits>
@@ -29,8 +29,34 @@ constexpr int shrunkNumerator = 3;
 constexpr int shrunkDenominator = 4;
 constexpr int shrunkQuality = 40;
 
+constexpr const char* codecsModuleName = "qx_picture_codecs";
+
+// The codecs' functions, the module loaded with the first picture that needs them; null when it
+// cannot be loaded, and then `reason` says why.
+const QXPictureCodecFunctions* codecs(std::string* reason)
+{
+    struct Library {
+        const QXPictureCodecFunctions* functions { nullptr };
+        std::string error;
+    };
+    static const Library loaded = [] {
+        Library library;
+        auto* module = qx::SharedModule::load(codecsModuleName);
+        auto getter = module ? module->function<QXPictureCodecFunctionsGetter>("qx_picture_codecs_functions") : nullptr;
+        if (getter)
+            library.functions = getter();
+        else
+            library.error = module ? module->path() + " has no table of the codecs' functions" : qx::SharedModule::loadError(codecsModuleName);
+        return library;
+    }();
+    if (!loaded.functions && reason)
+        *reason = "the picture codecs cannot be loaded: " + loaded.error;
+    return loaded.functions;
+}
+
 struct TurboJPEGDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
+    const QXPictureCodecFunctions* codecs;
+    void operator()(void* handle) const { codecs->tjDestroy(handle); }
 };
 using TurboJPEG = std::unique_ptr<void, TurboJPEGDeleter>;
 
@@ -40,19 +66,19 @@ std::span<const unsigned char> bytesOf(const std::string& text)
 }
 
 // RGB pixels as a JPEG in the app's chroma layout (4:2:0); none when the encoder fails.
-std::optional<std::string> encodedJPEG(const std::vector<unsigned char>& rgb, int width, int height, int quality)
+std::optional<std::string> encodedJPEG(const QXPictureCodecFunctions& codecs, const std::vector<unsigned char>& rgb, int width, int height, int quality)
 {
-    TurboJPEG encoder(tjInitCompress());
+    TurboJPEG encoder(codecs.tjInitCompress(), TurboJPEGDeleter { &codecs });
     if (!encoder)
         return std::nullopt;
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
-    int result = tjCompress2(encoder.get(), rgb.data(), width, width * 3, height, TJPF_RGB, &output, &outputSize,
+    int result = codecs.tjCompress2(encoder.get(), rgb.data(), width, width * 3, height, TJPF_RGB, &output, &outputSize,
         TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
     std::optional<std::string> jpeg;
     if (result == 0 && output)
         jpeg = std::string(reinterpret_cast<const char*>(output), outputSize);
-    tjFree(output);
+    codecs.tjFree(output);
     return jpeg;
 }
 
@@ -60,10 +86,13 @@ std::optional<std::string> encodedJPEG(const std::vector<unsigned char>& rgb, in
 // at the best quality, as the app keeps a picture it sends.
 std::optional<std::string> jpegOfPNG(const std::string& bytes, std::string* reason)
 {
+    auto* codec = codecs(reason);
+    if (!codec)
+        return std::nullopt;
     png_image image {};
     image.version = PNG_IMAGE_VERSION;
     auto data = bytesOf(bytes);
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
+    if (!codec->png_image_begin_read_from_memory(&image, data.data(), data.size())) {
         if (reason)
             *reason = std::string("the PNG cannot be read: ") + image.message;
         return std::nullopt;
@@ -71,13 +100,13 @@ std::optional<std::string> jpegOfPNG(const std::string& bytes, std::string* reas
     image.format = PNG_FORMAT_RGB;
     std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
     png_color black { 0, 0, 0 };
-    if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
+    if (!codec->png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
         if (reason)
             *reason = std::string("the PNG cannot be read: ") + image.message;
-        png_image_free(&image);
+        codec->png_image_free(&image);
         return std::nullopt;
     }
-    auto jpeg = encodedJPEG(rgb, static_cast<int>(image.width), static_cast<int>(image.height), 100);
+    auto jpeg = encodedJPEG(*codec, rgb, static_cast<int>(image.width), static_cast<int>(image.height), 100);
     if (!jpeg && reason)
         *reason = "the picture cannot be encoded as JPEG";
     return jpeg;
@@ -86,7 +115,10 @@ std::optional<std::string> jpegOfPNG(const std::string& bytes, std::string* reas
 // A JPEG at three quarters of each side and quality 40; none when it cannot be decoded whole.
 std::optional<std::string> shrunkJPEG(const std::string& bytes)
 {
-    TurboJPEG decoder(tjInitDecompress());
+    auto* codec = codecs(nullptr);
+    if (!codec)
+        return std::nullopt;
+    TurboJPEG decoder(codec->tjInitDecompress(), TurboJPEGDeleter { codec });
     if (!decoder)
         return std::nullopt;
     auto data = bytesOf(bytes);
@@ -94,17 +126,43 @@ std::optional<std::string> shrunkJPEG(const std::string& bytes)
     int height = 0;
     int subsampling = 0;
     int colorspace = 0;
-    if (tjDecompressHeader3(decoder.get(), data.data(), data.size(), &width, &height, &subsampling, &colorspace) != 0)
+    if (codec->tjDecompressHeader3(decoder.get(), data.data(), data.size(), &width, &height, &subsampling, &colorspace) != 0)
         return std::nullopt;
     tjscalingfactor factor { shrunkNumerator, shrunkDenominator };
     int shrunkWidth = std::max(1, TJSCALED(width, factor));
     int shrunkHeight = std::max(1, TJSCALED(height, factor));
     std::vector<unsigned char> rgb(static_cast<size_t>(shrunkWidth) * static_cast<size_t>(shrunkHeight) * 3);
     // A picture cut short or damaged fails instead of sending the part that could be read.
-    if (tjDecompress2(decoder.get(), data.data(), data.size(), rgb.data(), shrunkWidth, shrunkWidth * 3, shrunkHeight,
+    if (codec->tjDecompress2(decoder.get(), data.data(), data.size(), rgb.data(), shrunkWidth, shrunkWidth * 3, shrunkHeight,
             TJPF_RGB, TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING) != 0)
         return std::nullopt;
-    return encodedJPEG(rgb, shrunkWidth, shrunkHeight, shrunkQuality);
+    return encodedJPEG(*codec, rgb, shrunkWidth, shrunkHeight, shrunkQuality);
+}
+
+// The width and height that the header of a PNG or JPEG claims, read as qx::Image::claimedPixelSize
+// reads them: a PNG's from its header chunk, a JPEG's by the JPEG codec. None when there is no
+// header to read or the codec cannot be loaded (`reason` then says why).
+std::optional<std::pair<uint64_t, uint64_t>> claimedSize(std::span<const uint8_t> data, qx::Image::Format format, std::string* reason)
+{
+    auto bigEndian = [&](size_t at) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | data[at + i];
+        return value;
+    };
+    if (format == qx::Image::Format::PNG)
+        return data.size() < 24 ? std::nullopt : std::optional(std::make_pair(bigEndian(16), bigEndian(20)));
+    auto* codec = codecs(reason);
+    if (!codec)
+        return std::nullopt;
+    TurboJPEG decoder(codec->tjInitDecompress(), TurboJPEGDeleter { codec });
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (!decoder || codec->tjDecompressHeader3(decoder.get(), data.data(), data.size(), &width, &height, &subsampling, &colorspace) != 0 || width < 0 || height < 0)
+        return std::nullopt;
+    return std::make_pair(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
 }
 
 // A PNG or JPEG whose header gives a size; the tool sends and shows no other kind.
@@ -117,7 +175,13 @@ std::optional<std::pair<int, int>> pictureSize(const std::string& bytes, std::st
             *reason = bytes.empty() ? "the file is empty" : "the file is neither JPEG nor PNG";
         return std::nullopt;
     }
-    auto size = qx::Image::claimedPixelSize(data);
+    std::string codecError;
+    auto size = claimedSize(data, format, &codecError);
+    if (!codecError.empty()) {
+        if (reason)
+            *reason = codecError;
+        return std::nullopt;
+    }
     constexpr uint64_t largest = std::numeric_limits<int>::max();
     if (!size || size->first == 0 || size->second == 0 || size->first > largest || size->second > largest) {
         if (reason)

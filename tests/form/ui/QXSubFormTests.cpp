@@ -957,7 +957,8 @@ TEST_F(SubFormTest, PickedReportRowsBecomeNewLines)
 
 // A list of thousands of stored lines asks for no line's files as it arrives: the cards and rows
 // that show a line ask for its files, the line screen asks again, and a line changed without being
-// shown is sent with its file column as the server gave it.
+// shown is sent with its file column as the server gave it, its files asked for only once the form,
+// read again after the save, shows it.
 TEST_F(SubFormTest, ALongListAsksForTheFilesOfTheLinesItShowsOnly)
 {
     open(Value("inst-1001"));
@@ -1019,17 +1020,31 @@ TEST_F(SubFormTest, ALongListAsksForTheFilesOfTheLinesItShowsOnly)
     list->dismissViewControllerAnimated(false);
     run();
 
-    // A line never shown, stored after a change as a rule result stores it, keeps its file column.
+    // A line never shown, stored after a change as a rule result stores it, keeps its file column
+    // and is not asked for its files.
     auto far = field->subFormLineAt(4000);
     ASSERT_TRUE(far);
     column(far, "c-qty")->setValue(Value("3"));
     far->changeSubFormAction(0);
     run();
+    EXPECT_EQ(fileListRequests().count("bulk-4000"), 0u);
     save();
     Value sent = lineWithId(sentLines(), "bulk-4000");
     EXPECT_EQ(textOf(sent.get("Quantity")), "3");
     EXPECT_EQ(textOf(sent.get("ItemPhoto")), "bulk-4000");
-    EXPECT_EQ(fileListRequests().count("bulk-4000"), 0u);
+
+    // The save reads the form again, which the server now holds with its own lines and the changed
+    // one: the lines are built apart and come when they are done, and then the changed line's card
+    // shows it and asks for its files, once.
+    ASSERT_TRUE(waitFor([&] { return field->subFormLineCount() < 5000; }, 120));
+    run();
+    auto shown = listCell();
+    ASSERT_TRUE(shown);
+    auto cards = shown->subFormContentViews();
+    EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](auto& card) {
+        return card->superview() && card->subFormModel() && card->subFormModel()->Id() == Value("bulk-4000");
+    }));
+    EXPECT_EQ(fileListRequests().count("bulk-4000"), 1u);
 }
 
 // A card whose files failed to come keeps its text picture, and asks again when it is shown again.
