@@ -546,11 +546,17 @@ void QXFieldRuleEngine::sendPassiveMessage()
             if (m_field.m_isReceiver) {
                 passOn(QXFormNotifications::passiveAutoFill, r.autoFillFields);
             } else {
+                // The dependants get one message between them: a receiver never changes the message
+                // it is given (it passes on a copy), and a field may drive hundreds of formulas.
                 std::string scratch;
+                Message message;
                 for (auto& entry : r.autoFillFields.items()) {
                     const std::string& target = entryId(entry, scratch);
-                    if (reaches(target))
-                        postMessage(QXFormNotifications::passiveAutoFill + id + target, newMessage(QXFormNotifications::passiveAutoFill));
+                    if (!reaches(target))
+                        continue;
+                    if (!message)
+                        message = newMessage(QXFormNotifications::passiveAutoFill);
+                    postMessage(QXFormNotifications::passiveAutoFill + id + target, message);
                 }
             }
         }
