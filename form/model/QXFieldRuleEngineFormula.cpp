@@ -427,15 +427,18 @@ public:
             std::vector<std::string> names;
             for (auto& controller : m_valueControllers)
                 names.push_back(controller.id);
-            m_valueIds = std::make_shared<const std::vector<std::string>>(names);
+            size_t valueCount = names.size();
             for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
                 names.push_back(idValue.stringValue());
-            if (!m_rules.plan || m_rules.planFormula != *m_formula || m_rules.planNames != names) {
+            if (!m_rules.plan || m_rules.planFormula != *m_formula || m_rules.planNames != names || !m_rules.planValueIds
+                || m_rules.planValueIds->size() != valueCount) {
                 m_rules.plan = FormulaPlan::shared(*m_formula, names);
                 m_rules.planFormula = *m_formula;
+                m_rules.planValueIds = std::make_shared<const std::vector<std::string>>(names.begin(), names.begin() + static_cast<long>(valueCount));
                 m_rules.planNames = std::move(names);
             }
             m_plan = m_rules.plan;
+            m_valueIds = m_rules.planValueIds;
         }
         snapshot.plan = m_plan;
         snapshot.formula = m_formula;
