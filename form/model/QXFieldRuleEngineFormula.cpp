@@ -64,7 +64,7 @@ FieldPointer lookUp(const QXFormFieldMapPointer& map, const std::string& id)
 
 // What a formula reads, taken on the main queue.
 struct FormulaSnapshot {
-    // A value the formula reads, in the place of the id of the same place in `valueIds`.
+    // A value the formula reads; it stands in for the id at the same place in `valueIds`.
     struct Reference {
         std::string text;
         // A filter that must hold for the value to count, with its values in place; empty when none.
