@@ -2,11 +2,13 @@
 
 #include "form/expression/FormulaEngine.h"
 #include "form/expression/FormulaError.h"
+#include "form/expression/FormulaNumber.h"
 #include "form/expression/FormulaScanner.h"
 #include "form/expression/FormulaText.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +38,40 @@ bool needsRewriting(std::string_view text)
             return true;
     }
     return false;
+}
+
+// The number FormulaEngine::calculate reads from an operand that holds `number`: its text form read
+// back, or nothing where that text is no plain number (the text path then decides, failing where it
+// fails). A whole number below 10^15 prints as its digits, which read back as the same number.
+std::optional<double> operandNumber(double number)
+{
+    if (number == std::trunc(number) && std::fabs(number) < 1e15 && !(number == 0 && std::signbit(number)))
+        return number;
+    std::string text = FormulaText::formatNumber(number);
+    // A plain number holds no quote and no date, so it is read as a number by every operator.
+    if (!FormulaToken::isNumerics(text))
+        return std::nullopt;
+    return FormulaText::parseDecimal(text);
+}
+
+// The number FormulaEngine::calculate reads from an arithmetic result, which it holds as
+// FormulaNumber::printResult printed it; nothing where the text path decides. A whole result below
+// 2^53 prints as its digits and reads back as itself, a negative zero as "0".
+std::optional<double> resultNumber(double result)
+{
+    if (!std::isfinite(result))
+        return std::nullopt;
+    if (result == std::trunc(result) && std::fabs(result) < 9007199254740992.0)
+        return result + 0.0;
+    std::string text = FormulaNumber::printResult(result);
+    if (!FormulaToken::isNumerics(text))
+        return std::nullopt;
+    return FormulaText::parseDecimal(text);
+}
+
+bool isArithmeticOperator(int type)
+{
+    return type == FormulaToken::Plus || type == FormulaToken::Minus || type == FormulaToken::Multiply || type == FormulaToken::Divide;
 }
 
 } // namespace
@@ -186,7 +222,82 @@ FormulaPlan::Shape FormulaPlan::makeShape(const std::vector<Kind>& kinds) const
     }
     // Each place of a name must have become one operand of its own.
     shape.usable = shape.slots.size() == m_slotNames.size();
+    shape.slotName.assign(shape.tokens.size(), -1);
+    for (auto [index, name] : shape.slots)
+        shape.slotName[index] = static_cast<int>(name);
+    shape.arithmetic = shape.usable && !shape.tokens.empty() && !shape.tokens.back().isOperand()
+        && std::all_of(shape.tokens.begin(), shape.tokens.end(), [](const FormulaToken& token) {
+               return token.isOperand() ? token.type() == FormulaToken::Number : isArithmeticOperator(token.type());
+           });
     return shape;
+}
+
+std::optional<qx::Value> FormulaPlan::arithmetic(const Shape& shape, const std::vector<std::string>& texts, const std::vector<Kind>& kinds)
+{
+    // FormulaEngine::calcExpression on the filled tokens, step by step: each operand and each result
+    // is read as the number calculate() reads from its text, and the last result is printed as
+    // calculate() prints it. Where a step would not read a plain number, or would fail, the tokens
+    // decide instead.
+    constexpr size_t depth = 32;
+    double stack[depth];
+    size_t size = 0;
+    double last = 0;
+    for (size_t index = 0; index < shape.tokens.size(); ++index) {
+        const FormulaToken& token = shape.tokens[index];
+        if (token.isOperand()) {
+            double number;
+            if (int name = shape.slotName[index]; name >= 0) {
+                // The value's token, with the sign the formula puts before it (FormulaToken::getNumeric).
+                std::string_view text = texts[static_cast<size_t>(name)];
+                if (kinds[static_cast<size_t>(name)] == Kind::Negative)
+                    text.remove_prefix(1);
+                number = FormulaText::parseDecimal(text);
+                if (token.unitaryNode() && token.unitaryNode()->type() == FormulaToken::Minus)
+                    number = -number;
+            } else {
+                qx::Value numeric = token.getNumeric();
+                if (!numeric.isDouble())
+                    return std::nullopt;
+                number = numeric.asDouble();
+            }
+            std::optional<double> read = operandNumber(number);
+            if (!read || size == depth)
+                return std::nullopt;
+            stack[size++] = *read;
+            continue;
+        }
+        if (size < 2)
+            return std::nullopt;
+        double b = stack[--size];
+        double a = stack[--size];
+        double result = 0;
+        switch (token.type()) {
+        case FormulaToken::Plus:
+            result = a + b;
+            break;
+        case FormulaToken::Minus:
+            result = a - b;
+            break;
+        case FormulaToken::Multiply:
+            result = a * b;
+            break;
+        case FormulaToken::Divide:
+            if (b == 0)
+                return std::nullopt;
+            result = a / b;
+            break;
+        default:
+            return std::nullopt;
+        }
+        std::optional<double> read = resultNumber(result);
+        if (!read)
+            return std::nullopt;
+        stack[size++] = *read;
+        last = result;
+    }
+    if (size != 1)
+        return std::nullopt;
+    return qx::Value(FormulaNumber::printResult(last));
 }
 
 std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& texts) const
@@ -235,6 +346,10 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
     }
     if (!shape->usable)
         return std::nullopt;
+    if (shape->arithmetic) {
+        if (std::optional<qx::Value> result = arithmetic(*shape, texts, kinds))
+            return result;
+    }
 
     std::vector<FormulaToken> tokens = shape->tokens;
     for (auto [index, name] : shape->slots) {

@@ -43,10 +43,16 @@ private:
         std::vector<FormulaToken> tokens;
         // The token index of each slot and the name it stands for.
         std::vector<std::pair<size_t, size_t>> slots;
+        // Only numbers and the four arithmetic operators, ending in an operator: then the plan
+        // computes with the numbers themselves instead of the tokens' texts (see arithmetic()).
+        bool arithmetic { false };
+        // For each token, the name its slot stands for, or -1 for a token of the formula's own.
+        std::vector<int> slotName;
     };
     static std::optional<Kind> kindOf(const std::string& text);
     std::string representative(Kind, size_t name) const;
     Shape makeShape(const std::vector<Kind>&) const;
+    static std::optional<qx::Value> arithmetic(const Shape&, const std::vector<std::string>& texts, const std::vector<Kind>& kinds);
 
     std::vector<std::string> m_names;
     bool m_usable { false };

@@ -1,5 +1,6 @@
 #include "form/expression/FormulaText.h"
 
+#include "platform/base/DecimalText.h"
 #include "platform/base/TextEncoding.h"
 
 #include <charconv>
@@ -47,6 +48,8 @@ double parseDecimal(std::string_view text)
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    if (std::optional<double> plain = qx::shortDecimal(text))
+        return negative ? -*plain : *plain;
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {

@@ -466,6 +466,18 @@ void postMessage(const std::string& name, const Message& message)
     qx::NotificationCenter::defaultCenter().post(name, message);
 }
 
+// The id a rule table's entry {"Id": field id} names, read in place when it is a text: every cell of
+// a list column reads its dependants' ids whenever its value changes.
+const std::string& entryId(const Value& entry, std::string& scratch)
+{
+    size_t place = 0;
+    const Value* id = entry.find("Id", place);
+    if (id && id->isString())
+        return id->asString();
+    scratch = entry.get("Id").stringValue();
+    return scratch;
+}
+
 } // namespace
 
 void QXFieldRuleEngine::sendPassiveMessage()
@@ -534,10 +546,17 @@ void QXFieldRuleEngine::sendPassiveMessage()
             if (m_field.m_isReceiver) {
                 passOn(QXFormNotifications::passiveAutoFill, r.autoFillFields);
             } else {
+                // The dependants get one message between them: a receiver never changes the message
+                // it is given (it passes on a copy), and a field may drive hundreds of formulas.
+                std::string scratch;
+                Message message;
                 for (auto& entry : r.autoFillFields.items()) {
-                    std::string target = entry.get("Id").stringValue();
-                    if (reaches(target))
-                        postMessage(QXFormNotifications::passiveAutoFill + id + target, newMessage(QXFormNotifications::passiveAutoFill));
+                    const std::string& target = entryId(entry, scratch);
+                    if (!reaches(target))
+                        continue;
+                    if (!message)
+                        message = newMessage(QXFormNotifications::passiveAutoFill);
+                    postMessage(QXFormNotifications::passiveAutoFill + id + target, message);
                 }
             }
         }

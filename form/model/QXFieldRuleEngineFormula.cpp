@@ -64,8 +64,8 @@ FieldPointer lookUp(const QXFormFieldMapPointer& map, const std::string& id)
 
 // What a formula reads, taken on the main queue.
 struct FormulaSnapshot {
+    // A value the formula reads; it stands in for the id at the same place in `valueIds`.
     struct Reference {
-        std::string id;
         std::string text;
         // A filter that must hold for the value to count, with its values in place; empty when none.
         std::string filter;
@@ -88,6 +88,7 @@ struct FormulaSnapshot {
     };
     // Shared by the snapshots of all lines of a column.
     std::shared_ptr<const std::string> formula;
+    std::shared_ptr<const std::vector<std::string>> valueIds;
     // The formula parsed once for the values of every line; shared like the formula.
     std::shared_ptr<const FormulaPlan> plan;
     std::vector<Reference> values;
@@ -197,8 +198,8 @@ std::string render(const FormulaSnapshot& snapshot, const std::vector<std::strin
 {
     std::string text = snapshot.formula ? *snapshot.formula : std::string();
     size_t i = 0;
-    for (auto& reference : snapshot.values)
-        text = replaceAll(std::move(text), reference.id, texts[i++]);
+    for (size_t k = 0; k < snapshot.values.size(); ++k, ++i)
+        text = replaceAll(std::move(text), (*snapshot.valueIds)[k], texts[i]);
     for (auto& aggregate : snapshot.aggregates)
         text = replaceAll(std::move(text), aggregate.id, texts[i++]);
     return text;
@@ -426,23 +427,29 @@ public:
             std::vector<std::string> names;
             for (auto& controller : m_valueControllers)
                 names.push_back(controller.id);
+            size_t valueCount = names.size();
             for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
                 names.push_back(idValue.stringValue());
-            if (!m_rules.plan || m_rules.planFormula != *m_formula || m_rules.planNames != names) {
+            if (!m_rules.plan || m_rules.planFormula != *m_formula || m_rules.planNames != names || !m_rules.planValueIds
+                || m_rules.planValueIds->size() != valueCount) {
                 m_rules.plan = FormulaPlan::shared(*m_formula, names);
                 m_rules.planFormula = *m_formula;
+                m_rules.planValueIds = std::make_shared<const std::vector<std::string>>(names.begin(), names.begin() + static_cast<long>(valueCount));
                 m_rules.planNames = std::move(names);
             }
             m_plan = m_rules.plan;
+            m_valueIds = m_rules.planValueIds;
         }
         snapshot.plan = m_plan;
         snapshot.formula = m_formula;
+        snapshot.valueIds = m_valueIds;
         auto affectedLine = affected && !line ? affected->sameLineFieldsDic() : nullptr;
         snapshot.values.reserve(m_valueControllers.size());
         for (auto& controller : m_valueControllers) {
             FieldPointer found = line ? nullptr : lookUp(affectedLine, controller.id);
             const FieldPointer* field = line ? &controller.column.cellIn(*line) : &found;
-            FormulaSnapshot::Reference reference { controller.id, {}, {} };
+            // Filled in place: a column's lines make thousands of them.
+            FormulaSnapshot::Reference& reference = snapshot.values.emplace_back();
             if (*field) {
                 reference.text = valueForm(*field);
             } else {
@@ -454,7 +461,6 @@ public:
             }
             if (controller.condition && *field && QXCommonUtil::checkNotNull((*field)->value()))
                 reference.filter = filterText(*controller.condition, *field, affected);
-            snapshot.values.push_back(std::move(reference));
         }
         for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items()) {
             std::string id = idValue.stringValue();
@@ -526,6 +532,7 @@ private:
     QXFieldRules& m_rules;
     QXFormFieldMapPointer m_map;
     std::shared_ptr<const std::string> m_formula;
+    std::shared_ptr<const std::vector<std::string>> m_valueIds;
     std::shared_ptr<const FormulaPlan> m_plan;
     std::vector<ValueController> m_valueControllers;
     std::unordered_map<std::string, FormValue> m_formValues;

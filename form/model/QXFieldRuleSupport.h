@@ -6,6 +6,8 @@
 #include "platform/base/Value.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,18 @@ namespace QXFieldRuleSupport {
 // costs a fraction of the formatted print.
 inline std::string fixedText(double number, int digits)
 {
+    // A whole number below 10^15 (most computed values) is its digits and as many zeros after the
+    // point, which is what the formatted print writes; a negative zero keeps its sign below.
+    if (number == std::trunc(number) && std::fabs(number) < 1e15 && !(number == 0 && std::signbit(number)) && digits >= 0 && digits <= 32) {
+        char whole[48];
+        char* end = std::to_chars(whole, whole + sizeof(whole), static_cast<int64_t>(number)).ptr;
+        std::string text(whole, end);
+        if (digits > 0) {
+            text.push_back('.');
+            text.append(static_cast<size_t>(digits), '0');
+        }
+        return text;
+    }
     char buffer[400];
     auto written = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::fixed, digits);
     if (written.ec != std::errc())

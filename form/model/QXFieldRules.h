@@ -68,6 +68,9 @@ struct QXFieldRules {
     std::string planFormula;
     std::vector<std::string> planNames;
     std::shared_ptr<const FormulaPlan> plan;
+    // The first of planNames, the ids of the values (the rest name summaries), shared by the
+    // snapshots the plan is evaluated with.
+    std::shared_ptr<const std::vector<std::string>> planValueIds;
 
     // The summaries of a list field's columns.
     std::vector<std::shared_ptr<QXSummaryModel>> countResultArray;

@@ -1,5 +1,7 @@
 #include "platform/base/Value.h"
 
+#include "platform/base/DecimalText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -298,6 +300,8 @@ double leadingDouble(std::string_view text)
     }
     if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.'))
         return 0;
+    if (std::optional<double> plain = shortDecimal(text.substr(i)))
+        return negative ? -*plain : *plain;
     double result = 0;
     auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), result, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {

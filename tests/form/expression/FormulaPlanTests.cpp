@@ -111,6 +111,25 @@ TEST(FormulaPlan, ReplacesNamesInOrderAsTheTextFormDoes)
     checkTable(spelled);
 }
 
+// Formulas of numbers and the four operators are computed on the numbers; each step must read its
+// operands and print its result exactly as the text form does: whole numbers at the edges of exact
+// digits, fractions that print with fewer digits than they hold, negative zero, results beyond the
+// 64-bit range, overflow and division by zero.
+TEST(FormulaPlan, ComputesArithmeticAsTheTextFormReadsEachStep)
+{
+    PlanTable table;
+    table.names = { "a", "b" };
+    table.formulas = { "a+b", "a-b", "a*b", "a/b", "-a-b", "a-a", "a*b*a*b*a*b", "a/b*b", "(a+b)/(a-b)", "a*1000000000-b", "a/3*3",
+        "a*b/7", "a*-b", "-(a*b)", "a*0.1+b*0.2", "a*2.5-b", "a*b+a*b+a*b" };
+    std::string hundredDigits = "1" + std::string(100, '0');
+    table.valuesPerName = {
+        { "0", "-0", "1", "7", "-7", "0.1", "0.0000001", "2.5", "999999999999999", "1000000000000000", "9007199254740993",
+            "123456789012345678901234567890", "0.12345678901234567", "-0.5", hundredDigits, "99999999" },
+        { "0", "-0", "3", "-1", "0.2", "1.5", "99999999", "9999999999999999", "0.000001" },
+    };
+    EXPECT_GT(checkTable(table), 2000u);
+}
+
 TEST(FormulaPlan, TakesPlainOperandsAndLeavesOthersToTheText)
 {
     FormulaPlan plan("c1*c2+x", { "c1", "c2", "x" });

@@ -228,7 +228,8 @@ TEST(QXSummaryModel, AColumnIsCountedAgainWhenAValueOrTheKindChanges)
 
 TEST(QXFieldRuleSupport, FixedTextWritesWhatPrintfWrites)
 {
-    const double numbers[] = { 0, -0.0, 1.005, 2.5, 3.5, -2.5, 0.125, 12345678.91, 1e21, -1e-7, 123456789012345678.0, 0.1 + 0.2, 1e300 };
+    const double numbers[] = { 0, -0.0, 1.005, 2.5, 3.5, -2.5, 0.125, 12345678.91, 1e21, -1e-7, 123456789012345678.0, 0.1 + 0.2, 1e300, 161, -7,
+        999999999999999, -999999999999999, 1e15, 9007199254740993.0, -1e15 };
     for (double number : numbers) {
         for (int digits : { 0, 1, 2, 6, 15 }) {
             char expected[400];
