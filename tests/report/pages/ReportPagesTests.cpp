@@ -619,11 +619,11 @@ TEST_F(ReportPagesTest, ChartValueLabelsAreTheLibrarysOwnTexts)
     }
 }
 
-// The page names the charts' text font and writes the value axis's labels itself; each canvas must
-// be the one the chart library draws with its own font and labels, for values whose labels are whole
+// The page writes the value axis's labels itself; each canvas must be the one the chart library
+// draws with its own labels, for values whose labels are whole
 // numbers, decimals, below zero, grouped in thousands and in scientific notation, with Chinese and
 // Latin labels, and for the pie's legend.
-TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabelsAndFont)
+TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabels)
 {
     struct Values {
         const char* what;
@@ -659,11 +659,7 @@ TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabelsAndFont)
             var canvas = document.createElement("canvas");
             canvas.width = chart.canvas.width;
             canvas.height = chart.canvas.height;
-            // The library's own font family.
-            var family = Chart.defaults.font.family;
-            Chart.defaults.font.family = "'Helvetica Neue', 'Helvetica', 'Arial', sans-serif";
             var library = new Chart(canvas, { type: graph.kind, data: { labels: graph.labels.slice(), datasets: [settings.dataset] }, options: settings.options });
-            Chart.defaults.font.family = family;
             var differing = 0;
             var page = chart.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
             var anew = library.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -675,7 +671,37 @@ TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabelsAndFont)
             return JSON.stringify({ differing: differing, labels: labels, libraryLabels: libraryLabels });
         })())"));
         EXPECT_EQ(compared.get("labels"), compared.get("libraryLabels"));
-        EXPECT_EQ(compared.get("differing").integerValue(), 0) << "the canvas differs from the one the library draws with its own labels and font; labels "
+        EXPECT_EQ(compared.get("differing").integerValue(), 0) << "the canvas differs from the one the library draws with its own labels; labels "
                                                                << compared.get("labels").toJSON();
     }
+}
+
+// The charts' text font: Latin letters and digits as the library's own list of families draws them,
+// Chinese in the Chinese face of the page's own text, not in the Japanese forms of the characters
+// (the characters below are drawn differently by the two faces).
+TEST_F(ReportPagesTest, ChartTextIsDrawnInTheLibrarysLatinFaceAndThePagesChineseFace)
+{
+    ASSERT_TRUE(loadPage("mobileReportChart"));
+    Value compared = Value::fromJSON(evaluate(R"((function () {
+        function draw(text, family) {
+            var canvas = document.createElement("canvas");
+            canvas.width = 120;
+            canvas.height = 30;
+            var context = canvas.getContext("2d");
+            context.font = "12px " + family;
+            context.fillText(text, 2, 20);
+            return Array.prototype.join.call(context.getImageData(0, 0, canvas.width, canvas.height).data);
+        }
+        var chart = Chart.defaults.font.family;
+        var latin = "Sales 2,345.6 p7";
+        var chinese = "骨直关角次";
+        return JSON.stringify({
+            latinAsTheLibrary: draw(latin, chart) === draw(latin, "'Helvetica Neue', 'Helvetica', 'Arial', sans-serif"),
+            chineseAsThePage: draw(chinese, chart) === draw(chinese, '"Noto Sans CJK SC"'),
+            chineseAsJapanese: draw(chinese, chart) === draw(chinese, '"Noto Sans CJK JP"')
+        });
+    })())"));
+    EXPECT_TRUE(compared.get("latinAsTheLibrary").boolValue()) << "Latin text is drawn otherwise than the library's own families draw it";
+    EXPECT_TRUE(compared.get("chineseAsThePage").boolValue()) << "Chinese text is not drawn in the page's Chinese face";
+    EXPECT_FALSE(compared.get("chineseAsJapanese").boolValue()) << "the characters look the same in both faces, so the check above shows nothing";
 }
