@@ -517,12 +517,16 @@ TEST_F(ScriptRunnerTest, GesturesWaitUntilTheWindowTakesTouchesAgain)
     enum class Touches { Sliding, Still, NeverTakenAgain };
     struct Case {
         Touches touches;
+        // How long the screen has slid when the script starts.
+        double slid;
         const char* what;
     };
     const Case cases[] = {
-        { Touches::Sliding, "during the slide" },
-        { Touches::Still, "on a still screen" },
-        { Touches::NeverTakenAgain, "on a window that takes no touches" },
+        // Nothing of the screen is in sight yet: a text or a field to touch is not found until it is.
+        { Touches::Sliding, 0, "as the slide begins" },
+        { Touches::Sliding, ViewController::transitionDuration / 4, "during the slide" },
+        { Touches::Still, 0, "on a still screen" },
+        { Touches::NeverTakenAgain, 0, "on a window that takes no touches" },
     };
     for (auto& c : cases) {
         for (auto& gesture : gestures) {
@@ -548,10 +552,8 @@ TEST_F(ScriptRunnerTest, GesturesWaitUntilTheWindowTakesTouchesAgain)
 
             std::shared_ptr<void> touchBlock;
             root->presentViewController(sheet, c.touches == Touches::Sliding);
-            if (c.touches == Touches::Sliding)
-                host().wait(ViewController::transitionDuration / 4);
-            else
-                host().runUntilIdle();
+            host().runUntilIdle();
+            host().wait(c.slid);
             if (c.touches == Touches::NeverTakenAgain)
                 touchBlock = window().ignoreTouches();
             ASSERT_EQ(window().isIgnoringTouches(), c.touches != Touches::Still);
@@ -571,8 +573,8 @@ TEST_F(ScriptRunnerTest, GesturesWaitUntilTheWindowTakesTouchesAgain)
                 EXPECT_TRUE(result.succeeded) << result.error;
                 EXPECT_TRUE(landed) << "the gesture went nowhere";
                 if (c.touches == Touches::Sliding) {
-                    EXPECT_GE(waited, ViewController::transitionDuration * 3 / 4 - 1e-6) << "the gesture came before the slide's end";
-                    EXPECT_LT(waited, ViewController::transitionDuration * 3 / 4 + 0.06);
+                    EXPECT_GE(waited, ViewController::transitionDuration - c.slid - 1e-6) << "the gesture came before the slide's end";
+                    EXPECT_LT(waited, ViewController::transitionDuration - c.slid + 0.06);
                 } else {
                     EXPECT_NEAR(waited, 0, 1e-6) << "a still screen made the gesture wait";
                 }
