@@ -421,6 +421,48 @@ namespace {
         return true;
     }
 
+    // A gesture waits, as a person does, while the window it would touch takes no touches (a screen
+    // slides or fades in or out, and a touch meanwhile goes nowhere), at most this many seconds of
+    // the host's clock; a window that still takes none by then fails the step.
+    constexpr double touchWaitLimit = 5;
+
+    // The frontmost visible window that takes no touches now; null when every one takes them.
+    Window* frontmostWindowIgnoringTouches()
+    {
+        auto windows = WindowStack::visibleWindows();
+        auto it = std::find_if(windows.rbegin(), windows.rend(), [](Window* window) { return window->isIgnoringTouches(); });
+        return it == windows.rend() ? nullptr : *it;
+    }
+
+    // The window a touch at the screen point reaches; when none has a view there, the frontmost one
+    // that takes no touches, whose next screen may still be sliding towards the point.
+    Window* windowToTouchAt(const Point& point)
+    {
+        Point local;
+        auto* window = WindowStack::windowAt(point, local);
+        return window ? window : frontmostWindowIgnoringTouches();
+    }
+
+    // Lets time pass in small steps while the window that WINDOW_TO_TOUCH names takes no touches;
+    // false when it still takes none after touchWaitLimit seconds. Asked afresh at each step, since
+    // what a gesture would touch moves as the screen slides. A window that takes touches costs no wait.
+    bool waitForTouches(HeadlessHost& host, const std::function<Window*()>& windowToTouch)
+    {
+        constexpr double step = 0.05;
+        double waited = 0;
+        for (;;) {
+            // A slide whose time is up ends here rather than at the next timer, as it would for a touch.
+            Animator::shared().sample();
+            auto* window = windowToTouch();
+            if (!window || !window->isIgnoringTouches())
+                return true;
+            if (waited >= touchWaitLimit)
+                return false;
+            host.wait(step);
+            waited += step;
+        }
+    }
+
     // Whether a view of a visible window is in sight and shows a text containing the wanted one.
     bool textInSight(const std::string& text)
     {
@@ -522,6 +564,8 @@ ScriptRunner::ScriptRunner(HeadlessHost& host)
 std::string ScriptRunner::commandSummary()
 {
     return "  tap \"登录\" | tap X Y      touch the view showing the text, or a screen point\n"
+           "                            (tap, longpress, drag, swipe and fill first wait, at most 5 seconds,\n"
+           "                            while the window they touch takes no touches during a slide or fade)\n"
            "  longpress X Y [S]         press and hold for S seconds (1 when left out)\n"
            "  drag X1 Y1 X2 Y2          move a finger from the first point to the second\n"
            "  swipe X1 Y1 X2 Y2         a quick drag\n"
@@ -585,6 +629,25 @@ ScriptRunner::Result ScriptRunner::run(std::string_view script, const std::strin
         StepTimer stepTimer(m_stepTimeHandler, command.line, command.name);
         const auto& n = command.numbers;
         const std::string& name = command.name;
+        if (name == "tap" || name == "longpress" || name == "drag" || name == "swipe" || name == "fill") {
+            std::function<Window*()> windowToTouch;
+            if (name == "tap" && n.empty()) {
+                windowToTouch = [&] {
+                    auto target = m_host.findText(command.text);
+                    return target ? windowToTouchAt(target->point) : frontmostWindowIgnoringTouches();
+                };
+            } else if (name == "fill") {
+                windowToTouch = [&] {
+                    auto fields = m_host.visibleTextFields();
+                    size_t index = static_cast<size_t>(n[0]);
+                    return index < fields.size() ? windowToTouchAt(fields[index].point) : frontmostWindowIgnoringTouches();
+                };
+            } else {
+                windowToTouch = [&] { return windowToTouchAt({ n[0], n[1] }); };
+            }
+            if (!waitForTouches(m_host, windowToTouch))
+                return fail(command.line, name + ": the window took no touches for " + formatNumber(touchWaitLimit) + " seconds: a screen was still sliding or fading in or out");
+        }
         if (name == "tap") {
             if (n.empty()) {
                 auto target = m_host.findText(command.text);

@@ -49,6 +49,12 @@ class HeadlessHost;
 //                         a page that has drawn, and not one still loading, shows it; fails when
 //                         it does not within S seconds (10 when left out)
 //
+// While a screen slides or fades in or out its window takes no touches, and a touch then goes
+// nowhere. So each command that touches a window (tap, longpress, drag, swipe, fill) first lets time
+// pass, as a person would wait, until the window it would touch takes touches again, at most 5
+// seconds of the host's clock; a window that still takes none fails the command. A still screen
+// costs no wait.
+//
 // Texts are written in double quotes, with \" \\ \n \t \r and \uXXXX escapes; a file name or a
 // text of one word may go without them. A '#' outside quotes starts a comment. The whole script is
 // read before anything runs, so a script with a bad line does nothing; a command that cannot be

@@ -496,6 +496,98 @@ TEST_F(ScriptRunnerTest, WaitstillLetsTimePassUntilNothingHasMovedForAFifthOfASe
     EXPECT_NE(result.error.find("line 1: waitstill: views were still moving after 1 seconds"), std::string::npos) << result.error;
 }
 
+// A screen presented over the log-on screen slides in, and the window takes no touches until it is
+// in place: each gesture of a script waits for that, then lands on the screen that slid in. A window
+// that never takes touches again fails the gesture's line, and a still screen costs no wait.
+TEST_F(ScriptRunnerTest, GesturesWaitUntilTheWindowTakesTouchesAgain)
+{
+    struct Gesture {
+        const char* script;
+        // The time the gesture itself takes on the clock.
+        double seconds;
+    };
+    const Gesture gestures[] = {
+        { "tap \"关闭\"", 0.05 },
+        { "tap 160 262", 0.05 },
+        { "longpress 160 262 0.5", 0.5 },
+        { "fill 0 \"李四\"", 0.05 },
+        { "drag 160 400 60 450", 0.3 },
+        { "swipe 160 400 60 450", 0.1 },
+    };
+    enum class Touches { Sliding, Still, NeverTakenAgain };
+    struct Case {
+        Touches touches;
+        // How long the screen has slid when the script starts.
+        double slid;
+        const char* what;
+    };
+    const Case cases[] = {
+        // Nothing of the screen is in sight yet: a text or a field to touch is not found until it is.
+        { Touches::Sliding, 0, "as the slide begins" },
+        { Touches::Sliding, ViewController::transitionDuration / 4, "during the slide" },
+        { Touches::Still, 0, "on a still screen" },
+        { Touches::NeverTakenAgain, 0, "on a window that takes no touches" },
+    };
+    for (auto& c : cases) {
+        for (auto& gesture : gestures) {
+            SCOPED_TRACE(std::string(gesture.script) + " " + c.what);
+            auto root = std::make_shared<ViewController>();
+            window().setRootViewController(root);
+            // The presented screen: a button, a field and a pad that follows a finger, all where
+            // the log-on screen's own views stand, so that a touch before the slide's end would
+            // reach those or nothing.
+            auto sheet = std::make_shared<ViewController>();
+            auto close = std::make_shared<Button>(Rect(20, 240, 280, 44));
+            close->setTitle("关闭");
+            int pressed = 0;
+            close->addAction(ControlEventTouchDown, [&](Control&) { ++pressed; });
+            auto field = std::make_shared<TextField>(Rect(20, 60, 280, 40));
+            auto pad = std::make_shared<View>(Rect(0, 380, 320, 150));
+            auto pan = std::make_shared<PanGestureRecognizer>();
+            int panned = 0;
+            pan->addAction([&](GestureRecognizer& recognizer) { panned += recognizer.state() == GestureRecognizer::State::Ended; });
+            pad->addGestureRecognizer(pan);
+            for (auto& view : std::vector<std::shared_ptr<View>> { close, field, pad })
+                sheet->view()->addSubview(view);
+
+            std::shared_ptr<void> touchBlock;
+            root->presentViewController(sheet, c.touches == Touches::Sliding);
+            host().runUntilIdle();
+            host().wait(c.slid);
+            if (c.touches == Touches::NeverTakenAgain)
+                touchBlock = window().ignoreTouches();
+            ASSERT_EQ(window().isIgnoringTouches(), c.touches != Touches::Still);
+
+            double start = now();
+            auto result = run(gesture.script);
+            double waited = now() - start - gesture.seconds;
+            bool landed = pressed == 1 || field->text() == "李四" || panned == 1;
+            if (c.touches == Touches::NeverTakenAgain) {
+                EXPECT_FALSE(result.succeeded);
+                std::string name = std::string(gesture.script).substr(0, std::string(gesture.script).find(' '));
+                EXPECT_EQ(result.error, "line 1: " + name + ": the window took no touches for 5 seconds: a screen was still sliding or fading in or out");
+                EXPECT_FALSE(landed);
+                EXPECT_GE(now() - start, 5.0);
+                EXPECT_LT(now() - start, 5.2);
+            } else {
+                EXPECT_TRUE(result.succeeded) << result.error;
+                EXPECT_TRUE(landed) << "the gesture went nowhere";
+                if (c.touches == Touches::Sliding) {
+                    EXPECT_GE(waited, ViewController::transitionDuration - c.slid - 1e-6) << "the gesture came before the slide's end";
+                    EXPECT_LT(waited, ViewController::transitionDuration - c.slid + 0.06);
+                } else {
+                    EXPECT_NEAR(waited, 0, 1e-6) << "a still screen made the gesture wait";
+                }
+            }
+            touchBlock.reset();
+            host().hideKeyboard();
+            root->dismissViewControllerAnimated(false);
+            window().setRootViewController(nullptr);
+            host().runUntilIdle();
+        }
+    }
+}
+
 TEST_F(ScriptRunnerTest, WaitMovesTheVirtualClock)
 {
     double start = now();
