@@ -70,12 +70,7 @@ const QXAmrCodecFunctions* codec(std::string* error)
     };
     static const Library loaded = [] {
         Library library;
-        auto* module = qx::SharedModule::load(codecModuleName);
-        auto getter = module ? module->function<QXAmrCodecFunctionsGetter>("qx_amrnb_functions") : nullptr;
-        if (getter)
-            library.functions = getter();
-        else
-            library.error = module ? module->path() + " has no table of the codec's functions" : qx::SharedModule::loadError(codecModuleName);
+        library.functions = qx::SharedModule::functionTable<QXAmrCodecFunctions>(codecModuleName, "qx_amrnb_functions", library.error);
         return library;
     }();
     if (!loaded.functions && error)

@@ -33,13 +33,9 @@ const QXCurlFunctions* CurlLibrary::functions()
     if (current.tried)
         return current.functions;
     current.tried = true;
-    auto* module = SharedModule::load(current.name);
-    auto getter = module ? module->function<QXCurlFunctionsGetter>("qx_curl_functions") : nullptr;
-    if (!getter) {
-        current.error = module ? module->path() + " has no table of libcurl's functions" : SharedModule::loadError(current.name);
+    current.functions = SharedModule::functionTable<QXCurlFunctions>(current.name, "qx_curl_functions", current.error);
+    if (!current.functions)
         return nullptr;
-    }
-    current.functions = getter();
     // libcurl's own set-up (its TLS library's among it) runs once, before the first handle.
     current.functions->global_init(CURL_GLOBAL_DEFAULT);
     return current.functions;

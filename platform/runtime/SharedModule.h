@@ -27,6 +27,21 @@ public:
     template<typename Function>
     Function function(const char* name) const { return reinterpret_cast<Function>(symbol(name)); }
 
+    // The table of functions a module hands out through its exported function `getter` (a library
+    // loaded with the module, called through the table): the module opened on first use, then the
+    // table; null when the module cannot be opened or has no such function, and then `error` says
+    // which.
+    template<typename Table>
+    static const Table* functionTable(const std::string& name, const char* getter, std::string& error)
+    {
+        auto* module = load(name);
+        auto get = module ? module->function<const Table* (*)()>(getter) : nullptr;
+        if (get)
+            return get();
+        error = module ? module->path() + " has no function " + getter : loadError(name);
+        return nullptr;
+    }
+
     const std::string& path() const { return m_path; }
 
 private:

@@ -23,12 +23,7 @@ namespace {
     {
         static const Library loaded = [] {
             Library library;
-            auto* module = SharedModule::load(sqliteModuleName);
-            auto getter = module ? module->function<QXSQLiteFunctionsGetter>("qx_sqlite_functions") : nullptr;
-            if (getter)
-                library.functions = getter();
-            else
-                library.error = module ? module->path() + " has no table of SQLite's functions" : SharedModule::loadError(sqliteModuleName);
+            library.functions = SharedModule::functionTable<QXSQLiteFunctions>(sqliteModuleName, "qx_sqlite_functions", library.error);
             return library;
         }();
         return loaded;

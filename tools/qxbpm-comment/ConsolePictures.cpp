@@ -41,12 +41,7 @@ const QXPictureCodecFunctions* codecs(std::string* reason)
     };
     static const Library loaded = [] {
         Library library;
-        auto* module = qx::SharedModule::load(codecsModuleName);
-        auto getter = module ? module->function<QXPictureCodecFunctionsGetter>("qx_picture_codecs_functions") : nullptr;
-        if (getter)
-            library.functions = getter();
-        else
-            library.error = module ? module->path() + " has no table of the codecs' functions" : qx::SharedModule::loadError(codecsModuleName);
+        library.functions = qx::SharedModule::functionTable<QXPictureCodecFunctions>(codecsModuleName, "qx_picture_codecs_functions", library.error);
         return library;
     }();
     if (!loaded.functions && reason)

@@ -30,3 +30,34 @@ TEST(SharedModuleTest, AModuleMissingAFunctionFailsToOpenNamingIt)
     EXPECT_NE(error.find("qx_function_no_program_defines"), std::string::npos) << error;
     EXPECT_FALSE(SharedModule::isLoaded("qx_unfit_module_fixture"));
 }
+
+// A module's table of functions: handed out by the function it names, or null with the reason, which
+// names the missing function or gives the module's own load error.
+TEST(SharedModuleTest, AFunctionTableComesFromTheModulesGetterOrSaysWhyNot)
+{
+    struct Table {
+        int (*answer)();
+    };
+    struct Case {
+        const char* module;
+        const char* getter;
+        bool found;
+        const char* inError;
+    };
+    const Case cases[] = {
+        { "qx_table_module_fixture", "qx_fixture_table", true, "" },
+        { "qx_table_module_fixture", "qx_no_such_table", false, "has no function qx_no_such_table" },
+        { "qx_no_such_table_module", "qx_fixture_table", false, "libqx_no_such_table_module.so" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " " + c.getter);
+        std::string error;
+        const Table* table = SharedModule::functionTable<Table>(c.module, c.getter, error);
+        EXPECT_EQ(table != nullptr, c.found);
+        if (table) {
+            EXPECT_EQ(table->answer(), 42);
+        }
+        EXPECT_NE(error.find(c.inError), std::string::npos) << error;
+        EXPECT_EQ(error.empty(), c.found) << error;
+    }
+}

@@ -102,6 +102,34 @@ protected:
             10);
     }
 
+    // The chart on show beside the one the chart library draws anew on a canvas of the same size
+    // from the graph's settings, as the script `adjust` changes them (it sees `graph` and
+    // `settings`): how many canvas bytes differ ("differing"), the points each holds ("points" and
+    // "drawn") and the labels of each one's value axis ("labels" and "libraryLabels").
+    Value compareWithLibrary(const std::string& adjust)
+    {
+        return Value::fromJSON(evaluate(R"((function () {
+            var chart = Chart.getChart(document.getElementById("chart"));
+            var graph = graphs[current];
+            var settings = chartSettings(graph);
+            )" + adjust + R"(
+            var canvas = document.createElement("canvas");
+            canvas.width = chart.canvas.width;
+            canvas.height = chart.canvas.height;
+            var library = new Chart(canvas, { type: graph.kind, data: { labels: graph.labels.slice(), datasets: [settings.dataset] }, options: settings.options });
+            var differing = 0;
+            var page = chart.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+            var anew = library.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+            for (var i = 0; i < page.length; ++i)
+                differing += page[i] !== anew[i];
+            function labels(shown) { return shown.scales.y ? shown.scales.y.ticks.map(function (tick) { return tick.label; }).join(" ") : ""; }
+            var compared = { differing: differing, points: chart.getDatasetMeta(0).data.length, drawn: library.getDatasetMeta(0).data.length,
+                labels: labels(chart), libraryLabels: labels(library) };
+            library.destroy();
+            return JSON.stringify(compared);
+        })())"));
+    }
+
     // Taps the cell of a shown row and column as a finger would.
     void tap(int row, int column)
     {
@@ -485,25 +513,7 @@ TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
             }
             Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
             ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
-            Value compared = Value::fromJSON(evaluate(R"((function () {
-                var chart = Chart.getChart(document.getElementById("chart"));
-                var graph = graphs[current];
-                var settings = chartSettings(graph);
-                settings.options.parsing = true;
-                settings.dataset.data = graph.values.slice();
-                var canvas = document.createElement("canvas");
-                canvas.width = chart.canvas.width;
-                canvas.height = chart.canvas.height;
-                var library = new Chart(canvas, { type: graph.kind, data: { labels: graph.labels.slice(), datasets: [settings.dataset] }, options: settings.options });
-                var differing = 0;
-                var page = chart.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-                var anew = library.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-                for (var i = 0; i < page.length; ++i)
-                    differing += page[i] !== anew[i];
-                var drawn = library.getDatasetMeta(0).data.length;
-                library.destroy();
-                return JSON.stringify({ differing: differing, drawn: drawn, points: chart.getDatasetMeta(0).data.length });
-            })())"));
+            Value compared = compareWithLibrary("settings.options.parsing = true; settings.dataset.data = graph.values.slice();");
             EXPECT_EQ(compared.get("points").integerValue(), count);
             EXPECT_EQ(compared.get("drawn").integerValue(), count);
             EXPECT_EQ(compared.get("differing").integerValue(), 0) << "the canvas differs from the one the library draws anew";
@@ -650,26 +660,7 @@ TEST_F(ReportPagesTest, ChartDrawsTheLibrarysOwnLabels)
         }
         Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", values.kind }, { "data", points } }) });
         ASSERT_EQ(evaluate(ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()))), "success");
-        Value compared = Value::fromJSON(evaluate(R"((function () {
-            var chart = Chart.getChart(document.getElementById("chart"));
-            var graph = graphs[current];
-            var settings = chartSettings(graph);
-            if (settings.options.scales.y)
-                delete settings.options.scales.y.ticks.callback;
-            var canvas = document.createElement("canvas");
-            canvas.width = chart.canvas.width;
-            canvas.height = chart.canvas.height;
-            var library = new Chart(canvas, { type: graph.kind, data: { labels: graph.labels.slice(), datasets: [settings.dataset] }, options: settings.options });
-            var differing = 0;
-            var page = chart.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-            var anew = library.ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-            for (var i = 0; i < page.length; ++i)
-                differing += page[i] !== anew[i];
-            var labels = chart.scales.y ? chart.scales.y.ticks.map(function (tick) { return tick.label; }).join(" ") : "";
-            var libraryLabels = library.scales.y ? library.scales.y.ticks.map(function (tick) { return tick.label; }).join(" ") : "";
-            library.destroy();
-            return JSON.stringify({ differing: differing, labels: labels, libraryLabels: libraryLabels });
-        })())"));
+        Value compared = compareWithLibrary("if (settings.options.scales.y) delete settings.options.scales.y.ticks.callback;");
         EXPECT_EQ(compared.get("labels"), compared.get("libraryLabels"));
         EXPECT_EQ(compared.get("differing").integerValue(), 0) << "the canvas differs from the one the library draws with its own labels; labels "
                                                                << compared.get("labels").toJSON();
