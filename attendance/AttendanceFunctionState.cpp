@@ -54,12 +54,21 @@ AttendanceFunctionState::Application AttendanceFunctionState::apply(AttendanceCo
     return Application::NeedsLookup;
 }
 
-void AttendanceFunctionState::lookupAnswered(const qx::Value& rows)
+bool AttendanceFunctionState::lookupAnswered(const qx::Value& rows)
 {
-    std::string openRecord = rows.isArray() && !rows.empty() ? rows.at(0).get("Id").stringValue() : std::string();
+    if (!rows.isArray())
+        return false;
+    std::string openRecord;
+    if (!rows.empty()) {
+        const qx::Value& first = rows.at(0);
+        openRecord = first.isDictionary() ? first.get("Id").stringValue() : std::string();
+        if (openRecord.empty())
+            return false;
+    }
     m_registerFormInstanceId = openRecord;
     m_signOutStatus = openRecord.empty();
     m_decided = true;
+    return true;
 }
 
 AttendanceFunctionState::Enabling AttendanceFunctionState::checkFunctionEnable(AttendanceConfigRecord::Precision precision)

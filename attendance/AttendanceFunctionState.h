@@ -47,8 +47,10 @@ public:
     Application apply(AttendanceConfigRecord, const std::string& userName, const std::string& userId);
     const std::string& alert() const { return m_alert; }
     const std::string& lookupQuery() const { return m_lookupQuery; }
-    // The look-up's rows: the first row's "Id" is the open record, and the next action its check-out.
-    void lookupAnswered(const qx::Value& rows);
+    // The look-up's rows: the first row's "Id" is the open record, and the next action its check-out;
+    // no rows, a check-in. Rows that are not a list, or a first row without an "Id", tell neither:
+    // the answer is refused (false) and the row stays undecided.
+    bool lookupAnswered(const qx::Value& rows);
 
     // The enabling rules (checkFunctionEnable), after the row is decided. A fence to place is
     // handed back; an alert() may be set.

@@ -109,6 +109,13 @@ void QXBDLocusPlaybackViewController::firstLoadFinished()
     m_firstDrawDone = true;
 }
 
+void QXBDLocusPlaybackViewController::firstLoadFailed(const QXOutcome& outcome)
+{
+    // The panel's queries from now on name the rows they leave out, as after a first drawing.
+    m_firstDrawDone = true;
+    QXLocusPlaybackViewController::firstLoadFailed(outcome);
+}
+
 void QXBDLocusPlaybackViewController::queryFinished(const QXOutcome& outcome)
 {
     addAnnotationsForCurrentLocation(true);
@@ -176,7 +183,15 @@ void QXBDLocusPlaybackViewController::paopaoViewShowLocus(QXLocusPaoPaoView& cal
         mapView()->removeAnnotation(selected);
     auto row = rowOf(callout);
     m_indexValue = row ? row->valueForHeaderDic().get(configDatas().indexHeader()) : Value();
-    historyPointsData()->loadDataWithFinishedBlock(weakLambda(this, [](QXBDLocusPlaybackViewController& self, const QXOutcome&) {
+    historyPointsData()->loadDataWithFinishedBlock(weakLambda(this, [](QXBDLocusPlaybackViewController& self, const QXOutcome& outcome) {
+        if (!outcome.success()) {
+            // Neither the rows of an earlier history nor an empty map stand for a history that did
+            // not arrive: the summary stays, with the point that was opened.
+            if (auto selected = self.m_selectedAnnotation.lock())
+                self.mapView()->addAnnotation(selected);
+            QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
+            return;
+        }
         self.addAnnotationsForCurrentLocation(false);
         self.setPanelState(TrackPanelState::HistoryShown);
         if (self.m_planNodes.size() < 2) {

@@ -68,6 +68,7 @@ protected:
     std::shared_ptr<qx::MapView> mapViewForLayout() override;
     std::shared_ptr<QXReportDataProcessor> queryProcessor() override { return currentPointsData(); }
     void firstLoadFinished() override;
+    void firstLoadFailed(const QXOutcome&) override;
     void queryFinished(const QXOutcome&) override;
     BMKMapView* lifecycleMapView() const override { return m_mapView.get(); }
 

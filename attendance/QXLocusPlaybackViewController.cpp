@@ -68,10 +68,19 @@ void QXLocusPlaybackViewController::viewDidLoad()
         return;
     m_configDatas = TrackConfigRecord(lookup.value);
     auto processor = queryProcessor();
-    processor->loadDataWithFinishedBlock(weakLambda(this, [](QXLocusPlaybackViewController& self, const QXOutcome&) {
+    processor->loadDataWithFinishedBlock(weakLambda(this, [](QXLocusPlaybackViewController& self, const QXOutcome& outcome) {
         self.createUI();
+        if (!outcome.success()) {
+            self.firstLoadFailed(outcome);
+            return;
+        }
         self.firstLoadFinished();
     }));
+}
+
+void QXLocusPlaybackViewController::firstLoadFailed(const QXOutcome& outcome)
+{
+    QXProgressHUD::alertWithTitle(Value("查询失败"), outcome.message());
 }
 
 void QXLocusPlaybackViewController::createUI()

@@ -78,6 +78,9 @@ protected:
     // The processor whose conditions the panel shows and whose query the handle runs.
     virtual std::shared_ptr<QXReportDataProcessor> queryProcessor() = 0;
     virtual void firstLoadFinished() = 0;
+    // The first load failed: "查询失败" says so, with the server's message when it refused, and
+    // nothing is drawn, so that it is not taken for an empty track; the panel is there to query again.
+    virtual void firstLoadFailed(const QXOutcome&);
     virtual void queryFinished(const QXOutcome&) = 0;
 
     void createUI();

@@ -340,7 +340,12 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
             // An answer for a row the user has since left decides nothing.
             if (self.m_state.lookupQuery() != query || self.m_state.isDecided())
                 return;
-            self.m_state.lookupAnswered(envelope->data());
+            if (!self.m_state.lookupAnswered(envelope->data())) {
+                // Rows the client cannot read say nothing of an open record: the row stays undecided
+                // rather than offer a second check-in.
+                QXProgressHUD::alertWithTitle("配置信息获取失败", QXInternetConnecter::unreadableAnswerTitle);
+                return;
+            }
             self.m_registerButton->setTitle(self.m_state.signOutStatus() ? "签到" : "签退");
             self.checkFunctionEnable();
         }),

@@ -5,6 +5,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXOwnBarWithTable.h"
+#include "foundation/QXProgressHUD.h"
 #include "foundation/QXSearchHeaderView.h"
 #include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
@@ -95,7 +96,6 @@ void QXArticleListViewController::loadArticleListDataWithQuerykey(const std::opt
     Value params = Value::dictionary({ { "action", "getListArticle" }, { "queryKey", isSearch ? Value(conditions->toJSON()) : Value("") },
         { "start", std::to_string(start) }, { "limit", std::to_string(limit) }, { "sort", "CreateTime" }, { "dir", "DESC" },
         { "toBeApproved", "false" }, { "onlyToMe", "true" } });
-    auto failed = qx::weakLambda(this, [](QXArticleListViewController& self) { self.endRefreshing(); });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakLambda(this, [isSearch, start](QXArticleListViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
@@ -132,12 +132,19 @@ void QXArticleListViewController::loadArticleListDataWithQuerykey(const std::opt
                 table->reloadData();
             self.updateMessageStatus();
         }),
-        [failed](const Value&, const Value&) { failed(); }, failed);
+        // A refusal is this screen's to show; a lost connection or an unreadable answer the sender's.
+        qx::weakLambda(this, [](QXArticleListViewController& self, const QXOutcome& outcome) {
+            self.endRefreshing();
+            if (!outcome.shownBySender())
+                QXProgressHUD::alertWithTitle(Value(loadFailedTitle), outcome.message());
+        }));
 }
 
 void QXArticleListViewController::endRefreshing()
 {
-    // The screen shows nothing itself: the sender has said what went wrong.
+    // Whatever the load was, first page, next page or search, nothing shows it still coming.
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
     if (auto table = tableView(*this)) {
         QXTableRefresh::endHeaderRefreshing(*table);
         QXTableRefresh::endFooterRefreshing(*table);

@@ -28,6 +28,8 @@ class QXArticleListViewController : public qx::ViewController, public qx::TextFi
 public:
     static constexpr const char* reuseIdentifier = "reusearticleListCell";
     static constexpr int64_t pageSize = 15;
+    // The alert's title when the server refuses a page or a search; its message is the server's.
+    static constexpr const char* loadFailedTitle = "公告加载失败";
     static constexpr double animationDuration = 0.4;
 
     // What the search button does; its tag.

@@ -4,6 +4,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXOwnBarWithTable.h"
+#include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "me/QXMyConsultantModel.h"
 #include "me/QXMyConsultantTableViewCell.h"
@@ -35,13 +36,18 @@ void QXMyConsultantViewController::viewDidLoad()
 
 void QXMyConsultantViewController::getMyConsultants()
 {
-    // Only a success block: a refusal or a lost connection is the sender's to show, and the list
-    // stays empty with the progress bar running.
+    // A failure leaves the list empty and ends the progress bar; a refusal is this screen's to show,
+    // a lost connection or an unreadable answer the sender's.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getMyConsultants" } }),
         qx::weakLambda(this, [](QXMyConsultantViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             self.consultantsArrived(envelope ? envelope->data() : Value());
         }),
-        nullptr, nullptr);
+        qx::weakLambda(this, [](QXMyConsultantViewController& self, const QXOutcome& outcome) {
+            if (auto bar = customNavigationBar(self))
+                bar->hideProgress();
+            if (!outcome.shownBySender())
+                QXProgressHUD::alertWithTitle(Value(loadFailedTitle), outcome.message());
+        }));
 }
 
 void QXMyConsultantViewController::consultantsArrived(const Value& data)

@@ -15,6 +15,8 @@ class QXMyConsultantViewController : public qx::ViewController {
 public:
     static constexpr const char* reuseIdentifier = "myConsultantCell";
     static constexpr const char* noConsultantTitle = "还没有指定任何顾问";
+    // The alert's title when the server refuses the list; its message is the server's.
+    static constexpr const char* loadFailedTitle = "顾问信息获取失败";
 
     QXMyConsultantViewController();
     ~QXMyConsultantViewController() override;

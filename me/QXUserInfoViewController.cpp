@@ -294,7 +294,13 @@ void QXUserInfoViewController::uploadPortrait(const Image& picked)
                 QXProgressHUD::hudCompleteWithTitle(Value("更新成功"));
                 return;
             }
-            QXProgressHUD::alertWithTitle(Value("头像更新失败"), envelope ? envelope->message() : Value());
+            // Without a message of the server's (an error page, a text that is no envelope, a refusal
+            // whose message is empty or null) the alert says the answer was unreadable: an alert
+            // without a message would not be shown at all.
+            Value message = envelope ? envelope->message() : Value();
+            if (!message.isString() || message.stringValue().empty())
+                message = Value(QXInternetConnecter::unreadableAnswerTitle);
+            QXProgressHUD::alertWithTitle(Value("头像更新失败"), message);
         }),
         // The upload road hands its failures back unjudged: the notice ends with the sender's text.
         [](const QXInternetConnecter::Request&) {

@@ -215,6 +215,43 @@ TEST(AttendanceFunctionStateTest, ApplyingARowDecidesCheckInOrCheckOutOrRejectsI
     EXPECT_FALSE(state.buttonsEnabled());
 }
 
+TEST(AttendanceFunctionStateTest, TheLookUpDecidesOnlyOnRowsItCanRead)
+{
+    struct Case {
+        const char* name;
+        const char* rows;
+        bool decided;
+        // For a decided row: the open record, empty for a check-in.
+        const char* openRecord;
+    } cases[] = {
+        { "no rows: check in", "[]", true, "" },
+        { "an open record: check out", R"([{"Id":"rec-7"}])", true, "rec-7" },
+        { "no data", "null", false, "" },
+        { "an object instead of rows", R"({"rows":[{"Id":"rec-7"}]})", false, "" },
+        { "a text instead of rows", R"("rec-7")", false, "" },
+        { "a first row without an id", R"([{"Name":"张伟"}])", false, "" },
+        { "a first row with an empty id", R"([{"Id":""}])", false, "" },
+        { "a first row that is no record", R"(["rec-7"])", false, "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttendanceFunctionState state;
+        ASSERT_EQ(state.apply(AttendanceConfigRecord(officeRow()), "张伟", "u-1"), AttendanceFunctionState::Application::NeedsLookup);
+        EXPECT_EQ(state.lookupAnswered(Value::fromJSON(c.rows)), c.decided);
+        EXPECT_EQ(state.isDecided(), c.decided);
+        EXPECT_EQ(state.registerFormInstanceId(), c.openRecord);
+        if (c.decided) {
+            EXPECT_EQ(state.signOutStatus(), std::string(c.openRecord).empty());
+        }
+        state.checkFunctionEnable(Precision::Double);
+        state.setHasPosition(true);
+        state.setHasPlaceText(true);
+        if (!c.decided) {
+            EXPECT_FALSE(state.buttonsEnabled()) << "an unread answer must not offer a check-in";
+        }
+    }
+}
+
 TEST(AttendanceFunctionStateTest, TheEnablingRulesByCategoryAndNextAction)
 {
     struct Case {

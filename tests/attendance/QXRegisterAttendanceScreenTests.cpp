@@ -373,6 +373,19 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_FALSE(pressRegister(*refused));
     closeEverything();
 
+    // The server says it succeeded with rows the client cannot read: the row stays undecided too,
+    // instead of offering a check-in beside an open record.
+    server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"data":{"Id":"rec-1"}}})", {} });
+    auto unread = open<QXBDRegisterAttendanceViewController>(menuChannel, officeRowId);
+    alert = alertTitled("配置信息获取失败");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), QXInternetConnecter::unreadableAnswerTitle);
+    EXPECT_FALSE(unread->functionState().isDecided());
+    EXPECT_EQ(buttonTitle(unread->registerButton()), "");
+    EXPECT_FALSE(unread->registerButton()->isEnabled());
+    EXPECT_FALSE(pressRegister(*unread));
+    closeEverything();
+
     // While the look-up is on its way nothing is decided; its answer decides the check-in.
     server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::milliseconds(1500) });
     auto screen = std::make_shared<QXBDRegisterAttendanceViewController>();

@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qx;
 
 namespace {
@@ -439,6 +441,99 @@ TEST_F(TrackServerTest, BaiduFailedQueryIsNotReportedAsDone)
     EXPECT_TRUE(shows("查询失败"));
     // The rows it still had stay drawn.
     EXPECT_EQ(countOfType<QXMkRouteAnnotation>(screen->mapView()->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+}
+
+TEST_F(TrackServerTest, BaiduFailedHistoryIsNeitherDrawnNorTakenForAnEmptyOne)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    auto map = screen->mapView();
+    auto showHistoryOf = [&](const char* person) {
+        auto& rows = screen->currentPointsData()->reportDataArray();
+        auto row = std::find_if(rows.begin(), rows.end(), [&](auto& line) { return line->valueForHeaderDic().get("人员") == Value(person); });
+        ASSERT_NE(row, rows.end()) << person;
+        auto callout = QXLocusPaoPaoView::create();
+        callout->refreshUIWithModel(*row, QXMkRouteAnnotation::summaryPointType);
+        screen->paopaoViewShowLocus(*callout);
+        pass(5);
+    };
+    // One history shown and left: its rows must not stand in for the next person's.
+    showHistoryOf("张伟");
+    ASSERT_EQ(screen->planNodes().size(), 16u);
+    screen->filterBegin();
+    pass(2);
+    ASSERT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::summaryPointType), 4u);
+
+    struct Case {
+        const char* name;
+        std::function<void(devserver::DevServer&)> fail;
+        // The server's message, shown under "查询失败" when it refused.
+        const char* message;
+    } cases[] = {
+        { "server error", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 }); },
+            nullptr },
+        { "refused",
+            [](devserver::DevServer& s) {
+                s.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"轨迹服务暂停"}})", {} });
+            },
+            "轨迹服务暂停" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fail(server);
+        showHistoryOf("李娜");
+        EXPECT_TRUE(shows("查询失败"));
+        if (c.message) {
+            EXPECT_TRUE(shows(c.message));
+        }
+        EXPECT_FALSE(shows("当前筛选条件下没有轨迹数据！")) << "a failed history is not an empty one";
+        EXPECT_FALSE(shows("正在为您绘制轨迹"));
+        EXPECT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::historyPointType), 0u);
+        EXPECT_TRUE(map->overlays().empty());
+        EXPECT_EQ(countOfType<QXMkRouteAnnotation>(map->annotations(), QXMkRouteAnnotation::summaryPointType), 4u) << "the summary stays whole";
+        EXPECT_NE(screen->panelState(), TrackPanelState::HistoryShown);
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+        pass(1);
+        server.clearFaults();
+        server.clearCannedAnswers();
+    }
+}
+
+TEST_F(TrackServerTest, AFailedFirstLoadIsNotTakenForAnEmptyTrack)
+{
+    struct Case {
+        const char* name;
+        bool baidu;
+        bool refused;
+    } cases[] = {
+        { "Baidu, server error", true, false },
+        { "Baidu, refused", true, true },
+        { "AMap, server error", false, false },
+        { "AMap, refused", false, true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused)
+            server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"轨迹服务暂停"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "doReportQuery", 1 });
+        std::shared_ptr<QXLocusPlaybackViewController> screen;
+        if (c.baidu)
+            screen = open<QXBDLocusPlaybackViewController>();
+        else
+            screen = open<QXGDLocusPlaybackViewController>();
+        EXPECT_TRUE(shows("查询失败"));
+        EXPECT_EQ(shows("轨迹服务暂停"), c.refused);
+        EXPECT_FALSE(shows("当前筛选条件下没有轨迹数据！")) << "a failed load is not an empty track";
+        // The panel is there to query again.
+        EXPECT_TRUE(screen->filterWindow());
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        m_root->dismissViewControllerAnimated(false);
+        pass(1);
+    }
 }
 
 TEST_F(TrackServerTest, BaiduQueryWithoutRowsSaysSoInsteadOfDone)

@@ -20,6 +20,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace qx;
@@ -214,6 +216,47 @@ TEST_F(ArticleListScreenTest, ASearchShowsItsAnswerUntilTheUserGoesBack)
     size_t before = server.requestsForAction("getListArticle").size();
     search(*list, "");
     EXPECT_EQ(server.requestsForAction("getListArticle").size(), before);
+}
+
+TEST_F(ArticleListScreenTest, AFailedLoadEndsTheProgressAndARefusalIsShown)
+{
+    logOn();
+    struct Case {
+        const char* name;
+        std::function<void(devserver::DevServer&)> fail;
+        // The screen's alert for a refusal, with the server's message; empty when the sender tells
+        // the failure itself.
+        std::string message;
+        std::string senderAlert;
+    } cases[] = {
+        { "refused",
+            [](devserver::DevServer& s) {
+                s.setCannedAnswer({ "getListArticle", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"公告服务维护中"}})", {} });
+            },
+            "公告服务维护中", "" },
+        { "server error", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::ServerError, { "getListArticle", 1 }); }, "",
+            "服务器错误，HTTP状态码：500" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.alerts.clear();
+        c.fail(server);
+        auto list = open();
+        EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+        EXPECT_TRUE(list->articles().empty());
+        auto alert = alertTitled(QXArticleListViewController::loadFailedTitle);
+        if (c.message.empty()) {
+            EXPECT_FALSE(alert);
+            EXPECT_NE(std::find(shown.alerts.begin(), shown.alerts.end(), c.senderAlert), shown.alerts.end());
+        } else {
+            ASSERT_TRUE(alert) << "the refusal was not shown";
+            EXPECT_EQ(alert->message(), c.message);
+        }
+        for (auto& shown : AlertView::visibleAlerts())
+            shown->dismissWithClickedButtonIndex(-1, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+    }
 }
 
 TEST_F(ArticleListScreenTest, ASearchBeforeTheListHasLoadedStillFindsAndStaysASearch)

@@ -5,7 +5,9 @@
 #include "tests/me/MeScreenTestSupport.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "devserver/FaultKind.h"
 #include "foundation/QXCommonUtil.h"
+#include "foundation/QXThinProgressBar.h"
 #include "me/QXMyConsultantModel.h"
 #include "me/QXMyConsultantTableViewCell.h"
 #include "me/QXMyConsultantViewController.h"
@@ -15,6 +17,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace qx;
@@ -211,4 +215,48 @@ TEST_F(ConsultantScreenTest, AUserWithoutConsultantsIsToldAndSentBack)
     EXPECT_EQ(m_navigation->topViewController(), screen);
     tapAlertButton(alert, 0);
     EXPECT_EQ(m_navigation->topViewController(), m_rootScreen);
+}
+
+TEST_F(ConsultantScreenTest, AFailedListEndsTheProgressAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(devserver::DevServer&)> fail;
+        // The screen's alert for a refusal, with the server's message; empty when the sender tells
+        // the failure itself.
+        std::string message;
+        std::string senderAlert;
+    } cases[] = {
+        { "refused",
+            [](devserver::DevServer& s) {
+                s.setCannedAnswer({ "getMyConsultants", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"顾问服务暂停"}})", {} });
+            },
+            "顾问服务暂停", "" },
+        { "server error", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::ServerError, { "getMyConsultants", 1 }); }, "",
+            "服务器错误，HTTP状态码：500" },
+        { "connection dropped", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::DropConnection, { "getMyConsultants", -1 }); }, "",
+            QXInternetConnecter::networkFailureTitle },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.alerts.clear();
+        c.fail(server);
+        auto screen = open();
+        EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+        EXPECT_TRUE(screen->consultants().empty());
+        auto alert = alertTitled(QXMyConsultantViewController::loadFailedTitle);
+        if (c.message.empty()) {
+            EXPECT_FALSE(alert);
+            EXPECT_NE(std::find(shown.alerts.begin(), shown.alerts.end(), c.senderAlert), shown.alerts.end());
+        } else {
+            ASSERT_TRUE(alert) << "the refusal was not shown";
+            EXPECT_EQ(alert->message(), c.message);
+        }
+        EXPECT_FALSE(alertTitled(QXMyConsultantViewController::noConsultantTitle)) << "a failure is not an empty list";
+        EXPECT_EQ(m_navigation->topViewController(), screen);
+        for (auto& shown : AlertView::visibleAlerts())
+            shown->dismissWithClickedButtonIndex(-1, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+    }
 }

@@ -4,6 +4,7 @@
 #include "PersonalTestSupport.h"
 
 #include "attachments/QXAttachmentsModel.h"
+#include "devserver/CannedAnswer.h"
 #include "me/QXMeNotifications.h"
 #include "me/QXTextEditViewController.h"
 #include "me/QXUserInfoViewController.h"
@@ -192,6 +193,40 @@ TEST_F(UserInfoTest, UploadedPortraitIsSquareAndComesBack)
     Image uploaded = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(uploaded.pixelWidth(), uploaded.pixelHeight());
     EXPECT_EQ(uploaded.pixelWidth(), 200);
+}
+
+TEST_F(UserInfoTest, AFailedPortraitUploadIsAlwaysToldWithAReason)
+{
+    logOnUser("lina");
+    auto page = openPage("e8b80df8-fd8f-53ab-8e8f-51e42b400dfb", true);
+    int updates = 0;
+    auto observer = NotificationCenter::defaultCenter().subscribe(QXMeNotifications::userPortraitImageUpdate, [&](const Notification&) { ++updates; });
+    const std::string json = "application/json; charset=utf-8";
+    struct Case {
+        const char* name;
+        devserver::CannedAnswer answer;
+        std::string message;
+    } cases[] = {
+        { "refused with a message", { "uploadUserHeadImage", 1, 200, json, R"({"dto":{"success":false,"message":"图片过大"}})", {} }, "图片过大" },
+        { "refused with a null message", { "uploadUserHeadImage", 1, 200, json, R"({"dto":{"success":false,"message":null}})", {} },
+            QXInternetConnecter::unreadableAnswerTitle },
+        { "refused without a message", { "uploadUserHeadImage", 1, 200, json, R"({"dto":{"success":false}})", {} }, QXInternetConnecter::unreadableAnswerTitle },
+        { "an error page", { "uploadUserHeadImage", 1, 500, "text/html", "<html><body>Internal Server Error</body></html>", {} },
+            QXInternetConnecter::unreadableAnswerTitle },
+        { "a text that is no envelope", { "uploadUserHeadImage", 1, 200, json, "ok", {} }, QXInternetConnecter::unreadableAnswerTitle },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setCannedAnswer(c.answer);
+        page->uploadPortrait(Image::solidColor(Color::fromRGB255(200, 30, 30), Size(300, 200)));
+        ASSERT_TRUE(waitFor([&] { return alertTitled("头像更新失败") != nullptr; })) << "the failure was not shown";
+        EXPECT_EQ(alertTitled("头像更新失败")->message(), c.message);
+        EXPECT_EQ(updates, 0);
+        EXPECT_FALSE(page->userPortraitImageAttachment());
+        for (auto& shown : AlertView::visibleAlerts())
+            shown->dismissWithClickedButtonIndex(-1, false);
+        server.clearCannedAnswers();
+    }
 }
 
 TEST_F(UserInfoTest, RefusedCameraKeepsAPushedPageAndClosesAPresentedOne)
