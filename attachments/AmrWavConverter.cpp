@@ -64,15 +64,7 @@ std::optional<T> fail(std::string* error, const char* reason)
 // null when it cannot be loaded, with the reason in the error.
 const QXAmrCodecFunctions* codec(std::string* error)
 {
-    struct Library {
-        const QXAmrCodecFunctions* functions { nullptr };
-        std::string error;
-    };
-    static const Library loaded = [] {
-        Library library;
-        library.functions = qx::SharedModule::functionTable<QXAmrCodecFunctions>(codecModuleName, "qx_amrnb_functions", library.error);
-        return library;
-    }();
+    static const auto loaded = qx::SharedModule::functionTable<QXAmrCodecFunctions>(codecModuleName, "qx_amrnb_functions");
     if (!loaded.functions && error)
         *error = "the AMR codec cannot be loaded: " + loaded.error;
     return loaded.functions;

@@ -3,6 +3,7 @@
 #include "platform/runtime/SharedModule.h"
 
 #include <mutex>
+#include <utility>
 
 namespace qx {
 
@@ -33,7 +34,9 @@ const QXCurlFunctions* CurlLibrary::functions()
     if (current.tried)
         return current.functions;
     current.tried = true;
-    current.functions = SharedModule::functionTable<QXCurlFunctions>(current.name, "qx_curl_functions", current.error);
+    auto table = SharedModule::functionTable<QXCurlFunctions>(current.name, "qx_curl_functions");
+    current.functions = table.functions;
+    current.error = std::move(table.error);
     if (!current.functions)
         return nullptr;
     // libcurl's own set-up (its TLS library's among it) runs once, before the first handle.

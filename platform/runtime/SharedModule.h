@@ -28,18 +28,26 @@ public:
     Function function(const char* name) const { return reinterpret_cast<Function>(symbol(name)); }
 
     // The table of functions a module hands out through its exported function `getter` (a library
-    // loaded with the module, called through the table): the module opened on first use, then the
-    // table; null when the module cannot be opened or has no such function, and then `error` says
-    // which.
+    // loaded with the module, called through the table), or null with the reason: the module could
+    // not be opened, or has no such function.
     template<typename Table>
-    static const Table* functionTable(const std::string& name, const char* getter, std::string& error)
+    struct FunctionTable {
+        const Table* functions { nullptr };
+        std::string error;
+    };
+    // Opens the module on first use and asks it for its table; a caller keeps the answer in a static
+    // so that a module that cannot be loaded is not tried again.
+    template<typename Table>
+    static FunctionTable<Table> functionTable(const std::string& name, const char* getter)
     {
+        FunctionTable<Table> table;
         auto* module = load(name);
         auto get = module ? module->function<const Table* (*)()>(getter) : nullptr;
         if (get)
-            return get();
-        error = module ? module->path() + " has no function " + getter : loadError(name);
-        return nullptr;
+            table.functions = get();
+        else
+            table.error = module ? module->path() + " has no function " + getter : loadError(name);
+        return table;
     }
 
     const std::string& path() const { return m_path; }

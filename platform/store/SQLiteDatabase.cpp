@@ -12,20 +12,11 @@ namespace {
 
     constexpr const char* sqliteModuleName = "qx_sqlite";
 
-    struct Library {
-        const QXSQLiteFunctions* functions { nullptr };
-        std::string error;
-    };
-
     // SQLite's functions, the module loaded by whichever thread opens the first database; a module
     // that cannot be loaded is not tried again.
-    const Library& library()
+    const SharedModule::FunctionTable<QXSQLiteFunctions>& library()
     {
-        static const Library loaded = [] {
-            Library library;
-            library.functions = SharedModule::functionTable<QXSQLiteFunctions>(sqliteModuleName, "qx_sqlite_functions", library.error);
-            return library;
-        }();
+        static const auto loaded = SharedModule::functionTable<QXSQLiteFunctions>(sqliteModuleName, "qx_sqlite_functions");
         return loaded;
     }
 

@@ -15,6 +15,10 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 class MeScreenTest : public ServerTest {
 protected:
     void SetUp() override
@@ -76,6 +80,38 @@ protected:
         ASSERT_TRUE(button);
         button->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
         settleScreens();
+    }
+
+    // A load that fails as `fail` makes it. A refusal is the screen's to tell, in its own alert with
+    // the server's message (`refusal`); anything else the sender tells (`senderAlert`) and the screen
+    // shows no alert of its own.
+    struct FailedLoad {
+        const char* name;
+        std::function<void(devserver::DevServer&)> fail;
+        std::string refusal;
+        std::string senderAlert;
+    };
+    // Checks that the failed load was told as it should be, the screen's own alert titled `title`.
+    void expectFailedLoadTold(const FailedLoad& load, const std::string& title)
+    {
+        auto alert = alertTitled(title);
+        if (load.refusal.empty()) {
+            EXPECT_FALSE(alert) << "the screen told what the sender tells";
+            EXPECT_NE(std::find(shown.alerts.begin(), shown.alerts.end(), load.senderAlert), shown.alerts.end());
+        } else {
+            EXPECT_TRUE(alert) << "the refusal was not shown";
+            if (alert) {
+                EXPECT_EQ(alert->message(), load.refusal);
+            }
+        }
+    }
+    // Dismisses the alerts and lifts the server's faults and canned answers, for the next case.
+    void endFailedLoad()
+    {
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
     }
 
     std::shared_ptr<qx::Window> m_window;

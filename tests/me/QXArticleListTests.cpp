@@ -221,14 +221,7 @@ TEST_F(ArticleListScreenTest, ASearchShowsItsAnswerUntilTheUserGoesBack)
 TEST_F(ArticleListScreenTest, AFailedLoadEndsTheProgressAndARefusalIsShown)
 {
     logOn();
-    struct Case {
-        const char* name;
-        std::function<void(devserver::DevServer&)> fail;
-        // The screen's alert for a refusal, with the server's message; empty when the sender tells
-        // the failure itself.
-        std::string message;
-        std::string senderAlert;
-    } cases[] = {
+    const FailedLoad cases[] = {
         { "refused",
             [](devserver::DevServer& s) {
                 s.setCannedAnswer({ "getListArticle", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"公告服务维护中"}})", {} });
@@ -244,18 +237,8 @@ TEST_F(ArticleListScreenTest, AFailedLoadEndsTheProgressAndARefusalIsShown)
         auto list = open();
         EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
         EXPECT_TRUE(list->articles().empty());
-        auto alert = alertTitled(QXArticleListViewController::loadFailedTitle);
-        if (c.message.empty()) {
-            EXPECT_FALSE(alert);
-            EXPECT_NE(std::find(shown.alerts.begin(), shown.alerts.end(), c.senderAlert), shown.alerts.end());
-        } else {
-            ASSERT_TRUE(alert) << "the refusal was not shown";
-            EXPECT_EQ(alert->message(), c.message);
-        }
-        for (auto& shown : AlertView::visibleAlerts())
-            shown->dismissWithClickedButtonIndex(-1, false);
-        server.clearFaults();
-        server.clearCannedAnswers();
+        expectFailedLoadTold(c, QXArticleListViewController::loadFailedTitle);
+        endFailedLoad();
     }
 }
 

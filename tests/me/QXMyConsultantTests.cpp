@@ -219,14 +219,7 @@ TEST_F(ConsultantScreenTest, AUserWithoutConsultantsIsToldAndSentBack)
 
 TEST_F(ConsultantScreenTest, AFailedListEndsTheProgressAndSaysWhy)
 {
-    struct Case {
-        const char* name;
-        std::function<void(devserver::DevServer&)> fail;
-        // The screen's alert for a refusal, with the server's message; empty when the sender tells
-        // the failure itself.
-        std::string message;
-        std::string senderAlert;
-    } cases[] = {
+    const FailedLoad cases[] = {
         { "refused",
             [](devserver::DevServer& s) {
                 s.setCannedAnswer({ "getMyConsultants", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"顾问服务暂停"}})", {} });
@@ -244,19 +237,9 @@ TEST_F(ConsultantScreenTest, AFailedListEndsTheProgressAndSaysWhy)
         auto screen = open();
         EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
         EXPECT_TRUE(screen->consultants().empty());
-        auto alert = alertTitled(QXMyConsultantViewController::loadFailedTitle);
-        if (c.message.empty()) {
-            EXPECT_FALSE(alert);
-            EXPECT_NE(std::find(shown.alerts.begin(), shown.alerts.end(), c.senderAlert), shown.alerts.end());
-        } else {
-            ASSERT_TRUE(alert) << "the refusal was not shown";
-            EXPECT_EQ(alert->message(), c.message);
-        }
+        expectFailedLoadTold(c, QXMyConsultantViewController::loadFailedTitle);
         EXPECT_FALSE(alertTitled(QXMyConsultantViewController::noConsultantTitle)) << "a failure is not an empty list";
         EXPECT_EQ(m_navigation->topViewController(), screen);
-        for (auto& shown : AlertView::visibleAlerts())
-            shown->dismissWithClickedButtonIndex(-1, false);
-        server.clearFaults();
-        server.clearCannedAnswers();
+        endFailedLoad();
     }
 }

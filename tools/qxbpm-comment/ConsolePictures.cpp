@@ -35,15 +35,7 @@ constexpr const char* codecsModuleName = "qx_picture_codecs";
 // cannot be loaded, and then `reason` says why.
 const QXPictureCodecFunctions* codecs(std::string* reason)
 {
-    struct Library {
-        const QXPictureCodecFunctions* functions { nullptr };
-        std::string error;
-    };
-    static const Library loaded = [] {
-        Library library;
-        library.functions = qx::SharedModule::functionTable<QXPictureCodecFunctions>(codecsModuleName, "qx_picture_codecs_functions", library.error);
-        return library;
-    }();
+    static const auto loaded = qx::SharedModule::functionTable<QXPictureCodecFunctions>(codecsModuleName, "qx_picture_codecs_functions");
     if (!loaded.functions && reason)
         *reason = "the picture codecs cannot be loaded: " + loaded.error;
     return loaded.functions;

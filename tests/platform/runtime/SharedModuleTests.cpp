@@ -51,8 +51,7 @@ TEST(SharedModuleTest, AFunctionTableComesFromTheModulesGetterOrSaysWhyNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.getter);
-        std::string error;
-        const Table* table = SharedModule::functionTable<Table>(c.module, c.getter, error);
+        auto [table, error] = SharedModule::functionTable<Table>(c.module, c.getter);
         EXPECT_EQ(table != nullptr, c.found);
         if (table) {
             EXPECT_EQ(table->answer(), 42);
