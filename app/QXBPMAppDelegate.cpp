@@ -15,6 +15,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXMyJobsViewController.h"
 #include "logon/QXLogonViewController.h"
+#include "me/QXWebViewController.h"
 #include "net/QXUserModel.h"
 #include "platform/base/Bundle.h"
 #include "platform/base/FileSystem.h"
@@ -335,6 +336,23 @@ void QXBPMAppDelegate::applicationWillTerminate()
 {
     writePageFirstShow();
     saveContext();
+}
+
+void QXBPMAppDelegate::presentWebPage(const std::string& title, const Value& url)
+{
+    std::shared_ptr<ViewController> from = currentViewController();
+    if (!from && m_window)
+        from = m_window->rootViewController();
+    if (!from)
+        return;
+    // A screen that already presents one (the tab bar over the log-on screen) cannot present a
+    // second: the page goes over the frontmost.
+    while (auto presented = from->presentedViewController())
+        from = presented;
+    auto page = std::make_shared<QXWebViewController>();
+    page->setTitle(title);
+    page->setUrl(url);
+    from->presentViewController(page, true);
 }
 
 void QXBPMAppDelegate::touchesEnded()

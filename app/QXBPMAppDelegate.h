@@ -102,6 +102,9 @@ public:
     std::shared_ptr<QXLogonViewController> rootViewController() const { return m_rootViewController; }
     std::shared_ptr<QXRootTabBarOwner> rootTabBarOwner() const override;
     void setRootViewController(std::shared_ptr<QXLogonViewController> controller) { m_rootViewController = std::move(controller); }
+    // The update prompt's download page: the web page, presented over the screen in front (the
+    // current screen, or whatever it has presented), whose bar's back button dismisses it.
+    void presentWebPage(const std::string& title, const qx::Value& url) override;
 
     // The local store, built on first use.
     std::shared_ptr<qx::ManagedObjectContext> managedObjectContext();

@@ -300,6 +300,12 @@ void QXCustomNavigationBar::showFuctionGuidePage()
         m_guidePending = true;
         return;
     }
+    // Nor while the keyboard is up: the keyboard would lie over the picture's "我知道了" and the
+    // text being typed. The picture comes once the keyboard has gone.
+    if (m_keyboarShow || Keyboard::shared().isVisible()) {
+        m_guidePending = true;
+        return;
+    }
     m_guidePending = false;
     auto* window = Window::keyWindow();
     if (!window)
@@ -363,6 +369,8 @@ void QXCustomNavigationBar::onKeyboardHide()
             view->setUserInteractionEnabled(enabled);
     }
     m_viewEnable.clear();
+    if (m_guidePending)
+        showFuctionGuidePage();
 }
 
 void QXCustomNavigationBar::narrowTopViewBeside(double buttonWidth)

@@ -11,6 +11,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXOutcome.h"
 #include "net/QXSessionState.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
@@ -125,10 +126,31 @@ void QXArticleContentViewController::getArticle()
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
         [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             auto self = weakSelf.lock();
-            if (self && envelope)
-                self->articleArrived(envelope->data().get("article"));
+            if (!self || !envelope)
+                return;
+            Value article = envelope->data().get("article");
+            // An answer without the article (one deleted in the meantime) has nothing to show.
+            if (!article.isDictionary()) {
+                self->articleFailed(QXOutcome::refused(Value(goneText)));
+                return;
+            }
+            self->articleArrived(article);
         },
-        nullptr, nullptr);
+        // A refusal (an article deleted or not addressed to the user) is this page's to tell; a lost
+        // connection or an unreadable answer the sender's. Either way the page stops loading.
+        qx::weakLambda(this, [](QXArticleContentViewController& self, const QXOutcome& outcome) { self.articleFailed(outcome); }));
+}
+
+void QXArticleContentViewController::articleFailed(const QXOutcome& outcome)
+{
+    if (auto bar = customNavigationBar(*this))
+        bar->hideProgress();
+    if (outcome.shownBySender())
+        return;
+    Value message = outcome.message();
+    if (!message.isString() || message.stringValue().empty())
+        message = Value(goneText);
+    QXProgressHUD::alertWithTitle(Value(loadFailedTitle), message);
 }
 
 void QXArticleContentViewController::articleArrived(const Value& article)

@@ -15,6 +15,7 @@ class WebView;
 }
 class QXAttachmentsListViewController;
 class QXAttachmentsModel;
+class QXOutcome;
 
 // One news or announcement article. The opener sets the title and the article's id; the screen asks
 // the server for the article once its view has loaded, then loads the bundle's page "loadArticle"
@@ -25,6 +26,9 @@ public:
     static constexpr const char* pageName = "loadArticle";
     static constexpr const char* parseFailedText = "数据解析失败！";
     static constexpr const char* pageFailedText = "页面加载失败！";
+    // An article the server refuses or no longer has: the page stops loading and says so.
+    static constexpr const char* loadFailedTitle = "文章加载失败";
+    static constexpr const char* goneText = "该文章不存在或已被删除";
 
     QXArticleContentViewController();
     ~QXArticleContentViewController() override;
@@ -61,6 +65,7 @@ public:
 private:
     void getArticle();
     void articleArrived(const qx::Value& article);
+    void articleFailed(const QXOutcome&);
     void createUI();
     void loadWebView();
     void makeWebView();

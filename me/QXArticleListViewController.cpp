@@ -291,10 +291,14 @@ void QXArticleListViewController::searchBarDidChange()
         return;
     }
     setSearchButton("取 消", SearchButtonEndSearch);
+    // The text that found the results is gone, and so are they: the full list shows again, with its
+    // pull and its further pages, and closing the search leaves the button at "查 找" over it.
     m_searchDone = false;
+    m_searchResultArray.reset();
     if (auto table = tableView(*this))
         table->reloadData();
     addRefeshHeader();
+    updateFooter();
 }
 
 void QXArticleListViewController::commonQuery()

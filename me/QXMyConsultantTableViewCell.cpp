@@ -5,6 +5,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXContactLinks.h"
+#include "foundation/QXProgressHUD.h"
 #include "me/QXMyConsultantModel.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
@@ -216,9 +217,13 @@ void QXMyConsultantTableViewCell::contactAction(Button& sender)
     default:
         return;
     }
-    // Without a number or an address there is nobody to reach, so nothing is offered.
-    if (!link)
+    // Without a number or an address there is nobody to reach: the user is told so, as the comment
+    // screen tells of a participant without a number, and nothing is opened.
+    if (!link) {
+        bool byMail = sender.tag() == ContactTagMail;
+        QXProgressHUD::alertWithTitle(Value(name + (byMail ? missingMailText : missingNumberText)), Value());
         return;
+    }
     sender.setUserInteractionEnabled(false);
     auto alert = QXAlertView::initWithTitle(title, Value(), "取消", "确定");
     alert->setClickedButtonAtIndexBlock([link = *link](int64_t index) {

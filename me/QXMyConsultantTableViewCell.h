@@ -24,6 +24,9 @@ public:
         ContactTagMail = 3,
     };
     static constexpr const char* noPortraitText = "暂无头像";
+    // Said after the consultant's name when the button has no number or address to use.
+    static constexpr const char* missingNumberText = "还未在系统中提交电话号码信息";
+    static constexpr const char* missingMailText = "还未在系统中提交邮箱信息";
 
     QXMyConsultantTableViewCell(qx::TableViewCellStyle, const std::string& reuseIdentifier);
     ~QXMyConsultantTableViewCell() override;

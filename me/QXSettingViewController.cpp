@@ -198,7 +198,10 @@ void QXSettingViewController::cleanCache()
     alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXSettingViewController& self, int64_t index) {
         if (index != 1)
             return;
-        QXUserCache::clean();
+        if (!QXUserCache::clean()) {
+            QXProgressHUD::alertWithTitle(Value(cleanRefusedTitle), Value(cleanRefusedMessage));
+            return;
+        }
         if (auto table = tableView(self))
             table->reloadData();
         QXProgressHUD::hudCompleteWithTitle(Value("清理完成！"));

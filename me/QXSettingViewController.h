@@ -25,6 +25,9 @@ public:
     static constexpr int stillDownloadIn3GTag = 101;
     static constexpr int downloadInBackgroundTag = 102;
     static constexpr const char* cleanQuestion = "确定要清空本所有的缓存数据吗？";
+    // A cleaning the cache refused, having deleted nothing: no user folder of its own was found.
+    static constexpr const char* cleanRefusedTitle = "清理失败";
+    static constexpr const char* cleanRefusedMessage = "未找到当前用户的缓存目录，没有删除任何文件";
     static constexpr const char* logOutQuestion = "确定要退出本次登录吗？";
 
     QXSettingViewController();

@@ -36,6 +36,11 @@ QXTextEditViewController::QXTextEditViewController()
     setForbidNavSlideBack(*this, true);
     // A request that the done block starts goes on after the editor has closed.
     setIsNeedCancelAllRequest(*this, false);
+    // The own bar's one-time guide points at the top right button to "查看更多操作"; the editor's
+    // button there is ✓, which hands the text over and has nothing more to show, and the guide would
+    // lie over the field the keyboard is raised for. The guide waits for a screen whose button it
+    // names.
+    setNeedFirstShowGuide(*this, true);
 }
 
 QXTextEditViewController::~QXTextEditViewController() = default;

@@ -7,8 +7,11 @@
 #include "foundation/QXSessionFolders.h"
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+
+#include <filesystem>
 
 using namespace qx;
 
@@ -54,15 +57,53 @@ void QXUserCache::cleanDataBase()
     context->save();
 }
 
-void QXUserCache::clean()
+bool QXUserCache::isFolderBelowDocuments(const std::string& folder, size_t depth)
 {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path documents = fs::weakly_canonical(FileSystem::documentsDirectory(), error);
+    if (error || documents.empty() || folder.empty())
+        return false;
+    fs::path path(folder);
+    // Every step from Documents down to the folder is a real folder, none a link to somewhere else.
+    fs::path relative = path.lexically_normal().lexically_relative(documents);
+    if (relative.empty() || relative.is_absolute())
+        return false;
+    size_t steps = 0;
+    fs::path walked = documents;
+    for (auto& part : relative) {
+        if (part.empty())
+            continue;
+        std::string name = part.string();
+        if (name == "." || name == ".." || name == "(null)")
+            return false;
+        walked /= part;
+        if (fs::is_symlink(fs::symlink_status(walked, error)) || !fs::is_directory(fs::symlink_status(walked, error)))
+            return false;
+        ++steps;
+    }
+    return steps == depth;
+}
+
+bool QXUserCache::clean()
+{
+    // The session's names make the UserFolder; without them the folder rules answer Documents
+    // itself, which holds every user's files. Cleaning is then refused before anything stops.
+    std::string userFolder = QXSessionFolders::userFolder();
+    if (!isFolderBelowDocuments(userFolder, 2)) {
+        Log::error("cache cleaning refused: \"" + userFolder + "\" is not a user's own folder below Documents");
+        return false;
+    }
     if (QXFilesDownloadManage::isExitDownloadManager()) {
         auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
         queue->clearAllRquests();
         queue->clearAllFinished();
     }
     cleanDataBase();
-    QXFilesManager::deleteAllForDocumentsDir(QXSessionFolders::userFolder());
-    QXFilesManager::deleteAllForDocumentsDir(QXFilesManager::getDirectoryForDocuments(publicTempFolder));
+    QXFilesManager::deleteAllForDocumentsDir(userFolder);
+    std::string publicFolder = QXFilesManager::getDirectoryForDocuments(publicTempFolder);
+    if (isFolderBelowDocuments(publicFolder, 1))
+        QXFilesManager::deleteAllForDocumentsDir(publicFolder);
     QXSessionState::shared().writeUserConfiguration();
+    return true;
 }

@@ -35,5 +35,10 @@ public:
     // Cleans everything above. The download queue stops and forgets its downloads first, so that no
     // running download writes into a folder after it was emptied; then the comment messages, the
     // UserFolder's contents and PublicTempFiles' contents go, and the settings are written back.
-    static void clean();
+    // Answers false, having touched nothing, when the UserFolder is not a user's own folder two
+    // levels below Documents (the session's names are missing, so the folder rules answer Documents
+    // itself, or a step of it is a link): a cleaning then would delete every user's files.
+    static bool clean();
+    // Whether the folder lies exactly depth real folders (no links) below Documents.
+    static bool isFolderBelowDocuments(const std::string& folder, size_t depth);
 };

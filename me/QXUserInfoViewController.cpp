@@ -8,6 +8,7 @@
 #include "foundation/QXContactLinks.h"
 #include "foundation/QXImageView.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/UINavigationBarBlur.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "me/QXMeNotifications.h"
 #include "me/QXPortraitHeaderView.h"
@@ -26,6 +27,7 @@
 #include "platform/media/CameraPickerViewController.h"
 #include "platform/net/HTTPRequest.h"
 #include "platform/runtime/WeakCallback.h"
+#include "platform/services/StatusBar.h"
 #include "platform/services/URLOpener.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -262,6 +264,20 @@ void QXUserInfoViewController::openAlbum()
     picker->setCancelledBlock(qx::weakLambda(this, [](QXUserInfoViewController& self) { self.closePicker(); }));
     picker->loadViewIfNeeded();
     auto navigation = NavigationController::create(picker);
+    // The picker's bar is dark and blurred like the application's own bars, so the status bar over
+    // every screen it pushes is light whenever that screen is about to appear.
+    if (auto bar = navigation->navigationBar())
+        setBlurBackGroundView(*bar);
+    navigation->instanceHooks().add(ViewControllerOperation::PushViewController, HookPosition::After, [](ViewController& stack) {
+        auto* picker = dynamic_cast<NavigationController*>(&stack);
+        auto pushed = picker ? picker->topViewController() : nullptr;
+        if (!pushed)
+            return;
+        pushed->instanceHooks().add(ViewControllerOperation::ViewWillAppear, HookPosition::After,
+            [](ViewController&) { StatusBar::shared().setStyle(StatusBarStyle::LightContent); });
+        // The pushed screen may be appearing already.
+        StatusBar::shared().setStyle(StatusBarStyle::LightContent);
+    });
     m_picker = navigation;
     presentViewController(navigation, true);
 }

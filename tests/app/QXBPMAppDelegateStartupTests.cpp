@@ -3,9 +3,11 @@
 #include "devserver/DevServer.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXProductDetailModel.h"
+#include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXRememberedUsersFile.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXLogonViewController.h"
+#include "me/QXWebViewController.h"
 #include "net/QXClientConfigDataModel.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
@@ -14,6 +16,8 @@
 #include "platform/base/PropertyList.h"
 #include "platform/maps/BMKMapView.h"
 #include "platform/services/StatusBar.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -222,6 +226,58 @@ TEST_F(QXBPMAppDelegateStartupTest, LeavingTheForegroundAndTerminatingWriteTheFi
     flags.set("HaveShowReportGuide", Value(1));
     ApplicationState::shared().terminate();
     EXPECT_EQ(PropertyList::readFile(documentsPath("PageFirstShow")).get("HaveShowReportGuide"), Value(1));
+}
+
+
+// "去更新" in the update question opens the download page over whatever is in front: the log-on
+// screen, or the tab bar it presents after a log-on; the page's back button takes it away again.
+TEST_F(QXBPMAppDelegateStartupTest, TheUpdateQuestionsGoButtonPresentsTheDownloadPage)
+{
+    auto delegate = launch("1.0.0");
+    auto logon = delegate->rootViewController();
+    ASSERT_TRUE(logon);
+    Analytics::shared().setOnlineParameters(Value::dictionary({ { "AppSubmited", "true" }, { "AppVersion", "999.0" },
+        { "NewVersionMessage", "修复问题" }, { "AppDownloadUrl", "http://127.0.0.1/app" } }));
+    auto answerUpdateQuestion = [&](long button) {
+        QXDataService::checkAppVersion();
+        runUntilIdle();
+        std::shared_ptr<AlertView> question;
+        for (auto& alert : AlertView::visibleAlerts()) {
+            if (alert->title() == "更新提示")
+                question = alert;
+        }
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(question->buttonAtIndex(button));
+        EXPECT_EQ(question->buttonAtIndex(1)->titleForState(ControlStateNormal), "去更新");
+        question->buttonAtIndex(button)->sendActionsForControlEvents(ControlEventTouchUpInside);
+        advance(1);
+        runUntilIdle();
+    };
+
+    answerUpdateQuestion(0);
+    EXPECT_FALSE(logon->presentedViewController()) << "\"暂时忽略\" opens nothing";
+
+    answerUpdateQuestion(1);
+    auto page = std::dynamic_pointer_cast<QXWebViewController>(logon->presentedViewController());
+    ASSERT_TRUE(page) << "no web page in front of the log-on screen";
+    EXPECT_EQ(page->title(), "版本更新");
+    EXPECT_EQ(page->url(), Value("http://127.0.0.1/app"));
+    auto bar = customNavigationBar(*page);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->leftButton());
+    bar->leftButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    advance(1);
+    runUntilIdle();
+    EXPECT_FALSE(logon->presentedViewController()) << "the page's back button leaves it in place";
+
+    // Over a screen that the log-on screen presents (the tab bar), the page goes over that screen.
+    auto front = std::make_shared<ViewController>();
+    logon->presentViewController(front, false);
+    runUntilIdle();
+    answerUpdateQuestion(1);
+    page = std::dynamic_pointer_cast<QXWebViewController>(front->presentedViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), "版本更新");
 }
 
 } // namespace

@@ -1,18 +1,26 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "attendance/QXBDRegisterAttendanceViewController.h"
+#include "attendance/QXGDRegisterAttendanceViewController.h"
 #include "comment/QXCommentViewController.h"
 #include "form/ui/screen/QXFormDataViewController.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXDevicePermissions.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "home/QXViewControllerPresenter.h"
 #include "me/QXArticleContentViewController.h"
+#include "me/QXMeListDataModel.h"
+#include "me/QXMeViewController.h"
 #include "me/QXUserInfoViewController.h"
 #include "me/QXWebViewController.h"
+#include "net/QXUserModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/ZBarReaderDelegate.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "report/QXReportDataViewController.h"
 #include "workflow/QXWFDataViewController.h"
 
@@ -175,4 +183,53 @@ TEST_F(ScreenOpenersTest, TheCodeReaderIsTheMenuRoutersReader)
     EXPECT_TRUE(QXViewControllerPresenter::isScanRunning());
     EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::stopCodeReaderAnimation());
     EXPECT_FALSE(QXViewControllerPresenter::isScanRunning());
+}
+
+// The personal tab's "签到" opens the attendance screen of the user's map service, titled "签到" for
+// the channel "\"我\"频道", presented; with location refused it opens nothing.
+TEST_F(ScreenOpenersTest, ThePersonalTabsSignInOpensTheAttendanceOfTheUsersMapService)
+{
+    struct Case {
+        const char* name;
+        Value provider;
+        bool amap;
+    } cases[] = {
+        { "no map service", Value(), false },
+        { "baidu", Value("baidu"), false },
+        { "empty", Value(""), false },
+        { "amap", Value("amap"), true },
+    };
+    auto user = std::make_shared<QXUserModel>();
+    m_delegate->setCurrentUser(user);
+    auto tab = std::make_shared<QXMeViewController>();
+    m_navigation->pushViewController(tab, false);
+    runUntilIdle();
+    auto signIn = [&] {
+        auto table = tab->customTableView();
+        ASSERT_TRUE(table);
+        ASSERT_EQ(tab->rows()[4]->title(), Value("签到"));
+        tab->tableViewDidSelectRow(*table, IndexPath(4, 0));
+        runUntilIdle();
+        advance(1);
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->setGISProvider(c.provider);
+        signIn();
+        auto screen = std::dynamic_pointer_cast<QXRegisterAttendanceViewController>(m_navigation->presentedViewController());
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(bool(std::dynamic_pointer_cast<QXGDRegisterAttendanceViewController>(screen)), c.amap);
+        EXPECT_EQ(bool(std::dynamic_pointer_cast<QXBDRegisterAttendanceViewController>(screen)), !c.amap);
+        EXPECT_EQ(screen->title(), "签到");
+        EXPECT_EQ(screen->channel(), Value("\"我\"频道"));
+        m_navigation->dismissViewControllerAnimated(false);
+        runUntilIdle();
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+    }
+
+    QXDevicePermissions::shared().locationStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
+    signIn();
+    EXPECT_FALSE(m_navigation->presentedViewController()) << "an attendance screen opened without the location";
+    QXDevicePermissions::shared().reset();
 }

@@ -429,6 +429,30 @@ TEST_F(QXCustomNavigationBarTest, GuideWaitsForItsScreenAndLiesOverWhatIsPresent
     EXPECT_EQ(m_window->subviews().back(), tabRoot->bar().guidePage());
 }
 
+// While the keyboard is up the guide picture would lie under it ("我知道了" hidden) and over the text
+// being typed: it waits, unshown and unflagged, until the keyboard has gone.
+TEST_F(QXCustomNavigationBarTest, GuideWaitsWhileTheKeyboardIsUp)
+{
+    auto screen = shownScreen("QXBarScreen");
+    auto field = std::make_shared<TextField>(Rect(20, 84, 280, 45));
+    screen->view()->addSubview(field);
+    field->becomeFirstResponder();
+    advance(Keyboard::animationDuration + 0.1);
+    ASSERT_TRUE(Keyboard::shared().isVisible());
+
+    screen->bar().setRightButton(buttonOfSize(40, 40));
+    runUntilIdle();
+    EXPECT_FALSE(screen->bar().guidePage()->superview()) << "the guide lies under the keyboard";
+    EXPECT_FALSE(m_flags.contains("HaveShowMoreButtonGuide"));
+
+    field->resignFirstResponder();
+    advance(Keyboard::animationDuration + 0.1);
+    ASSERT_FALSE(Keyboard::shared().isVisible());
+    ASSERT_TRUE(screen->bar().guidePage()->superview());
+    EXPECT_EQ(m_window->subviews().back(), screen->bar().guidePage());
+    EXPECT_EQ(m_flags.get("HaveShowMoreButtonGuide"), Value(1));
+}
+
 TEST_F(QXCustomNavigationBarTest, EmptyPictureLiesBehindTheContentOnceAndComesAway)
 {
     auto screen = pushedScreen();

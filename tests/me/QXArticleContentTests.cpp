@@ -4,10 +4,15 @@
 #include "tests/attachments/DownloadScreenTestSupport.h"
 
 #include "attachments/QXAttachmentsListViewController.h"
+#include "devserver/FaultKind.h"
+#include "foundation/QXThinProgressBar.h"
 #include "me/QXArticleContentViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/web/RecordingWebEngine.h"
 #include "platform/web/WebView.h"
+
+#include <algorithm>
+#include <functional>
 
 using namespace qx;
 
@@ -171,4 +176,65 @@ TEST_F(ArticleScreenTest, PageFailuresAreShown)
     RecordingWebEngine::lastCreated()->failLoad();
     settle();
     EXPECT_TRUE(alertTitled(QXArticleContentViewController::pageFailedText));
+}
+
+// An article that cannot be shown (deleted, refused, an answer without it, or a failed request) ends
+// the bar's progress and says why: the page's own alert for what the server said, the sender's for a
+// lost connection or an error page. Nothing is loaded into the page.
+TEST_F(ArticleScreenTest, AnArticleThatCannotBeShownEndsTheProgressAndSaysWhy)
+{
+    logOn();
+    struct Case {
+        const char* name;
+        const char* articleId;
+        std::function<void(devserver::DevServer&)> fail;
+        const char* pageAlert; // none: the sender's alert below tells it
+        const char* senderAlert;
+    } cases[] = {
+        { "deleted", "news-gone", [](devserver::DevServer&) {}, "文章不存在", nullptr },
+        { "refused", "news-1",
+            [](devserver::DevServer& s) {
+                s.setCannedAnswer({ "getArticle", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"您无权查看该文章"}})", {} });
+            },
+            "您无权查看该文章", nullptr },
+        { "no article in the answer", "news-1",
+            [](devserver::DevServer& s) {
+                s.setCannedAnswer({ "getArticle", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"data":{}}})", {} });
+            },
+            QXArticleContentViewController::goneText, nullptr },
+        { "server error", "news-1", [](devserver::DevServer& s) { s.setFault(devserver::FaultKind::ServerError, { "getArticle", 1 }); }, nullptr,
+            "服务器错误，HTTP状态码：500" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.alerts.clear();
+        c.fail(server);
+        auto screen = std::make_shared<QXArticleContentViewController>();
+        screen->setTitle("文章");
+        screen->setArticleId(Value(c.articleId));
+        present(screen);
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getArticle").size() > 0 && QXThinProgressBar::shared()->superview() == nullptr; }))
+            << "the progress bar still runs";
+        settle();
+        EXPECT_FALSE(screen->webView()) << "a page was loaded";
+        std::shared_ptr<AlertView> told;
+        for (auto& alert : AlertView::visibleAlerts()) {
+            if (alert->title() == QXArticleContentViewController::loadFailedTitle)
+                told = alert;
+        }
+        if (c.pageAlert) {
+            ASSERT_TRUE(told);
+            EXPECT_EQ(told->message(), c.pageAlert);
+        } else {
+            EXPECT_FALSE(told) << "the page told what the sender tells";
+            EXPECT_NE(std::find(shown.alerts.begin(), shown.alerts.end(), c.senderAlert), shown.alerts.end());
+        }
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        server.clearRequests();
+        m_root->dismissViewControllerAnimated(false);
+        settle();
+    }
 }

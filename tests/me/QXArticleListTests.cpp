@@ -291,3 +291,44 @@ TEST_F(ArticleListScreenTest, AnOpenedArticleComesBackRead)
     settleScreens();
     EXPECT_TRUE(list->articles()[4]->hasBeenRead());
 }
+
+// Deleting the search text, as a user does to search again or to give up, brings the full list back
+// at once: its rows, its pull and its further pages; closing the search then offers "查 找" over it.
+TEST_F(ArticleListScreenTest, DeletingTheSearchTextBringsTheFullListBack)
+{
+    logOn();
+    auto list = open();
+    search(*list, "通知");
+    ASSERT_EQ(list->shownArticles().size(), 3u);
+
+    auto field = list->searchHeader()->searchBar();
+    field->becomeFirstResponder();
+    settleScreens();
+    ASSERT_TRUE(list->isSearching());
+    // The field empties as editing begins; the user types a letter and deletes it again.
+    field->insertText("知");
+    settleScreens();
+    EXPECT_EQ(list->searchHeader()->searchButton()->titleForState(ControlStateNormal), " 查 询 ");
+    field->deleteBackward();
+    ASSERT_EQ(field->text(), "");
+    settleScreens();
+    EXPECT_FALSE(list->searchResultArray());
+    EXPECT_EQ(list->shownArticles().size(), 15u);
+    EXPECT_EQ(list->tableViewNumberOfRowsInSection(*tableView(*list), 0), 15);
+    EXPECT_EQ(list->searchHeader()->searchButton()->titleForState(ControlStateNormal), "取 消");
+    EXPECT_TRUE(tableView(*list)->refreshHeader());
+    EXPECT_TRUE(tableView(*list)->refreshFooter());
+
+    list->onSearchButtonClicked(*list->searchHeader()->searchButton());
+    settleScreens();
+    EXPECT_FALSE(list->isSearching());
+    EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXArticleListViewController::SearchButtonQuery);
+    EXPECT_EQ(list->searchHeader()->searchButton()->titleForState(ControlStateNormal), "查 找");
+    EXPECT_EQ(list->shownArticles().size(), 15u);
+    // A pull loads the full list from the start, and the rows shown are its rows.
+    tableView(*list)->refreshHeader()->sendActionsForControlEvents(ControlEventValueChanged);
+    settleScreens();
+    EXPECT_EQ(sent(server.requestsForAction("getListArticle").back()), listRequest("", "0", "15"));
+    ASSERT_EQ(list->shownArticles().size(), 15u);
+    EXPECT_EQ(list->shownArticles()[0]->Id().stringValue(), "news-5");
+}

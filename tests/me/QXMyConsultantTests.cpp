@@ -158,8 +158,9 @@ TEST_F(ConsultantScreenTest, ContactsOpenEscapedAddressesOnlyAfterConfirmation)
     struct Case {
         long row;
         int tag;
-        const char* confirmation; // none: nothing is offered
+        const char* confirmation; // none: nothing is offered, and the word below says why
         const char* opened;
+        const char* word = nullptr;
     } cases[] = {
         { 0, 1, "呼叫\n王磊\n?", "tel:13911112222" },
         { 0, 2, "发送短信给\n王磊\n?\n这将跳转到系统的短信编辑界面", "sms:13911112222" },
@@ -167,9 +168,9 @@ TEST_F(ConsultantScreenTest, ContactsOpenEscapedAddressesOnlyAfterConfirmation)
         // Blanks grouping the digits go; a "+" in a mail address stays.
         { 1, 1, "呼叫\n周婷\n?", "tel:02168881234" },
         { 1, 3, "发送邮件给\n周婷\n?\n这将跳转到系统的邮件发送界面", "mailto:zhou.ting+support@qxdemo.example.com" },
-        // No number: neither a call nor a text message is offered.
-        { 2, 1, nullptr, nullptr },
-        { 2, 2, nullptr, nullptr },
+        // No number: neither a call nor a text message is offered, and the user is told why.
+        { 2, 1, nullptr, nullptr, "孙强还未在系统中提交电话号码信息" },
+        { 2, 2, nullptr, nullptr, "孙强还未在系统中提交电话号码信息" },
         // An address that would add a header is escaped into one address.
         { 2, 3, "发送邮件给\n孙强\n?\n这将跳转到系统的邮件发送界面", "mailto:sunqiang@qxdemo.example.com%3Fcc%3Dall@qxdemo.example.com" },
     };
@@ -186,6 +187,11 @@ TEST_F(ConsultantScreenTest, ContactsOpenEscapedAddressesOnlyAfterConfirmation)
         settleScreens();
         EXPECT_TRUE(button->isUserInteractionEnabled());
         if (!c.confirmation) {
+            auto word = alertTitled(c.word);
+            ASSERT_TRUE(word) << "nothing said why nothing is offered";
+            EXPECT_EQ(word->message(), "");
+            EXPECT_FALSE(word->buttonAtIndex(1));
+            tapAlertButton(word, 0);
             EXPECT_EQ(AlertView::visibleAlerts().size(), alertsBefore);
             EXPECT_TRUE(URLOpener::shared().openedURLs().empty());
             continue;

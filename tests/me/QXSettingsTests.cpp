@@ -19,12 +19,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopupView.h"
 #include "platform/ui/Stepper.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace qx;
 
@@ -102,6 +104,57 @@ TEST_F(SettingsTest, DownloadCountStartsAtOneAndStaysBetweenOneAndFour)
     EXPECT_EQ(stepper->value(), 1);
 }
 
+// The two download switches show the stored settings and write each change to "Configuration" at
+// once, each under its own key.
+TEST_F(SettingsTest, DownloadSwitchesWriteTheirSettingsToTheConfiguration)
+{
+    logOnUser();
+    setting("stillDownloadIn3G", Value(true));
+    ASSERT_TRUE(session->writeUserConfiguration());
+    auto screen = openSettings();
+    auto switchOf = [&](long rowIndex) -> std::shared_ptr<Switch> {
+        auto cell = row(*tableView(*screen), rowIndex, 1);
+        if (!cell)
+            return nullptr;
+        for (auto& view : cell->contentView()->subviews())
+            if (auto found = std::dynamic_pointer_cast<Switch>(view))
+                return found;
+        return nullptr;
+    };
+    struct Case {
+        long row;
+        const char* title;
+        int tag;
+        const char* key;
+        bool shownOn;
+    } cases[] = {
+        { 2, "3G网络下继续下载", QXSettingViewController::stillDownloadIn3GTag, "stillDownloadIn3G", true },
+        { 3, "使用后台下载", QXSettingViewController::downloadInBackgroundTag, "downloadInBackground", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(rowText(*screen, c.row, 1), c.title);
+        auto control = switchOf(c.row);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->tag(), c.tag);
+        EXPECT_EQ(control->isOn(), c.shownOn);
+        for (bool on : { !c.shownOn, c.shownOn }) {
+            control->setOn(on);
+            control->sendActionsForControlEvents(ControlEventValueChanged);
+            Value stored = storedConfiguration();
+            EXPECT_EQ(stored.get(c.key).boolValue(), on);
+            EXPECT_EQ(session->userConfigurationDic().get(c.key).boolValue(), on);
+        }
+    }
+    // The other switch's setting is left as it was.
+    auto control = switchOf(3);
+    ASSERT_TRUE(control);
+    control->setOn(true);
+    control->sendActionsForControlEvents(ControlEventValueChanged);
+    EXPECT_TRUE(storedConfiguration().get("stillDownloadIn3G").boolValue());
+    EXPECT_TRUE(storedConfiguration().get("downloadInBackground").boolValue());
+}
+
 TEST_F(SettingsTest, CacheSizeLeavesOutTheSettingsFileAndSmallCaches)
 {
     logOnUser();
@@ -153,6 +206,57 @@ TEST_F(SettingsTest, CleaningStopsTheDownloadsBeforeEmptyingTheFoldersAndKeepsTh
     EXPECT_EQ(left, (std::vector<std::string> { "Configuration" }));
     EXPECT_EQ(storedConfiguration().toJSON(), before.toJSON());
     EXPECT_EQ(rowText(*screen, 0, 2), "清空缓存 [ 0B ]");
+}
+
+// Cleaning empties the session user's own folder and nothing else. Without the session's names the
+// folder rules answer Documents itself, which holds every user's files; a user folder that is a link
+// leads to another user's. Both are refused before anything is stopped or deleted, and said so.
+TEST_F(SettingsTest, CleaningRefusesAnythingButTheUsersOwnFolderBelowDocuments)
+{
+    logOnUser();
+    std::string documents = FileSystem::documentsDirectory();
+    std::string tenant = devserver::DevServer::demoTenant;
+    std::string otherFile = FileSystem::join(documents, tenant + "/other/P-Q/SystemMenuData");
+    std::string documentsFile = FileSystem::join(documents, "keep.txt");
+    ASSERT_TRUE(FileSystem::createDirectories(FileSystem::join(documents, tenant + "/other/P-Q")));
+    ASSERT_TRUE(FileSystem::writeAtomically(otherFile, std::string(2000, 'o')));
+    ASSERT_TRUE(FileSystem::writeAtomically(documentsFile, "k"));
+    std::error_code ignored;
+    std::filesystem::create_directory_symlink(FileSystem::join(documents, tenant + "/other"), FileSystem::join(documents, tenant + "/linked"), ignored);
+    ASSERT_FALSE(ignored) << ignored.message();
+
+    struct Case {
+        const char* name;
+        Value tenant;
+        Value user;
+    } cases[] = {
+        { "no names", Value(), Value() },
+        { "no user name", Value(tenant), Value() },
+        { "a user folder that is a link", Value(tenant), Value("linked") },
+    };
+    auto screen = openSettings();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QXSessionFolders::setNames(c.tenant, c.user, Value("销售部"), Value("经理"));
+        EXPECT_FALSE(QXUserCache::isFolderBelowDocuments(QXSessionFolders::userFolder(), 2));
+        screen->cleanCache();
+        ASSERT_TRUE(answerAlertTitled("温馨提示", 1));
+        EXPECT_TRUE(alertTitled(QXSettingViewController::cleanRefusedTitle)) << "the refusal was not told";
+        EXPECT_TRUE(FileSystem::exists(otherFile));
+        EXPECT_TRUE(FileSystem::exists(documentsFile));
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(-1, false);
+    }
+
+    // The user's own folder is cleaned, and only it.
+    session->currentUserNamesChanged();
+    std::string mine = QXSessionFolders::userFolder();
+    EXPECT_TRUE(QXUserCache::isFolderBelowDocuments(mine, 2));
+    ASSERT_TRUE(FileSystem::writeAtomically(FileSystem::join(mine, "cached.bin"), "c"));
+    EXPECT_TRUE(QXUserCache::clean());
+    EXPECT_FALSE(FileSystem::exists(FileSystem::join(mine, "cached.bin")));
+    EXPECT_TRUE(FileSystem::exists(otherFile));
+    EXPECT_TRUE(FileSystem::exists(documentsFile));
 }
 
 TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)

@@ -4,6 +4,8 @@
 #include "PersonalTestSupport.h"
 
 #include "devserver/FaultKind.h"
+#include "foundation/QXProgressHUD.h"
+#include "foundation/QXProgressHUDView.h"
 #include "me/QXChangePositionViewController.h"
 #include "me/QXLogOut.h"
 #include "me/QXMeNotifications.h"
@@ -12,6 +14,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -103,6 +106,35 @@ TEST_F(EditorAndPositionTest, OneLineModeHandsOverOnlyAValidNumber)
     settle();
     plain->editDone();
     settle(2);
+    EXPECT_EQ(m_navigation->topViewController(), root);
+}
+
+// On first use the editor shows no guide to a "more" button beside its ✓, and nothing lies over the
+// keyboard: the ✓ in the window answers a tap while the keyboard is up.
+TEST_F(EditorAndPositionTest, OnFirstUseTheEditorsDoneAnswersATapWhileTheKeyboardIsUp)
+{
+    logOnUser();
+    Value flags = Value::dictionary();
+    QXCustomNavigationBar::setFirstShowFlagsSource([&flags] { return flags; });
+    auto root = showInStack(std::make_shared<ViewController>());
+    std::vector<std::string> handed;
+    auto editor = std::make_shared<QXTextEditViewController>();
+    editor->setEditType(TextEditType::MultiLine);
+    editor->setEditDoneBlock([&](const std::string& text) { handed.push_back(text); });
+    editor->setInputedString("第一行");
+    m_navigation->pushViewController(editor, false);
+    settle(1);
+    ASSERT_TRUE(Keyboard::shared().isVisible()) << "the text view took no focus";
+    auto bar = customNavigationBar(*editor);
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->guidePage() && bar->guidePage()->superview()) << "a guide lies over the editor";
+    EXPECT_FALSE(flags.contains("HaveShowMoreButtonGuide"));
+
+    auto sure = bar->rightButton();
+    ASSERT_TRUE(sure);
+    m_window->tap(sure->convertPointTo(Point(30, 22), m_window.get()));
+    settle(2);
+    EXPECT_EQ(handed, (std::vector<std::string> { "第一行" }));
     EXPECT_EQ(m_navigation->topViewController(), root);
 }
 
@@ -275,10 +307,28 @@ TEST_F(EditorAndPositionTest, SwitchMovesNamesFoldersListsAndTellsTheScreens)
     settle();
     EXPECT_TRUE(server.requestsForAction("changePosition").empty());
 
+    // The notices show on the screen in front, as the application's own screen source answers.
+    std::weak_ptr<QXChangePositionViewController> front = screen;
+    QXProgressHUD::setCurrentViewControllerSource([front]() -> std::shared_ptr<ViewController> { return front.lock(); });
+    auto switchedNotice = [&] {
+        // The checkmark notice is on its way out from the moment it shows, so it is looked for among
+        // the view's subviews rather than as the view's current HUD.
+        for (auto& view : screen->view()->subviews()) {
+            auto hud = std::dynamic_pointer_cast<QXProgressHUDView>(view);
+            if (hud && hud->labelText() == QXChangePositionViewController::switchedTitle)
+                return true;
+        }
+        return false;
+    };
     screen->tableViewDidSelectRow(*table, IndexPath(1, 0));
     EXPECT_EQ(alertTitled("岗位切换")->message(), "确定要将岗位切换至'总经办-总经理助理'吗？");
     ASSERT_TRUE(answerAlertTitled("岗位切换", 1));
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    // The notice comes a moment after the switch, on the clock.
+    for (int step = 0; step < 20 && !switchedNotice(); ++step)
+        qx::RunLoop::main().advance(0.1);
+    EXPECT_TRUE(switchedNotice()) << "\"岗位切换完成\" was not shown";
+    QXProgressHUD::setCurrentViewControllerSource(nullptr);
     auto sent = server.requestsForAction("changePosition");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].field("positionId"), "7c17f7c8-8354-505c-b38d-72d23c686f58");

@@ -12,11 +12,17 @@
 #include "me/QXUserMessageTableViewCell.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Image.h"
+#include "platform/media/AlbumPickerViewController.h"
+#include "platform/services/StatusBar.h"
 #include "platform/services/URLOpener.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/VisualEffectView.h"
+
+#include <functional>
 
 using namespace qx;
 
@@ -229,28 +235,88 @@ TEST_F(UserInfoTest, AFailedPortraitUploadIsAlwaysToldWithAReason)
     }
 }
 
-TEST_F(UserInfoTest, RefusedCameraKeepsAPushedPageAndClosesAPresentedOne)
+// A refused camera or album says how to allow it; a pushed page stays where it is, a presented one
+// closes after the alert.
+TEST_F(UserInfoTest, RefusedCameraOrAlbumKeepsAPushedPageAndClosesAPresentedOne)
 {
     logOnUser();
-    QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; };
-    auto page = openPage(zhangweiId, true);
-    auto pushed = std::make_shared<QXUserInfoViewController>();
-    pushed->setUserId(Value(zhangweiId));
-    pushed->setIsForEditing(true);
-    m_navigation->pushViewController(pushed, false);
-    settle();
-    pushed->openCamera();
-    ASSERT_TRUE(answerAlertTitled("无法开启摄像头", 0));
-    settle();
-    EXPECT_EQ(m_navigation->topViewController(), pushed);
-    EXPECT_TRUE(m_root->presentedViewController());
+    struct Case {
+        const char* alert;
+        std::function<void()> refuse;
+        std::function<void(QXUserInfoViewController&)> open;
+    } cases[] = {
+        { "无法开启摄像头", [] { QXDevicePermissions::shared().cameraStatus = [] { return QXDevicePermissions::AuthorizationStatus::Denied; }; },
+            [](QXUserInfoViewController& page) { page.openCamera(); } },
+        { "无法查看相册", [] { QXDevicePermissions::shared().photoLibraryAvailable = [] { return false; }; },
+            [](QXUserInfoViewController& page) { page.openAlbum(); } },
+        { "无法查看相册", [] { QXDevicePermissions::shared().savedPhotosAlbumAvailable = [] { return false; }; },
+            [](QXUserInfoViewController& page) { page.openAlbum(); } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        QXDevicePermissions::shared().reset();
+        c.refuse();
+        auto page = openPage(zhangweiId, true);
+        auto pushed = std::make_shared<QXUserInfoViewController>();
+        pushed->setUserId(Value(zhangweiId));
+        pushed->setIsForEditing(true);
+        m_navigation->pushViewController(pushed, false);
+        settle();
+        c.open(*pushed);
+        ASSERT_TRUE(answerAlertTitled(c.alert, 0));
+        settle();
+        EXPECT_EQ(m_navigation->topViewController(), pushed);
+        EXPECT_TRUE(m_root->presentedViewController());
+        EXPECT_FALSE(m_navigation->presentedViewController()) << "a picker opened";
 
-    auto presented = std::make_shared<QXUserInfoViewController>();
-    presented->setUserId(Value(zhangweiId));
-    m_navigation->presentViewController(presented, false);
+        auto presented = std::make_shared<QXUserInfoViewController>();
+        presented->setUserId(Value(zhangweiId));
+        m_navigation->presentViewController(presented, false);
+        settle();
+        c.open(*presented);
+        ASSERT_TRUE(answerAlertTitled(c.alert, 0));
+        settle(1);
+        EXPECT_FALSE(m_navigation->presentedViewController());
+        m_root->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
+// The album picker's bar is dark and blurred with white buttons and title, and every screen it
+// pushes sets the light status bar whenever it is about to appear.
+TEST_F(UserInfoTest, TheAlbumPickerHasTheBlurredBarAndALightStatusBar)
+{
+    logOnUser();
+    auto page = openPage(zhangweiId, true);
+    StatusBar::shared().setStyle(StatusBarStyle::Default);
+    page->openAlbum();
     settle();
-    presented->openCamera();
-    ASSERT_TRUE(answerAlertTitled("无法开启摄像头", 0));
-    settle(1);
-    EXPECT_FALSE(m_navigation->presentedViewController());
+    // A screen on a stack presents through its navigation controller.
+    auto picker = std::dynamic_pointer_cast<NavigationController>(m_navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(std::dynamic_pointer_cast<AlbumPickerViewController>(picker->topViewController()));
+    auto bar = picker->navigationBar();
+    ASSERT_TRUE(bar);
+    bool blurred = false;
+    for (auto& view : bar->backgroundView()->subviews()) {
+        if (auto blur = std::dynamic_pointer_cast<VisualEffectView>(view))
+            blurred |= blur->style() == BlurEffectStyle::Dark;
+    }
+    EXPECT_TRUE(blurred) << "the picker's bar has no dark blur";
+    EXPECT_EQ(bar->tintColor(), Color::whiteColor());
+    EXPECT_EQ(bar->titleColor(), Color::whiteColor());
+
+    auto album = std::make_shared<ViewController>();
+    picker->pushViewController(album, false);
+    settle();
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
+    // Coming back to the pushed screen sets it again.
+    auto detail = std::make_shared<ViewController>();
+    picker->pushViewController(detail, false);
+    settle();
+    StatusBar::shared().setStyle(StatusBarStyle::Default);
+    picker->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(picker->topViewController(), album);
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
 }
