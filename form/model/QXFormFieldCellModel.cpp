@@ -265,7 +265,14 @@ void QXFormFieldCellModel::setAttachmentsValue(const Value& given)
     if (controlType() == QXControlTypePictures) {
         if (!list.empty()) {
             std::string count = "\n(共" + std::to_string(given.count()) + "张)";
-            setRealCaption(Value(qx::Regex("\\n\\(共\\d+张\\)$").replaceAll(m_realCaption.stringValue(), qx::Regex::escapedTemplate(count))));
+            static const qx::Regex countEnding("\\n\\(共\\d+张\\)$");
+            std::string caption = m_realCaption.stringValue();
+            // A list that arrives without the empty value first (a reopened sub-form line) finds a
+            // caption without the count: the count is added, not left out.
+            if (countEnding.matchesAnywhere(caption))
+                setRealCaption(Value(countEnding.replaceAll(caption, qx::Regex::escapedTemplate(count))));
+            else
+                setRealCaption(Value(caption + count));
         } else {
             setRealCaption(Value(m_caption.stringValue() + "\n(共0张)"));
         }

@@ -550,6 +550,26 @@ static void collectWebViews(View& view, std::vector<WebView*>& out)
         collectWebViews(*subview, out);
 }
 
+// Whether a web view later in drawing order (so in front) in the same window covers the whole of
+// this web view's page.
+static bool isCoveredByAPageInFront(const std::vector<WebView*>& webViews, size_t index)
+{
+    WebView* webView = webViews[index];
+    Window* home = webView->window();
+    if (!home)
+        return false;
+    Rect page = webView->convertRectTo(webView->pageRect(), home);
+    for (size_t later = index + 1; later < webViews.size(); ++later) {
+        WebView* front = webViews[later];
+        if (front->window() != home || HeadlessHost::visibleRect(*front).isNull())
+            continue;
+        Rect covering = front->convertRectTo(front->bounds(), home);
+        if (covering.contains(page))
+            return true;
+    }
+    return false;
+}
+
 void GtkWindowHost::Impl::placeWebViews()
 {
     std::vector<WebView*> webViews;
@@ -559,9 +579,16 @@ void GtkWindowHost::Impl::placeWebViews()
     std::vector<GtkWidget*> placed;
     std::vector<std::weak_ptr<WebView>> turned;
     bool newlyTurned = false;
-    for (auto* webView : webViews) {
+    for (size_t index = 0; index < webViews.size(); ++index) {
+        auto* webView = webViews[index];
         auto* widget = static_cast<GtkWidget*>(webView->engine().nativeWidget());
         if (!widget || HeadlessHost::visibleRect(*webView).isNull())
+            continue;
+        // A page widget stands over every drawn view. A page that another web view in front of it
+        // covers (the landscape report's chart behind its grid) is not seen in the drawing, so its
+        // widget stays out of the window: placed, it would lie as a blank band over what is drawn
+        // beside the front page (the report's toolbar) and take its clicks.
+        if (isCoveredByAPageInFront(webViews, index))
             continue;
         Window* home = webView->window();
         // A toolkit widget cannot be turned: a web view shown turned keeps its page off screen and

@@ -397,6 +397,16 @@ TEST(QXFormFieldCellModelHeights, PicturesAreSixtyAndCountTheirFiles)
     EXPECT_EQ(pictures->realCaption(), Value("名称\n(共3张)"));
     EXPECT_EQ(pictures->value().count(), 3u);
     EXPECT_FALSE(pictures->isModify());
+
+    // A list that arrives without the empty value first (a reopened sub-form line with its photo)
+    // still gets the count, measured with the caption.
+    auto reopened = field({ { "ControlTypes", 7 } });
+    reopened->setValue(Value::array({ Value::dictionary({ { "Id", "a" } }) }));
+    EXPECT_EQ(reopened->realCaption(), Value("名称\n(共1张)"));
+    double withCount = QXFormFieldCellModel::textHeight(Value("名称\n(共1张)"), QXFormFieldCellModel::screenWidth() * 2.5 / 10) + 25;
+    EXPECT_DOUBLE_EQ(reopened->captionHeight(), withCount);
+    reopened->setValue(three);
+    EXPECT_EQ(reopened->realCaption(), Value("名称\n(共3张)"));
 }
 
 TEST(QXFormFieldCellModelOptions, LocalListsAndChoiceHeights)

@@ -427,6 +427,93 @@ TEST_F(GtkHostTest, ALandscapeScreenTurnsTheWindowItsPageAndItsClicks)
     window().setRootViewController(nullptr);
 }
 
+namespace {
+
+// A screen laid out as the landscape report: a chart page behind a grid page, both over the whole
+// screen, the grid's page between the 53-point bar and a 40-point toolbar drawn in front of it.
+class StackedPagesScreen : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() const override { return InterfaceOrientationMaskLandscapeLeft; }
+    InterfaceOrientation preferredInterfaceOrientationForPresentation() const override { return InterfaceOrientation::LandscapeLeft; }
+    void viewDidLoad() override
+    {
+        ViewController::viewDidLoad();
+        view()->setBackgroundColor(Color::whiteColor());
+        Rect whole = view()->bounds();
+        chart = std::make_shared<WebView>(whole);
+        chart->scrollView()->setContentInset(EdgeInsets { 53, 0, 0, 0 });
+        view()->addSubview(chart);
+        grid = std::make_shared<WebView>(whole);
+        grid->scrollView()->setContentInset(EdgeInsets { 53, 0, 40, 0 });
+        view()->addSubview(grid);
+        toolbar = std::make_shared<View>(Rect(0, whole.height() - 40, whole.width(), 40));
+        toolbar->setBackgroundColor(Color::fromRGB255(0, 0, 255));
+        next = std::make_shared<Button>(Rect(whole.width() / 6, 0, whole.width() / 6, 40));
+        next->addAction(ControlEventTouchUpInside, [this](Control&) { ++taps; });
+        toolbar->addSubview(next);
+        view()->addSubview(toolbar);
+    }
+    std::shared_ptr<WebView> chart;
+    std::shared_ptr<WebView> grid;
+    std::shared_ptr<View> toolbar;
+    std::shared_ptr<Button> next;
+    int taps { 0 };
+};
+
+} // namespace
+
+// A page behind another page that covers it shows nothing in the drawing, so its widget stays out of
+// the window: the toolbar drawn beside the front page shows and takes its clicks, where the hidden
+// page's widget lay as a white band over it. Brought to the front, that page shows instead.
+TEST_F(GtkHostTest, APageCoveredByAPageInFrontLeavesTheViewsBesideItVisible)
+{
+    auto home = std::make_shared<ViewController>();
+    window().setRootViewController(home);
+    auto screen = std::make_shared<StackedPagesScreen>();
+    home->presentViewController(screen, false);
+    auto* chart = static_cast<GtkWidget*>(screen->chart->engine().nativeWidget());
+    auto* grid = static_cast<GtkWidget*>(screen->grid->engine().nativeWidget());
+    ASSERT_TRUE(chart && grid);
+    ASSERT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(grid) && gtk_widget_get_mapped(grid); }, 10)) << "the front page never showed";
+    // Both pages white, as the report's blank chart and its grid are.
+    struct FinishDelegate : WebViewDelegate {
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+        int finished { 0 };
+    };
+    auto delegate = std::make_shared<FinishDelegate>();
+    for (auto& page : { screen->chart, screen->grid }) {
+        page->setDelegate(delegate);
+        page->loadHTMLString("<html><body style=\"margin: 0; background: #ffffff; height: 2000px\"></body></html>", "");
+    }
+    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished == 2; }, 30));
+    settle(0.5);
+    EXPECT_FALSE(gtk_widget_get_parent(chart)) << "the covered page lies over the drawn views";
+
+    auto screenshot = [&] {
+        auto path = std::filesystem::temp_directory_path() / ("qx_gtk_host_stacked_" + std::to_string(::getpid()) + ".png");
+        Image shot = m_host->writeScreenshot(path) ? Image::fromFile(path) : Image();
+        std::filesystem::remove(path);
+        return shot;
+    };
+    double pixels = m_host->pixelsPerPoint();
+    ASSERT_TRUE(m_host->runUntil([&] { return screenshot().pixelWidth() > screenshot().pixelHeight(); }, 10)) << "the window never turned";
+    settle(0.3);
+    Image shot = screenshot();
+    ASSERT_FALSE(shot.isNull());
+    Color inToolbar = shot.pixelColor(static_cast<int>(140 * pixels), static_cast<int>(300 * pixels));
+    EXPECT_NEAR(inToolbar.blue, 1.0, 0.02) << "the toolbar is not seen";
+    EXPECT_NEAR(inToolbar.red, 0.0, 0.02);
+    ASSERT_TRUE(m_host->simulateClick({ 140, 300 }));
+    EXPECT_TRUE(m_host->runUntil([&] { return screen->taps == 1; }, 10)) << "the toolbar's button took no click";
+
+    // The chart in front: its page shows and the grid's leaves.
+    screen->view()->bringSubviewToFront(screen->chart.get());
+    EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(chart) && !gtk_widget_get_parent(grid); }, 10));
+    screen->dismissViewControllerAnimated(false);
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(chart); }, 10));
+    window().setRootViewController(nullptr);
+}
+
 // Evaluating a script turns GLib's main context until the page answers; the app's own queued work
 // (main-queue tasks, due timers) must wait until the call has returned, whether the script is run
 // by code outside any task or by a delegate when its page has loaded, as screens do.
