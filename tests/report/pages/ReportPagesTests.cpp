@@ -40,7 +40,9 @@ Value salesTemplate(const std::string& firstHeader = "订单号")
         { "LinkToReportTpl", "00000000-0000-0000-0000-000000000000" }, { "DataLinkQueryMapping", "[]" } });
     Value reportLink = Value::dictionary({ { "EnableDataLink", true }, { "LinkToDefaultAction", false }, { "LinkToReportTpl", "r-visits" },
         { "LinkToReportTplName", "客户拜访记录" },
-        { "DataLinkQueryMapping", Value::fromJSON(R"([{"Id":"q-visit-customer","FieldMap":"客户"}])").toJSON() } });
+        // The customer by its header, the amount by its field map: a number column's value goes as
+        // the report shows it, without the prefix its column draws in front.
+        { "DataLinkQueryMapping", Value::fromJSON(R"([{"Id":"q-visit-customer","FieldMap":"客户"},{"Id":"q-visit-amount","FieldMap":"Amount"}])").toJSON() } });
     Value columns = Value::array();
     columns.append(Value::dictionary({ { "Header", firstHeader }, { "FieldMap", "OrderNo" }, { "FormId", "form-1" }, { "DataLink", link.toJSON() } }));
     columns.append(Value::dictionary({ { "Header", "客户" }, { "FieldMap", "Customer" }, { "DataLink", reportLink.toJSON() } }));
@@ -214,7 +216,8 @@ TEST_F(ReportPagesTest, GridTapsSendDetailDataLinksAndScrolling)
     EXPECT_EQ(report.get("tplId"), Value("r-visits"));
     EXPECT_EQ(report.get("title"), Value("客户拜访记录"));
     EXPECT_EQ(Value::fromJSON(report.get("queryString").stringValue()).toJSON(),
-        R"([{"Id":"q-visit-customer","Operator":"=","DestValue":"客户2","StartValue":"","EndValue":""}])");
+        R"([{"Id":"q-visit-customer","Operator":"=","DestValue":"客户2","StartValue":"","EndValue":""},)"
+        R"({"Id":"q-visit-amount","Operator":"=","DestValue":"3,703.50","StartValue":"","EndValue":""}])");
 
     // The view is off screen, so the engine sends no scroll event of its own; the page hears one as
     // from a finger.
@@ -278,8 +281,11 @@ TEST_F(ReportPagesTest, GridDrawsTheConditionStylesThatHoldForEachValue)
     Value note = Value::fromJSON(R"({"Header": "备注", "FieldMap": "Note"})");
     note.set("ColumnStyle", Value::dictionary({ { "FontMode", "condition" }, { "ConditionStyle", noteConditions.toJSON() } }).toJSON());
     Value columns = Value::array({ amount, grade, note });
+    // A value that would close the rule's quotes around itself ('||1==1||' and "||1==1||" with their
+    // quotes) is a literal too, and matches nothing.
     Value rows = Value::fromJSON(R"([{"Amount": "60000", "Grade": "优", "Note": "||1==1||"}, {"Amount": "500", "Grade": "差", "Note": "value"},
-        {"Amount": "3000", "Grade": "良", "Note": "a b"}])");
+        {"Amount": "3000", "Grade": "良", "Note": "a b"}, {"Amount": "3000", "Grade": "良", "Note": "'||1==1||'"},
+        {"Amount": "3000", "Grade": "良", "Note": "\"||1==1||\""}])");
     Value tpl = Value::dictionary({ { "columns", columns } });
     ASSERT_EQ(evaluate(ReportPageText::loadGrid(pageText(tpl), pageText(rows), cellsFor(tpl, rows))), "success");
 
@@ -302,6 +308,8 @@ TEST_F(ReportPagesTest, GridDrawsTheConditionStylesThatHoldForEachValue)
         { 0, 2, "rgb(51, 51, 51) normal none" },
         { 1, 2, "rgb(0, 255, 0) normal none" },
         { 2, 2, "rgb(0, 0, 255) normal none" },
+        { 3, 2, "rgb(51, 51, 51) normal none" },
+        { 4, 2, "rgb(51, 51, 51) normal none" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(look(c.row, c.column), c.look) << c.row << ", " << c.column;
