@@ -1,0 +1,116 @@
+// The landscape report in the desktop window, its pages in WebKitGTK: the toolbar under the grid is
+// seen and takes clicks (‹ › go through the report's pages), and the grid's order numbers are not cut.
+// The pictures each step leaves are written into QX_WINDOW_SNAPSHOTS when it names a folder.
+
+#include "tests/net/ServerTestFixture.h"
+
+#include "platform/gfx/Image.h"
+#include "platform/host/GtkHost.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
+#include "report/QXLandscapeReportViewController.h"
+#include "tests/report/DemoReports.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+using namespace qx;
+
+namespace {
+
+class ReportWindowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        if (!GtkHost::initialize())
+            GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
+        ServerTest::SetUp();
+        logOn();
+        m_host.emplace();
+        m_opener = std::make_shared<ViewController>();
+        m_host->window().setRootViewController(m_opener);
+        m_host->show();
+        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 10)) << "the window was never drawn";
+    }
+
+    void TearDown() override
+    {
+        if (m_host) {
+            if (m_opener && m_opener->presentedViewController())
+                m_opener->dismissViewControllerAnimated(false);
+            m_host->window().setRootViewController(nullptr);
+            m_screen.reset();
+            m_opener.reset();
+            m_host.reset();
+        }
+        ServerTest::TearDown();
+    }
+
+    // What the window shows, also written as NAME.png into QX_WINDOW_SNAPSHOTS when it is set.
+    Image screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("QX_WINDOW_SNAPSHOTS");
+        std::filesystem::path path = folder && *folder ? std::filesystem::path(folder) / (name + ".png")
+                                                       : std::filesystem::temp_directory_path() / ("qx_report_window_" + std::to_string(::getpid()) + ".png");
+        Image shot = m_host->writeScreenshot(path) ? Image::fromFile(path) : Image();
+        if (!folder || !*folder)
+            std::filesystem::remove(path);
+        return shot;
+    }
+
+    std::string grid(const std::string& script) { return m_screen->reportWebView()->stringByEvaluatingJavaScriptFromString(script); }
+
+    std::optional<GtkHost> m_host;
+    std::shared_ptr<ViewController> m_opener;
+    std::shared_ptr<QXLandscapeReportViewController> m_screen;
+};
+
+} // namespace
+
+TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
+{
+    m_screen = std::make_shared<QXLandscapeReportViewController>();
+    m_screen->setTitle("销售业绩分析");
+    m_screen->setReportTplId(Value(demoReports::salesReport));
+    m_opener->presentViewController(m_screen, false);
+    ASSERT_TRUE(m_host->runUntil([&] { return m_screen->pagesText().rfind("1/", 0) == 0 && m_screen->pagesText() != "1/0"; }, 60))
+        << "the report's first page never came: " << m_screen->pagesText();
+    ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 30))
+        << "the grid never drew";
+    std::string pages = m_screen->pagesText();
+    std::string count = pages.substr(pages.find('/') + 1);
+    m_host->runUntil([] { return false; }, 1);
+
+    Size size = m_host->window().bounds().size;
+    double pixels = m_host->pixelsPerPoint();
+    double bar = QXLandscapeReportViewController::actionBarHeight;
+    Image shot = screenshot("landscape-report-window-page-1");
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_GT(shot.pixelWidth(), shot.pixelHeight()) << "the window did not turn";
+    // The toolbar's grey, not a white band, under the grid.
+    Color band = shot.pixelColor(static_cast<int>(size.width / 2 * pixels), static_cast<int>((size.height - 3) * pixels));
+    EXPECT_LT(band.red + band.green + band.blue, 2.95) << "a white band lies where the toolbar stands";
+
+    // Every order number of the page is whole in its cell.
+    // A cell's text is laid out whole and cut only where it is painted, so its range is as wide as
+    // the text; the cell's room is its width less its padding.
+    std::string cut = grid("String(Array.prototype.filter.call(document.querySelectorAll('#grid tbody tr[data-row] td:first-child'),"
+                           " function (cell) { var range = document.createRange(); range.selectNodeContents(cell);"
+                           " var style = getComputedStyle(cell);"
+                           " var room = cell.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);"
+                           " return range.getBoundingClientRect().width > room + 0.5; }).length)");
+    EXPECT_EQ(cut, "0") << "order numbers cut in their cells";
+    EXPECT_EQ(grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length > 0)"), "true");
+
+    // › goes to the next page, ‹ back, each a click in the window where the button is drawn.
+    Point next(size.width / 6 * 1.5, size.height - bar / 2);
+    ASSERT_TRUE(m_host->simulateClick(next));
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 30)) << m_screen->pagesText();
+    m_host->runUntil([] { return false; }, 1);
+    screenshot("landscape-report-window-page-2");
+    Point former(size.width / 6 * 0.5, size.height - bar / 2);
+    ASSERT_TRUE(m_host->simulateClick(former));
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 30)) << m_screen->pagesText();
+}
