@@ -82,8 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Articles, QXArticleWalkTest,
             { { "3-article.png", qx::Rect(0, 70, 320, 400) }, { "6-script-article.png", qx::Rect(0, 70, 320, 400) } } },
         // The menu item of object type 2 opens the server's page in the web page.
         Walk { "web-page", {}, {}, {}, { { "1-web-page.png", qx::Rect(0, 70, 320, 200) } } },
-        // The personal tab's consultants: a call is confirmed first and opens the consultant's number.
-        Walk { "consultants", { "opened tel:13911112222" }, {}, {}, {} },
+        // The personal tab's consultants: a call is confirmed first and opens the consultant's number;
+        // the consultant without a number is told of, and no second address is opened.
+        Walk { "consultants", { "opened tel:13911112222" }, { "opened tel:021", "opened sms:" }, {}, {} },
         // The personal tab, the information page, the mobile number, a position switch, the
         // settings with cache cleaning, a password change, another user's log-on and log-out, and
         // the first user's log-on with the new password. The own portrait is asked for by user id.
