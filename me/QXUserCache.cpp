@@ -61,8 +61,11 @@ bool QXUserCache::isFolderBelowDocuments(const std::string& folder, size_t depth
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::path documents = fs::weakly_canonical(FileSystem::documentsDirectory(), error);
-    if (error || documents.empty() || folder.empty())
+    // Documents itself may be reached through a link (a temporary folder); what lies below it may not.
+    fs::path documents = fs::path(FileSystem::documentsDirectory()).lexically_normal();
+    if (!documents.has_filename())
+        documents = documents.parent_path();
+    if (documents.empty() || folder.empty())
         return false;
     fs::path path(folder);
     // Every step from Documents down to the folder is a real folder, none a link to somewhere else.

@@ -257,6 +257,17 @@ TEST_F(SettingsTest, CleaningRefusesAnythingButTheUsersOwnFolderBelowDocuments)
     EXPECT_FALSE(FileSystem::exists(FileSystem::join(mine, "cached.bin")));
     EXPECT_TRUE(FileSystem::exists(otherFile));
     EXPECT_TRUE(FileSystem::exists(documentsFile));
+
+    // Documents itself may be reached through a link; only the steps below it are checked.
+    std::string linkedDocuments = documents + "-linked";
+    std::filesystem::create_directory_symlink(documents, linkedDocuments, ignored);
+    ASSERT_FALSE(ignored) << ignored.message();
+    FileSystem::setDocumentsDirectory(linkedDocuments);
+    EXPECT_TRUE(QXUserCache::isFolderBelowDocuments(FileSystem::join(linkedDocuments, tenant + "/other"), 2));
+    EXPECT_FALSE(QXUserCache::isFolderBelowDocuments(FileSystem::join(linkedDocuments, tenant + "/linked"), 2));
+    EXPECT_FALSE(QXUserCache::isFolderBelowDocuments(linkedDocuments, 2));
+    FileSystem::setDocumentsDirectory(documents);
+    std::filesystem::remove(linkedDocuments, ignored);
 }
 
 TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)
