@@ -1,7 +1,10 @@
-// Parsing a large answer envelope into Value, against parsing the same bytes into nlohmann::json.
-// Value is built straight from the parser's events, so it should cost about what the library's
-// own document does; the "ratio" counter of the Value benchmark is its time over the library's.
+// Parsing answers of 1 and 20 MB into Value, against parsing the same bytes into nlohmann::json,
+// and writing them back, against the library's writer. The "ratio" counter of each Value benchmark
+// is its time over the library's for the same answer. Every benchmark checks that it did its work
+// (the value read holds every row, the text written reads back to the same value) and stops with
+// an error when it did not.
 
+#include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
 
 #include <benchmark/benchmark.h>
@@ -12,70 +15,12 @@
 
 namespace {
 
-// {"dto":{"success":true,"data":[rows],"total":N}} of about a megabyte, with rows of Chinese text
-// and numbers as a report list answers them.
-const std::string& envelope()
-{
-    static const std::string text = [] {
-        nlohmann::json rows = nlohmann::json::array();
-        std::string body;
-        size_t index = 0;
-        while (rows.dump().size() < 1024 * 1024) {
-            for (int batch = 0; batch < 100; ++batch, ++index) {
-                rows.push_back({
-                    { "InstanceId", "5F1C2A7E-" + std::to_string(100000 + index) },
-                    { "Title", "差旅费报销单审批流程第" + std::to_string(index) + "号（华东区销售部）" },
-                    { "Creator", "销售部-张三丰" },
-                    { "Amount", 1234.56 + static_cast<double>(index) },
-                    { "Quantity", static_cast<int64_t>(index * 7) },
-                    { "Status", index % 3 },
-                    { "IsNew", index % 2 == 0 },
-                    { "CreateTime", "2026-01-01 10:00:00" },
-                    { "Remark", nullptr },
-                });
-            }
-        }
-        nlohmann::json root = { { "dto", { { "success", true }, { "data", rows }, { "total", rows.size() } } } };
-        return root.dump();
-    }();
-    return text;
-}
-
-double s_nlohmannSecondsPerParse = 0;
-
 // CPU time of this thread: the ratio should not depend on what else the machine is doing.
 double threadSeconds()
 {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-void nlohmannParse(benchmark::State& state)
-{
-    const std::string& text = envelope();
-    double start = threadSeconds();
-    for (auto _ : state) {
-        nlohmann::json document = nlohmann::json::parse(text);
-        benchmark::DoNotOptimize(document);
-    }
-    s_nlohmannSecondsPerParse = (threadSeconds() - start) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void valueFromJSON(benchmark::State& state)
-{
-    const std::string& text = envelope();
-    double start = threadSeconds();
-    for (auto _ : state) {
-        qx::Value value = qx::Value::fromJSON(text);
-        benchmark::DoNotOptimize(value);
-    }
-    double secondsPerParse = (threadSeconds() - start) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.counters["bytes"] = static_cast<double>(text.size());
-    if (s_nlohmannSecondsPerParse > 0)
-        state.counters["ratio"] = secondsPerParse / s_nlohmannSecondsPerParse;
 }
 
 // An answer of about the given number of megabytes with what writing has to take care of: Chinese
@@ -107,6 +52,55 @@ const std::string& answerOfMegabytes(int64_t megabytes)
     return text;
 }
 
+// An answer of 20 MB holds about a million values, past the bound every answer is read with; the
+// benchmarks read it with a bound that fits it, as a reader of one kind of answer may set.
+constexpr size_t benchmarkElementBound = 10000000;
+
+size_t rowsOf(const qx::Value& answer)
+{
+    return answer.get("dto").get("data").count();
+}
+
+std::map<int64_t, double> s_nlohmannSecondsPerParse;
+
+// The library's parser making its own document of the answer.
+void nlohmannParse(benchmark::State& state)
+{
+    const std::string& text = answerOfMegabytes(state.range(0));
+    double start = threadSeconds();
+    for (auto _ : state) {
+        nlohmann::json document = nlohmann::json::parse(text);
+        if (document["dto"]["data"].empty())
+            state.SkipWithError("the library read no rows");
+        benchmark::DoNotOptimize(document);
+    }
+    s_nlohmannSecondsPerParse[state.range(0)] = (threadSeconds() - start) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// Value's reader on the same answer; "ratio" is its time over the library's.
+void valueFromJSON(benchmark::State& state)
+{
+    const std::string& text = answerOfMegabytes(state.range(0));
+    size_t expectedRows = nlohmann::json::parse(text)["dto"]["data"].size();
+    double start = threadSeconds();
+    for (auto _ : state) {
+        std::string error;
+        qx::Value value = qx::JSONReader::read(text, &error, benchmarkElementBound);
+        if (rowsOf(value) != expectedRows) {
+            state.SkipWithError(("the answer was not read whole: " + error).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    double secondsPerParse = (threadSeconds() - start) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["rows"] = static_cast<double>(expectedRows);
+    if (s_nlohmannSecondsPerParse[state.range(0)] > 0)
+        state.counters["ratio"] = secondsPerParse / s_nlohmannSecondsPerParse[state.range(0)];
+}
+
 std::map<int64_t, double> s_nlohmannSecondsPerDump;
 
 // The library's writer on its own document of the same answer.
@@ -125,23 +119,31 @@ void nlohmannDump(benchmark::State& state)
 void valueToJSON(benchmark::State& state)
 {
     const std::string& original = answerOfMegabytes(state.range(0));
-    qx::Value value = qx::Value::fromJSON(original);
+    std::string error;
+    qx::Value value = qx::JSONReader::read(original, &error, benchmarkElementBound);
+    if (rowsOf(value) == 0) {
+        state.SkipWithError(("the answer to write was not read: " + error).c_str());
+        return;
+    }
+    std::string written;
     double start = threadSeconds();
     for (auto _ : state) {
-        std::string text = value.toJSON();
-        benchmark::DoNotOptimize(text);
+        written = value.toJSON();
+        benchmark::DoNotOptimize(written);
     }
     double secondsPerDump = (threadSeconds() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
     state.counters["bytes"] = static_cast<double>(original.size());
     if (s_nlohmannSecondsPerDump[state.range(0)] > 0)
         state.counters["ratio"] = secondsPerDump / s_nlohmannSecondsPerDump[state.range(0)];
+    if (qx::JSONReader::read(written, nullptr, benchmarkElementBound) != value)
+        state.SkipWithError("the written text does not read back to the value");
 }
 
 } // namespace
 
 // The library runs first so that the Value benchmark can report its ratio to it.
-BENCHMARK(nlohmannParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(valueFromJSON)->Unit(benchmark::kMillisecond);
+BENCHMARK(nlohmannParse)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(valueFromJSON)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(nlohmannDump)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(valueToJSON)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,12 @@
 #include "platform/base/Value.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <charconv>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace qx {
 
@@ -124,7 +127,11 @@ Value Value::fromJSON(std::string_view text, std::string* error)
     return JSONReader::read(text, error);
 }
 
-Value JSONReader::read(std::string_view text, std::string* error, size_t maximumElements)
+namespace {
+
+// Reads through the library's event parser: the reference for what is accepted, what every value
+// becomes and what every refusal says.
+Value readExactly(std::string_view text, std::string* error, size_t maximumElements)
 {
     JSONValueBuilder builder(maximumElements);
     bool ok = false;
@@ -141,6 +148,146 @@ Value JSONReader::read(std::string_view text, std::string* error, size_t maximum
         return {};
     }
     return builder.result();
+}
+
+// Turns a document the fast parser accepted into a Value, in document order, with the same bounds
+// and the same texts as the event builder: a container is checked for depth and counted when it
+// starts, anything else counted as it is added.
+class DocumentConverter {
+public:
+    explicit DocumentConverter(size_t maximumElements)
+        : m_elementsLeft(maximumElements)
+        , m_maximumElements(maximumElements)
+    {
+    }
+
+    const std::string& error() const { return m_error; }
+
+    bool convert(simdjson::dom::element element, Value& out, size_t depth)
+    {
+        using simdjson::dom::element_type;
+        switch (element.type()) {
+        case element_type::ARRAY: {
+            if (!enter(depth))
+                return false;
+            simdjson::dom::array items = element.get_array().value_unsafe();
+            std::vector<Value> values;
+            values.reserve(items.size());
+            for (simdjson::dom::element item : items) {
+                values.emplace_back();
+                if (!convert(item, values.back(), depth + 1))
+                    return false;
+            }
+            out = Value::array(std::move(values));
+            return true;
+        }
+        case element_type::OBJECT: {
+            if (!enter(depth))
+                return false;
+            simdjson::dom::object fields = element.get_object().value_unsafe();
+            out = Value::dictionary();
+            size_t hint = 0;
+            for (simdjson::dom::key_value_pair field : fields) {
+                Value item;
+                if (!convert(field.value, item, depth + 1))
+                    return false;
+                out.set(field.key, std::move(item), hint);
+            }
+            return true;
+        }
+        case element_type::INT64:
+            return counted(out, Value(static_cast<long long>(element.get_int64().value_unsafe())));
+        case element_type::UINT64:
+            return counted(out, Value(static_cast<unsigned long long>(element.get_uint64().value_unsafe())));
+        case element_type::DOUBLE:
+            return counted(out, Value(element.get_double().value_unsafe()));
+        case element_type::STRING:
+            return counted(out, Value(element.get_string().value_unsafe()));
+        case element_type::BOOL:
+            return counted(out, Value(element.get_bool().value_unsafe()));
+        case element_type::NULL_VALUE:
+            return counted(out, Value::null());
+        }
+        m_error = "invalid JSON";
+        return false;
+    }
+
+private:
+    bool enter(size_t depth)
+    {
+        if (depth >= Value::maximumJSONNesting) {
+            m_error = "JSON nested deeper than " + std::to_string(Value::maximumJSONNesting) + " levels";
+            return false;
+        }
+        return count();
+    }
+
+    bool count()
+    {
+        if (m_elementsLeft > 0) {
+            --m_elementsLeft;
+            return true;
+        }
+        m_error = "JSON of more than " + std::to_string(m_maximumElements) + " values";
+        return false;
+    }
+
+    bool counted(Value& out, Value value)
+    {
+        if (!count())
+            return false;
+        out = std::move(value);
+        return true;
+    }
+
+    size_t m_elementsLeft;
+    size_t m_maximumElements;
+    std::string m_error;
+};
+
+// The parser's buffers come to about thirteen bytes of address space for each byte of text, of
+// which it touches two or three; allocating them afresh for a large answer costs more than parsing
+// it. Each thread keeps a parser for the ordinary answers, up to a megabyte; one parser, shared by
+// the threads one at a time, keeps its buffers for the largest answer up to 32 MB; a larger answer,
+// or one read while the shared parser is busy, gets a parser of its own that gives its memory back.
+constexpr size_t threadParserCapacity = 1024 * 1024;
+constexpr size_t sharedParserCapacity = 32 * 1024 * 1024;
+
+std::mutex s_sharedParserMutex;
+simdjson::dom::parser& sharedParser()
+{
+    static auto* parser = new simdjson::dom::parser;
+    return *parser;
+}
+
+} // namespace
+
+Value JSONReader::read(std::string_view text, std::string* error, size_t maximumElements)
+{
+    // A text the fast parser refuses (an integer past 64 bits, a number past the doubles, a byte
+    // order mark, anything malformed) is read again by the event parser, which reads such numbers as
+    // doubles, skips the mark and words every refusal as it always has.
+    thread_local simdjson::dom::parser threadParser;
+    std::unique_lock<std::mutex> sharedLock;
+    std::optional<simdjson::dom::parser> ownParser;
+    simdjson::dom::parser* parser = &threadParser;
+    if (text.size() > threadParserCapacity) {
+        if (text.size() <= sharedParserCapacity && (sharedLock = std::unique_lock(s_sharedParserMutex, std::try_to_lock)))
+            parser = &sharedParser();
+        else
+            parser = &ownParser.emplace();
+    }
+    simdjson::dom::element root;
+    if (parser->parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
+        return readExactly(text, error, maximumElements);
+    DocumentConverter converter(maximumElements);
+    Value result;
+    if (!converter.convert(root, result, 0)) {
+        if (error)
+            *error = converter.error();
+        return {};
+    }
+    return result;
 }
 
 namespace {
