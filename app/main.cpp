@@ -10,6 +10,7 @@
 #include "platform/media/CameraDevice.h"
 #include "platform/media/PcmStream.h"
 #include "platform/media/PhotoAlbum.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -324,6 +325,8 @@ int runHeadless(const Arguments& arguments)
     }
     ApplicationState::shared().terminate();
     host.runUntilIdle();
+    // No queued task may run on while the program's static objects are destroyed.
+    DispatchQueue::finishWork();
     return status;
 }
 
@@ -345,6 +348,7 @@ int runWindowed(const Arguments& arguments)
     host.quitOnTerminationSignals();
     host.run();
     ApplicationState::shared().terminate();
+    DispatchQueue::finishWork();
     return 0;
 #else
     (void)arguments;

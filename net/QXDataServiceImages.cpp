@@ -21,10 +21,12 @@ namespace {
 constexpr const char* iconCacheName = "MenuImageIcon";
 
 // The queue on which pictures are made one at a time; the icon map and the icon cache belong to it.
+// Both live for the life of the process: the end of the process destroys static objects while a
+// picture may still be in the making on a worker.
 const std::shared_ptr<qx::DispatchQueue>& textImageQueue()
 {
-    static auto queue = qx::DispatchQueue::createSerial("QXDataService.textImages");
-    return queue;
+    static auto* queue = new std::shared_ptr<qx::DispatchQueue>(qx::DispatchQueue::createSerial("QXDataService.textImages"));
+    return *queue;
 }
 
 // Touched only on the text image queue.
@@ -37,8 +39,8 @@ struct IconData {
 
 IconData& iconData()
 {
-    static IconData data;
-    return data;
+    static auto* data = new IconData;
+    return *data;
 }
 
 const Value& iconMap()

@@ -64,18 +64,31 @@ BackgroundBuild::Gate BackgroundBuild::currentGate()
     return build ? build->m_published : nullptr;
 }
 
+// A thread may find the build unpublished and hold its work just as the main thread publishes it:
+// work that comes after the publication has taken what was held starts at once, so none is lost.
 void BackgroundBuild::hold(Task release)
 {
-    std::lock_guard lock(m_mutex);
-    m_held.push_back(std::move(release));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_released) {
+            m_held.push_back(std::move(release));
+            return;
+        }
+    }
+    release();
 }
 
 void BackgroundBuild::holdOnce(const std::string& key, Task release)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_heldKeys.insert(key).second)
-        return;
-    m_held.push_back(std::move(release));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_released) {
+            if (m_heldKeys.insert(key).second)
+                m_held.push_back(std::move(release));
+            return;
+        }
+    }
+    release();
 }
 
 void BackgroundBuild::holdTimer(RunLoop::TimerId id, Task release)
@@ -84,16 +97,22 @@ void BackgroundBuild::holdTimer(RunLoop::TimerId id, Task release)
         std::lock_guard lock(s_registryMutex);
         buildsWithTimers().insert(this);
     }
-    std::lock_guard lock(m_mutex);
-    m_heldTimers.insert(id);
-    m_held.push_back([this, id, release = std::move(release)] {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_heldTimers.erase(id))
-                return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_released) {
+            m_heldTimers.insert(id);
+            m_held.push_back([this, id, release = std::move(release)] {
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (!m_heldTimers.erase(id))
+                        return;
+                }
+                release();
+            });
+            return;
         }
-        release();
-    });
+    }
+    release();
 }
 
 bool BackgroundBuild::cancelHeldTimer(RunLoop::TimerId id)
@@ -128,6 +147,7 @@ void BackgroundBuild::publish()
         std::lock_guard lock(m_mutex);
         held.swap(m_held);
         m_heldKeys.clear();
+        m_released = true;
     }
     for (auto& release : held)
         release();

@@ -79,6 +79,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_published;
     mutable std::mutex m_mutex;
     std::vector<Task> m_held;
+    // Set, under the mutex, once the publication has taken the held work.
+    bool m_released { false };
     std::set<std::string> m_heldKeys;
     std::set<RunLoop::TimerId> m_heldTimers;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/runtime/BackgroundBuild.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,11 @@ namespace {
 
 // A fixed pool of worker threads shared by the global queue and every serial queue. Workers are
 // detached and live for the life of the process.
+//
+// The end of the process destroys its static objects on the main thread while the workers still
+// run, and a task that reaches one of them then (a cache kept in a function's static) reads freed
+// memory. So once the process has begun to end, no worker starts another task; and the program
+// waits for its tasks with finishWork() before it returns from main.
 class WorkerPool {
 public:
     static WorkerPool& shared()
@@ -26,6 +33,8 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return;
             m_tasks.push_back(std::move(task));
             ++m_outstanding;
         }
@@ -38,12 +47,29 @@ public:
         m_idle.wait(lock, [this] { return m_outstanding == 0; });
     }
 
+    bool isIdle()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_outstanding == 0;
+    }
+
 private:
     WorkerPool()
     {
         unsigned count = std::max(4u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)
             std::thread([this] { work(); }).detach();
+        std::atexit([] { shared().close(); });
+    }
+
+    // At the process's end: the tasks not started are dropped and the running ones are given a
+    // little time to end (one that waits for the main thread never would).
+    void close()
+    {
+        std::unique_lock lock(m_mutex);
+        m_closed = true;
+        m_tasks.clear();
+        m_idle.wait_for(lock, std::chrono::seconds(5), [this] { return m_running == 0; });
     }
 
     void work()
@@ -52,15 +78,17 @@ private:
             Task task;
             {
                 std::unique_lock lock(m_mutex);
-                m_condition.wait(lock, [this] { return !m_tasks.empty(); });
+                m_condition.wait(lock, [this] { return !m_tasks.empty() && !m_closed; });
                 task = std::move(m_tasks.front());
                 m_tasks.pop_front();
+                ++m_running;
             }
             task();
             task = nullptr;
             {
                 std::lock_guard lock(m_mutex);
-                if (--m_outstanding == 0)
+                --m_running;
+                if (--m_outstanding == 0 || m_closed)
                     m_idle.notify_all();
             }
         }
@@ -71,6 +99,8 @@ private:
     std::condition_variable m_idle;
     std::deque<Task> m_tasks;
     size_t m_outstanding { 0 };
+    size_t m_running { 0 };
+    bool m_closed { false };
 };
 
 thread_local const DispatchQueue* t_currentQueue = nullptr;
@@ -250,6 +280,16 @@ void DispatchQueue::asyncAfter(double seconds, Task task)
 void DispatchQueue::waitForWorkers()
 {
     WorkerPool::shared().waitForIdle();
+}
+
+bool DispatchQueue::workersIdle()
+{
+    return WorkerPool::shared().isIdle();
+}
+
+bool DispatchQueue::finishWork(double realTimeoutSeconds)
+{
+    return RunLoop::main().runUntil([] { return workersIdle(); }, realTimeoutSeconds);
 }
 
 struct DispatchGroup::State {

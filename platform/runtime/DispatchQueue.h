@@ -33,6 +33,13 @@ public:
 
     // Blocks until every task queued on the worker pool so far has finished (tests).
     static void waitForWorkers();
+    // Whether no task is queued or running on the worker pool now (tests wait for it on the main
+    // loop, so that a worker's task that waits on the main queue can end).
+    static bool workersIdle();
+    // Main thread, before the program returns from main: turns the main loop until no task is queued
+    // or running on the worker pool, so that none runs on while the program's static objects are
+    // destroyed. Gives whether the pool went idle within the real timeout.
+    static bool finishWork(double realTimeoutSeconds = 60);
 
 protected:
     explicit DispatchQueue(std::string label)

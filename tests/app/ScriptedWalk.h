@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,48 @@ struct Run {
     bool reportLeaks { false };
 };
 
+// The least deadline, in real seconds, of a waitfor or waitgone step of a walk on the real clock: a
+// walk's steps take several times longer on a busy or slower machine than on the one they were
+// written on, and a deadline only bounds how long a failing walk takes.
+inline constexpr int realClockWaitSeconds = 60;
+
+// Gives each waitfor and waitgone step of the script at least realClockWaitSeconds (the steps'
+// own deadline when larger; ten seconds when they give none).
+inline bool lengthenRealClockWaits(const std::filesystem::path& file)
+{
+    auto text = qx::FileSystem::read(file.string());
+    if (!text)
+        return false;
+    std::istringstream lines(*text);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        size_t start = line.find_first_not_of(" \t");
+        bool wait = start != std::string::npos && (line.compare(start, 8, "waitfor ") == 0 || line.compare(start, 9, "waitgone ") == 0);
+        size_t close = wait ? line.rfind('"') : std::string::npos;
+        if (close != std::string::npos && close > line.find('"')) {
+            std::string rest = line.substr(close + 1);
+            size_t digits = rest.find_first_not_of(" \t");
+            double seconds = 10;
+            if (digits != std::string::npos) {
+                try {
+                    seconds = std::stod(rest.substr(digits));
+                } catch (...) {
+                }
+            }
+            if (seconds < realClockWaitSeconds)
+                line = line.substr(0, close + 1) + " " + std::to_string(realClockWaitSeconds);
+        }
+        out += line + "\n";
+    }
+    return qx::FileSystem::writeAtomically(file.string(), out);
+}
+
 // Starts qxbpm in FOLDER on the walk's script against the server at SERVER_URL and waits for its end.
+// A walk on the real clock has its waits lengthened (lengthenRealClockWaits).
 inline RunResult runProgram(const std::filesystem::path& folder, const std::string& serverUrl, const Run& run = {})
 {
+    if (run.arguments.find("--real-clock") != std::string::npos || run.arguments.find("--webkit") != std::string::npos)
+        lengthenRealClockWaits(folder / run.script);
     std::string program = "'" + std::string(QXBPM_PROGRAM) + "'";
     if (!run.xvfbRun.empty())
         program = "'" + run.xvfbRun + "' -a " + program;

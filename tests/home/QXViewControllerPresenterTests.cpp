@@ -46,7 +46,7 @@ protected:
     {
         // The screens opened here load at once (the instance list asks the server, which is not
         // there); their failures and alerts end with the test that opened them.
-        for (int round = 0; round < 500 && QXInternetConnecter::pendingRequestCount() > 0; ++round) {
+        for (int round = 0; round < 6000 && QXInternetConnecter::pendingRequestCount() > 0; ++round) {
             RunLoop::main().runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -14,6 +14,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,8 @@ protected:
         std::filesystem::remove_all(m_root);
     }
 
-    bool waitFor(const std::function<bool()>& predicate, double seconds = 10)
+    // The deadline bounds a failing test only; it is generous for a machine several times slower.
+    bool waitFor(const std::function<bool()>& predicate, double seconds = 60)
     {
         return qx::RunLoop::main().runUntil(predicate, seconds);
     }
@@ -113,10 +115,16 @@ protected:
         return waitFor([&] { return server.requests().size() >= count; });
     }
 
-    // Lets every answer in flight arrive.
+    // Lets every answer in flight arrive, and the work that answers start on the worker threads end
+    // (a form or its values built off the main queue, the field rules, pictures), then runs what that
+    // work handed to the main queue (a build's publication). Without the second wait a busy machine
+    // lets the test go on while a build is still on a worker, and the build lands in the middle of a
+    // later step. Work that does not end within the generous deadline fails the test.
     void settle()
     {
-        waitFor([] { return qx::HTTPClient::shared().operationCount() == 0; });
+        // (Tests that hold answers back on the server settle beside them: this wait stays short.)
+        waitFor([] { return qx::HTTPClient::shared().operationCount() == 0; }, 10);
+        EXPECT_TRUE(waitFor([] { return qx::DispatchQueue::workersIdle(); }, 120)) << "a worker's task did not end";
         qx::RunLoop::main().runUntilIdle();
     }
 

@@ -120,21 +120,24 @@ TEST_F(QXBPMLogonWalkTest, FirstStartGuideLogOnThenAutomaticLogOnAfterARestartAn
     EXPECT_EQ(logOns()[0].field("password"), "qx2026");
 
     // Logged on once more, the user's password is changed elsewhere while the server holds back one
-    // of the requests that follow the log-on; its answer logs the user out.
+    // of the requests that follow the log-on; its answer logs the user out. The answer is held until
+    // the tab bar has been shown (its snapshot written) and the password changed, however long the
+    // steps take on a busy machine.
     server.clearRequests();
-    server.setFault(devserver::FaultKind::Delay, { "getIntegrateReportTplList", 1, std::chrono::milliseconds(12000) });
+    server.setFault(devserver::FaultKind::Delay, { "getIntegrateReportTplList", 1, std::chrono::minutes(10) });
+    std::atomic<bool> walking { true };
     std::atomic<bool> changed { false };
     std::thread changer([&] {
-        if (server.waitForRequests(1, std::chrono::seconds(20))) {
-            for (int i = 0; i < 400 && server.requestsForAction("getIntegrateReportTplList").empty(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            // The other requests that follow the log-on are answered first: an answer with the
-            // wrong-password message before the tab bar is up would only show the notice.
-            std::this_thread::sleep_for(std::chrono::seconds(4));
-            changed = server.changePassword("zhangwei", "changed-elsewhere");
-        }
+        while (walking && (server.requestsForAction("getIntegrateReportTplList").empty() || !std::filesystem::exists(m_folder / "before-log-out.png")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!walking)
+            return;
+        changed = server.changePassword("zhangwei", "changed-elsewhere");
+        server.releaseHeldAnswers();
     });
     auto logOut = walk("log-out.txt");
+    walking = false;
+    server.releaseHeldAnswers();
     changer.join();
     EXPECT_TRUE(changed);
     ASSERT_EQ(logOut.status, 0) << logOut.output;

@@ -93,9 +93,9 @@ protected:
     void run(double seconds = 1)
     {
         settle();
-        QXRuleQueue::shared().waitUntilIdle();
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         RunLoop::main().advance(seconds);
-        QXRuleQueue::shared().waitUntilIdle();
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         settle();
     }
 

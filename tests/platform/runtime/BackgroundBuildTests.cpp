@@ -123,3 +123,33 @@ TEST_F(BackgroundBuildTest, PublishedBuildAndSyncWaitsPassThrough)
     EXPECT_TRUE(synced);
     EXPECT_EQ(open->heldCount(), 0u);
 }
+
+// A thread that found the build unpublished may hold its work just after the main thread published
+// it: that work starts then, and is neither lost nor held for a publication that has passed.
+TEST_F(BackgroundBuildTest, WorkHeldJustAfterThePublicationStartsAtOnce)
+{
+    auto build = BackgroundBuild::create();
+    build->publish();
+    std::vector<std::string> ran;
+    build->hold([&] { ran.push_back("held"); });
+    build->holdOnce("key", [&] { ran.push_back("held once"); });
+    build->holdOnce("key", [&] { ran.push_back("held once"); });
+    auto id = RunLoop::main().postAfter(0, [] {});
+    RunLoop::main().cancel(id);
+    build->holdTimer(id, [&] { ran.push_back("timer"); });
+    EXPECT_EQ(ran, (std::vector<std::string> { "held", "held once", "held once", "timer" }));
+    EXPECT_EQ(build->heldCount(), 0u);
+
+    // Threads that hold work while the main thread publishes lose none of it.
+    for (int round = 0; round < 20; ++round) {
+        auto racing = BackgroundBuild::create();
+        std::atomic<int> released { 0 };
+        std::thread holder([&] {
+            for (int i = 0; i < 200; ++i)
+                racing->hold([&] { ++released; });
+        });
+        racing->publish();
+        holder.join();
+        EXPECT_EQ(released.load(), 200) << round;
+    }
+}

@@ -60,7 +60,9 @@ TEST_F(ServicesTest, URLOpenerHandsOnlyWebAddressesToTheDesktopAndOnlyWhenSwitch
 
     std::string expected = tricky + "\n";
     std::string content;
-    for (int i = 0; i < 500 && content != expected; ++i) {
+    // The browser stand-in writes its log from a process of its own: wait for the log, at most a
+    // minute however busy the machine is.
+    for (int i = 0; i < 6000 && content != expected; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(log);
         std::stringstream text;
