@@ -38,6 +38,12 @@ int64_t QXFileModel::count(const Value& value)
     return error == std::errc() ? result : 0;
 }
 
+std::optional<uint64_t> QXFileModel::knownLength() const
+{
+    int64_t length = count(m_fileLength);
+    return length > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(length)) : std::nullopt;
+}
+
 const QXModelFieldTable& QXFileModel::fieldTable() const
 {
     static const QXModelFieldTable table = [] {

@@ -3,6 +3,8 @@
 #include "attachments/DownloadState.h"
 #include "foundation/QXBaseModel.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // One file of the download queue, queued or finished: where it comes from, where its partial and
@@ -45,6 +47,13 @@ public:
     void setInstanceId(qx::Value value) { m_instanceId = std::move(value); }
     const qx::Value& formId() const { return m_formId; }
     void setFormId(qx::Value value) { m_formId = std::move(value); }
+    // Whether fileURL was named by the current server in this run. An address read back from a
+    // sidecar is only a hint: the queue asks the server for the file's address again before it
+    // fetches.
+    bool hasCurrentAddress() const { return m_hasCurrentAddress; }
+    void setHasCurrentAddress(bool value) { m_hasCurrentAddress = value; }
+    // The whole file's length where it is known ("fileLength" above 0), else none.
+    std::optional<uint64_t> knownLength() const;
     DownloadState downloadState() const { return m_downloadState; }
     void setDownloadState(DownloadState value) { m_downloadState = value; }
 
@@ -71,4 +80,5 @@ private:
     qx::Value m_instanceId;
     qx::Value m_formId;
     DownloadState m_downloadState { DownloadState::Paused };
+    bool m_hasCurrentAddress { false };
 };

@@ -25,6 +25,9 @@ using qx::Value;
 namespace {
 
 constexpr const char* cancelledByQueueKey = "cancelledByQueue";
+// The record's length before the answer's headers could raise it: a failed answer's claim is
+// dropped, so that it never becomes the length a later attempt holds the file to.
+constexpr const char* lengthBeforeAnswerKey = "lengthBeforeAnswer";
 constexpr const char* noticeTitle = "温馨提示";
 constexpr const char* alreadyDownloadedMessage = "该文件已下载，是否重新下载？";
 constexpr const char* alreadyQueuedMessage = "该文件已经在下载列表中了，是否重新下载？";
@@ -153,6 +156,8 @@ QXFilesDownloadManage::QXFilesDownloadManage() = default;
 
 QXFilesDownloadManage::~QXFilesDownloadManage()
 {
+    if (m_finishedListSaveScheduled)
+        saveFinishedFile();
     for (auto& request : m_downingList)
         request->clearCallbacksAndCancel();
 }
@@ -232,9 +237,25 @@ QXFilesDownloadManage::Record QXFilesDownloadManage::recordOf(const Request& req
     return record ? *record : nullptr;
 }
 
+void QXFilesDownloadManage::forgetRequest(const Request& request)
+{
+    std::erase(m_downingList, request);
+    auto record = recordOf(request);
+    auto it = record ? m_requestOf.find(record.get()) : m_requestOf.end();
+    if (it != m_requestOf.end() && it->second == request)
+        m_requestOf.erase(it);
+}
+
+bool QXFilesDownloadManage::isUnstarted(const Request& request)
+{
+    return request && !request->isExecuting() && !request->isFinished() && !request->isCancelled();
+}
+
 bool QXFilesDownloadManage::isInDowningList(const Request& request) const
 {
-    return std::find(m_downingList.begin(), m_downingList.end(), request) != m_downingList.end();
+    auto record = recordOf(request);
+    auto it = record ? m_requestOf.find(record.get()) : m_requestOf.end();
+    return it != m_requestOf.end() && it->second == request;
 }
 
 void QXFilesDownloadManage::tellUpdate(const Request& request)
@@ -303,26 +324,37 @@ void QXFilesDownloadManage::startLoad()
 
 void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
 {
-    auto found = std::find_if(m_downingList.begin(), m_downingList.end(), [&](const Request& request) { return recordOf(request) == record; });
-    if (found != m_downingList.end() && (*found)->isExecuting()) {
+    auto known = m_requestOf.find(record.get());
+    Request current = known != m_requestOf.end() ? known->second : nullptr;
+    if (current && current->isExecuting()) {
         if (!isBeginDown) {
-            Request request = *found;
-            cancelByQueue(request);
-            tellUpdate(request);
+            cancelByQueue(current);
+            tellUpdate(current);
         }
         return;
     }
 
+    // A record that waits already holds a request that never started, made by an earlier pass with
+    // its sidecar written then: that request and sidecar stand as they are. Making them again on
+    // every pass cost each pass a file write per queued record.
+    if (!isBeginDown && isUnstarted(current))
+        return;
     saveDownloadFile(record);
     record->setIsFirstReceived(true);
     auto request = qx::HTTPRequest::create(text(record->fileURL()));
     request->setDownloadDestinationPath(text(record->targetPath()));
     request->setTemporaryFileDownloadPath(text(record->tempPath()));
     request->setAllowResumeForFileDownloads(true);
+    // Whole only at the attachment record's length where it gives one; a page in place of a file that
+    // is no page is an error page.
+    request->setExpectedFileSize(record->knownLength());
+    std::string extension = lower(qx::FileSystem::pathExtension(text(record->fileName())));
+    request->setRefusesPageAnswers(extension != "html" && extension != "htm");
     request->setNumberOfTimesToRetryOnTimeout(requestRetriesOnTimeout);
     request->setTimeOutSeconds(requestTimeOutSeconds);
     request->setShouldContinueWhenAppEntersBackground(QXSessionState::shared().userConfigurationDic().get("downloadInBackground").boolValue());
     request->setUserInfoValue(fileKey, record);
+    request->setUserInfoValue(lengthBeforeAnswerKey, record->fileLength());
     std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
     request->setHeadersReceivedBlock([weakSelf](const Request& request, const qx::HTTPHeaders& headers) {
         if (auto self = weakSelf.lock())
@@ -340,12 +372,18 @@ void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
         if (auto self = weakSelf.lock())
             self->requestFailed(request);
     });
-    if (isBeginDown)
-        request->startAsynchronous();
+    if (isBeginDown) {
+        if (record->hasCurrentAddress())
+            request->startAsynchronous();
+        else
+            askForCurrentAddress(record);
+    }
+    auto found = current ? std::find(m_downingList.begin(), m_downingList.end(), current) : m_downingList.end();
     if (found != m_downingList.end())
         *found = request;
     else
         m_downingList.push_back(request);
+    m_requestOf[record.get()] = request;
     tellUpdate(request);
 }
 
@@ -402,7 +440,7 @@ void QXFilesDownloadManage::deleteRequest(const Request& request)
         if (auto match = recordWithRemoteFileName(record->remoteFileName()))
             removeFromFileList(match);
     }
-    std::erase(m_downingList, request);
+    forgetRequest(request);
     if (wasRunning)
         startLoad();
 }
@@ -451,6 +489,7 @@ void QXFilesDownloadManage::clearAllRquests()
     if (auto folder = positionSubfolder(tempFolderName))
         QXFilesManager::deleteAllForDocumentsDir(*folder);
     m_downingList.clear();
+    m_requestOf.clear();
     m_fileList.clear();
 }
 
@@ -474,6 +513,7 @@ void QXFilesDownloadManage::loadTempFiles()
 {
     m_fileList.clear();
     m_downingList.clear();
+    m_requestOf.clear();
     auto temp = positionSubfolder(tempFolderName);
     auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
     if (!temp || !attachments)
@@ -499,14 +539,31 @@ void QXFilesDownloadManage::loadTempFiles()
                 std::string path = qx::FileSystem::join(instanceFolder, name);
                 if (qx::FileSystem::isDirectory(path))
                     continue;
+                std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
+                std::string target = qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1));
+                // A file that finished while its sidecar waited for the finished list to be written
+                // (the process ended in between) is finished: no partial file, the file in its place.
+                auto finishedSize = qx::FileSystem::exists(tempPath) ? std::nullopt : qx::FileSystem::regularFileSize(target);
+                if (finishedSize && !qx::FileSystem::hasLinkedFolder(path)) {
+                    if (auto record = getTempfile(path)) {
+                        record->setTargetPath(Value(target));
+                        record->setFileReceivedSize(Value(std::to_string(*finishedSize)));
+                        bool listed = std::any_of(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
+                            return std::any_of(group.begin(), group.end(), [&](const Record& entry) { return entry && text(entry->targetPath()) == target; });
+                        });
+                        if (!listed)
+                            addToFinishedList(record);
+                        removeQuietly(path);
+                        adoptedFinished = true;
+                        continue;
+                    }
+                }
                 if (auto record = getTempfile(path)) {
                     m_fileList.push_back(record);
                     continue;
                 }
                 // The download could not be described any more; a file that finished before the
                 // sidecar was lost is still the user's.
-                std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
-                std::string target = qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1));
                 if (qx::FileSystem::regularFileSize(target))
                     adoptedFinished = adoptFinishedFile(target) || adoptedFinished;
             }
@@ -553,6 +610,11 @@ QXFilesDownloadManage::Record QXFilesDownloadManage::getTempfile(const std::stri
     if (!QXCommonUtil::checkNotNull(record->fileName()))
         record->setFileName(Value(qx::FileSystem::lastPathComponent(tempPath)));
     record->setFileReceivedSize(Value(std::to_string(qx::FileSystem::fileSize(tempPath).value_or(0))));
+    // The stored address is a hint: used as it is only where it is an http or https address on the
+    // current server (or its object storage); otherwise the server is asked again before a fetch.
+    std::string stored = text(record->fileURL());
+    auto accepted = acceptedAddress(stored);
+    record->setHasCurrentAddress(accepted && *accepted == stored);
     return record;
 }
 
@@ -706,8 +768,39 @@ bool QXFilesDownloadManage::adoptFinishedFile(const std::string& targetPath)
     return false;
 }
 
-void QXFilesDownloadManage::saveFinishedFile() const
+void QXFilesDownloadManage::addToFinishedList(const Record& record)
 {
+    auto group = std::find_if(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
+        auto first = std::find_if(group.begin(), group.end(), [](const Record& entry) { return entry != nullptr; });
+        return first != group.end() && (*first)->instanceId() == record->instanceId();
+    });
+    if (group != m_finishedList.end())
+        group->insert(group->begin(), record);
+    else
+        m_finishedList.insert(m_finishedList.begin(), Group { record });
+}
+
+void QXFilesDownloadManage::saveFinishedFileSoon()
+{
+    // While files keep finishing, the list (which grows with each) is written at most once a second
+    // rather than whole after every file; it is written at once when the queue has nothing left.
+    if (m_fileList.empty()) {
+        saveFinishedFile();
+        return;
+    }
+    if (m_finishedListSaveScheduled)
+        return;
+    m_finishedListSaveScheduled = true;
+    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+    qx::RunLoop::main().postAfter(finishedListSaveInterval, [weakSelf] {
+        if (auto self = weakSelf.lock(); self && self->m_finishedListSaveScheduled)
+            self->saveFinishedFile();
+    });
+}
+
+void QXFilesDownloadManage::saveFinishedFile()
+{
+    m_finishedListSaveScheduled = false;
     auto folder = QXSessionFolders::positionFolder();
     if (!folder)
         return;
@@ -719,6 +812,8 @@ void QXFilesDownloadManage::saveFinishedFile() const
         }
     }
     qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), list);
+    for (auto& sidecar : std::exchange(m_sidecarsToRemove, {}))
+        removeQuietly(sidecar);
 }
 
 void QXFilesDownloadManage::deleteFinishFile(const Record& record)
@@ -788,6 +883,10 @@ void QXFilesDownloadManage::requestDidReceiveResponseHeaders(const Request& requ
     auto record = recordOf(request);
     if (!record || !isInDowningList(request))
         return;
+    // A request that knew the file's length takes only answers of that length: there is nothing
+    // to raise.
+    if (request->expectedFileSize())
+        return;
     std::string length = headers.get("Content-Length");
     int64_t announced = QXFileModel::count(Value(length));
     if (announced > QXFileModel::count(record->fileLength())) {
@@ -814,18 +913,12 @@ void QXFilesDownloadManage::requestFinished(const Request& request)
     auto record = recordOf(request);
     if (record && isInDowningList(request)) {
         QXDownloadQueueNotices::showStatus("已完成下载 - " + text(record->fileName()), 2.0);
-        auto group = std::find_if(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
-            auto first = std::find_if(group.begin(), group.end(), [](const Record& entry) { return entry != nullptr; });
-            return first != group.end() && (*first)->instanceId() == record->instanceId();
-        });
-        if (group != m_finishedList.end())
-            group->insert(group->begin(), record);
-        else
-            m_finishedList.insert(m_finishedList.begin(), Group { record });
-        removeQuietly(sidecarPath(text(record->tempPath())));
+        addToFinishedList(record);
+        // The sidecar goes once the finished list that names the file is on disk.
+        m_sidecarsToRemove.push_back(sidecarPath(text(record->tempPath())));
         removeFromFileList(record);
-        std::erase(m_downingList, request);
-        saveFinishedFile();
+        forgetRequest(request);
+        saveFinishedFileSoon();
         startLoad();
         tellFinished();
         // The block waits for its own file: another file finishing first leaves it waiting.
@@ -861,18 +954,18 @@ void QXFilesDownloadManage::requestFailed(const Request& request)
     }
     if (request->isExecuting())
         cancelByQueue(request);
-    record->setDownloadState(DownloadState::Paused);
-    record->setError(true);
-    startLoad();
-    tellUpdate(request);
-
+    if (error)
+        qx::Log::warning("The download of " + text(record->fileName()) + " failed: " + error->message);
+    if (auto before = request->userInfoValue<Value>(lengthBeforeAnswerKey); before && !(*before == record->fileLength())) {
+        record->setFileLength(*before);
+        saveDownloadFile(record);
+    }
     bool missing = false;
     if (error && error->code == qx::HTTPError::Code::FileError)
         missing = error->systemCode == ENOENT || error->systemCode == ENOTDIR || error->systemCode == ENAMETOOLONG || error->systemCode == EINVAL;
     if (error && error->code == qx::HTTPError::Code::BadStatus)
         missing = request->responseStatusCode() == 404 || request->responseStatusCode() == 410;
-    std::string name = text(record->fileName());
-    QXDownloadQueueNotices::showStatus(missing ? "不存在文件 [" + name + "]" : "未知原因导致文件 [" + name + "] 下载失败", 2.0);
+    failRecord(record, request, missing);
 }
 
 bool QXFilesDownloadManage::stillDownloadIn3G()
@@ -1044,6 +1137,8 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     auto record = std::make_shared<QXFileModel>();
     record->initWithDicData(attachment->dictionary());
     std::string location = headers->get("Location");
+    // The current server was asked just now: what it named (or failed to name) is the address.
+    record->setHasCurrentAddress(true);
     if (auto address = acceptedAddress(location))
         record->setFileURL(Value(*address));
     else if (!location.empty())
@@ -1075,6 +1170,64 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
         });
     }
     startLoad();
+}
+
+void QXFilesDownloadManage::askForCurrentAddress(const Record& record)
+{
+    std::erase_if(m_askingAddress, [](const std::weak_ptr<QXFileModel>& weak) { return weak.expired(); });
+    for (auto& asking : m_askingAddress) {
+        if (asking.lock() == record)
+            return;
+    }
+    m_askingAddress.push_back(record);
+    Value params = QXCommonUtil::checkNotNull(record->formId())
+        ? Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", record->formId() }, { "fileId", record->remoteFileName() } })
+        : Value::dictionary({ { "action", "getAttachmentOfArticleById" }, { "fileId", record->remoteFileName() } });
+    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
+    std::weak_ptr<QXFileModel> weakRecord = record;
+    auto answered = std::make_shared<bool>(false);
+    QXInternetConnecter::redirectRequestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [weakSelf, weakRecord, answered](const qx::HTTPHeaders& headers) {
+            auto self = weakSelf.lock();
+            auto record = weakRecord.lock();
+            if (self && record && !std::exchange(*answered, true))
+                self->currentAddressArrived(record, &headers);
+        },
+        [weakSelf, weakRecord, answered](const QXInternetConnecter::Request&) {
+            auto self = weakSelf.lock();
+            auto record = weakRecord.lock();
+            if (self && record && !std::exchange(*answered, true))
+                self->currentAddressArrived(record, nullptr);
+        });
+}
+
+void QXFilesDownloadManage::currentAddressArrived(const Record& record, const qx::HTTPHeaders* headers)
+{
+    std::erase_if(m_askingAddress, [&](const std::weak_ptr<QXFileModel>& weak) { return weak.expired() || weak.lock() == record; });
+    if (std::find(m_fileList.begin(), m_fileList.end(), record) == m_fileList.end())
+        return;
+    auto address = headers ? acceptedAddress(headers->get("Location")) : std::nullopt;
+    if (!address) {
+        qx::Log::error("The server named no address for " + text(record->fileName()) + (headers ? ": " + headers->get("Location") : std::string()));
+        auto known = m_requestOf.find(record.get());
+        failRecord(record, known != m_requestOf.end() ? known->second : nullptr, false);
+        return;
+    }
+    record->setFileURL(Value(*address));
+    record->setHasCurrentAddress(true);
+    startLoad();
+}
+
+void QXFilesDownloadManage::failRecord(const Record& record, const Request& request, bool missing)
+{
+    record->setDownloadState(DownloadState::Paused);
+    record->setError(true);
+    startLoad();
+    if (request)
+        tellUpdate(request);
+    std::string name = text(record->fileName());
+    QXDownloadQueueNotices::showStatus(missing ? "不存在文件 [" + name + "]" : "未知原因导致文件 [" + name + "] 下载失败", 2.0);
 }
 
 void QXFilesDownloadManage::batchAnswerCounted(const std::shared_ptr<Batch>& batch)
@@ -1133,7 +1286,7 @@ void QXFilesDownloadManage::redownloadQuestionAnswered(int64_t buttonIndex)
         Request found = request;
         if (found->isExecuting())
             cancelByQueue(found);
-        std::erase(m_downingList, found);
+        forgetRequest(found);
         removeFromFileList(record);
         break;
     }

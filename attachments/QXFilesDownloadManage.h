@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QXAttachmentsModel;
@@ -44,6 +45,8 @@ public:
     static constexpr double requestTimeOutSeconds = 30;
     static constexpr int requestRetriesOnTimeout = 2;
     static constexpr int64_t defaultMaxCount = 1;
+    // How long a finished file may wait for the finished list to be written while others download.
+    static constexpr double finishedListSaveInterval = 1.0;
     // The largest sidecar and finished list read back; a larger one is damaged and set aside.
     static constexpr uint64_t maximumSidecarBytes = 64 * 1024;
     static constexpr uint64_t maximumFinishedListBytes = 8u << 20;
@@ -94,7 +97,7 @@ public:
     static void sortByTime(std::vector<Record>&);
     void saveDownloadFile(const Record&) const;
     void loadFinishedFiles();
-    void saveFinishedFile() const;
+    void saveFinishedFile();
     // The finished list as the files in Attachments make it, newest first by modification time
     // (pictures' scaled copies left out).
     std::vector<Group> finishedListFromDisk() const;
@@ -137,6 +140,10 @@ private:
     struct PendingSingle;
 
     void askForAddress(const std::shared_ptr<QXAttachmentsModel>&, std::shared_ptr<Batch>);
+    // Asks the current server for the address of a record read back from disk, then runs it.
+    void askForCurrentAddress(const Record&);
+    void currentAddressArrived(const Record&, const qx::HTTPHeaders*);
+    void failRecord(const Record&, const Request&, bool missing);
     void addressArrived(const qx::HTTPHeaders*, const std::shared_ptr<QXAttachmentsModel>&, const std::shared_ptr<Batch>&);
     void batchAnswerCounted(const std::shared_ptr<Batch>&);
     void askMobileData(std::function<void()> onContinue);
@@ -151,6 +158,12 @@ private:
     void tellUpdate(const Request&);
     void tellFinished();
     bool isInDowningList(const Request&) const;
+    static bool isUnstarted(const Request&);
+    void saveFinishedFileSoon();
+    // Puts the record at the head of its instance's group, or of a new group at the list's head.
+    void addToFinishedList(const Record&);
+    // Takes the request out of downingList and out of the index below.
+    void forgetRequest(const Request&);
 
     std::shared_ptr<QXAttachmentsModel> m_attachmentsModel;
     int64_t m_batchCount { 0 };
@@ -163,5 +176,12 @@ private:
     std::shared_ptr<QXFilesDownloadDelegate> m_downloadDelegate;
     std::vector<Group> m_finishedList;
     std::vector<Request> m_downingList;
+    // Each record's request in downingList, so that a pass over the queue finds it without a search.
+    std::unordered_map<const QXFileModel*, Request> m_requestOf;
+    // The records whose address is being asked for again.
+    std::vector<std::weak_ptr<QXFileModel>> m_askingAddress;
     int64_t m_maxCount { defaultMaxCount };
+    bool m_finishedListSaveScheduled { false };
+    // Sidecars of finished files, removed once the finished list naming them is written.
+    std::vector<std::string> m_sidecarsToRemove;
 };

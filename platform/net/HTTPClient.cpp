@@ -210,6 +210,8 @@ void HTTPClient::start(const HTTPRequest::Pointer& request)
     if (!spec.destinationPath.empty())
         spec.temporaryPath = request->temporaryFileDownloadPath();
     spec.allowResume = request->allowResumeForFileDownloads();
+    spec.expectedFileSize = request->expectedFileSize();
+    spec.refusesPages = request->refusesPageAnswers();
     spec.streamsData = static_cast<bool>(request->m_dataReceivedBlock);
     spec.reportsBytesReceived = static_cast<bool>(request->m_bytesReceivedBlock);
     spec.reportsBytesSent = static_cast<bool>(request->m_bytesSentBlock);

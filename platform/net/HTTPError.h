@@ -18,6 +18,9 @@ struct HTTPError {
         AnswerTooLarge, // the answer held in memory grew past the request's limit (after inflating)
         Incomplete, // a download into a file ended before the file was whole: fewer bytes than the
                     // server declared, or not the part of the file that was asked for
+        NotTheFile, // a download into a file was answered with something that cannot be the file: a
+                    // length other than the file's, a part of unknown total, or a page
+        FileBusy, // another download (of this process or another) is writing the same partial file
     };
 
     Code code { Code::ConnectionFailure };

@@ -96,6 +96,13 @@ public:
     void setTemporaryFileDownloadPath(std::string path) { m_temporaryPath = std::move(path); }
     bool allowResumeForFileDownloads() const { return m_allowResume; }
     void setAllowResumeForFileDownloads(bool value) { m_allowResume = value; }
+    // The file's length where the caller knows it: an answer that declares another length is not
+    // the file (the partial file stays untouched), and the download is whole only at this length.
+    std::optional<uint64_t> expectedFileSize() const { return m_expectedFileSize; }
+    void setExpectedFileSize(std::optional<uint64_t> size) { m_expectedFileSize = size; }
+    // An answer of type text/html is taken for an error page, never for the file.
+    bool refusesPageAnswers() const { return m_refusesPageAnswers; }
+    void setRefusesPageAnswers(bool value) { m_refusesPageAnswers = value; }
 
     void setStartedBlock(RequestBlock block) { m_startedBlock = std::move(block); }
     void setHeadersReceivedBlock(HeadersBlock block) { m_headersReceivedBlock = std::move(block); }
@@ -196,6 +203,8 @@ private:
     std::string m_destinationPath;
     std::string m_temporaryPath;
     bool m_allowResume { false };
+    std::optional<uint64_t> m_expectedFileSize;
+    bool m_refusesPageAnswers { false };
 
     RequestBlock m_startedBlock;
     HeadersBlock m_headersReceivedBlock;

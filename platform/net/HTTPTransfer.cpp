@@ -2,13 +2,18 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/JSONReader.h"
+#include "platform/base/Log.h"
 #include "platform/net/CurlModule.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -28,6 +33,25 @@ constexpr auto bytesReportInterval = std::chrono::milliseconds(100);
 // libcurl's receive buffer for downloads into a file: larger chunks mean fewer writes and fewer
 // callbacks per megabyte.
 constexpr long fileDownloadBufferSize = 256 * 1024;
+
+// The test build can stop the process at a named point of a download ("before-first-byte",
+// "middle", "after-last-byte"), as a kill would, so that the tests resume what a killed process left.
+#ifdef QX_DOWNLOAD_KILL_POINTS
+void stopHereWhenAsked(const char* point)
+{
+    const char* wanted = std::getenv("QX_DOWNLOAD_KILL_AT");
+    if (wanted && std::strcmp(wanted, point) == 0)
+        ::raise(SIGKILL);
+}
+#else
+void stopHereWhenAsked(const char*) { }
+#endif
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 bool isRedirectStatus(int status)
 {
@@ -245,6 +269,7 @@ bool HTTPTransfer::begin(HTTPError& error)
         // file's place has no size and is replaced when the download opens it.
         // A transfer cancelled before it got here makes no folders: its caller may have deleted them.
         bool foldersMade = false;
+        bool opened = false;
         if (!touchFilesUnlessCancelled(foldersMade, [&] {
                 for (const std::string* path : { &m_spec.temporaryPath, &m_spec.destinationPath }) {
                     FileSystem::createDirectories(FileSystem::deletingLastPathComponent(*path));
@@ -256,16 +281,16 @@ bool HTTPTransfer::begin(HTTPError& error)
                 return true;
             })) {
             error = { HTTPError::Code::Cancelled, "The request was cancelled." };
+        } else if (foldersMade)
+            opened = openPartialFile(error);
+        if (!opened) {
+            m_curl.slist_free_all(headers);
             return false;
         }
-        if (!foldersMade)
-            return false;
-        uint64_t partialSize = FileSystem::regularFileSize(m_spec.temporaryPath).value_or(0);
-        if (m_spec.allowResume && partialSize > 0) {
+        if (m_resumeFrom > 0) {
             // The range goes as a plain header, so that this class alone decides what an answer that
             // ignores it or refuses it means for the partial file.
-            m_resumeFrom = partialSize;
-            headers = m_curl.slist_append(headers, ("Range: bytes=" + std::to_string(partialSize) + "-").c_str());
+            headers = m_curl.slist_append(headers, ("Range: bytes=" + std::to_string(m_resumeFrom) + "-").c_str());
         }
     } else {
         // Any encoding libcurl can undo; a file download asks for the plain bytes so that a range
@@ -366,34 +391,50 @@ bool HTTPTransfer::headersComplete()
     if (downloadsToFile()) {
         bool success = m_status / 100 == 2;
         auto length = contentLength(m_headers);
+        auto refuse = [this](HTTPError::Code code, std::string message) {
+            m_pendingError = HTTPError { code, std::move(message) };
+            m_mode = BodyMode::ErrorBody;
+        };
         if (success && m_status == 206) {
             // A part is written only when it continues exactly where the partial file ends (at its
-            // start when no part was asked for) and runs to the end of the file, as asked.
+            // start when no part was asked for) and runs to the end of a file of known length.
             auto range = parseContentRange(m_headers.get("Content-Range"));
-            bool asked = range.first == static_cast<int64_t>(m_resumeFrom) && (range.last < 0 || range.total < 0 || range.last + 1 == range.total);
-            if (!asked) {
-                m_pendingError = HTTPError { HTTPError::Code::BadStatus, "The server answered with another part of the file than the one asked for." };
-                m_mode = BodyMode::ErrorBody;
-            } else {
+            if (range.first == static_cast<int64_t>(m_resumeFrom) && range.last >= 0 && range.total < 0)
+                refuse(HTTPError::Code::NotTheFile, "The server answered with a part of a file of unknown length.");
+            else if (range.first != static_cast<int64_t>(m_resumeFrom) || range.last < 0 || range.last + 1 != range.total)
+                refuse(HTTPError::Code::BadStatus, "The server answered with another part of the file than the one asked for.");
+            else if (auto refusal = refusalOf(static_cast<uint64_t>(range.total)))
+                refuse(HTTPError::Code::NotTheFile, *refusal);
+            else {
                 m_mode = m_resumeFrom > 0 ? BodyMode::Append : BodyMode::Truncate;
-                if (range.total >= 0)
-                    m_declaredFileSize = static_cast<uint64_t>(range.total);
-                else if (length)
-                    m_declaredFileSize = m_resumeFrom + *length;
+                m_declaredFileSize = static_cast<uint64_t>(range.total);
             }
         } else if (success) {
-            m_mode = BodyMode::Truncate;
-            if (length)
-                m_declaredFileSize = *length;
-        }
-        else if (m_status == 416 && m_resumeFrom > 0) {
+            if (auto refusal = refusalOf(length))
+                refuse(HTTPError::Code::NotTheFile, *refusal);
+            else {
+                m_mode = BodyMode::Truncate;
+                m_declaredFileSize = length;
+            }
+        } else if (m_status == 416 && m_resumeFrom > 0) {
             // The partial file reaches the end already, or it does not belong to this file any more.
             auto range = parseContentRange(m_headers.get("Content-Range"));
-            m_mode = range.total == static_cast<int64_t>(m_resumeFrom) ? BodyMode::AlreadyComplete : BodyMode::Discard;
+            bool whole = range.total == static_cast<int64_t>(m_resumeFrom) && (!m_spec.expectedFileSize || *m_spec.expectedFileSize == m_resumeFrom);
+            m_mode = whole ? BodyMode::AlreadyComplete : BodyMode::Discard;
         } else
             m_mode = BodyMode::ErrorBody;
-        if ((m_mode == BodyMode::Append || m_mode == BodyMode::Truncate) && !openFile(m_mode == BodyMode::Append))
-            return false;
+        if (m_mode == BodyMode::Append || m_mode == BodyMode::Truncate) {
+            // A cancelled download leaves the partial file as its caller was last told it is.
+            if (isCancelled())
+                return false;
+            m_writeOffset = m_mode == BodyMode::Append ? m_resumeFrom : 0;
+            if (m_mode == BodyMode::Truncate && ::ftruncate(m_fd, 0) != 0) {
+                int code = errno;
+                m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + m_spec.temporaryPath + ": " + std::strerror(code), code };
+                return false;
+            }
+            m_attemptStart = m_writeOffset;
+        }
     }
 
     HTTPTransferEvent event;
@@ -408,41 +449,99 @@ bool HTTPTransfer::headersComplete()
     return true;
 }
 
-bool HTTPTransfer::openFile(bool append)
+bool HTTPTransfer::openPartialFile(HTTPError& error)
 {
     // A downloaded file is its owner's alone, as every file the app makes, and never written
-    // through a link; a cancelled transfer makes no file.
+    // through a link (a link at the partial file's place is replaced); a cancelled transfer makes
+    // no file.
+    const std::string& path = m_spec.temporaryPath;
+    bool existed = FileSystem::regularFileSize(path).has_value();
     int fd = -1;
+    int code = 0;
     bool opened = false;
     if (!touchFilesUnlessCancelled(opened, [&] {
-            fs::path path(m_spec.temporaryPath);
-            if (path.has_parent_path())
-                FileSystem::createDirectories(path.parent_path().string());
-            fd = FileSystem::openForWriting(m_spec.temporaryPath, append);
+            fd = FileSystem::openForWriting(path, true);
+            code = errno;
             return fd >= 0;
-        }))
-        return false;
-    m_file = fd >= 0 ? ::fdopen(fd, append ? "ab" : "wb") : nullptr;
-    if (fd >= 0 && !m_file)
-        ::close(fd);
-    if (!m_file) {
-        int code = errno;
-        m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + m_spec.temporaryPath + ": " + std::strerror(code), code };
+        })) {
+        error = { HTTPError::Code::Cancelled, "The request was cancelled." };
         return false;
     }
-    // Every chunk reaches the file before its bytes are reported, so what a caller was told it has
-    // is what a cancelled download leaves behind.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    if (!opened) {
+        error = { HTTPError::Code::FileError, "Cannot write " + path + ": " + std::strerror(code), code };
+        return false;
+    }
+    // Every byte is written at the offset it belongs at, never wherever the file's end happens to be.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_APPEND);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        code = errno;
+        ::close(fd);
+        error = { HTTPError::Code::FileBusy, "Another download is writing " + path + ".", code };
+        return false;
+    }
+    // Only the file at the partial path is this download's: the download that held the lock just
+    // before may have moved it into place.
+    struct stat held;
+    struct stat atPath;
+    if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &atPath) != 0 || held.st_ino != atPath.st_ino || held.st_dev != atPath.st_dev
+        || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        error = { HTTPError::Code::FileBusy, "Another download has just finished " + path + ".", EBUSY };
+        return false;
+    }
+    m_fd = fd;
+    m_createdFile = !existed;
+    // What is on disk now is what a resume continues: the bytes of the file from its start.
+    m_resumeFrom = m_spec.allowResume ? static_cast<uint64_t>(held.st_size) : 0;
+    m_writeOffset = m_resumeFrom;
+    m_attemptStart = m_resumeFrom;
     return true;
+}
+
+bool HTTPTransfer::writeAt(const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t written = ::pwrite(m_fd, data, length, static_cast<off_t>(m_writeOffset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+        m_writeOffset += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+std::optional<uint64_t> HTTPTransfer::bytesOnDisk() const
+{
+    struct stat info;
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
 }
 
 bool HTTPTransfer::closeFile()
 {
-    if (!m_file)
+    if (m_fd < 0)
         return true;
-    bool ok = std::fclose(m_file) == 0;
-    m_file = nullptr;
+    // A file this attempt made and left empty is no partial download; it goes while still locked.
+    if (m_createdFile && bytesOnDisk().value_or(1) == 0)
+        ::unlink(m_spec.temporaryPath.c_str());
+    m_createdFile = false;
+    bool ok = ::close(m_fd) == 0;
+    m_fd = -1;
     return ok;
+}
+
+std::optional<std::string> HTTPTransfer::refusalOf(std::optional<uint64_t> declaredTotal) const
+{
+    if (m_spec.refusesPages && lowered(m_headers.get("Content-Type")).starts_with("text/html"))
+        return "The server answered with a page (" + m_headers.get("Content-Type") + ") in place of the file.";
+    if (m_spec.expectedFileSize && declaredTotal && *declaredTotal != *m_spec.expectedFileSize)
+        return "The server declared " + std::to_string(*declaredTotal) + " bytes for a file of " + std::to_string(*m_spec.expectedFileSize) + " bytes.";
+    return std::nullopt;
 }
 
 void HTTPTransfer::reportBytes(uint64_t count)
@@ -500,10 +599,24 @@ size_t HTTPTransfer::writeCallback(char* data, size_t size, size_t count, void* 
         // Once the caller has cancelled, the partial file stays as the caller was last told it is.
         if (transfer.isCancelled())
             return 0;
-        if (std::fwrite(data, 1, length, transfer.m_file) != length) {
-            int code = errno;
-            transfer.m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + transfer.m_spec.temporaryPath + ": " + std::strerror(code), code };
-            return 0;
+        if (transfer.m_writeOffset == transfer.m_attemptStart)
+            stopHereWhenAsked("before-first-byte");
+        {
+            // Never more than the file has: what lies beyond its end is not the file.
+            auto whole = transfer.m_declaredFileSize ? transfer.m_declaredFileSize : transfer.m_spec.expectedFileSize;
+            if (whole && transfer.m_writeOffset + length > *whole) {
+                transfer.m_pendingError = HTTPError { HTTPError::Code::NotTheFile,
+                    "The server sent more than the " + std::to_string(*whole) + " bytes of the file." };
+                return 0;
+            }
+            uint64_t before = transfer.m_writeOffset;
+            if (!transfer.writeAt(data, length)) {
+                int code = errno;
+                transfer.m_pendingError = HTTPError { HTTPError::Code::FileError, "Cannot write " + transfer.m_spec.temporaryPath + ": " + std::strerror(code), code };
+                return 0;
+            }
+            if (whole && before < *whole / 2 && transfer.m_writeOffset >= *whole / 2)
+                stopHereWhenAsked("middle");
         }
         if (transfer.m_spec.streamsData)
             transfer.m_sink({ HTTPTransferEvent::Kind::Data, transfer.id(), 0, std::string(data, length) });
@@ -551,6 +664,8 @@ int HTTPTransfer::progressCallback(void* context, int64_t, int64_t downloaded, i
 
 void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCode)
 {
+    // What the partial file holds stays for a resume; its lock goes with the attempt.
+    closeFile();
     flushBytesReport();
     HTTPTransferEvent event;
     event.kind = HTTPTransferEvent::Kind::Failed;
@@ -587,7 +702,6 @@ HTTPTransfer::Outcome HTTPTransfer::timeOut()
 HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
 {
     auto code = static_cast<CURLcode>(curlCode);
-    bool fileClosed = closeFile();
     if (code == CURLE_OPERATION_TIMEDOUT)
         return finishTimedOut();
 
@@ -618,31 +732,40 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
         case BodyMode::Append:
         case BodyMode::Truncate:
         case BodyMode::AlreadyComplete: {
-            if (!fileClosed) {
-                fail(HTTPError::Code::FileError, "Cannot finish writing " + m_spec.temporaryPath + ".");
+            // The file is finished only when it is whole: the bytes on disk from its start are as
+            // many as the server declared and, where the caller knows the file's length, that many.
+            uint64_t onDisk = bytesOnDisk().value_or(0);
+            std::optional<uint64_t> declared = m_mode == BodyMode::AlreadyComplete ? std::optional<uint64_t>(m_resumeFrom) : m_declaredFileSize;
+            std::string problem;
+            if (m_spec.expectedFileSize && onDisk != *m_spec.expectedFileSize)
+                problem = "The download ended with " + std::to_string(onDisk) + " of the " + std::to_string(*m_spec.expectedFileSize) + " bytes of the file.";
+            else if (declared && onDisk != *declared)
+                problem = "The download ended with " + std::to_string(onDisk) + " of the " + std::to_string(*declared) + " bytes the server declared.";
+            if (!problem.empty()) {
+                // What arrived is kept for a resume (a server that takes no range answers it with the
+                // whole file, which starts the partial file afresh). A file longer than the file can
+                // be holds bytes of no one's vouching: it is cut back to where this attempt began.
+                uint64_t limit = std::min(declared.value_or(UINT64_MAX), m_spec.expectedFileSize.value_or(UINT64_MAX));
+                if (onDisk > limit && ::ftruncate(m_fd, static_cast<off_t>(std::min(m_attemptStart, limit))) != 0)
+                    Log::warning("Cannot cut back " + m_spec.temporaryPath + ": " + std::strerror(errno));
+                fail(HTTPError::Code::Incomplete, problem);
                 return Outcome::Done;
             }
-            // The file is finished only when it is whole: as long as the server declared it.
-            if (m_mode != BodyMode::AlreadyComplete && m_declaredFileSize) {
-                uint64_t onDisk = FileSystem::regularFileSize(m_spec.temporaryPath).value_or(0);
-                if (onDisk != *m_declaredFileSize) {
-                    // What arrived is kept for a resume (a server that takes no range answers it
-                    // with the whole file, which starts the partial file afresh); a file longer
-                    // than declared is of no use.
-                    if (onDisk > *m_declaredFileSize) {
-                        std::error_code ignored;
-                        fs::remove(m_spec.temporaryPath, ignored);
-                    }
-                    fail(HTTPError::Code::Incomplete, "The download ended with " + std::to_string(onDisk) + " of the " + std::to_string(*m_declaredFileSize) + " bytes the server declared.");
-                    return Outcome::Done;
-                }
-            }
+            stopHereWhenAsked("after-last-byte");
             // From here on the download is the caller's: a cancel that comes later finds it
             // committed and lets the completion through, so the file's place and the caller's
             // view of it never disagree.
-            if (!commit())
+            if (!commit()) {
+                closeFile();
                 return Outcome::Done;
-            if (auto error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath)) {
+            }
+            // The lock is held until the file has left the partial path.
+            auto error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath);
+            if (!error)
+                m_createdFile = false;
+            if (!closeFile() && !error)
+                error = std::error_code(errno, std::generic_category());
+            if (error) {
                 fail(HTTPError::Code::FileError, "Cannot move the download to " + m_spec.destinationPath + ": " + error.message(), error.value());
                 return Outcome::Done;
             }

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +39,11 @@ struct HTTPTransferSpec {
     std::string destinationPath;
     std::string temporaryPath;
     bool allowResume { false };
+    // The whole file's length when the caller knows it: an answer that declares another length is
+    // not the file, and the download is whole only at this length.
+    std::optional<uint64_t> expectedFileSize;
+    // An answer of type text/html is an error page, not the file.
+    bool refusesPages { false };
     bool streamsData { false };
     bool reportsBytesReceived { false };
     bool reportsBytesSent { false };
@@ -124,8 +128,16 @@ private:
     // it was cancelled, true with what the work returned otherwise.
     template <typename Work> bool touchFilesUnlessCancelled(bool& result, Work&& work);
     bool headersComplete();
-    bool openFile(bool append);
+    // Opens the partial file for this attempt, locked against every other download of it, and
+    // reads how much of it is there; false with the error when it cannot be had.
+    bool openPartialFile(HTTPError&);
+    bool writeAt(const char* data, size_t length);
+    // The bytes in the partial file, from its start.
+    std::optional<uint64_t> bytesOnDisk() const;
+    // Lets the partial file go (and its lock). A file this attempt made that never got a byte goes.
     bool closeFile();
+    // Why the answer cannot be the file, or nothing when it can.
+    std::optional<std::string> refusalOf(std::optional<uint64_t> declaredTotal) const;
     void reportBytes(uint64_t count);
     void flushBytesReport();
     void releaseHandle();
@@ -152,7 +164,13 @@ private:
     bool m_headersDone { false };
     BodyMode m_mode { BodyMode::Memory };
     std::string m_body;
-    FILE* m_file { nullptr };
+    // The partial file, held open and locked (flock) from the start of an attempt to its end: no
+    // two downloads ever write it at once, and every byte goes at the offset it belongs at.
+    int m_fd { -1 };
+    bool m_createdFile { false };
+    uint64_t m_writeOffset { 0 };
+    // Where this attempt's bytes begin in the partial file.
+    uint64_t m_attemptStart { 0 };
     uint64_t m_resumeFrom { 0 };
     // The length the whole file has by what the server declared (Content-Range's total, or the
     // part's Content-Length after what the partial file holds); none when it declared nothing.

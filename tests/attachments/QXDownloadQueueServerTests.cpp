@@ -283,9 +283,10 @@ TEST_F(QueueServerTest, AScreenExitDuringADownloadRestartsItAtOnce)
     std::string whole = dataFile("site-photo.png");
     leavePartialDownload(*file, whole.substr(0, 100));
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
-    // The file's answer is held back, so the download is under way when the screen goes and every
-    // request of the shared client is cancelled.
-    server.setFault(FaultKind::Delay, { "", 1, std::chrono::milliseconds(3000) });
+    // The file's answer is held back (the address the queue asks for first is not), so the download
+    // is under way when the screen goes and every request of the shared client is cancelled.
+    server.setFault(FaultKind::Delay,
+        { "/BPMService/Files/" + file->remoteFileName().stringValue() + "/" + file->fileName().stringValue(), 1, std::chrono::milliseconds(3000) });
     queue->downloadAllTempFiles();
     ASSERT_TRUE(waitFor([&] { return fileRequests().size() == 1; }));
     qx::HTTPClient::shared().cancelAllRequests();
@@ -624,4 +625,103 @@ TEST_F(QueueTransferTest, AFinishedBlockWaitsForItsOwnFileWhileAnotherFinishes)
     EXPECT_EQ(photoDone, 0);
     ASSERT_TRUE(waitForFinished(*queue, 2, 30));
     EXPECT_EQ(photoDone, 1);
+}
+
+// A download killed with its process (SIGKILL at a chosen point, in the download tool) is resumed by
+// the queue of the next process from the bytes on disk, and ends with the whole file.
+TEST_F(QueueTransferTest, ADownloadKilledWithItsProcessIsResumedFromTheBytesOnDisk)
+{
+    logOn();
+    auto file = priceList();
+    std::string whole = serverBytes(*file);
+    for (const char* point : { "before-first-byte", "middle", "after-last-byte" }) {
+        SCOPED_TRACE(point);
+        QXFilesDownloadManage::resetShared();
+        server.clearRequests();
+        std::string command = std::string("QX_DOWNLOAD_KILL_AT=") + point + " ASAN_OPTIONS=detect_leaks=0 '" + QXBPM_DOWNLOAD_PROGRAM + "' --server "
+            + server.baseUrl() + " --tenant " + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password "
+            + devserver::DevServer::demoPassword + " --form 4c081e9f-624d-5936-bfaf-d0d0d14fe9f5 --instance c1c61e0e-e7c0-5698-9e5f-05d02f436988"
+            + " --documents '" + qx::FileSystem::documentsDirectory() + "' > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was killed";
+        uint64_t onDisk = qx::FileSystem::fileSize(tempPath(*file)).value_or(0);
+        ASSERT_TRUE(qx::FileSystem::exists(tempPath(*file) + ".download"));
+
+        server.clearRequests();
+        auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+        ASSERT_EQ(queue->fileList().size(), 1u);
+        EXPECT_EQ(queue->fileList()[0]->fileReceivedSize(), Value(std::to_string(onDisk)));
+        queue->downloadAllTempFiles();
+        ASSERT_TRUE(waitForFinished(*queue, 1));
+        EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+        EXPECT_FALSE(qx::FileSystem::exists(tempPath(*file)));
+        auto requests = fileRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].header("Range"), onDisk ? "bytes=" + std::to_string(onDisk) + "-" : std::string());
+        queue->clearAllFinished();
+    }
+}
+
+// With the length the attachment record gives, an answer that announces half of it and closes is a
+// failure the user sees: nothing is listed as finished, and a later resume ends whole.
+TEST_F(QueueTransferTest, AFileIsWholeOnlyAtTheLengthItsRecordGives)
+{
+    auto queue = loggedOnQueue();
+    auto listed = priceList();
+    std::string whole = serverBytes(*listed);
+    auto file = QXBaseModel::modelWithDicData<QXAttachmentsModel>(Value::dictionary({ { "Id", listed->Id() }, { "FileName", listed->fileName() },
+        { "FormId", listed->formId() }, { "InstanceId", listed->instanceId() }, { "FileLength", Value(std::to_string(whole.size())) } }));
+    auto field = std::make_shared<QXFormFieldCellModel>();
+    field->setControlTypes(Value(QXControlTypeAttachments));
+    file->setAttachmentsFieldModel(field);
+
+    server.setContentLengthLie(-static_cast<int64_t>(whole.size() / 2));
+    queue->oneTaskWithModel(file, {});
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() && queue->fileList()[0]->error(); }));
+    EXPECT_TRUE(noticeShown("未知原因导致文件 [产品价格表.txt] 下载失败"));
+    EXPECT_TRUE(queue->finishedList().empty());
+    EXPECT_FALSE(qx::FileSystem::exists(attachmentsPath(*file)));
+    EXPECT_EQ(queue->fileList()[0]->fileLength(), Value(std::to_string(whole.size())));
+
+    server.setContentLengthLie(0);
+    queue->resumeRequest(queue->downingList()[0]);
+    ASSERT_TRUE(waitForFinished(*queue, 1));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+}
+
+// The address a sidecar holds is only a hint: a restarted download asks the current server for the
+// file's address, whatever the sidecar says, and fetches only http and https.
+TEST_F(QueueServerTest, ASidecarsAddressIsOnlyAHint)
+{
+    logOn();
+    auto file = photo();
+    std::string whole = dataFile("site-photo.png");
+    devserver::DevServer other;
+    std::string error;
+    ASSERT_TRUE(other.start(0, &error)) << error;
+    devserver::DevServer closed;
+    ASSERT_TRUE(closed.start(0, &error)) << error;
+    std::string closedAddress = closed.baseUrl();
+    closed.stop();
+    const std::string suffix = fileAddress(*file).substr(server.baseUrl().size());
+    for (std::string stored : { closedAddress + suffix, other.baseUrl() + suffix, std::string("file:///etc/passwd") }) {
+        SCOPED_TRACE(stored);
+        QXFilesDownloadManage::resetShared();
+        server.clearRequests();
+        leavePartialDownload(*file, whole.substr(0, 100));
+        Value sidecar = qx::PropertyList::readFile(tempPath(*file) + ".download");
+        sidecar.set("fileURL", Value(stored));
+        ASSERT_TRUE(qx::PropertyList::writeFile(tempPath(*file) + ".download", sidecar));
+
+        auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+        queue->downloadAllTempFiles();
+        ASSERT_TRUE(waitForFinished(*queue, 1));
+        EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file)) == whole);
+        ASSERT_EQ(fileRequests().size(), 1u);
+        EXPECT_EQ(fileRequests()[0].header("Range"), "bytes=100-");
+        EXPECT_EQ(queue->finishedList()[0][0]->fileURL(), Value(fileAddress(*file)));
+        queue->clearAllFinished();
+    }
+    EXPECT_TRUE(other.requests().empty());
+    other.stop();
 }

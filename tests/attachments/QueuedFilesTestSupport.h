@@ -1,6 +1,6 @@
 #pragma once
 
-// Queued records whose files lie on a server that never answers, so that every started request
+// Queued records whose files lie on a server that never answers (the session's server), so that every started request
 // stays running while a test looks at the queue or at the screens that show it.
 
 #include "DownloadTestSupport.h"
@@ -13,6 +13,9 @@ protected:
     std::shared_ptr<QXFilesDownloadManage> queueOf(const std::vector<std::string>& names, int64_t maxCount)
     {
         logOn();
+        // The silent server is the session's server from here on, so the queue takes the sidecars'
+        // addresses on it as current ones and does not ask for them again.
+        session->setBaseUrl(qx::Value(m_silent.baseUrl()));
         setting("maxDownloadingCount", qx::Value(maxCount));
         int minute = 59;
         for (auto& name : names) {

@@ -725,6 +725,102 @@ TEST_F(HTTPClientTest, DownloadFinishesOnlyWhenWhole)
     }
 }
 
+// Where the caller knows the file's length, an answer that cannot be the file (another length
+// announced, a part of unknown or other total, a page in place of a file, more bytes than the file
+// has) fails before it touches the partial file, and nothing is finished.
+TEST_F(HTTPClientTest, DownloadIsWholeOnlyAtTheFilesOwnLength)
+{
+    const std::string content = LoopbackServer::fileContent().substr(0, 603);
+    auto answer = [&](const std::string& statusLine, const std::vector<std::string>& headers, const std::string& body) {
+        std::string text = "HTTP/1.1 " + statusLine + "\r\n";
+        for (auto& header : headers)
+            text += header + "\r\n";
+        return text + "Connection: close\r\n\r\n" + body;
+    };
+    const std::string page = "<html><body>Session expired</body></html>";
+    const std::string notTheFile = failed(HTTPError::Code::NotTheFile);
+    const std::string head = content.substr(0, 100);
+    struct Case {
+        const char* name;
+        std::string partial;
+        std::string answer;
+        std::string outcome;
+        std::string partialAfter;
+    };
+    for (auto& testCase : {
+             Case { "half the length announced, then closed", "", answer("200 OK", { "Content-Length: 301" }, content.substr(0, 301)), notTheFile, "" },
+             Case { "half the length announced over a partial file", head, answer("200 OK", { "Content-Length: 301" }, content.substr(0, 301)),
+                 notTheFile, head },
+             Case { "a page of the file's length", head,
+                 answer("200 OK", { "Content-Type: text/html; charset=utf-8", "Content-Length: 603" }, page + std::string(603 - page.size(), ' ')),
+                 notTheFile, head },
+             Case { "a part of unknown total", head,
+                 answer("206 Partial Content", { "Content-Range: bytes 100-199/*", "Content-Length: 100" }, content.substr(100, 100)), notTheFile, head },
+             Case { "a part of another file's total", head,
+                 answer("206 Partial Content", { "Content-Range: bytes 100-199/200", "Content-Length: 100" }, content.substr(100, 100)), notTheFile, head },
+             Case { "more bytes than the file has, no length announced", "", answer("200 OK", {}, content + "surplus"), notTheFile, "" },
+             Case { "the whole file, no length announced", "", answer("200 OK", {}, content), "completion", "" },
+             Case { "the rest", head, answer("206 Partial Content", { "Content-Range: bytes 100-602/603", "Content-Length: 503" }, content.substr(100)),
+                 "completion", "" },
+         }) {
+        SCOPED_TRACE(testCase.name);
+        RawAnswerServer server(testCase.answer);
+        auto destination = m_directory / "done" / "f.bin";
+        auto temporary = m_directory / "part" / "f.bin";
+        fs::remove_all(m_directory / "done");
+        fs::remove_all(m_directory / "part");
+        fs::create_directories(temporary.parent_path());
+        if (!testCase.partial.empty())
+            std::ofstream(temporary, std::ios::binary) << testCase.partial;
+
+        auto request = HTTPRequest::create(server.url("/f.bin"));
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        request->setExpectedFileSize(603);
+        request->setRefusesPageAnswers(true);
+        EXPECT_EQ(run(request).events.back(), testCase.outcome);
+        bool whole = testCase.outcome == "completion";
+        EXPECT_EQ(fs::exists(destination), whole);
+        if (whole) {
+            EXPECT_TRUE(readFile(destination) == content);
+        }
+        EXPECT_EQ(fs::exists(temporary) ? readFile(temporary) : std::string(), testCase.partialAfter);
+    }
+}
+
+// Two downloads of one partial file never write it together: while one holds it, another fails as
+// busy and leaves it alone; the first ends with the whole file.
+TEST_F(HTTPClientTest, OnePartialFileIsWrittenByOneDownloadAtATime)
+{
+    auto destination = m_directory / "done" / "f.bin";
+    auto temporary = m_directory / "part" / "f.bin";
+    fs::create_directories(temporary.parent_path());
+    std::ofstream(temporary, std::ios::binary) << LoopbackServer::fileContent().substr(0, 1000);
+    auto download = [&](const std::string& path) {
+        auto request = HTTPRequest::create(m_server.url(path));
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        return request;
+    };
+    auto first = download("/hang");
+    Trace firstTrace;
+    firstTrace.attach(first);
+    m_client->start(first);
+    ASSERT_TRUE(waitFor([&] { return m_server.hits("/hang") == 1; }));
+    auto second = download("/file");
+    EXPECT_EQ(run(second).events.back(), failed(HTTPError::Code::FileBusy));
+    EXPECT_EQ(m_server.hits("/file"), 0u) << "nothing asked while the file is busy";
+    EXPECT_EQ(readFile(temporary), LoopbackServer::fileContent().substr(0, 1000));
+    first->cancel();
+    ASSERT_TRUE(waitFor([&] { return firstTrace.ended; }));
+    auto third = download("/file");
+    EXPECT_EQ(run(third).events.back(), "completion");
+    EXPECT_EQ(m_server.received("/file").back().range, "bytes=1000-");
+    EXPECT_TRUE(readFile(destination) == LoopbackServer::fileContent());
+}
+
 // A partial file that is a link to a file elsewhere is neither resumed nor appended to: the link is
 // replaced by the download's own file.
 TEST_F(HTTPClientTest, PartialFileThatIsALinkIsReplacedNotAppendedTo)
