@@ -1,6 +1,7 @@
 #include "devserver/DevServer.h"
 
 #include "devserver/CaptchaImage.h"
+#include "devserver/ConnectionGate.h"
 #include "devserver/DemoTenant.h"
 #include "devserver/DemoFiles.h"
 #include "devserver/FaultSwitches.h"
@@ -9,6 +10,7 @@
 #include "devserver/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -21,6 +23,8 @@
 #include <httplib.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <sys/socket.h>
@@ -233,6 +237,177 @@ const std::string& gzipBomb()
     return bomb;
 }
 
+// Whether the connection of the request that a worker serves is to be closed after its answer (a
+// refused request whose body was not read). Set by the handlers, read by GatedServer::serve.
+bool& closeAfterAnswer()
+{
+    thread_local bool close = false;
+    return close;
+}
+
+// A connection as the HTTP library reads and writes it: each wait for bytes is bounded by the read
+// time-out, and the request's reading as a whole by its deadline, so a body sent slowly holds a
+// worker for a bounded time; writing is bounded per wait by the write time-out.
+class ConnectionStream final : public httplib::Stream {
+public:
+    ConnectionStream(int socket, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout,
+        std::chrono::steady_clock::time_point readDeadline)
+        : m_socket(socket)
+        , m_readTimeout(readTimeout)
+        , m_writeTimeout(writeTimeout)
+        , m_readDeadline(readDeadline)
+    {
+    }
+
+    bool is_readable() const override
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_readDeadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        return wait(POLLIN, std::min(left, m_readTimeout));
+    }
+    bool is_writable() const override { return wait(POLLOUT, m_writeTimeout); }
+    ssize_t read(char* bytes, size_t size) override
+    {
+        if (!is_readable())
+            return -1;
+        ssize_t count;
+        do
+            count = ::recv(m_socket, bytes, size, 0);
+        while (count < 0 && errno == EINTR);
+        return count;
+    }
+    ssize_t write(const char* bytes, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        ssize_t count;
+        do
+            count = ::send(m_socket, bytes, size, MSG_NOSIGNAL);
+        while (count < 0 && errno == EINTR);
+        return count;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return m_socket; }
+
+private:
+    bool wait(short what, std::chrono::milliseconds timeout) const
+    {
+        pollfd ready { m_socket, what, 0 };
+        int count;
+        do
+            count = ::poll(&ready, 1, static_cast<int>(timeout.count()));
+        while (count < 0 && errno == EINTR);
+        return count > 0 && (ready.revents & what) && !(ready.revents & (POLLERR | POLLNVAL)) && (what == POLLIN || !(ready.revents & POLLHUP));
+    }
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const
+    {
+        sockaddr_in address {};
+        socklen_t length = sizeof(address);
+        if (get(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET)
+            return;
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        ip = text;
+        port = ntohs(address.sin_port);
+    }
+
+    int m_socket;
+    std::chrono::milliseconds m_readTimeout;
+    std::chrono::milliseconds m_writeTimeout;
+    std::chrono::steady_clock::time_point m_readDeadline;
+};
+
+// The HTTP server whose connections wait in a ConnectionGate between requests: a worker serves one
+// request whose header has arrived, then hands the connection back to the gate. Idle connections and
+// slow headers thus hold no worker.
+class GatedServer final : public httplib::Server {
+public:
+    void setGate(ConnectionGate* gate) { m_gate = gate; }
+
+    void serve(int socket)
+    {
+        closeAfterAnswer() = false;
+        auto limits = m_gate->limits();
+        ConnectionStream stream(socket, std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
+        bool closed = false;
+        bool answered = process_request(stream, false, closed, nullptr);
+        if (answered && !closed && !closeAfterAnswer()) {
+            m_gate->park(socket);
+            return;
+        }
+        if (closeAfterAnswer())
+            lingeringClose(socket);
+        else
+            ::close(socket);
+    }
+
+private:
+    bool process_and_close_socket(socket_t socket) override
+    {
+        // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
+        // delayed acknowledgement, some 40 ms a request on loopback.
+        int yes = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        m_gate->park(socket);
+        return true;
+    }
+
+    // Closes a connection whose request body was refused unread: the answer goes first, then what
+    // the client still sends is read and dropped for a moment, so that the close does not reset the
+    // connection before the client has read the answer.
+    static void lingeringClose(int socket)
+    {
+        ::shutdown(socket, SHUT_WR);
+        char buffer[64 * 1024];
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        size_t drained = 0;
+        while (std::chrono::steady_clock::now() < until && drained < 16 * 1024 * 1024) {
+            pollfd ready { socket, POLLIN, 0 };
+            if (::poll(&ready, 1, 100) <= 0)
+                break;
+            ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            drained += static_cast<size_t>(count);
+        }
+        ::close(socket);
+    }
+
+    ConnectionGate* m_gate { nullptr };
+};
+
+// Refuses a request whose body length cannot be told for sure: two Content-Length headers that
+// differ, one that is not a number, or one beside a chunked body. Its body is never read, and its
+// connection closes after the answer.
+httplib::Server::HandlerResponse refuseUnclearLengths(const httplib::Request& request, httplib::Response& response)
+{
+    std::optional<std::string> length;
+    bool unclear = false;
+    auto range = request.headers.equal_range("Content-Length");
+    for (auto it = range.first; it != range.second; ++it) {
+        std::string value = it->second;
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
+        value.erase(0, std::min(value.find_first_not_of('0'), value.size() ? value.size() - 1 : 0));
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || (length && *length != value))
+            unclear = true;
+        length = value;
+    }
+    std::string encoding = request.get_header_value("Transfer-Encoding");
+    std::transform(encoding.begin(), encoding.end(), encoding.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (length && encoding.find("chunked") != std::string::npos)
+        unclear = true;
+    if (!unclear)
+        return httplib::Server::HandlerResponse::Unhandled;
+    response.status = 400;
+    response.set_header("Connection", "close");
+    response.set_content("请求的内容长度不明确", "text/plain; charset=utf-8");
+    closeAfterAnswer() = true;
+    return httplib::Server::HandlerResponse::Handled;
+}
+
 } // namespace
 
 class DevServer::Impl {
@@ -282,7 +457,11 @@ public:
 
     std::string m_dataDirectory;
     std::unique_ptr<DemoTenant> m_tenant;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<GatedServer> m_server;
+    // Made before the server and gone after it: the workers hand their connections back to it.
+    std::unique_ptr<ConnectionGate> m_gate;
+    std::atomic<WorkerPool*> m_pool { nullptr };
+    ConnectionLimits m_limits;
     std::thread m_thread;
     uint16_t m_port { 0 };
 
@@ -329,16 +508,21 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
             return false;
     }
 
-    m_server = std::make_unique<httplib::Server>();
-    // Short keep-alive and read time-outs let stop() return quickly while a client holds a connection.
-    m_server->set_keep_alive_timeout(1);
-    // A connection that sends half a request and stalls holds a worker only briefly.
-    m_server->set_read_timeout(2);
-    m_server->set_payload_max_length(64 * 1024 * 1024);
-    // Answers go out at once: with Nagle's algorithm a small answer waits for the client's
-    // delayed acknowledgement, some 40 ms a request on loopback.
-    m_server->set_tcp_nodelay(true);
-    m_server->new_task_queue = [] { return new WorkerPool(workerCount); };
+    m_server = std::make_unique<GatedServer>();
+    m_gate = std::make_unique<ConnectionGate>([this](int socket) {
+        if (WorkerPool* pool = m_pool.load())
+            pool->enqueue([this, socket] { m_server->serve(socket); });
+        else
+            ::close(socket);
+    });
+    m_gate->setLimits(m_limits);
+    m_server->setGate(m_gate.get());
+    m_server->set_payload_max_length(m_limits.maximumBody);
+    m_server->new_task_queue = [this] {
+        auto* pool = new WorkerPool(workerCount);
+        m_pool = pool;
+        return pool;
+    };
     // The library's own socket options ask for SO_REUSEPORT, with which a second server binds the
     // port that a first one listens on and the kernel splits the connections between them. With
     // SO_REUSEADDR alone a port in use is refused, while one that a stopped server left in TIME_WAIT
@@ -347,6 +531,7 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    m_server->set_pre_routing_handler(refuseUnclearLengths);
     route();
 
     errno = 0;
@@ -358,6 +543,7 @@ bool DevServer::Impl::start(uint16_t port, std::string* error)
                 + (bindError == EADDRINUSE ? std::string("the port is taken by another program") : std::string(std::strerror(bindError ? bindError : EINVAL)));
         }
         m_server.reset();
+        m_gate.reset();
         return false;
     }
     m_port = static_cast<uint16_t>(bound);
@@ -383,10 +569,15 @@ void DevServer::Impl::stop()
         m_stopping = true;
     }
     m_changed.notify_all();
+    // The waiting connections close first; a worker that finishes its answer afterwards closes its
+    // connection instead of handing it back.
+    m_gate->close();
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
     m_server.reset();
+    m_gate.reset();
+    m_pool = nullptr;
     m_port = 0;
 }
 
@@ -400,13 +591,26 @@ void DevServer::Impl::route()
     auto postHandler = [this](const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
         httplib::Request whole = request;
         std::vector<UploadedFile> parts;
+        // A chunked body is bounded as one whose length is declared: the library refuses the latter
+        // before reading it, and this reading stops the former at the same size.
+        size_t limit = m_gate->limits().maximumBody;
+        size_t received = 0;
+        bool tooLarge = false;
+        auto take = [&](size_t length) {
+            received += length;
+            tooLarge = tooLarge || received > limit;
+            return !tooLarge;
+        };
+        bool read;
         if (request.is_multipart_form_data()) {
-            reader(
+            read = reader(
                 [&](const httplib::MultipartFormData& part) {
                     parts.push_back({ part.name, part.filename, part.content_type, {} });
                     return true;
                 },
                 [&](const char* data, size_t length) {
+                    if (!take(length))
+                        return false;
                     if (!parts.empty())
                         parts.back().content.append(data, length);
                     return true;
@@ -414,10 +618,20 @@ void DevServer::Impl::route()
             for (auto& part : parts)
                 whole.files.emplace(part.fieldName, httplib::MultipartFormData { part.fieldName, part.content, part.fileName, part.contentType });
         } else {
-            reader([&](const char* data, size_t length) {
+            read = reader([&](const char* data, size_t length) {
+                if (!take(length))
+                    return false;
                 whole.body.append(data, length);
                 return true;
             });
+        }
+        if (!read) {
+            // A body too large, or one that did not arrive whole: nothing of it is taken.
+            response.status = tooLarge || response.status == 413 ? 413 : 400;
+            response.set_header("Connection", "close");
+            response.set_content(response.status == 413 ? "请求内容过大" : "请求内容不完整", "text/plain; charset=utf-8");
+            closeAfterAnswer() = true;
+            return;
         }
         handle(whole, response, request.is_multipart_form_data() ? &parts : nullptr);
     };
@@ -1141,6 +1355,25 @@ size_t DevServer::requestsLogged() const
 {
     std::lock_guard lock(m_impl->m_mutex);
     return m_impl->m_logged;
+}
+
+void DevServer::setConnectionLimits(const ConnectionLimits& limits)
+{
+    m_impl->m_limits = limits;
+    if (m_impl->m_gate)
+        m_impl->m_gate->setLimits(limits);
+    if (m_impl->m_server)
+        m_impl->m_server->set_payload_max_length(limits.maximumBody);
+}
+
+ConnectionLimits DevServer::connectionLimits() const
+{
+    return m_impl->m_limits;
+}
+
+size_t DevServer::waitingConnectionCount() const
+{
+    return m_impl->m_gate ? m_impl->m_gate->waitingCount() : 0;
 }
 
 bool DevServer::waitForRequests(size_t count, std::chrono::milliseconds timeout) const

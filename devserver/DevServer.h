@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/CannedAnswer.h"
+#include "devserver/ConnectionGate.h"
 #include "devserver/FaultKind.h"
 #include "devserver/FaultRule.h"
 #include "devserver/LoggedRequest.h"
@@ -154,6 +155,14 @@ public:
     // Waits until at least `count` requests were logged since the start or the last clearRequests,
     // counting those the log has dropped since; false when the time ran out first.
     bool waitForRequests(size_t count, std::chrono::milliseconds timeout) const;
+
+    // What a client may take: how long a connection waits for its next request and for its header,
+    // how long and how large a body may be, and how many connections may wait (ConnectionGate.h).
+    // Set before start() or between requests.
+    void setConnectionLimits(const ConnectionLimits&);
+    ConnectionLimits connectionLimits() const;
+    // The connections that wait for their next request, holding no worker.
+    size_t waitingConnectionCount() const;
 
 private:
     class Impl;

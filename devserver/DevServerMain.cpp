@@ -7,6 +7,8 @@
 #include "devserver/DevServer.h"
 #include "devserver/UploadActions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -73,6 +75,18 @@ std::optional<FaultRule> uploadErrorRule(const std::string& road, const std::str
     return FaultRule { road == "token" ? "UploadFormAttachment" : devserver::objectStoragePath, n };
 }
 
+// A field's value as the printed request log shows it: passwords (the log-on's "password", the
+// password change's "currentPassword", "newPassword" and "pass2") are masked, so that a terminal
+// or a captured log never shows them.
+std::string printedValue(const std::string& name, const std::string& value)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find("pass") != std::string::npos)
+        return value.empty() ? value : "***";
+    return value;
+}
+
 void runCommand(DevServer& server, const std::string& line)
 {
     std::istringstream words(line);
@@ -115,7 +129,7 @@ void runCommand(DevServer& server, const std::string& line)
         for (auto& request : server.requests()) {
             std::cout << request.method << " " << request.path << (request.action.empty() ? "" : " " + request.action);
             for (auto& [key, value] : request.fields)
-                std::cout << " " << key << "=" << value;
+                std::cout << " " << key << "=" << printedValue(key, value);
             for (auto& file : request.files)
                 std::cout << " " << file.fieldName << "=@" << file.fileName << "(" << file.content.size() << " bytes)";
             std::cout << "\n";

@@ -84,6 +84,67 @@ struct FormStore::State {
         return nullptr;
     }
 
+    // A cell of a new instance, or of a stored one that lacks the field: read and write rights, and
+    // for a list field rights on every column of its lines, as a stored instance names them.
+    static Json newCell(const Json& tpl, const Json& definition)
+    {
+        Json cell = { { "Id", definition["Id"] }, { "fieldName", definition["FieldName"] }, { "value", "" }, { "C", true }, { "R", true },
+            { "U", true }, { "D", true } };
+        if (definition.value("ControlTypes", 0) == 10) {
+            cell["value"] = Json::array();
+            Json columnRights = Json::array();
+            for (auto& subForm : tpl.value("subEntityForm", Json::array())) {
+                if (text(subForm["Id"]) != text(definition["DataSource"]))
+                    continue;
+                for (auto& column : subForm.value("fields", Json::array()))
+                    columnRights.push_back({ { "Id", column["Id"] }, { "R", true }, { "U", true } });
+            }
+            cell["roleAction"] = columnRights;
+        }
+        return cell;
+    }
+
+    static bool isListOf(const Json& definition, const std::string& subFormId)
+    {
+        return definition.value("ControlTypes", 0) == 10 && text(definition.value("DataSource", Json())) == subFormId;
+    }
+
+    // The field that a saved key names by its field name, or null.
+    static Json* plainField(Json& tpl, const std::string& key)
+    {
+        for (auto& definition : tpl["fields"]) {
+            if (text(definition.value("FieldName", Json())) == key)
+                return &definition;
+        }
+        return nullptr;
+    }
+
+    // Whether a saved key and its value fit the template: a field's name, or the sub-form id of a list
+    // field with a list of line records (objects) as its value.
+    static bool fieldFor(Json& tpl, const std::string& key, const Json& value)
+    {
+        if (plainField(tpl, key))
+            return true;
+        if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
+            return false;
+        for (auto& definition : tpl["fields"]) {
+            if (isListOf(definition, key))
+                return true;
+        }
+        return false;
+    }
+
+    // The instance's cell of a field, made when the instance has none yet.
+    Json& cellFor(const Json& tpl, Json& instance, const Json& definition)
+    {
+        if (Json* found = cell(instance, text(definition["FieldName"])))
+            return *found;
+        if (!instance["cells"].is_array())
+            instance["cells"] = Json::array();
+        instance["cells"].push_back(newCell(tpl, definition));
+        return instance["cells"].back();
+    }
+
     // Applies the line records of one list field: created lines are added, updated ones replace their
     // values and deleted ones go.
     void applyLines(Json& lines, const Json& records)
@@ -141,28 +202,21 @@ struct FormStore::State {
             error = "表单实例已存在";
             return std::nullopt;
         }
+        // Every key names a field of the template: a plain field by its name, a list field's lines
+        // by its sub-form's id. Nothing is stored when one of them does not, so a refused save
+        // changes nothing.
+        for (auto& [key, value] : data.items()) {
+            if (!fieldFor(*tpl, key, value)) {
+                error = "表单字段不存在：" + key;
+                return std::nullopt;
+            }
+        }
         if (instanceId.empty() || asNew) {
             if (instanceId.empty())
                 instanceId = "inst-new-" + std::to_string(nextId++);
             Json cells = Json::array();
-            for (auto& definition : (*tpl)["fields"]) {
-                Json newCell = { { "Id", definition["Id"] }, { "fieldName", definition["FieldName"] }, { "value", "" }, { "C", true }, { "R", true },
-                    { "U", true }, { "D", true } };
-                if (definition.value("ControlTypes", 0) == 10) {
-                    newCell["value"] = Json::array();
-                    // The columns of a new instance's lines may be read and written, as a stored
-                    // instance names them.
-                    Json columnRights = Json::array();
-                    for (auto& subForm : tpl->value("subEntityForm", Json::array())) {
-                        if (text(subForm["Id"]) != text(definition["DataSource"]))
-                            continue;
-                        for (auto& column : subForm.value("fields", Json::array()))
-                            columnRights.push_back({ { "Id", column["Id"] }, { "R", true }, { "U", true } });
-                    }
-                    newCell["roleAction"] = columnRights;
-                }
-                cells.push_back(newCell);
-            }
+            for (auto& definition : (*tpl)["fields"])
+                cells.push_back(newCell(*tpl, definition));
             instances.push_back({ { "formTplId", tplId }, { "Id", instanceId }, { "CreateTime", saver.time }, { "Creator", saver.userId },
                 { "CreatorName", saver.name }, { "cells", cells } });
             instance = &instances.back();
@@ -176,20 +230,18 @@ struct FormStore::State {
             (*instance)["ModifyTime"] = saver.time;
         }
         for (auto& [key, value] : data.items()) {
-            Json* target = cell(*instance, key);
-            if (target) {
-                (*target)["value"] = value;
+            if (Json* definition = plainField(*tpl, key)) {
+                cellFor(*tpl, *instance, *definition)["value"] = value;
                 continue;
             }
-            // A list field's lines arrive under the sub-form's id.
+            // A list field's lines arrive under the sub-form's id; a sub-form that two list fields
+            // show gives its lines to both.
             for (auto& definition : (*tpl)["fields"]) {
-                if (definition.value("ControlTypes", 0) == 10 && text(definition["DataSource"]) == key && value.is_array()) {
-                    Json* lines = cell(*instance, text(definition["FieldName"]));
-                    if (lines) {
-                        if (!(*lines)["value"].is_array())
-                            (*lines)["value"] = Json::array();
-                        applyLines((*lines)["value"], value);
-                    }
+                if (isListOf(definition, key)) {
+                    Json& lines = cellFor(*tpl, *instance, definition);
+                    if (!lines["value"].is_array())
+                        lines["value"] = Json::array();
+                    applyLines(lines["value"], value);
                 }
             }
         }
@@ -561,6 +613,16 @@ std::optional<Answer> FormStore::perform(const std::string& action, const Fields
     if (state.lookups)
         return state.lookups->perform(action, fields);
     return std::nullopt;
+}
+
+std::vector<FormStore::CreatedBy> FormStore::creators() const
+{
+    std::vector<CreatedBy> result;
+    for (auto& instance : m_state->instances) {
+        if (instance.contains("Creator"))
+            result.push_back({ text(instance["formTplId"]), text(instance["Id"]), text(instance["Creator"]) });
+    }
+    return result;
 }
 
 const Json* FormStore::formTemplate(const std::string& formTplId) const

@@ -57,6 +57,15 @@ public:
     // instances' own ids, so that the files the data set gives an instance show in its form.
     std::optional<std::string> saveNew(const std::string& formTplId, const std::string& instanceId, const Json& values, bool isSubmit);
 
+    // Who made each stored instance that names its creator: the user id that the lists answer as
+    // "Creator", which the loading checks against the users.
+    struct CreatedBy {
+        std::string formTplId;
+        std::string instanceId;
+        std::string creator;
+    };
+    std::vector<CreatedBy> creators() const;
+
     // Adds a template that another area of the server brings (the comment storage form), so that
     // its records are saved and read like any other form's. A template whose id is known already
     // replaces nothing and answers false.

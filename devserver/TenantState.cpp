@@ -141,6 +141,16 @@ bool TenantState::load(const std::string& folderName, std::string* error)
             *error = commentError;
         return false;
     }
+    // A list row's creator is a user id: the client asks for the creator's portrait and opens the
+    // creator's page by it, so a creator that names no user is a fault of the data set.
+    for (auto& made : forms->creators()) {
+        if (!made.creator.empty() && !userById(made.creator)) {
+            if (error)
+                *error = "form instance " + made.instanceId + " of template " + made.formTplId + " names the creator \"" + made.creator
+                    + "\", which is no user id of users.json";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
@@ -482,13 +483,21 @@ protected:
         const char* validation = nullptr;
     };
     // A template of the record form's fields with the given control types, required flags and
-    // validation rules.
+    // validation rules. A field of the server's record form keeps its name there, so that the server
+    // stores what the form sends (it refuses a field its template lacks).
     static std::shared_ptr<QXFormTemplateModel> formTemplate(const std::vector<TemplateField>& fields)
     {
+        static const std::map<std::string, std::string> serverNames { { "f-att-user-id", "EmployeeId" }, { "f-att-user-name", "EmployeeName" },
+            { "f-att-in-time", "CheckInTime" }, { "f-att-in-place", "CheckInPlace" }, { "f-att-in-latitude", "CheckInLatitude" },
+            { "f-att-in-longitude", "CheckInLongitude" }, { "f-att-status", "CheckOutStatus" }, { "f-att-out-time", "CheckOutTime" },
+            { "f-att-out-place", "CheckOutPlace" }, { "f-att-out-latitude", "CheckOutLatitude" }, { "f-att-out-longitude", "CheckOutLongitude" },
+            { "f-att-reason", "Reason" }, { "f-att-note", "Note" } };
         Value list = Value::array();
         for (auto& [id, controlType, required, validation] : fields) {
+            auto known = serverNames.find(id);
             Value field = Value::dictionary({ { "Id", id }, { "EntityFormId", "tpl-attendance" }, { "Caption", std::string("字段") + id },
-                { "FieldName", std::string("Field_") + id }, { "ControlTypes", controlType }, { "GroupName", "考勤" } });
+                { "FieldName", known != serverNames.end() ? known->second : std::string("Field_") + id }, { "ControlTypes", controlType },
+                { "GroupName", "考勤" } });
             if (required)
                 field.set("Nullable", false);
             if (validation)

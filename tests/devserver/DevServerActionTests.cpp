@@ -3,8 +3,11 @@
 #include "devserver/ActionTable.h"
 #include "devserver/TenantState.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -266,6 +269,62 @@ TEST_F(DevServerActionTest, MenuAndFollowedFormsNameTemplatesTheServerHas)
 
 // Every report of the menu can be followed, the landscape one too: following names the report by
 // its template, which the server must know.
+// The menu as the client shows it (a "系统" item is skipped at every level, an item of object type 5
+// dropped): the form whose template is missing can be opened to show the failure, the attendance
+// functions of the menu channel are all reachable (one item names a row, another none, which offers
+// the function list of every row), and each main-menu item finds a picture in the app's icon map
+// rather than being drawn as text.
+TEST_F(DevServerActionTest, TheShownMenuReachesEveryFunctionWithAnIcon)
+{
+    std::ifstream mapFile(std::filesystem::path(devserver::DevServer::defaultDataDirectory()) / ".." / ".." / "resources" / "MenuImageMap.json");
+    std::stringstream mapBytes;
+    mapBytes << mapFile.rdbuf();
+    Json iconMap = Json::parse(mapBytes.str(), nullptr, false);
+    ASSERT_TRUE(iconMap.is_object());
+    Json attendanceRows = data("getFullClientConfigByNameInCaptionValue", { { "configName", "签到功能配置v2" } })["ConfigData"][0]["FormDatas"];
+    ASSERT_TRUE(attendanceRows.is_array());
+
+    std::set<std::string> shown;
+    std::set<std::string> reachableRows;
+    size_t functionLists = 0;
+    std::function<void(const Json&, int)> visit = [&](const Json& items, int level) {
+        for (auto& item : items) {
+            std::string text = item.value("text", "");
+            if (text == "系统" || item.value("objType", 0) == 5)
+                continue;
+            shown.insert(text);
+            if (level == 0) {
+                bool hasIcon = iconMap.contains(text);
+                for (auto& [key, name] : iconMap.items())
+                    hasIcon |= text.find(key) != std::string::npos;
+                EXPECT_TRUE(hasIcon) << text << " is drawn as text on the main menu";
+            }
+            if (item.value("objType", 0) == 99) {
+                Json config = Json::parse(item["url"].get<std::string>());
+                if (config["ConfigName"] == "签到功能配置v2") {
+                    std::string rowId = config.value("ConfigFormInstanceId", "");
+                    size_t offered = 0;
+                    for (auto& row : attendanceRows) {
+                        if (rowId.empty() ? row["应用场景"] == "功能菜单" : row["Id"] == rowId) {
+                            reachableRows.insert(row["名称"].get<std::string>());
+                            ++offered;
+                        }
+                    }
+                    EXPECT_GE(offered, 1u) << text << " offers no attendance function";
+                    functionLists += offered > 1;
+                }
+            }
+            if (item["children"].is_array())
+                visit(item["children"], level + 1);
+        }
+    };
+    visit(data("getSystemMenus"), 0);
+    EXPECT_TRUE(shown.count("系统参数")) << "the form whose template is missing cannot be opened";
+    for (const char* function : { "总部定点签到", "外勤签到", "外出登记" })
+        EXPECT_TRUE(reachableRows.count(function)) << function;
+    EXPECT_GE(functionLists, 1u) << "no menu item offers the function list";
+}
+
 TEST_F(DevServerActionTest, EveryReportOfTheMenuCanBeFollowed)
 {
     std::vector<std::pair<std::string, std::string>> reports;

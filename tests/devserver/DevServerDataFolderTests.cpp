@@ -106,4 +106,37 @@ TEST_F(DevServerDataFolderTest, AFolderChangedBetweenTwoStartsIsReadAgain)
     std::filesystem::remove_all(folder);
 }
 
+// A form instance whose creator names no user (a log-on name in place of the user id) would make
+// the list ask for the portrait of a user that does not exist: the data set is refused when it loads,
+// whichever template the instance belongs to, with the instance named.
+TEST_F(DevServerDataFolderTest, ACreatorThatNamesNoUserIsRefusedWhenTheDataLoads)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("qx-devserver-creators-" + std::to_string(::getpid()));
+    struct Case {
+        const char* file;
+        const char* instanceId;
+    } cases[] = { { "forms.json", "expense-2" }, { "rules.json", "inst-rules-1" } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.instanceId);
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(DevServer::defaultDataDirectory(), folder, std::filesystem::copy_options::recursive);
+        auto file = folder / "forms" / c.file;
+        std::stringstream bytes;
+        bytes << std::ifstream(file, std::ios::binary).rdbuf();
+        Json forms = Json::parse(bytes.str());
+        for (auto& instance : forms["instances"]) {
+            if (instance["Id"] == c.instanceId)
+                instance["Creator"] = "zhangwei";
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << forms.dump();
+
+        DevServer server(folder.string());
+        std::string error;
+        EXPECT_FALSE(server.start(0, &error));
+        EXPECT_NE(error.find(c.instanceId), std::string::npos) << error;
+        EXPECT_NE(error.find("\"zhangwei\""), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(DevServerHostileTest, SaveOfSeveralMegabytesIsStored)
     std::string text;
     for (int i = 0; i < 1000000; ++i)
         text += "汉";
-    Json data = { { "ctl-text", text } };
+    Json data = { { "Remark", text } };
     auto result = post(actionPath, "saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data.dump() } });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
@@ -137,7 +137,7 @@ TEST_F(DevServerHostileTest, HostileAnswersAreServedOnRequest)
 TEST_F(DevServerHostileTest, DeeplyNestedValuesAreRefusedAndTheServerKeepsAnswering)
 {
     ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
-    auto nested = [](size_t depth) { return "{\"ctl-text\":" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    auto nested = [](size_t depth) { return "{\"Remark\":" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
     auto save = [&](const std::string& data) { return action("saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data } }); };
     auto total = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
     int before = total();

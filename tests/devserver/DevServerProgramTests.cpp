@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
@@ -176,6 +177,38 @@ TEST_F(DevServerProgramTest, SwitchesFromTheCommandLineAndFromTypedLines)
     m_child = -1;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The printed request log shows what each request carried, but never a password: neither the
+// log-on's nor those of a password change.
+TEST_F(DevServerProgramTest, ThePrintedRequestLogMasksPasswords)
+{
+    start({});
+    ASSERT_TRUE(m_client);
+    ASSERT_TRUE(logOn());
+    ASSERT_TRUE(post("/BPMService/BPMAsyncServiceHandler.ashx", "changePassword", "currentPassword=old-secret&newPassword=new-secret&pass2=new-secret"));
+
+    send("log");
+    std::vector<std::string> lines;
+    for (std::string line = readLine(); line != "ok"; line = readLine()) {
+        ASSERT_FALSE(line.empty()) << "the log ended without its ok";
+        // The request lines; the start banner, which names the demonstration log-on, comes before.
+        if (line.rfind("POST ", 0) == 0 || line.rfind("GET ", 0) == 0)
+            lines.push_back(line);
+    }
+    auto lineOf = [&](const char* action) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(action) != std::string::npos; });
+        return found == lines.end() ? std::string() : *found;
+    };
+    std::string logOnLine = lineOf(" logOn ");
+    std::string changeLine = lineOf(" changePassword ");
+    EXPECT_NE(logOnLine.find(std::string(" userName=") + devserver::DevServer::demoUser), std::string::npos) << logOnLine;
+    EXPECT_NE(logOnLine.find(" password=***"), std::string::npos) << logOnLine;
+    EXPECT_NE(changeLine.find(" currentPassword=*** newPassword=*** pass2=***"), std::string::npos) << changeLine;
+    for (auto& line : lines) {
+        for (const char* secret : { devserver::DevServer::demoPassword, "old-secret", "new-secret" })
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
 }
 
 } // namespace

@@ -414,6 +414,15 @@ protected:
 
 TEST_F(MenuScreensTest, GridGroupsTheTopLevelByFourAndTapsOpenFolders)
 {
+    // Ten items the client shows, so that the last row has empty places.
+    answerMenus([](Value& menus) {
+        Value kept = Value::array();
+        for (auto& item : menus.items()) {
+            if (item.get("text").stringValue() != "考勤中心" && item.get("text").stringValue() != "系统设置")
+                kept.append(item);
+        }
+        menus = kept;
+    });
     auto menu = show<QXMainMenuViewController>();
     ASSERT_EQ(menu->menuRows().size(), 3u);
     EXPECT_EQ(menu->menuRows()[0].size(), 4u);

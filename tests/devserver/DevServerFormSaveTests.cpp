@@ -1,0 +1,221 @@
+// A save keeps every field the template has, whether or not the stored instance had a cell for it,
+// and refuses a field the template does not have, changing nothing.
+
+#include "DevServerTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using devserver::DevServer;
+
+constexpr const char* customerForm = "89f0df2d-6801-5366-ab14-6163cfdb9a17";
+
+class DevServerFormSaveTest : public DevServerTest {
+protected:
+    void SetUp() override
+    {
+        DevServerTest::SetUp();
+        ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    }
+
+    Json save(const std::string& formTplId, const std::string& instanceId, const Json& values)
+    {
+        return action("saveFormData", { { "formTplId", formTplId }, { "isSubmit", "true" }, { "forceFill", "forceempty" },
+                                          { "formInstanceId", instanceId }, { "JsonFormData", values.dump() } });
+    }
+
+    // The instance's values by field name, as a reopened form reads them.
+    Json reopen(const std::string& formTplId, const std::string& instanceId)
+    {
+        Json answer = action("getFormData", { { "formTplId", formTplId }, { "formInstanceId", instanceId } });
+        EXPECT_TRUE(answer["dto"]["success"].get<bool>()) << answer.dump();
+        Json values = Json::object();
+        for (auto& cell : answer["dto"]["data"])
+            values[cell["fieldName"].get<std::string>()] = cell["value"];
+        return values;
+    }
+};
+
+// 客户信息登记 → 金桥商贸（3）: its stored record has cells for the name, the contact and the city
+// only; a save of the other fields, its contact lines among them, is kept and read back.
+TEST_F(DevServerFormSaveTest, FieldsThatTheStoredCustomerLackedAreKept)
+{
+    Json before = reopen(customerForm, "customer-35");
+    ASSERT_EQ(before["Title"], "金桥商贸（3）");
+    ASSERT_FALSE(before.contains("Revenue"));
+    Json values = { { "RegisterDate", "2026-12-01" }, { "Revenue", "777" }, { "Note", "年底回访" }, { "Photo", "customer-35" },
+        { "Spare", "" },
+        { "cust-people-form", Json::array({ { { "Id", "p-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "PersonName", "周琳" }, { "PersonPhone", "13900000000" } } }) } };
+    Json saved = save(customerForm, "customer-35", values);
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+
+    Json after = reopen(customerForm, "customer-35");
+    for (const char* name : { "RegisterDate", "Revenue", "Note", "Photo", "Spare" })
+        EXPECT_EQ(after[name], values[name]) << name;
+    ASSERT_TRUE(after["People"].is_array());
+    ASSERT_EQ(after["People"].size(), 1u);
+    EXPECT_EQ(after["People"][0]["PersonName"], "周琳");
+    EXPECT_FALSE(after["People"][0].contains("Action"));
+    EXPECT_EQ(after["Title"], "金桥商贸（3）") << "fields not sent keep their values";
+
+    Json rows = action("getListFormData", { { "formTplId", customerForm }, { "limit", "40" } })["dto"]["data"];
+    auto row = std::find_if(rows.begin(), rows.end(), [](const Json& r) { return r["Id"] == "customer-35"; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ((*row)["Revenue"], "777");
+}
+
+// The rules demonstration's look-ups fill 客户全称 and 信用额度, which its stored record has no cells
+// for: the values the form sends are there when it is opened again.
+TEST_F(DevServerFormSaveTest, LookUpValuesWithoutAStoredCellAreThereAfterAReopen)
+{
+    Json before = reopen("tpl-rules", "inst-rules-1");
+    ASSERT_FALSE(before.contains("CustomerName"));
+    ASSERT_FALSE(before.contains("Credit"));
+    Json saved = save("tpl-rules", "inst-rules-1", { { "Customer", "C001" }, { "CustomerName", "华南贸易有限公司" }, { "Credit", "500000" } });
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+    Json after = reopen("tpl-rules", "inst-rules-1");
+    EXPECT_EQ(after["CustomerName"], "华南贸易有限公司");
+    EXPECT_EQ(after["Credit"], "500000");
+    EXPECT_EQ(after["Title"], before["Title"]);
+}
+
+// A key that names no field of the template (a field of another form, a sub-form the template does
+// not show, lines that are not records) is refused with the failed envelope, and nothing of the same
+// save is stored: neither into the instance nor as a new one.
+TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsStored)
+{
+    auto total = [&] { return action("getListFormData", { { "formTplId", "tpl-controls" } })["dto"]["total"].get<int>(); };
+    int count = total();
+    Json before = reopen("tpl-controls", "inst-1001");
+    struct Case {
+        const char* name;
+        Json values;
+        const char* refusedKey;
+    } cases[] = {
+        { "a field of another form", { { "Title", "改了" }, { "Revenue", "1" } }, "Revenue" },
+        { "a caption in place of a field name", { { "备注", "x" } }, "备注" },
+        { "a sub-form of another form", { { "Remark", "x" }, { "cust-people-form", Json::array() } }, "cust-people-form" },
+        { "lines that are not records", { { "sub-items", Json::array({ "line" }) } }, "sub-items" },
+        { "a list field's lines as plain text", { { "sub-items", "line" } }, "sub-items" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* instanceId : { "inst-1001", "" }) {
+            Json answer = save("tpl-controls", instanceId, c.values);
+            EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << answer.dump();
+            EXPECT_NE(answer["dto"].value("message", "").find(c.refusedKey), std::string::npos) << answer.dump();
+        }
+    }
+    EXPECT_EQ(reopen("tpl-controls", "inst-1001"), before);
+    EXPECT_EQ(total(), count);
+}
+
+// Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record
+// that had no cell for it, and read back as it was sent. The record is the every-control form's
+// instance of a copied data set, stripped to its title.
+TEST(DevServerFormSaveKindsTest, EveryKindOfFieldIsStoredIntoARecordThatLackedIt)
+{
+    using Json = nlohmann::json;
+    auto folder = std::filesystem::temp_directory_path() / ("qx-devserver-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(DevServer::defaultDataDirectory(), folder, std::filesystem::copy_options::recursive);
+    auto formsFile = folder / "forms" / "forms.json";
+    std::stringstream bytes;
+    bytes << std::ifstream(formsFile, std::ios::binary).rdbuf();
+    Json forms = Json::parse(bytes.str());
+    Json fields;
+    for (auto& tpl : forms["templates"]) {
+        if (tpl["Id"] == "tpl-controls")
+            fields = tpl["fields"];
+    }
+    ASSERT_TRUE(fields.is_array());
+    for (auto& instance : forms["instances"]) {
+        if (instance["Id"] != "inst-1001")
+            continue;
+        Json kept = Json::array();
+        for (auto& cell : instance["cells"]) {
+            if (cell["fieldName"] == "Title")
+                kept.push_back(cell);
+        }
+        instance["cells"] = kept;
+    }
+    std::ofstream(formsFile, std::ios::binary | std::ios::trunc) << forms.dump();
+
+    DevServer server(folder.string());
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    httplib::Client client(server.baseUrl());
+    client.set_read_timeout(10);
+    std::string cookie;
+    auto post = [&](const std::string& path, const std::string& name, const std::vector<std::pair<std::string, std::string>>& body) {
+        httplib::Headers headers;
+        if (!cookie.empty())
+            headers.emplace("Cookie", cookie);
+        std::string encoded;
+        for (auto& [key, value] : body)
+            encoded += (encoded.empty() ? "" : "&") + httplib::detail::encode_query_param(key) + "=" + httplib::detail::encode_query_param(value);
+        auto result = client.Post((path + "?action=" + name).c_str(), headers, encoded, "application/x-www-form-urlencoded; charset=utf-8");
+        if (result && result->has_header("Set-Cookie"))
+            cookie = result->get_header_value("Set-Cookie").substr(0, result->get_header_value("Set-Cookie").find(';'));
+        return result ? Json::parse(result->body, nullptr, false) : Json();
+    };
+    ASSERT_TRUE(post("/BPMService/BPMServiceHandler.ashx", "logOn",
+        { { "tenantName", DevServer::demoTenant }, { "userName", DevServer::demoUser }, { "password", DevServer::demoPassword } })["dto"]["success"]
+                    .get<bool>());
+
+    // A value of each field's kind, as the client sends it.
+    Json values = Json::object();
+    std::set<int> kinds;
+    for (auto& definition : fields) {
+        std::string name = definition["FieldName"];
+        int kind = definition["ControlTypes"];
+        kinds.insert(kind);
+        if (kind == 10) {
+            values[definition["DataSource"].get<std::string>()] = Json::array(
+                { { { "Id", "line-new" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "文件柜" }, { "Quantity", "3" }, { "Price", "800.00" } } });
+            continue;
+        }
+        static const std::map<int, std::string> samples { { 2, "重要客户" }, { 3, "2026-12-01 09:30:00" }, { 4, "华南贸易" }, { 7, "inst-1001" },
+            { 8, "重要|紧急" }, { 9, "中国|上海|上海|徐汇|漕溪北路88号|200030|31.19,121.44" }, { 11, "inst-1001" }, { 12, "通过" }, { 13, "李娜" } };
+        values[name] = samples.count(kind) ? samples.at(kind) : "值-" + name;
+    }
+    for (int kind = 0; kind <= 13; ++kind)
+        EXPECT_TRUE(kinds.count(kind)) << "the every-control form has no field of kind " << kind;
+
+    Json saved = post(actionPath, "saveFormData",
+        { { "formTplId", "tpl-controls" }, { "isSubmit", "false" }, { "formInstanceId", "inst-1001" }, { "JsonFormData", values.dump() } });
+    ASSERT_TRUE(saved["dto"]["success"].get<bool>()) << saved.dump();
+
+    Json cells = post(actionPath, "getFormData", { { "formTplId", "tpl-controls" }, { "formInstanceId", "inst-1001" } })["dto"]["data"];
+    std::map<std::string, Json> read;
+    for (auto& cell : cells)
+        read[cell["fieldName"]] = cell;
+    for (auto& definition : fields) {
+        std::string name = definition["FieldName"];
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(read.count(name)) << "no cell after the save";
+        EXPECT_EQ(read[name]["Id"], definition["Id"]);
+        if (definition["ControlTypes"] == 10) {
+            Json lines = read[name]["value"];
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0]["ItemName"], "文件柜");
+            EXPECT_EQ(lines[0]["Quantity"], "3");
+            EXPECT_EQ(lines[0]["Price"], "800.00");
+            EXPECT_FALSE(read[name]["roleAction"].empty()) << "the new lines' columns may be read and written";
+        } else {
+            EXPECT_EQ(read[name]["value"], values[name]);
+        }
+    }
+
+    server.stop();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

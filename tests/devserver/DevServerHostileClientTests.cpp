@@ -1,0 +1,277 @@
+// The server under clients that try to stall it: connections that send nothing, headers sent a byte
+// at a time, chunked bodies beyond the size a declared length may have, and unclear lengths. Each
+// loop here is bounded and stops by itself; every socket is on loopback.
+
+#include "DevServerTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devserver::ConnectionLimits;
+using devserver::DevServer;
+
+// A raw loopback connection to the server, closed with the object.
+class RawConnection {
+public:
+    explicit RawConnection(uint16_t port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_socket >= 0 && ::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_socket);
+            m_socket = -1;
+        }
+    }
+    ~RawConnection()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    RawConnection(RawConnection&& other) noexcept
+        : m_socket(std::exchange(other.m_socket, -1))
+    {
+    }
+    RawConnection(const RawConnection&) = delete;
+
+    bool connected() const { return m_socket >= 0; }
+    bool send(const std::string& bytes) { return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+
+    // Whether the server closed the connection, waiting at most the time for it to say so.
+    bool closedWithin(std::chrono::milliseconds wait)
+    {
+        pollfd ready { m_socket, POLLIN | POLLRDHUP, 0 };
+        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+            return false;
+        char byte;
+        ssize_t count = ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return count == 0 || (count < 0 && errno != EAGAIN);
+    }
+
+    // The answer's protocol and status code ("HTTP/1.1 413"), read until the status line's end or the
+    // server's close (at most ten seconds).
+    std::string statusLine()
+    {
+        std::string text;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (text.find("\r\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd ready { m_socket, POLLIN, 0 };
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            char buffer[512];
+            ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(count));
+        }
+        return text.substr(0, std::min(text.find("\r\n"), std::string("HTTP/1.1 200").size()));
+    }
+
+    // Sends a body in pieces, stopping early once the server has answered (it refuses large bodies
+    // before their end).
+    void sendUntilAnswered(const std::string& bytes)
+    {
+        for (size_t offset = 0; offset < bytes.size(); offset += 64 * 1024) {
+            pollfd ready { m_socket, POLLIN, 0 };
+            if (::poll(&ready, 1, 0) > 0)
+                return;
+            std::string piece = bytes.substr(offset, 64 * 1024);
+            if (::send(m_socket, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0)
+                return;
+        }
+    }
+
+private:
+    int m_socket { -1 };
+};
+
+class DevServerHostileClientTest : public DevServerTest {
+protected:
+    // A plain client's request with a session, which must be answered while others stall.
+    bool servedPromptly()
+    {
+        httplib::Client client(m_server.baseUrl());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(5);
+        auto started = std::chrono::steady_clock::now();
+        auto result = client.Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), "", "application/x-www-form-urlencoded");
+        return result && result->status == 200 && std::chrono::steady_clock::now() - started < std::chrono::seconds(3);
+    }
+
+    uint16_t port() const { return static_cast<uint16_t>(std::stoi(m_server.baseUrl().substr(m_server.baseUrl().rfind(':') + 1))); }
+
+    static std::string request(const std::string& extraHeaders, const std::string& body)
+    {
+        return std::string("POST ") + actionPath + "?action=getServerTime HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n" + extraHeaders
+            + "\r\n" + body;
+    }
+};
+
+// 200 connections that send their headers a byte at a time and 1,000 that send nothing hold no
+// worker: a client is answered at once all along.
+TEST_F(DevServerHostileClientTest, AClientIsServedWhileSlowAndIdleConnectionsAreOpen)
+{
+    constexpr size_t slowCount = 200;
+    constexpr size_t idleCount = 1000;
+    rlimit files {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    // Each connection takes a descriptor at each end, both in this process.
+    rlim_t needed = 2 * (slowCount + idleCount) + 512;
+    if (files.rlim_cur < needed && files.rlim_max >= needed) {
+        files.rlim_cur = needed;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    if (files.rlim_cur < needed)
+        GTEST_SKIP() << "the process may open only " << files.rlim_cur << " files";
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+
+    std::vector<RawConnection> idle;
+    std::vector<RawConnection> slow;
+    for (size_t i = 0; i < idleCount; ++i) {
+        idle.emplace_back(port());
+        ASSERT_TRUE(idle.back().connected());
+    }
+    const std::string header = request("Content-Length: 0\r\n", "");
+    for (size_t i = 0; i < slowCount; ++i) {
+        slow.emplace_back(port());
+        ASSERT_TRUE(slow.back().connected());
+        ASSERT_TRUE(slow.back().send(header.substr(0, 1)));
+    }
+    // Each round the slow clients send one more byte of their header, and a client asks.
+    for (size_t round = 1; round <= 8; ++round) {
+        for (auto& connection : slow)
+            connection.send(header.substr(round, 1));
+        ASSERT_TRUE(servedPromptly()) << "round " << round;
+    }
+    EXPECT_GE(m_server.waitingConnectionCount(), slowCount + idleCount - 10) << "the stalling connections stay open while within their limits";
+}
+
+// A header sent a byte at a time is cut off once it takes longer than the header limit, and a
+// connection that sends nothing once it waits longer than the idle limit, however often the
+// slow one sends.
+TEST_F(DevServerHostileClientTest, SlowHeadersAndIdleConnectionsAreClosedAtTheirLimits)
+{
+    ConnectionLimits limits;
+    limits.header = std::chrono::milliseconds(300);
+    limits.idle = std::chrono::milliseconds(300);
+    m_server.setConnectionLimits(limits);
+
+    RawConnection idle(port());
+    RawConnection slow(port());
+    ASSERT_TRUE(idle.connected() && slow.connected());
+    const std::string header = request("Content-Length: 0\r\n", "");
+    bool slowClosed = false;
+    // A byte every 50 ms would keep a per-read time-out from ever firing; at most 200 bytes (10 s).
+    for (size_t i = 0; i < 200 && i < header.size() - 4 && !slowClosed; ++i) {
+        slow.send(header.substr(i, 1));
+        slowClosed = slow.closedWithin(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(slowClosed) << "the slow header was never cut off";
+    EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(10))) << "the idle connection was never closed";
+    EXPECT_TRUE(servedPromptly());
+}
+
+// Beyond the most connections that may wait, the one that has waited longest is closed.
+TEST_F(DevServerHostileClientTest, TheWaitingConnectionsAreBounded)
+{
+    ConnectionLimits limits;
+    limits.maximumWaiting = 10;
+    limits.idle = std::chrono::seconds(60);
+    m_server.setConnectionLimits(limits);
+    std::vector<RawConnection> connections;
+    for (int i = 0; i < 20; ++i) {
+        connections.emplace_back(port());
+        ASSERT_TRUE(connections.back().connected());
+        // One at a time, so that the order of waiting is the order of connecting.
+        for (int tries = 0; tries < 1000 && m_server.waitingConnectionCount() < static_cast<size_t>(std::min(i + 1, 10)); ++tries)
+            connections.back().closedWithin(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(connections[static_cast<size_t>(i)].closedWithin(std::chrono::seconds(10))) << i;
+    for (int i = 10; i < 20; ++i)
+        EXPECT_FALSE(connections[static_cast<size_t>(i)].closedWithin(std::chrono::milliseconds(0))) << i;
+    EXPECT_EQ(m_server.waitingConnectionCount(), 10u);
+}
+
+// A chunked body has the bound of a body whose length is declared (413), and a body within it is
+// taken either way.
+TEST_F(DevServerHostileClientTest, ChunkedBodiesHaveTheBoundOfDeclaredLengths)
+{
+    ConnectionLimits limits;
+    limits.maximumBody = 1024 * 1024;
+    m_server.setConnectionLimits(limits);
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = "Cookie: " + std::string(DevServer::sessionCookieName) + "=" + m_cookie + "\r\n";
+    auto chunked = [](size_t size) {
+        std::string body;
+        std::string piece = "a=" + std::string(32 * 1024 - 2, 'x');
+        for (size_t sent = 0; sent < size; sent += piece.size()) {
+            char length[32];
+            std::snprintf(length, sizeof length, "%zx\r\n", piece.size());
+            body += length + piece + "\r\n";
+        }
+        return body + "0\r\n\r\n";
+    };
+    struct Case {
+        const char* name;
+        bool isChunked;
+        size_t size;
+        const char* status;
+    } cases[] = {
+        { "a chunked body over the bound", true, 2 * 1024 * 1024, "HTTP/1.1 413" },
+        { "a declared length over the bound", false, 2 * 1024 * 1024, "HTTP/1.1 413" },
+        { "a chunked body within the bound", true, 256 * 1024, "HTTP/1.1 200" },
+        { "a declared length within the bound", false, 256 * 1024, "HTTP/1.1 200" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection connection(port());
+        ASSERT_TRUE(connection.connected());
+        std::string body = c.isChunked ? chunked(c.size) : "a=" + std::string(c.size - 2, 'x');
+        std::string head = request(cookie + (c.isChunked ? std::string("Transfer-Encoding: chunked\r\n") : "Content-Length: " + std::to_string(body.size()) + "\r\n"), "");
+        ASSERT_TRUE(connection.send(head));
+        connection.sendUntilAnswered(body);
+        EXPECT_EQ(connection.statusLine(), c.status);
+    }
+    EXPECT_TRUE(servedPromptly());
+}
+
+// A request whose body length is unclear is refused unread: two different Content-Length headers,
+// a list of lengths, a length that is no number, or a length beside a chunked body. The same length
+// twice is one length.
+TEST_F(DevServerHostileClientTest, UnclearBodyLengthsAreRefused)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    struct Case {
+        const char* headers;
+        const char* status;
+    } cases[] = {
+        { "Content-Length: 3\r\nContent-Length: 7\r\n", "HTTP/1.1 400" },
+        { "Content-Length: 3, 7\r\n", "HTTP/1.1 400" },
+        { "Content-Length: three\r\n", "HTTP/1.1 400" },
+        { "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n", "HTTP/1.1 400" },
+        { "Content-Length: 7\r\ncontent-length: 7\r\n", "HTTP/1.1 200" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        RawConnection connection(port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(request(std::string("Cookie: ") + DevServer::sessionCookieName + "=" + m_cookie + "\r\n" + c.headers, "a=1&b=2")));
+        EXPECT_EQ(connection.statusLine(), c.status);
+    }
+    EXPECT_TRUE(servedPromptly());
+}
+
+} // namespace
