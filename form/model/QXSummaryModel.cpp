@@ -127,7 +127,7 @@ Value QXSummaryModel::countColumn(const std::vector<Value>& values)
 
 Value QXSummaryModel::countColumn(const std::vector<const Value*>& values)
 {
-    static const Value none;
+    static const Value none {};
     std::string countType = m_countType.stringValue();
     bool same = m_hasCounted && countType == m_countedType && values.size() == m_countedValues.size();
     for (size_t i = 0; same && i < values.size(); ++i) {

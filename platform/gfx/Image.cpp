@@ -428,6 +428,46 @@ namespace {
         return true;
     }
 
+    // The fields of a BMP's information header that size the loader's buffers besides the picture:
+    // the depth, the compression that goes with it, and the colour table, whose count the loader
+    // takes as given and makes room for (a count of 4,294,967,295 asks for gigabytes). A table is
+    // no longer than a depth can index (256 colours at most) and lies within the file.
+    bool refuseBMPLayout(std::span<const std::uint8_t> bytes, std::uint32_t infoSize, std::string* error)
+    {
+        constexpr std::size_t fileHeaderSize = 14;
+        auto refuse = [error](const std::string& why) {
+            setError(error, "bmp data could not be decoded: " + why);
+            return true;
+        };
+        if (infoSize != 12 && infoSize < 16)
+            return refuse("its information header of " + std::to_string(infoSize) + " bytes is of no known kind");
+        std::size_t depthAt = fileHeaderSize + (infoSize == 12 ? 10 : 14);
+        if (depthAt + 2 > bytes.size())
+            return refuse("its information header is cut short");
+        std::uint32_t depth = readLittleEndian(bytes, depthAt, 2);
+        if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32)
+            return refuse("its depth of " + std::to_string(depth) + " bits is of no known kind");
+        std::uint32_t compression = infoSize >= 20 ? readLittleEndian(bytes, fileHeaderSize + 16, 4) : 0;
+        if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) || compression > 6)
+            return refuse("its compression " + std::to_string(compression) + " does not go with " + std::to_string(depth) + " bits");
+        // The oldest header has three bytes a colour and always a full table; the later ones four
+        // bytes and the count of the colours used, none meaning the full table.
+        std::uint64_t colours = depth <= 8 ? 1u << depth : 0;
+        std::uint64_t entryBytes = infoSize == 12 ? 3 : 4;
+        if (infoSize >= 36) {
+            std::uint32_t used = readLittleEndian(bytes, fileHeaderSize + 32, 4);
+            if (used > 256 || (depth <= 8 && used > (1u << depth)))
+                return refuse("its colour table claims " + std::to_string(used) + " colours for " + std::to_string(depth) + " bits");
+            if (used)
+                colours = used;
+        }
+        // Bit masks of the 40-byte header follow it, before the table.
+        std::uint64_t masks = infoSize == 40 && (compression == 3 || compression == 6) ? (compression == 3 ? 12 : 16) : 0;
+        if (fileHeaderSize + infoSize + masks + colours * entryBytes > bytes.size())
+            return refuse("its colour table of " + std::to_string(colours) + " colours lies beyond the end of the data");
+        return false;
+    }
+
     cairo_surface_t* decodeBMP(std::span<const std::uint8_t> bytes, std::string* error)
     {
         constexpr std::size_t fileHeaderSize = 14;
@@ -468,8 +508,52 @@ namespace {
             // Run-length rows and their jumps can claim any picture in a few bytes.
             if (refuseUnbackedSize(width, height, bytes.size(), maximumPixelsPerByte, "bmp", error))
                 return nullptr;
+            if (refuseBMPLayout(bytes, infoSize, error))
+                return nullptr;
         }
         return decodeWithPixbuf(bytes, "bmp", error);
+    }
+
+    // Each frame of a GIF has a size of its own, which need not lie within the screen, and the loader
+    // keeps a picture of every frame: the frames are walked before the loader sees them, each is
+    // held to the limits, and together they must be carried by the bytes. The walk stops at the
+    // first block it cannot read, which the loader then refuses itself.
+    bool refuseGIFFrames(std::span<const std::uint8_t> bytes, std::string* error)
+    {
+        if (bytes.size() < 13)
+            return false;
+        auto colourTableBytes = [](std::uint8_t flags) -> std::size_t { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0; };
+        std::size_t at = 13 + colourTableBytes(bytes[10]);
+        auto skipSubBlocks = [&] {
+            while (at < bytes.size() && bytes[at])
+                at += 1 + static_cast<std::size_t>(bytes[at]);
+            ++at;
+        };
+        std::uint64_t framePixels = 0;
+        while (at < bytes.size()) {
+            std::uint8_t introducer = bytes[at];
+            if (introducer == 0x21) {
+                at += 2;
+                skipSubBlocks();
+            } else if (introducer == 0x2C) {
+                if (at + 10 > bytes.size())
+                    break;
+                std::uint32_t width = readLittleEndian(bytes, at + 5, 2);
+                std::uint32_t height = readLittleEndian(bytes, at + 7, 2);
+                if (refuseClaimedSize(width, height, "gif frame", error))
+                    return true;
+                framePixels += static_cast<std::uint64_t>(width) * height;
+                at += 10 + colourTableBytes(bytes[at + 9]) + 1;
+                skipSubBlocks();
+            } else
+                break;
+        }
+        if (framePixels > unbackedPixelAllowance && framePixels / maximumPixelsPerByte > bytes.size()) {
+            setError(error, "gif image claims frames of " + std::to_string(framePixels) + " pixels, more than its " + std::to_string(bytes.size())
+                    + " bytes can hold");
+            return true;
+        }
+        return false;
     }
 
     cairo_surface_t* decodeGIF(std::span<const std::uint8_t> bytes, std::string* error)
@@ -484,6 +568,8 @@ namespace {
                 return nullptr;
             }
             if (refuseClaimedSize(width, height, "gif", error) || refuseUnbackedSize(width, height, bytes.size(), maximumPixelsPerByte, "gif", error))
+                return nullptr;
+            if (refuseGIFFrames(bytes, error))
                 return nullptr;
         }
         return decodeWithPixbuf(bytes, "gif", error);

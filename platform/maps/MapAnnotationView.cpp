@@ -93,7 +93,9 @@ std::shared_ptr<View> MapAnnotationView::hitTest(const Point& point)
 {
     if (isHidden() || targetAlpha() < 0.01 || !isUserInteractionEnabled())
         return nullptr;
-    for (auto& subview : std::views::reverse(subviews())) {
+    // Reverse iterators rather than a reversed view, which clang's ranges (the fuzz build) refuse.
+    for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
+        auto& subview = *it;
         if (auto hit = subview->hitTest(subview->convertPointFrom(point, this)))
             return hit;
     }

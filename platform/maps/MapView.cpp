@@ -361,8 +361,10 @@ std::shared_ptr<MapAnnotation> MapView::annotationShownBy(const MapAnnotationVie
 {
     // A delegate may hand a view another annotation to describe (the Baidu kit's location mark, say);
     // a tap still selects the annotation on the map that the view stands for.
-    for (auto& [annotation, shown] : m_annotationViews) {
-        if (shown.get() != &view)
+    for (auto& entry : m_annotationViews) {
+        // Not a structured binding: a lambda below captures the key, which clang 14 does not allow.
+        auto* annotation = entry.first;
+        if (entry.second.get() != &view)
             continue;
         if (m_userLocation && annotation == m_userLocation.get())
             return m_userLocation;
@@ -745,7 +747,8 @@ void MapView::draw(GraphicsContext& context, const Rect& bounds)
 
 void MapView::handleSingleTap(const Point& point)
 {
-    for (auto& subview : std::views::reverse(subviews())) {
+    for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
+        auto& subview = *it;
         auto hit = subview->hitTest(subview->convertPointFrom(point, this));
         if (!hit)
             continue;
@@ -766,7 +769,8 @@ void MapView::handleSingleTap(const Point& point)
             return;
         }
     }
-    for (auto& overlay : std::views::reverse(m_overlays)) {
+    for (auto it = m_overlays.rbegin(); it != m_overlays.rend(); ++it) {
+        auto& overlay = *it;
         auto renderer = rendererForOverlay(overlay.get());
         if (renderer && renderer->containsPoint(point, *this)) {
             didTapOverlay(*renderer, coordinateForPoint(point));

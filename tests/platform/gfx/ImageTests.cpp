@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace qx;
@@ -645,4 +646,95 @@ TEST(Image, SolidColourAndCapsAreClampedToTheImage)
     EXPECT_EQ(capped.topCapHeight(), 4);
     EXPECT_TRUE(capped.hasCaps());
     EXPECT_FALSE(makeTwoToneImage().stretchableImage(-3, 0).hasCaps());
+}
+
+namespace {
+
+// A 1 × 1 BMP of the given depth with a colour table of `tableColours` entries of four bytes, and
+// the count of used colours in its header.
+std::vector<std::uint8_t> paletteBMP(std::uint16_t depth, std::uint32_t usedColours, std::size_t tableColours, std::uint32_t compression = 0)
+{
+    std::vector<std::uint8_t> bmp(54, 0);
+    auto put = [&](std::size_t at, std::uint32_t value, int length) {
+        for (int i = 0; i < length; ++i)
+            bmp[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(10, static_cast<std::uint32_t>(54 + 4 * tableColours), 4);
+    put(14, 40, 4);
+    put(18, 1, 4);
+    put(22, 1, 4);
+    put(26, 1, 2);
+    put(28, depth, 2);
+    put(30, compression, 4);
+    put(46, usedColours, 4);
+    for (std::size_t i = 0; i < tableColours; ++i)
+        bmp.insert(bmp.end(), { 0, 0, 0xFF, 0 }); // red
+    bmp.insert(bmp.end(), { 0, 0, 0, 0 }); // the one pixel, index 0, padded to four bytes
+    put(2, static_cast<std::uint32_t>(bmp.size()), 4);
+    return bmp;
+}
+
+// A GIF of a 1 × 1 screen with `count` frames of the given size, each of one LZW code.
+std::vector<std::uint8_t> framesGIF(std::uint16_t width, std::uint16_t height, int count)
+{
+    std::vector<std::uint8_t> gif = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0 };
+    for (int i = 0; i < count; ++i) {
+        gif.insert(gif.end(), { 0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
+                                  static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 0, 2, 2, 0x44, 1, 0 });
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+} // namespace
+
+// Every header field that sizes a decoder's buffer (a colour table's count, a depth, a frame's
+// size) is held to the file and the limits before a decoder sees the bytes: a file of a few
+// kilobytes once had the BMP loader ask for 4 GB for its colour table.
+TEST(Image, HeaderFieldsThatSizeADecodersBuffersAreHeldToTheFile)
+{
+    const char* source = std::getenv("QX_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    std::ifstream in(std::filesystem::path(source) / "fuzz/corpus/fuzz-image/bmp-colour-table-4294967295.bmp", std::ios::binary);
+    std::vector<std::uint8_t> asksFor4GB((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(asksFor4GB.size(), 15836u);
+
+    std::vector<std::uint8_t> depth7 = paletteBMP(8, 2, 2);
+    depth7[28] = 7;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        { "8000 x 8000 run-length BMP claiming 4294967295 colours", asksFor4GB, "colour table claims 4294967295 colours for 8 bits" },
+        { "8-bit table of 257 colours", paletteBMP(8, 257, 257), "colour table claims 257 colours for 8 bits" },
+        { "4-bit table of 17 colours", paletteBMP(4, 17, 17), "colour table claims 17 colours for 4 bits" },
+        { "24-bit picture with a table of 100000 colours", paletteBMP(24, 100000, 0), "colour table claims 100000 colours for 24 bits" },
+        { "table of 256 colours cut after 2", paletteBMP(8, 256, 2), "colour table of 256 colours lies beyond the end" },
+        { "full 8-bit table implied and missing", paletteBMP(8, 0, 1), "colour table of 256 colours lies beyond the end" },
+        { "depth of 7 bits", depth7, "depth of 7 bits" },
+        { "run-length 8-bit compression on 24 bits", paletteBMP(24, 0, 0, 1), "compression 1 does not go with 24 bits" },
+        { "GIF frame of 40000 x 2 in a 1 x 1 screen", framesGIF(40000, 2, 1), "gif frame image is too large: its header claims 40000 x 2" },
+        { "GIF of 200 frames of 3000 x 3000", framesGIF(3000, 3000, 200), "claims frames of 1800000000 pixels" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto started = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_TRUE(Image::decode(c.bytes, 1, &error).isNull());
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1);
+    }
+
+    // Tables that fit their depth and file, and frames within the limits, are read as ever.
+    for (auto bmp : { paletteBMP(8, 2, 2), paletteBMP(8, 0, 256), paletteBMP(4, 16, 16), paletteBMP(1, 0, 2) }) {
+        std::string error;
+        Image image = Image::decode(bmp, 1, &error);
+        ASSERT_FALSE(image.isNull()) << error;
+        EXPECT_EQ(image.pixelColor(0, 0), Color::redColor());
+    }
+    std::string error;
+    EXPECT_FALSE(Image::decode(framesGIF(1, 1, 3), 1, &error).isNull()) << error;
 }
