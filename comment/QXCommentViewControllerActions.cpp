@@ -227,9 +227,8 @@ void QXCommentViewController::chatCellLongTapCell(QXCommentTableViewCell&, const
     std::string text = m_inputTextView->text();
     if (content.empty() || text.find(content) != std::string::npos)
         return;
+    focusInputText();
     setInputText(text + content);
-    m_inputBarType = InputBarType::Text;
-    m_inputTextView->becomeFirstResponder();
 }
 
 void QXCommentViewController::chatCellSingleTapCell(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>& message)
