@@ -613,10 +613,10 @@ void QXCommentViewController::sendEmoji()
 
 void QXCommentViewController::appendMention(const std::string& userName, const std::string& userId, const std::string& positionId)
 {
-    // Back to the text first, so that the mention goes into a text the user sees and the bar takes
-    // its height.
-    focusInputText();
+    // The text view then takes the keyboard from whatever mode the bar is in, and the bar takes the
+    // height of the text with its mention.
     setInputText(m_inputTextView->text() + "@" + userName + " ");
+    focusInputText();
     if (m_thread)
         m_thread->setBeAtedActors(m_thread->beAtedActors() + "|" + userId + "," + positionId);
 }

@@ -227,8 +227,8 @@ void QXCommentViewController::chatCellLongTapCell(QXCommentTableViewCell&, const
     std::string text = m_inputTextView->text();
     if (content.empty() || text.find(content) != std::string::npos)
         return;
-    focusInputText();
     setInputText(text + content);
+    focusInputText();
 }
 
 void QXCommentViewController::chatCellSingleTapCell(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>& message)

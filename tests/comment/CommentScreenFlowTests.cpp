@@ -4,6 +4,8 @@
 
 #include "attachments/QXImageBrowseViewController.h"
 #include "comment/CommentMessageFiles.h"
+#include "comment/QXChooseCommentActorViewController.h"
+#include "foundation/ViewControllerNewProperties.h"
 #include "comment/QXCommentMessage.h"
 #include "comment/QXCommentNotifications.h"
 #include "comment/QXCommentTableViewCell.h"
@@ -392,4 +394,26 @@ TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIs
     screen->playOrStopVoice(voices[0]);
     ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
     screen->stopAudioPlay();
+}
+
+// Typing "@" while the keyboard is up: the chooser comes, and after the choice the mention is in the
+// text and the bar stands on the keyboard again.
+TEST_F(CommentScreenFlowTest, AfterTheChooserTheBarStandsOnTheKeyboardAgain)
+{
+    open();
+    screen->inputTextView()->becomeFirstResponder();
+    finishAnimations();
+    window->insertText("收到，明天上午到货 ");
+    window->insertText("@");
+    auto chooser = std::dynamic_pointer_cast<QXChooseCommentActorViewController>(screen->presentedViewController());
+    ASSERT_TRUE(chooser);
+    finishAnimations();
+    settle();
+    ASSERT_GT(chooser->actors().count(), 0u);
+    chooser->tableViewDidSelectRow(*tableView(*chooser), qx::IndexPath::forRow(0, 0));
+    for (int i = 0; i < 6; ++i)
+        finishAnimations();
+    EXPECT_EQ(screen->inputTextView()->text().rfind("收到，明天上午到货 @", 0), 0u);
+    EXPECT_TRUE(screen->inputTextView()->isFirstResponder());
+    EXPECT_DOUBLE_EQ(screen->inputWindow()->frame().maxY(), 568 - 216);
 }
