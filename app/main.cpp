@@ -86,7 +86,7 @@ void printUsage(std::ostream& out)
 {
     out << "usage: qxbpm [--documents DIR] [--server URL] [--real-clock] [--headless] [--script FILE]\n"
            "             [--webkit] [--online-parameters FILE] [--head-images URL] [--camera PATH]\n"
-           "             [--album DIR] [--location LAT,LON|fail] [--microphone FILE.wav]\n"
+           "             [--album DIR] [--location LAT,LON|fail] [--sound-server] [--microphone FILE.wav]\n"
            "             [--clock-start \"YYYY-MM-DD HH:MM:SS\"] [--screen WIDTHxHEIGHT]\n"
            "  --documents DIR  the Documents folder (default: the user's data folder); the user\n"
            "                   defaults are kept in a folder Library beside it\n"
@@ -107,6 +107,9 @@ void printUsage(std::ostream& out)
            "  --camera PATH    the picture file, or folder of pictures, that the camera sees\n"
            "  --album DIR      the folder of pictures that stands in for the photo album; camera\n"
            "                   shots are saved into it\n"
+           "  --sound-server   headless runs also record from and play through the desktop's sound\n"
+           "                   server, as the window does (a walk without one shows what the user\n"
+           "                   is told); a --microphone after it still names what is heard\n"
            "  --microphone FILE.wav  what the microphone hears when a voice message is recorded: the\n"
            "                   samples of the WAV file (16-bit PCM), then silence. Without it a\n"
            "                   window records from and plays through the desktop's sound server,\n"
@@ -175,6 +178,11 @@ bool parseArguments(int argc, char** argv, Arguments& arguments)
                 return false;
             if (!PhotoAlbum::shared().setFolder(std::filesystem::absolute(path).string())) {
                 std::cerr << "qxbpm: " << path << " is not a folder\n";
+                return false;
+            }
+        } else if (argument == "--sound-server") {
+            if (!AudioDevices::useSoundServer()) {
+                std::cerr << "qxbpm: built without the sound server's client\n";
                 return false;
             }
         } else if (argument == "--microphone") {

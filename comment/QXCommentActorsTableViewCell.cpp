@@ -34,7 +34,8 @@ void QXCommentActorsTableViewCell::refreshWithActorInfo(const Value& actor)
 {
     m_actor = actor;
     m_actorNameLabel->setText(actor.get("UserName").stringValue());
-    m_portraitImageView->setImage(ImageCatalog::named("icon_image_default"));
+    // A person until the portrait (or the text avatar) comes, not a picture placeholder.
+    m_portraitImageView->setImage(ImageCatalog::named("icon_user_portrait_default"));
     Value asked = actor;
     QXDataServiceAttachments::getUserPortraitImageWithUserName(actor.get("UserName"), actor.get("UserId"), 40,
         weakLambda(this, [asked](QXCommentActorsTableViewCell& self, const Image& image, bool) {

@@ -25,6 +25,9 @@ using namespace qx;
 namespace {
 
 constexpr const char* cellPlaceholderImageName = "icon_image_default";
+// A sender whose portrait has not come, or who has no head picture, is shown as a person, not as a
+// picture that failed to load.
+constexpr const char* portraitPlaceholderImageName = "icon_user_portrait_default";
 constexpr double portraitWidth = 50;
 constexpr int64_t pictureWidth = 150;
 
@@ -237,7 +240,7 @@ void QXCommentTableViewCell::fillValueForSubViews()
     if (portraitImage)
         senderPortraitImageView()->setImage(portraitImage);
     else {
-        senderPortraitImageView()->setImage(ImageCatalog::named(cellPlaceholderImageName));
+        senderPortraitImageView()->setImage(ImageCatalog::named(portraitPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
         message->getSenderPortraitImageWithImageWidth(portraitWidth, weakLambda(this, [asking](QXCommentTableViewCell& self, const std::string&, bool success) {
             // The row shows whatever message it holds by then; one reused for another message

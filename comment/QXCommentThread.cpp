@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 using qx::Value;
 
@@ -552,7 +553,7 @@ void QXCommentThread::close()
 
 std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendTextMessage(const std::string& text, std::string* error)
 {
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (isBlankText(text)) {
         if (error)
             *error = "不能发送空白消息";
         return nullptr;
@@ -568,6 +569,12 @@ std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendTextMessage(const
     sendCommentNewMessage(message);
     m_beAtedActors.clear();
     return message;
+}
+
+bool QXCommentThread::isBlankText(const std::string& text)
+{
+    static const qx::Regex whiteSpace("\\s");
+    return whiteSpace.replaceAll(text, "").empty();
 }
 
 std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendImageMessage(const std::string& pictureBytes, std::string* error)
@@ -615,13 +622,27 @@ std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendVoiceMessage(cons
     return sendRecordedVoice(wavBytes, *seconds, error);
 }
 
+std::string QXCommentThread::beginVoiceMessage()
+{
+    clearOldMessage();
+    std::string fileId = qx::UUID::createString();
+    std::string sendingTime = m_serverTime.format(sendingTimeFormat);
+    m_commentBaseMessage.set("FileId", Value(fileId));
+    m_commentBaseMessage.set("SendingTime", Value(sendingTime));
+    // Kept apart as well: a text or picture sent while the finger is down empties the base message.
+    m_voiceStamp = std::make_pair(fileId, sendingTime);
+    return fileId;
+}
+
 std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendRecordedVoice(const std::string& wavBytes, int64_t recordDuration, std::string* error)
 {
     if (!voiceSeconds(wavBytes, error))
         return nullptr;
     auto seconds = std::optional<int64_t>(recordDuration);
+    if (!m_voiceStamp)
+        beginVoiceMessage();
+    auto [fileId, sendingTime] = *std::exchange(m_voiceStamp, std::nullopt);
     clearOldMessage();
-    std::string fileId = qx::UUID::createString();
     auto path = CommentMessageFiles::sendingVoicePath(fileId);
     if (!path || !qx::FileSystem::writeAtomically(*path, wavBytes)) {
         if (error)
@@ -629,7 +650,7 @@ std::shared_ptr<QXSendingConmmentMessage> QXCommentThread::sendRecordedVoice(con
         return nullptr;
     }
     m_commentBaseMessage.set("FileId", Value(fileId));
-    m_commentBaseMessage.set("SendingTime", Value(m_serverTime.format(sendingTimeFormat)));
+    m_commentBaseMessage.set("SendingTime", Value(sendingTime));
     m_commentBaseMessage.set("MessageType", Value(static_cast<int64_t>(MessageType::Voice)));
     m_commentBaseMessage.set("RecordDuration", Value(*seconds));
     auto message = QXSendingConmmentMessage::messageWithDicData(m_commentBaseMessage);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CommentChatMessage;
@@ -137,10 +138,18 @@ public:
     // empty text, a file that is not a picture, a WAV that is not 8 kHz mono 16-bit or shorter
     // than a second).
     std::shared_ptr<QXSendingConmmentMessage> sendTextMessage(const std::string& text, std::string* error = nullptr);
+    // Whether a text holds nothing but white space of any kind (ideographic and no-break spaces
+    // too): such a text is never sent, by the screen's send key or by sendTextMessage.
+    static bool isBlankText(const std::string& text);
     std::shared_ptr<QXSendingConmmentMessage> sendImageMessage(const std::string& pictureBytes, std::string* error = nullptr);
     std::shared_ptr<QXSendingConmmentMessage> sendVoiceMessage(const std::string& wavBytes, std::string* error = nullptr);
+    // A recording starts: the next voice message takes a new file id and the server clock of this
+    // moment as its sending time (not of the moment the recording ends). Answers the file id, which
+    // names the file the recorder writes.
+    std::string beginVoiceMessage();
     // A recording the screen timed itself: its length is the seconds the clock counted while the
-    // finger was on the button, not the samples' length.
+    // finger was on the button, not the samples' length. It carries the file id and sending time
+    // of the last beginVoiceMessage() (fresh ones when none was begun).
     std::shared_ptr<QXSendingConmmentMessage> sendRecordedVoice(const std::string& wavBytes, int64_t recordDuration, std::string* error = nullptr);
     // Shows a message at the end and starts its uploads or its save.
     void sendFileForSendingMessage(const std::shared_ptr<QXSendingConmmentMessage>&);
@@ -194,6 +203,8 @@ private:
     std::vector<Message> m_dataSourceArray;
     qx::Value m_commentBaseMessage;
     qx::Date m_serverTime;
+    // The file id and sending time of the voice being recorded, taken when its recorder was made.
+    std::optional<std::pair<std::string, std::string>> m_voiceStamp;
     int m_refreshDuration { 0 };
     std::vector<std::shared_ptr<QXCommentMessage>> m_allVoiceMessages;
     std::vector<std::shared_ptr<QXCommentMessage>> m_allImageMessages;

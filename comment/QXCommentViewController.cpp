@@ -571,8 +571,7 @@ bool QXCommentViewController::textViewShouldChangeTextInRange(TextRange range, c
 {
     std::string text = m_inputTextView->text();
     if (replacement == "\n") {
-        static const Regex whiteSpace("\\s");
-        if (whiteSpace.replaceAll(text, "").empty()) {
+        if (QXCommentThread::isBlankText(text)) {
             auto alert = std::make_shared<AlertView>("不能发送空白消息", "", std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
             alert->show();
             setInputText("");
@@ -614,11 +613,23 @@ void QXCommentViewController::sendEmoji()
 
 void QXCommentViewController::appendMention(const std::string& userName, const std::string& userId, const std::string& positionId)
 {
+    // The text view then takes the keyboard from whatever mode the bar is in, and the bar takes the
+    // height of the text with its mention.
     setInputText(m_inputTextView->text() + "@" + userName + " ");
+    focusInputText();
     if (m_thread)
         m_thread->setBeAtedActors(m_thread->beAtedActors() + "|" + userId + "," + positionId);
-    m_inputBarType = InputBarType::Text;
+}
+
+void QXCommentViewController::focusInputText()
+{
+    // The mode is left as it is until the text view asks to begin editing: that is where the open
+    // panel goes down and its button gets its own images back (textViewShouldBeginEditing). Voice
+    // mode hides the text view, which cannot take the keyboard while hidden.
+    m_inputTextView->setHidden(false);
+    m_recordButton->setHidden(true);
     m_inputTextView->becomeFirstResponder();
+    textViewDidChange();
 }
 
 // MARK: - Closing

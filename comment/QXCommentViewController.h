@@ -66,6 +66,11 @@ public:
     static constexpr int64_t countdownFrom = 50;
     static constexpr double levelMeterSeconds = 0.1;
     static constexpr double tooShortNoticeSeconds = 2;
+    // What the user is told where there is no microphone or no speaker (no sound server).
+    static const char* const recordingUnavailableTitle;
+    static const char* const recordingUnavailableMessage;
+    static const char* const playbackUnavailableTitle;
+    static const char* const playbackUnavailableMessage;
 
     QXCommentViewController();
     ~QXCommentViewController() override;
@@ -167,6 +172,8 @@ private:
     void onKeyboardHide(const qx::Notification&);
     void setInputText(const std::string&);
     void appendMention(const std::string& userName, const std::string& userId, const std::string& positionId);
+    // The text view takes the keyboard from whatever mode the bar is in, as a tap into it would.
+    void focusInputText();
     double screenWidth() const;
     double screenHeight() const;
 
@@ -178,6 +185,7 @@ private:
     void audioRecorderDidFinishRecording(bool successfully);
     void makeRecordStatusViews();
     void removeRecordStatusWindow();
+    void showVoiceUnavailable(const char* title, const char* message);
     void playMessage(const std::shared_ptr<CommentChatMessage>&, bool markHeard);
     void audioPlayerDidFinishPlaying();
 

@@ -228,8 +228,7 @@ void QXCommentViewController::chatCellLongTapCell(QXCommentTableViewCell&, const
     if (content.empty() || text.find(content) != std::string::npos)
         return;
     setInputText(text + content);
-    m_inputBarType = InputBarType::Text;
-    m_inputTextView->becomeFirstResponder();
+    focusInputText();
 }
 
 void QXCommentViewController::chatCellSingleTapCell(QXCommentTableViewCell&, const std::shared_ptr<CommentChatMessage>& message)

@@ -6,13 +6,13 @@
 #include "comment/CommentMessageFiles.h"
 #include "comment/QXCommentMessage.h"
 #include "comment/QXCommentThread.h"
+#include "comment/QXSendingConmmentMessage.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXProgressHUD.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
-#include "platform/base/UUID.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/media/AudioPlayer.h"
@@ -21,6 +21,7 @@
 #include "platform/media/ProximitySensor.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -40,6 +41,16 @@ constexpr const char* releaseToEnd = "松开 结束";
 constexpr const char* slideUpToCancel = "手指上滑，取消发送";
 constexpr const char* releaseToCancel = "松开手指，取消发送";
 constexpr const char* tooShort = "说话时间太短";
+
+} // namespace
+
+// The microphone's failure title is the one the permission check uses.
+const char* const QXCommentViewController::recordingUnavailableTitle = "无法录音";
+const char* const QXCommentViewController::recordingUnavailableMessage = "这里没有可用的麦克风（声音服务未运行），无法录制语音";
+const char* const QXCommentViewController::playbackUnavailableTitle = "无法播放语音";
+const char* const QXCommentViewController::playbackUnavailableMessage = "这里没有可用的扬声器（声音服务未运行），无法播放语音";
+
+namespace {
 
 } // namespace
 
@@ -86,8 +97,9 @@ std::shared_ptr<AudioRecorder> QXCommentViewController::makeAudioRecorder()
 {
     if (!m_thread)
         return nullptr;
-    // Each recording has a file of its own, named by the id its message will carry.
-    std::string fileId = UUID::createString();
+    // Each recording has a file of its own, named by the id its message will carry; the message is
+    // stamped now, when the recording starts.
+    std::string fileId = m_thread->beginVoiceMessage();
     auto path = CommentMessageFiles::sendingVoicePath(fileId);
     if (!path)
         return nullptr;
@@ -120,8 +132,13 @@ void QXCommentViewController::recordBegin()
             return;
         if (!self.m_audioRecorder)
             self.m_audioRecorder = self.makeAudioRecorder();
-        if (!self.m_audioRecorder || !self.m_audioRecorder->record())
+        if (!self.m_audioRecorder || !self.m_audioRecorder->record()) {
+            // No microphone here (the sound server is not running): the user is told, and no
+            // recording of silence is made or sent; the next press tries a new recorder.
+            self.m_audioRecorder.reset();
+            self.showVoiceUnavailable(recordingUnavailableTitle, recordingUnavailableMessage);
             return;
+        }
         ++self.m_recordingGeneration;
         self.m_recordDuration = 0;
         self.m_recordStart = true;
@@ -233,6 +250,17 @@ void QXCommentViewController::recordingSecondPassed()
     }
 }
 
+void QXCommentViewController::showVoiceUnavailable(const char* title, const char* message)
+{
+    // One alert at a time: a chain of voices, or a press repeated, says it once.
+    for (auto& shown : AlertView::visibleAlerts()) {
+        if (shown->title() == title)
+            return;
+    }
+    auto alert = std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+    alert->show();
+}
+
 void QXCommentViewController::removeRecordStatusWindow()
 {
     if (m_recordStatusWidow)
@@ -263,10 +291,13 @@ void QXCommentViewController::audioRecorderDidFinishRecording(bool)
     } else {
         auto bytes = FileSystem::read(path);
         std::string error;
-        // The thread keeps the voice under its message's own file id; the recording's file goes.
-        if (!bytes || !m_thread || !m_thread->sendRecordedVoice(*bytes, m_recordDuration, &error))
+        // The thread keeps the voice under its message's own file id, which names the recording's
+        // file too; a file the message does not keep goes.
+        auto message = bytes && m_thread ? m_thread->sendRecordedVoice(*bytes, m_recordDuration, &error) : nullptr;
+        if (!message)
             QXProgressHUD::alertWithTitle(Value(error.empty() ? std::string("语音无法发送") : error), Value());
-        QXFilesManager::deleteFile(path);
+        if (!message || CommentMessageFiles::sendingVoicePath(message->fileId()) != path)
+            QXFilesManager::deleteFile(path);
         removeRecordStatusWindow();
     }
     m_audioRecorder.reset();
@@ -313,7 +344,16 @@ void QXCommentViewController::playMessage(const std::shared_ptr<CommentChatMessa
         player->setNumberOfLoops(0);
         player->setFinishedBlock(weakLambda(&self, [](QXCommentViewController& screen, bool) { screen.audioPlayerDidFinishPlaying(); }));
         player->setInterruptedBlock(weakLambda(&self, [](QXCommentViewController& screen) { screen.stopAudioPlay(); }));
-        player->prepareToPlay();
+        if (!player->prepareToPlay()) {
+            // No speaker here (the sound server is not running): the file is sound, so it stays;
+            // the user is told and nothing is taken for playing.
+            self.m_messageModel.reset();
+            ProximitySensor::shared().setProximityMonitoringEnabled(false);
+            if (self.m_chatListTableView)
+                self.m_chatListTableView->reloadData();
+            self.showVoiceUnavailable(playbackUnavailableTitle, playbackUnavailableMessage);
+            return;
+        }
         ProximitySensor::shared().setProximityMonitoringEnabled(true);
         AudioSession::sharedInstance().setCategory(AudioSession::Category::Playback);
         AudioSession::sharedInstance().setActive(true);

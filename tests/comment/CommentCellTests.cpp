@@ -59,7 +59,7 @@ TEST_F(CommentCellTest, BubblesOfEveryKindSitWhereTheLayoutRulePutsThemOnBothScr
         MessageType type;
         bool mine;
         int64_t seconds;
-        // Bubble x for the sent side is W − 110 − w; written out where the Part names a number.
+        // Bubble x for the sent side is W − 110 − w; written out where the layout gives a fixed number.
         double bubbleX;
         double contentX;
         double contentWidth;
@@ -159,6 +159,35 @@ TEST_F(CommentCellTest, TheRowHoldsItsDelegateWeaklyAndTellsItOfEachTouch)
     delegate.reset();
     EXPECT_EQ(cell->delegate(), nullptr);
     cell->singleTapLabel();
+}
+
+// A sender without a head picture, or one the server does not know (the service answers a text
+// avatar and NO either way), keeps the placeholder, which is a default portrait; the picture
+// bubble's placeholder stays a picture's.
+TEST_F(CommentCellTest, ASenderWithoutAHeadPictureIsShownAsADefaultPortrait)
+{
+    startThread();
+    qx::Image portrait = qx::ImageCatalog::named("icon_user_portrait_default");
+    qx::Image picture = qx::ImageCatalog::named("icon_image_default");
+    ASSERT_FALSE(portrait.isIdenticalTo(picture));
+    struct Case {
+        const char* name;
+        const char* userId;
+        const char* positionId;
+    };
+    const Case cases[] = {
+        { "a user the server does not know", otherUserId, otherPosition },
+        { "a user without a head picture", "e8b80df8-fd8f-53ab-8e8f-51e42b400dfb", otherPosition },
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto cell = std::make_shared<QXCommentTableViewCell>();
+        auto shown = message(MessageType::Image, row.userId, row.positionId);
+        cell->refreshWithCommentMessageModel(shown);
+        settle();
+        EXPECT_TRUE(cell->senderPortraitImageView()->image().isIdenticalTo(portrait));
+        EXPECT_TRUE(cell->contentImageView()->image().isIdenticalTo(picture));
+    }
 }
 
 TEST_F(CommentCellTest, AFileArrivingForTheMessageARowShowedBeforeIsNotShownInIt)

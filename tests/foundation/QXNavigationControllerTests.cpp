@@ -297,4 +297,27 @@ TEST_F(QXNavigationControllerTest, BackButtonOfTheOwnBarSlidesTheScreenOut)
     EXPECT_TRUE(m_navigation->backImages().empty());
 }
 
+// A page opened over a screen that has no stack comes in a stack of its own: its way back closes
+// that stack. The root of a stack that was not presented (a tab's) stays where it is.
+TEST_F(QXNavigationControllerTest, BackAtTheRootOfAPresentedStackClosesTheStack)
+{
+    auto page = std::make_shared<NavigationBarScreen>();
+    auto own = QXNavigationController::create(page);
+    m_root->presentViewController(own, false);
+    runUntilIdle();
+    ASSERT_EQ(m_navigation->presentedViewController(), own);
+    ASSERT_TRUE(customNavigationBar(*page)->leftButton());
+    m_window->tap({ 35, 42 });
+    advance(0.5);
+    EXPECT_EQ(m_navigation->presentedViewController(), nullptr) << "the back button of the page closes its stack";
+    EXPECT_EQ(own->presentingViewController(), nullptr);
+    EXPECT_EQ(own->viewControllers().size(), 1u);
+
+    EXPECT_EQ(m_navigation->popViewControllerAnimated(true), nullptr);
+    advance(0.5);
+    EXPECT_EQ(m_navigation->viewControllers().size(), 1u);
+    EXPECT_DOUBLE_EQ(m_navigation->view()->frame().x(), 0) << "a root of the window does not slide away";
+    EXPECT_EQ(m_window->rootViewController(), m_navigation);
+}
+
 } // namespace

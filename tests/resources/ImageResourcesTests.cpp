@@ -262,6 +262,7 @@ const NamedImage s_images[] = {
     { "icon_upload", 22, 22, "upload" },
     { "icon_urgent_invalid", 20, 20, "urgent, item closed" },
     { "icon_urgent_valid", 20, 20, "urgent" },
+    { "icon_user_portrait_default", 100, 100, "default portrait, whoever it is" },
     { "icon_user_portrait_female", 100, 100, "default portrait, female" },
     { "icon_user_portrait_male", 100, 100, "default portrait, male" },
     { "icon_wf_agree", 20, 20, "approve" },

@@ -103,8 +103,9 @@ TEST_F(VoiceDeviceTest, WithoutAMicrophoneARecordingIsSilentAndOnlyWavFilesAreWr
 }
 
 // The sound server's client is loaded with the first stream, not with the program; a server that
-// cannot be reached then gives a silent recording and no speaker, and the program goes on.
-TEST_F(VoiceDeviceTest, TheSoundServerIsReachedOnlyWhenAStreamOpensAndAMissingOneGivesSilence)
+// cannot be reached then gives neither microphone nor speaker, so nothing records silence or plays
+// into nothing while the program goes on.
+TEST_F(VoiceDeviceTest, TheSoundServerIsReachedOnlyWhenAStreamOpensAndAMissingOneGivesNoDevice)
 {
     ::setenv("PULSE_SERVER", ("unix:" + path("no-sound-server")).c_str(), 1);
     if (!AudioDevices::useSoundServer())
@@ -112,12 +113,34 @@ TEST_F(VoiceDeviceTest, TheSoundServerIsReachedOnlyWhenAStreamOpensAndAMissingOn
     EXPECT_FALSE(SharedModule::isLoaded("qx_soundserver"));
     EXPECT_FALSE(AudioDevices::makeSink(8000, 1));
     EXPECT_TRUE(SharedModule::isLoaded("qx_soundserver")) << SharedModule::loadError("qx_soundserver");
-    auto source = AudioDevices::makeSource(8000);
-    ASSERT_TRUE(source);
-    std::vector<int16_t> samples(160, 7);
-    EXPECT_EQ(source->read(samples.data(), samples.size()), samples.size());
-    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), 160);
+    EXPECT_FALSE(AudioDevices::makeSource(8000));
     ::unsetenv("PULSE_SERVER");
+}
+
+// Devices installed but not there (the factories answer nothing): the recorder does not start and
+// writes no file, the player does not play; with nothing installed both run as the headless ones do.
+TEST_F(VoiceDeviceTest, WithoutItsDeviceTheRecorderDoesNotStartAndThePlayerDoesNotPlay)
+{
+    ASSERT_TRUE(FileSystem::writeAtomically(path("voice.wav"), tone(1, 8000)));
+    AudioDevices::setSourceFactory([](uint32_t) { return std::unique_ptr<PcmSource>(); });
+    AudioDevices::setSinkFactory([](uint32_t, uint16_t) { return std::unique_ptr<PcmSink>(); });
+    auto recorder = AudioRecorder::create(path("silence.wav"), 8000, 1);
+    ASSERT_TRUE(recorder);
+    EXPECT_FALSE(recorder->record());
+    EXPECT_FALSE(recorder->isRecording());
+    auto player = AudioPlayer::create(path("voice.wav"));
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->play());
+    EXPECT_FALSE(player->isPlaying());
+    RunLoop::main().advance(1.5);
+    EXPECT_FALSE(FileSystem::exists(path("silence.wav")));
+
+    AudioDevices::reset();
+    auto headlessRecorder = AudioRecorder::create(path("headless.wav"), 8000, 1);
+    EXPECT_TRUE(headlessRecorder->record());
+    auto headlessPlayer = AudioPlayer::create(path("voice.wav"));
+    EXPECT_TRUE(headlessPlayer->play());
+    EXPECT_TRUE(headlessPlayer->isPlaying());
 }
 
 TEST_F(VoiceDeviceTest, PlayingEndsWhenTheFilesLengthHasPassedOnTheClockAndStopEndsItSilently)

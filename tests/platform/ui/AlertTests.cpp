@@ -8,6 +8,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ViewController.h"
 
 #include <string>
 
@@ -50,6 +51,41 @@ TEST_F(AlertTest, AlertButtonsAreNumberedCancelFirstAndTappedThroughTheWindow)
     advance(1);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
     EXPECT_TRUE(weak.expired()) << "a closed alert goes away";
+}
+
+// A screen that puts up an alert while it loads, as its presentation begins, is placed below the
+// alert: the alert stays where the finger can reach it.
+TEST_F(AlertTest, AScreenPresentedWhileAnAlertShowsGoesBelowIt)
+{
+    class AlertingScreen : public ViewController {
+    public:
+        explicit AlertingScreen(std::shared_ptr<AlertViewDelegate> delegate)
+            : m_delegate(std::move(delegate))
+        {
+        }
+        void viewDidLoad() override
+        {
+            ViewController::viewDidLoad();
+            std::make_shared<AlertView>("温馨提示", "未配置", m_delegate, "知道了")->show();
+        }
+        std::shared_ptr<AlertViewDelegate> m_delegate;
+    };
+    auto root = std::make_shared<ViewController>();
+    m_window->setRootViewController(root);
+    for (bool animated : { false, true }) {
+        SCOPED_TRACE(animated);
+        m_recorder->log.clear();
+        auto screen = std::make_shared<AlertingScreen>(m_recorder);
+        root->presentViewController(screen, animated);
+        advance(1);
+        auto shown = AlertView::visibleAlerts();
+        ASSERT_EQ(shown.size(), 1u);
+        m_window->layoutNow();
+        m_window->tapView(*shown[0]->buttonAtIndex(0));
+        EXPECT_EQ(m_recorder->log, "clicked0 dismissed0 ");
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
 }
 
 TEST_F(AlertTest, AlertWithoutDelegateOrCancelStillCloses)
