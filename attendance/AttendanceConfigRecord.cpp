@@ -88,7 +88,12 @@ std::optional<qx::LocationCoordinate2D> AttendanceConfigRecord::centre(Precision
         latitude = static_cast<float>(latitude);
         longitude = static_cast<float>(longitude);
     }
-    return qx::LocationCoordinate2D { latitude, longitude };
+    // Digits that name no place on the earth (a latitude of 391.9, or more digits than a double
+    // holds) are as unreadable as no pair at all: a fence there would put every user outside it.
+    qx::LocationCoordinate2D centre { latitude, longitude };
+    if (!centre.isValid())
+        return std::nullopt;
+    return centre;
 }
 
 void AttendanceConfigRecord::normalizeRange()

@@ -77,6 +77,7 @@ AttendanceFunctionState::Enabling AttendanceFunctionState::checkFunctionEnable(A
     m_alert.clear();
     m_needFunctionCheck = true;
     m_configEnabled = true;
+    m_fencePlaced = false;
     setFunctionEnable(false);
     switch (m_row.category()) {
     case AttendanceConfigRecord::Category::FixedPlace: {
@@ -89,10 +90,13 @@ AttendanceFunctionState::Enabling AttendanceFunctionState::checkFunctionEnable(A
         if (!centre) {
             m_configEnabled = false;
             m_alert = noCentreMessage;
+            if (m_needFunctionCheck)
+                m_errorText = std::string("*签到中心位置的经纬度无法识别，不能") + (m_signOutStatus ? "签到" : "签退");
             return enabling;
         }
         m_row.normalizeRange();
         m_registerCoordinate = *centre;
+        m_fencePlaced = true;
         enabling.fenceCentre = *centre;
         enabling.fenceRadius = m_row.circleRadius();
         return enabling;

@@ -24,6 +24,9 @@ public:
     static constexpr const char* noRecordFormMessage = "未指定签到信息存储单，请联系“我的实施顾问”完善该签到功能的配置";
     static constexpr const char* noStatusFieldMessage = "该签到功能被设置为需要签到，但未指定签退状态字段，请联系“我的实施顾问”完善该签到功能的配置";
     static constexpr const char* noCentreMessage = "该签到功能被设置为定点签到，但未正确设置 [签到中心位置] 的经纬度，请联系“我的实施顾问”完善该签到功能的配置";
+    // The error label's reason while a fixed place without a readable centre keeps the buttons
+    // off: the alert goes with a tap, the reason stays on the map.
+    static constexpr const char* noCentreErrorText = "*签到中心位置的经纬度无法识别，不能%@";
 
     // Which row a list of rows starts with: the only one, or the one whose "名称" was chosen last;
     // otherwise the function list opens. Only a single row is remembered at once.
@@ -63,14 +66,17 @@ public:
     Enabling checkFunctionEnable(AttendanceConfigRecord::Precision);
     // The fence rule (checkRegisterPlace), with the kit's distance from the centre to the user.
     void checkRegisterPlace(double distanceMeters);
-    bool fenceApplies() const { return m_needFunctionCheck && m_configEnabled; }
+    // Only a placed fence is measured: a row of another category has none, and measuring it
+    // against the last fence (or none) would show a fence message for a row without a fence.
+    bool fenceApplies() const { return m_needFunctionCheck && m_configEnabled && m_fencePlaced; }
 
     // What the screen records with and shows.
     void setHasPosition(bool has) { m_hasPosition = has; }
     void setHasPlaceText(bool has) { m_hasPlaceText = has; }
     bool isDecided() const { return m_decided; }
     bool buttonsEnabled() const;
-    // The out-of-fence message while the buttons are off for it; empty otherwise.
+    // Why the buttons are off, on the map: outside the fence, or a fence centre that cannot be
+    // read; empty otherwise.
     const std::string& errorText() const { return m_errorText; }
 
     const AttendanceConfigRecord& functionConfigData() const { return m_row; }
@@ -99,6 +105,7 @@ private:
     bool m_signOutStatus { true };
     bool m_needFunctionCheck { false };
     bool m_configEnabled { false };
+    bool m_fencePlaced { false };
     bool m_functionEnable { false };
     bool m_hasPosition { false };
     bool m_hasPlaceText { false };

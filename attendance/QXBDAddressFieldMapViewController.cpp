@@ -50,7 +50,6 @@ std::shared_ptr<MapView> QXBDAddressFieldMapViewController::makeMapView(const Re
     m_bmkMapView->setUserTrackingMode(BMKUserTrackingModeNone);
     m_bmkMapView->setShowsUserLocation(true);
     m_bmkMapView->setZoomLevel(14);
-    m_bmkMapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this())));
     m_destinationAnnotation->setTitle(title());
     m_userLocationAnnotation->setTitle(QXCommonUtil::getLocalizedStringWithKey("myPlace"));
     return m_bmkMapView;
@@ -60,8 +59,32 @@ void QXBDAddressFieldMapViewController::startLocating()
 {
     m_destinationAnnotation->setSubtitle(destinationSubtitle());
     m_locationService->setDistanceFilter(locationDistanceFilter);
-    m_locationService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this())));
+    m_locating = true;
     m_locationService->startUserLocationService();
+}
+
+void QXBDAddressFieldMapViewController::viewWillAppear(bool animated)
+{
+    QXBDMapLifecycle::viewWillAppear(animated);
+    auto self = std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this());
+    if (m_bmkMapView)
+        m_bmkMapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(self));
+    m_locationService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(self));
+    if (!m_locating)
+        return;
+    m_locationService->startUserLocationService();
+    // A fix that came while nobody listened is the position to start from.
+    if (m_locationService->userLocation().location())
+        didUpdateBMKUserLocation(m_locationService->userLocation());
+}
+
+void QXBDAddressFieldMapViewController::viewWillDisappear(bool animated)
+{
+    QXBDMapLifecycle::viewWillDisappear(animated);
+    if (m_bmkMapView)
+        m_bmkMapView->setDelegate({});
+    m_locationService->setDelegate({});
+    m_locationService->stopUserLocationService();
 }
 
 QXMKGeoCodeSearch& QXBDAddressFieldMapViewController::newSearch(LookupTag tag)

@@ -41,6 +41,11 @@ public:
     std::shared_ptr<BMKAnnotationView> mapView(BMKMapView&, const std::shared_ptr<BMKAnnotation>& viewForAnnotation) override;
     void mapView(BMKMapView&, BMKAnnotationView& didSelectAnnotationView) override;
 
+    // The map and the location service speak to the screen only while it is on screen: a screen
+    // covered by another stops locating, and takes up the position again when it shows.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
 protected:
     BMKMapView* lifecycleMapView() const override { return m_bmkMapView.get(); }
     std::shared_ptr<qx::MapView> makeMapView(const qx::Rect&) override;
@@ -56,6 +61,7 @@ private:
 
     std::shared_ptr<BMKMapView> m_bmkMapView;
     std::unique_ptr<BMKLocationService> m_locationService;
+    bool m_locating { false };
     // Each lookup's geocoder lives until its answer has come.
     std::vector<std::unique_ptr<QXMKGeoCodeSearch>> m_searches;
     std::shared_ptr<BMKPointAnnotation> m_destinationAnnotation;

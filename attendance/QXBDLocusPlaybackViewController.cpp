@@ -150,7 +150,11 @@ void QXBDLocusPlaybackViewController::addAnnotationsForCurrentLocation(bool curr
     auto map = mapView();
     clearMap();
     bool raw = configDatas().coordinatesAreRawGPS();
-    for (auto& row : processor->reportDataArray()) {
+    // A server may answer more rows than the page asked for: only the page is drawn.
+    const auto& rows = processor->reportDataArray();
+    size_t drawnRows = std::min(rows.size(), static_cast<size_t>(pageSize));
+    for (size_t index = 0; index < drawnRows; ++index) {
+        auto& row = rows[index];
         auto position = configDatas().latitudeLongitudeOf(row->valueForHeaderDic());
         if (!position)
             continue;
@@ -172,7 +176,8 @@ void QXBDLocusPlaybackViewController::addAnnotationsForCurrentLocation(bool curr
         return;
     }
     // Only one page is read: say so when the report holds more rows than are drawn.
-    if (m_firstDrawDone && processor->totalReportDataCount() > static_cast<int64_t>(processor->reportDataArray().size()))
+    int64_t held = std::max(processor->totalReportDataCount(), static_cast<int64_t>(rows.size()));
+    if (m_firstDrawDone && held > static_cast<int64_t>(drawnRows))
         QXAlertView::initWithTitle(Value("温馨提示"), Value("当前查询条件下数据量过大，部分轨迹未予以显示，建议输入更精确的筛选条件"), Value("知道"), Value())->show();
 }
 

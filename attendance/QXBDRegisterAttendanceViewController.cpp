@@ -11,14 +11,42 @@
 #include "platform/maps/BMKMapView.h"
 #include "platform/maps/BMKPinAnnotationView.h"
 #include "platform/maps/BMKPointAnnotation.h"
+#include "platform/maps/BMKSearchErrorCode.h"
 
 using namespace qx;
 
+class QXBDRegisterAttendanceViewController::LocationRelay : public BMKLocationServiceDelegate {
+public:
+    explicit LocationRelay(QXBDRegisterAttendanceViewController& owner)
+        : m_owner(&owner)
+    {
+    }
+    void detach() { m_owner = nullptr; }
+    void didUpdateBMKUserLocation(const BMKUserLocation& location) override
+    {
+        if (m_owner)
+            m_owner->didUpdateBMKUserLocation(location);
+    }
+    void didFailToLocateUserWithError(const LocationError& error) override
+    {
+        if (m_owner)
+            m_owner->didFailToLocateUserWithError(error);
+    }
+
+private:
+    QXBDRegisterAttendanceViewController* m_owner;
+};
+
 QXBDRegisterAttendanceViewController::QXBDRegisterAttendanceViewController()
-    : m_locService(std::make_unique<BMKLocationService>())
+    : m_locationRelay(std::make_shared<LocationRelay>(*this))
+    , m_locService(std::make_unique<BMKLocationService>())
     , m_geoCodeSearch(std::make_unique<BMKGeoCodeSearch>())
 {
+    // The position is sought from the screen's creation on, so a fix (or a failure) may come
+    // before the server's time and the views; startLocating hands it over then.
     m_locService->setDistanceFilter(10);
+    m_locService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(m_locationRelay));
+    m_locService->startUserLocationService();
 }
 
 QXBDRegisterAttendanceViewController::~QXBDRegisterAttendanceViewController()
@@ -30,6 +58,7 @@ QXBDRegisterAttendanceViewController::~QXBDRegisterAttendanceViewController()
         m_bmkMapView->removeFromSuperview();
     }
     m_geoCodeSearch->setDelegate({});
+    m_locationRelay->detach();
     m_locService->setDelegate({});
     m_locService->stopUserLocationService();
 }
@@ -48,16 +77,22 @@ std::shared_ptr<MapView> QXBDRegisterAttendanceViewController::makeMapView(const
 
 void QXBDRegisterAttendanceViewController::startLocating()
 {
-    // The service starts with the screen; its fixes reach the screen once the views exist.
+    // The service runs since the screen was made; its fixes reach the screen once the views exist,
+    // beginning with the one it may already hold (a resting user's next fix may be long in coming).
     auto self = std::dynamic_pointer_cast<QXBDRegisterAttendanceViewController>(shared_from_this());
-    m_locService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(self));
     m_geoCodeSearch->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(self));
+    m_viewsReady = true;
     m_locService->startUserLocationService();
+    if (m_locService->userLocation().location())
+        didUpdateBMKUserLocation(m_locService->userLocation());
+    else if (m_failedBeforeViews)
+        didFailToLocate();
 }
 
 void QXBDRegisterAttendanceViewController::didUpdateBMKUserLocation(const BMKUserLocation& location)
 {
-    if (!location.location())
+    // Before the views the service keeps the fix; startLocating takes it from there.
+    if (!location.location() || !m_viewsReady)
         return;
     m_bmkMapView->updateLocationData(location);
     didUpdateLocation(location.location()->coordinate);
@@ -65,6 +100,10 @@ void QXBDRegisterAttendanceViewController::didUpdateBMKUserLocation(const BMKUse
 
 void QXBDRegisterAttendanceViewController::didFailToLocateUserWithError(const LocationError&)
 {
+    if (!m_viewsReady) {
+        m_failedBeforeViews = true;
+        return;
+    }
     didFailToLocate();
 }
 
@@ -75,8 +114,12 @@ void QXBDRegisterAttendanceViewController::reverseGeocode(const LocationCoordina
 
 void QXBDRegisterAttendanceViewController::onGetReverseGeoCodeResult(BMKGeoCodeSearch&, const BMKReverseGeoCodeResult& result, int errorCode)
 {
-    if (errorCode == 0)
+    if (errorCode == BMKSearchNoError && !result.address.empty())
         didReceiveAddress(result.address);
+    else if (errorCode == BMKSearchNoError || errorCode == BMKSearchResultNotFound)
+        didFindNoAddress();
+    else
+        didFailToFindAddress();
 }
 
 void QXBDRegisterAttendanceViewController::placeFence(const LocationCoordinate2D& centre, long long radius)

@@ -51,7 +51,14 @@ protected:
     std::shared_ptr<qx::ViewController> makeLocationAmendScreen(std::function<void(const std::string&)> amendDone) override;
 
 private:
+    // The location service starts with the screen, before the screen is shared and can be its
+    // delegate: the relay listens from the start and hands on what came once the views exist.
+    class LocationRelay;
+
     std::shared_ptr<BMKMapView> m_bmkMapView;
+    std::shared_ptr<LocationRelay> m_locationRelay;
+    bool m_viewsReady { false };
+    bool m_failedBeforeViews { false };
     std::unique_ptr<BMKLocationService> m_locService;
     std::unique_ptr<BMKGeoCodeSearch> m_geoCodeSearch;
     std::shared_ptr<BMKPointAnnotation> m_registerAnnotation;

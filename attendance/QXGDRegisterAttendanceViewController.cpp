@@ -74,6 +74,13 @@ void QXGDRegisterAttendanceViewController::onReGeocodeSearchDone(const std::shar
 {
     if (response && !response->regeocode.formattedAddress.empty())
         didReceiveAddress(response->regeocode.formattedAddress);
+    else
+        didFindNoAddress();
+}
+
+void QXGDRegisterAttendanceViewController::AMapSearchRequest(const std::shared_ptr<AMapSearchObject>&, const MapServiceError&)
+{
+    didFailToFindAddress();
 }
 
 void QXGDRegisterAttendanceViewController::placeFence(const LocationCoordinate2D& centre, long long radius)

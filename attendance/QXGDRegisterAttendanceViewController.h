@@ -32,6 +32,7 @@ public:
     void mapView(MAMapView&, MAAnnotationView& didSelectAnnotationView) override;
     using MAMapViewDelegate::mapView;
     void onReGeocodeSearchDone(const std::shared_ptr<AMapReGeocodeSearchRequest>&, const std::shared_ptr<AMapReGeocodeSearchResponse>&) override;
+    void AMapSearchRequest(const std::shared_ptr<AMapSearchObject>&, const qx::MapServiceError&) override;
 
 protected:
     Precision centrePrecision() const override { return Precision::Single; }

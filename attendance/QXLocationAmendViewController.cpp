@@ -58,7 +58,8 @@ void QXLocationAmendViewController::viewDidLoad()
     m_mapView->setZoomLevel(18);
     view()->addSubview(m_mapView);
 
-    m_searchBar = QXUIFactory::searchBarWithFrame(Rect(15, 69, screen.width - 30, 25), "输入周边设施关键词", false, nullptr, nullptr);
+    m_searchBar = QXUIFactory::searchBarWithFrame(Rect(15, 69, screen.width - 30, 25), "输入周边设施关键词", true, this,
+        weakLambda(this, [](QXLocationAmendViewController& self, Control&) { self.nearbyPoiSearch(); }));
     m_searchBar->setBackgroundColor(Color::whiteColor());
     m_searchBar->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
     view()->addSubview(m_searchBar);

@@ -209,6 +209,9 @@ void QXLocusPlaybackViewController::filterBegin()
             weakLambda(this, [](QXLocusPlaybackViewController& self, bool) { self.setPanelState(TrackPanelState::Expanded); }));
         return;
     }
+    // "重置" brings the summary back: the handle says "筛选" again.
+    if (panelState() == TrackPanelState::HistoryShown)
+        setPanelState(TrackPanelState::Collapsed);
     QXProgressHUD::hudExecutingWithTitle(Value(queryBusyTitle()), true);
     queryProcessor()->startFilterWithFinishedBlock(weakLambda(this, [](QXLocusPlaybackViewController& self, const QXOutcome& outcome) {
         self.queryFinished(outcome);
@@ -218,7 +221,9 @@ void QXLocusPlaybackViewController::filterBegin()
 
 void QXLocusPlaybackViewController::hideFilterWindow()
 {
-    if (!m_filterWindow)
+    // While a history is drawn the panel is down already, and its handle keeps saying "重置" until
+    // the summary is back, whatever the map was tapped for.
+    if (!m_filterWindow || panelState() == TrackPanelState::HistoryShown)
         return;
     Size screen = Screen::mainScreen().size();
     auto panel = m_filterWindow;

@@ -32,11 +32,12 @@ std::shared_ptr<View> makeLine(double y, double width)
     return line;
 }
 
-// The default text form of a double, as the value is written.
+// Six decimals, as the address field stores its coordinates, so the callout shows the value the
+// user will find in the field.
 std::string numberText(double number)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", number);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", number);
     return buffer;
 }
 

@@ -314,6 +314,8 @@ void QXRegisterAttendanceViewController::setFunctionConfigData(size_t row)
     auto user = QXSessionState::shared().currentUser();
     std::string userName = user ? user->userRealName().stringValue() : std::string();
     std::string userId = user ? user->userId().stringValue() : std::string();
+    // Whatever this row needs, an answer still on its way was asked for another.
+    ++m_lookupNumber;
     switch (m_state.apply(record, userName, userId)) {
     case AttendanceFunctionState::Application::Rejected:
         QXProgressHUD::alertWithTitle("温馨提示", m_state.alert());
@@ -333,12 +335,13 @@ void QXRegisterAttendanceViewController::setFunctionConfigData(size_t row)
 void QXRegisterAttendanceViewController::lookUpOpenRecord()
 {
     std::string query = m_state.lookupQuery();
-    std::string rowId = m_state.functionConfigData().rowId();
+    unsigned number = ++m_lookupNumber;
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getListFormData" }, { "formTplId", m_state.registerFormTplId() }, { "queryKey", query } }),
-        weakLambda(this, [query](QXRegisterAttendanceViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            // An answer for a row the user has since left decides nothing.
-            if (self.m_state.lookupQuery() != query || self.m_state.isDecided())
+        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            // An answer for a row the user has since left decides nothing, even when the row now
+            // applied asks the same question of another record form.
+            if (number != self.m_lookupNumber || self.m_state.isDecided())
                 return;
             if (!self.m_state.lookupAnswered(envelope->data())) {
                 // Rows the client cannot read say nothing of an open record: the row stays undecided
@@ -349,7 +352,11 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
             self.m_registerButton->setTitle(self.m_state.signOutStatus() ? "签到" : "签退");
             self.checkFunctionEnable();
         }),
-        [](const Value& message, const Value&) { QXProgressHUD::alertWithTitle("配置信息获取失败", message); }, {});
+        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const Value& message, const Value&) {
+            if (number == self.m_lookupNumber)
+                QXProgressHUD::alertWithTitle("配置信息获取失败", message);
+        }),
+        {});
 }
 
 void QXRegisterAttendanceViewController::checkFunctionEnable()
@@ -375,7 +382,8 @@ void QXRegisterAttendanceViewController::checkRegisterPlace()
 void QXRegisterAttendanceViewController::refreshButtons()
 {
     m_state.setHasPosition(m_hasFix);
-    m_state.setHasPlaceText(m_registerPlaceName && !m_registerPlaceName->empty());
+    // An empty place text counts once the look-up said that no place is known there.
+    m_state.setHasPlaceText(m_registerPlaceName.has_value());
     bool enabled = m_state.buttonsEnabled();
     if (m_registerButton) {
         m_registerButton->setEnabled(enabled);
@@ -385,7 +393,16 @@ void QXRegisterAttendanceViewController::refreshButtons()
         m_locationAmendButton->setEnabled(enabled);
     if (m_amendLabel)
         m_amendLabel->setTextColor(enabled ? QXColorMaker::green008756WithAlpha(1) : QXColorMaker::gray999999WithAlpha(1));
-    setErrorText(m_state.errorText());
+    setErrorText(errorLabelText());
+}
+
+std::string QXRegisterAttendanceViewController::errorLabelText() const
+{
+    if (!m_state.errorText().empty())
+        return m_state.errorText();
+    if (m_hasFix && !m_registerPlaceName && m_addressLookupFailed)
+        return addressLookupFailedText;
+    return {};
 }
 
 void QXRegisterAttendanceViewController::setErrorText(const std::string& text)
@@ -422,8 +439,25 @@ void QXRegisterAttendanceViewController::didFailToLocate()
 
 void QXRegisterAttendanceViewController::didReceiveAddress(const std::string& address)
 {
+    m_addressLookupFailed = false;
     m_registerPlaceName = address;
     setPlaceText("[位置]\n<subTitle>" + StyleBook::escapeMarkup(address) + "</subTitle>");
+    refreshButtons();
+}
+
+void QXRegisterAttendanceViewController::didFindNoAddress()
+{
+    m_addressLookupFailed = false;
+    m_registerPlaceName = std::string();
+    setPlaceText("[位置]\n<subTitle>" + std::string(noAddressText) + "</subTitle>");
+    refreshButtons();
+}
+
+void QXRegisterAttendanceViewController::didFailToFindAddress()
+{
+    // An address found for an earlier fix stays; without one the user is told why nothing can be
+    // recorded yet.
+    m_addressLookupFailed = true;
     refreshButtons();
 }
 
@@ -440,7 +474,7 @@ void QXRegisterAttendanceViewController::setPlaceText(const std::string& markup)
     m_amendLabel->setFrame(Rect(screen.width - 77, 0, 60, b));
     if (auto enter = m_locationAmendButton->viewWithTag(1))
         enter->setFrame(Rect(screen.width - 20, (b - 20) / 2, 20, 20));
-    setErrorText(m_state.errorText());
+    setErrorText(errorLabelText());
 }
 
 void QXRegisterAttendanceViewController::didTapMap()
@@ -515,6 +549,7 @@ void QXRegisterAttendanceViewController::showFunctionListView()
         m_functionListView = std::make_shared<TableView>(Rect(0, screen.height, screen.width, height));
         m_functionListView->setBackgroundColor(Color::whiteColor());
         m_functionListView->setTableFooterView(std::make_shared<View>(Rect()));
+        m_functionListView->setScrollIndicatorInsets(EdgeInsets { 0, 0, 0, -3 });
         m_functionListView->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
         m_functionListView->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
     }

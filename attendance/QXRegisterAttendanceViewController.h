@@ -38,6 +38,9 @@ public:
     static constexpr double configurationWaitInterval = 0.5;
     static constexpr double configurationWaitLimit = 15;
     static constexpr double closeDelayAfterDone = 2;
+    // What the screen says when the position's address cannot be had.
+    static constexpr const char* noAddressText = "未找到当前位置的地址，将只记录经纬度";
+    static constexpr const char* addressLookupFailedText = "*当前位置的地址查询失败，暂不能签到";
 
     QXRegisterAttendanceViewController();
     ~QXRegisterAttendanceViewController() override;
@@ -108,6 +111,12 @@ protected:
     void didUpdateLocation(const qx::LocationCoordinate2D&);
     void didFailToLocate();
     void didReceiveAddress(const std::string& address);
+    // The look-up answered that no place is known near the position: the record keeps the position
+    // with an empty place text, and the place bar says so.
+    void didFindNoAddress();
+    // The look-up itself failed (no connection, say): nothing to record yet, and the error label
+    // says why until an address comes.
+    void didFailToFindAddress();
     // A tap on the map hides the function list once the user has ever chosen.
     void didTapMap();
 
@@ -127,6 +136,7 @@ private:
     void refreshButtons();
     void setPlaceText(const std::string& markup);
     void setErrorText(const std::string&);
+    std::string errorLabelText() const;
     void submitDone();
 
     qx::Value m_channel;
@@ -136,6 +146,10 @@ private:
     qx::LocationCoordinate2D m_locationCoordinate { 0, 0 };
     bool m_updateUserLocationDone { false };
     bool m_hasFix { false };
+    bool m_addressLookupFailed { false };
+    // Each look-up of an open record is numbered: only the answer to the latest one decides, however
+    // alike the queries of two rows are.
+    unsigned m_lookupNumber { 0 };
     std::optional<qx::Date> m_serverDate;
     std::string m_registerTime;
     std::optional<std::string> m_registerPlaceName;

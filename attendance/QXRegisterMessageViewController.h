@@ -43,7 +43,9 @@ public:
     void setRegisterFormInstanceId(std::string id) { m_registerFormInstanceId = std::move(id); }
     void setRegisterFormTplModel(std::shared_ptr<QXFormTemplateModel> model) { m_registerFormTplModel = std::move(model); }
     void setRegisterTime(std::string time) { m_registerTime = std::move(time); }
+    const std::string& registerPlaceName() const { return m_registerPlaceName; }
     void setRegisterPlaceName(std::string place) { m_registerPlaceName = std::move(place); }
+    double latitude() const { return m_latitude; }
     void setLatitude(double latitude) { m_latitude = latitude; }
     void setLongitude(double longitude) { m_longitude = longitude; }
     void setIsNeedSignOut(bool need) { m_isNeedSignOut = need; }

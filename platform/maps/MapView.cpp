@@ -30,6 +30,8 @@ namespace {
     const Color cityBorderColor = Color::fromRGB255(185, 170, 185);
     const Color provinceNameColor = Color::fromRGB255(90, 80, 100);
     const Color cityNameColor = Color::fromRGB255(120, 110, 120);
+    const Color districtBorderColor = Color::fromRGB255(175, 150, 185);
+    const Color districtNameColor = Color::fromRGB255(105, 90, 115);
     // How near a place's dot a tap must land to count as a tap on the place, in points.
     constexpr double placeTapTolerance = 12;
     // Views are kept for annotations a little outside the bounds, so a short drag does not make and
@@ -424,7 +426,7 @@ void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation>& annotationT
     m_selected = annotation;
     view->setSelected(true, animated);
     if (view->canShowCallout())
-        showCallout(*view);
+        showCallout(*view, animated);
     didSelectAnnotationView(*view);
 }
 
@@ -443,7 +445,7 @@ void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation>& annotatio
     scheduleAnnotationViewUpdate();
 }
 
-void MapView::showCallout(MapAnnotationView& view)
+void MapView::showCallout(MapAnnotationView& view, bool animated)
 {
     hideCallout();
     std::shared_ptr<View> callout = view.customCalloutView();
@@ -458,6 +460,25 @@ void MapView::showCallout(MapAnnotationView& view)
     callout->setFrame({ bounds.midX() - size.width / 2 + view.calloutOffset().x, bounds.minY() - size.height + view.calloutOffset().y, size.width, size.height });
     view.addSubview(callout);
     m_callout = callout;
+    keepCalloutInSight(*callout, view, animated);
+}
+
+void MapView::keepCalloutInSight(const View& callout, const MapAnnotationView& view, bool animated)
+{
+    Rect map = bounds();
+    Rect shown = callout.frame().offsetBy(view.frame().minX(), view.frame().minY());
+    auto shiftInto = [](double low, double high, double minimum, double maximum) {
+        // A callout wider than the map keeps its start in sight, where its title is.
+        if (low < minimum || high - low > maximum - minimum)
+            return minimum - low;
+        return high > maximum ? maximum - high : 0.0;
+    };
+    double dx = shiftInto(shown.minX(), shown.maxX(), map.minX() + calloutEdgeInset, map.maxX() - calloutEdgeInset);
+    double dy = shiftInto(shown.minY(), shown.maxY(), map.minY() + calloutEdgeInset, map.maxY() - calloutEdgeInset);
+    if (dx == 0 && dy == 0)
+        return;
+    // Moving the content by (dx, dy) moves the centre the other way.
+    changeRegion(coordinateForPoint({ map.midX() - dx, map.midY() - dy }), m_zoomLevel, animated);
 }
 
 void MapView::hideCallout()
@@ -574,32 +595,44 @@ Rect MapView::paintExtent() const
     return unboundedExtent();
 }
 
+void MapView::projectRegions(const std::vector<RegionOutlines::Region>& regions, std::vector<ProjectedRegion>& shapes) const
+{
+    shapes.clear();
+    shapes.reserve(regions.size());
+    for (auto& region : regions) {
+        ProjectedRegion shape;
+        shape.name = region.name;
+        shape.label = MapGeometry::mapPointForCoordinate(coordinateFromGPS(region.center));
+        std::vector<MapPoint> all;
+        for (auto& ring : region.rings) {
+            std::vector<MapPoint> points;
+            points.reserve(ring.size());
+            for (auto& coordinate : ring)
+                points.push_back(MapGeometry::mapPointForCoordinate(coordinateFromGPS(coordinate)));
+            all.insert(all.end(), points.begin(), points.end());
+            shape.rings.push_back(std::move(points));
+        }
+        shape.bounds = MapGeometry::boundingMapRect(all);
+        shapes.push_back(std::move(shape));
+    }
+}
+
 void MapView::projectOutlines() const
 {
     m_outlinesProjected = true;
-    auto project = [this](const std::vector<RegionOutlines::Region>& regions, std::vector<ProjectedRegion>& shapes) {
-        shapes.clear();
-        shapes.reserve(regions.size());
-        for (auto& region : regions) {
-            ProjectedRegion shape;
-            shape.name = region.name;
-            shape.label = MapGeometry::mapPointForCoordinate(coordinateFromGPS(region.center));
-            std::vector<MapPoint> all;
-            for (auto& ring : region.rings) {
-                std::vector<MapPoint> points;
-                points.reserve(ring.size());
-                for (auto& coordinate : ring)
-                    points.push_back(MapGeometry::mapPointForCoordinate(coordinateFromGPS(coordinate)));
-                all.insert(all.end(), points.begin(), points.end());
-                shape.rings.push_back(std::move(points));
-            }
-            shape.bounds = MapGeometry::boundingMapRect(all);
-            shapes.push_back(std::move(shape));
-        }
-    };
     auto& outlines = RegionOutlines::shared();
-    project(outlines.provinces(), m_provinceShapes);
-    project(outlines.cities(), m_cityShapes);
+    projectRegions(outlines.provinces(), m_provinceShapes);
+    projectRegions(outlines.cities(), m_cityShapes);
+}
+
+void MapView::projectDistricts() const
+{
+    m_districtsProjected = true;
+    auto& outlines = RegionOutlines::shared();
+    projectRegions(outlines.districts(), m_districtShapes);
+    auto& cities = outlines.cities();
+    for (size_t index = 0; index < cities.size() && index < m_cityShapes.size(); ++index)
+        m_cityShapes[index].namedByDistricts = outlines.districtAt(cities[index].center) != nullptr;
 }
 
 std::string MapView::regionCaption() const
@@ -612,8 +645,14 @@ std::string MapView::regionCaption() const
     auto* province = outlines.provinceAt(gps);
     if (!province)
         return {};
-    auto* city = outlines.cityAt(gps);
-    return city ? city->name + " · " + province->name : province->name;
+    // The municipalities are their own province: "徐汇区 · 上海", not "徐汇区 · 上海 · 上海".
+    std::string caption;
+    for (auto* region : { outlines.districtAt(gps), outlines.cityAt(gps), province }) {
+        if (!region || caption.ends_with(region->name))
+            continue;
+        caption += (caption.empty() ? "" : " · ") + region->name;
+    }
+    return caption;
 }
 
 void MapView::drawBaseMap(GraphicsContext& context, const Rect& bounds)
@@ -653,6 +692,19 @@ void MapView::drawBaseMap(GraphicsContext& context, const Rect& bounds)
             context.strokePath();
         }
     }
+    if (m_zoomLevel >= districtOutlineMinimumZoom) {
+        if (!m_districtsProjected)
+            projectDistricts();
+        context.setStrokeColor(districtBorderColor);
+        context.setLineWidth(1);
+        context.setLineDash({ 3, 2 });
+        for (auto& shape : m_districtShapes) {
+            if (!shape.bounds.intersects(visible))
+                continue;
+            tracePath(shape);
+            context.strokePath();
+        }
+    }
     context.setStrokeColor(provinceBorderColor);
     context.setLineWidth(1.2);
     context.setLineDash({ 6, 3 });
@@ -664,12 +716,13 @@ void MapView::drawBaseMap(GraphicsContext& context, const Rect& bounds)
     }
     context.restore();
 
+    bool districtNames = m_zoomLevel >= districtNameMinimumZoom;
     auto writeNames = [&](const std::vector<ProjectedRegion>& shapes, double size, const Color& color) {
         TextStyle style;
         style.font = Font::systemFontOfSize(size);
         style.color = color;
         for (auto& shape : shapes) {
-            if (!visible.contains(shape.label))
+            if (!visible.contains(shape.label) || (districtNames && shape.namedByDistricts))
                 continue;
             Point point = pointForMapPoint(shape.label);
             TextLayout text(shape.name, style);
@@ -681,7 +734,13 @@ void MapView::drawBaseMap(GraphicsContext& context, const Rect& bounds)
         writeNames(m_provinceShapes, 12, provinceNameColor);
     else if (m_zoomLevel < regionCaptionMinimumZoom)
         writeNames(m_cityShapes, 12, cityNameColor);
-    else if (auto caption = regionCaption(); !caption.empty()) {
+    // At street zoom a district's name shows wherever its seat is in view, and the caption names
+    // the district, city and province of the map's centre.
+    if (districtNames)
+        writeNames(m_districtShapes, 13, districtNameColor);
+    if (m_zoomLevel < regionCaptionMinimumZoom)
+        return;
+    if (auto caption = regionCaption(); !caption.empty()) {
         TextStyle style;
         style.font = Font::systemFontOfSize(11);
         style.color = cityNameColor;

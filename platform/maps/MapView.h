@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/maps/MapGeometry.h"
+#include "platform/maps/RegionOutlines.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/View.h"
 
@@ -21,9 +22,11 @@ class TapGestureRecognizer;
 // A map of the world in one kit's datum, shown around a centre coordinate at a zoom level: at
 // level z one screen point spans 2^(20 − z) map points. No map tiles are at hand, so the map draws
 // its own base map: sea, the land of China's provinces with their borders, city borders from
-// cityOutlineMinimumZoom in, and names (provinces below cityNameMinimumZoom, cities below
-// regionCaptionMinimumZoom, and from there the city and province the map's centre lies in, written
-// in its top left corner) from RegionOutlines, moved into the kit's datum; then the tile grid and
+// cityOutlineMinimumZoom in, district borders (where the data has districts) from
+// districtOutlineMinimumZoom in, and names (provinces below cityNameMinimumZoom, cities below
+// districtNameMinimumZoom, then districts, and from regionCaptionMinimumZoom the district, city and
+// province the map's centre lies in, written in its top left corner) from RegionOutlines, moved into
+// the kit's datum; then the tile grid and
 // the gazetteer's places, then its overlays through their renderers; annotation
 // views are its subviews, made lazily for the annotations in view and recycled by reuse
 // identifier. A drag moves the map, a double tap zooms in one level around the finger, and a single
@@ -57,6 +60,9 @@ public:
     void setZoomEnabled(bool enabled) { m_zoomEnabled = enabled; }
     // How long animated changes take before the region is reported changed.
     static constexpr double animationDuration = 0.3;
+    // A callout that would stand past an edge of the map moves the map until it stands this far
+    // inside, as the map kits do.
+    static constexpr double calloutEdgeInset = 8;
 
     // Between the view's points and the map.
     double mapPointsPerPoint() const;
@@ -98,8 +104,11 @@ public:
     static constexpr double cityOutlineMinimumZoom = 6;
     static constexpr double cityNameMinimumZoom = 7;
     static constexpr double regionCaptionMinimumZoom = 12;
-    // The names of the city and province around the map's centre, as the caption shows them from
-    // regionCaptionMinimumZoom in ("上海 · 上海"), or empty outside China's outlines.
+    static constexpr double districtOutlineMinimumZoom = 9;
+    static constexpr double districtNameMinimumZoom = 10;
+    // The names of the district (where the data has one), city and province around the map's
+    // centre, as the caption shows them from regionCaptionMinimumZoom in ("徐汇区 · 上海"), or empty
+    // outside China's outlines.
     std::string regionCaption() const;
     bool showsPlaceLabels() const { return m_showsPlaceLabels; }
     void setShowsPlaceLabels(bool);
@@ -144,7 +153,8 @@ private:
     void positionAnnotationView(MapAnnotationView&) const;
     std::shared_ptr<MapAnnotationView> ensureView(const std::shared_ptr<MapAnnotation>&, std::vector<std::shared_ptr<MapAnnotationView>>* added);
     void recycleView(const MapAnnotation*);
-    void showCallout(MapAnnotationView&);
+    void showCallout(MapAnnotationView&, bool animated);
+    void keepCalloutInSight(const View& callout, const MapAnnotationView&, bool animated);
     std::shared_ptr<MapAnnotation> annotationShownBy(const MapAnnotationView&) const;
     void hideCallout();
     bool isShown(const MapAnnotation*) const;
@@ -179,12 +189,19 @@ private:
         MapPoint label;
         MapRect bounds;
         std::vector<std::vector<MapPoint>> rings;
+        // A city whose name would stand among its districts' names leaves them the place.
+        bool namedByDistricts { false };
     };
     void projectOutlines() const;
+    void projectRegions(const std::vector<RegionOutlines::Region>&, std::vector<ProjectedRegion>&) const;
+    // Districts are many small shapes that only the nearer zooms show: projected on first need.
+    void projectDistricts() const;
     void drawBaseMap(GraphicsContext&, const Rect&);
     mutable bool m_outlinesProjected { false };
     mutable std::vector<ProjectedRegion> m_provinceShapes;
     mutable std::vector<ProjectedRegion> m_cityShapes;
+    mutable bool m_districtsProjected { false };
+    mutable std::vector<ProjectedRegion> m_districtShapes;
 
     bool m_showsPlaceLabels { true };
     bool m_showsUserLocation { false };

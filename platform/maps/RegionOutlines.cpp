@@ -89,6 +89,7 @@ bool RegionOutlines::load(const std::filesystem::path& path, std::string* error)
 
     std::vector<Region> provinces;
     std::vector<Region> cities;
+    std::vector<Region> districts;
     Region* current = nullptr;
     size_t points = 0;
     size_t number = 0;
@@ -107,12 +108,12 @@ bool RegionOutlines::load(const std::filesystem::path& path, std::string* error)
         }
         if (words.empty())
             continue;
-        if (words[0] == "P" || words[0] == "C") {
+        if (words[0] == "P" || words[0] == "C" || words[0] == "D") {
             auto latitude = words.size() == 4 ? numberOf(words[2]) : std::nullopt;
             auto longitude = words.size() == 4 ? numberOf(words[3]) : std::nullopt;
             if (!latitude || !longitude || !LocationCoordinate2D { *latitude, *longitude }.isValid())
                 return lineError("a region needs a name and the latitude and longitude of its name");
-            auto& list = words[0] == "P" ? provinces : cities;
+            auto& list = words[0] == "P" ? provinces : words[0] == "C" ? cities : districts;
             list.push_back({ std::string(words[1]), { *latitude, *longitude }, {} });
             current = &list.back();
             continue;
@@ -141,6 +142,7 @@ bool RegionOutlines::load(const std::filesystem::path& path, std::string* error)
         return fail("the file is empty");
     m_provinces = std::move(provinces);
     m_cities = std::move(cities);
+    m_districts = std::move(districts);
     return true;
 }
 
@@ -149,6 +151,15 @@ const RegionOutlines::Region* RegionOutlines::cityAt(const LocationCoordinate2D&
     for (auto& city : m_cities) {
         if (city.contains(coordinate))
             return &city;
+    }
+    return nullptr;
+}
+
+const RegionOutlines::Region* RegionOutlines::districtAt(const LocationCoordinate2D& coordinate) const
+{
+    for (auto& district : m_districts) {
+        if (district.contains(coordinate))
+            return &district;
     }
     return nullptr;
 }

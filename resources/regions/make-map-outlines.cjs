@@ -1,5 +1,6 @@
-// Writes the base map resource "ChinaOutlines.txt": the outlines and names of China's provinces and
-// of its prefecture-level cities, which the map views draw under their annotations. The shapes come
+// Writes the base map resource "ChinaOutlines.txt": the outlines and names of China's provinces, of
+// its prefecture-level cities and, where the package has them, of districts, which the map views
+// draw under their annotations. The shapes come
 // from the map files of the pinned npm package echarts (Apache-2.0), whose coordinates are stored
 // compressed: each ring is a text of two characters a point, each character a zigzag-coded
 // difference from the previous point, starting at the ring's offset, in 1/1024 degree.
@@ -8,6 +9,7 @@
 //   qx-outlines 1
 //   P NAME LATITUDE LONGITUDE      a province, named at that point; its rings follow
 //   C NAME LATITUDE LONGITUDE      a city, likewise
+//   D NAME LATITUDE LONGITUDE      a district (区/县), likewise
 //   R LAT LON LAT LON ...          one ring of the region above
 // Names hold no white space (any is removed).
 // Rings are thinned (Douglas-Peucker) to a tolerance below what a map shows at the zoom levels
@@ -118,8 +120,13 @@ function regions(map, tolerance) {
         .filter((region) => region.rings.length && region.center);
 }
 
+// The package draws districts (区/县) only for the municipalities and the two special administrative
+// regions, whose province files list them in place of cities; the maps show those at street zoom.
+const districtFiles = ['beijing', 'tianjin', 'shanghai', 'chongqing', 'xianggang', 'aomen'];
+const districts = districtFiles.flatMap((name) => regions(readMap(path.join('province', name + '.json')), 0.001));
+
 const lines = ['qx-outlines 1'];
-for (const [kind, list] of [['P', regions(readMap('china.json'), 0.02)], ['C', regions(readMap('china-cities.json'), 0.01)]]) {
+for (const [kind, list] of [['P', regions(readMap('china.json'), 0.02)], ['C', regions(readMap('china-cities.json'), 0.01)], ['D', districts]]) {
     for (const region of list) {
         lines.push([kind, region.name.replace(/\s+/g, ''), region.center[0], region.center[1]].join(' '));
         for (const ring of region.rings)

@@ -76,6 +76,7 @@ TEST(AttendanceConfigRecordTest, FieldReferencesTakeTheFirstBracePairWithoutBrac
 
 TEST(AttendanceConfigRecordTest, TheCentreIsTheNumberPairThatEndsTheValue)
 {
+    static const std::string beyondADouble = "1" + std::string(400, '0') + ",116.4";
     struct Case {
         const char* value;
         std::optional<LocationCoordinate2D> centre;
@@ -88,6 +89,10 @@ TEST(AttendanceConfigRecordTest, TheCentreIsTheNumberPairThatEndsTheValue)
         { "39.91,116.40 ", std::nullopt },
         { "39.91", std::nullopt },
         { "", std::nullopt },
+        // Digits of the right form that name no place on the earth are no centre either.
+        { "391.9,116.4", std::nullopt },
+        { "39.9,1160.4", std::nullopt },
+        { beyondADouble.c_str(), std::nullopt },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -263,16 +268,20 @@ TEST(AttendanceFunctionStateTest, TheEnablingRulesByCategoryAndNextAction)
         bool needFunctionCheck;
         bool enabledAtOnce;
         const char* alert;
+        // What the error label on the map says while the buttons are off for this row.
+        const char* errorText;
     } cases[] = {
-        { "fixed place, check-in", officeRow(), "[]", true, true, false, "" },
-        { "fixed place, check-out inside the fence", officeRow(), R"([{"Id":"r"}])", true, true, false, "" },
-        { "fixed place, check-out anywhere", withChanges(officeRow(), { { "签退功能配置-定点签退", "否" } }), R"([{"Id":"r"}])", true, false, true, "" },
+        { "fixed place, check-in", officeRow(), "[]", true, true, false, "", "" },
+        { "fixed place, check-out inside the fence", officeRow(), R"([{"Id":"r"}])", true, true, false, "", "" },
+        { "fixed place, check-out anywhere", withChanges(officeRow(), { { "签退功能配置-定点签退", "否" } }), R"([{"Id":"r"}])", true, false, true, "", "" },
         { "fixed place without a centre", withChanges(officeRow(), { { "签到功能配置-签到中心位置", "31.19，121.44" } }), "[]", false, true, false,
-            AttendanceFunctionState::noCentreMessage },
+            AttendanceFunctionState::noCentreMessage, "*签到中心位置的经纬度无法识别，不能签到" },
+        { "fixed place with a centre off the earth, check-out", withChanges(officeRow(), { { "签到功能配置-签到中心位置", "391.9,121.44" } }),
+            R"([{"Id":"r"}])", false, true, false, AttendanceFunctionState::noCentreMessage, "*签到中心位置的经纬度无法识别，不能签退" },
         { "check-out anywhere without a centre", withChanges(officeRow(), { { "签到功能配置-签到中心位置", "" }, { "签退功能配置-定点签退", "" } }),
-            R"([{"Id":"r"}])", false, false, true, AttendanceFunctionState::noCentreMessage },
-        { "free", withChanges(officeRow(), { { "签到功能配置-类别", "自由" }, { "需要签退", "" } }), std::nullopt, false, false, true, "" },
-        { "another category", withChanges(officeRow(), { { "签到功能配置-类别", "随意" }, { "需要签退", "" } }), std::nullopt, false, true, false, "" },
+            R"([{"Id":"r"}])", false, false, true, AttendanceFunctionState::noCentreMessage, "" },
+        { "free", withChanges(officeRow(), { { "签到功能配置-类别", "自由" }, { "需要签退", "" } }), std::nullopt, false, false, true, "", "" },
+        { "another category", withChanges(officeRow(), { { "签到功能配置-类别", "随意" }, { "需要签退", "" } }), std::nullopt, false, true, false, "", "" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +298,15 @@ TEST(AttendanceFunctionStateTest, TheEnablingRulesByCategoryAndNextAction)
         state.setHasPosition(true);
         state.setHasPlaceText(true);
         EXPECT_EQ(state.buttonsEnabled(), c.enabledAtOnce);
+        // A fix inside a placed fence enables; a row without a fence is not measured at all.
+        state.checkRegisterPlace(0);
+        EXPECT_EQ(state.buttonsEnabled(), c.enabledAtOnce || c.fence);
+        EXPECT_EQ(state.errorText(), c.errorText) << "the alert goes with a tap; the reason stays on the map";
+        state.checkRegisterPlace(1e7);
+        EXPECT_EQ(state.buttonsEnabled(), c.enabledAtOnce || (c.fence && !c.needFunctionCheck));
+        if (!c.fence) {
+            EXPECT_EQ(state.errorText(), c.errorText) << "no fence message without a fence";
+        }
         if (c.fence) {
             EXPECT_EQ(enabling.fenceRadius, 200);
         }

@@ -217,14 +217,14 @@ TEST_F(AddressMapTest, PlaceCalloutLaysOutAroundTheAddress)
     BMKPointAnnotation place;
     place.setTitle("客户地址");
     place.setSubtitle("上海市浦东新区");
-    place.setCoordinate({ -31.5, -121.25 });
+    place.setCoordinate({ -31.192686, -121.448532 });
     callout->refreshWithAnnotation(place);
     // One short line of address: the coordinates start at 50 and the callout is 100 high.
     EXPECT_EQ(callout->frame(), Rect(0, 0, 320 - 100, 100));
     EXPECT_EQ(callout->latitudeLabel()->frame(), Rect(50, 50, 320 - 160, 25));
-    // "N" and "E" whatever the sign.
-    EXPECT_EQ(callout->latitudeLabel()->text(), "-31.5 N");
-    EXPECT_EQ(callout->longitudeLabel()->text(), "-121.25 E");
+    // "N" and "E" whatever the sign, with the six decimals that the field stores.
+    EXPECT_EQ(callout->latitudeLabel()->text(), "-31.192686 N");
+    EXPECT_EQ(callout->longitudeLabel()->text(), "-121.448532 E");
     EXPECT_EQ(callout->titleLabel()->text(), "客户地址");
 }
 

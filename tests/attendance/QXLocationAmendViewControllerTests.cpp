@@ -3,6 +3,8 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXProgressHUDView.h"
 #include "platform/maps/BMKPoiInfo.h"
+#include "platform/maps/BMKPoiResult.h"
+#include "platform/maps/BMKPoiSearch.h"
 #include "platform/maps/BMKReverseGeoCodeResult.h"
 #include "platform/maps/BMKGeoCodeSearch.h"
 #include "platform/maps/CoordinateTransform.h"
@@ -12,6 +14,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Window.h"
@@ -261,4 +264,44 @@ TEST_F(LocationAmendTest, BaiduTakesItsBusyNoticeAwayWhateverTheSearchGives)
         ASSERT_FALSE(screen->places().empty());
         EXPECT_EQ(screen->places()[0].title, "[位置]") << "the current position stays on top";
     }
+}
+
+TEST_F(LocationAmendTest, BaiduSearchButtonPagesFromPageZeroAndStopsAtFifteenTimesThePageAndFifteen)
+{
+    Geocoder::shared().setPlaces(fortyPlaces());
+    LocationDevice::shared().setCoordinate(here);
+    auto screen = present<QXBDLocationAmendViewController>();
+    RunLoop::main().advance(1);
+    ASSERT_FALSE(screen->places().empty());
+    EXPECT_FALSE(screen->offersMorePages()) << "the reverse geocode's own places offer no paging";
+
+    // The field's search button searches, as the keyboard's Search key does.
+    auto button = std::dynamic_pointer_cast<Button>(screen->searchBar()->leftView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(screen->searchBar()->leftViewMode(), TextFieldViewMode::Always);
+    button->sendActionsForControlEvents(ControlEventTouchUpInside);
+    RunLoop::main().advance(0.05);
+    EXPECT_EQ(hudText(), "正在查询");
+    RunLoop::main().advance(1);
+    struct Step {
+        int page;
+        size_t rows;
+        bool more;
+    } steps[] = { { 0, 1 + 15, true }, { 1, 1 + 30, true }, { 2, 1 + 40, false } };
+    for (auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        if (step.page > 0) {
+            screen->loadMore();
+            RunLoop::main().advance(1);
+        }
+        EXPECT_EQ(screen->pageIndex(), step.page);
+        EXPECT_EQ(screen->places().size(), step.rows);
+        EXPECT_EQ(screen->offersMorePages(), step.more);
+    }
+    // No answer after the last page brings the footer back: only the first page sets it.
+    BMKPoiResult late;
+    late.totalPoiNum = 100;
+    BMKPoiSearch search;
+    screen->onGetPoiResult(search, late, 0);
+    EXPECT_FALSE(screen->offersMorePages());
 }

@@ -19,6 +19,8 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/maps/BMKMapView.h"
+#include "platform/maps/CoordinateTransform.h"
+#include "platform/maps/MapKitCallLog.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationDevice.h"
 #include "platform/maps/MapGeometry.h"
@@ -445,6 +447,154 @@ TEST_F(AttendanceScreenTest, TheClockRunsFromTheServerTimeOrElseTheDeviceTime)
         server.clearFaults();
         closeEverything();
     }
+}
+
+TEST_F(AttendanceScreenTest, TheLayoutFollowsTheScreenHeightAndTheDateLineNamesTheWeekday)
+{
+    LocationDevice::shared().setCoordinate(office);
+    struct Case {
+        double height;
+        double actionWindow;
+        double timeRow;
+        double button;
+        double buttonTop;
+    } cases[] = {
+        { 480, 150, 40, 70, 50 },
+        { 568, 210, 40, 130, 50 },
+        { 667, 230, 50, 130, 60 },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        Screen::mainScreen().setSize(Size(320, c.height));
+        auto screen = open<QXBDRegisterAttendanceViewController>(personalChannel);
+        ASSERT_TRUE(screen->registerButton());
+        auto window = screen->registerButton()->superview();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->frame(), Rect(0, c.height - c.actionWindow, 320, c.actionWindow));
+        EXPECT_EQ(screen->registerButton()->frame(), Rect((320 - c.button) / 2, c.buttonTop, c.button, c.button));
+        EXPECT_EQ(screen->registerButton()->cornerRadius(), c.button / 2);
+        EXPECT_EQ(screen->timeLabel()->frame(), Rect(160 + 35, 0, 160 - 38, c.timeRow));
+        EXPECT_EQ(screen->functionChooseButton()->frame(), Rect(0, c.actionWindow - c.timeRow, 320, c.timeRow));
+        // The place bar stands on the action window and the map ends on the bar.
+        Rect bar = screen->locationAmendButton()->frame();
+        EXPECT_EQ(bar.maxY(), c.height - c.actionWindow);
+        EXPECT_GT(bar.height(), 10);
+        EXPECT_EQ(std::static_pointer_cast<QXRegisterAttendanceViewController>(screen)->mapView()->frame(), Rect(0, 64, 320, bar.minY() - 64));
+        closeEverything();
+    }
+    Screen::mainScreen().setSize(Size(320, 568));
+
+    // 2026-03-01 was a Sunday.
+    const char* weekdays[] = { "星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六" };
+    for (int day = 1; day <= 7; ++day) {
+        std::string date = "2026-03-0" + std::to_string(day);
+        auto parsed = Date::parse(date + " 23:59:59", "yyyy-MM-dd HH:mm:ss");
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(QXRegisterAttendanceViewController::dateLineMarkup(*parsed), std::string("<gray>") + weekdays[day - 1] + "</gray> " + date);
+    }
+}
+
+TEST_F(AttendanceScreenTest, AFixWithoutAKnownAddressRegistersWithAnEmptyPlaceAndTheScreenSaysWhy)
+{
+    UserDefaults::standardUserDefaults().set(rememberedKey, Value("外勤签到"));
+    LocationDevice::shared().setCoordinate(office);
+    // The gazetteer knows nothing within 20 km of the office.
+    Geocoder::shared().setPlaces({ { "北京站", "北京市", "北京市", "东城区", "", "毛家湾胡同", "13号", "100005", "交通设施", { 39.9029, 116.4270 } } });
+    auto check = [&](const std::shared_ptr<QXRegisterAttendanceViewController>& screen) {
+        ASSERT_TRUE(passUntil([&] { return screen->registerPlaceName().has_value(); })) << "the look-up has answered";
+        EXPECT_EQ(*screen->registerPlaceName(), "");
+        auto place = screen->locationPlaceNameLabel()->attributedText();
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->string(), std::string("[位置]\n") + QXRegisterAttendanceViewController::noAddressText);
+        EXPECT_TRUE(screen->registerButton()->isEnabled()) << "the record's position is what matters";
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), "");
+    };
+    auto amap = open<QXGDRegisterAttendanceViewController>(menuChannel);
+    check(amap);
+    closeEverything();
+    auto baidu = open<QXBDRegisterAttendanceViewController>(menuChannel);
+    check(baidu);
+    // The record form takes the empty place with the position.
+    EXPECT_TRUE(pressRegister(*baidu));
+    auto form = std::dynamic_pointer_cast<QXRegisterMessageViewController>(baidu->presentedViewController());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->registerPlaceName(), "");
+    EXPECT_NE(form->latitude(), 0);
+}
+
+TEST_F(AttendanceScreenTest, AFailedAddressLookUpKeepsTheButtonOffAndTheMapSaysWhy)
+{
+    UserDefaults::standardUserDefaults().set(rememberedKey, Value("外勤签到"));
+    LocationDevice::shared().setCoordinate(office);
+    // The look-up itself fails: nothing is recorded yet, and the map says why the button is off.
+    Geocoder::shared().setFailing(true);
+    for (bool baidu : { true, false }) {
+        SCOPED_TRACE(baidu ? "Baidu" : "AMap");
+        std::shared_ptr<QXRegisterAttendanceViewController> screen;
+        if (baidu)
+            screen = open<QXBDRegisterAttendanceViewController>(menuChannel);
+        else
+            screen = open<QXGDRegisterAttendanceViewController>(menuChannel);
+        ASSERT_TRUE(passUntil([&] { return screen->registerButton() && screen->updateUserLocationDone(); }));
+        pass();
+        EXPECT_FALSE(screen->registerPlaceName());
+        EXPECT_FALSE(screen->registerButton()->isEnabled());
+        EXPECT_EQ(screen->errorConsoleLabel()->text(), QXRegisterAttendanceViewController::addressLookupFailedText);
+        EXPECT_TRUE(screen->errorConsoleLabel()->superview());
+        closeEverything();
+    }
+}
+
+TEST_F(AttendanceScreenTest, ALateLookUpAnswerOfAnotherRowWithTheSameQuestionDecidesNothing)
+{
+    // 总部定点签到 and 外出登记 ask the same question of the record form: the first row's answer, held
+    // back, says there is an open record; the second row's look-up is refused.
+    UserDefaults::standardUserDefaults().set(rememberedKey, Value("总部定点签到"));
+    LocationDevice::shared().setCoordinate(office);
+    server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::milliseconds(20000) });
+    server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"data":[{"Id":"rec-other"}]}})", {} });
+    server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"记录查询暂停"}})", {} });
+    auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel);
+    ASSERT_TRUE(passUntil([&] { return server.requestsForAction("getListFormData").size() == 1; }));
+    auto& rows = screen->configDatas();
+    auto errand = std::ranges::find_if(rows, [](auto& row) { return row.name() == "外出登记"; });
+    ASSERT_NE(errand, rows.end());
+    screen->chooseFunction(static_cast<size_t>(errand - rows.begin()));
+    ASSERT_TRUE(passUntil([&] { return alertTitled("配置信息获取失败") != nullptr; }));
+    EXPECT_EQ(buttonTitle(screen->functionChooseButton()), "外出登记");
+    EXPECT_EQ(screen->functionState().lookupQuery().empty(), false);
+
+    server.releaseHeldAnswers();
+    pass(2);
+    EXPECT_FALSE(screen->functionState().isDecided()) << "the answer was for 总部定点签到";
+    EXPECT_EQ(screen->functionState().registerFormInstanceId(), "");
+    EXPECT_EQ(buttonTitle(screen->registerButton()), "");
+    EXPECT_FALSE(screen->registerButton()->isEnabled());
+}
+
+TEST_F(AttendanceScreenTest, TheBaiduScreenLocatesFromItsCreationAndTheListKeepsItsIndicatorInset)
+{
+    MapKitCallLog::shared().clear();
+    LocationDevice::shared().setCoordinate(office);
+    auto made = std::make_shared<QXBDRegisterAttendanceViewController>();
+    EXPECT_EQ(MapKitCallLog::shared().entriesWithPrefix("BMKLocationService start"), (std::vector<std::string> { "BMKLocationService start distanceFilter=10" }));
+    made.reset();
+
+    // The server's time is slow to come: the fix found meanwhile is the screen's once its views are
+    // there.
+    server.setFault(devserver::FaultKind::Delay, { "getServerTime", 1, std::chrono::milliseconds(1500) });
+    auto screen = std::make_shared<QXBDRegisterAttendanceViewController>();
+    screen->setChannel(Value(menuChannel));
+    m_root->presentViewController(screen, false);
+    ASSERT_TRUE(passUntil([&] { return screen->registerButton() != nullptr; }, 10));
+    ASSERT_TRUE(passUntil([&] { return screen->registerPlaceName().has_value(); }));
+    EXPECT_TRUE(screen->updateUserLocationDone());
+    EXPECT_NEAR(screen->locationCoordinate().latitude, CoordinateTransform::wgs84ToBd09(office).latitude, 1e-6);
+
+    // Several rows and nothing remembered: the list opens, with its scroll indicator 3 points into
+    // the right edge.
+    ASSERT_TRUE(passUntil([&] { return listShown(*screen); }));
+    EXPECT_EQ(screen->functionListView()->scrollIndicatorInsets(), (EdgeInsets { 0, 0, 0, -3 }));
 }
 
 // MARK: The record form

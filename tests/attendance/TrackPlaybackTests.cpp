@@ -18,6 +18,9 @@
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/maps/BMKMapView.h"
 #include "platform/maps/BMKPolyline.h"
+#include "platform/maps/BMKRouteSearch.h"
+#include "platform/maps/BMKDrivingRouteResult.h"
+#include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/MAMapView.h"
 #include "platform/maps/MapGeometry.h"
@@ -389,9 +392,16 @@ TEST_F(TrackServerTest, BaiduSummaryHistoryAndBack)
     EXPECT_EQ(screen->filterWindow()->frame().y(), 568 - 40);
     EXPECT_EQ(screen->panelState(), TrackPanelState::Collapsed);
     // The raw readings are drawn in the kit's datum, and every point lies inside the fitted map.
+    ASSERT_TRUE(screen->configDatas().coordinatesAreRawGPS());
     for (auto& annotation : screen->allRouteAnnotations()) {
         Point at = map->pointForCoordinate(annotation->coordinate());
         EXPECT_TRUE(map->bounds().contains(at)) << at.x << "," << at.y;
+        auto raw = screen->configDatas().latitudeLongitudeOf(annotation->reportLineModel()->valueForHeaderDic());
+        ASSERT_TRUE(raw);
+        LocationCoordinate2D converted = CoordinateTransform::wgs84ToBd09({ raw->first, raw->second });
+        EXPECT_NEAR(annotation->coordinate().latitude, converted.latitude, 1e-5);
+        EXPECT_NEAR(annotation->coordinate().longitude, converted.longitude, 1e-5);
+        EXPECT_GT(std::abs(annotation->coordinate().longitude - raw->second), 0.005) << "drawn where the raw reading says";
     }
 
     // "查看轨迹" on 张伟's point: his history of two days, 16 points joined by 15 routes.
@@ -414,6 +424,17 @@ TEST_F(TrackServerTest, BaiduSummaryHistoryAndBack)
     EXPECT_EQ(map->overlays().size(), 15u);
     EXPECT_EQ(screen->panelState(), TrackPanelState::HistoryShown);
     EXPECT_EQ(screen->filterButton()->currentTitle(), "重置");
+
+    // Taps on the empty map or on a point of the drawn history leave the handle saying "重置": the
+    // route is still drawn and the handle is the way back to the summary.
+    static_cast<BMKMapViewDelegate&>(*screen).mapView(*map, map->centerCoordinate());
+    pass(1);
+    EXPECT_EQ(screen->filterButton()->currentTitle(), "重置");
+    map->selectAnnotation(screen->allRouteAnnotations().front(), false);
+    pass(1);
+    EXPECT_EQ(screen->filterButton()->currentTitle(), "重置");
+    EXPECT_EQ(map->overlays().size(), 15u);
+    map->deselectAnnotation(screen->allRouteAnnotations().front(), false);
 
     // The handle in that state runs the summary query again and collapses.
     server.clearRequests();
@@ -586,6 +607,8 @@ TEST_F(TrackServerTest, RowsLeftOutAreNamedAfterAPanelQueryOnly)
         { "Baidu query, a page of a larger report", true, true, 30, 45, 30, true },
         { "Baidu query, the whole report", true, true, 30, 30, 30, false },
         { "Baidu first load, a page of a larger report", true, false, 30, 45, 30, false },
+        { "Baidu first load, 5000 rows for a page of 30", true, false, 5000, 5000, 30, false },
+        { "Baidu query, 5000 rows for a page of 30 said to be the whole report", true, true, 5000, 30, 30, true },
         { "AMap query, more than 101 rows", false, true, 150, 150, 101, true },
         { "AMap query, exactly 101 rows", false, true, 101, 101, 101, false },
         { "AMap first load, more than 101 rows", false, false, 150, 150, 101, false },
@@ -667,6 +690,95 @@ TEST_F(TrackServerTest, AMapDrawsEveryRowInGroups)
     screen->filterBegin();
     pass(1);
     EXPECT_EQ(screen->filterButton()->currentTitle(), "绘制轨迹");
+}
+
+TEST_F(TrackServerTest, AMapStartsANewGroupWheneverTheGroupColumnChanges)
+{
+    Value rows = Value::array();
+    const char* people[] = { "张伟", "张伟", "李娜", "张伟" };
+    for (int i = 0; i < 4; ++i) {
+        rows.append(Value::dictionary({ { "Person", people[i] }, { "LocatedAt", "2026/03/10 08:1" + std::to_string(i) + ":00" },
+            { "Latitude", std::to_string(31.2 + 0.001 * i) }, { "Longitude", std::to_string(121.4 + 0.001 * i) } }));
+    }
+    Value dto = Value::dictionary({ { "success", true }, { "message", "" }, { "data", rows }, { "total", 4 } });
+    server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8", Value::dictionary({ { "dto", dto } }).toJSON(), {} });
+    auto screen = open<QXGDLocusPlaybackViewController>();
+    ASSERT_EQ(screen->mapView()->annotations().size(), 4u);
+    // 张伟, 张伟 | 李娜 | 张伟: a group ends where the column changes, not where a name was seen.
+    auto& groups = screen->planLines();
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].size(), 2u);
+    EXPECT_EQ(groups[1].size(), 1u);
+    EXPECT_EQ(groups[2].size(), 1u);
+    EXPECT_EQ(groups[2][0]->reportLineModel()->valueForHeaderDic().get("人员"), Value("张伟"));
+}
+
+TEST_F(TrackServerTest, BaiduRouteAnswersInAnyOrderDrawEverySegmentAndFitOnceAllCame)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    auto map = screen->mapView();
+    auto row = std::find_if(screen->currentPointsData()->reportDataArray().begin(), screen->currentPointsData()->reportDataArray().end(),
+        [](auto& line) { return line->valueForHeaderDic().get("人员") == Value("张伟"); });
+    ASSERT_NE(row, screen->currentPointsData()->reportDataArray().end());
+    auto callout = QXLocusPaoPaoView::create();
+    callout->refreshUIWithModel(*row, QXMkRouteAnnotation::summaryPointType);
+    // The kit's own answers are held back far beyond the test; the answers come in reverse order.
+    Geocoder::shared().setLatency(10000);
+    screen->paopaoViewShowLocus(*callout);
+    pass(3);
+    auto nodes = screen->planNodes();
+    ASSERT_EQ(nodes.size(), 16u);
+    ASSERT_EQ(screen->routeSegmentCount(), 0);
+    map->setCenterCoordinate({ 39.9, 116.4 });
+    map->setZoomLevel(16);
+    for (size_t segment = nodes.size() - 1; segment-- > 0;) {
+        BMKDrivingStep step;
+        step.entrace = { nodes[segment].pt, {} };
+        step.exit = { nodes[segment + 1].pt, {} };
+        step.points = { BMKMapPointForCoordinate(nodes[segment].pt), BMKMapPointForCoordinate(nodes[segment + 1].pt) };
+        step.pointsCount = 2;
+        BMKDrivingRouteResult result;
+        result.routes.push_back({});
+        result.routes.back().steps.push_back(step);
+        BMKRouteSearch search;
+        screen->onGetDrivingRouteResult(search, result, 0);
+        if (segment > 0) {
+            EXPECT_NEAR(map->centerCoordinate().latitude, 39.9, 1e-9) << "fitted before the last answer, at segment " << segment;
+        }
+    }
+    EXPECT_EQ(screen->routeSegmentCount(), 15);
+    EXPECT_EQ(map->overlays().size(), 15u);
+    for (auto& annotation : screen->allRouteAnnotations()) {
+        Point at = map->pointForCoordinate(annotation->coordinate());
+        EXPECT_TRUE(map->bounds().contains(at)) << at.x << "," << at.y;
+    }
+}
+
+TEST_F(TrackServerTest, BaiduCalloutNearAnEdgeMovesTheMapToShowIt)
+{
+    auto screen = open<QXBDLocusPlaybackViewController>();
+    auto map = screen->mapView();
+    ASSERT_FALSE(screen->allRouteAnnotations().empty());
+    for (bool leftmost : { true, false }) {
+        SCOPED_TRACE(leftmost ? "the leftmost point" : "the rightmost point");
+        auto points = screen->allRouteAnnotations();
+        auto edge = std::ranges::min_element(points, [&](auto& a, auto& b) {
+            double ax = map->pointForCoordinate(a->coordinate()).x;
+            double bx = map->pointForCoordinate(b->coordinate()).x;
+            return leftmost ? ax < bx : ax > bx;
+        });
+        map->selectAnnotation(*edge, false);
+        pass(1);
+        auto view = std::dynamic_pointer_cast<BMKAnnotationView>(std::static_pointer_cast<MapView>(map)->viewForAnnotation(edge->get()));
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->paopaoView());
+        ASSERT_EQ(view->paopaoView()->superview(), view);
+        Rect shown = view->paopaoView()->convertRectTo(view->paopaoView()->bounds(), map.get());
+        EXPECT_GE(shown.minX(), 0);
+        EXPECT_LE(shown.maxX(), map->bounds().maxX());
+        EXPECT_GE(shown.minY(), 0) << "not under the bar";
+        map->deselectAnnotation(*edge, false);
+    }
 }
 
 TEST_F(TrackServerTest, UnknownConfigurationRowLeavesTheScreenEmpty)

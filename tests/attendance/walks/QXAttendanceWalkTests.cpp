@@ -173,16 +173,23 @@ void trackWalk(const std::string& provider)
     ASSERT_TRUE(server.start(0, &error)) << error;
     std::vector<const char*> pictures { "track-summary.png", "track-panel.png", "track-day-picker.png", "track-conditions.png", "track-filtered.png",
         "track-day-before.png" };
-    if (provider == "baidu")
-        pictures.insert(pictures.end(), { "track-callout.png", "track-history.png" });
+    std::vector<const char*> parts { "track.txt", "track-amap.txt" };
+    if (provider == "baidu") {
+        pictures.insert(pictures.end(), { "track-callout-edge.png", "track-callout.png", "track-history.png" });
+        parts = { "track-baidu-edge.txt", "track.txt", "track-baidu.txt" };
+    }
     // The device's clock reads the evening of the demonstration data's last day, so the day
     // condition's picker opens on that day.
-    runWalk(server, provider, "track-" + provider, { "track.txt", provider == "baidu" ? "track-baidu.txt" : "track-amap.txt" }, pictures,
-        "--clock-start '2026-03-10 18:00:00'");
+    runWalk(server, provider, "track-" + provider, parts, pictures, "--clock-start '2026-03-10 18:00:00'");
 
     // The panel's queries asked for the one person on the day, then before it; on Baidu the history
     // between them asked for that person too.
     auto queries = server.requestsForAction("doReportQuery");
+    // On Baidu the edge callout's visit came first, with a summary query of its own.
+    if (provider == "baidu") {
+        ASSERT_FALSE(queries.empty());
+        queries.erase(queries.begin());
+    }
     ASSERT_GE(queries.size(), 3u);
     auto conditions = [&](size_t index) { return qx::Value::fromJSON(queries[index].field("queryString")); };
     auto condition = [](const qx::Value& all, const char* id) {

@@ -38,16 +38,22 @@ TEST_F(RegionOutlinesTest, TheBaseMapNamesTheCityAndProvinceOfAPosition)
         LocationCoordinate2D coordinate;
         const char* city;
         const char* province;
+        // The data has districts for the municipalities and Hong Kong and Macao only.
+        const char* district;
     } cases[] = {
-        { "the demonstration office in Xuhui", { 31.18821, 121.437523 }, "上海", "上海" },
-        { "Tian'anmen", { 39.9087, 116.3975 }, "北京", "北京" },
-        { "the West Lake", { 30.2592, 120.1480 }, "杭州", "浙江" },
-        { "Shenzhen's civic centre", { 22.5431, 114.0579 }, "深圳", "广东" },
-        { "the East China Sea", { 30.0, 123.5 }, nullptr, nullptr },
-        { "Sydney", { -33.86, 151.2 }, nullptr, nullptr },
+        { "the demonstration office in Xuhui", { 31.18821, 121.437523 }, "上海", "上海", "徐汇区" },
+        { "Lujiazui", { 31.2397, 121.4998 }, "上海", "上海", "浦东新区" },
+        { "Tian'anmen", { 39.9087, 116.3975 }, "北京", "北京", "东城区" },
+        { "the West Lake", { 30.2592, 120.1480 }, "杭州", "浙江", nullptr },
+        { "Shenzhen's civic centre", { 22.5431, 114.0579 }, "深圳", "广东", nullptr },
+        { "the East China Sea", { 30.0, 123.5 }, nullptr, nullptr, nullptr },
+        { "Sydney", { -33.86, 151.2 }, nullptr, nullptr, nullptr },
     };
+    EXPECT_GE(outlines.districts().size(), 100u);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
+        auto* district = outlines.districtAt(c.coordinate);
+        EXPECT_EQ(district ? district->name : std::string(), c.district ? c.district : "");
         auto* city = outlines.cityAt(c.coordinate);
         auto* province = outlines.provinceAt(c.coordinate);
         EXPECT_EQ(city ? city->name : std::string(), c.city ? c.city : "");
@@ -64,8 +70,13 @@ TEST_F(RegionOutlinesTest, EachKitDrawsTheOutlinesInItsDatum)
     auto amap = std::make_shared<MAMapView>(Rect { 0, 0, 320, 300 });
     amap->setCenterCoordinate(CoordinateTransform::wgs84ToGcj02(office));
     amap->setZoomLevel(16);
-    EXPECT_EQ(baidu->regionCaption(), "上海 · 上海");
-    EXPECT_EQ(amap->regionCaption(), "上海 · 上海");
+    // The caption names the district where the data has one, and a municipality once.
+    EXPECT_EQ(baidu->regionCaption(), "徐汇区 · 上海");
+    EXPECT_EQ(amap->regionCaption(), "徐汇区 · 上海");
+    auto hangzhou = std::make_shared<MAMapView>(Rect { 0, 0, 320, 300 });
+    hangzhou->setCenterCoordinate(CoordinateTransform::wgs84ToGcj02({ 30.2592, 120.1480 }));
+    hangzhou->setZoomLevel(16);
+    EXPECT_EQ(hangzhou->regionCaption(), "杭州 · 浙江");
     amap->setZoomLevel(5);
     amap->setCenterCoordinate({ 32, 118 });
 
