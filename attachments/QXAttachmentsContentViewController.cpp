@@ -164,7 +164,7 @@ void QXAttachmentsContentViewController::createUI()
         if (auto bar = weakBar.lock())
             bar->backAction(static_cast<Button&>(sender));
     });
-    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt, EdgeInsets {}, this,
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this,
         qx::weakLambda(this, [](QXAttachmentsContentViewController& self, Control& sender) { self.showMoreActionMenu(static_cast<Button*>(&sender)); }));
     if (bar) {
         bar->setLeftButton(close);

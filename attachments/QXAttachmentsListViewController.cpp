@@ -129,7 +129,7 @@ void QXAttachmentsListViewController::creatUI()
         if (auto bar = weakBar.lock())
             bar->backAction(static_cast<Button&>(sender));
     });
-    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt, EdgeInsets {}, this,
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this,
         qx::weakLambda(this, [](QXAttachmentsListViewController& screen, Control& sender) { screen.showMoreActionMenu(static_cast<Button*>(&sender)); }));
     if (bar) {
         bar->setLeftButton(close);

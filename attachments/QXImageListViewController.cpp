@@ -93,8 +93,7 @@ void QXImageListViewController::viewDidLoad()
     }
     auto weakSelf = qx::weakFrom(this);
     auto bar = customNavigationBar(*this);
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.backAction(); }));
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.backAction(); }));
     if (bar)
         bar->setLeftButton(close);
 
@@ -104,8 +103,7 @@ void QXImageListViewController::viewDidLoad()
             table->setFrame(Rect(0, 0, screen.width, screen.height - 51));
             table->setContentOffset(Point(0, -table->contentInset().top));
         }
-        m_trashButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets {}, this, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.beginDeleting(); }));
+        m_trashButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_trashcan1" }, this, qx::weakLambda(this, [](QXImageListViewController& self, Control&) { self.beginDeleting(); }));
         if (bar)
             bar->setRightButton(m_trashButton);
         auto bottom = std::make_shared<View>(Rect(0, screen.height - 50, screen.width, 50));

@@ -16,10 +16,9 @@ void addModalScreenBar(ViewController& screen)
         setCustomNavigationBar(screen, bar);
     }
     std::weak_ptr<ViewController> weakScreen = std::static_pointer_cast<ViewController>(screen.shared_from_this());
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, &screen, [weakScreen](Control&) {
-            if (auto screen = weakScreen.lock())
-                screen->dismissViewControllerAnimated(true);
-        });
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, &screen, [weakScreen](Control&) {
+        if (auto screen = weakScreen.lock())
+            screen->dismissViewControllerAnimated(true);
+    });
     bar->setLeftButton(close);
 }

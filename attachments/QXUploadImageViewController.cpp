@@ -118,8 +118,7 @@ void QXUploadImageViewController::viewDidLoad()
     m_localImages.clear();
     view()->setBackgroundColor(Color::blackColor());
     auto bar = customNavigationBar(*this);
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXUploadImageViewController& self, Control&) { self.cancelUpload(); }));
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXUploadImageViewController& self, Control&) { self.cancelUpload(); }));
     if (bar) {
         bar->setLeftButton(close);
         bar->setHidden(true, false);
@@ -196,14 +195,13 @@ void QXUploadImageViewController::buildInterface()
     auto bar = customNavigationBar(*this);
     if (bar) {
         bar->setHidden(false, false);
-        auto upload = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_upload"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets {}, this, [weakSelf](Control& sender) {
-                auto protect = sender.shared_from_this();
-                sender.setUserInteractionEnabled(false);
-                if (auto self = weakSelf.lock())
-                    self->uploadImage();
-                sender.setUserInteractionEnabled(true);
-            });
+        auto upload = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_upload" }, this, [weakSelf](Control& sender) {
+            auto protect = sender.shared_from_this();
+            sender.setUserInteractionEnabled(false);
+            if (auto self = weakSelf.lock())
+                self->uploadImage();
+            sender.setUserInteractionEnabled(true);
+        });
         bar->setRightButton(upload);
         view()->bringSubviewToFront(bar.get());
     }

@@ -147,8 +147,7 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
 
     bool tabRoot = isTabRootClassName(screen.className());
     if (!tabRoot) {
-        auto back = QXUIFactory::buttonWithFrame(Rect(0, Screen::statusBarHeight, 70, rowHeight), std::string("icon_back"),
-            std::nullopt, std::nullopt, std::nullopt, EdgeInsets(0, 10, 0, 0), this, nullptr);
+        auto back = QXUIFactory::buttonWithFrame(Rect(0, Screen::statusBarHeight, 70, rowHeight), { .image = "icon_back", .contentEdgeInsets = EdgeInsets(0, 10, 0, 0) }, this, nullptr);
         // The action is registered under its name, so that the interceptor below can take it away.
         back->addTarget(this, "backAction:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
             if (auto bar = weakSelf.lock())

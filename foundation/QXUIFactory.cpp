@@ -84,39 +84,36 @@ std::shared_ptr<qx::TextField> QXUIFactory::searchBarWithFrame(const qx::Rect& f
     return field;
 }
 
-std::shared_ptr<qx::Button> QXUIFactory::buttonWithFrame(const qx::Rect& frame, const std::optional<std::string>& image,
-    const std::optional<std::string>& highlightedImage, const std::optional<std::string>& selectedImage,
-    const std::optional<std::string>& disabledImage, const qx::EdgeInsets& contentEdgeInsets, const void* target,
+std::shared_ptr<qx::Button> QXUIFactory::buttonWithFrame(const qx::Rect& frame, const ImageButton& options, const void* target,
     qx::Control::Action selector)
 {
     auto button = std::make_shared<qx::Button>(frame, qx::ButtonType::Custom);
     button->setBackgroundColor(qx::Color::clearColor());
     const std::pair<const std::optional<std::string>&, unsigned> images[] = {
-        { image, qx::ControlStateNormal },
-        { highlightedImage, qx::ControlStateHighlighted },
-        { selectedImage, qx::ControlStateSelected },
-        { disabledImage, qx::ControlStateDisabled },
+        { options.image, qx::ControlStateNormal },
+        { options.highlightedImage, qx::ControlStateHighlighted },
+        { options.selectedImage, qx::ControlStateSelected },
+        { options.disabledImage, qx::ControlStateDisabled },
     };
     for (const auto& [name, state] : images) {
         if (name)
             button->setImage(qx::ImageCatalog::named(*name), state);
     }
-    button->setContentEdgeInsets(contentEdgeInsets);
+    button->setContentEdgeInsets(options.contentEdgeInsets);
     addTouchUpInside(*button, target, std::move(selector));
     return button;
 }
 
-std::shared_ptr<qx::Button> QXUIFactory::buttonWithFrame(const qx::Rect& frame, const qx::Color& backgroundColor, double cornerRadius,
-    double borderWidth, const std::optional<qx::Color>& borderColor, const std::string& title, const qx::Font& titleFont,
-    const qx::Color& titleColor, const qx::Color& disabledColor, const void* target, qx::Control::Action selector)
+std::shared_ptr<qx::Button> QXUIFactory::buttonWithFrame(const qx::Rect& frame, const TitleButton& options, const void* target,
+    qx::Control::Action selector)
 {
     auto button = std::make_shared<qx::Button>(frame, qx::ButtonType::Custom);
-    button->setBackgroundColor(backgroundColor);
-    button->setTitle(title, qx::ControlStateNormal);
-    button->setTitleColor(titleColor, qx::ControlStateNormal);
-    button->setTitleColor(disabledColor, qx::ControlStateDisabled);
-    button->titleLabel()->setFont(titleFont);
-    applyBorder(*button, cornerRadius, borderWidth, borderColor);
+    button->setBackgroundColor(options.backgroundColor);
+    button->setTitle(options.title, qx::ControlStateNormal);
+    button->setTitleColor(options.titleColor, qx::ControlStateNormal);
+    button->setTitleColor(options.disabledColor, qx::ControlStateDisabled);
+    button->titleLabel()->setFont(options.titleFont);
+    applyBorder(*button, options.cornerRadius, options.borderWidth, options.borderColor);
     addTouchUpInside(*button, target, std::move(selector));
     return button;
 }

@@ -37,15 +37,29 @@ public:
     // and action are not used.
     static std::shared_ptr<qx::TextField> searchBarWithFrame(const qx::Rect&, const std::string& placeHolder, bool addSearchButton,
         const void* target, qx::Control::Action selector);
-    // A clear button showing the named image of each state that has a name.
-    static std::shared_ptr<qx::Button> buttonWithFrame(const qx::Rect&, const std::optional<std::string>& image,
-        const std::optional<std::string>& highlightedImage, const std::optional<std::string>& selectedImage,
-        const std::optional<std::string>& disabledImage, const qx::EdgeInsets& contentEdgeInsets, const void* target,
-        qx::Control::Action selector);
-    // A titled button. Corner radius and border width apply only together with a border colour.
-    static std::shared_ptr<qx::Button> buttonWithFrame(const qx::Rect&, const qx::Color& backgroundColor, double cornerRadius,
-        double borderWidth, const std::optional<qx::Color>& borderColor, const std::string& title, const qx::Font& titleFont,
-        const qx::Color& titleColor, const qx::Color& disabledColor, const void* target, qx::Control::Action selector);
+    // A clear button showing the named image of each state that has a name. Callers name what they
+    // set: `{ .image = "icon_more", .contentEdgeInsets = { 0, 5, 0, -5 } }`.
+    struct ImageButton {
+        std::optional<std::string> image;
+        std::optional<std::string> highlightedImage;
+        std::optional<std::string> selectedImage;
+        std::optional<std::string> disabledImage;
+        qx::EdgeInsets contentEdgeInsets {};
+    };
+    static std::shared_ptr<qx::Button> buttonWithFrame(const qx::Rect&, const ImageButton&, const void* target, qx::Control::Action selector);
+    // A titled button, clear and without a border unless told. Corner radius and border width apply
+    // only together with a border colour.
+    struct TitleButton {
+        qx::Color backgroundColor { qx::Color::clearColor() };
+        double cornerRadius { 0 };
+        double borderWidth { 0 };
+        std::optional<qx::Color> borderColor;
+        std::string title;
+        qx::Font titleFont;
+        qx::Color titleColor;
+        qx::Color disabledColor;
+    };
+    static std::shared_ptr<qx::Button> buttonWithFrame(const qx::Rect&, const TitleButton&, const void* target, qx::Control::Action selector);
     // textAlignment is the platform's code: 0 left, 1 centre, 2 right, 3 justified, 4 natural.
     // Corner radius and border width apply only together with a border colour.
     static std::shared_ptr<qx::Label> labelWithFrame(const qx::Rect&, const qx::Color& backgroundColor, double cornerRadius,

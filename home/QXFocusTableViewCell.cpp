@@ -154,7 +154,7 @@ void QXFocusTableViewCell::showUserInfo()
 {
     auto item = focusModel();
     if (!item || item->focusType() != QXPositionFocusModel::FocusTypeRecord
-        || item->tplType().integerValue() != FocusTplTypeForm)
+        || item->focusTplType() != FocusTplType::Form)
         return;
     if (auto row = std::dynamic_pointer_cast<QXFormListCellModel>(item->dataModel()))
         pushUserInfoOfUser(row->creator());

@@ -25,6 +25,7 @@
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportChartViewController.h"
 #include "report/QXReportDataViewController.h"
+#include "report/model/QXReportCodes.h"
 #include "report/model/QXReportListCellModel.h"
 #include "workflow/QXWFDataViewController.h"
 #include "workflow/QXWFListCellModel.h"
@@ -186,8 +187,11 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
             navigation->pushViewController(std::move(screen), true);
     };
     bool hasInstance = item.focusType() != QXPositionFocusModel::FocusTypeTemplate;
-    switch (item.tplType().integerValue()) {
-    case FocusTplTypeForm:
+    auto type = item.focusTplType();
+    if (!type)
+        return;
+    switch (*type) {
+    case FocusTplType::Form:
         if (auto row = std::dynamic_pointer_cast<QXFormListCellModel>(item.dataModel()); row && hasInstance) {
             auto screen = std::make_shared<QXFormDataViewController>();
             screen->setTitle(row->title().stringValue());
@@ -202,7 +206,7 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
             push(screen);
         }
         break;
-    case FocusTplTypeWorkflow:
+    case FocusTplType::Workflow:
         if (auto row = std::dynamic_pointer_cast<QXWFListCellModel>(item.dataModel()); row && hasInstance) {
             auto screen = std::make_shared<QXWFDataViewController>();
             screen->setTitle(row->WFTplName().stringValue());
@@ -217,12 +221,12 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
             push(screen);
         }
         break;
-    case FocusTplTypeReport: {
+    case FocusTplType::Report: {
         // The entry is keyed by the template id itself here, unlike the menu's report key.
         Value entry = QXSessionState::shared().integrateReportDic().get(item.tplId().stringValue());
         auto query = std::dynamic_pointer_cast<QXReportListCellModel>(item.dataModel());
         Value queryString = query ? query->data() : Value();
-        if (entry.get("ReportType").integerValue() == 3) {
+        if (reportTypeFromValue(entry.get("ReportType")) == QXReportType::Landscape) {
             auto screen = std::make_shared<QXLandscapeReportViewController>();
             screen->setTitle(item.tplName().stringValue());
             screen->setReportTplId(item.tplId());
@@ -245,7 +249,7 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
         push(screen);
         break;
     }
-    case FocusTplTypeReportGraph: {
+    case FocusTplType::ReportGraph: {
         auto screen = std::make_shared<QXReportChartViewController>();
         screen->setTitle(item.title().stringValue());
         screen->setReportTplId(item.tplId());
@@ -255,8 +259,6 @@ void QXMyFocusViewController::openFollowed(const QXPositionFocusModel& item)
         push(screen);
         break;
     }
-    default:
-        break;
     }
 }
 

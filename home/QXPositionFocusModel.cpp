@@ -44,8 +44,10 @@ void QXPositionFocusModel::initWithDicData(const Value& dic)
     bool hasInstance = QXCommonUtil::checkNotNull(m_instanceId);
     std::string tplName = m_tplName.description();
     std::string title = m_title.description();
-    switch (m_tplType.integerValue()) {
-    case FocusTplTypeForm:
+    auto type = focusTplTypeFromValue(m_tplType);
+    // A followed item of a type this client does not know takes the default branch: a template.
+    switch (type.value_or(FocusTplType {})) {
+    case FocusTplType::Form:
         if (hasInstance) {
             m_focusType = FocusTypeRecord;
             auto row = QXBaseModel::modelWithDicData<QXFormListCellModel>(m_data);
@@ -58,7 +60,7 @@ void QXPositionFocusModel::initWithDicData(const Value& dic)
             m_title = Value("所有的<Green>[" + tplName + "]</Green>");
         }
         break;
-    case FocusTplTypeWorkflow:
+    case FocusTplType::Workflow:
         if (hasInstance) {
             m_focusType = FocusTypeWorkflowInstance;
             m_dataModel = QXBaseModel::modelWithDicData<QXWFListCellModel>(m_data);
@@ -67,7 +69,7 @@ void QXPositionFocusModel::initWithDicData(const Value& dic)
             m_title = Value("所有的<Orange>[" + tplName + "]</Orange>");
         }
         break;
-    case FocusTplTypeReport:
+    case FocusTplType::Report:
         if (hasInstance) {
             m_focusType = FocusTypeRecord;
             m_creatorName = dic.get("CreateName");
@@ -79,7 +81,7 @@ void QXPositionFocusModel::initWithDicData(const Value& dic)
             m_title = Value(tplName + "<Blue>(全部)</Blue>");
         }
         break;
-    case FocusTplTypeReportGraph:
+    case FocusTplType::ReportGraph:
         m_focusType = FocusTypeGraph;
         m_subTitle = Value(tplName + "<Gray>的</Gray><Blue>[" + title + "]</Blue>");
         break;

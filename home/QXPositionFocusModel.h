@@ -27,6 +27,7 @@ public:
     const qx::Value& createTime() const { return m_createTime; }
     const qx::Value& Id() const { return m_Id; }
     const qx::Value& tplType() const { return m_tplType; }
+    std::optional<FocusTplType> focusTplType() const { return focusTplTypeFromValue(m_tplType); }
     const qx::Value& tplId() const { return m_tplId; }
     const qx::Value& tplName() const { return m_tplName; }
     const qx::Value& instanceId() const { return m_instanceId; }

@@ -44,8 +44,7 @@ void QXRemindViewController::viewDidLoad()
 
 void QXRemindViewController::createUI()
 {
-    auto clear = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXRemindViewController& self, Control& sender) { self.clearMessageButtonClicked(static_cast<Button&>(sender)); }));
+    auto clear = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_trashcan1", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXRemindViewController& self, Control& sender) { self.clearMessageButtonClicked(static_cast<Button&>(sender)); }));
     if (auto bar = customNavigationBar(*this))
         bar->setRightButton(clear);
     if (auto table = tableView(*this))

@@ -27,6 +27,7 @@
 #include "platform/ui/Screen.h"
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportDataViewController.h"
+#include "report/model/QXReportCodes.h"
 #include "workflow/QXTreeViewController.h"
 #include "workflow/QXWFListViewController.h"
 
@@ -72,7 +73,7 @@ void openReport(ViewController& tapping, const QXMenuCellModel& item)
     reportTplId.erase(std::remove(reportTplId.begin(), reportTplId.end(), 'Q'), reportTplId.end());
     Value entry = QXSessionState::shared().integrateReportDic().get(reportTplId);
     std::string title = item.text().stringValue();
-    if (entry.get("ReportType").integerValue() == 3) {
+    if (reportTypeFromValue(entry.get("ReportType")) == QXReportType::Landscape) {
         auto landscape = std::make_shared<QXLandscapeReportViewController>();
         landscape->setTitle(title);
         landscape->setReportTplId(Value(reportTplId));
@@ -158,43 +159,44 @@ void QXViewControllerPresenter::viewController(ViewController& tapping, const st
         push(tapping, empty);
         return;
     }
-    switch (item->objType().integerValue()) {
-    case MenuObjTypeForm: {
+    auto type = item->menuObjType();
+    if (!type)
+        return;
+    switch (*type) {
+    case MenuObjType::Form: {
         auto list = std::make_shared<QXFormListViewController>();
         list->setTitle(title);
         list->setFormTplId(item->url());
         push(tapping, list);
         break;
     }
-    case MenuObjTypeWebPage: {
+    case MenuObjType::WebPage: {
         auto page = std::make_shared<QXWebViewController>();
         page->setTitle(title);
         page->setUrl(item->url());
         push(tapping, page);
         break;
     }
-    case MenuObjTypeReport:
+    case MenuObjType::Report:
         openReport(tapping, *item);
         break;
-    case MenuObjTypeWorkflow: {
+    case MenuObjType::Workflow: {
         auto list = std::make_shared<QXWFListViewController>();
         list->setTitle(title);
         list->setWFTplId(item->url());
         push(tapping, list);
         break;
     }
-    case MenuObjTypePositionTree:
-    case MenuObjTypeRoleTree: {
+    case MenuObjType::PositionTree:
+    case MenuObjType::RoleTree: {
         auto tree = std::make_shared<QXTreeViewController>();
         tree->setTitle(title);
-        tree->setTreeType(item->objType().integerValue() == MenuObjTypePositionTree ? 1 : 0);
+        tree->setTreeType(*type == MenuObjType::PositionTree ? 1 : 0);
         push(tapping, tree);
         break;
     }
-    case MenuObjTypeConfigured:
+    case MenuObjType::Configured:
         openConfiguredFunction(tapping, *item);
-        break;
-    default:
         break;
     }
 }

@@ -98,12 +98,10 @@ void QXLogonViewController::customTabBar()
         double inset = (width - barHeight) / 2;
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
         for (long i = 0; i < static_cast<long>(m_tabBarController->viewControllers().size()); ++i) {
-            auto button = QXUIFactory::buttonWithFrame(Rect(width * static_cast<double>(i), 0, width, barHeight),
-                tabImageName("icon_tabbar(%ld)", i), std::nullopt, tabImageName("icon_tabbar_selected(%ld)", i), std::nullopt,
-                EdgeInsets { 0, inset, 0, inset }, this, [weakSelf](Control& sender) {
-                    if (auto self = weakSelf.lock())
-                        self->tabBarButtonClicked(sender);
-                });
+            auto button = QXUIFactory::buttonWithFrame(Rect(width * static_cast<double>(i), 0, width, barHeight), { .image = tabImageName("icon_tabbar(%ld)", i), .selectedImage = tabImageName("icon_tabbar_selected(%ld)", i), .contentEdgeInsets = EdgeInsets { 0, inset, 0, inset } }, this, [weakSelf](Control& sender) {
+                if (auto self = weakSelf.lock())
+                    self->tabBarButtonClicked(sender);
+            });
             button->setTag(static_cast<int>(i));
             m_tabBarButtons.push_back(button);
             bar->addSubview(button);

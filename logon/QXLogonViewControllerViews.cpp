@@ -169,11 +169,10 @@ std::shared_ptr<View> QXLogonViewController::inputContentView()
     for (auto& field : { m_tenantNameTextField, m_userNameTextField }) {
         double h = 50 * l.s;
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        auto arrow = QXUIFactory::buttonWithFrame(Rect(0, 0, h, h), std::string("icon_down_in_field"), std::nullopt, std::nullopt,
-            std::nullopt, EdgeInsets { h / 4, h / 8, h / 4, 3 * h / 8 }, this, [weakSelf](Control& sender) {
-                if (auto self = weakSelf.lock())
-                    self->showSelectTableView(sender);
-            });
+        auto arrow = QXUIFactory::buttonWithFrame(Rect(0, 0, h, h), { .image = "icon_down_in_field", .contentEdgeInsets = EdgeInsets { h / 4, h / 8, h / 4, 3 * h / 8 } }, this, [weakSelf](Control& sender) {
+            if (auto self = weakSelf.lock())
+                self->showSelectTableView(sender);
+        });
         arrow->setTag(field->tag());
         field->setRightView(arrow);
         field->setRightViewMode(TextFieldViewMode::Always);
@@ -262,8 +261,7 @@ std::shared_ptr<Button> QXLogonViewController::logOnButton()
     if (!m_logOnButton) {
         auto l = layout();
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        m_logOnButton = QXUIFactory::buttonWithFrame(Rect(0, 0, l.W - 20, 50 * l.s), greenColor, 5, 1, Color::clearColor(),
-            QXCommonUtil::getLocalizedStringWithKey("logon"), Font::systemFontOfSize(17 * l.s), Color::whiteColor(), Color::clearColor(),
+        m_logOnButton = QXUIFactory::buttonWithFrame(Rect(0, 0, l.W - 20, 50 * l.s), { .backgroundColor = greenColor, .cornerRadius = 5, .borderWidth = 1, .borderColor = Color::clearColor(), .title = QXCommonUtil::getLocalizedStringWithKey("logon"), .titleFont = Font::systemFontOfSize(17 * l.s), .titleColor = Color::whiteColor(), .disabledColor = Color::clearColor() },
             this, [weakSelf](Control&) {
                 if (auto self = weakSelf.lock())
                     self->onLogOnClicked();
@@ -351,8 +349,7 @@ void QXLogonViewController::buildLogonContent()
 
     double y3 = y2 + 50 * l.s + 10 * l.H / 480;
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-    m_experienceButton = QXUIFactory::buttonWithFrame(Rect(10, y3, l.W - 20, 50 * l.s), Color(87 / 255.0, 117 / 255.0, 187 / 255.0, 1), 5, 1,
-        Color::clearColor(), "免费体验", Font::systemFontOfSize(17 * l.s), Color::whiteColor(), Color::clearColor(), this,
+    m_experienceButton = QXUIFactory::buttonWithFrame(Rect(10, y3, l.W - 20, 50 * l.s), { .backgroundColor = Color(87 / 255.0, 117 / 255.0, 187 / 255.0, 1), .cornerRadius = 5, .borderWidth = 1, .borderColor = Color::clearColor(), .title = "免费体验", .titleFont = Font::systemFontOfSize(17 * l.s), .titleColor = Color::whiteColor(), .disabledColor = Color::clearColor() }, this,
         [weakSelf](Control&) {
             if (auto self = weakSelf.lock())
                 self->showExperienceViewController();
@@ -360,11 +357,10 @@ void QXLogonViewController::buildLogonContent()
     content.addSubview(m_experienceButton);
 
     Rect barFrame(-1, l.H - 30 * l.s, l.W + 2, 30 * l.s);
-    m_serversButton = QXUIFactory::buttonWithFrame(barFrame, Color::clearColor(), 0, 0.5, QXColorMaker::grayA3A3A3WithAlpha(0.4),
-        std::string(), Font::systemFontOfSize(14 * l.s), Color::clearColor(), Color::clearColor(), this, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->showSelectTableView(sender);
-        });
+    m_serversButton = QXUIFactory::buttonWithFrame(barFrame, { .borderWidth = 0.5, .borderColor = QXColorMaker::grayA3A3A3WithAlpha(0.4), .title = std::string(), .titleFont = Font::systemFontOfSize(14 * l.s), .titleColor = Color::clearColor(), .disabledColor = Color::clearColor() }, this, [weakSelf](Control& sender) {
+        if (auto self = weakSelf.lock())
+            self->showSelectTableView(sender);
+    });
     m_serversButton->setTag(2);
     serversLabel()->setFrame(Rect(10, 0, barFrame.width() - 20, barFrame.height()));
     m_serversButton->addSubview(m_serversLabel);

@@ -191,8 +191,7 @@ void QXArticleContentViewController::makeAttachmentsBar()
     m_attachmentsNumLable->setFont(Font::systemFontOfSize(14));
     m_attachmentsNumLable->setTextColor(QXColorMaker::gray171717WithAlpha(1));
     m_showAttachmentsView->addSubview(m_attachmentsNumLable);
-    auto button = QXUIFactory::buttonWithFrame(Rect(width - 80, 0, 80, attachmentsBarHeight), Color::clearColor(), 0, 0, std::nullopt, "查看 >",
-        Font::systemFontOfSize(14.5), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::gray171717WithAlpha(1), this, qx::weakLambda(this, [](QXArticleContentViewController& self, Control&) { self.showAttachments(); }));
+    auto button = QXUIFactory::buttonWithFrame(Rect(width - 80, 0, 80, attachmentsBarHeight), { .title = "查看 >", .titleFont = Font::systemFontOfSize(14.5), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::gray171717WithAlpha(1) }, this, qx::weakLambda(this, [](QXArticleContentViewController& self, Control&) { self.showAttachments(); }));
     button->setContentHorizontalAlignment(ContentHorizontalAlignment::Right);
     m_showAttachmentsView->addSubview(button);
     auto line = std::make_shared<View>(Rect(0, 0, width, 0.5));

@@ -142,9 +142,7 @@ void QXMeViewController::createUI()
 
     double buttonHeight = width > 380 ? 28 : width > 320 ? 25 : 20;
     double buttonWidth = width > 320 ? 90 : 80;
-    m_editUserMessageButton = QXUIFactory::buttonWithFrame(Rect(width - buttonWidth + buttonHeight / 2, 40, buttonWidth, buttonHeight),
-        QXColorMaker::grayEFEFF4WithAlpha(0.8), 0, 0, std::nullopt, "编辑资料", Font::systemFontOfSize(14),
-        QXColorMaker::green3A6746WithAlpha(1), QXColorMaker::green3A6746WithAlpha(1), this,
+    m_editUserMessageButton = QXUIFactory::buttonWithFrame(Rect(width - buttonWidth + buttonHeight / 2, 40, buttonWidth, buttonHeight), { .backgroundColor = QXColorMaker::grayEFEFF4WithAlpha(0.8), .title = "编辑资料", .titleFont = Font::systemFontOfSize(14), .titleColor = QXColorMaker::green3A6746WithAlpha(1), .disabledColor = QXColorMaker::green3A6746WithAlpha(1) }, this,
         qx::weakLambda(this, [](QXMeViewController& self, Control&) { self.editUserMessage(); }));
     m_editUserMessageButton->setCornerRadius(buttonHeight / 2);
     m_editUserMessageButton->setClipsToBounds(true);

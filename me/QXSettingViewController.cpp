@@ -116,8 +116,7 @@ void QXSettingViewController::createUI()
         line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
         footer->addSubview(line);
     }
-    m_logOutButton = QXUIFactory::buttonWithFrame(Rect(0, 30, width, 45), Color::whiteColor(), 0, 0, std::nullopt, "安全退出",
-        Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1), QXColorMaker::redFF3B30WithAlpha(1), this,
+    m_logOutButton = QXUIFactory::buttonWithFrame(Rect(0, 30, width, 45), { .backgroundColor = Color::whiteColor(), .title = "安全退出", .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::redFF3B30WithAlpha(1), .disabledColor = QXColorMaker::redFF3B30WithAlpha(1) }, this,
         qx::weakLambda(this, [](QXSettingViewController& self, Control&) { self.logOutButtonClicked(); }));
     footer->addSubview(m_logOutButton);
     if (auto table = tableView(*this))

@@ -65,8 +65,7 @@ void QXTextEditViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
     if (auto bar = customNavigationBar(*this)) {
-        bar->setRightButton(QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_sure"), std::nullopt, std::nullopt,
-            std::nullopt, EdgeInsets(5, 13, 5, 3), this, qx::weakLambda(this, [](QXTextEditViewController& self, Control&) { self.editDone(); })));
+        bar->setRightButton(QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_sure", .contentEdgeInsets = EdgeInsets(5, 13, 5, 3) }, this, qx::weakLambda(this, [](QXTextEditViewController& self, Control&) { self.editDone(); })));
     }
     switch (m_editType) {
     case TextEditType::SingleLine:

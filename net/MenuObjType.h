@@ -1,21 +1,42 @@
 #pragma once
 
+#include "platform/base/Value.h"
+
 #include <cstdint>
+#include <optional>
 
 // The object type of a menu function (a menu item's objType): which screen it opens and what its
 // url holds. Menu answers carry the number; code compares these names. Any other number is no
 // function of this client, and the menu service drops such items.
-enum MenuObjType : int64_t {
+enum class MenuObjType : int64_t {
     // The instance list of a form template; url is the template id.
-    MenuObjTypeForm = 1,
+    Form = 1,
     // A web page; url is its address.
-    MenuObjTypeWebPage = 2,
+    WebPage = 2,
     // A report; url is the report key.
-    MenuObjTypeReport = 3,
+    Report = 3,
     // The instance list of a workflow template; url is the template id.
-    MenuObjTypeWorkflow = 4,
-    MenuObjTypePositionTree = 15,
-    MenuObjTypeRoleTree = 16,
+    Workflow = 4,
+    PositionTree = 15,
+    RoleTree = 16,
     // A configured function; url is a JSON object text.
-    MenuObjTypeConfigured = 99,
+    Configured = 99,
 };
+
+// The type a menu item's number names; none when it is absent, null or outside the table.
+inline std::optional<MenuObjType> menuObjTypeFromValue(const qx::Value& value)
+{
+    if (!value.isNumber() && !value.isString())
+        return std::nullopt;
+    switch (static_cast<MenuObjType>(value.integerValue())) {
+    case MenuObjType::Form:
+    case MenuObjType::WebPage:
+    case MenuObjType::Report:
+    case MenuObjType::Workflow:
+    case MenuObjType::PositionTree:
+    case MenuObjType::RoleTree:
+    case MenuObjType::Configured:
+        return static_cast<MenuObjType>(value.integerValue());
+    }
+    return std::nullopt;
+}

@@ -27,18 +27,7 @@ bool isOfferedObjectType(const Value& objType)
 {
     if (!QXCommonUtil::checkNotNull(objType))
         return true;
-    switch (objType.integerValue()) {
-    case MenuObjTypeForm:
-    case MenuObjTypeWebPage:
-    case MenuObjTypeReport:
-    case MenuObjTypeWorkflow:
-    case MenuObjTypePositionTree:
-    case MenuObjTypeRoleTree:
-    case MenuObjTypeConfigured:
-        return true;
-    default:
-        return false;
-    }
+    return menuObjTypeFromValue(objType).has_value();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/MenuObjType.h"
+
 #include "foundation/QXBaseModel.h"
 
 // One item of the server's menu tree: a folder of further items or a function of an object type.
@@ -25,6 +27,7 @@ public:
     const qx::Value& url() const { return m_url; }
     void setUrl(qx::Value value) { m_url = std::move(value); }
     const qx::Value& objType() const { return m_objType; }
+    std::optional<MenuObjType> menuObjType() const { return menuObjTypeFromValue(m_objType); }
     void setObjType(qx::Value value) { m_objType = std::move(value); }
     const qx::Value& children() const { return m_children; }
     void setChildren(qx::Value value) { m_children = std::move(value); }

@@ -87,7 +87,7 @@ int64_t pagesFor(int64_t count)
 
 std::shared_ptr<Button> imageButton(const Rect& frame, const char* normal, const char* disabled, const void* target, Control::Action action)
 {
-    return QXUIFactory::buttonWithFrame(frame, std::string(normal), std::nullopt, std::nullopt, std::string(disabled), EdgeInsets { 2, 7, 2, 7 },
+    return QXUIFactory::buttonWithFrame(frame, { .image = std::string(normal), .disabledImage = std::string(disabled), .contentEdgeInsets = EdgeInsets { 2, 7, 2, 7 } },
         target, std::move(action));
 }
 
@@ -230,8 +230,7 @@ std::shared_ptr<Button> QXLandscapeReportViewController::moreOperatorButton()
 std::shared_ptr<Button> QXLandscapeReportViewController::backButton()
 {
     if (!m_backButton) {
-        m_backButton = QXUIFactory::buttonWithFrame(Rect(0, 15, 44, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets { 0, 0, 0, 0 }, this, QX_LANDSCAPE_ACTION(backAction()));
+        m_backButton = QXUIFactory::buttonWithFrame(Rect(0, 15, 44, 44), { .image = "icon_close_filter" }, this, QX_LANDSCAPE_ACTION(backAction()));
         m_backButton->setTag(0);
     }
     return m_backButton;
@@ -245,8 +244,7 @@ std::shared_ptr<Button> QXLandscapeReportViewController::actionButton(int tag)
         const char* images[6][2] = { { "icon_former1", "icon_former0" }, { "icon_next1", "icon_next0" }, { "icon_zoom_out1", "icon_zoom_out0" },
             { "icon_zoom_in1", "icon_zoom_in0" }, { "icon_jump1", "icon_jump0" }, { "icon_full_scr1", "icon_full_scr0" } };
         for (int i = 0; i < 6; ++i) {
-            auto button = QXUIFactory::buttonWithFrame(Rect(i * width, 0, width, actionBarHeight), std::string(images[i][0]), std::nullopt,
-                std::nullopt, std::string(images[i][1]), EdgeInsets { 0, 0, 0, 0 }, this, QX_LANDSCAPE_ACTION(onActionButtonClicked(static_cast<Button&>(sender))));
+            auto button = QXUIFactory::buttonWithFrame(Rect(i * width, 0, width, actionBarHeight), { .image = std::string(images[i][0]), .disabledImage = std::string(images[i][1]) }, this, QX_LANDSCAPE_ACTION(onActionButtonClicked(static_cast<Button&>(sender))));
             button->setTag(i);
             m_actionButtons.push_back(button);
         }

@@ -88,8 +88,7 @@ std::shared_ptr<Button> QXReportChartViewController::focusButton()
 {
     if (!m_focusButton) {
         double width = Screen::mainScreen().size().width;
-        m_focusButton = QXUIFactory::buttonWithFrame(Rect(width - 64, 0, 64, 44), std::string("icon_focus1"), std::nullopt,
-            std::nullopt, std::nullopt, EdgeInsets { 7, 34, 7, 0 }, this, qx::weakLambda(this, [](QXReportChartViewController& self, Control& sender) { self.onFocusChange(static_cast<Button&>(sender)); }));
+        m_focusButton = QXUIFactory::buttonWithFrame(Rect(width - 64, 0, 64, 44), { .image = "icon_focus1", .contentEdgeInsets = EdgeInsets { 7, 34, 7, 0 } }, this, qx::weakLambda(this, [](QXReportChartViewController& self, Control& sender) { self.onFocusChange(static_cast<Button&>(sender)); }));
         m_focusButton->setTag(0);
     }
     return m_focusButton;

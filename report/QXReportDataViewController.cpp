@@ -203,12 +203,10 @@ void QXReportDataViewController::createUI()
 {
     bool canCreate = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->C().boolValue();
     bool canDelete = m_enableCreateAndDelete && m_objRoleActionModel && m_objRoleActionModel->D().boolValue();
-    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets(), this, qx::weakLambda(this, [](QXReportDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this, qx::weakLambda(this, [](QXReportDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     std::vector<std::shared_ptr<View>> buttons { m_moreButton };
     if (canCreate) {
-        m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets(), this, qx::weakLambda(this, [](QXReportDataViewController& self, Control& sender) { self.createNewObjData(static_cast<Button&>(sender)); }));
+        m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create" }, this, qx::weakLambda(this, [](QXReportDataViewController& self, Control& sender) { self.createNewObjData(static_cast<Button&>(sender)); }));
         buttons.push_back(m_createButton);
     }
     if (auto bar = customNavigationBar(*this))

@@ -35,8 +35,7 @@ void QXReportSettingViewController::viewDidLoad()
     }
     auto bar = ownBarWithTable(*this);
     if (m_settingType == ReportSettingType::Hide || m_settingType == ReportSettingType::Highlight) {
-        m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_sure"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets(5, 13, 5, 3), this, qx::weakLambda(this, [](QXReportSettingViewController& self, Control& sender) { self.onSetDone(static_cast<Button&>(sender)); }));
+        m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_sure", .contentEdgeInsets = EdgeInsets(5, 13, 5, 3) }, this, qx::weakLambda(this, [](QXReportSettingViewController& self, Control& sender) { self.onSetDone(static_cast<Button&>(sender)); }));
         bar->setRightButton(m_doneButton);
     }
     if (auto back = bar->leftButton())

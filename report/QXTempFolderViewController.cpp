@@ -109,8 +109,7 @@ void QXTempFolderViewController::viewDidLoad()
     Size screen = mainScreenSize();
     auto bar = ownBarWithTable(*this);
     auto weakSelf = qx::weakFrom(this);
-    m_clearButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets(0, 5, 0, -5), this, qx::weakLambda(this, [](QXTempFolderViewController& self, Control& sender) { self.clearTempFolderButtonClicked(static_cast<Button&>(sender)); }));
+    m_clearButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_trashcan1", .contentEdgeInsets = EdgeInsets(0, 5, 0, -5) }, this, qx::weakLambda(this, [](QXTempFolderViewController& self, Control& sender) { self.clearTempFolderButtonClicked(static_cast<Button&>(sender)); }));
     bar->setRightButton(m_clearButton);
     if (auto back = bar->leftButton())
         back->setImage(ImageCatalog::named("icon_close_filter"));

@@ -458,7 +458,7 @@ void QXWFActionViewController::actionDone(Button& button)
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
-            processor->saveWFWithStatus("true", important, urgent, [weakSelf](const QXOutcome& outcome) {
+            processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, important, urgent, [weakSelf](const QXOutcome& outcome) {
                 if (auto self = weakSelf.lock())
                     self->finished(outcome, "提交失败");
             });

@@ -64,8 +64,12 @@ public:
     void packageWFData();
 
     // Saves, submissions and actions (QXWFDataProcessorSave.cpp).
-    // "saveWorkflowInstance": status "true" submits, "false" saves.
-    void saveWFWithStatus(const std::string& status, bool isImportant, bool isUrgent, WFFinishedBlock);
+    // Whether a write keeps the instance where it is or sends it on; the request says it as the text
+    // "true" (submit) or "false" (save).
+    enum class SaveMode { Save,
+        Submit };
+    // "saveWorkflowInstance".
+    void saveWFWithStatus(SaveMode, bool isImportant, bool isUrgent, WFFinishedBlock);
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.
     void updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& nextActors, WFFinishedBlock);
@@ -73,7 +77,7 @@ public:
     void splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
         const qx::Value& splitDatas, const qx::Value& nextActors, WFFinishedBlock);
     // The `jsonForms` text; refreshes `modifiedFormData`.
-    std::string getModifiedJsonFormsWithStatus(const std::string& status);
+    std::string getModifiedJsonFormsWithStatus(SaveMode);
     // The `wfDataObjectInstance` text; changes nothing.
     std::string getModifiedWFDataObjectInstance() const;
 

@@ -27,6 +27,12 @@ std::string formTitleOf(const QXWFDataInstanceModel& model)
     return form ? form->formTitle().stringValue() : std::string();
 }
 
+// The protocol's `isSubmit` text.
+const char* isSubmitText(QXWFDataProcessor::SaveMode mode)
+{
+    return mode == QXWFDataProcessor::SaveMode::Submit ? "true" : "false";
+}
+
 std::string textOrDefault(const Value& text, const char* fallback)
 {
     return QXCommonUtil::checkNotNull(text) ? text.stringValue() : std::string(fallback);
@@ -34,17 +40,17 @@ std::string textOrDefault(const Value& text, const char* fallback)
 
 }
 
-std::string QXWFDataProcessor::getModifiedJsonFormsWithStatus(const std::string& status)
+std::string QXWFDataProcessor::getModifiedJsonFormsWithStatus(SaveMode mode)
 {
     auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
     // A submission uses the changes that the check before it kept; saves and actions collect afresh.
-    if (form && (m_modifiedFormData.isNoneOrNull() || status == "false"))
-        m_modifiedFormData = form->getModifiedDataForStatus(Value(status));
+    if (form && (m_modifiedFormData.isNoneOrNull() || mode == SaveMode::Save))
+        m_modifiedFormData = form->getModifiedDataForStatus(Value(isSubmitText(mode)));
     if (!m_mainFormDataInstance || !m_modifiedFormData.isDictionary() || m_modifiedFormData.empty())
         return "[]";
     Value entry = Value::dictionary({
         { "formTplId", m_mainFormDataInstance->objTplId() },
-        { "isSubmit", status },
+        { "isSubmit", isSubmitText(mode) },
         { "formInstanceId", presentOrEmptyForSave(m_mainFormDataInstance->objDataInstanceId()) },
         { "wfInstanceId", presentOrEmptyForSave(m_mainFormDataInstance->WFInstanceId()) },
         { "JsonFormData", m_modifiedFormData.toJSON() },
@@ -107,9 +113,9 @@ std::string QXWFDataProcessor::requestTitle() const
     return QXCommonUtil::checkNotNull(m_wfTitle) ? m_wfTitle.stringValue() : std::string();
 }
 
-void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImportant, bool isUrgent, WFFinishedBlock finished)
+void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool isUrgent, WFFinishedBlock finished)
 {
-    std::string jsonForms = getModifiedJsonFormsWithStatus(status);
+    std::string jsonForms = getModifiedJsonFormsWithStatus(mode);
     std::string title = requestTitle();
     Value params = Value::dictionary({
         { "action", "saveWorkflowInstance" },
@@ -120,9 +126,9 @@ void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImpor
         { "isUrgent", isUrgent ? "true" : "false" },
         { "wfDataObjectInstance", getModifiedWFDataObjectInstance() },
         { "jsonForms", jsonForms },
-        { "isSubmit", status },
+        { "isSubmit", isSubmitText(mode) },
     });
-    bool isSubmit = status == "true";
+    bool isSubmit = mode == SaveMode::Submit;
     std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     sendWriting(params, [weakSelf, isSubmit, finished](const Value& data) {
         auto self = weakSelf.lock();
@@ -168,7 +174,7 @@ void QXWFDataProcessor::saveWFWithStatus(const std::string& status, bool isImpor
 void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
     const Value& nextActors, WFFinishedBlock finished)
 {
-    std::string jsonForms = getModifiedJsonFormsWithStatus("false");
+    std::string jsonForms = getModifiedJsonFormsWithStatus(SaveMode::Save);
     std::string title = requestTitle();
     Value params = Value::dictionary({
         { "action", "saveAndUpdateWFStatus" },
@@ -196,7 +202,7 @@ void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& action
 void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string& actionResult, const std::string& memoString,
     const Value& splitDatas, const Value& nextActors, WFFinishedBlock finished)
 {
-    std::string jsonForms = getModifiedJsonFormsWithStatus("false");
+    std::string jsonForms = getModifiedJsonFormsWithStatus(SaveMode::Save);
     std::string title = requestTitle();
     Value params = Value::dictionary({
         { "action", "splitAndUpdateWFStatus" },

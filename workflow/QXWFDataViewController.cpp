@@ -105,7 +105,7 @@ void QXWFDataViewController::viewDidLoad()
         self->showGuideIfNeeded();
     });
     if (!m_wfInstanceId.isNoneOrNull()) {
-        QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
+        QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
             [weakSelf](bool focused) {
                 if (auto self = weakSelf.lock(); self && focused)
                     self->setFocused(true);
@@ -219,8 +219,7 @@ void QXWFDataViewController::addMenuItem(const std::string& title, const std::st
 
 void QXWFDataViewController::addActionButtons()
 {
-    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this, qx::weakLambda(this, [](QXWFDataViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     if (auto bar = customNavigationBar(*this))
         bar->setRightButton(m_moreButton);
 
@@ -295,7 +294,7 @@ void QXWFDataViewController::setFocused(bool focused)
 void QXWFDataViewController::addFocus()
 {
     auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
-    QXInternetConnecter::addPositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
         [self](bool done) {
             if (done)
                 self->setFocused(true);
@@ -305,7 +304,7 @@ void QXWFDataViewController::addFocus()
 void QXWFDataViewController::removeFocus()
 {
     auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
-    QXInternetConnecter::removePositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_wfTplId, m_wfInstanceId, Value(),
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
         [self](bool done) {
             if (done)
                 self->setFocused(false);
@@ -410,7 +409,7 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
     if (tag == WorkflowActionCode::Save) {
         QXProgressHUD::hudExecutingWithTitle("正在保存", true);
         auto weakSelf = qx::weakFrom(this);
-        dataProcessor()->saveWFWithStatus("false", false, false, [weakSelf](const QXOutcome& outcome) {
+        dataProcessor()->saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, [weakSelf](const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!outcome.success()) {
                 // After a lost answer the sender has said that the save may have been stored.

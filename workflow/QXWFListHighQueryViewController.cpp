@@ -123,8 +123,7 @@ void QXWFListHighQueryViewController::createUI()
     auto bar = ownBarWithTable(*this);
     if (auto table = tableView(*this))
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_search"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFListHighQueryViewController& self, Control& sender) { self.searchWFList(sender); }));
+    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_search" }, this, qx::weakLambda(this, [](QXWFListHighQueryViewController& self, Control& sender) { self.searchWFList(sender); }));
     bar->setRightButton(search);
 }
 

@@ -88,7 +88,7 @@ void QXWFListViewController::viewDidLoad()
         if (auto table = tableView(*self))
             table->reloadData();
     });
-    QXInternetConnecter::checkIsFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
+    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
         [weakSelf](bool focused) {
             if (auto self = weakSelf.lock(); self && focused)
                 self->setFocused(true);
@@ -113,12 +113,10 @@ void QXWFListViewController::createUI()
     bool canCreate = rights && rights->C().boolValue();
     bool canDelete = rights && (rights->D().boolValue() || rights->C().boolValue());
 
-    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
+    m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.moreAction(static_cast<Button&>(sender)); }));
     std::vector<std::shared_ptr<View>> buttons { m_moreButton };
     if (canCreate) {
-        buttons.push_back(QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt,
-            std::nullopt, EdgeInsets {}, this, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.createNewWF(static_cast<Button&>(sender)); })));
+        buttons.push_back(QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create" }, this, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.createNewWF(static_cast<Button&>(sender)); })));
     }
     if (auto bar = customNavigationBar(*this))
         bar->setRightButtons(buttons);
@@ -171,7 +169,7 @@ void QXWFListViewController::setFocused(bool focused)
 void QXWFListViewController::addFocus()
 {
     auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
-    QXInternetConnecter::addPositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
         [self](bool done) {
             if (done)
                 self->setFocused(true);
@@ -181,7 +179,7 @@ void QXWFListViewController::addFocus()
 void QXWFListViewController::removeFocus()
 {
     auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
-    QXInternetConnecter::removePositionFocusWithTplType(Value(static_cast<int64_t>(FocusTplTypeWorkflow)), m_WFTplId, Value(), Value(),
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
         [self](bool done) {
             if (done)
                 self->setFocused(false);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/base/Value.h"
+
+#include <optional>
+
 // The control type of a form field: the "ControlTypes" number of a template's field definition,
 // kept as the field model's controlTypes. Templates and answers carry the number; code compares
 // these names.
@@ -21,3 +25,13 @@ enum QXControlType : int {
     QXControlTypeRadio = 12,
     QXControlTypeSearchableSelect = 13,
 };
+
+// The control type a definition's number names: a definition without one is a text field; a number
+// outside the table is none, so a template that grows a new control is no neighbour's control.
+inline std::optional<QXControlType> controlTypeFromValue(const qx::Value& value)
+{
+    int64_t number = value.integerValue();
+    if (number < QXControlTypeText || number > QXControlTypeSearchableSelect)
+        return std::nullopt;
+    return static_cast<QXControlType>(number);
+}

@@ -123,8 +123,7 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
 {
     auto& r = rules();
     std::string id = m_field.m_Id.stringValue();
-    int appearanceMode = appearanceModeOf(m_field.m_passiveAppearanceMode);
-    if (appearanceMode >= 1 && appearanceMode <= 3)
+    if (followsCondition(m_field.appearanceMode()))
         observe(m_field, QXFormNotifications::passiveAppearance + m_field.m_passiveAppearanceController.stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
 
     auto sourceType = m_field.dataSourceKind();
@@ -442,7 +441,7 @@ void QXFieldRuleEngine::registerWithDataSourceController(const std::shared_ptr<Q
     std::string controllerId = m_field.m_passiveDataSourceController.stringValue();
     Value entry = Value::dictionary({ { "Id", m_field.m_Id } });
     if (controller) {
-        controller->addDataSourceField(entry);
+        controller->ruleEngine().addDataSourceField(entry);
         return;
     }
     // The controller is built later: it finds this field in the shared table.

@@ -62,24 +62,22 @@ bool QXFieldRuleEngine::passiveAppearance()
 
 void QXFieldRuleEngine::checkAppearance()
 {
-    if (int mode = appearanceModeOf(m_field.m_passiveAppearanceMode); mode >= 0) {
-        switch (mode) {
-        case 0:
+    if (auto mode = m_field.appearanceMode()) {
+        switch (*mode) {
+        case QXAppearanceMode::Shown:
             m_field.setIsHidde(false);
             break;
-        case 1:
+        case QXAppearanceMode::EnabledWhenConditionHolds:
             m_field.setIsEnable(passiveAppearance());
             break;
-        case 2:
+        case QXAppearanceMode::ShownWhenConditionHolds:
             m_field.setIsHidde(!passiveAppearance());
             break;
-        case 3:
+        case QXAppearanceMode::GroupShownWhenConditionHolds:
             postHideFieldGroup(m_field.m_groupName, !passiveAppearance());
             break;
-        case 4:
+        case QXAppearanceMode::Hidden:
             m_field.setIsHidde(true);
-            break;
-        default:
             break;
         }
     }
@@ -117,7 +115,7 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
     if (controller->isNumberField() && !QXCommonUtil::checkNotNull(controller->value()))
         return;
     std::string condition = conditionText(*controller, m_field.m_passiveAppearanceRule.stringValue());
-    int mode = appearanceModeOf(m_field.m_passiveAppearanceMode);
+    auto mode = m_field.appearanceMode();
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().run([condition, mode, weakSelf]() -> qx::Task {
         bool holds = evaluateCondition(condition);
@@ -125,15 +123,15 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (mode == 1) {
+            if (mode == QXAppearanceMode::EnabledWhenConditionHolds) {
                 self->setIsEnable(holds && self->m_myU);
-            } else if (mode == 2) {
+            } else if (mode == QXAppearanceMode::ShownWhenConditionHolds) {
                 bool hidden = !(holds && self->m_myR);
                 auto line = self->sameLineFieldsDic();
                 if (hidden != self->m_isHidde && self->m_lineNumber == 0 && line && !line->empty())
                     self->ruleEngine().adjustListDisplayForColumn(hidden);
                 self->setIsHidde(hidden);
-            } else if (mode == 3) {
+            } else if (mode == QXAppearanceMode::GroupShownWhenConditionHolds) {
                 postHideFieldGroup(self->m_groupName, !holds);
                 self->setIsHidde(!(holds && self->m_myR));
             }

@@ -586,7 +586,7 @@ bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
     // formulas that read each other settle as soon as their results stop changing.
     // A number is stored with the field's fraction digits; formatted once, for the comparison and
     // for the setter.
-    QXControlType type = m_field.controlType();
+    auto type = m_field.controlType();
     bool formatsNumber = QXCommonUtil::checkNotNull(result) && m_field.isNumberField();
     std::optional<Value> formatted;
     if (formatsNumber) {

@@ -244,7 +244,7 @@ void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QX
             continue;
         filled.insert(field.get());
         applyCellState(*field, *cell, isMarkModify, context);
-        QXControlType type = field->controlType();
+        auto type = field->controlType();
         if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
             // Files belong to their instance: a copied form starts without them. An instance's own
             // files are asked for once the values are on the main queue.
@@ -279,7 +279,7 @@ void QXFormDataProcessor::fillFields(const QXFormFieldMapPointer& byId, const QX
     // shown but never marked as a change, and the save would leave it out.
     for (auto& group : groups) {
         for (auto& field : group->fieldsArray()) {
-            QXControlType type = field->controlType();
+            auto type = field->controlType();
             if (filled.contains(field.get()) || type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
                 continue;
             field->setIsHaveSetValue(true);

@@ -39,7 +39,7 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
             }
             if (!field->isModify())
                 continue;
-            QXControlType type = field->controlType();
+            auto type = field->controlType();
             if (type == QXControlTypePictures || type == QXControlTypeAttachments) {
                 formData.set(field->fieldName().stringValue(), field->formInstanceId());
             } else if (type == QXControlTypeList) {

@@ -72,7 +72,7 @@ void QXFormFieldCellModel::initWithDicData(const Value& definition, int64_t line
     initBools();
     if (isUsePassiveRules) {
         checkProductIdentify();
-        passiveRuleCheckToAddObserver();
+        m_ruleEngine.passiveRuleCheckToAddObserver();
     }
     reSetRealCaption();
     countHeight(false);
@@ -139,7 +139,7 @@ void QXFormFieldCellModel::postReloadTableView()
 void QXFormFieldCellModel::setValue(const Value& newValue)
 {
     try {
-        QXControlType type = controlType();
+        auto type = controlType();
         if (type == QXControlTypeList)
             setListFieldValueInBackThread(newValue);
         else if (type == QXControlTypePictures || type == QXControlTypeAttachments)
@@ -174,12 +174,12 @@ void QXFormFieldCellModel::setStoredFormValue(const Value& value)
                     }
                 }
                 setIsModify(true);
-                sendPassiveMessage();
+                m_ruleEngine.sendPassiveMessage();
             } else {
                 m_isHaveSetValue = true;
                 m_value = value;
                 countHeight(false);
-                checkAutoFillTitel();
+                m_ruleEngine.checkAutoFillTitel();
             }
         } else {
             m_value = value;
@@ -303,7 +303,7 @@ void QXFormFieldCellModel::reSetRealCaption()
         suffix.append(m_unit.stringValue()).push_back(')');
         if (!endsWith(caption, suffix))
             setRealCaption(Value(m_realCaption.description() + suffix));
-    } else if (isNumberField() && QXCommonUtil::checkNotNull(m_numType) && m_numType.intValue() == 3) {
+    } else if (isNumberField() && numberKind() == QXNumberKind::Percentage) {
         if (!endsWith(caption, "(%)"))
             setRealCaption(Value(m_realCaption.description() + "(%)"));
     }

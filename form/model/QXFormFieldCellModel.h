@@ -2,12 +2,14 @@
 
 #include "form/model/QXControlType.h"
 #include "form/model/QXDataSourceType.h"
+#include "form/model/QXFieldCodes.h"
 #include "form/model/QXFieldRuleEngine.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXPassiveValueType.h"
 #include "form/model/QXSubFormLineBuilder.h"
 #include "form/model/QXSubFormRecord.h"
 #include "foundation/QXBaseModel.h"
+#include "net/QXOutcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +37,8 @@ class Notification;
 // until their list field adopts the lines on the main queue.
 class QXFormFieldCellModel : public QXBaseModel, public std::enable_shared_from_this<QXFormFieldCellModel> {
 public:
-    using DoneBlock = std::function<void(bool)>;
+    // How a load of the option list ended: a refusal or a transport failure is never a success.
+    using DoneBlock = std::function<void(const QXOutcome&)>;
     // Makes the attachment record of one file dictionary of a picture or attachment field, linked to
     // the field and given its caption. The attachments layer, above this one, installs it at start-up.
     using AttachmentRecordFactory = std::function<std::shared_ptr<QXAttachmentsModel>(const qx::Value& file, const std::shared_ptr<QXFormFieldCellModel>& field)>;
@@ -167,49 +170,23 @@ public:
     // Takes one line out of the lines in place; with `moveToEnd` it stands again after the last line.
     void removeSubFormLine(const std::shared_ptr<QXSubFormCellModel>&, bool moveToEnd);
 
-    // Field rules, run by the field's rule engine (QXFieldRuleEngine); these operations hand over to it.
+    // Field rules, run by the field's rule engine (QXFieldRuleEngine). The field hands over only the
+    // operations that the processor, the lines and the list screens ask of every field; the rest is
+    // asked of ruleEngine().
     using PassiveMessage = QXFieldRuleEngine::Message;
     QXFieldRuleEngine& ruleEngine() { return m_ruleEngine; }
     const QXFieldRuleEngine& ruleEngine() const { return m_ruleEngine; }
-    void passiveRuleCheckToAddObserver() { m_ruleEngine.passiveRuleCheckToAddObserver(); }
-    void sendPassiveMessage() { m_ruleEngine.sendPassiveMessage(); }
-    void checkAutoFillTitel() { m_ruleEngine.checkAutoFillTitel(); }
     void autoFillDefaultValue() { m_ruleEngine.autoFillDefaultValue(); }
     void checkAppearance() { m_ruleEngine.checkAppearance(); }
-    bool passiveAppearance() { return m_ruleEngine.passiveAppearance(); }
     // Recounts every summary of a list field; `usePassiveRule` lets the summaries send to the
     // formulas that read them, within the chain of the message when one is given.
     void countSubFormFieldsUsePassiveRule(bool usePassiveRule, const PassiveMessage& passiveMessageModel, bool isCopy)
     {
         m_ruleEngine.countSubFormFieldsUsePassiveRule(usePassiveRule, passiveMessageModel, isCopy);
     }
-    const PassiveMessage& passiveMessageModel() const { return m_ruleEngine.passiveMessageModel(); }
-    void addDataSourceField(const qx::Value& entry) { m_ruleEngine.addDataSourceField(entry); }
-    void removePassiveDataSourceField() { m_ruleEngine.removePassiveDataSourceField(); }
-    bool checkFieldInList(const std::string& fieldId) { return m_ruleEngine.checkFieldInList(fieldId); }
-    void onReceivePassiveAppearanceNotification(const qx::Notification& n) { m_ruleEngine.onReceivePassiveAppearanceNotification(n); }
-    void onReceivePassiveDataSourceNotification(const qx::Notification& n) { m_ruleEngine.onReceivePassiveDataSourceNotification(n); }
-    void onReceivePassiveAutoFillNotifiction(const qx::Notification& n) { m_ruleEngine.onReceivePassiveAutoFillNotifiction(n); }
-    void onReceiveProductPropertyChangeNotification(const qx::Notification& n) { m_ruleEngine.onReceiveProductPropertyChangeNotification(n); }
-    void getDataSourceChangeWithMessage(const PassiveMessage& message) { m_ruleEngine.getDataSourceChangeWithMessage(message); }
-    void getAutoFillValueResultWithMessage(const PassiveMessage& message) { m_ruleEngine.getAutoFillValueResultWithMessage(message); }
-    void getAutoFillFormulationResultWithMessage(const PassiveMessage& message) { m_ruleEngine.getAutoFillFormulationResultWithMessage(message); }
-    static std::string decodeFormulation(const std::string& text) { return QXFieldRuleEngine::decodeFormulation(text); }
-    std::string getRealFormulationForField(const std::shared_ptr<QXFormFieldCellModel>& field) { return m_ruleEngine.getRealFormulationForField(field); }
-    bool checkFormulationCondition(const qx::Value& condition, const std::shared_ptr<QXFormFieldCellModel>& controllerField,
-        const std::shared_ptr<QXFormFieldCellModel>& beAffectedField)
-    {
-        return m_ruleEngine.checkFormulationCondition(condition, controllerField, beAffectedField);
-    }
-    qx::Value countListFieldWithFieldId(const std::string& columnId, const std::shared_ptr<QXFormFieldCellModel>& beAffectedField)
-    {
-        return m_ruleEngine.countListFieldWithFieldId(columnId, beAffectedField);
-    }
-    qx::Value countFormulation(const std::string& text) { return m_ruleEngine.countFormulation(text); }
     // The summaries of a list field, in column order.
     const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const { return m_ruleEngine.countResultArray(); }
     std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const { return m_ruleEngine.summaryForColumn(columnId); }
-    std::shared_ptr<QXFormFieldCellModel> productNumberFieldModel() const { return m_ruleEngine.productNumberFieldModel(); }
 
     // The shared maps.
     QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
@@ -278,13 +255,16 @@ public:
     void setExpression(qx::Value);
     const qx::Value& expressionArray() const { return m_expressionArray; }
 
-    // The control type that controlTypes holds.
-    QXControlType controlType() const { return static_cast<QXControlType>(m_controlTypes.intValue()); }
+    // The control type that controlTypes holds; none for a number outside the table.
+    std::optional<QXControlType> controlType() const { return controlTypeFromValue(m_controlTypes); }
     // The kinds of automatic value and of option list that passiveValueType and dataSourceType hold;
     // none when the definition has none or a number outside the tables.
     std::optional<QXPassiveValueType> passiveValueKind() const { return passiveValueTypeFromValue(m_passiveValueType); }
     std::optional<QXDataSourceType> dataSourceKind() const { return dataSourceTypeFromValue(m_dataSourceType); }
-    bool isNumberField() const { return m_dataType.intValue() == 1; }
+    std::optional<QXFieldDataType> dataKind() const { return fieldDataTypeFromValue(m_dataType); }
+    bool isNumberField() const { return dataKind() == QXFieldDataType::Number; }
+    std::optional<QXNumberKind> numberKind() const { return numberKindFromValue(m_numType); }
+    std::optional<QXAppearanceMode> appearanceMode() const { return appearanceModeFromValue(m_passiveAppearanceMode); }
     int64_t lineNumber() const { return m_lineNumber; }
     void setLineNumber(int64_t value) { m_lineNumber = value; }
     double subFormLineHeight() const { return m_subFormLineHeight; }

@@ -75,21 +75,21 @@ Value QXFormFieldCellModel::packageRealDataSourceWithDataSource(const Value& row
 
 void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, DoneBlock whileComplete)
 {
-    auto complete = [whileComplete](bool done) {
+    auto complete = [whileComplete](const QXOutcome& outcome) {
         if (whileComplete)
-            whileComplete(done);
+            whileComplete(outcome);
     };
     auto kind = dataSourceKind();
     if (!kind) {
         QXServerNotices::alertWithTitle("未指定数据源，请检查您的设置");
-        complete(false);
+        complete(QXOutcome::stoppedByCheck());
         return;
     }
     Value params = Value::dictionary();
     switch (*kind) {
     case QXDataSourceType::LocalList:
         countSimpleDataSource();
-        complete(true);
+        complete(QXOutcome::succeeded());
         return;
     case QXDataSourceType::DictionaryItems:
         params = Value::dictionary({ { "action", "getDictionaryDatas" }, { "typeId", m_dataSource } });
@@ -139,13 +139,13 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
     case QXDataSourceType::ReportRows: {
         auto controller = findControllerField(m_passiveDataSourceController.stringValue());
         if (!controller || !QXCommonUtil::checkNotNull(controller->value())) {
-            complete(true);
+            complete(QXOutcome::succeeded());
             return;
         }
         // A controlling value without an id in braces names no record: there is nothing to ask for.
         Value id = idFromBraces(controller->value());
         if (!QXCommonUtil::checkNotNull(id)) {
-            complete(true);
+            complete(QXOutcome::succeeded());
             return;
         }
         if (kind == QXDataSourceType::ReportCharts)
@@ -170,20 +170,20 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
         QXInternetConnecter::sessionDataEndpoint(), params,
         [weakSelf, isCurrent, complete, kind](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             auto self = weakSelf.lock();
+            // A later load has taken this one's place, or the field is gone: this answer is of no use.
             if (!self || !isCurrent()) {
-                complete(true);
+                complete(QXOutcome::failed());
                 return;
             }
             Value options = self->packageRealDataSourceWithDataSource(envelope->data());
             self->setRealDataSource(options);
             if (kind == QXDataSourceType::Warehouses && options.empty())
                 QXServerNotices::alertWithTitle("还没有仓库，请到仓库管理中添加");
-            complete(true);
+            complete(QXOutcome::succeeded());
         },
-        [complete, kind](const Value& message, const Value&) {
-            if (kind == QXDataSourceType::Warehouses)
-                QXServerNotices::alertWithTitle(message.stringValue());
-            complete(true);
-        },
-        [complete] { complete(true); });
+        [complete, kind](const QXOutcome& outcome) {
+            if (kind == QXDataSourceType::Warehouses && outcome.kind() == QXOutcome::Kind::Refused)
+                QXServerNotices::alertWithTitle(outcome.message().stringValue());
+            complete(outcome);
+        });
 }

@@ -34,7 +34,13 @@ bool isTimeGranularity(const Value& timeZone)
 
 void QXFormFieldCellModel::countHeight(bool alert)
 {
-    switch (controlType()) {
+    auto type = controlType();
+    // A control this client does not know keeps the height it has.
+    if (!type) {
+        checkNotLegalValue(alert);
+        return;
+    }
+    switch (*type) {
     case QXControlTypeText:
     case QXControlTypeMultilineText:
     case QXControlTypeNeverShown:

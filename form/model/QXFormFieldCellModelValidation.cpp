@@ -84,7 +84,7 @@ void QXFormFieldCellModel::checkNotLegalValue(bool showAlert)
     std::string pattern = m_regexString.isString() ? m_regexString.asString() : std::string();
     if (pattern.size() < 3 || isNumberField())
         return;
-    QXControlType type = controlType();
+    auto type = controlType();
     if (type != QXControlTypeText && type != QXControlTypeDate)
         return;
     if (!QXCommonUtil::checkNotNull(m_value)) {

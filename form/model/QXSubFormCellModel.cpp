@@ -82,8 +82,7 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
             field->setMyR(entry.get("R").boolValue());
             field->setMyU((entry.get("U").boolValue() && father->myU()) || father->mySU());
         }
-        int appearanceMode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
-        if (appearanceMode >= 1 && appearanceMode <= 3)
+        if (followsCondition(field->appearanceMode()))
             m_appearanceFollowsValues = true;
         m_fieldsArray.push_back(field);
         field->setModifiedLine(weakSelf);
@@ -147,8 +146,7 @@ void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellMode
         field->joinFormTable(formMap);
         if (formMap)
             place(lineId + field->Id().stringValue(), field);
-        int mode = QXFieldRuleSupport::appearanceModeOf(field->passiveAppearanceMode());
-        if (mode >= 1 && mode <= 3 && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue()))
+        if (followsCondition(field->appearanceMode()) && !m_sameLineFieldsDic->contains(field->passiveAppearanceController().stringValue()))
             controlledFromOutside = true;
     }
     // A stored line's fields stand in the table under their own ids too, as fillFieldsData puts them.

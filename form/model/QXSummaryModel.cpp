@@ -156,7 +156,7 @@ void QXSummaryModel::setCountResult(const Value& result, bool usePassiveRule, co
         std::snprintf(buffer, sizeof(buffer), "%.15g", result.doubleValue());
         m_countResult = Value(std::string(buffer));
     }
-    if (m_dataType.intValue() == 1) {
+    if (fieldDataTypeFromValue(m_dataType) == QXFieldDataType::Number) {
         int digits = std::clamp(QXCommonUtil::checkNotNull(m_tailDigits) ? m_tailDigits.intValue() : 0, 0, 15);
         // The C library rounds the binary value half to even, as the number formatter does.
         char buffer[512];

@@ -170,7 +170,7 @@ void QXFormListViewController::viewDidLoad()
     });
 
     m_focusItem = { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", qx::weakLambda(this, [](QXFormListViewController& self) { self.addFocus(); }) };
-    QXInternetConnecter::checkIsFocusWithTplType(Value(FocusTplTypeForm), m_formTplId, Value(), Value(), [weakSelf](bool followed) {
+    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool followed) {
         if (auto self = weakSelf.lock(); self && followed)
             self->setFocusItemFollowed(true);
     });
@@ -203,12 +203,10 @@ void QXFormListViewController::createUI()
     auto rights = dataProcessor()->tplRoleActionModel();
     if (!m_isForChoose) {
         std::vector<std::shared_ptr<View>> buttons;
-        auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.moreAction(); }));
+        auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.moreAction(); }));
         buttons.push_back(more);
         if (rightIsSet(rights, &QXRoleActionModel::C)) {
-            auto create = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
-                EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.createNewForm(); }));
+            auto create = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.createNewForm(); }));
             buttons.push_back(create);
         }
         bar->setRightButtons(buttons);
@@ -247,8 +245,7 @@ void QXFormListViewController::buildSearchStrip()
     m_searchBar->setAutoresizingMask(AutoresizingFlexibleTopMargin);
     m_searchBar->setDelegate(std::static_pointer_cast<QXFormListViewController>(shared_from_this()));
     m_searchContentView->addSubview(m_searchBar);
-    m_searchButton = QXUIFactory::buttonWithFrame(Rect(width - 70, 0, 70, searchStripHeight), Color::clearColor(), 0, 0, std::nullopt, "",
-        Font::systemFontOfSize(15), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.searchButtonClicked(); }));
+    m_searchButton = QXUIFactory::buttonWithFrame(Rect(width - 70, 0, 70, searchStripHeight), { .titleFont = Font::systemFontOfSize(15), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.searchButtonClicked(); }));
     m_searchButton->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);
     m_searchContentView->addSubview(m_searchButton);
     setSearchButtonRole(SearchButtonHighQuery, QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
@@ -264,10 +261,8 @@ void QXFormListViewController::buildDeleteBar()
     topLine->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
     auto middleLine = std::make_shared<View>(Rect(width / 2, 0, 0.5, deleteBarHeight));
     middleLine->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-    m_cancelDeleteButton = QXUIFactory::buttonWithFrame(Rect(0, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, "取消",
-        Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.endDeleting(); }));
-    m_deleteButton = QXUIFactory::buttonWithFrame(Rect(width / 2, 0, width / 2, deleteBarHeight), Color::clearColor(), 0, 0, std::nullopt, listDeleteTitle,
-        Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.deleteButtonClicked(); }));
+    m_cancelDeleteButton = QXUIFactory::buttonWithFrame(Rect(0, 0, width / 2, deleteBarHeight), { .title = "取消", .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.endDeleting(); }));
+    m_deleteButton = QXUIFactory::buttonWithFrame(Rect(width / 2, 0, width / 2, deleteBarHeight), { .title = listDeleteTitle, .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::redFF3B30WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.deleteButtonClicked(); }));
     m_deleteContentView->addSubview(m_cancelDeleteButton);
     m_deleteContentView->addSubview(m_deleteButton);
     m_deleteContentView->addSubview(topLine);
@@ -400,7 +395,7 @@ void QXFormListViewController::setFocusItemFollowed(bool followed)
 void QXFormListViewController::addFocus()
 {
     auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::addPositionFocusWithTplType(Value(FocusTplTypeForm), m_formTplId, Value(), Value(), [weakSelf](bool success) {
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool success) {
         if (auto self = weakSelf.lock(); self && success)
             self->setFocusItemFollowed(true);
     });
@@ -409,7 +404,7 @@ void QXFormListViewController::addFocus()
 void QXFormListViewController::removeFocus()
 {
     auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::removePositionFocusWithTplType(Value(FocusTplTypeForm), m_formTplId, Value(), Value(), [weakSelf](bool success) {
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool success) {
         if (auto self = weakSelf.lock(); self && success)
             self->setFocusItemFollowed(false);
     });

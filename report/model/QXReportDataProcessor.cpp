@@ -659,7 +659,7 @@ Value QXReportDataProcessor::focusParams(const char* action, const Value& graphI
 {
     bool graph = ReportText::isPresent(graphId);
     Value params = Value::dictionary({ { "action", action },
-        { "tplType", static_cast<int64_t>(graph ? FocusTplTypeReportGraph : FocusTplTypeReport) }, { "tplId", m_reportTplId } });
+        { "tplType", focusTplTypeValue(graph ? FocusTplType::ReportGraph : FocusTplType::Report) }, { "tplId", m_reportTplId } });
     if (ReportText::isPresent(m_reportInstanceId))
         params.set("instanceId", m_reportInstanceId);
     if (graph)

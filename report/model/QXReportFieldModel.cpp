@@ -3,6 +3,7 @@
 #include "attachments/QXAttachmentsModel.h"
 #include "form/expression/FormulaEngine.h"
 #include "form/expression/FormulaError.h"
+#include "form/model/QXFieldCodes.h"
 #include "platform/base/Date.h"
 #include "platform/base/Log.h"
 #include "platform/base/TextSplit.h"
@@ -188,7 +189,7 @@ const QXReportFieldModel::Format& QXReportFieldModel::format() const
     if (c.format)
         return *c.format;
     auto format = std::make_shared<Format>();
-    format->numeric = c.dataType.integerValue() == 1;
+    format->numeric = fieldDataTypeFromValue(c.dataType) == QXFieldDataType::Number;
     format->fractionDigits = static_cast<int>(c.tailDigits.integerValue());
     format->isDate = c.isDate.boolValue();
     if (c.dataFormat.isDictionary()) {

@@ -2,6 +2,7 @@
 
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/Log.h"
+#include "report/model/QXReportCodes.h"
 #include "report/model/ReportText.h"
 
 using qx::Value;
@@ -176,7 +177,7 @@ void QXReportTplModel::setBatchProcessorConfiguration(const Value& text)
     if (!ReportText::isPresent(text))
         return;
     Value settings = parseContainer(text);
-    if (!settings.isDictionary() || !settings.get("batchModeEnable").boolValue() || settings.get("batchMode").integerValue() != 1)
+    if (!settings.isDictionary() || !settings.get("batchModeEnable").boolValue() || reportBatchModeFromValue(settings.get("batchMode")) != QXReportBatchMode::PickIntoListField)
         return;
     m_isForPick = true;
     Value config = settings.get("listInputCfg");

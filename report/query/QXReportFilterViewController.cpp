@@ -37,8 +37,7 @@ void QXReportFilterViewController::viewDidLoad()
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
     if (bar) {
-        auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXReportFilterViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
+        auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXReportFilterViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
         bar->setLeftButton(close);
     }
     Rect area = view()->bounds();

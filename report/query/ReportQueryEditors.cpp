@@ -133,8 +133,7 @@ std::shared_ptr<View> ReportQueryEditors::dateSelectWindow()
         m_dateSelectWindow->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
         m_dateSelectWindow->addSubview(datePicker());
         auto button = [&](const Rect& frame, const char* title, void (ReportQueryEditors::*action)()) {
-            return QXUIFactory::buttonWithFrame(frame, Color::clearColor(), 0, 0, std::nullopt, title, Font::systemFontOfSize(16),
-                QXColorMaker::gray171717WithAlpha(1), QXColorMaker::grayA3A3A3WithAlpha(1), this,
+            return QXUIFactory::buttonWithFrame(frame, { .title = title, .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this,
                 qx::weakLambda(this, [action](ReportQueryEditors& self, Control&) { (self.*action)(); }));
         };
         m_dateSelectWindow->addSubview(button(Rect(0, 0, 80, 30), "取消", &ReportQueryEditors::cancelSelectDate));

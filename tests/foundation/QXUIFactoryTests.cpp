@@ -60,8 +60,7 @@ TEST_F(QXUIFactoryTest, SearchFieldHasASquareSearchButtonOnlyWhenAsked)
 TEST_F(QXUIFactoryTest, ImageButtonSetsOnlyTheStatesItIsGiven)
 {
     int taps = 0;
-    auto button = QXUIFactory::buttonWithFrame({ 0, 0, 44, 44 }, std::string("icon_search_button"), std::nullopt, std::nullopt,
-        std::nullopt, { 2, 3, 4, 5 }, this, [&](Control&) { ++taps; });
+    auto button = QXUIFactory::buttonWithFrame({ 0, 0, 44, 44 }, { .image = "icon_search_button", .contentEdgeInsets = { 2, 3, 4, 5 } }, this, [&](Control&) { ++taps; });
     EXPECT_EQ(button->buttonType(), ButtonType::Custom);
     EXPECT_EQ(button->backgroundColor(), Color::clearColor());
     EXPECT_TRUE(button->imageForState(ControlStateNormal));
@@ -83,8 +82,7 @@ TEST_F(QXUIFactoryTest, BordersComeOnlyWithABorderColour)
     };
     const Case cases[] = { { std::nullopt, 0, 0 }, { Color::redColor(), 6, 1 } };
     for (const auto& testCase : cases) {
-        auto button = QXUIFactory::buttonWithFrame({ 0, 0, 100, 40 }, QXColorMaker::green009c63WithAlpha(1), 6, 1, testCase.border, "登录",
-            Font::systemFontOfSize(16), Color::whiteColor(), Color::grayColor(), this, nullptr);
+        auto button = QXUIFactory::buttonWithFrame({ 0, 0, 100, 40 }, { .backgroundColor = QXColorMaker::green009c63WithAlpha(1), .cornerRadius = 6, .borderWidth = 1, .borderColor = testCase.border, .title = "登录", .titleFont = Font::systemFontOfSize(16), .titleColor = Color::whiteColor(), .disabledColor = Color::grayColor() }, this, nullptr);
         auto label = QXUIFactory::labelWithFrame({ 0, 0, 100, 40 }, Color::whiteColor(), 6, 1, testCase.border, Font::systemFontOfSize(14),
             Color::blackColor(), "标签", 1, 2);
         for (View* view : { static_cast<View*>(button.get()), static_cast<View*>(label.get()) }) {

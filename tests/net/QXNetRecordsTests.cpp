@@ -1,9 +1,14 @@
+#include "net/FocusTplType.h"
+#include "net/MenuObjType.h"
 #include "net/QXMapKitType.h"
+#include "net/QXMenuCellModel.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXUserModel.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using qx::Value;
 
@@ -125,3 +130,47 @@ TEST(QXMapKitType, ProviderChoosesTheMapService)
 }
 
 } // namespace
+
+TEST(QXNetCodes, MenuAndFollowTypesAreReadIntoTheirNames)
+{
+    struct MenuCase {
+        qx::Value number;
+        std::optional<MenuObjType> type;
+    } menus[] = {
+        { 1, MenuObjType::Form },
+        { 2, MenuObjType::WebPage },
+        { "3", MenuObjType::Report },
+        { 4, MenuObjType::Workflow },
+        { 15, MenuObjType::PositionTree },
+        { 16, MenuObjType::RoleTree },
+        { 99.0, MenuObjType::Configured },
+        // Numbers of functions this client does not have, and items without a number, are none.
+        { 0, std::nullopt },
+        { 5, std::nullopt },
+        { 17, std::nullopt },
+        { qx::Value::null(), std::nullopt },
+        { qx::Value(), std::nullopt },
+    };
+    for (auto& c : menus) {
+        EXPECT_EQ(menuObjTypeFromValue(c.number), c.type) << c.number.description();
+        QXMenuCellModel item;
+        item.setObjType(c.number);
+        EXPECT_EQ(item.menuObjType(), c.type) << c.number.description();
+    }
+
+    struct FollowCase {
+        qx::Value number;
+        std::optional<FocusTplType> type;
+    } follows[] = {
+        { 1, FocusTplType::Form },
+        { "2", FocusTplType::Workflow },
+        { 3, FocusTplType::Report },
+        { 4, FocusTplType::ReportGraph },
+        { 0, std::nullopt },
+        { 5, std::nullopt },
+        { qx::Value(), std::nullopt },
+    };
+    for (auto& c : follows)
+        EXPECT_EQ(focusTplTypeFromValue(c.number), c.type) << c.number.description();
+    EXPECT_EQ(focusTplTypeValue(FocusTplType::ReportGraph), qx::Value(static_cast<int64_t>(4))) << "requests carry the number";
+}

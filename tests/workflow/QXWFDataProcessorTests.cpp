@@ -222,7 +222,7 @@ TEST_F(WorkflowServerTest, FirstSaveCreatesThenReloadsFreshAndSubmissionPostsInO
     WorkflowNotices notices;
     server.clearRequests();
     Completion saved;
-    processor->saveWFWithStatus("false", false, false, saved.block());
+    processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, saved.block());
     ASSERT_TRUE(run(saved));
     ASSERT_TRUE(saved.success) << saved.message.description();
 
@@ -273,7 +273,7 @@ TEST_F(WorkflowServerTest, FirstSaveCreatesThenReloadsFreshAndSubmissionPostsInO
     ASSERT_TRUE(processor->checkDataPrepared());
     server.clearRequests();
     Completion submitted;
-    processor->saveWFWithStatus("true", true, false, submitted.block());
+    processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, true, false, submitted.block());
     ASSERT_TRUE(run(submitted));
     ASSERT_TRUE(submitted.success) << submitted.message.description();
     auto submit = last("saveWorkflowInstance");
@@ -451,7 +451,7 @@ TEST_F(WorkflowServerTest, TransportFailureOfAWriteReachesTheCompletion)
         else if (std::string(action) == "splitAndUpdateWFStatus")
             processor->splitAndUpdateWFStatusWithActionResult("1", "", Value(), Value(), done.block());
         else
-            processor->saveWFWithStatus("false", false, false, done.block());
+            processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, done.block());
         ASSERT_TRUE(run(done)) << action << ": the sheet would wait for ever";
         EXPECT_FALSE(done.success) << action;
         EXPECT_TRUE(done.message.isNone()) << action;

@@ -61,7 +61,7 @@ TEST_F(QXWorkflowEndToEndTest, SubmitApproveWithNextActorRejectAndReadTheHistory
     setField(*request, "Days", "2");
     ASSERT_TRUE(request->checkDataPrepared());
     Completion submitted;
-    request->saveWFWithStatus("true", false, true, submitted.block());
+    request->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, false, true, submitted.block());
     ASSERT_TRUE(run(submitted));
     ASSERT_TRUE(submitted.success) << submitted.message.description();
     std::string id = request->wfInstanceId().stringValue();

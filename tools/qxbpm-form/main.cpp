@@ -121,7 +121,7 @@ void printForm(const QXFormDataProcessor& processor)
         for (auto& field : group->fieldsArray()) {
             bool required = !field->Nullable().isNoneOrNull() && !field->Nullable().boolValue();
             std::printf("  %s | %s | type %d | value %s | height %.1f | hidden %d | enabled %d | required %d | error %d\n",
-                field->Id().stringValue().c_str(), oneLine(field->realCaption()).c_str(), field->controlType(), oneLine(field->value()).c_str(),
+                field->Id().stringValue().c_str(), oneLine(field->realCaption()).c_str(), field->controlTypes().intValue(), oneLine(field->value()).c_str(),
                 field->height(), field->isHidde(), field->isEnable(), required, field->errorValue());
             if (field->controlType() == QXControlTypeList) {
                 std::printf("    lines %zu\n", field->subFormLines().size());

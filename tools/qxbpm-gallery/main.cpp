@@ -215,8 +215,7 @@ void buttons(Gallery&, View& content)
     caption(content, { 15, 10, 290, 18 }, "文字按钮：正常、按下、不可用");
     const char* titles[] = { "登录", "提交审批", "保存" };
     for (int i = 0; i < 3; ++i) {
-        auto button = QXUIFactory::buttonWithFrame({ 15.0 + i * 100, 34, 90, 40 }, brandColor(), 6, 1, QXColorMaker::green008756WithAlpha(1), titles[i],
-            Font::systemFontOfSize(16), Color::whiteColor(), Color::whiteColor().withAlpha(0.5), nullptr, nullptr);
+        auto button = QXUIFactory::buttonWithFrame({ 15.0 + i * 100, 34, 90, 40 }, { .backgroundColor = brandColor(), .cornerRadius = 6, .borderWidth = 1, .borderColor = QXColorMaker::green008756WithAlpha(1), .title = titles[i], .titleFont = Font::systemFontOfSize(16), .titleColor = Color::whiteColor(), .disabledColor = Color::whiteColor().withAlpha(0.5) }, nullptr, nullptr);
         button->setTitleColor(Color::whiteColor().withAlpha(0.6), ControlStateHighlighted);
         if (i == 1)
             button->setHighlighted(true);
@@ -227,12 +226,10 @@ void buttons(Gallery&, View& content)
         content.addSubview(button);
     }
     caption(content, { 15, 84, 290, 18 }, "无边框颜色时不设圆角和边框");
-    auto square = QXUIFactory::buttonWithFrame({ 15, 108, 290, 44 }, QXColorMaker::redFF3B30WithAlpha(1), 6, 1, std::nullopt, "删除该表单",
-        Font::boldSystemFontOfSize(17), Color::whiteColor(), Color::lightGrayColor(), nullptr, nullptr);
+    auto square = QXUIFactory::buttonWithFrame({ 15, 108, 290, 44 }, { .backgroundColor = QXColorMaker::redFF3B30WithAlpha(1), .cornerRadius = 6, .borderWidth = 1, .title = "删除该表单", .titleFont = Font::boldSystemFontOfSize(17), .titleColor = Color::whiteColor(), .disabledColor = Color::lightGrayColor() }, nullptr, nullptr);
     content.addSubview(square);
     caption(content, { 15, 162, 290, 18 }, "图片按钮与搜索框");
-    auto imageButton = QXUIFactory::buttonWithFrame({ 15, 186, 44, 44 }, std::string("icon_search_button"), std::nullopt, std::nullopt,
-        std::nullopt, { 10, 10, 10, 10 }, nullptr, nullptr);
+    auto imageButton = QXUIFactory::buttonWithFrame({ 15, 186, 44, 44 }, { .image = "icon_search_button", .contentEdgeInsets = { 10, 10, 10, 10 } }, nullptr, nullptr);
     imageButton->setBackgroundColor(Color::whiteColor());
     content.addSubview(imageButton);
     auto search = QXUIFactory::searchBarWithFrame({ 70, 190, 235, 36 }, "搜索表单名称", true, nullptr, nullptr);

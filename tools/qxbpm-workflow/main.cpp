@@ -414,14 +414,14 @@ private:
         };
         switch (code) {
         case WorkflowActionCode::Save:
-            processor.saveWFWithStatus("false", false, false, block);
+            processor.saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, block);
             break;
         case WorkflowActionCode::Submit:
             if (!processor.checkDataPrepared()) {
                 std::cerr << "not submitted: the main form is incomplete\n";
                 return 1;
             }
-            processor.saveWFWithStatus("true", text(item->isImportant()) == "1", text(item->isUrgent()) == "1", block);
+            processor.saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, text(item->isImportant()) == "1", text(item->isUrgent()) == "1", block);
             break;
         case WorkflowActionCode::SplitApproval:
             processor.splitAndUpdateWFStatusWithActionResult(workflowActionCodeText(WorkflowActionCode::Approve), m_options.memo,

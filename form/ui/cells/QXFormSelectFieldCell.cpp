@@ -191,12 +191,13 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
             self->startLoadingIndicator();
             Value fullList = field->realDataSource();
             std::weak_ptr<QXFormFieldCellModel> weakField = field;
-            field->loadDataSourceWithQueryKey(Value(search), [weakSelf, weakPanel, weakField, fullList](bool) {
+            field->loadDataSourceWithQueryKey(Value(search), [weakSelf, weakPanel, weakField, fullList](const QXOutcome& outcome) {
                 auto self = weakSelf.lock();
                 if (self)
                     self->stopLoadingIndicator();
                 auto field = weakField.lock();
-                if (!field)
+                // A search that failed shows no hits of its own: the panel keeps what it shows.
+                if (!field || !outcome.success())
                     return;
                 if (auto panel = weakPanel.lock())
                     panel->setDataSource(field->realDataSource());
@@ -251,7 +252,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = panel;
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
-    field->loadDataSourceWithQueryKey(Value(), [weakSelf, weakPanel, weakField](bool success) {
+    field->loadDataSourceWithQueryKey(Value(), [weakSelf, weakPanel, weakField](const QXOutcome& outcome) {
         auto self = weakSelf.lock();
         auto panel = weakPanel.lock();
         if (self)
@@ -260,7 +261,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
             panel->setIsBusy(false);
         auto field = weakField.lock();
         // A cell that was rebound to another field while the list loaded opens nothing for it.
-        if (!self || !panel || !field || !success || self->fieldModel() != field)
+        if (!self || !panel || !field || !outcome.success() || self->fieldModel() != field)
             return;
         // Another caller may have set the panel up while it was busy; it is set up afresh.
         bool manyChoices = field->controlType() == QXControlTypeSearchableSelect;

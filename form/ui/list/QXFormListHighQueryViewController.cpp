@@ -102,28 +102,25 @@ void QXFormListHighQueryViewController::viewDidLoad()
             table->setContentOffset(Point(0, -table->contentInset().top));
     }
     auto weakSelf = qx::weakFrom(this);
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
     bar->setLeftButton(close);
-    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_search"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control& sender) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            sender.setUserInteractionEnabled(false);
-            auto keep = sender.shared_from_this();
-            self->searchFormList();
-            sender.setUserInteractionEnabled(true);
-        });
-    auto add = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, [weakSelf](Control& sender) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            sender.setUserInteractionEnabled(false);
-            self->addConditions();
-            sender.setUserInteractionEnabled(true);
-        });
+    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_search", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, [weakSelf](Control& sender) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        sender.setUserInteractionEnabled(false);
+        auto keep = sender.shared_from_this();
+        self->searchFormList();
+        sender.setUserInteractionEnabled(true);
+    });
+    auto add = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, [weakSelf](Control& sender) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        sender.setUserInteractionEnabled(false);
+        self->addConditions();
+        sender.setUserInteractionEnabled(true);
+    });
     bar->setRightButtons({ search, add });
     auto fields = conditionFieldsDic();
     if (!fields || fields->empty()) {
@@ -246,11 +243,11 @@ std::shared_ptr<QXConditionFields> QXFormListHighQueryViewController::prepareWil
         std::string caption = queryText(definition.get("Caption"));
         if (caption == unused)
             continue;
-        int64_t type = definition.get("ControlTypes").integerValue();
-        if (type == 5 || type == 6 || type == 7 || type == 10 || type == 11)
+        auto type = controlTypeFromValue(definition.get("ControlTypes"));
+        if (type == QXControlTypeNeverShown || type == QXControlTypeLabel || type == QXControlTypePictures || type == QXControlTypeList
+            || type == QXControlTypeAttachments)
             continue;
-        Value mode = definition.get("PassiveAppearanceMode");
-        if (!mode.isNoneOrNull() && mode.integerValue() == 4)
+        if (appearanceModeFromValue(definition.get("PassiveAppearanceMode")) == QXAppearanceMode::Hidden)
             continue;
         Value group = definition.get("GroupName");
         std::string name = QXCommonUtil::checkNotNull(group) ? queryText(group) + "-" + caption : caption;
@@ -409,7 +406,7 @@ std::shared_ptr<TableViewCell> QXFormListHighQueryViewController::tableViewCellF
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_dataSourceArray.size())
         return nullptr;
     auto field = m_dataSourceArray[static_cast<size_t>(indexPath.row)];
-    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(static_cast<int>(field->controlType()));
+    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(field->controlType());
     auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
     if (!cell) {
         cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);

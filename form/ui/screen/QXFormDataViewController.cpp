@@ -81,8 +81,7 @@ void QXFormDataViewController::viewDidLoad()
     view()->addSubview(dataRender());
     bar->showProgress();
     auto weakSelf = qx::weakFrom(this);
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.backAction(); }));
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
     m_loading = true;
 
@@ -240,8 +239,7 @@ void QXFormDataViewController::createUI()
         bar->setRightButton(nullptr);
         return;
     }
-    auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, 5, 0, -5 }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.moreAction(); }));
+    auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.moreAction(); }));
     bar->setRightButton(more);
 }
 

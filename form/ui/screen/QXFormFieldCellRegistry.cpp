@@ -49,7 +49,14 @@ Registry& registry()
 
 std::string QXFormFieldCellRegistry::fieldCellClassForControlType(int controlType)
 {
-    switch (static_cast<QXControlType>(controlType)) {
+    return fieldCellClassForControlType(controlTypeFromValue(qx::Value(static_cast<int64_t>(controlType))));
+}
+
+std::string QXFormFieldCellRegistry::fieldCellClassForControlType(std::optional<QXControlType> controlType)
+{
+    if (!controlType)
+        return "QXFormLabelFieldCell";
+    switch (*controlType) {
     case QXControlTypeText:
     case QXControlTypeMultilineText:
         return "QXFormInputFieldCell";

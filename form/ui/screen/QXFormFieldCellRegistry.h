@@ -1,9 +1,11 @@
 #pragma once
 
+#include "form/model/QXControlType.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QXBaseFormFieldTableViewCell;
@@ -17,6 +19,8 @@ public:
     // The class of a control type. A type the mapping does not name (5, or anything below 0 or above
     // 13) gets the read-only label cell, so an unknown field is shown and never edited as something
     // it is not.
+    static std::string fieldCellClassForControlType(std::optional<QXControlType>);
+    // The same for a definition's number.
     static std::string fieldCellClassForControlType(int controlType);
 
     // Adds (or replaces) the factory of a class; the cells of this area are registered from the

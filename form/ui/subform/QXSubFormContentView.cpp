@@ -157,7 +157,7 @@ void QXSubFormContentView::showLine(QXSubFormCellModel& lineModel)
         addSubview(caption);
         addSubview(value);
         caption->setText(contentText(field->realCaption()));
-        switch (field->controlType()) {
+        switch (field->controlType().value_or(QXControlTypeText)) {
         case QXControlTypePictures:
             value->setText("共 " + std::to_string(field->value().isArray() ? field->value().count() : 0) + " 张图片");
             value->setTextColor(QXColorMaker::gray171717WithAlpha(1));

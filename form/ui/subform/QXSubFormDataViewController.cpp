@@ -70,17 +70,15 @@ void QXSubFormDataViewController::viewDidLoad()
         setTitle("新增 " + caption);
     }
     auto weakSelf = qx::weakFrom(this);
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXSubFormDataViewController& self, Control&) { self.backAction(); }));
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXSubFormDataViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
-    m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_sure"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets {}, this, [weakSelf](Control& sender) {
-            auto protect = sender.shared_from_this();
-            sender.setUserInteractionEnabled(false);
-            if (auto self = weakSelf.lock())
-                self->editSubFormDone();
-            sender.setUserInteractionEnabled(true);
-        });
+    m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_sure" }, this, [weakSelf](Control& sender) {
+        auto protect = sender.shared_from_this();
+        sender.setUserInteractionEnabled(false);
+        if (auto self = weakSelf.lock())
+            self->editSubFormDone();
+        sender.setUserInteractionEnabled(true);
+    });
     bar->setRightButton(m_doneButton);
     if (auto table = tableView(*this))
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);

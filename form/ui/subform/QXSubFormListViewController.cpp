@@ -95,8 +95,7 @@ void QXSubFormListViewController::viewDidLoad()
         table->setTableFooterView(std::make_shared<View>());
         table->setAllowsMultipleSelection(true);
     }
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_close_filter"), std::nullopt, std::nullopt, std::nullopt,
-        EdgeInsets { 0, -5, 0, 5 }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
     bar->setLeftButton(close);
     createUI();
     buildDeleteBar();
@@ -113,14 +112,13 @@ void QXSubFormListViewController::createUI()
     auto weakSelf = qx::weakFrom(this);
     bool noDefault = !hasDefaultValue();
     if (field->myC() && noDefault) {
-        m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_create"), std::nullopt, std::nullopt, std::nullopt,
-            EdgeInsets {}, this, [weakSelf](Control& sender) {
-                auto protect = sender.shared_from_this();
-                sender.setUserInteractionEnabled(false);
-                if (auto self = weakSelf.lock())
-                    self->createNewSubForm();
-                sender.setUserInteractionEnabled(true);
-            });
+        m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create" }, this, [weakSelf](Control& sender) {
+            auto protect = sender.shared_from_this();
+            sender.setUserInteractionEnabled(false);
+            if (auto self = weakSelf.lock())
+                self->createNewSubForm();
+            sender.setUserInteractionEnabled(true);
+        });
         if (field->enableCodeScan().boolValue()) {
             m_menuItems.push_back({ "批量扫描", "icon_menu_scan", qx::weakLambda(this, [](QXSubFormListViewController& self) { self.scanInput(); }) });
         }
@@ -130,13 +128,11 @@ void QXSubFormListViewController::createUI()
     }
     if ((field->myD() || field->myC()) && noDefault) {
         auto trash = [&] {
-            return QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_trashcan1"), std::nullopt, std::nullopt, std::nullopt,
-                EdgeInsets {}, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.editCurrentSubFormList(); }));
+            return QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_trashcan1" }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.editCurrentSubFormList(); }));
         };
         if (m_createButton && !m_menuItems.empty()) {
             m_menuItems.push_back({ "批量删除", "icon_menu_delete", qx::weakLambda(this, [](QXSubFormListViewController& self) { self.editCurrentSubFormList(); }) });
-            m_editButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), std::string("icon_more"), std::nullopt, std::nullopt, std::nullopt,
-                EdgeInsets {}, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.showMoreActionMenu(); }));
+            m_editButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.showMoreActionMenu(); }));
         } else {
             m_editButton = trash();
             if (!m_createButton)
@@ -159,12 +155,8 @@ void QXSubFormListViewController::buildDeleteBar()
     m_cellDeleteControlView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
     m_cellDeleteControlView->setClipsToBounds(true);
     m_cellDeleteControlView->setHidden(true);
-    m_cancelButton = QXUIFactory::buttonWithFrame(Rect(-0.5, 0, (W + 1) / 2, deleteBarHeight), Color::clearColor(), 0, 0.5,
-        QXColorMaker::grayD9D9D9WithAlpha(1), "取消", Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1),
-        QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.endDelete(); }));
-    m_deleteButton = QXUIFactory::buttonWithFrame(Rect(W / 2 - 0.5, 0, (W + 1) / 2 + 0.5, deleteBarHeight), Color::clearColor(), 0, 0.5,
-        QXColorMaker::grayD9D9D9WithAlpha(1), deleteTitle, Font::systemFontOfSize(16), QXColorMaker::redFF3B30WithAlpha(1),
-        QXColorMaker::grayA3A3A3WithAlpha(1), this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.onDeleteButtonClicked(); }));
+    m_cancelButton = QXUIFactory::buttonWithFrame(Rect(-0.5, 0, (W + 1) / 2, deleteBarHeight), { .borderWidth = 0.5, .borderColor = QXColorMaker::grayD9D9D9WithAlpha(1), .title = "取消", .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.endDelete(); }));
+    m_deleteButton = QXUIFactory::buttonWithFrame(Rect(W / 2 - 0.5, 0, (W + 1) / 2 + 0.5, deleteBarHeight), { .borderWidth = 0.5, .borderColor = QXColorMaker::grayD9D9D9WithAlpha(1), .title = deleteTitle, .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::redFF3B30WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.onDeleteButtonClicked(); }));
     m_cellDeleteControlView->addSubview(m_cancelButton);
     m_cellDeleteControlView->addSubview(m_deleteButton);
     // Behind the navigation bar while closed.
@@ -432,9 +424,7 @@ void QXSubFormListViewController::addCountButton()
             double W = Screen::mainScreen().bounds().width();
             double H = Screen::mainScreen().bounds().height();
             if (!m_summaryButton) {
-                m_summaryButton = QXUIFactory::buttonWithFrame(Rect(-0.5, H - summaryButtonHeight, W + 1, summaryButtonHeight), Color::whiteColor(),
-                    0, 0.5, QXColorMaker::grayD9D9D9WithAlpha(1), "统计", Font::systemFontOfSize(16), QXColorMaker::gray171717WithAlpha(1),
-                    QXColorMaker::gray999999WithAlpha(1), this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.countButtonClicked(); }));
+                m_summaryButton = QXUIFactory::buttonWithFrame(Rect(-0.5, H - summaryButtonHeight, W + 1, summaryButtonHeight), { .backgroundColor = Color::whiteColor(), .borderWidth = 0.5, .borderColor = QXColorMaker::grayD9D9D9WithAlpha(1), .title = "统计", .titleFont = Font::systemFontOfSize(16), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::gray999999WithAlpha(1) }, this, qx::weakLambda(this, [](QXSubFormListViewController& self, Control&) { self.countButtonClicked(); }));
             }
             setTableHeight(-summaryButtonHeight);
             view()->addSubview(m_summaryButton);

@@ -106,7 +106,7 @@ TEST_F(QXAppearanceRuleTest, ValuesAreInsertedQuotedAndEncodedOrAsNumbers)
         auto shown = local.add("S", { { "PassiveAppearanceMode", "2" }, { "PassiveAppearanceController", "C" }, { "PassiveAppearanceRule", testCase.rule } });
         local.wire();
         c->setValue(testCase.value);
-        EXPECT_EQ(shown->passiveAppearance(), testCase.holds) << testCase.rule;
+        EXPECT_EQ(shown->ruleEngine().passiveAppearance(), testCase.holds) << testCase.rule;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(QXDefaultValueTest, TitleJoinsItsFieldsOnceSetUp)
     c->setValue("丙");
     EXPECT_EQ(title->value(), Value("甲_丙"));
     title->setExpression("A");
-    title->checkAutoFillTitel();
+    title->ruleEngine().checkAutoFillTitel();
     EXPECT_TRUE(title->expression().isNone());
 }
 
@@ -199,5 +199,5 @@ TEST_F(QXDefaultValueTest, AutomaticValueWithoutAControllerValueEndsTheReceiving
     settle();
     EXPECT_EQ(summary->value(), Value("kept"));
     EXPECT_FALSE(summary->isReceiver());
-    EXPECT_FALSE(summary->passiveMessageModel());
+    EXPECT_FALSE(summary->ruleEngine().passiveMessageModel());
 }

@@ -1111,7 +1111,7 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     for (auto& c : cases) {
         server.clearRequests();
         bool done = false;
-        field(processor, c.fieldId)->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+        field(processor, c.fieldId)->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; })) << c.fieldId;
         EXPECT_EQ(field(processor, c.fieldId)->realDataSource().count(), c.options) << c.fieldId;
         EXPECT_EQ(server.requests().back().action, c.action) << c.fieldId;
@@ -1121,7 +1121,7 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     auto usersWithIds = field(processor, "o-user-id");
     server.clearRequests();
     bool usersLoaded = false;
-    usersWithIds->loadDataSourceWithQueryKey(Value(), [&](bool) { usersLoaded = true; });
+    usersWithIds->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome&) { usersLoaded = true; });
     ASSERT_TRUE(waitFor([&] { return usersLoaded; }));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].field("withId"), "true");
@@ -1129,35 +1129,47 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     EXPECT_EQ(usersWithIds->realDataSource().at(1).get("text"), Value("李娜{u-002}"));
 
     // Warehouses alone tell the user of an empty list and of the server's refusal; a refused list of
-    // another kind keeps its options without a word.
+    // another kind keeps its options without a word. Either way the caller hears the refusal, never a
+    // success, and a dropped connection as a transport failure.
     auto warehouse = field(processor, "o-warehouse");
     auto loadAnswered = [&](const std::shared_ptr<QXFormFieldCellModel>& model, const char* action, const char* dto) {
         server.setCannedAnswer({ action, 1, 200, "application/json; charset=utf-8", std::string("{\"dto\":") + dto + "}", {} });
-        bool answered = false;
-        model->loadDataSourceWithQueryKey(Value(), [&](bool ok) { answered = ok; });
-        EXPECT_TRUE(waitFor([&] { return answered; })) << action;
+        std::optional<QXOutcome> answer;
+        model->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome& outcome) { answer = outcome; });
+        EXPECT_TRUE(waitFor([&] { return answer.has_value(); })) << action;
         server.clearCannedAnswers();
+        return answer.value_or(QXOutcome::failed());
     };
     shown.alerts.clear();
-    loadAnswered(warehouse, "getWareHouses", "{\"success\":false,\"message\":\"仓库服务暂停\"}");
+    auto refused = loadAnswered(warehouse, "getWareHouses", "{\"success\":false,\"message\":\"仓库服务暂停\"}");
+    EXPECT_EQ(refused.kind(), QXOutcome::Kind::Refused);
+    EXPECT_EQ(refused.message(), Value("仓库服务暂停"));
     EXPECT_EQ(warehouse->realDataSource().count(), 2u);
-    loadAnswered(warehouse, "getWareHouses", "{\"success\":true,\"message\":\"\",\"data\":[]}");
+    EXPECT_TRUE(loadAnswered(warehouse, "getWareHouses", "{\"success\":true,\"message\":\"\",\"data\":[]}").success());
     EXPECT_TRUE(warehouse->realDataSource().isNoneOrNull());
     EXPECT_EQ(shown.alerts, (std::vector<std::string> { "仓库服务暂停", "还没有仓库，请到仓库管理中添加" }));
     shown.alerts.clear();
-    loadAnswered(field(processor, "o-role"), "getRoles", "{\"success\":false,\"message\":\"角色服务暂停\"}");
+    EXPECT_EQ(loadAnswered(field(processor, "o-role"), "getRoles", "{\"success\":false,\"message\":\"角色服务暂停\"}").kind(),
+        QXOutcome::Kind::Refused);
     EXPECT_EQ(field(processor, "o-role")->realDataSource().count(), 2u);
     EXPECT_TRUE(shown.alerts.empty());
+    server.setFault(devserver::FaultKind::DropConnection, { "getRoles", -1 });
+    std::optional<QXOutcome> dropped;
+    field(processor, "o-role")->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome& outcome) { dropped = outcome; });
+    ASSERT_TRUE(waitFor([&] { return dropped.has_value(); }));
+    server.clearFaults();
+    EXPECT_TRUE(dropped->transportFailure());
+    EXPECT_EQ(field(processor, "o-role")->realDataSource().count(), 2u);
 
     // Dependent kinds send nothing until their controlling field has a value with an id.
     server.clearRequests();
     bool done = false;
-    field(processor, "o-graph")->loadDataSourceWithQueryKey(Value(), [&](bool ok) { done = ok; });
+    field(processor, "o-graph")->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome& outcome) { done = outcome.success(); });
     EXPECT_TRUE(done);
     EXPECT_TRUE(server.requests().empty());
     field(processor, "o-report")->setValue("销售业绩统计{rpt-sales}");
     done = false;
-    field(processor, "o-graph")->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+    field(processor, "o-graph")->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome&) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(server.requests().back().field("reportTplId"), "rpt-sales");
     EXPECT_EQ(field(processor, "o-graph")->realDataSource().count(), 2u);
@@ -1178,7 +1190,7 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     for (auto& c : dependents) {
         server.clearRequests();
         done = false;
-        field(processor, c.fieldId)->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+        field(processor, c.fieldId)->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; })) << c.fieldId;
         ASSERT_EQ(server.requests().size(), 1u) << c.fieldId;
         EXPECT_EQ(server.requests()[0].action, c.action);
@@ -1194,7 +1206,7 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     server.clearRequests();
     for (const char* id : { "f-level", "f-owner" }) {
         done = false;
-        field(customers, id)->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+        field(customers, id)->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; })) << id;
         EXPECT_EQ(field(customers, id)->realDataSource().count(), 2u) << id;
     }
@@ -1213,8 +1225,8 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     customer->setDataSourceControllersArray(Value::array({ "f-level" }));
     server.setFault(devserver::FaultKind::Delay, { "getListDataSource", 1, std::chrono::milliseconds(500) });
     int answers = 0;
-    customer->loadDataSourceWithQueryKey(Value(""), [&](bool) { ++answers; });
-    customer->loadDataSourceWithQueryKey(Value("东方"), [&](bool) { ++answers; });
+    customer->loadDataSourceWithQueryKey(Value(""), [&](const QXOutcome&) { ++answers; });
+    customer->loadDataSourceWithQueryKey(Value("东方"), [&](const QXOutcome&) { ++answers; });
     ASSERT_TRUE(waitFor([&] { return answers == 2; }));
     ASSERT_EQ(customer->realDataSource().count(), 1u);
     EXPECT_EQ(customer->realDataSource().at(0).get("text"), Value("东方科技"));
@@ -1232,7 +1244,7 @@ TEST_F(QXFormDataProcessorServerTest, OptionListsAskTheServerByKindAndDropStaleA
     server.clearRequests();
     customer->setDataSourceControllersArray(Value::array({ "f-level", "f-remark" }));
     done = false;
-    customer->loadDataSourceWithQueryKey(Value(), [&](bool) { done = true; });
+    customer->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome&) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     auto request = server.requestsForAction("getListDataSource").back();
     EXPECT_EQ(request.field("conditionValue"), "重要客户;");

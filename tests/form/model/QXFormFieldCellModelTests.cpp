@@ -413,7 +413,7 @@ TEST(QXFormFieldCellModelOptions, LocalListsAndChoiceHeights)
 {
     bool completed = false;
     auto select = field({ { "ControlTypes", 2 }, { "DataSourceType", 1 }, { "DataSource", "甲|乙|" } });
-    select->loadDataSourceWithQueryKey(Value(), [&](bool done) { completed = done; });
+    select->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome& outcome) { completed = outcome.success(); });
     EXPECT_TRUE(completed);
     Value options = select->realDataSource();
     ASSERT_EQ(options.count(), 3u);
@@ -433,7 +433,7 @@ TEST(QXFormFieldCellModelOptions, LocalListsAndChoiceHeights)
 
     AlertRecorder recorder;
     completed = true;
-    field({ { "ControlTypes", 2 }, { "DataSourceType", 9 } })->loadDataSourceWithQueryKey(Value(), [&](bool done) { completed = done; });
+    field({ { "ControlTypes", 2 }, { "DataSourceType", 9 } })->loadDataSourceWithQueryKey(Value(), [&](const QXOutcome& outcome) { completed = outcome.success(); });
     EXPECT_FALSE(completed);
     EXPECT_EQ(recorder.alerts, std::vector<std::string> { "未指定数据源，请检查您的设置" });
 }

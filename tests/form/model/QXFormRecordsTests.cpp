@@ -79,6 +79,78 @@ TEST(QXFormDataGroupModel, HidesByNameAndRedrawsOnlyOnChange)
     EXPECT_EQ(reloads.count, 2);
 }
 
+TEST(QXFieldKinds, DefinitionCodesAreReadIntoTheirNames)
+{
+    // The control type: a definition without one is a text field; a number outside the table is no
+    // control, never a neighbour's.
+    struct ControlCase {
+        Value number;
+        std::optional<QXControlType> type;
+    } controls[] = {
+        { 0, QXControlTypeText },
+        { 10, QXControlTypeList },
+        { "13", QXControlTypeSearchableSelect },
+        { 7.0, QXControlTypePictures },
+        { Value(), QXControlTypeText },
+        { 14, std::nullopt },
+        { -1, std::nullopt },
+        { 99, std::nullopt },
+    };
+    for (auto& c : controls) {
+        EXPECT_EQ(controlTypeFromValue(c.number), c.type) << c.number.description();
+        QXFormFieldCellModel field;
+        field.setControlTypes(c.number);
+        EXPECT_EQ(field.controlType(), c.type) << c.number.description();
+    }
+
+    // The appearance mode: a number or a text of a whole number; anything else is no mode, and a
+    // field listens to its controller only for the three conditional modes.
+    struct ModeCase {
+        Value number;
+        std::optional<QXAppearanceMode> mode;
+        bool followsCondition;
+    } modes[] = {
+        { 0, QXAppearanceMode::Shown, false },
+        { 1, QXAppearanceMode::EnabledWhenConditionHolds, true },
+        { "2", QXAppearanceMode::ShownWhenConditionHolds, true },
+        { 3.0, QXAppearanceMode::GroupShownWhenConditionHolds, true },
+        { 4, QXAppearanceMode::Hidden, false },
+        { 5, std::nullopt, false },
+        { "hide", std::nullopt, false },
+        { "4x", std::nullopt, false },
+        { Value(), std::nullopt, false },
+        { Value::null(), std::nullopt, false },
+    };
+    for (auto& c : modes) {
+        QXFormFieldCellModel field;
+        field.setPassiveAppearanceMode(c.number);
+        EXPECT_EQ(field.appearanceMode(), c.mode) << c.number.description();
+        EXPECT_EQ(followsCondition(field.appearanceMode()), c.followsCondition) << c.number.description();
+    }
+
+    // The data type and the number kind: only a number and a percentage are told apart.
+    struct DataCase {
+        Value dataType;
+        Value numType;
+        bool isNumber;
+        bool isPercentage;
+    } data[] = {
+        { 1, 3, true, true },
+        { "1", "3", true, true },
+        { 1, 2, true, false },
+        { 0, 3, false, true },
+        { Value(), Value(), false, false },
+    };
+    for (auto& c : data) {
+        QXFormFieldCellModel field;
+        field.setDataType(c.dataType);
+        field.setNumType(c.numType);
+        EXPECT_EQ(field.isNumberField(), c.isNumber) << c.dataType.description();
+        EXPECT_EQ(field.dataKind() == QXFieldDataType::Number, c.isNumber) << c.dataType.description();
+        EXPECT_EQ(field.numberKind() == QXNumberKind::Percentage, c.isPercentage) << c.numType.description();
+    }
+}
+
 TEST(QXFieldKinds, AutomaticValueKindIsReadFromTheDefinitionOnce)
 {
     struct Case {

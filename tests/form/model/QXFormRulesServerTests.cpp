@@ -287,7 +287,7 @@ TEST_F(QXFormRulesServerTest, FailedLookUpSetsNothingAndEndsTheReceivingState)
     server.clearCannedAnswers();
     EXPECT_EQ(value("r-customer-name"), Value("东方科技股份有限公司"));
     EXPECT_FALSE(field("r-customer-name")->isReceiver());
-    EXPECT_FALSE(field("r-customer-name")->passiveMessageModel());
+    EXPECT_FALSE(field("r-customer-name")->ruleEngine().passiveMessageModel());
 }
 
 TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithoutValues)
@@ -309,10 +309,10 @@ TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithout
     auto owner = field("r-lines-total");
     for (const char* kind : { "sum", "average", "max", "min" }) {
         column->setSummary(kind);
-        EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
+        EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
     }
     column->setSummary("count");
-    EXPECT_EQ(owner->countListFieldWithFieldId("x-value", owner), Value("0"));
+    EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("x-value", owner), Value("0"));
 }
 
 TEST_F(QXFormRulesServerTest, SmallestValueAndTruthSummariesFollowLineEdits)
@@ -386,7 +386,7 @@ TEST_F(QXFormRulesServerTest, DeletedStoredLinesCountInNoAggregate)
     } cases[] = { { "count", "1" }, { "average", average }, { "sum", average } };
     for (auto& c : cases) {
         column->setSummary(c.kind);
-        EXPECT_EQ(owner->countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
+        EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
     }
 }
 
