@@ -51,15 +51,26 @@ const std::vector<std::uint8_t>& cameraJpeg()
     return bytes;
 }
 
+// The benchmark's files, in a folder of its own that is removed when the program ends.
+struct BenchFolder {
+    std::filesystem::path path;
+    BenchFolder()
+        : path(std::filesystem::temp_directory_path() / ("qx-photo-bench-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(path);
+        std::ofstream(path / "camera.jpg", std::ios::binary).write(reinterpret_cast<const char*>(cameraJpeg().data()), static_cast<std::streamsize>(cameraJpeg().size()));
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::filesystem::path folder()
 {
-    static std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("qx-photo-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        std::ofstream(p / "camera.jpg", std::ios::binary).write(reinterpret_cast<const char*>(cameraJpeg().data()), static_cast<std::streamsize>(cameraJpeg().size()));
-        return p;
-    }();
-    return path;
+    static BenchFolder bench;
+    return bench.path;
 }
 
 bool hasProgram(const char* name)

@@ -159,14 +159,22 @@ void BM_EditUntilRulesIdle(benchmark::State& state)
     auto edited = processor->fieldWithId("x");
     int round = 0;
     long faultsBefore = pageFaults();
+    // Each edit writes a value not written before, so no formula's result can come from a cache.
     for (auto _ : state) {
-        edited->setValue(Value(std::to_string(++round % 50 + 1)));
+        edited->setValue(Value(std::to_string(++round)));
         QXRuleQueue::shared().waitUntilIdle(120);
     }
     state.counters["faults"] = benchmark::Counter(static_cast<double>(pageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     auto lines = processor->fieldWithId("lines")->subFormLines();
     state.counters["lines"] = static_cast<double>(lines.size());
-    state.counters["total"] = processor->fieldWithId("total")->value().doubleValue();
+    double total = processor->fieldWithId("total")->value().doubleValue();
+    state.counters["total"] = total;
+    // Line l holds c1 = l + 1 and c2 = l + 2, so its c9 is (l + 1)(l + 2) + x and the total their sum.
+    double expected = 0;
+    for (long l = 0; l < state.range(0); ++l)
+        expected += static_cast<double>((l + 1) * (l + 2) + round);
+    if (static_cast<long>(lines.size()) != state.range(0) || total != expected)
+        state.SkipWithError("the last edit did not reach every line and the total");
     processor.reset();
     qx::RunLoop::main().reset();
     qx::Clock::reset();
@@ -204,9 +212,12 @@ void BM_FormulaFanOutOnly(benchmark::State& state)
     auto edited = processor->fieldWithId("x");
     int round = 0;
     for (auto _ : state) {
-        edited->setValue(Value(std::to_string(++round % 50 + 1)));
+        edited->setValue(Value(std::to_string(++round)));
         QXRuleQueue::shared().waitUntilIdle(120);
     }
+    // g0 is [x]*1, the first of the formulas that read the edited field.
+    if (processor->fieldWithId("g0")->value().doubleValue() != static_cast<double>(round))
+        state.SkipWithError("the last edit did not reach the formulas");
     processor.reset();
     qx::RunLoop::main().reset();
     qx::Clock::reset();
