@@ -631,8 +631,13 @@ void MapView::projectDistricts() const
     auto& outlines = RegionOutlines::shared();
     projectRegions(outlines.districts(), m_districtShapes);
     auto& cities = outlines.cities();
-    for (size_t index = 0; index < cities.size() && index < m_cityShapes.size(); ++index)
-        m_cityShapes[index].namedByDistricts = outlines.districtAt(cities[index].center) != nullptr;
+    for (size_t index = 0; index < cities.size() && index < m_cityShapes.size(); ++index) {
+        // Most cities lie far from every district: the bounds settle them before any outline is
+        // walked.
+        auto& city = m_cityShapes[index];
+        bool near = std::ranges::any_of(m_districtShapes, [&](auto& district) { return district.bounds.contains(city.label); });
+        city.namedByDistricts = near && outlines.districtAt(cities[index].center);
+    }
 }
 
 std::string MapView::regionCaption() const

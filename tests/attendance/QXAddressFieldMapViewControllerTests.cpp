@@ -7,6 +7,9 @@
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationDevice.h"
+#include "platform/maps/BMKMapView.h"
+#include "platform/maps/MapGeometry.h"
+#include "platform/maps/MapKitCallLog.h"
 #include "platform/maps/MapView.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
@@ -264,4 +267,37 @@ TEST_F(AddressMapTest, BaiduLocationMarkSwapsItsBubbleForThePlaceCalloutWhereThe
     EXPECT_EQ(map->selectedAnnotations().front(), mark);
     EXPECT_EQ(paopao->superview().get(), view.get());
     EXPECT_EQ(screen->userLocationPaopaoView(), callout);
+}
+
+TEST_F(AddressMapTest, BaiduListensToItsMapAndLocatesOnlyWhileOnScreen)
+{
+    const LocationCoordinate2D start { 31.2037, 121.5907 };
+    LocationDevice::shared().setCoordinate(start);
+    auto screen = std::make_shared<QXBDAddressFieldMapViewController>();
+    MapKitCallLog::shared().clear();
+    present(screen, "中国|上海市|上海市|浦东新区|祖冲之路88号");
+    auto map = std::dynamic_pointer_cast<BMKMapView>(std::static_pointer_cast<QXAddressFieldMapViewController>(screen)->mapView());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->delegate().get(), static_cast<BMKMapViewDelegate*>(screen.get()));
+    auto placed = screen->userLocationAnnotation()->coordinate();
+    EXPECT_NE(placed.latitude, 0);
+
+    size_t starts = MapKitCallLog::shared().entriesWithPrefix("BMKLocationService start").size();
+
+    // Another screen covers it: the map's delegate is cleared and the location service stops.
+    auto cover = std::make_shared<ViewController>();
+    screen->presentViewController(cover, false);
+    RunLoop::main().advance(1);
+    EXPECT_FALSE(map->delegate());
+    EXPECT_EQ(MapKitCallLog::shared().entriesWithPrefix("BMKLocationService stop").size(), 1u);
+    LocationDevice::shared().setCoordinate(MapGeometry::coordinateAtDistance(start, 300, 90));
+    RunLoop::main().advance(1);
+    EXPECT_EQ(screen->userLocationAnnotation()->coordinate(), placed) << "no fix reaches a covered screen";
+
+    // Shown again, it listens and locates again, from the position where the user now is.
+    cover->dismissViewControllerAnimated(false);
+    RunLoop::main().advance(1);
+    EXPECT_EQ(map->delegate().get(), static_cast<BMKMapViewDelegate*>(screen.get()));
+    EXPECT_EQ(MapKitCallLog::shared().entriesWithPrefix("BMKLocationService start").size(), starts + 1);
+    EXPECT_GT(screen->userLocationAnnotation()->coordinate().longitude, placed.longitude);
 }

@@ -279,7 +279,7 @@ TEST(QXAttendanceWalkTest, BaiduErrandFromTheMenuStoresItsExtraFields)
     ASSERT_TRUE(server.start(0, &error)) << error;
     answerMenusWithErrand(server);
     runWalk(server, "baidu", "errand", { "errand.txt" },
-        { "errand-menu.png", "errand-screen.png", "errand-form.png", "errand-filled.png", "errand-done.png" });
+        { "errand-menu.png", "errand-screen.png", "errand-form.png", "errand-filled.png", "errand-done.png", "errand-no-address.png" });
 
     // One new record, with the user, the place and what was picked and typed on the form.
     auto saves = server.requestsForAction("saveFormData");
