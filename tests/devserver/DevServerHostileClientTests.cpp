@@ -135,6 +135,12 @@ TEST_F(DevServerHostileClientTest, AClientIsServedWhileSlowAndIdleConnectionsAre
     }
     if (files.rlim_cur < needed)
         GTEST_SKIP() << "the process may open only " << files.rlim_cur << " files";
+    // Limits far beyond the test's length, so that every stalling connection stays open throughout
+    // however slowly a loaded machine runs it.
+    ConnectionLimits limits;
+    limits.idle = std::chrono::seconds(120);
+    limits.header = std::chrono::seconds(120);
+    m_server.setConnectionLimits(limits);
     ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
 
     std::vector<RawConnection> idle;
@@ -155,7 +161,7 @@ TEST_F(DevServerHostileClientTest, AClientIsServedWhileSlowAndIdleConnectionsAre
             connection.send(header.substr(round, 1));
         ASSERT_TRUE(servedPromptly()) << "round " << round;
     }
-    EXPECT_GE(m_server.waitingConnectionCount(), slowCount + idleCount - 10) << "the stalling connections stay open while within their limits";
+    EXPECT_GE(m_server.waitingConnectionCount(), slowCount + idleCount) << "the stalling connections stay open while within their limits";
 }
 
 // A header sent a byte at a time is cut off once it takes longer than the header limit, and a

@@ -135,7 +135,7 @@ void runClient(const std::string& base, int index, std::chrono::steady_clock::ti
             break;
         case 3: {
             // A save of a form with a long text, as a user's edit is.
-            nlohmann::json data = { { "ctl-text", "负载 " + std::to_string(index) + "-" + std::to_string(round) + " " + note } };
+            nlohmann::json data = { { "Remark", "负载 " + std::to_string(index) + "-" + std::to_string(round) + " " + note } };
             auto saved = post(actionPath, "saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data.dump() } });
             ++totals.saves;
             // The user deletes what the load saved, so the data set ends as it began.

@@ -12,6 +12,7 @@
 #include "tests/net/ServerTestFixture.h"
 
 #include <cstdio>
+#include <optional>
 
 using qx::Value;
 
@@ -273,6 +274,33 @@ TEST_F(QXFormRulesServerTest, LookUpResultsInFieldsWithoutStoredCellsAreSaved)
     EXPECT_EQ(saved.get("Credit"), Value("100000"));
     EXPECT_TRUE(field("r-customer-name")->isModify());
     EXPECT_TRUE(field("r-credit")->isModify());
+}
+
+// What the look-ups wrote into the fields without stored cells is saved and there when the
+// instance is opened again; so are they after a second look-up changes them.
+TEST_F(QXFormRulesServerTest, LookUpResultsWithoutStoredCellsAreThereAfterAReopen)
+{
+    struct Case {
+        const char* customer;
+        const char* fullName;
+    } cases[] = { { "华南贸易", "华南贸易有限公司" }, { "东方科技", "东方科技股份有限公司" } };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.customer);
+        load("inst-rules-1");
+        set("r-customer", c.customer);
+        ASSERT_EQ(value("r-customer-name"), Value(c.fullName));
+        Value credit = value("r-credit");
+        ASSERT_FALSE(credit.isNoneOrNull());
+        std::optional<QXOutcome> saved;
+        processor->saveFormDataWithStatus(Value("false"), false, [&](const QXOutcome& outcome, const Value&) { saved = outcome; });
+        ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        ASSERT_TRUE(saved->success());
+
+        load("inst-rules-1");
+        EXPECT_EQ(value("r-customer"), Value(c.customer));
+        EXPECT_EQ(value("r-customer-name"), Value(c.fullName));
+        EXPECT_EQ(value("r-credit"), credit);
+    }
 }
 
 TEST_F(QXFormRulesServerTest, FailedLookUpSetsNothingAndEndsTheReceivingState)
