@@ -34,13 +34,6 @@ public:
     }
 };
 
-// The speaker of a program without one: what it is given goes nowhere.
-class NowhereSink final : public PcmSink {
-public:
-    void write(const int16_t*, size_t) override { }
-    void stop() override { }
-};
-
 // The samples of a WAV file, resampled to the rate asked for by taking the nearest sample, then
 // silence. Each recording made while the file is the microphone hears it from its start.
 class WavFileSource final : public PcmSource {
@@ -242,9 +235,8 @@ std::unique_ptr<PcmSource> AudioDevices::makeSource(uint32_t rate)
         std::lock_guard guard(s_mutex);
         factory = s_sourceFactory;
     }
-    if (!factory)
-        return std::make_unique<SilentSource>();
-    return factory(rate);
+    auto source = factory ? factory(rate) : nullptr;
+    return source ? std::move(source) : std::make_unique<SilentSource>();
 }
 
 std::unique_ptr<PcmSink> AudioDevices::makeSink(uint32_t rate, uint16_t channels)
@@ -254,9 +246,7 @@ std::unique_ptr<PcmSink> AudioDevices::makeSink(uint32_t rate, uint16_t channels
         std::lock_guard guard(s_mutex);
         factory = s_sinkFactory;
     }
-    if (!factory)
-        return std::make_unique<NowhereSink>();
-    return factory(rate, channels);
+    return factory ? factory(rate, channels) : nullptr;
 }
 
 bool AudioDevices::useWavFileAsMicrophone(const std::string& path, std::string* error)
@@ -276,7 +266,7 @@ bool AudioDevices::useSoundServer()
 {
 #if QX_HAVE_PULSEAUDIO
     // Each recording and each playback opens its own stream, so a server that comes later is found
-    // then; a server missing at that moment gives no microphone or no speaker.
+    // then; a server missing at that moment gives silence (recording) or no sound (playback).
     setSourceFactory([](uint32_t rate) -> std::unique_ptr<PcmSource> {
         auto stream = openStream(true, rate, 1, "voice message");
         return stream ? std::make_unique<SoundServerSource>(std::move(stream), rate) : nullptr;

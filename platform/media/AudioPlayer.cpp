@@ -41,17 +41,17 @@ bool AudioPlayer::prepareToPlay()
 {
     if (!m_sink)
         m_sink = AudioDevices::makeSink(m_file->rate, m_file->channels);
-    return m_sink != nullptr;
+    return true;
 }
 
 bool AudioPlayer::play()
 {
     if (m_playing)
         return true;
-    if (!prepareToPlay())
-        return false;
+    prepareToPlay();
     m_playing = true;
-    m_sink->write(m_file->samples.data(), m_file->samples.size());
+    if (m_sink)
+        m_sink->write(m_file->samples.data(), m_file->samples.size());
     m_timer = RunLoop::main().postAfter(duration() * (m_numberOfLoops + 1), weakLambda(this, [](AudioPlayer& self) {
         self.m_timer = 0;
         self.m_playing = false;

@@ -70,3 +70,28 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     EXPECT_EQ(server.requestsForAction("getCommentActors").size(), 1u);
     server.stop();
 }
+
+// Without a sound server a press on "按住 说话" tells the user that recording is not possible here,
+// and no voice of silence is sent.
+TEST(QXCommentWalkTest, WithoutASoundServerThePressSaysSoAndSendsNothing)
+{
+    if (!std::getenv("QX_SOURCE_DIR"))
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    std::filesystem::path folder = walktest::freshFolder("comment-no-sound");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "comment/walks/comment-no-sound.txt" }, "walk.txt", { { "{user}", "wangqiang" } }));
+    // A sound server that is not there: the program is told to use one.
+    ::setenv("PULSE_SERVER", ("unix:" + (folder / "no-sound-server").string()).c_str(), 1);
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--sound-server --real-clock" });
+    ::unsetenv("PULSE_SERVER");
+    if (run.output.find("built without the sound server's client") != std::string::npos)
+        GTEST_SKIP() << "built without the sound server's client";
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* picture : { "1-no-microphone.png", "2-nothing-sent.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    EXPECT_TRUE(server.requestsForAction("getFileUploadRequest").empty());
+    EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
+    server.stop();
+}
