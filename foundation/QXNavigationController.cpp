@@ -135,6 +135,13 @@ void QXNavigationController::pushViewController(std::shared_ptr<ViewController> 
 
 std::shared_ptr<ViewController> QXNavigationController::popViewControllerAnimated(bool animated)
 {
+    // The root of a stack that was presented has nothing to go back to inside the stack: its way
+    // back closes the stack, or a page opened over a screen without a stack could never be left.
+    if (viewControllers().size() <= 1) {
+        if (presentingViewController())
+            dismissViewControllerAnimated(animated);
+        return nullptr;
+    }
     insertBackgroundViewIfNeeded();
     if (view()->frame().x() == 0 && m_backImageView)
         m_backImageView->setTransform(AffineTransform::scale(0.95, 0.95));

@@ -34,7 +34,8 @@ public:
 
     void initWithRootViewController(std::shared_ptr<qx::ViewController> root) override;
     void pushViewController(std::shared_ptr<qx::ViewController>, bool animated) override;
-    // Always answers none; the screen leaves once the slide has ended.
+    // Always answers none; the screen leaves once the slide has ended. At the root of a presented
+    // stack the whole stack is dismissed; at the root of any other stack nothing happens.
     std::shared_ptr<qx::ViewController> popViewControllerAnimated(bool animated) override;
     std::vector<std::shared_ptr<qx::ViewController>> popToViewController(const std::shared_ptr<qx::ViewController>&, bool animated) override;
     std::vector<std::shared_ptr<qx::ViewController>> popToRootViewControllerAnimated(bool animated) override;

@@ -34,6 +34,13 @@ public:
     }
 };
 
+// The speaker of a program without one: what it is given goes nowhere.
+class NowhereSink final : public PcmSink {
+public:
+    void write(const int16_t*, size_t) override { }
+    void stop() override { }
+};
+
 // The samples of a WAV file, resampled to the rate asked for by taking the nearest sample, then
 // silence. Each recording made while the file is the microphone hears it from its start.
 class WavFileSource final : public PcmSource {
@@ -235,8 +242,9 @@ std::unique_ptr<PcmSource> AudioDevices::makeSource(uint32_t rate)
         std::lock_guard guard(s_mutex);
         factory = s_sourceFactory;
     }
-    auto source = factory ? factory(rate) : nullptr;
-    return source ? std::move(source) : std::make_unique<SilentSource>();
+    if (!factory)
+        return std::make_unique<SilentSource>();
+    return factory(rate);
 }
 
 std::unique_ptr<PcmSink> AudioDevices::makeSink(uint32_t rate, uint16_t channels)
@@ -246,7 +254,9 @@ std::unique_ptr<PcmSink> AudioDevices::makeSink(uint32_t rate, uint16_t channels
         std::lock_guard guard(s_mutex);
         factory = s_sinkFactory;
     }
-    return factory ? factory(rate, channels) : nullptr;
+    if (!factory)
+        return std::make_unique<NowhereSink>();
+    return factory(rate, channels);
 }
 
 bool AudioDevices::useWavFileAsMicrophone(const std::string& path, std::string* error)
@@ -266,7 +276,7 @@ bool AudioDevices::useSoundServer()
 {
 #if QX_HAVE_PULSEAUDIO
     // Each recording and each playback opens its own stream, so a server that comes later is found
-    // then; a server missing at that moment gives silence (recording) or no sound (playback).
+    // then; a server missing at that moment gives no microphone or no speaker.
     setSourceFactory([](uint32_t rate) -> std::unique_ptr<PcmSource> {
         auto stream = openStream(true, rate, 1, "voice message");
         return stream ? std::make_unique<SoundServerSource>(std::move(stream), rate) : nullptr;

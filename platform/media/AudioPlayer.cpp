@@ -41,17 +41,17 @@ bool AudioPlayer::prepareToPlay()
 {
     if (!m_sink)
         m_sink = AudioDevices::makeSink(m_file->rate, m_file->channels);
-    return true;
+    return m_sink != nullptr;
 }
 
 bool AudioPlayer::play()
 {
     if (m_playing)
         return true;
-    prepareToPlay();
+    if (!prepareToPlay())
+        return false;
     m_playing = true;
-    if (m_sink)
-        m_sink->write(m_file->samples.data(), m_file->samples.size());
+    m_sink->write(m_file->samples.data(), m_file->samples.size());
     m_timer = RunLoop::main().postAfter(duration() * (m_numberOfLoops + 1), weakLambda(this, [](AudioPlayer& self) {
         self.m_timer = 0;
         self.m_playing = false;

@@ -12,7 +12,8 @@ class PcmSink;
 struct WavFile;
 
 // Plays a WAV file of 16-bit samples. The samples go to the speaker of AudioDevices (the desktop's
-// sound server in the window, nowhere headless); the end is told on the main run loop's clock when
+// sound server in the window, nowhere headless); without a speaker (the sound server is not
+// running) prepareToPlay() and play() answer false and nothing plays. The end is told on the main run loop's clock when
 // the file's length has passed, so on a virtual clock playing takes exactly that much clock time.
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
 public:

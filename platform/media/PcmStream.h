@@ -28,7 +28,9 @@ public:
 // The sound devices the recorder and the player use. Without anything installed the microphone
 // hears silence and the speaker plays nowhere (headless runs and tests, where playing takes its
 // time on the clock only). The window installs the desktop's sound server; a script or a test
-// installs a WAV file as the microphone.
+// installs a WAV file as the microphone. A device that was installed but cannot be opened (the
+// sound server is not running) is no device: makeSource and makeSink answer null, so that a
+// recording of silence or a playback into nothing is never taken for the real thing.
 class AudioDevices {
 public:
     using SourceFactory = std::function<std::unique_ptr<PcmSource>(uint32_t rate)>;
@@ -36,6 +38,7 @@ public:
 
     static void setSourceFactory(SourceFactory);
     static void setSinkFactory(SinkFactory);
+    // Null when the installed device cannot be opened.
     static std::unique_ptr<PcmSource> makeSource(uint32_t rate);
     static std::unique_ptr<PcmSink> makeSink(uint32_t rate, uint16_t channels);
 

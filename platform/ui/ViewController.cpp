@@ -4,6 +4,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopupView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/View.h"
@@ -305,7 +306,17 @@ void ViewController::performPresentation(std::shared_ptr<ViewController> present
         view->setFrame(full);
         view->setAlpha(1);
     });
-    window->addSubview(view);
+    // Alerts and sheets stand above every screen, as in the phone's own window for them: a screen
+    // presented while one shows (one its own loading put up, say) goes in below it.
+    std::shared_ptr<PopupView> lowestPopup;
+    for (auto& popup : PopupView::visiblePopups()) {
+        if (popup->superview().get() == window && (!lowestPopup || popup->indexInSuperview() < lowestPopup->indexInSuperview()))
+            lowestPopup = popup;
+    }
+    if (lowestPopup)
+        window->insertSubviewBelow(view, lowestPopup.get());
+    else
+        window->addSubview(view);
     auto covered = covers ? presenter->m_view : nullptr;
     // Known from the start, so that a dismissal before the slide is over brings the right view back.
     presenter->m_coveredView = covered;
