@@ -179,7 +179,6 @@ TEST_F(CommentScreenFlowTest, ATextOfAnyWhiteSpaceIsNeverSent)
         std::string error;
         EXPECT_FALSE(screen->thread()->sendTextMessage(blank, &error));
         EXPECT_EQ(error, "不能发送空白消息");
-        EXPECT_TRUE(QXCommentThread::isBlankText(blank));
         screen->inputTextView()->becomeFirstResponder();
         screen->inputTextView()->setText(blank);
         window->pressReturn();
@@ -188,7 +187,7 @@ TEST_F(CommentScreenFlowTest, ATextOfAnyWhiteSpaceIsNeverSent)
         EXPECT_EQ(screen->inputTextView()->text(), "");
     }
     EXPECT_TRUE(screen->thread()->sendList().empty());
-    EXPECT_FALSE(QXCommentThread::isBlankText("\u3000好\u3000"));
+    ASSERT_TRUE(screen->thread()->sendTextMessage("\u3000好\u3000")) << "a text with a character in it is sent";
 }
 
 // Closing with a message unsent asks first: "留下" keeps the thread, "关闭" closes it and tells the
@@ -354,6 +353,12 @@ TEST_F(CommentScreenFlowTest, BecomingActiveAgainReadsTheServerClockAgain)
     server.setServerTime(std::nullopt);
 }
 
+// What the user is told where there is no microphone or no speaker.
+constexpr const char* recordingUnavailableTitle = "无法录音";
+constexpr const char* recordingUnavailableMessage = "这里没有可用的麦克风（声音服务未运行），无法录制语音";
+constexpr const char* playbackUnavailableTitle = "无法播放语音";
+constexpr const char* playbackUnavailableMessage = "这里没有可用的扬声器（声音服务未运行），无法播放语音";
+
 // Where the sound server does not run, the user is told that recording or playing is not possible
 // here; no recording of silence is made or sent, and a voice that cannot play is not taken for playing.
 TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIsSent)
@@ -364,8 +369,8 @@ TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIs
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
     screen->recordBegin();
-    EXPECT_EQ(alertsTitled(QXCommentViewController::recordingUnavailableTitle), 1u);
-    EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(QXCommentViewController::recordingUnavailableMessage).empty());
+    ASSERT_EQ(alertsTitled(recordingUnavailableTitle), 1u);
+    EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(recordingUnavailableMessage).empty());
     EXPECT_FALSE(screen->recordStart());
     EXPECT_FALSE(screen->recordStatusWidow() && screen->recordStatusWidow()->superview());
     EXPECT_EQ(screen->recordButton()->currentTitle(), "按住 说话");
@@ -375,14 +380,14 @@ TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIs
     EXPECT_TRUE(screen->thread()->sendList().empty()) << "no silent voice";
     // A second press says it once more, not twice at once.
     screen->recordBegin();
-    EXPECT_EQ(alertsTitled(QXCommentViewController::recordingUnavailableTitle), 1u);
+    EXPECT_EQ(alertsTitled(recordingUnavailableTitle), 1u);
     dismissAlerts();
 
     auto voices = screen->thread()->allVoiceMessages();
     ASSERT_FALSE(voices.empty());
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return alertsTitled(QXCommentViewController::playbackUnavailableTitle) == 1; }, 20));
-    EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(QXCommentViewController::playbackUnavailableMessage).empty());
+    ASSERT_TRUE(waitFor([&] { settle(); return alertsTitled(playbackUnavailableTitle) == 1; }, 20));
+    EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(playbackUnavailableMessage).empty());
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_EQ(screen->playingMessage(), nullptr);
     EXPECT_FALSE(screen->audioPlayer());

@@ -1,5 +1,6 @@
 // The walk of the comment screen: the program logs on to a development server, opens the comments
-// of the demonstration purchase, scrolls the thread, sends a text with an emoji and a mention, an
+// of the demonstration purchase, opens and closes a sender's page from the portrait, scrolls the
+// thread, mentions a sender from voice mode, sends a text with an emoji and a mention, an
 // album picture and a recorded voice (the microphone hears a WAV file), plays the voice, and finds
 // all three in the thread after closing and opening it again, as walks/comment.txt says. The
 // snapshots stay in walks/comment/ to be looked at; the server's records show each message once.
@@ -36,9 +37,16 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
 
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--album album --microphone voice.wav --real-clock" });
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* picture : { "1-thread.png", "2-scrolled.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
+    for (const char* picture : { "1-thread.png", "1a-user-page.png", "1b-page-closed.png", "2-scrolled.png", "2a-voice-mode.png", "2b-mention-from-voice.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
              "7-picture-sent.png", "8-voice-sent.png", "9-voice-playing.png", "10-reopened.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+
+    // The mention from voice mode went into the text field, shown and editing.
+    auto mention = run.output.find("text=\"@会计-李娜 \" editing");
+    ASSERT_NE(mention, std::string::npos) << run.output;
+    auto record = run.output.find("title=\"按住 说话\"", mention);
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_EQ(run.output.substr(record - 7, 7), "hidden ") << "back from voice mode, the record button is hidden";
 
     // One record for each message: the text with its mention, the picture, the voice.
     auto saves = server.requestsForAction("saveFormData");
@@ -60,5 +68,30 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     int64_t seconds = qx::Value::fromJSON(saves[2].field("JsonFormData")).get("CmtRecordDuration").integerValue();
     EXPECT_TRUE(seconds == 3 || seconds == 4) << seconds;
     EXPECT_EQ(server.requestsForAction("getCommentActors").size(), 1u);
+    server.stop();
+}
+
+// Without a sound server a press on "按住 说话" tells the user that recording is not possible here,
+// and no voice of silence is sent.
+TEST(QXCommentWalkTest, WithoutASoundServerThePressSaysSoAndSendsNothing)
+{
+    if (!std::getenv("QX_SOURCE_DIR"))
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+    std::filesystem::path folder = walktest::freshFolder("comment-no-sound");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "comment/walks/comment-no-sound.txt" }, "walk.txt", { { "{user}", "wangqiang" } }));
+    // A sound server that is not there: the program is told to use one.
+    ::setenv("PULSE_SERVER", ("unix:" + (folder / "no-sound-server").string()).c_str(), 1);
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--sound-server --real-clock" });
+    ::unsetenv("PULSE_SERVER");
+    if (run.output.find("built without the sound server's client") != std::string::npos)
+        GTEST_SKIP() << "built without the sound server's client";
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* picture : { "1-no-microphone.png", "2-nothing-sent.png" })
+        EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+    EXPECT_TRUE(server.requestsForAction("getFileUploadRequest").empty());
+    EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
     server.stop();
 }
