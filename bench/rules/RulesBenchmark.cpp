@@ -17,6 +17,7 @@
 #include "platform/runtime/RunLoop.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <string>
@@ -32,6 +33,16 @@ long pageFaults()
     struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Runs each benchmark for its minimum time, or for the number of iterations that QX_BENCH_ITERATIONS
+// names: under valgrind --tool=callgrind, two runs of different counts give the instructions of one
+// iteration as their difference over the difference of the counts, the set-up cancelling out.
+benchmark::internal::Benchmark* timed(benchmark::internal::Benchmark* benchmark)
+{
+    if (const char* iterations = std::getenv("QX_BENCH_ITERATIONS"); iterations && std::atoi(iterations) > 0)
+        return benchmark->Iterations(std::atoi(iterations));
+    return benchmark->MinTime(2.0);
 }
 
 constexpr int fanOut = 100;
@@ -179,7 +190,7 @@ void BM_EditUntilRulesIdle(benchmark::State& state)
     qx::RunLoop::main().reset();
     qx::Clock::reset();
 }
-BENCHMARK(BM_EditUntilRulesIdle)->Arg(200)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EditUntilRulesIdle)->Arg(200)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) { timed(b); });
 
 // Packaging the template and filling the lines until the defaults' rules have settled.
 void BM_LoadUntilRulesIdle(benchmark::State& state)

@@ -24,6 +24,8 @@
 // computations to the rule queue.
 
 using qx::Value;
+// The key to the operations of a field that only its rule engine may use.
+using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 using Message = QXFieldRuleEngine::Message;
 
@@ -122,38 +124,39 @@ std::shared_ptr<QXFormFieldCellModel> QXFieldRuleEngine::productNumberFieldModel
 void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
 {
     auto& r = rules();
-    std::string id = m_field.m_Id.stringValue();
+    std::string id = m_field.Id().stringValue();
     if (followsCondition(m_field.appearanceMode()))
-        observe(m_field, QXFormNotifications::passiveAppearance + m_field.m_passiveAppearanceController.stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
+        observe(m_field, QXFormNotifications::passiveAppearance + m_field.passiveAppearanceController().stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
 
     auto sourceType = m_field.dataSourceKind();
     bool hasControllers = sourceType == QXDataSourceType::FilteredList || sourceType == QXDataSourceType::EntityFields
         || sourceType == QXDataSourceType::ReportRows || sourceType == QXDataSourceType::ReportCharts;
-    if (hasControllers && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController)) {
-        m_field.m_dataSourceControllersArray = Value::array();
-        for (auto& controller : split(m_field.m_passiveDataSourceController.stringValue(), ';')) {
-            m_field.m_dataSourceControllersArray.append(controller);
+    if (hasControllers && QXCommonUtil::checkNotNull(m_field.passiveDataSourceController())) {
+        Value controllers = Value::array();
+        for (auto& controller : split(m_field.passiveDataSourceController().stringValue(), ';')) {
+            controllers.append(controller);
             observe(m_field, QXFormNotifications::passiveDataSource + controller + id, &QXFieldRuleEngine::onReceivePassiveDataSourceNotification);
         }
+        m_field.setDataSourceControllersArray(std::move(controllers));
     }
 
-    if (m_field.m_isProductNumberField)
-        observe(m_field, QXFormNotifications::productPropertyChange + m_field.m_productFormId.stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
+    if (m_field.isProductNumberField())
+        observe(m_field, QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
 
-    if (m_field.m_passiveValueType.isNull())
+    if (m_field.passiveValueType().isNull())
         return;
     auto valueType = m_field.passiveValueKind();
     if (valueType == QXPassiveValueType::LookedUp || valueType == QXPassiveValueType::ReportColumnSummary) {
         r.formulationAutoFillFromValueControllersArray = Value::array();
-        if (QXCommonUtil::checkNotNull(m_field.m_passiveValueController)) {
-            for (auto& controller : split(m_field.m_passiveValueController.stringValue(), ';')) {
+        if (QXCommonUtil::checkNotNull(m_field.passiveValueController())) {
+            for (auto& controller : split(m_field.passiveValueController().stringValue(), ';')) {
                 r.formulationAutoFillFromValueControllersArray.append(controller);
                 observe(m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
             }
         }
     } else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula) {
-        m_field.m_isEnable = false;
-        if (QXCommonUtil::checkNotNull(m_field.m_formulation)) {
+        m_field.storeIsEnable(RuleEngineKey {}, false);
+        if (QXCommonUtil::checkNotNull(m_field.formulation())) {
             // Every line of a list builds its computed cells from the same column formula, so each
             // thread remembers the decoded formulas and the names they reference.
             struct Read {
@@ -162,11 +165,11 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
             };
             thread_local std::unordered_map<std::string, Read> readFormulas;
             bool isLocal = valueType == QXPassiveValueType::LocalFormula;
-            std::string key = std::string(isLocal ? "local" : "server") + '\x1f' + m_field.m_formulation.stringValue();
+            std::string key = std::string(isLocal ? "local" : "server") + '\x1f' + m_field.formulation().stringValue();
             auto found = readFormulas.find(key);
             if (found == readFormulas.end()) {
                 Read read;
-                read.decoded = decodeFormulation(m_field.m_formulation.stringValue());
+                read.decoded = decodeFormulation(m_field.formulation().stringValue());
                 for (auto& match : (isLocal ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
                     if (std::find(read.names.begin(), read.names.end(), match.text()) == read.names.end())
                         read.names.push_back(match.text());
@@ -185,18 +188,18 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
         r.reuseFormulationResult.clear();
     }
 
-    if (QXCommonUtil::checkNotNull(m_field.m_emptyText))
+    if (QXCommonUtil::checkNotNull(m_field.emptyText()))
         return;
-    if (m_field.m_fieldName.stringValue() == "Title")
-        m_field.m_emptyText = Value("自动生成用于单据标识及搜索的标题，也可以手动输入");
+    if (m_field.fieldName().stringValue() == "Title")
+        m_field.setEmptyText(Value("自动生成用于单据标识及搜索的标题，也可以手动输入"));
     else if (valueType == QXPassiveValueType::LookedUp)
-        m_field.m_emptyText = Value("此项受其他项影响，将自动填写，也可以手动填写修改");
+        m_field.setEmptyText(Value("此项受其他项影响，将自动填写，也可以手动填写修改"));
     else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula)
-        m_field.m_emptyText = Value("此项受其他项影响，将自动填写");
+        m_field.setEmptyText(Value("此项受其他项影响，将自动填写"));
     else if (valueType == QXPassiveValueType::ServerCode)
-        m_field.m_emptyText = Value("提交时自动生成编码");
-    else if (valueType != QXPassiveValueType::ReportColumnSummary && !m_field.m_Nullable.isNoneOrNull() && !m_field.m_Nullable.boolValue())
-        m_field.m_emptyText = Value("此项必填");
+        m_field.setEmptyText(Value("提交时自动生成编码"));
+    else if (valueType != QXPassiveValueType::ReportColumnSummary && !m_field.Nullable().isNoneOrNull() && !m_field.Nullable().boolValue())
+        m_field.setEmptyText(Value("此项必填"));
 }
 
 // MARK: - Bindings from the template's rule tables
@@ -204,14 +207,14 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
 void QXFieldRuleEngine::bindAppearanceHash()
 {
     auto& r = rules();
-    r.appearanceFields = entriesFor(m_field.m_appearanceHash, m_field.m_Id.stringValue());
+    r.appearanceFields = entriesFor(m_field.appearanceHash(), m_field.Id().stringValue());
     r.isPassiveAppearanceControllerField = !r.appearanceFields.empty();
 }
 
 void QXFieldRuleEngine::bindDataSourceHash()
 {
     auto& r = rules();
-    Value entries = entriesFor(m_field.m_dataSourceHash, m_field.m_Id.stringValue());
+    Value entries = entriesFor(m_field.dataSourceHash(), m_field.Id().stringValue());
     if (!entries.empty()) {
         if (!m_dataSourceFields.isArray())
             m_dataSourceFields = Value::array();
@@ -227,7 +230,7 @@ void QXFieldRuleEngine::bindDataSourceHash()
 void QXFieldRuleEngine::bindAutoFillHash()
 {
     auto& r = rules();
-    r.autoFillFields = entriesFor(m_field.m_autoFillHash, m_field.m_Id.stringValue());
+    r.autoFillFields = entriesFor(m_field.autoFillHash(), m_field.Id().stringValue());
     r.isPassiveAutoFillControllerField = !r.autoFillFields.empty();
     removePassiveDataSourceField();
 }
@@ -258,13 +261,13 @@ void QXFieldRuleEngine::removePassiveDataSourceField()
 
 void QXFieldRuleEngine::bindControlNameHash()
 {
-    if (!m_field.m_isUsePassiveRules || !m_field.m_controlNameHash.isDictionary())
+    if (!m_field.isUsePassiveRules() || !m_field.controlNameHash().isDictionary())
         return;
     auto& r = rules();
     if (!r.formulationAutoFillContrllersNameArray.isArray() || r.formulationAutoFillContrllersNameArray.empty())
         return;
     auto valueType = m_field.passiveValueKind();
-    std::string id = m_field.m_Id.stringValue();
+    std::string id = m_field.Id().stringValue();
     if (valueType == QXPassiveValueType::ServerFormula)
         r.complexFormulationControllers = Value::array();
     r.formulationAutoFillFromValueControllersArray = Value::array();
@@ -294,7 +297,7 @@ void QXFieldRuleEngine::bindControlNameHash()
             std::string filter = filters.back().text();
             text = replaceAll(reference, filter, "");
             auto name = namePart.firstMatch(text);
-            Value controllerId = name ? m_field.m_controlNameHash.get(name->text()) : Value();
+            Value controllerId = name ? m_field.controlNameHash().get(name->text()) : Value();
             if (!QXCommonUtil::checkNotNull(controllerId))
                 continue;
             controller = controllerId.stringValue();
@@ -304,7 +307,7 @@ void QXFieldRuleEngine::bindControlNameHash()
             Value conditionControllers = Value::array();
             for (auto& inner : innerReference.allMatches(condition)) {
                 std::string innerName = inner.range(2).found ? inner.text(2) : inner.text(4);
-                Value innerId = m_field.m_controlNameHash.get(innerName);
+                Value innerId = m_field.controlNameHash().get(innerName);
                 if (!QXCommonUtil::checkNotNull(innerId))
                     continue;
                 condition = replaceAll(condition, inner.text(), innerId.stringValue());
@@ -321,14 +324,14 @@ void QXFieldRuleEngine::bindControlNameHash()
                 size_t end = reference.find_first_of("[]{}", start);
                 plainName = replaceAll(reference.substr(start, end == std::string::npos ? std::string::npos : end - start), "当前录入单据.", "");
             }
-            Value controllerId = m_field.m_controlNameHash.get(plainName);
+            Value controllerId = m_field.controlNameHash().get(plainName);
             if (!QXCommonUtil::checkNotNull(controllerId))
                 continue;
             controller = controllerId.stringValue();
         }
         if (text.find('{') != std::string::npos) {
             // A line's formula reads its own line; sub-form summaries are bound on the main form only.
-            if (m_field.m_lineNumber != 0)
+            if (m_field.lineNumber() != 0)
                 continue;
             r.formulationAutoFillFromSummaryControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
@@ -336,7 +339,7 @@ void QXFieldRuleEngine::bindControlNameHash()
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            if (m_field.m_lineNumber == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
+            if (m_field.lineNumber() == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
                 observe(m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         }
         if (valueType == QXPassiveValueType::ServerFormula)
@@ -359,7 +362,7 @@ bool QXFieldRuleEngine::checkFieldInList(const std::string& fieldId)
     auto map = m_field.formDicWithFieldId();
     if (!map)
         return false;
-    auto list = map->find(m_field.m_controlNameHash.get(m_field.m_groupName.stringValue()).stringValue());
+    auto list = map->find(m_field.controlNameHash().get(m_field.groupName().stringValue()).stringValue());
     if (list == map->end() || !list->second->subEntityFormDic())
         return false;
     return list->second->subEntityFormDic()->subFormFieldsDic->count(fieldId) > 0;
@@ -367,12 +370,12 @@ bool QXFieldRuleEngine::checkFieldInList(const std::string& fieldId)
 
 void QXFieldRuleEngine::bindSubEntityForm()
 {
-    if (!m_field.m_subEntityFormDic || !m_field.m_subEntityFormDic->subFormTemplate)
+    if (!m_field.subEntityFormDic() || !m_field.subEntityFormDic()->subFormTemplate)
         return;
     auto& r = rules();
     r.countResultArray.clear();
     r.listFieldCountResultDic.clear();
-    for (auto& definition : m_field.m_subEntityFormDic->subFormTemplate->fields().items()) {
+    for (auto& definition : m_field.subEntityFormDic()->subFormTemplate->fields().items()) {
         if (!QXCommonUtil::checkNotNull(definition.get("Summary")))
             continue;
         auto summary = std::make_shared<QXSummaryModel>();
@@ -392,15 +395,15 @@ void QXFieldRuleEngine::bindSubEntityForm()
 
 void QXFieldRuleEngine::bindSameLineFields()
 {
-    if (m_field.m_lineNumber != 0 || !m_field.m_isUsePassiveRules)
+    if (m_field.lineNumber() != 0 || !m_field.isUsePassiveRules())
         return;
     // A column model applies only the rules that concern the whole column; the lines take the rest.
     auto& r = rules();
-    std::string id = m_field.m_Id.stringValue();
-    for (auto& controller : m_field.m_dataSourceControllersArray.items())
+    std::string id = m_field.Id().stringValue();
+    for (auto& controller : m_field.dataSourceControllersArray().items())
         r.stopObserving(QXFormNotifications::passiveDataSource + controller.stringValue() + id);
-    if (m_field.m_isProductNumberField)
-        r.stopObserving(QXFormNotifications::productPropertyChange + m_field.m_productFormId.stringValue());
+    if (m_field.isProductNumberField())
+        r.stopObserving(QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue());
     for (auto& controller : r.complexFormulationControllers.items())
         r.stopObserving(QXFormNotifications::passiveAutoFill + controller.stringValue() + id);
 }
@@ -408,7 +411,7 @@ void QXFieldRuleEngine::bindSameLineFields()
 void QXFieldRuleEngine::bindFormTable()
 {
     if (hasDataSourceController())
-        registerWithDataSourceController(m_field.findControllerField(m_field.m_passiveDataSourceController.stringValue()));
+        registerWithDataSourceController(m_field.findControllerField(m_field.passiveDataSourceController().stringValue()));
 }
 
 bool QXFieldRuleEngine::hasDataSourceController() const
@@ -416,7 +419,7 @@ bool QXFieldRuleEngine::hasDataSourceController() const
     // A field of sub-entity forms names its controller too, but does not register with it.
     auto sourceType = m_field.dataSourceKind();
     return (sourceType == QXDataSourceType::ReportCharts || sourceType == QXDataSourceType::EntityFields || sourceType == QXDataSourceType::ReportRows)
-        && QXCommonUtil::checkNotNull(m_field.m_passiveDataSourceController);
+        && QXCommonUtil::checkNotNull(m_field.passiveDataSourceController());
 }
 
 void QXFieldRuleEngine::joinFormTable(const QXFormFieldMapPointer& map)
@@ -425,12 +428,12 @@ void QXFieldRuleEngine::joinFormTable(const QXFormFieldMapPointer& map)
     // alone, as it was for a field of a line made in place.
     std::shared_ptr<QXFormFieldCellModel> controller;
     if (map && hasDataSourceController()) {
-        auto found = map->find(m_field.m_passiveDataSourceController.stringValue());
+        auto found = map->find(m_field.passiveDataSourceController().stringValue());
         if (found != map->end())
             controller = found->second;
     }
     registerWithDataSourceController(controller);
-    if (m_field.m_fieldName.stringValue() == "Title" && QXCommonUtil::checkNotNull(m_field.m_expression))
+    if (m_field.fieldName().stringValue() == "Title" && QXCommonUtil::checkNotNull(m_field.expression()))
         checkAutoFillTitel();
 }
 
@@ -438,22 +441,22 @@ void QXFieldRuleEngine::registerWithDataSourceController(const std::shared_ptr<Q
 {
     if (!hasDataSourceController())
         return;
-    std::string controllerId = m_field.m_passiveDataSourceController.stringValue();
-    Value entry = Value::dictionary({ { "Id", m_field.m_Id } });
+    std::string controllerId = m_field.passiveDataSourceController().stringValue();
+    Value entry = Value::dictionary({ { "Id", m_field.Id() } });
     if (controller) {
         controller->ruleEngine().addDataSourceField(entry);
         return;
     }
     // The controller is built later: it finds this field in the shared table.
-    if (!m_field.m_dataSourceHash.isDictionary())
+    if (!m_field.dataSourceHash().isDictionary())
         return;
-    Value entries = entriesFor(m_field.m_dataSourceHash, controllerId);
+    Value entries = entriesFor(m_field.dataSourceHash(), controllerId);
     for (auto& existing : entries.items()) {
-        if (existing.get("Id").stringValue() == m_field.m_Id.stringValue())
+        if (existing.get("Id").stringValue() == m_field.Id().stringValue())
             return;
     }
     entries.append(entry);
-    m_field.m_dataSourceHash.set(controllerId, entries);
+    m_field.dataSourceHashInPlace(RuleEngineKey {}).set(controllerId, entries);
 }
 
 // MARK: - Sending
@@ -482,17 +485,17 @@ const std::string& entryId(const Value& entry, std::string& scratch)
 void QXFieldRuleEngine::sendPassiveMessage()
 {
     auto& r = rules();
-    std::string id = m_field.m_Id.stringValue();
+    std::string id = m_field.Id().stringValue();
     int depth = r.sendDepth;
     auto newMessage = [&](const char* kind) {
-        auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, kind);
+        auto message = QXPassiveMessageModel::createWithSender(id, m_field.lineNumber(), kind);
         message->setChainDepth(depth);
         return message;
     };
     // A cell of a line speaks only to fields of its own line number: a field of the main form
     // (line 0, with no lines of its own) drops such a message unread, so none is made for it. A
     // list of many lines otherwise makes and posts one message per line for every such field.
-    QXFormFieldMapPointer map = m_field.m_lineNumber != 0 ? m_field.formDicWithFieldId() : nullptr;
+    QXFormFieldMapPointer map = m_field.lineNumber() != 0 ? m_field.formDicWithFieldId() : nullptr;
     auto reaches = [&](const std::string& target) {
         if (!map)
             return true;
@@ -506,32 +509,32 @@ void QXFieldRuleEngine::sendPassiveMessage()
         auto received = m_passiveMessageModel;
         if (!received)
             return;
-        std::string ownKey = QXPassiveMessageModel::senderKey(id, m_field.m_lineNumber);
+        std::string ownKey = QXPassiveMessageModel::senderKey(id, m_field.lineNumber());
         for (auto& entry : dependants.items()) {
             std::string target = entry.get("Id").stringValue();
             if (!reaches(target))
                 continue;
-            if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_field.m_lineNumber)))
+            if (received->hasSender(QXPassiveMessageModel::senderKey(target, m_field.lineNumber())))
                 continue;
             auto copy = received->passedOnCopy();
             if (!copy->hasSender(ownKey))
                 copy->addSender(ownKey);
             copy->setLastSenderId(Value(id));
-            copy->setLastSenderlineNumber(m_field.m_lineNumber);
+            copy->setLastSenderlineNumber(m_field.lineNumber());
             postMessage(kind + id + target, copy);
         }
     };
 
     if (r.isPassiveAppearanceControllerField) {
         for (auto& entry : r.appearanceFields.items()) {
-            auto message = QXPassiveMessageModel::createWithSender(id, m_field.m_lineNumber, QXFormNotifications::passiveAppearance, false);
+            auto message = QXPassiveMessageModel::createWithSender(id, m_field.lineNumber(), QXFormNotifications::passiveAppearance, false);
             message->setChainDepth(depth);
             postMessage(QXFormNotifications::passiveAppearance + id + entry.get("Id").stringValue(), message);
         }
     }
 
     if (r.isPassiveDataSourceControllerField) {
-        if (m_field.m_isReceiver) {
+        if (m_field.isReceiver()) {
             if (m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() != QXFormNotifications::passiveAutoFill)
                 passOn(QXFormNotifications::passiveDataSource, m_dataSourceFields);
         } else {
@@ -540,9 +543,9 @@ void QXFieldRuleEngine::sendPassiveMessage()
         }
     }
 
-    if (!m_field.m_isProductNumberField) {
+    if (!m_field.isProductNumberField()) {
         if (r.isPassiveAutoFillControllerField) {
-            if (m_field.m_isReceiver) {
+            if (m_field.isReceiver()) {
                 passOn(QXFormNotifications::passiveAutoFill, r.autoFillFields);
             } else {
                 // The dependants get one message between them: a receiver never changes the message
@@ -559,9 +562,9 @@ void QXFieldRuleEngine::sendPassiveMessage()
                 }
             }
         }
-    } else if (QXCommonUtil::checkNotNull(m_field.m_value)) {
+    } else if (QXCommonUtil::checkNotNull(m_field.value())) {
         requestProductProperties();
-    } else if (!m_field.m_isReceiver) {
+    } else if (!m_field.isReceiver()) {
         for (auto& entry : r.autoFillFields.items()) {
             auto message = newMessage(QXFormNotifications::passiveAutoFill);
             message->setAddition(m_field.shared_from_this(), Value());
@@ -569,11 +572,11 @@ void QXFieldRuleEngine::sendPassiveMessage()
         }
     }
 
-    if (m_field.m_isProductPropertyField)
+    if (m_field.isProductPropertyField())
         sendProductProperty();
 
-    if (m_field.m_isReceiver) {
-        m_field.m_isReceiver = false;
+    if (m_field.isReceiver()) {
+        m_field.setIsReceiver(false);
         m_passiveMessageModel = nullptr;
         QXFormFieldCellModel::postReloadTableView();
     }
@@ -605,10 +608,10 @@ void QXFieldRuleEngine::clearRuleSlot(RuleSlot which)
 
 bool QXFieldRuleEngine::acceptsRuleMessage(const Message& message) const
 {
-    if (!message || !m_field.m_isUsePassiveRules)
+    if (!message || !m_field.isUsePassiveRules())
         return false;
     int64_t line = message->lastSenderlineNumber();
-    if (line != 0 && line != m_field.m_lineNumber)
+    if (line != 0 && line != m_field.lineNumber())
         return false;
     // The depth guard: a cascade of formula results that keeps feeding itself stops here.
     return message->chainDepth() <= QXPassiveMessageModel::maximumChainDepth;
@@ -686,6 +689,6 @@ void QXFieldRuleEngine::onReceiveProductPropertyChangeNotification(const qx::Not
 
 void QXFieldRuleEngine::endReceiving()
 {
-    m_field.m_isReceiver = false;
+    m_field.setIsReceiver(false);
     m_passiveMessageModel = nullptr;
 }

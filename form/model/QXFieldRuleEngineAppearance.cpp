@@ -18,6 +18,8 @@
 // by a condition on another field's value, always within the user's rights on the field.
 
 using qx::Value;
+// The key to the operations of a field that only its rule engine may use.
+using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 
 namespace {
@@ -48,14 +50,14 @@ void postHideFieldGroup(const Value& groupName, bool hidden)
 
 bool QXFieldRuleEngine::passiveAppearance()
 {
-    auto controller = m_field.findControllerField(m_field.m_passiveAppearanceController.stringValue());
+    auto controller = m_field.findControllerField(m_field.passiveAppearanceController().stringValue());
     if (!controller || !QXCommonUtil::checkNotNull(controller->value()))
         return false;
     try {
-        return evaluateCondition(conditionText(*controller, m_field.m_passiveAppearanceRule.stringValue()));
+        return evaluateCondition(conditionText(*controller, m_field.passiveAppearanceRule().stringValue()));
     } catch (...) {
         // A condition that cannot be evaluated shows the field as it is.
-        qx::Log::caughtException("the appearance condition of field " + m_field.m_Id.description());
+        qx::Log::caughtException("the appearance condition of field " + m_field.Id().description());
         return false;
     }
 }
@@ -74,28 +76,28 @@ void QXFieldRuleEngine::checkAppearance()
             m_field.setIsHidde(!passiveAppearance());
             break;
         case QXAppearanceMode::GroupShownWhenConditionHolds:
-            postHideFieldGroup(m_field.m_groupName, !passiveAppearance());
+            postHideFieldGroup(m_field.groupName(), !passiveAppearance());
             break;
         case QXAppearanceMode::Hidden:
             m_field.setIsHidde(true);
             break;
         }
     }
-    m_field.m_isEnable = m_field.m_isEnable && m_field.m_myU;
-    m_field.m_isHidde = m_field.m_isHidde || !m_field.m_myR;
+    m_field.storeIsEnable(RuleEngineKey {}, m_field.isEnable() && m_field.myU());
+    m_field.storeIsHidde(RuleEngineKey {}, m_field.isHidde() || !m_field.myR());
     // Computed values are never the user's to change.
     auto kind = m_field.passiveValueKind();
     if (kind == QXPassiveValueType::LocalFormula || kind == QXPassiveValueType::ServerCode || kind == QXPassiveValueType::ServerFormula
         || kind == QXPassiveValueType::ReportColumnSummary) {
-        m_field.m_myU = false;
-        m_field.m_isEnable = false;
+        m_field.storeMyU(RuleEngineKey {}, false);
+        m_field.storeIsEnable(RuleEngineKey {}, false);
     }
 }
 
 void QXFieldRuleEngine::runAppearanceWork(const Message&)
 {
     auto map = m_field.formDicWithFieldId();
-    std::string controllerId = m_field.m_passiveAppearanceController.stringValue();
+    std::string controllerId = m_field.passiveAppearanceController().stringValue();
     std::shared_ptr<QXFormFieldCellModel> controller;
     if (map) {
         auto found = map->find(controllerId);
@@ -114,7 +116,7 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
         return;
     if (controller->isNumberField() && !QXCommonUtil::checkNotNull(controller->value()))
         return;
-    std::string condition = conditionText(*controller, m_field.m_passiveAppearanceRule.stringValue());
+    std::string condition = conditionText(*controller, m_field.passiveAppearanceRule().stringValue());
     auto mode = m_field.appearanceMode();
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().run([condition, mode, weakSelf]() -> qx::Task {
@@ -124,16 +126,16 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
             if (!self)
                 return;
             if (mode == QXAppearanceMode::EnabledWhenConditionHolds) {
-                self->setIsEnable(holds && self->m_myU);
+                self->setIsEnable(holds && self->myU());
             } else if (mode == QXAppearanceMode::ShownWhenConditionHolds) {
-                bool hidden = !(holds && self->m_myR);
+                bool hidden = !(holds && self->myR());
                 auto line = self->sameLineFieldsDic();
-                if (hidden != self->m_isHidde && self->m_lineNumber == 0 && line && !line->empty())
+                if (hidden != self->isHidde() && self->lineNumber() == 0 && line && !line->empty())
                     self->ruleEngine().adjustListDisplayForColumn(hidden);
                 self->setIsHidde(hidden);
             } else if (mode == QXAppearanceMode::GroupShownWhenConditionHolds) {
-                postHideFieldGroup(self->m_groupName, !holds);
-                self->setIsHidde(!(holds && self->m_myR));
+                postHideFieldGroup(self->groupName(), !holds);
+                self->setIsHidde(!(holds && self->myR()));
             }
         };
     });

@@ -24,6 +24,8 @@
 // formulas, and product numbers and properties. The option-list reset lives here too.
 
 using qx::Value;
+// The key to the operations of a field that only its rule engine may use.
+using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 using Message = QXFieldRuleEngine::Message;
 
@@ -64,12 +66,12 @@ void QXFieldRuleEngine::autoFillDefaultValue()
 {
     try {
         checkAutoFillTitel();
-        m_field.m_isHaveSetValue = true;
-        if (m_field.controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_field.m_defaultValue)) {
+        m_field.setIsHaveSetValue(true);
+        if (m_field.controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_field.defaultValue())) {
             if (m_field.controlType() == QXControlTypeList)
                 QXSubFormLineBuilder(m_field).buildDefaultLines();
             else
-                m_field.setValue(Value(m_field.m_defaultValue.description()));
+                m_field.setValue(Value(m_field.defaultValue().description()));
         }
         auto kind = m_field.passiveValueKind();
         if (kind && isUserItem(*kind)) {
@@ -97,7 +99,7 @@ void QXFieldRuleEngine::autoFillDefaultValue()
         }
     } catch (...) {
         // A default of an unexpected shape ends the defaults of this field; what was set stays.
-        qx::Log::caughtException("the default value of field " + m_field.m_Id.description());
+        qx::Log::caughtException("the default value of field " + m_field.Id().description());
     }
 }
 
@@ -147,10 +149,10 @@ std::string QXFieldRuleEngine::dateItemText(QXPassiveValueType kind, double seco
 
 void QXFieldRuleEngine::checkAutoFillTitel()
 {
-    if (m_field.m_fieldName.stringValue() != "Title" || !QXCommonUtil::checkNotNull(m_field.m_expression))
+    if (m_field.fieldName().stringValue() != "Title" || !QXCommonUtil::checkNotNull(m_field.expression()))
         return;
     auto& r = rules();
-    auto ids = split(m_field.m_expression.stringValue(), ',');
+    auto ids = split(m_field.expression().stringValue(), ',');
     r.formulationAutoFillFromValueControllersArray = Value::array();
     for (auto& id : ids)
         r.formulationAutoFillFromValueControllersArray.append(id);
@@ -191,23 +193,23 @@ void QXFieldRuleEngine::getDataSourceChangeWithMessage(const Message& message)
 void QXFieldRuleEngine::applyDataSourceChange(const Message& message)
 {
     clearRuleSlot(RuleSlot::dataSource);
-    m_field.m_isReceiver = true;
+    m_field.setIsReceiver(true);
     m_passiveMessageModel = message;
     m_field.setValue(Value());
-    if (m_field.m_isReceiver)
+    if (m_field.isReceiver())
         endReceiving();
-    if (m_field.m_isProductPropertyField) {
+    if (m_field.isProductPropertyField()) {
         auto number = productNumberFieldModel();
         if (!number) {
             if (auto line = m_field.sameLineFieldsDic()) {
-                auto found = line->find(m_field.m_passiveValueController.stringValue());
+                auto found = line->find(m_field.passiveValueController().stringValue());
                 if (found != line->end())
                     number = found->second;
             }
             rules().productNumberFieldModel = number;
         }
         if (number)
-            number->mutableProductPropertiesDic().remove(propertyIdOf(m_field.m_passiveValueRule));
+            number->mutableProductPropertiesDic().remove(propertyIdOf(m_field.passiveValueRule()));
     }
     m_field.setRealDataSource(Value());
 }
@@ -222,7 +224,7 @@ void QXFieldRuleEngine::getAutoFillValueResultWithMessage(const Message& message
 void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
 {
     clearRuleSlot(RuleSlot::autoFillValue);
-    m_field.m_isReceiver = true;
+    m_field.setIsReceiver(true);
     m_passiveMessageModel = message;
     auto kind = m_field.passiveValueKind();
     if (kind == QXPassiveValueType::ServerFormula) {
@@ -237,7 +239,7 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
         if (m_field.controlType() == QXControlTypeSelect || m_field.controlType() == QXControlTypeTextWithOptions)
             m_field.setRealDataSource(Value());
     };
-    if (m_field.m_isProductPropertyField && message && message->hasAddition()) {
+    if (m_field.isProductPropertyField() && message && message->hasAddition()) {
         applyProductProperties(message);
         dropOptions();
         return;
@@ -262,16 +264,16 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
     }
     Value params;
     if (kind == QXPassiveValueType::ReportColumnSummary) {
-        params = Value::dictionary({ { "action", "getReportColumnSummary" }, { "conditionValue", condition }, { "data", m_field.m_passiveValueRule } });
+        params = Value::dictionary({ { "action", "getReportColumnSummary" }, { "conditionValue", condition }, { "data", m_field.passiveValueRule() } });
     } else if (isList) {
-        params = Value::dictionary({ { "action", "getRefListData" }, { "conditionValue", condition }, { "rule", m_field.m_passiveValueRule },
-            { "targetFormTplId", m_field.m_entityFormId }, { "targetFieldId", m_field.m_Id } });
-        if (m_field.m_remotePaging.boolValue()) {
+        params = Value::dictionary({ { "action", "getRefListData" }, { "conditionValue", condition }, { "rule", m_field.passiveValueRule() },
+            { "targetFormTplId", m_field.entityFormId() }, { "targetFieldId", m_field.Id() } });
+        if (m_field.remotePaging().boolValue()) {
             params.set("start", 0);
             params.set("limit", 15);
         }
     } else {
-        params = Value::dictionary({ { "action", "getNameByValue" }, { "conditionValue", condition }, { "data", m_field.m_passiveValueRule } });
+        params = Value::dictionary({ { "action", "getNameByValue" }, { "conditionValue", condition }, { "data", m_field.passiveValueRule() } });
     }
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(
@@ -281,7 +283,7 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
             if (!self)
                 return;
             self->setValue(data);
-            if (self->m_isReceiver)
+            if (self->isReceiver())
                 self->ruleEngine().endReceiving();
         },
         [weakSelf] {
@@ -303,7 +305,7 @@ void QXFieldRuleEngine::requestServerFormulation()
         }
         conditions.append(Value::dictionary({ { "Id", controller->Id() }, { "Value", controller->value() } }));
     }
-    Value params = Value::dictionary({ { "action", "getDataRefference" }, { "formTplId", m_field.m_formTplId }, { "fieldId", m_field.m_Id },
+    Value params = Value::dictionary({ { "action", "getDataRefference" }, { "formTplId", m_field.formTplId() }, { "fieldId", m_field.Id() },
         { "conditionValues", conditions.toJSON() } });
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(
@@ -314,16 +316,16 @@ void QXFieldRuleEngine::requestServerFormulation()
                 return;
             auto message = self->ruleEngine().m_passiveMessageModel;
             self->setValue(data);
-            if (self->m_isReceiver)
+            if (self->isReceiver())
                 self->ruleEngine().endReceiving();
-            if (!QXCommonUtil::checkNotNull(self->m_listFieldId))
+            if (!QXCommonUtil::checkNotNull(self->listFieldId()))
                 return;
             auto map = self->formDicWithFieldId();
-            auto list = map ? map->find(self->m_listFieldId.stringValue()) : QXFormFieldMap::iterator();
+            auto list = map ? map->find(self->listFieldId().stringValue()) : QXFormFieldMap::iterator();
             auto notice = QXPassiveMessageModel::create();
-            notice->setLastSenderlineNumber(self->m_lineNumber);
+            notice->setLastSenderlineNumber(self->lineNumber());
             notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
-            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + self->m_listFieldId.stringValue(), notice->dictionary());
+            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + self->listFieldId().stringValue(), notice->dictionary());
             if (map && list != map->end()) {
                 auto sameLine = self->sameLineFieldsDic();
                 std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
@@ -346,29 +348,29 @@ void QXFieldRuleEngine::requestServerFormulation()
 
 void QXFieldRuleEngine::requestProductProperties()
 {
-    Value params = Value::dictionary({ { "action", "getProductPropertiesByProductNumber" }, { "productNumber", m_field.m_value },
-        { "productNumberFieldId", m_field.m_productNumberFieldId }, { "productFormId", m_field.m_productFormId } });
+    Value params = Value::dictionary({ { "action", "getProductPropertiesByProductNumber" }, { "productNumber", m_field.value() },
+        { "productNumberFieldId", m_field.productNumberFieldId() }, { "productFormId", m_field.productFormId() } });
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(params, [weakSelf](const Value& properties) {
         auto self = weakSelf.lock();
         if (!self)
             return;
-        std::string id = self->m_Id.stringValue();
+        std::string id = self->Id().stringValue();
         auto& r = self->ruleEngine().rules();
         for (auto& entry : r.autoFillFields.items()) {
             std::string target = entry.get("Id").stringValue();
             std::shared_ptr<QXPassiveMessageModel> message;
-            if (!self->m_isReceiver || !self->ruleEngine().m_passiveMessageModel) {
-                message = QXPassiveMessageModel::createWithSender(id, self->m_lineNumber, QXFormNotifications::passiveAutoFill);
+            if (!self->isReceiver() || !self->ruleEngine().m_passiveMessageModel) {
+                message = QXPassiveMessageModel::createWithSender(id, self->lineNumber(), QXFormNotifications::passiveAutoFill);
             } else {
                 auto field = self->findControllerField(target);
                 auto received = self->ruleEngine().m_passiveMessageModel;
-                if ((field && QXCommonUtil::checkNotNull(field->value())) || received->hasSender(QXPassiveMessageModel::senderKey(target, self->m_lineNumber)))
+                if ((field && QXCommonUtil::checkNotNull(field->value())) || received->hasSender(QXPassiveMessageModel::senderKey(target, self->lineNumber())))
                     continue;
                 message = received->passedOnCopy();
-                message->addSender(QXPassiveMessageModel::senderKey(id, self->m_lineNumber));
+                message->addSender(QXPassiveMessageModel::senderKey(id, self->lineNumber()));
                 message->setLastSenderId(Value(id));
-                message->setLastSenderlineNumber(self->m_lineNumber);
+                message->setLastSenderlineNumber(self->lineNumber());
             }
             message->setAddition(self, properties);
             qx::NotificationCenter::defaultCenter().post(QXFormNotifications::passiveAutoFill + id + target, message);
@@ -378,7 +380,7 @@ void QXFieldRuleEngine::requestProductProperties()
 
 void QXFieldRuleEngine::applyProductProperties(const Message& message)
 {
-    std::string propertyId = propertyIdOf(m_field.m_passiveValueRule);
+    std::string propertyId = propertyIdOf(m_field.passiveValueRule());
     Value value = message->productPropertiesDic().isDictionary() ? message->productPropertiesDic().get(propertyId) : Value();
     auto number = message->productNumberField();
     rules().productNumberFieldModel = number;
@@ -392,19 +394,19 @@ void QXFieldRuleEngine::applyProductProperties(const Message& message)
 
 void QXFieldRuleEngine::sendProductProperty()
 {
-    std::string propertyId = propertyIdOf(m_field.m_passiveValueRule);
+    std::string propertyId = propertyIdOf(m_field.passiveValueRule());
     auto number = productNumberFieldModel();
     if (!number) {
-        if (auto found = m_field.findControllerField(m_field.m_passiveValueController.stringValue()); found && found->isProductNumberField())
+        if (auto found = m_field.findControllerField(m_field.passiveValueController().stringValue()); found && found->isProductNumberField())
             number = found;
     }
     if (number)
-        setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_field.m_value);
+        setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_field.value());
     if (rules().isPassiveDataSourceControllerField)
         return;
-    if (m_field.m_isReceiver && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == QXFormNotifications::passiveAutoFill)
+    if (m_field.isReceiver() && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == QXFormNotifications::passiveAutoFill)
         return;
-    auto message = QXPassiveMessageModel::createWithSender(m_field.m_Id.stringValue(), m_field.m_lineNumber, QXFormNotifications::productPropertyChange, !m_field.m_isReceiver);
+    auto message = QXPassiveMessageModel::createWithSender(m_field.Id().stringValue(), m_field.lineNumber(), QXFormNotifications::productPropertyChange, !m_field.isReceiver());
     message->setLastSenderId(Value(propertyId));
     if (!productNumberFieldModel()) {
         std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
@@ -413,21 +415,21 @@ void QXFieldRuleEngine::sendProductProperty()
                 self->ruleEngine().rules().productNumberFieldModel = numberField;
         });
     }
-    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::productPropertyChange + m_field.m_productFormId.stringValue(), message);
+    qx::NotificationCenter::defaultCenter().post(QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue(), message);
 }
 
 void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
 {
-    m_field.m_isReceiver = true;
+    m_field.setIsReceiver(true);
     m_passiveMessageModel = message;
     if (message->afterReceiveBlock())
         message->afterReceiveBlock()(m_field.shared_from_this());
-    if (m_field.m_productPropertiesDic.isDictionary() && !m_field.m_productPropertiesDic.empty()) {
+    if (m_field.productPropertiesDic().isDictionary() && !m_field.productPropertiesDic().empty()) {
         Value properties = Value::array();
-        for (auto& [key, value] : m_field.m_productPropertiesDic.entries())
+        for (auto& [key, value] : m_field.productPropertiesDic().entries())
             properties.append(Value::dictionary({ { "FieldId", key }, { "Value", value } }));
         Value params = Value::dictionary({ { "action", "getProductNumberByProductProperties" }, { "productProperties", properties.toJSON() },
-            { "productNumberFieldId", m_field.m_productNumberFieldId }, { "productFormId", m_field.m_productFormId } });
+            { "productNumberFieldId", m_field.productNumberFieldId() }, { "productFormId", m_field.productFormId() } });
         std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
         QXRuleQueue::shared().request(
             params,
@@ -437,12 +439,12 @@ void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
                     return;
                 if (numbers.isArray() && numbers.count() == 1) {
                     self->setValue(numbers.at(0));
-                    if (self->m_isReceiver)
+                    if (self->isReceiver())
                         self->ruleEngine().endReceiving();
                     return;
                 }
                 // No product or several: the number is cleared without telling anyone.
-                self->m_value = Value();
+                self->storeValue(RuleEngineKey {}, Value());
                 self->countHeight(false);
                 self->ruleEngine().endReceiving();
                 QXFormFieldCellModel::postReloadTableView();
@@ -451,10 +453,10 @@ void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
                 if (auto self = weakSelf.lock())
                     self->ruleEngine().endReceiving();
             });
-    } else if (QXCommonUtil::checkNotNull(m_field.m_value)) {
+    } else if (QXCommonUtil::checkNotNull(m_field.value())) {
         m_field.setValue(Value());
     }
-    if (m_field.m_isReceiver && !(m_field.m_productPropertiesDic.isDictionary() && !m_field.m_productPropertiesDic.empty()))
+    if (m_field.isReceiver() && !(m_field.productPropertiesDic().isDictionary() && !m_field.productPropertiesDic().empty()))
         endReceiving();
     clearRuleSlot(RuleSlot::productProperty);
 }

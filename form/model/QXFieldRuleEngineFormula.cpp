@@ -30,6 +30,8 @@
 // use directly run both halves on the calling thread.
 
 using qx::Value;
+// The key to the operations of a field that only its rule engine may use.
+using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 using Message = QXFieldRuleEngine::Message;
 using FieldPointer = std::shared_ptr<QXFormFieldCellModel>;
@@ -577,7 +579,7 @@ Value QXFieldRuleEngine::countFormulation(const std::string& text)
 
 std::shared_ptr<QXFormFieldCellModel> QXFieldRuleEngine::listFieldOfColumn() const
 {
-    return lookUp(m_field.formDicWithFieldId(), m_field.m_controlNameHash.get(m_field.m_groupName.stringValue()).stringValue());
+    return lookUp(m_field.formDicWithFieldId(), m_field.controlNameHash().get(m_field.groupName().stringValue()).stringValue());
 }
 
 bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
@@ -591,11 +593,11 @@ bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
     std::optional<Value> formatted;
     if (formatsNumber) {
         double number = result.doubleValue();
-        formatted = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.m_tailDigits.intValue(), 0, 15)));
+        formatted = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.tailDigits().intValue(), 0, 15)));
     }
     const Value& stored = formatted ? *formatted : result;
-    if (m_field.m_isHaveSetValue) {
-        const Value& held = m_field.m_value;
+    if (m_field.isHaveSetValue()) {
+        const Value& held = m_field.value();
         bool unchanged = stored.isString() && held.isString() ? stored.asString() == held.asString() : stored.description() == held.description();
         if (unchanged)
             return false;
@@ -605,7 +607,7 @@ bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
     if (type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
         m_field.setValue(result);
     else
-        m_field.setStoredFormValue(stored);
+        m_field.setStoredFormValue(RuleEngineKey {}, stored);
     r.sendDepth = 0;
     return true;
 }
@@ -692,12 +694,12 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
     auto batch = std::make_shared<Batch>();
     SnapshotBuilder builder(m_field, *rulesState);
     auto sameLine = m_field.sameLineFieldsDic();
-    bool isColumnModel = m_field.m_lineNumber == 0 && sameLine && !sameLine->empty();
+    bool isColumnModel = m_field.lineNumber() == 0 && sameLine && !sameLine->empty();
     std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
             batch->jobs.reserve(std::min(batchSize, list->subFormLinesInPlace().size()));
-            QXLineColumn column(m_field.m_Id.stringValue());
+            QXLineColumn column(m_field.Id().stringValue());
             const auto& lines = list->subFormLinesInPlace();
             QXLinePrefetcher prefetcher(lines);
             prefetcher.addColumn(column);

@@ -281,17 +281,36 @@ public:
 
     const QXModelFieldTable& fieldTable() const override;
 
-private:
-    friend class QXFieldRuleEngine;
-    friend class QXSubFormLineBuilder;
-    void storeHeightIfChanged(double);
+    // The field with this id on the field's own line first, then in the form's table; none when
+    // neither holds it.
+    std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
+
+    // What the rule engine may change beyond the public operations, and only it: the operations
+    // below take a key that only QXFieldRuleEngine can make. Everything else the engine reads and
+    // changes through the public operations above.
+    class RuleEngineKey {
+        friend class QXFieldRuleEngine;
+        RuleEngineKey() = default;
+    };
     // setValue for a text or number value that is already in the form the field stores (a number
     // with the field's fraction digits): the rule engine formats a computed number to compare it,
     // and hands it on here instead of having it formatted again.
+    void setStoredFormValue(RuleEngineKey, const qx::Value& value) { setStoredFormValue(value); }
+    // The flags and the value as the appearance and automatic-value rules decide them, stored
+    // without the table reload that the public setters post: the rules' caller reloads once.
+    void storeIsEnable(RuleEngineKey, bool value) { m_isEnable = value; }
+    void storeIsHidde(RuleEngineKey, bool value) { m_isHidde = value; }
+    void storeMyU(RuleEngineKey, bool value) { m_myU = value; }
+    void storeValue(RuleEngineKey, qx::Value value) { m_value = std::move(value); }
+    // The option-list rule table, changed in place without binding it again.
+    qx::Value& dataSourceHashInPlace(RuleEngineKey) { return m_dataSourceHash; }
+
+private:
+    friend class QXSubFormLineBuilder;
+    void storeHeightIfChanged(double);
     void setStoredFormValue(const qx::Value&);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
     void setErrorValue(bool);
-    std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
     void sendDataSourceRequest(const qx::Value& params);
 
     // What every line's cells read and write when a column is recomputed, together at the front so

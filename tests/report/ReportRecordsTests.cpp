@@ -2,6 +2,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Screen.h"
+#include "report/model/QXReportCodes.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
@@ -155,6 +156,22 @@ TEST_F(ReportRecordsTest, ColumnConversionSkipsOnlyTheMalformedColumn)
     EXPECT_EQ(c.get("DataLink").get("DataLinkQueryMapping").at(0).get("FieldMap"), Value("A"));
     EXPECT_TRUE(c.get("ColumnStyle").get("ConditionStyle").isArray());
     EXPECT_EQ(c.get("ColumnStyle").get("ConditionStyle").count(), 0u);
+}
+
+TEST(ReportCodes, ReportTypeAndBatchModeAreReadIntoTheirNames)
+{
+    struct Case {
+        Value number;
+        bool landscape;
+        bool picks;
+    } cases[] = {
+        { 3, true, false }, { "3", true, false }, { 1, false, true }, { "1", false, true }, { 2, false, false },
+        { 0, false, false }, { Value(), false, false }, { Value::null(), false, false },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(reportTypeFromValue(c.number) == QXReportType::Landscape, c.landscape) << c.number.description();
+        EXPECT_EQ(reportBatchModeFromValue(c.number) == QXReportBatchMode::PickIntoListField, c.picks) << c.number.description();
+    }
 }
 
 TEST_F(ReportRecordsTest, BatchSettingsGiveThePickFields)
