@@ -66,9 +66,16 @@ private:
     // little time to end (one that waits for the main thread never would).
     void close()
     {
+        std::deque<Task> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            dropped.swap(m_tasks);
+            m_outstanding -= dropped.size();
+        }
+        // What the dropped tasks hold is let go outside the lock: it may queue work of its own.
+        dropped.clear();
         std::unique_lock lock(m_mutex);
-        m_closed = true;
-        m_tasks.clear();
         m_idle.wait_for(lock, std::chrono::seconds(5), [this] { return m_running == 0; });
     }
 
