@@ -634,7 +634,21 @@ void QXFilesDownloadManage::saveDownloadFile(const Record& record) const
     std::string tempPath = text(record->tempPath());
     if (tempPath.empty())
         return;
-    qx::PropertyList::writeFile(sidecarPath(tempPath), record->dictionary());
+    // What a sidecar is read back for is the address, the length, the name and the ids (the state,
+    // the flags and the received size are set afresh on reading). A sidecar this queue wrote with
+    // the same address and length and that is still there is not written again: every write waits
+    // for the disk.
+    std::string path = sidecarPath(tempPath);
+    auto written = m_writtenSidecars.find(record.get());
+    if (written != m_writtenSidecars.end() && written->second.record.lock() == record && written->second.fileURL == record->fileURL()
+        && written->second.fileLength == record->fileLength() && written->second.path == path && qx::FileSystem::regularFileSize(path))
+        return;
+    if (m_writtenSidecars.size() > 2 * m_fileList.size() + 64)
+        std::erase_if(m_writtenSidecars, [](const auto& entry) { return entry.second.record.expired(); });
+    if (qx::PropertyList::writeFile(path, record->dictionary()))
+        m_writtenSidecars[record.get()] = { record, record->fileURL(), record->fileLength(), path };
+    else
+        m_writtenSidecars.erase(record.get());
 }
 
 void QXFilesDownloadManage::loadFinishedFiles()

@@ -182,6 +182,14 @@ private:
     std::vector<std::weak_ptr<QXFileModel>> m_askingAddress;
     int64_t m_maxCount { defaultMaxCount };
     bool m_finishedListSaveScheduled { false };
+    // What each record's sidecar was last written with.
+    struct WrittenSidecar {
+        std::weak_ptr<QXFileModel> record;
+        qx::Value fileURL;
+        qx::Value fileLength;
+        std::string path;
+    };
+    mutable std::unordered_map<const QXFileModel*, WrittenSidecar> m_writtenSidecars;
     // Sidecars of finished files, removed once the finished list naming them is written.
     std::vector<std::string> m_sidecarsToRemove;
 };
