@@ -67,8 +67,9 @@ TEST(CommentToolHostilePeers, UnknownTypesBadVoicesAndHugeOrControlTextsAreListe
         }
         return std::string();
     };
-    EXPECT_EQ(line("type "), "") << "unknown types are skipped";
-    EXPECT_EQ(line("| unknown |"), "");
+    // Unknown types are skipped (the log says so), never listed.
+    EXPECT_EQ(line("| unknown |"), "") << list.output;
+    EXPECT_EQ(line("| type 99"), "") << list.output;
     EXPECT_NE(line("| video | (file not available)"), "") << list.output;
     // Only the real AMR, named in capitals, is a voice; its WAV holds each frame's 320 bytes.
     std::string wav = "| voice | 2 s voice, " + std::to_string(48 + amrFrames * 320) + " bytes of WAV at ";
