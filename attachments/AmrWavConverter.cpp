@@ -3,6 +3,7 @@
 #include "attachments/AmrCodecModule.h"
 #include "platform/runtime/SharedModule.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -53,7 +54,7 @@ bool matches(std::span<const uint8_t> bytes, size_t offset, const char* text)
 }
 
 template<typename T>
-std::optional<T> fail(std::string* error, const char* reason)
+std::optional<T> fail(std::string* error, const std::string& reason)
 {
     if (error)
         *error = reason;
@@ -166,12 +167,27 @@ std::optional<AmrWavConverter::Bytes> AmrWavConverter::wavToAmr(std::span<const 
     return amr;
 }
 
-std::optional<AmrWavConverter::Bytes> AmrWavConverter::amrToWav(std::span<const uint8_t> amr, std::string* error)
+bool AmrWavConverter::isAmr(std::span<const uint8_t> bytes)
 {
-    if (amr.size() < amrMagicSize || std::memcmp(amr.data(), amrMagic, amrMagicSize) != 0)
+    return bytes.size() >= amrMagicSize && std::memcmp(bytes.data(), amrMagic, amrMagicSize) == 0;
+}
+
+uint64_t AmrWavConverter::largestAmrBytes(double seconds)
+{
+    // One frame for every 20 ms block.
+    double frames = std::ceil(seconds * sampleRate / samplesPerBlock);
+    return amrMagicSize + static_cast<uint64_t>(frames) * frameSize;
+}
+
+std::optional<AmrWavConverter::Bytes> AmrWavConverter::amrToWav(std::span<const uint8_t> amr, std::string* error, double maximumSeconds)
+{
+    if (!isAmr(amr))
         return fail<Bytes>(error, "the file is not an AMR file");
     if ((amr.size() - amrMagicSize) % frameSize)
         return fail<Bytes>(error, "the last AMR frame is truncated");
+    // Each frame decodes to ten times its size: a bound in seconds is kept before any of it is made.
+    if (maximumSeconds > 0 && amr.size() > largestAmrBytes(maximumSeconds))
+        return fail<Bytes>(error, "the voice is longer than " + std::to_string(static_cast<int64_t>(maximumSeconds)) + " s");
 
     auto* voice = codec(error);
     if (!voice)

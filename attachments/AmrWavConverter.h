@@ -31,5 +31,12 @@ public:
     // Decodes an AMR file into a WAV file with a 48-byte header. A frame whose header byte is not that
     // of a 12.2 kbit/s frame is stepped over without output, as the file holds 32-byte frames only.
     // Fails when the magic is missing or the last frame is cut short.
-    static std::optional<Bytes> amrToWav(std::span<const uint8_t> amr, std::string* error = nullptr);
+    // With `maximumSeconds`, a file longer than what that many seconds of frames take is refused
+    // before anything is decoded.
+    static std::optional<Bytes> amrToWav(std::span<const uint8_t> amr, std::string* error = nullptr, double maximumSeconds = 0);
+
+    // Whether the bytes begin as an AMR file does, with "#!AMR\n".
+    static bool isAmr(std::span<const uint8_t>);
+    // The size of an AMR file of that many seconds of 12.2 kbit/s frames, its header included.
+    static uint64_t largestAmrBytes(double seconds);
 };

@@ -13,6 +13,8 @@
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
+#include "platform/net/HTTPRequest.h"
 #include "platform/gfx/Geometry.h"
 
 #include <span>
@@ -47,6 +49,8 @@ struct PendingDownload {
     uint64_t total { 0 };
     bool redirected { false };
     bool finished { false };
+    bool tooLarge { false };
+    std::weak_ptr<qx::HTTPRequest> request;
 };
 
 std::span<const uint8_t> bytesOf(const std::string& data)
@@ -80,12 +84,26 @@ std::optional<std::string> QXDataServiceAttachments::attachmentCachePath(const Q
 void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment,
     int64_t imageWidth, DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock)
 {
+    auto path = attachment ? attachmentCachePath(*attachment, imageWidth) : std::nullopt;
+    bool convertsVoice = attachment && endsWithAmr(textOf(attachment->fileName()));
+    fetch(attachment, imageWidth, path, convertsVoice ? VoiceRule { true, false, 0 } : VoiceRule {}, std::move(downLoadProgressBlock),
+        std::move(finishedBlock));
+}
+
+void QXDataServiceAttachments::downloadVoiceWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, double maximumSeconds,
+    DownloadDoneBlock finishedBlock)
+{
+    fetch(attachment, 0, std::nullopt, VoiceRule { true, true, maximumSeconds }, nullptr, std::move(finishedBlock));
+}
+
+void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,
+    const std::optional<std::string>& path, VoiceRule voice, DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock)
+{
     if (!attachment) {
         if (finishedBlock)
             finishedBlock(std::nullopt, false, nullptr);
         return;
     }
-    auto path = attachmentCachePath(*attachment, imageWidth);
     CleanupBlock cleanup = [path](bool keep) {
         if (!keep && path)
             QXFilesManager::deleteFile(*path);
@@ -105,7 +123,9 @@ void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared
         params.set("p", widthPrefix(imageWidth));
 
     auto state = std::make_shared<PendingDownload>();
-    bool convertsVoice = endsWithAmr(textOf(attachment->fileName()));
+    // A voice of a bounded length cannot be longer than this many bytes of AMR: a larger answer is
+    // given up as soon as it says so or passes it.
+    uint64_t largestVoice = voice.maximumSeconds > 0 ? AmrWavConverter::largestAmrBytes(voice.maximumSeconds) : 0;
     auto fail = [state, finishedBlock] {
         if (state->finished)
             return;
@@ -127,13 +147,26 @@ void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared
                 fail();
                 return;
             }
-            QXInternetConnecter::downloadFileWithUrl(
+            state->request = QXInternetConnecter::downloadFileWithUrl(
                 location,
-                [state](const qx::HTTPHeaders& fileHeaders) {
+                [state, largestVoice, fail](const qx::HTTPHeaders& fileHeaders) {
                     std::string length = fileHeaders.get("Content-Length");
                     state->total = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+                    if (largestVoice && state->total > largestVoice) {
+                        state->tooLarge = true;
+                        if (auto request = state->request.lock())
+                            request->cancel();
+                        fail();
+                    }
                 },
-                [state, downLoadProgressBlock](std::string_view chunk) {
+                [state, downLoadProgressBlock, largestVoice, fail](std::string_view chunk) {
+                    if (state->tooLarge || (largestVoice && state->buffer.size() + chunk.size() > largestVoice)) {
+                        state->tooLarge = true;
+                        if (auto request = state->request.lock())
+                            request->cancel();
+                        fail();
+                        return;
+                    }
                     state->buffer.append(chunk);
                     if (downLoadProgressBlock)
                         downLoadProgressBlock(state->buffer.size(), state->total, state->buffer);
@@ -148,11 +181,16 @@ void QXDataServiceAttachments::downloadFileWithAttachmentModel(const std::shared
                     if (state->finished)
                         return;
                     std::string data = std::move(state->buffer);
-                    if (convertsVoice) {
+                    if (voice.converts) {
                         // A voice file that does not convert is no message to play: it goes the way
                         // of any other failed download instead of being kept as an empty recording.
-                        auto wav = AmrWavConverter::amrToWav(bytesOf(data));
+                        // A voice message is decided by what it holds, never by its name.
+                        std::string error;
+                        auto wav = voice.byContent && !AmrWavConverter::isAmr(bytesOf(data))
+                            ? std::nullopt
+                            : AmrWavConverter::amrToWav(bytesOf(data), &error, voice.maximumSeconds);
                         if (!wav) {
+                            qx::Log::warning("QXDataServiceAttachments: a voice file was refused: " + (error.empty() ? std::string("it is not AMR") : error));
                             fail();
                             return;
                         }

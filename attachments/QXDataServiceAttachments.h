@@ -32,10 +32,27 @@ public:
     // downloaded, then stored. A failure calls finished(none, NO, no clean-up).
     static void downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,
         DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock);
+    // A voice message's file as WAV bytes, decided by what it holds rather than by its name: only an
+    // AMR file ("#!AMR\n") of at most `maximumSeconds` converts; anything else, and a longer voice,
+    // fails. The download is given up as soon as its declared length or its bytes pass what that
+    // many seconds of AMR can take. Nothing is kept in the cache: the caller keeps the voice.
+    static void downloadVoiceWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, double maximumSeconds,
+        DownloadDoneBlock finishedBlock);
     // The cache path of an attachment at a width, or none when there is no position folder.
     static std::optional<std::string> attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth);
     // Always answers with a picture: the portrait (YES), "icon_image_failed" for a missing id or a
     // portrait that is no picture, or a text avatar of the name when there is no portrait (NO).
     static void getUserPortraitImageWithUserName(const qx::Value& userName, const qx::Value& userId, double imageWidth,
         ImageDoneBlock finishedBlock);
+
+private:
+    // How a download is taken as a voice: converted from AMR to WAV, decided by its content or by its
+    // name, and bounded in seconds (0: unbounded).
+    struct VoiceRule {
+        bool converts { false };
+        bool byContent { false };
+        double maximumSeconds { 0 };
+    };
+    static void fetch(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth, const std::optional<std::string>& cachePath,
+        VoiceRule, DownloadProgressBlock, DownloadDoneBlock);
 };

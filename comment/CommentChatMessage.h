@@ -36,6 +36,15 @@ public:
 
     virtual ~CommentChatMessage() = default;
 
+    // The recorder stops a voice at 60 s; a received voice may run this long before it is refused
+    // unheard, so that no file of any length is ever decoded.
+    static constexpr double maximumVoiceSeconds = 75;
+    // A received text is kept to this many characters where it is read: the input bar sends at most
+    // 300, and a longer stored text would cost its layout on every showing.
+    static constexpr size_t maximumTextCharacters = 4000;
+    // The text cut to maximumTextCharacters at a character's boundary.
+    static std::string boundedText(std::string text);
+
     virtual bool isSending() const = 0;
     virtual MessageType messageType() const = 0;
     virtual std::string userName() const = 0;
@@ -49,6 +58,8 @@ public:
     virtual bool isNew() const = 0;
     virtual bool loading() const = 0;
     virtual bool playing() const = 0;
+    // A voice whose file could not be had as a voice; a message being sent never is.
+    virtual bool voiceFailed() const { return false; }
     // Read: a shown text or picture, or a voice that was played. A message being sent is never new.
     virtual void setIsNew(bool) = 0;
     virtual void setPlaying(bool) = 0;

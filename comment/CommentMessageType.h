@@ -6,7 +6,7 @@
 
 // What a comment message carries, as the storage form's "MessageType" field and the report's
 // column hold it. The code is read into this type once, where a record enters the thread; a code
-// this client does not know stays Unknown, which is shown as nothing and fetches nothing.
+// this client does not know stays Unknown, which is kept but not shown and fetches nothing.
 enum class MessageType : int64_t {
     Unknown = 0,
     Text = 1,

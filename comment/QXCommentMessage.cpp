@@ -59,6 +59,9 @@ std::shared_ptr<QXCommentMessage> QXCommentMessage::initWithData(const Value& ro
         Value value = row.get(column->fieldMap().stringValue());
         if (value.isNone())
             value = row.get(header);
+        // A text is bounded where it enters, so that no stored or shown text is of any length.
+        if (attribute == "messageContent" && value.isString())
+            value = Value(boundedText(value.asString()));
         message->setValue(attribute, value.isNone() ? Value::null() : value);
     }
 
@@ -122,8 +125,13 @@ void QXCommentMessage::finishFileRequest(const File& file, bool success)
 void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, FileBlock block)
 {
     MessageType type = messageType();
-    if (type != MessageType::Image && type != MessageType::Voice)
+    if (type != MessageType::Image && type != MessageType::Voice) {
+        // A text, a video this client does not fetch, or a type it does not know has no file: the
+        // caller hears so at once rather than waiting for an answer that never comes.
+        if (block)
+            block(type == MessageType::Video ? CommentPictures::placeholder() : File {}, false);
         return;
+    }
     m_fileBlock = std::move(block);
     if (m_fileRequestRunning)
         return;
@@ -160,24 +168,29 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
         finishFileRequest({ {}, *path }, true);
         return;
     }
+    m_voiceFailed = false;
     downloadFileWithFieldName(attachmentFieldName(), 0, std::move(progress),
         qx::weakLambda(this, [path](QXCommentMessage& self, const std::optional<std::string>& data, bool success, std::function<void(bool)>) {
-            // The voice is there only when the download brought it; a failed download hands the
-            // player nothing rather than a path that holds no voice.
+            // The voice is there only when the download brought it as a voice; a failed download,
+            // a file that is no AMR or a voice past the recorder's length hands the player nothing
+            // rather than a path that holds no voice, and the message shows as a failed voice.
             if (success && data && path && !qx::FileSystem::exists(*path))
                 qx::FileSystem::writeAtomically(*path, *data);
             if (success && path && qx::FileSystem::exists(*path))
                 self.finishFileRequest({ {}, *path }, true);
-            else
+            else {
+                self.m_voiceFailed = true;
                 self.finishFileRequest({}, false);
-        }));
+            }
+        }),
+        true);
 }
 
-void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock progress, DownloadBlock block)
+void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock progress, DownloadBlock block, bool voice)
 {
     m_loading = true;
     QXDataService::getFormAttachmentsWithFormTplId(Value(formTplId()), Value(formInstanceId()), Value(fieldName),
-        qx::weakLambda(this, [width, progress, block](QXCommentMessage& self, const Value& list, const QXOutcome& outcome) {
+        qx::weakLambda(this, [width, progress, block, voice](QXCommentMessage& self, const Value& list, const QXOutcome& outcome) {
             Value first = list.at(0);
             if (!outcome.success() || !first.isDictionary()) {
                 // Without the list nothing can be downloaded: the message stops loading and the
@@ -188,6 +201,15 @@ void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, i
                 return;
             }
             auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(first);
+            if (voice) {
+                QXDataServiceAttachments::downloadVoiceWithAttachmentModel(attachment, maximumVoiceSeconds,
+                    qx::weakLambda(&self, [block](QXCommentMessage& message, const std::optional<std::string>& data, bool ok, QXDataServiceAttachments::CleanupBlock cleanup) {
+                        message.m_loading = false;
+                        if (block)
+                            block(data, ok, cleanup);
+                    }));
+                return;
+            }
             QXDataServiceAttachments::DownloadProgressBlock onProgress;
             if (progress)
                 onProgress = [progress](uint64_t received, uint64_t expected, const std::string& data) { progress(received, expected, data); };

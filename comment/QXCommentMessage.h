@@ -49,7 +49,8 @@ public:
     std::string userName() const override { return text("userName"); }
     std::string userId() const override { return text("userId"); }
     std::string positionId() const override { return text("positionId"); }
-    std::string messageContent() const override { return text("messageContent"); }
+    // Bounded here too, for a text cached before the bound.
+    std::string messageContent() const override { return boundedText(text("messageContent")); }
     std::string fileId() const override { return text("fileId"); }
     int64_t recordDuration() const override { return integerValue("recordDuration"); }
     std::string beAtedActors() const override { return text("beAtedActors"); }
@@ -72,7 +73,11 @@ public:
     // Fetches the attachment list of the record's field and downloads its first file at the width:
     // the block gets the file's bytes, or none with NO when the list or the download fails.
     using DownloadBlock = std::function<void(const std::optional<std::string>& data, bool success, std::function<void(bool keep)> cleanup)>;
-    void downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock, DownloadBlock);
+    // With `voice`, the file is taken as a voice message: decided by its content and bounded by
+    // maximumVoiceSeconds, the block gets it as WAV.
+    void downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock, DownloadBlock, bool voice = false);
+    // Whether the last fetch of this voice failed (no AMR, too long, not downloaded).
+    bool voiceFailed() const override { return m_voiceFailed; }
 
     // The attribute as a text; a cleared one is the empty text.
     std::string text(std::string_view key) const;
@@ -85,5 +90,6 @@ private:
     bool m_portraitRequestRunning { false };
     PortraitBlock m_portraitBlock;
     bool m_fileRequestRunning { false };
+    bool m_voiceFailed { false };
     FileBlock m_fileBlock;
 };

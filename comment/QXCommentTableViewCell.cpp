@@ -251,7 +251,9 @@ void QXCommentTableViewCell::fillValueForSubViews()
         }));
     }
 
-    if (message->messageType() != MessageType::Text) {
+    // A picture is fetched when its row shows; a voice needs nothing of its file to show, and is
+    // fetched when it is played.
+    if (message->messageType() == MessageType::Image || message->messageType() == MessageType::Video) {
         contentImageView()->setImage(ImageCatalog::named(cellPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
         message->getFileForWidth(pictureWidth, {}, weakLambda(this, [asking](QXCommentTableViewCell& self, const CommentChatMessage::File& file, bool) {
@@ -278,6 +280,8 @@ void QXCommentTableViewCell::addSubViews()
             if (message->playing())
                 audioPlayingAnimation();
         }
+        // A voice that could not be had as a voice shows faded: there is nothing to play.
+        contentImageView()->setAlpha(type == MessageType::Voice && message->voiceFailed() ? failedVoiceAlpha : 1.0);
     }
     if (message->isNew() && m_received)
         contentView()->addSubview(unReadMark());

@@ -32,6 +32,8 @@ public:
     static constexpr double rowHeightAboveContent = 75;
     static constexpr double voiceFrameSeconds = 0.4;
     static constexpr double loadingPulseSeconds = 0.4;
+    // The alpha of the icon of a voice whose file is no voice.
+    static constexpr double failedVoiceAlpha = 0.3;
 
     QXCommentTableViewCell(qx::TableViewCellStyle = qx::TableViewCellStyle::Subtitle, const std::string& reuseIdentifier = QXCommentTableViewCell::reuseIdentifier);
     ~QXCommentTableViewCell() override;

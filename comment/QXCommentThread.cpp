@@ -327,9 +327,15 @@ void QXCommentThread::addStoredMessage(const std::shared_ptr<QXCommentMessage>& 
     int64_t index = message->orderIndex();
     if (!m_knownOrderIndexes.insert(index).second)
         return;
-    m_dataSourceArray.push_back(message);
     m_lastMessageIndex = std::max(m_lastMessageIndex, index);
     MessageType type = message->messageType();
+    // A message of a type this client does not know is kept (the poll goes on past it) but not
+    // shown: it has nothing this client can show.
+    if (type == MessageType::Unknown) {
+        qx::Log::warning("QXCommentThread: a comment message of an unknown type is not shown: " + message->value("messageType").description());
+        return;
+    }
+    m_dataSourceArray.push_back(message);
     if (type == MessageType::Image || type == MessageType::Video)
         m_allImageMessages.push_back(message);
     else if (type == MessageType::Voice) {

@@ -329,9 +329,15 @@ void QXCommentViewController::playMessage(const std::shared_ptr<CommentChatMessa
     std::weak_ptr<CommentChatMessage> asked = message;
     message->getFileForWidth(0, {}, weakLambda(this, [asked, markHeard](QXCommentViewController& self, const CommentChatMessage::File& file, bool success) {
         auto message = asked.lock();
-        // Another voice tapped meanwhile wins; a voice that could not be had plays nothing.
-        if (!message || self.m_messageModel.lock() != message || !success || file.path.empty())
+        // Another voice tapped meanwhile wins; a voice that could not be had plays nothing and
+        // shows as failed.
+        if (!message || self.m_messageModel.lock() != message)
             return;
+        if (!success || file.path.empty()) {
+            if (self.m_chatListTableView)
+                self.m_chatListTableView->reloadData();
+            return;
+        }
         self.m_filePath = file.path;
         std::string error;
         auto player = AudioPlayer::create(file.path, &error);

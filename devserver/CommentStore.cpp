@@ -261,6 +261,25 @@ void CommentStore::addTextMessages(const std::string& objTplId, const std::strin
     }
 }
 
+void CommentStore::addMessage(const std::string& objTplId, const std::string& objInstanceId, const std::string& login, int messageType,
+    const std::string& content, const std::string& fileName, const std::string& fileBytes, int recordDuration, TenantState& tenant)
+{
+    Message message;
+    message.login = login;
+    message.objTplId = objTplId;
+    message.objInstanceId = objInstanceId;
+    message.messageType = messageType;
+    message.content = content;
+    message.recordDuration = recordDuration;
+    message.hasFile = !fileName.empty();
+    message.fileId = tenant.newId("comment-message");
+    message.sendingTime = tenant.now();
+    std::replace(message.sendingTime.begin(), message.sendingTime.end(), '/', '-');
+    std::string recordId = store(message, tenant);
+    if (message.hasFile)
+        addFile(tenant, recordId, fileName, fileBytes, login);
+}
+
 int64_t CommentStore::readIndex(const std::string& login, const std::string& objInstanceId) const
 {
     auto found = m_readIndex.find({ login, objInstanceId });

@@ -44,6 +44,11 @@ public:
     // benchmarks that need many new messages at once).
     void addTextMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& login, TenantState&);
 
+    // Appends one message of any type and content from a user, with a file in its attachment field
+    // when a file name is given, as a peer that sends whatever it likes would (hostile-peer tests).
+    void addMessage(const std::string& objTplId, const std::string& objInstanceId, const std::string& login, int messageType,
+        const std::string& content, const std::string& fileName, const std::string& fileBytes, int recordDuration, TenantState&);
+
     // The newest "OrderIndex" a user has seen in a thread ("updateCommentStatus"), 0 before any.
     int64_t readIndex(const std::string& login, const std::string& objInstanceId) const;
     void markRead(const std::string& login, const std::string& objInstanceId);

@@ -140,6 +140,13 @@ void DemoTenant::addCommentMessages(const std::string& objTplId, const std::stri
         m_state->comments->addTextMessages(objTplId, objInstanceId, count, userName, *m_state);
 }
 
+void DemoTenant::addCommentMessage(const std::string& objTplId, const std::string& objInstanceId, const std::string& userName, int messageType,
+    const std::string& content, const std::string& fileName, const std::string& fileBytes, int recordDuration)
+{
+    if (m_state->comments)
+        m_state->comments->addMessage(objTplId, objInstanceId, userName, messageType, content, fileName, fileBytes, recordDuration, *m_state);
+}
+
 size_t DemoTenant::commentMessageCount(const std::string& objInstanceId) const
 {
     return m_state->comments ? m_state->comments->messageCount(objInstanceId) : 0;

@@ -48,6 +48,8 @@ public:
     void setObjectStorageUploads(bool);
     // The comment threads' test hooks (DevServer has them).
     void addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName);
+    void addCommentMessage(const std::string& objTplId, const std::string& objInstanceId, const std::string& userName, int messageType,
+        const std::string& content, const std::string& fileName, const std::string& fileBytes, int recordDuration);
     size_t commentMessageCount(const std::string& objInstanceId) const;
     int64_t commentReadIndex(const std::string& userName, const std::string& objInstanceId) const;
 

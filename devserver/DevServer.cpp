@@ -1262,6 +1262,14 @@ void DevServer::addCommentMessages(const std::string& objTplId, const std::strin
         m_impl->m_tenant->addCommentMessages(objTplId, objInstanceId, count, userName);
 }
 
+void DevServer::addCommentMessage(const std::string& objTplId, const std::string& objInstanceId, const CommentMessage& message)
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (m_impl->loadTenant(nullptr))
+        m_impl->m_tenant->addCommentMessage(objTplId, objInstanceId, message.userName, message.messageType, message.content, message.fileName,
+            message.fileBytes, message.recordDuration);
+}
+
 size_t DevServer::commentMessageCount(const std::string& objInstanceId) const
 {
     std::lock_guard lock(m_impl->m_mutex);

@@ -136,6 +136,17 @@ public:
     // Appends text messages from a user to a thread as if each had been sent; the messages of a
     // thread so far; the newest "OrderIndex" a user has marked read there ("updateCommentStatus").
     void addCommentMessages(const std::string& objTplId, const std::string& objInstanceId, int count, const std::string& userName);
+    // Appends one message of any type (unknown codes too) and content, with a file of that name and
+    // bytes in its attachment field when a name is given: what a careless or hostile peer may send.
+    struct CommentMessage {
+        std::string userName;
+        int messageType { 1 };
+        std::string content;
+        std::string fileName;
+        std::string fileBytes;
+        int recordDuration { 0 };
+    };
+    void addCommentMessage(const std::string& objTplId, const std::string& objInstanceId, const CommentMessage&);
     size_t commentMessageCount(const std::string& objInstanceId) const;
     int64_t commentReadIndex(const std::string& userName, const std::string& objInstanceId) const;
 

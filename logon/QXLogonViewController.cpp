@@ -241,8 +241,12 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
         params.set("checkCode", Value(*m_authCode));
 
     auto self = protectedThis();
+    std::string tenant = user.tenantLoginName().stringValue();
+    std::string login = user.userLoginName().stringValue();
+    QXInternetConnecter::willLogOn(tenant, login);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(QXSessionState::shared().baseUrlText()), params,
-        [self, freeAccount](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        [self, freeAccount, tenant, login](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            QXInternetConnecter::didLogOn(tenant, login);
             self->handleLogonAnswer(envelope ? envelope->data() : Value(), freeAccount);
         },
         [self](const Value& message, const Value&) { self->handleLogonError(message); },

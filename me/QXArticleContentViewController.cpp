@@ -9,6 +9,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "me/QXWebViewController.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXOutcome.h"
@@ -19,11 +20,13 @@
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebPageBundle.h"
+#include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
 
 #include <fstream>
@@ -251,8 +254,45 @@ void QXArticleContentViewController::showAttachments()
     presentViewController(list, true);
 }
 
+namespace {
+
+// Whether the address is the article page itself (a fragment of it included).
+bool isArticlePage(const std::string& address)
+{
+    std::string page = WebPageBundle::pageURL(QXArticleContentViewController::pageName);
+    return !page.empty() && address.substr(0, address.find('#')) == page;
+}
+
+} // namespace
+
+bool QXArticleContentViewController::webView(WebView&, const WebRequest& request, WebNavigationType type)
+{
+    if (isArticlePage(request.url()))
+        return true;
+    if (type == WebNavigationType::LinkClicked && (request.hasScheme("http") || request.hasScheme("https")))
+        openLink(request.url());
+    return false;
+}
+
+void QXArticleContentViewController::openLink(const std::string& address)
+{
+    auto page = std::make_shared<QXWebViewController>();
+    page->setTitle(title());
+    page->setUrl(Value(address));
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(page, true);
+    else
+        presentViewController(page, true);
+}
+
 void QXArticleContentViewController::webViewDidFinishLoad(WebView& view)
 {
+    // Whatever else the view came to show, the app's script is never run in it.
+    if (!isArticlePage(view.request().url())) {
+        if (auto bar = customNavigationBar(*this))
+            bar->hideProgress();
+        return;
+    }
     m_lastAnswer = view.stringByEvaluatingJavaScriptFromString("loadArticle('" + m_articleJson + "')");
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();

@@ -58,7 +58,13 @@ public:
     const std::string& lastAnswer() const { return m_lastAnswer; }
 
     void showAttachments();
+    // Opens a web address of the article in the web page screen, over this one.
+    void openLink(const std::string& address);
 
+    // The article view shows its own page only: a link of the article leaves it for the web page
+    // screen, and every other navigation away from the page is not followed.
+    bool webView(qx::WebView&, const qx::WebRequest& shouldStartLoadWithRequest, qx::WebNavigationType) override;
+    // The article is handed to the page only when the page on show is the app's own.
     void webViewDidFinishLoad(qx::WebView&) override;
     void webView(qx::WebView&, const qx::WebError&) override;
 

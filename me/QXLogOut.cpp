@@ -15,8 +15,11 @@ void QXLogOut::logOut()
     end.cancelRequestsOnTheirWay = true;
     end.farewell = [] {
         QXDataService::terminalUnRegister();
+        // The session's cookie goes with the log-off, then the store forgets it.
+        QXInternetConnecter::sessionEnded();
         QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
-            QXInternetConnecter::SuccessBlock(), QXInternetConnecter::RequestErrorBlock(), QXInternetConnecter::FaildBlock());
+            [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { QXInternetConnecter::logOffEnded(); },
+            [](const Value&, const Value&) { QXInternetConnecter::logOffEnded(); }, [] { QXInternetConnecter::logOffEnded(); });
         auto& badge = ApplicationIconBadge::shared();
         if (badge.applicationIconBadgeNumber() > 0) {
             badge.setApplicationIconBadgeNumber(1);

@@ -5,12 +5,19 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXInternetConnecter.h"
+#include "platform/base/Bundle.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/WebPageBundle.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 using namespace qx;
 
@@ -84,6 +91,75 @@ std::optional<std::string> QXWebViewController::addressWithText(std::string_view
     return address;
 }
 
+namespace {
+
+// The path of a file address, its escapes decoded; none for an address that is no plain local file
+// (another host, an escaped NUL or slash that would change which file is meant).
+std::optional<std::string> localPathOf(std::string_view address)
+{
+    std::string_view rest = address.substr(std::string_view("file:").size());
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        size_t slash = rest.find('/');
+        std::string_view host = rest.substr(0, slash);
+        if (slash == std::string_view::npos || !(host.empty() || lowercased(std::string(host)) == "localhost"))
+            return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) || !std::isxdigit(static_cast<unsigned char>(rest[i + 2])))
+            return std::nullopt;
+        char decoded = static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+        if (decoded == '\0')
+            return std::nullopt;
+        path += decoded;
+        i += 2;
+    }
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    return path;
+}
+
+// Whether the path lies inside the folder, both with their links and ".." resolved.
+bool isInside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto root = std::filesystem::weakly_canonical(folder, error);
+    if (error || root.empty())
+        return false;
+    auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
+}
+
+} // namespace
+
+bool QXWebViewController::isAllowedAddress(std::string_view address)
+{
+    size_t colon = address.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string scheme = lowercased(std::string(address.substr(0, colon)));
+    if (scheme == "http" || scheme == "https") {
+        // A web address with a host: the same rule as a text's.
+        return addressWithText(address) == std::string(address);
+    }
+    if (scheme != "file")
+        return false;
+    auto path = localPathOf(address);
+    return path && (isInside(*path, Bundle::mainBundle().resourcePath()) || isInside(*path, WebPageBundle::directory()));
+}
+
 std::shared_ptr<WebView> QXWebViewController::webView()
 {
     if (!m_webView) {
@@ -122,7 +198,7 @@ void QXWebViewController::loadWebView()
         address = m_urlObject->absoluteString;
     else if (m_url.isString())
         address = addressWithText(m_url.stringValue());
-    if (!address || address->empty()) {
+    if (!address || address->empty() || !isAllowedAddress(*address)) {
         // Nothing will load, so nothing would ever end the progress bar.
         hideProgress();
         QXProgressHUD::alertWithTitle(refusedTitle, refusedMessage);
@@ -135,6 +211,15 @@ void QXWebViewController::hideProgress()
 {
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();
+}
+
+bool QXWebViewController::webView(WebView&, const WebRequest& request, WebNavigationType)
+{
+    // A link, a redirect or a script of the page leads nowhere but where the page itself may go.
+    if (isAllowedAddress(request.url()))
+        return true;
+    Log::warning("QXWebViewController: a navigation to a refused address was not followed");
+    return false;
 }
 
 void QXWebViewController::webViewDidFinishLoad(WebView&)

@@ -22,6 +22,11 @@ class WebView;
 // is not escaped twice); an address object (such as the file address of a resource) is loaded as
 // given. Anything else, and a text that does not make an address with a scheme, is refused with the
 // alert "错误" / "url 不合法" and nothing is loaded.
+//
+// Only web addresses (http and https) and the app's own pages (files of its resources and of its
+// web page bundle) are ever loaded, given or navigated to: a script address ("javascript:"), a
+// page made of its address ("data:"), any other file and any other scheme is refused with the same
+// alert, or, for a navigation of the page, not followed.
 class QXWebViewController : public qx::ViewController, public qx::WebViewDelegate {
 public:
     // An address loaded exactly as given, without escaping.
@@ -42,6 +47,9 @@ public:
     // The address a text makes: escaped, escapes already in it kept; none when it has no scheme,
     // or a web address has no host.
     static std::optional<std::string> addressWithText(std::string_view text);
+    // Whether an address may be loaded: http or https with a host, or the file address of a file
+    // inside the app's resources or its web page bundle (escapes decoded, links and ".." resolved).
+    static bool isAllowedAddress(std::string_view address);
 
     void viewDidLoad() override;
     void loadWebView();
@@ -62,6 +70,7 @@ public:
     }
     std::shared_ptr<qx::WebView> webView();
 
+    bool webView(qx::WebView&, const qx::WebRequest& shouldStartLoadWithRequest, qx::WebNavigationType) override;
     void webViewDidFinishLoad(qx::WebView&) override;
     void webView(qx::WebView&, const qx::WebError&) override;
 

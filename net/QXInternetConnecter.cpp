@@ -45,6 +45,10 @@ struct SenderState {
     // Counts resets, so that a replay scheduled before a reset does nothing after it.
     uint64_t generation { 0 };
     std::string objectStorageDomain { "oss.qxbpm-storage.cn" };
+    // The user whose session the cookie store holds ("tenant\nuser"), and whether a log-out ended
+    // it and its cookies still wait to be cleared.
+    std::string cookieOwner;
+    bool sessionEnded { false };
 };
 
 SenderState& state()
@@ -258,8 +262,20 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
         if (failure)
             failure(outcome);
     };
+    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
+    bool sentChange = request->sendsOnce() && !isRelogon && action != "logOn";
     if (request->isCancelled()) {
-        // Cancelled with every other request: the caller's failure path runs, nothing is shown.
+        // Cancelled with every other request (the screen that sent it closed): the caller's failure
+        // path runs, nothing is shown. A change that had gone out may have been stored all the
+        // same: the caller hears that the outcome is unknown, never that it failed, and the user is
+        // told where to look.
+        // The request carries the cancel as its error only when the client had started it.
+        bool cancelledAfterStart = request->error() && request->error()->code == qx::HTTPError::Code::Cancelled;
+        if (sentChange && cancelledAfterStart) {
+            tell(QXOutcome::answerLost());
+            QXServerNotices::alertWithTitle(QXInternetConnecter::unknownOutcomeTitle);
+            return;
+        }
         tell(QXOutcome::transportFailed());
         return;
     }
@@ -272,10 +288,9 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
     }
     // A change is sent once; when its answer is lost on the way (the connection broke, the time ran
     // out) the server may have stored it, and only the refreshed list can tell.
-    std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
     bool lostOnTheWay = request->error()
         && (request->error()->code == qx::HTTPError::Code::TimedOut || request->error()->code == qx::HTTPError::Code::ConnectionFailure);
-    bool answerLost = request->sendsOnce() && lostOnTheWay && !isRelogon && action != "logOn";
+    bool answerLost = sentChange && lostOnTheWay;
     tell(answerLost ? QXOutcome::answerLost() : QXOutcome::transportFailed());
     qx::HTTPClient::shared().cancelAllRequests();
     QXServerNotices::alertWithTitle(answerLost ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
@@ -700,6 +715,37 @@ void QXInternetConnecter::cancelAllRequests()
 {
     endHeldRequests();
     qx::HTTPClient::shared().cancelAllRequests();
+}
+
+void QXInternetConnecter::sessionEnded()
+{
+    state().sessionEnded = true;
+}
+
+void QXInternetConnecter::logOffEnded()
+{
+    auto& s = state();
+    if (!s.sessionEnded)
+        return;
+    s.sessionEnded = false;
+    s.cookieOwner.clear();
+    qx::HTTPClient::shared().clearCookies();
+}
+
+void QXInternetConnecter::willLogOn(const std::string& tenant, const std::string& user)
+{
+    auto& s = state();
+    std::string owner = tenant + "\n" + user;
+    if (s.sessionEnded || (!s.cookieOwner.empty() && s.cookieOwner != owner)) {
+        s.sessionEnded = false;
+        s.cookieOwner.clear();
+        qx::HTTPClient::shared().clearCookies();
+    }
+}
+
+void QXInternetConnecter::didLogOn(const std::string& tenant, const std::string& user)
+{
+    state().cookieOwner = tenant + "\n" + user;
 }
 
 void QXInternetConnecter::resetState()

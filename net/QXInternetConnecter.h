@@ -151,6 +151,16 @@ public:
     // nothing; requests already on their way are left to finish.
     static void endHeldRequests();
 
+    // The cookie store holds one user's session at a time. A log-out ends it: the store is cleared
+    // once the log-out's requests have ended, unless a log-on went out meanwhile, and in any case
+    // before the next log-on is sent. A log-on of another user than the last one that logged on
+    // clears it first too, so that no request of the next user carries the last user's session.
+    // A user is named by tenant and login name.
+    static void sessionEnded();
+    static void logOffEnded();
+    static void willLogOn(const std::string& tenant, const std::string& user);
+    static void didLogOn(const std::string& tenant, const std::string& user);
+
     // State for diagnostics and tests.
     static bool mobileDataConsent();
     static size_t pendingRequestCount();

@@ -1,6 +1,7 @@
 #include "platform/net/HTTPClient.h"
 
 #include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/HTTPNetworkThread.h"
 #include "platform/runtime/Clock.h"
@@ -273,6 +274,20 @@ void HTTPClient::setCookieJarPath(std::string path)
     // when it starts.
     if (m_thread)
         m_thread->setCookieJarPath(std::move(path));
+}
+
+void HTTPClient::clearCookies()
+{
+    if (m_thread) {
+        m_thread->clearCookies();
+        return;
+    }
+    // Without a thread the cookies are only in the jar, which the thread would read when it starts.
+    if (!m_core->cookieJarPath.empty() && FileSystem::exists(m_core->cookieJarPath)) {
+        std::string error;
+        if (!FileSystem::writeAtomically(m_core->cookieJarPath, "# Netscape HTTP Cookie File\n", &error))
+            Log::warning("The cookies could not be cleared from " + m_core->cookieJarPath + ": " + error);
+    }
 }
 
 void HTTPClient::flushCookies()

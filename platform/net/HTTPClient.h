@@ -53,6 +53,9 @@ public:
     void setCookieJarPath(std::string);
     // Blocks until the cookies in memory are in the jar file.
     void flushCookies();
+    // Forgets every cookie, in memory and in the jar file, before any request started after this
+    // call is sent: a session of one user never goes with the requests of the next.
+    void clearCookies();
 
 private:
     // The network thread, started with the first request, which loads libcurl: a program that sends

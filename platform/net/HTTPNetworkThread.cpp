@@ -37,7 +37,7 @@ std::string hostKey(const QXCurlFunctions& curl, const std::string& url)
 } // namespace
 
 struct HTTPNetworkThread::Command {
-    enum class Kind { Add, Cancel, SetCookieJar, FlushCookies, Stop };
+    enum class Kind { Add, Cancel, SetCookieJar, FlushCookies, ClearCookies, Stop };
     Kind kind;
     HTTPTransferSpec spec {};
     uint64_t id { 0 };
@@ -109,6 +109,11 @@ void HTTPNetworkThread::flushCookies()
     auto future = command.done->get_future();
     send(std::move(command));
     future.wait();
+}
+
+void HTTPNetworkThread::clearCookies()
+{
+    send({ Command::Kind::ClearCookies });
 }
 
 void HTTPNetworkThread::loadCookies()
@@ -199,6 +204,12 @@ bool HTTPNetworkThread::runCommands()
         case Command::Kind::FlushCookies:
             saveCookiesIfChanged();
             command.done->set_value();
+            break;
+        case Command::Kind::ClearCookies:
+            // Commands run in the order they were sent, so every transfer added later starts
+            // without the cookies; those already running have sent theirs.
+            m_curl.easy_setopt(static_cast<CURL*>(m_cookieHandle), CURLOPT_COOKIELIST, "ALL");
+            saveCookiesIfChanged();
             break;
         case Command::Kind::Stop:
             for (auto& [id, transfer] : m_transfers) {

@@ -38,6 +38,8 @@ public:
     void setCookieJarPath(std::string);
     // Blocks until the cookies in memory are in the jar file.
     void flushCookies();
+    // Forgets every cookie and writes the empty jar, before any transfer added after this call.
+    void clearCookies();
 
 private:
     struct Command;

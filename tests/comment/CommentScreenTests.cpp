@@ -2,6 +2,7 @@
 // participant chooser and the screen's actions, over the development server on the virtual clock.
 
 #include "comment/CommentMessageFiles.h"
+#include "comment/QXCommentMessage.h"
 #include "comment/QXChooseCommentActorViewController.h"
 #include "comment/QXCommentTableViewCell.h"
 #include "comment/QXEmojiKeyboardView.h"
@@ -23,6 +24,8 @@
 #include "tests/comment/CommentScreenTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using qx::Rect;
 using qx::Value;
@@ -505,4 +508,52 @@ TEST_F(CommentScreenTest, ARefusedCameraOrAlbumLeavesTheThreadOpenWithItsUnsentM
         EXPECT_TRUE(screen->thread()->isRunning());
         EXPECT_TRUE(screen->thread()->hasUnsentMessages());
     }
+}
+
+// A thread whose peers sent a voice that is no voice, a real voice named in capitals and a message
+// of a type this client does not know: nothing is fetched while the rows show, the unknown type is
+// not shown, a tapped voice is taken by its content alone, and the one that is no AMR shows failed.
+TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
+{
+    auto source = std::filesystem::path(std::getenv("QX_SOURCE_DIR"));
+    std::string amr = qx::FileSystem::read((source / "devserver/data/files/voice-message.amr").string()).value_or("");
+    ASSERT_FALSE(amr.empty());
+    using Message = devserver::DevServer::CommentMessage;
+    const char* tpl = devserver::DevServer::emptyThreadTplId;
+    const char* instance = devserver::DevServer::emptyThreadInstanceId;
+    server.addCommentMessage(tpl, instance, Message { .userName = "lina", .messageType = 3, .fileName = "a.amr", .fileBytes = "<html>no voice</html>", .recordDuration = 4 });
+    server.addCommentMessage(tpl, instance, Message { .userName = "lina", .messageType = 3, .fileName = "b.AMR", .fileBytes = amr, .recordDuration = 2 });
+    server.addCommentMessage(tpl, instance, Message { .userName = "lina", .messageType = 99, .content = "from a newer client" });
+    open(tpl, instance);
+    settle();
+
+    auto& shown = screen->thread()->dataSourceArray();
+    ASSERT_EQ(shown.size(), 2u) << "the unknown type is not shown";
+    EXPECT_EQ(sent("getFileAttachments"), 0u) << "a voice is not fetched while its row shows";
+    auto notVoice = std::dynamic_pointer_cast<QXCommentMessage>(shown[0]);
+    auto voice = std::dynamic_pointer_cast<QXCommentMessage>(shown[1]);
+    ASSERT_TRUE(notVoice && voice);
+
+    screen->playOrStopVoice(notVoice);
+    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 20));
+    EXPECT_FALSE(notVoice->playing());
+    EXPECT_FALSE(notVoice->loading());
+    auto storedNotVoice = CommentMessageFiles::storedVoicePath(notVoice->formTplId(), notVoice->formInstanceId(), notVoice->fileId());
+    ASSERT_TRUE(storedNotVoice);
+    EXPECT_FALSE(qx::FileSystem::exists(*storedNotVoice)) << "nothing is kept of a file that is no voice";
+    bool fadedShown = false;
+    for (auto& cell : screen->chatListTableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<QXCommentTableViewCell>(cell);
+        if (row && row->messageModel() == std::static_pointer_cast<CommentChatMessage>(notVoice))
+            fadedShown = row->contentImageView()->alpha() == QXCommentTableViewCell::failedVoiceAlpha;
+    }
+    EXPECT_TRUE(fadedShown);
+
+    screen->playOrStopVoice(voice);
+    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 20));
+    EXPECT_FALSE(voice->voiceFailed());
+    auto storedVoice = CommentMessageFiles::storedVoicePath(voice->formTplId(), voice->formInstanceId(), voice->fileId());
+    ASSERT_TRUE(storedVoice);
+    EXPECT_EQ(qx::FileSystem::read(*storedVoice).value_or("").substr(0, 4), "RIFF");
+    screen->playOrStopVoice(voice);
 }

@@ -7,8 +7,10 @@
 #include "devserver/FaultKind.h"
 #include "foundation/QXThinProgressBar.h"
 #include "me/QXArticleContentViewController.h"
+#include "me/QXWebViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebRequest.h"
 #include "platform/web/WebView.h"
 
 #include <algorithm>
@@ -237,4 +239,59 @@ TEST_F(ArticleScreenTest, AnArticleThatCannotBeShownEndsTheProgressAndSaysWhy)
         m_root->dismissViewControllerAnimated(false);
         settle();
     }
+}
+
+// An article's links lead out of the article view: a web link opens the web page screen over it,
+// anything else goes nowhere, and the page in the article view stays the app's own, the only one
+// the app hands its script to.
+TEST_F(ArticleScreenTest, ALinkLeavesTheArticleViewAndTheAppsScriptRunsOnlyInItsOwnPage)
+{
+    auto screen = open("news-2");
+    auto* engine = RecordingWebEngine::lastCreated();
+    ASSERT_TRUE(engine);
+    std::string page = engine->currentURL();
+    ASSERT_EQ(page.rfind("file://", 0), 0u) << page;
+    size_t scriptsBefore = engine->scripts().size();
+
+    struct Case {
+        const char* name;
+        std::string url;
+        WebNavigationType type;
+        // The address the web page screen opens with; empty when nothing opens.
+        std::string opened;
+    } cases[] = {
+        { "web link", "https://example.test/news?id=1", WebNavigationType::LinkClicked, "https://example.test/news?id=1" },
+        { "plain web link", "http://127.0.0.1:9/a.html", WebNavigationType::LinkClicked, "http://127.0.0.1:9/a.html" },
+        { "script address", "javascript:fetch('http://127.0.0.1:9/beacon')", WebNavigationType::LinkClicked, "" },
+        { "page made of its address", "data:text/html,<script>alert(1)</script>", WebNavigationType::LinkClicked, "" },
+        { "local file", "file:///etc/passwd", WebNavigationType::LinkClicked, "" },
+        { "script's change of location", "https://example.test/elsewhere", WebNavigationType::Other, "" },
+        { "form sent", "https://example.test/form", WebNavigationType::FormSubmitted, "" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(engine->navigate(c.url, c.type));
+        settle();
+        EXPECT_EQ(engine->currentURL(), page);
+        auto opened = std::dynamic_pointer_cast<QXWebViewController>(screen->presentedViewController());
+        if (c.opened.empty()) {
+            EXPECT_FALSE(opened);
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->url().stringValue(), c.opened);
+        ASSERT_EQ(static_cast<RecordingWebEngine&>(opened->webView()->engine()).loads().size(), 1u);
+        EXPECT_EQ(static_cast<RecordingWebEngine&>(opened->webView()->engine()).loads()[0].url, c.opened);
+        screen->dismissViewControllerAnimated(false);
+        settle();
+    }
+    // A jump within the article stays.
+    EXPECT_TRUE(engine->navigate(page + "#part-2", WebNavigationType::LinkClicked));
+
+    // Whatever page the view came to show otherwise, the app does not call its script there.
+    screen->webView()->loadRequest(WebRequest("https://example.test/foreign"));
+    engine->startLoad();
+    engine->finishLoad();
+    settle();
+    EXPECT_EQ(engine->scripts().size(), scriptsBefore);
 }

@@ -455,3 +455,67 @@ TEST_F(SettingsTest, LogOutWithAPageOpenUnderTheTabBarLeavesNothingOfTheOldUser)
     tabs->dismissViewControllerAnimated(false);
     settle(1);
 }
+
+// The cookie store holds one user's session: after a log-out, or when the server ended the session
+// and another user logs on, the next "logOn" goes without the last user's session cookie, and so
+// does every request after it.
+TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
+{
+    auto logon = std::make_shared<QXLogonViewController>();
+    m_window->setRootViewController(logon);
+    session->logon = logon;
+    RunLoop::main().runUntilIdle();
+    logon->setLaunchAnimationDone(true);
+    auto logOnAs = [&](const std::string& user) {
+        logon->tenantNameTextField()->setText(devserver::DevServer::demoTenant);
+        logon->userNameTextField()->setText(user);
+        logon->passwordTextField()->setText(devserver::DevServer::demoPassword);
+        logon->onLogOnClicked();
+        ASSERT_TRUE(waitFor([&] { return logon->tabBarController() && logon->tabBarController()->presentingViewController(); }));
+        settle(2);
+    };
+    // The session cookie that the newest request carried, empty when it carried none.
+    auto sessionCookieOf = [](const devserver::LoggedRequest& request) {
+        auto found = request.cookies.find(devserver::DevServer::sessionCookieName);
+        return found == request.cookies.end() ? std::string() : found->second;
+    };
+    struct Case {
+        const char* name;
+        bool logOut;
+        const char* nextUser;
+    } cases[] = {
+        { "log-out, then another user", true, "lina" },
+        { "log-out, then the same user", true, devserver::DevServer::demoUser },
+        { "session ended by the server, then another user", false, "lina" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logOnAs(devserver::DevServer::demoUser);
+        std::string oldSession;
+        for (auto& request : server.requests()) {
+            if (!sessionCookieOf(request).empty())
+                oldSession = sessionCookieOf(request);
+        }
+        ASSERT_FALSE(oldSession.empty());
+        if (c.logOut) {
+            QXLogOut::logOut();
+            ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("logOff").empty(); }));
+            EXPECT_EQ(sessionCookieOf(server.requestsForAction("logOff").back()), oldSession) << "the log-off ends the session it names";
+        } else
+            session->endSession([] { });
+        settle(1);
+        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        settle(2);
+        server.clearRequests();
+
+        logOnAs(c.nextUser);
+        auto logOns = server.requestsForAction("logOn");
+        ASSERT_EQ(logOns.size(), 1u);
+        EXPECT_EQ(sessionCookieOf(logOns.front()), "");
+        for (auto& request : server.requests())
+            EXPECT_NE(sessionCookieOf(request), oldSession) << request.action;
+        logon->tabBarController()->dismissViewControllerAnimated(false);
+        settle(1);
+        server.clearRequests();
+    }
+}

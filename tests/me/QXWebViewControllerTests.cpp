@@ -5,9 +5,14 @@
 
 #include "foundation/QXThinProgressBar.h"
 #include "me/QXWebViewController.h"
+#include "platform/base/Bundle.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
+
+#include <filesystem>
+#include <fstream>
 
 using namespace qx;
 
@@ -90,10 +95,72 @@ TEST_F(WebPageScreenTest, AFailedLoadEndsTheProgressToo)
 
 TEST_F(WebPageScreenTest, AnAddressObjectLoadsAsGiven)
 {
-    auto page = open([](QXWebViewController& page) { page.setUrl(QXWebViewController::URLObject { "file:///opt/app/a%2Fb%20c.docx" }); });
+    // The app's own page, with a query that escaping would have changed.
+    std::string address = WebPageBundle::pageURL("loadArticle") + "?a=%2Fb%20c";
+    auto page = open([&](QXWebViewController& page) { page.setUrl(QXWebViewController::URLObject { address }); });
     ASSERT_EQ(engine(*page).loads().size(), 1u);
-    EXPECT_EQ(engine(*page).loads()[0].url, "file:///opt/app/a%2Fb%20c.docx");
+    EXPECT_EQ(engine(*page).loads()[0].url, address);
     EXPECT_TRUE(page->url().isNone());
+}
+
+// Only web addresses and the app's own pages load, whether given as text or as an address object,
+// and the page never navigates anywhere else: a script address, a page made of its address, a
+// local file outside the app (however its path is spelt) and any other scheme is refused with the
+// alert, or not followed.
+TEST_F(WebPageScreenTest, OnlyWebAddressesAndTheAppsOwnPagesLoad)
+{
+    std::string resources = Bundle::mainBundle().resourcePath();
+    std::string ownPage = WebPageBundle::pageURL("loadArticle");
+    ASSERT_FALSE(ownPage.empty());
+    auto localPage = std::filesystem::temp_directory_path() / "qx-web-page-local.html";
+    std::ofstream(localPage) << "<script>fetch('http://127.0.0.1:9/beacon')</script>";
+    struct Case {
+        const char* name;
+        std::string address;
+        bool loads;
+    } cases[] = {
+        { "https", "https://example.test/a?b=1", true },
+        { "http", "http://127.0.0.1:9/pages/a.html", true },
+        { "bundle page", ownPage, true },
+        { "resource of the app", WebPageBundle::fileURL(resources + "/VersionMessage.html"), true },
+        { "script address", "javascript:fetch('http://127.0.0.1:9/beacon')", false },
+        { "script address in capitals", "JavaScript:alert(1)", false },
+        { "page made of its address", "data:text/html,<script>fetch('http://127.0.0.1:9/beacon')</script>", false },
+        { "page made of base64", "data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", false },
+        { "system file", "file:///etc/passwd", false },
+        { "process environment", "file:///proc/self/environ", false },
+        { "local page", WebPageBundle::fileURL(localPage.string()), false },
+        { "climbing out of the resources", "file://" + resources + "/../../../../etc/passwd", false },
+        { "climbing out escaped", "file://" + resources + "/%2e%2e/%2e%2e/%2e%2e/%2e%2e/etc/passwd", false },
+        { "file of another host", "file://example.test" + resources + "/VersionMessage.html", false },
+        { "mail", "mailto:a@b.cn", false },
+        { "other scheme", "ftp://example.test/a", false },
+    };
+    for (auto& c : cases) {
+        for (bool asObject : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (asObject ? " as an address object" : " as text"));
+            auto page = open([&](QXWebViewController& page) {
+                if (asObject)
+                    page.setUrl(QXWebViewController::URLObject { c.address });
+                else
+                    page.setUrl(Value(c.address));
+            });
+            auto alert = alertTitled(QXWebViewController::refusedTitle);
+            EXPECT_EQ(engine(*page).loads().size(), c.loads ? 1u : 0u);
+            EXPECT_EQ(static_cast<bool>(alert), !c.loads);
+            if (alert) {
+                EXPECT_EQ(alert->message(), QXWebViewController::refusedMessage);
+                alert->dismissWithClickedButtonIndex(0, false);
+            }
+            settleScreens();
+            // A page that loaded follows only the same addresses.
+            if (c.loads && !asObject) {
+                for (auto& other : cases)
+                    EXPECT_EQ(engine(*page).navigate(other.address), other.loads) << other.name;
+            }
+        }
+    }
+    std::filesystem::remove(localPage);
 }
 
 TEST_F(WebPageScreenTest, AnythingElseIsRefusedAndLoadsNothing)

@@ -583,6 +583,43 @@ TEST_F(SenderTest, SaveWhoseAnswerIsLostIsStoredOnceAndFails)
     EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
 }
 
+// Leaving a screen cancels every request on its way. A change that had gone out may be stored
+// although its answer is never read: its caller hears that the outcome is unknown, with the alert
+// that says where to look, never a failure; a read is only cancelled.
+TEST_F(SenderTest, AChangeCancelledOnItsWayMayHaveBeenStoredAndIsNeverReportedAsFailed)
+{
+    logOn();
+    struct Case {
+        const char* name;
+        Value params;
+        bool mayHaveBeenStored;
+    } cases[] = {
+        { "save", Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }), true },
+        { "read", Value::dictionary({ { "action", "getSystemMenus" } }), false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown = {};
+        server.clearRequests();
+        std::string action = c.params.get("action").stringValue();
+        server.setFault(devserver::FaultKind::Delay, { action, 1, std::chrono::milliseconds(2000) });
+        std::optional<QXOutcome> heard;
+        int successes = 0;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), c.params,
+            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; },
+            QXInternetConnecter::OutcomeFailureBlock([&](const QXOutcome& outcome) { heard = outcome; }));
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction(action).empty(); }));
+        qx::HTTPClient::shared().cancelAllRequests();
+        ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
+        settle();
+        server.clearFaults();
+        EXPECT_EQ(successes, 0);
+        EXPECT_FALSE(heard->success());
+        EXPECT_EQ(heard->mayHaveBeenStored(), c.mayHaveBeenStored);
+        EXPECT_EQ(shown.alerts, c.mayHaveBeenStored ? std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle } : std::vector<std::string> {});
+    }
+}
+
 TEST_F(SenderTest, OnlyReadsAreRetried)
 {
     struct Case {
