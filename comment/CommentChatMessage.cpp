@@ -48,21 +48,6 @@ qx::Size CommentChatMessage::chatMessageSizeFor(MessageType type, const std::str
     return {};
 }
 
-std::string CommentChatMessage::boundedText(std::string text)
-{
-    size_t characters = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        // Each character starts with a byte that is not a continuation byte.
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            continue;
-        if (characters++ == maximumTextCharacters) {
-            text.resize(at);
-            break;
-        }
-    }
-    return text;
-}
-
 qx::Size CommentChatMessage::chatMessageSize()
 {
     if (m_chatMessageSize.height < 1)
