@@ -1,6 +1,6 @@
 // The walk of the comment screen: the program logs on to a development server, opens the comments
-// of the demonstration purchase, opens and closes a sender's page from the portrait, scrolls the
-// thread, mentions a sender from voice mode, sends a text with an emoji and a mention, an
+// of the demonstration purchase, opens and closes a sender's page from the portrait, mentions
+// that sender from voice mode, scrolls the thread, sends a text with an emoji and a mention, an
 // album picture and a recorded voice (the microphone hears a WAV file), plays the voice, and finds
 // all three in the thread after closing and opening it again, as walks/comment.txt says. The
 // snapshots stay in walks/comment/ to be looked at; the server's records show each message once.
@@ -37,12 +37,12 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
 
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--album album --microphone voice.wav --real-clock" });
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* picture : { "1-thread.png", "1a-user-page.png", "1b-page-closed.png", "2-scrolled.png", "2a-voice-mode.png", "2b-mention-from-voice.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
+    for (const char* picture : { "1-thread.png", "1a-user-page.png", "1b-page-closed.png", "1c-voice-mode.png", "1d-mention-from-voice.png", "2-scrolled.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
              "7-picture-sent.png", "8-voice-sent.png", "9-voice-playing.png", "10-reopened.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
 
     // The mention from voice mode went into the text field, shown and editing.
-    auto mention = run.output.find("text=\"@会计-李娜 \" editing");
+    auto mention = run.output.find("text=\"@销售代表-刘洋 \" editing");
     ASSERT_NE(mention, std::string::npos) << run.output;
     auto record = run.output.find("title=\"按住 说话\"", mention);
     ASSERT_NE(record, std::string::npos);
