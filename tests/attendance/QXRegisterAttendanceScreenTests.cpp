@@ -514,12 +514,25 @@ TEST_F(AttendanceScreenTest, AFixWithoutAKnownAddressRegistersWithAnEmptyPlaceAn
     closeEverything();
     auto baidu = open<QXBDRegisterAttendanceViewController>(menuChannel);
     check(baidu);
-    // The record form takes the empty place with the position.
-    EXPECT_TRUE(pressRegister(*baidu));
+    // The record form takes the empty place with the position. Without extra fields it stores the
+    // record at once and closes, so it is looked at as the press brings it up.
+    server.clearRequests();
+    baidu->registerButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     auto form = std::dynamic_pointer_cast<QXRegisterMessageViewController>(baidu->presentedViewController());
-    ASSERT_TRUE(form);
+    ASSERT_TRUE(form) << "the press brought up no record form";
     EXPECT_EQ(form->registerPlaceName(), "");
     EXPECT_NE(form->latitude(), 0);
+    // The record is stored with the empty place and the position, and the form has closed.
+    ASSERT_TRUE(passUntil([&] { return !server.requestsForAction("saveFormData").empty(); }));
+    pass();
+    auto saves = server.requestsForAction("saveFormData");
+    ASSERT_EQ(saves.size(), 1u);
+    Value stored = Value::fromJSON(saves[0].field("JsonFormData"));
+    EXPECT_EQ(stored.get("CheckInPlace"), Value(""));
+    EXPECT_NEAR(stored.get("CheckInLatitude").doubleValue(), form->latitude(), 1e-6);
+    EXPECT_NE(stored.get("CheckInLongitude").doubleValue(), 0);
+    EXPECT_NE(std::dynamic_pointer_cast<QXRegisterMessageViewController>(baidu->presentedViewController()), form);
+    EXPECT_FALSE(alertTitled("提交失败"));
 }
 
 TEST_F(AttendanceScreenTest, AFailedAddressLookUpKeepsTheButtonOffAndTheMapSaysWhy)

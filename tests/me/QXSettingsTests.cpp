@@ -473,8 +473,10 @@ TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
         logon->onLogOnClicked();
         ASSERT_TRUE(waitFor([&] { return logon->tabBarController() && logon->tabBarController()->presentingViewController(); }));
         settle(2);
+        // The new user's screens have sent what they load on showing.
+        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 10);
     };
-    // The session cookie that the newest request carried, empty when it carried none.
+    // The session cookie that the request carried, empty when it carried none.
     auto sessionCookieOf = [](const devserver::LoggedRequest& request) {
         auto found = request.cookies.find(devserver::DevServer::sessionCookieName);
         return found == request.cookies.end() ? std::string() : found->second;
@@ -491,9 +493,14 @@ TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         logOnAs(devserver::DevServer::demoUser);
+        // The session is the one the requests after the log-on carry: a request of the last user's
+        // screens may still arrive before the log-on, with the last user's session.
         std::string oldSession;
+        bool loggedOn = false;
         for (auto& request : server.requests()) {
-            if (!sessionCookieOf(request).empty())
+            if (request.action == "logOn")
+                loggedOn = true;
+            else if (loggedOn && !sessionCookieOf(request).empty())
                 oldSession = sessionCookieOf(request);
         }
         ASSERT_FALSE(oldSession.empty());
@@ -515,6 +522,9 @@ TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
         for (auto& request : server.requests())
             EXPECT_NE(sessionCookieOf(request), oldSession) << request.action;
         logon->tabBarController()->dismissViewControllerAnimated(false);
+        settle(1);
+        // What the closed screens sent has arrived before the log is emptied for the next case.
+        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 10);
         settle(1);
         server.clearRequests();
     }

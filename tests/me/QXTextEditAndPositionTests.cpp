@@ -356,6 +356,10 @@ TEST_F(EditorAndPositionTest, RefusedSwitchEndsTheNoticeAndResumesTheDownloads)
 {
     auto queue = queueOf({ "a.bin", "b.bin" }, 2);
     queue->downloadAllTempFiles();
+    // The records took their addresses on the silent server as current when the queue read them, and
+    // keep fetching there; the switch goes to the development server, which refuses the position.
+    ASSERT_EQ(queue->downingList().size(), 2u);
+    session->setBaseUrl(Value(server.baseUrl()));
     auto screen = std::make_shared<QXChangePositionViewController>();
     setDataSourceArray(*screen, Value::array({ Value::dictionary({ { "PositionId", "not-mine" }, { "PositionName", "外部-顾问" } }) }));
     showInStack(screen);
