@@ -23,8 +23,12 @@ void WorkerPool::enqueue(std::function<void()> job)
             m_workers.emplace_back([this] { work(); });
             ++m_free;
         }
+        // Woken under the lock, so that the pool's own mutex orders this call before the listening
+        // thread's shutdown() and deletion of the pool. The connection gate's thread, which
+        // enqueues too, has ended before the server stops, but the stop reaches the listening
+        // thread inside the HTTP library, where ThreadSanitizer does not see it.
+        m_wake.notify_one();
     }
-    m_wake.notify_one();
 }
 
 void WorkerPool::shutdown()

@@ -393,6 +393,13 @@ bool FileSystem::remove(const std::string& path, std::string* error)
     if (path.empty() || !fs::exists(fs::symlink_status(path, code)))
         return fail(error, "cannot remove " + path + ": it does not exist");
     fs::remove_all(path, code);
+    // An entry that another thread removes while this walk is under way (a cancelled download
+    // deleting its partial file) stops the walk with "no such file", the rest left in place; what is
+    // left is walked again.
+    for (int again = 0; code == std::errc::no_such_file_or_directory && again < 100; ++again) {
+        code.clear();
+        fs::remove_all(path, code);
+    }
     if (code)
         return fail(error, "cannot remove " + path + ": " + code.message());
     return true;

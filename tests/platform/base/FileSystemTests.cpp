@@ -4,10 +4,13 @@
 #include "TemporaryDirectory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using qx::FileSystem;
@@ -175,6 +178,34 @@ TEST(FileSystem, FolderOperationsAndSizes)
     EXPECT_FALSE(FileSystem::remove(folder / "Copy", &error));
     EXPECT_TRUE(FileSystem::contentsOfDirectory(folder / "none", &error).empty());
     EXPECT_FALSE(error.empty());
+}
+
+// A folder is removed whole even while another thread deletes files in it (as a cancelled download
+// deletes its partial file while the user deletes every download): a file that vanishes under the
+// walk must not leave the files after it in place.
+TEST(FileSystem, RemovesAFolderWholeWhileAnotherThreadDeletesInIt)
+{
+    TemporaryDirectory folder;
+    constexpr int files = 400;
+    for (int round = 0; round < 20; ++round) {
+        std::string tree = folder / ("Temp" + std::to_string(round));
+        ASSERT_TRUE(FileSystem::createDirectories(tree + "/F/I"));
+        for (int i = 0; i < files; ++i)
+            ASSERT_TRUE(std::ofstream(tree + "/F/I/" + std::to_string(i) + ".part") << "x");
+        std::atomic<bool> go { false };
+        std::thread deleter([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < files; i += 2)
+                ::unlink((tree + "/F/I/" + std::to_string(i) + ".part").c_str());
+        });
+        go = true;
+        std::string error;
+        bool removed = round % 2 ? FileSystem::emptyDirectory(tree, &error) : FileSystem::remove(tree, &error);
+        deleter.join();
+        EXPECT_TRUE(removed) << error;
+        EXPECT_FALSE(FileSystem::exists(tree + "/F")) << "round " << round;
+    }
 }
 
 TEST(FileSystem, SpaceOfTheVolume)
