@@ -316,6 +316,8 @@ endfunction()
 # bundle pages in the WebKitGTK engine, run under xvfb-run with the label display. WebKit keeps caches
 # for the life of the process, which the leak checker would report as leaks, so leak checking is off
 # for page tests; the type checks that cannot read WebKit's objects are suppressed (webkit-ubsan.supp).
+# A page program starts the engine for each test and takes a minute or more alone; like a folder's
+# program it gets 900 seconds, so that a machine whose every core is busy does not cut it off.
 function(qx_page_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     if(NOT TARGET qx_webkit)
@@ -332,6 +334,6 @@ function(qx_page_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 300
+    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 900
         ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
 endfunction()

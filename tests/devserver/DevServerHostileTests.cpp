@@ -42,6 +42,10 @@ TEST_F(DevServerHostileTest, SaveOfSeveralMegabytesIsStored)
     for (int i = 0; i < 1000000; ++i)
         text += "汉";
     Json data = { { "Remark", text } };
+    // Some nine megabytes sent, parsed and stored by a sanitized build take over twenty seconds on a
+    // machine whose every core is busy; the deadline fits one four times slower still.
+    m_client->set_write_timeout(std::chrono::seconds(120));
+    m_client->set_read_timeout(std::chrono::seconds(120));
     auto result = post(actionPath, "saveFormData", { { "formTplId", "tpl-controls" }, { "JsonFormData", data.dump() } });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);

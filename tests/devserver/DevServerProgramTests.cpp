@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
@@ -59,8 +60,11 @@ protected:
         m_output = fromChild[0];
         ASSERT_EQ(spawned, 0);
 
+        // The program loads the whole data set before it listens: a sanitized build on a machine
+        // whose every core is busy can take minutes, so the deadline only bounds a program that hangs.
         const std::string prefix = "qxbpm-devserver listening on ";
-        for (std::string line = readLine(60000); !line.empty(); line = readLine(60000)) {
+        constexpr int startMilliseconds = 300000;
+        for (std::string line = readLine(startMilliseconds); !line.empty(); line = readLine(startMilliseconds)) {
             if (line.rfind(prefix, 0) == 0) {
                 m_client = std::make_unique<httplib::Client>(line.substr(prefix.size()));
                 m_client->set_read_timeout(10);
@@ -82,7 +86,12 @@ protected:
             }
             pollfd ready { m_output, POLLIN, 0 };
             char buffer[512];
-            ssize_t count = ::poll(&ready, 1, waitMilliseconds) > 0 ? ::read(m_output, buffer, sizeof buffer) : 0;
+            int polled = ::poll(&ready, 1, waitMilliseconds);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            ssize_t count = polled > 0 ? ::read(m_output, buffer, sizeof buffer) : 0;
+            if (count < 0 && errno == EINTR)
+                continue;
             if (count <= 0)
                 return {};
             m_pending.append(buffer, static_cast<size_t>(count));

@@ -1,5 +1,6 @@
 #include "DevServerTestSupport.h"
 
+#include <atomic>
 #include <fstream>
 #include <latch>
 #include <sstream>
@@ -251,20 +252,26 @@ TEST_F(DevServerTransportTest, RequestLogKeepsOnlyTheNewestRequests)
 
 namespace {
 
-// The client opens several connections to the server at once and keeps them alive; the server answers
-// each at once rather than making the later ones wait for a worker or for the kernel to retry them.
+// The client opens several connections to the server at once and keeps them alive; the server takes
+// every request at once rather than making the later ones wait for a worker or for an earlier answer.
+// The server holds each answer until it has all the requests in hand together, so a server that took
+// them one at a time would never answer; no clock is read.
 TEST_F(DevServerTest, SimultaneousConnectionsAreAllAnsweredPromptly)
 {
     constexpr int connectionCount = 20;
+    // Bounds a failing test only: generous for a sanitized build on a machine several times slower.
+    constexpr auto deadline = std::chrono::seconds(120);
+    m_server.setFault(FaultKind::Delay, { "getForExperienceTenants", -1, std::chrono::milliseconds(deadline) * 2 });
+    size_t logged = m_server.requestsLogged();
     std::vector<std::unique_ptr<httplib::Client>> clients;
     for (int i = 0; i < connectionCount; ++i) {
         clients.push_back(std::make_unique<httplib::Client>(m_server.baseUrl()));
-        // Answered connections stay open, and so hold their workers, until every client is answered.
         clients.back()->set_keep_alive(true);
-        clients.back()->set_connection_timeout(std::chrono::seconds(5));
-        clients.back()->set_read_timeout(std::chrono::seconds(5));
+        clients.back()->set_connection_timeout(deadline);
+        clients.back()->set_read_timeout(deadline);
     }
     std::vector<int> statuses(connectionCount, 0);
+    std::atomic<int> answered { 0 };
     std::latch ready(connectionCount + 1);
     std::vector<std::thread> threads;
     for (int i = 0; i < connectionCount; ++i) {
@@ -273,19 +280,21 @@ TEST_F(DevServerTest, SimultaneousConnectionsAreAllAnsweredPromptly)
             auto result = clients[i]->Post((std::string(actionPath) + "?action=getForExperienceTenants").c_str(), "appName=QXBPM",
                 "application/x-www-form-urlencoded; charset=utf-8");
             statuses[i] = result ? result->status : -1;
+            ++answered;
         });
     }
     ready.arrive_and_wait();
-    auto started = std::chrono::steady_clock::now();
+    // Every request is in the server's hands while none has been answered.
+    EXPECT_TRUE(m_server.waitForRequests(logged + connectionCount, deadline))
+        << "the server took " << m_server.requestsLogged() - logged << " of " << connectionCount << " requests at once";
+    EXPECT_EQ(answered.load(), 0) << "an answer left before it was released";
+    m_server.clearFault(FaultKind::Delay);
+    m_server.releaseHeldAnswers();
     for (auto& thread : threads)
         thread.join();
-    auto elapsed = std::chrono::steady_clock::now() - started;
 
     EXPECT_EQ(statuses, std::vector<int>(connectionCount, 200));
     EXPECT_EQ(m_server.requestsForAction("getForExperienceTenants").size(), size_t(connectionCount));
-    // A connection kept waiting is answered only after a kept-alive one times out (a second) or after
-    // the kernel retries it (a second); answering all of them takes some milliseconds.
-    EXPECT_LT(elapsed, std::chrono::milliseconds(900));
 }
 
 // A second server on the port of a running one is refused with a reason, so requests are never split

@@ -87,7 +87,26 @@ protected:
         settleAll();
     }
 
-    std::string lastGridScript() { return engineOf(screen->reportWebView()).scripts().back(); }
+    // The last script the grid page was sent; a test that expects one and finds none fails here.
+    std::string lastGridScript()
+    {
+        auto& scripts = engineOf(screen->reportWebView()).scripts();
+        if (scripts.empty()) {
+            ADD_FAILURE() << "the grid page was sent no script";
+            return {};
+        }
+        return scripts.back();
+    }
+
+    // Does what asks the server for rows, then waits until the answer has come and the grid page has
+    // been sent the script that draws it, however long a busy machine takes to answer.
+    void actThenWaitForGridScript(const std::function<void()>& action)
+    {
+        size_t before = engineOf(screen->reportWebView()).scripts().size();
+        action();
+        EXPECT_TRUE(waitFor([&] { return engineOf(screen->reportWebView()).scripts().size() > before; })) << "the grid page was sent no new script";
+        settleAll();
+    }
 
     std::shared_ptr<qx::Window> window;
     std::shared_ptr<qx::ViewController> opener;
@@ -149,20 +168,17 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     auto processor = screen->dataProcessor();
 
     // Next and previous pages redraw the grid with the rows fetched.
-    screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    settleAll();
+    actThenWaitForGridScript([&] { screen->actionButton(QXLandscapeReportViewController::ActionNext)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); });
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
     EXPECT_EQ(lastGridScript(), ReportPageText::loadData(processor->reportData(), processor->currentGroupField(), ReportPageText::gridCells(processor->pageRows())));
     EXPECT_EQ(lastGridScript().rfind("loadData('" + processor->reportData().stringValue() + "', '", 0), 0u);
     EXPECT_EQ(processor->pageRows().size(), 15u) << "the grid shows the page fetched, not every row so far";
     EXPECT_EQ(screen->pagesText(), "2/334");
     EXPECT_TRUE(screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->isEnabled());
-    screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
-    settleAll();
+    actThenWaitForGridScript([&] { screen->actionButton(QXLandscapeReportViewController::ActionPrevious)->sendActionsForControlEvents(qx::ControlEventTouchUpInside); });
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "0");
     EXPECT_EQ(screen->pagesText(), "1/334");
-    screen->selectPage(2);
-    settleAll();
+    actThenWaitForGridScript([&] { screen->selectPage(2); });
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "30");
     EXPECT_EQ(screen->pagesText(), "3/334");
 
@@ -187,16 +203,14 @@ TEST_F(ReportLandscapeScreenTest, PagesFreezesSortsGroupsAndShowsTheCellDetail)
     EXPECT_EQ(lastGridScript(), "lock('Amount')");
     EXPECT_EQ(screen->menuTitles()[0], "冻结此列");
 
-    screen->sortDESC();
-    settleAll();
+    actThenWaitForGridScript([&] { screen->sortDESC(); });
     auto query = server.requestsForAction("doReportQuery").back();
     EXPECT_EQ(query.field("sort"), "Amount");
     EXPECT_EQ(query.field("dir"), "DESC");
     EXPECT_EQ(query.field("start"), "0");
     EXPECT_EQ(screen->pagesText(), "1/334");
 
-    screen->groupedBy();
-    settleAll();
+    actThenWaitForGridScript([&] { screen->groupedBy(); });
     std::string grouped = lastGridScript();
     std::string cellsArgument = "', '" + QXJavaScriptString::escape(ReportPageText::gridCells(processor->pageRows()).toJSON()) + "')";
     EXPECT_EQ(grouped.substr(grouped.size() - cellsArgument.size() - 10), "', 'Amount" + cellsArgument);
