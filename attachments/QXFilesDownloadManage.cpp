@@ -768,14 +768,7 @@ bool QXFilesDownloadManage::adoptFinishedFile(const std::string& targetPath)
         for (auto& record : group) {
             if (text(record->targetPath()) != targetPath)
                 continue;
-            auto same = std::find_if(m_finishedList.begin(), m_finishedList.end(), [&](const Group& existing) {
-                auto first = std::find_if(existing.begin(), existing.end(), [](const Record& entry) { return entry != nullptr; });
-                return first != existing.end() && (*first)->instanceId() == record->instanceId();
-            });
-            if (same != m_finishedList.end())
-                same->insert(same->begin(), record);
-            else
-                m_finishedList.insert(m_finishedList.begin(), Group { record });
+            addToFinishedList(record);
             return true;
         }
     }
