@@ -136,23 +136,20 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
     titleLabel()->setText(screen.title());
 
     auto& center = NotificationCenter::defaultCenter();
-    m_observers.push_back(center.subscribe(Keyboard::didShowNotification, [weakSelf](const Notification&) {
-        if (auto bar = weakSelf.lock())
-            bar->onKeyboardShow();
-    }));
-    m_observers.push_back(center.subscribe(Keyboard::didHideNotification, [weakSelf](const Notification&) {
-        if (auto bar = weakSelf.lock())
-            bar->onKeyboardHide();
-    }));
+    m_observers.push_back(center.subscribe(Keyboard::didShowNotification, qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, const Notification&) {
+        bar.onKeyboardShow();
+    })));
+    m_observers.push_back(center.subscribe(Keyboard::didHideNotification, qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, const Notification&) {
+        bar.onKeyboardHide();
+    })));
 
     bool tabRoot = isTabRootClassName(screen.className());
     if (!tabRoot) {
         auto back = QXUIFactory::buttonWithFrame(Rect(0, Screen::statusBarHeight, 70, rowHeight), { .image = "icon_back", .contentEdgeInsets = EdgeInsets(0, 10, 0, 0) }, this, nullptr);
         // The action is registered under its name, so that the interceptor below can take it away.
-        back->addTarget(this, "backAction:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto bar = weakSelf.lock())
-                bar->backAction(static_cast<Button&>(sender));
-        });
+        back->addTarget(this, "backAction:", ControlEventTouchUpInside, qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, Control& sender) {
+            bar.backAction(static_cast<Button&>(sender));
+        }));
         back->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
         m_leftButton = back;
         addSubview(back);
@@ -164,10 +161,10 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
         setTopViewArea(Rect(60, Screen::statusBarHeight, screenWidth() - 120, rowHeight));
     }
 
-    screen.instanceHooks().add(ViewControllerOperation::ViewDidAppear, HookPosition::After, [weakSelf](ViewController&) {
-        if (auto bar = weakSelf.lock(); bar && bar->m_guidePending)
-            bar->showFuctionGuidePage();
-    });
+    screen.instanceHooks().add(ViewControllerOperation::ViewDidAppear, HookPosition::After, qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, ViewController&) {
+        if (bar.m_guidePending)
+            bar.showFuctionGuidePage();
+    }));
     std::weak_ptr<Label> weakTitle = titleLabel();
     screen.instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, [weakTitle, weakSelf](ViewController& controller) {
         if (auto title = weakTitle.lock())
@@ -176,27 +173,23 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
             bar->widenTitleIntoFreeRoom();
     });
     widenTitleIntoFreeRoom();
-    screenView->addAfterAddSubviewHook([weakSelf](View& view, View&) {
-        if (auto bar = weakSelf.lock(); bar && bar->superview().get() == &view)
-            view.bringSubviewToFront(bar.get());
-    });
+    screenView->addAfterAddSubviewHook(qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, View& view, View&) {
+        if (bar.superview().get() == &view)
+            view.bringSubviewToFront(&bar);
+    }));
     auto item = screen.navigationItem();
-    item->setLeftBarButtonItemInterceptor([weakSelf](std::shared_ptr<BarButtonItem> barItem) {
-        if (auto bar = weakSelf.lock())
-            bar->setLeftBarButtonItem(std::move(barItem));
-    });
-    item->setRightBarButtonItemInterceptor([weakSelf](std::shared_ptr<BarButtonItem> barItem) {
-        if (auto bar = weakSelf.lock())
-            bar->setRightBarButtonItem(std::move(barItem));
-    });
-    item->setRightBarButtonItemsInterceptor([weakSelf](std::vector<std::shared_ptr<BarButtonItem>> items) {
-        if (auto bar = weakSelf.lock())
-            bar->setRightBarButtonItems(std::move(items));
-    });
-    item->setTitleViewInterceptor([weakSelf](std::shared_ptr<View> view) {
-        if (auto bar = weakSelf.lock())
-            bar->setTopView(std::move(view));
-    });
+    item->setLeftBarButtonItemInterceptor(qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, std::shared_ptr<BarButtonItem> barItem) {
+        bar.setLeftBarButtonItem(std::move(barItem));
+    }));
+    item->setRightBarButtonItemInterceptor(qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, std::shared_ptr<BarButtonItem> barItem) {
+        bar.setRightBarButtonItem(std::move(barItem));
+    }));
+    item->setRightBarButtonItemsInterceptor(qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, std::vector<std::shared_ptr<BarButtonItem>> items) {
+        bar.setRightBarButtonItems(std::move(items));
+    }));
+    item->setTitleViewInterceptor(qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, std::shared_ptr<View> view) {
+        bar.setTopView(std::move(view));
+    }));
 
     if (isNeedTableView(screen))
         addTabelViewAndSetTabelViewDelegate(screen);
@@ -239,30 +232,26 @@ void QXCustomNavigationBar::showDataEmpty(bool show)
 
 void QXCustomNavigationBar::showDataEmpty(bool show, Image useImage)
 {
-    auto weakSelf = qx::weakFrom(this);
-    DispatchQueue::main()->async([weakSelf, show, image = std::move(useImage)] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    DispatchQueue::main()->async(qx::weakLambda(this, [show, image = std::move(useImage)](QXCustomNavigationBar& self) {
         if (!show) {
-            if (self->m_emptyView)
-                self->m_emptyView->removeFromSuperview();
+            if (self.m_emptyView)
+                self.m_emptyView->removeFromSuperview();
             return;
         }
-        auto screen = self->m_viewController.lock();
+        auto screen = self.m_viewController.lock();
         if (!screen)
             return;
         double width = screenWidth();
-        if (!self->m_emptyView) {
+        if (!self.m_emptyView) {
             Size size = image.size();
             double height = size.width > 0 ? width * size.height / size.width : 0;
-            self->m_emptyView = std::make_shared<ImageView>(Rect(0, barHeight, width, height));
+            self.m_emptyView = std::make_shared<ImageView>(Rect(0, barHeight, width, height));
         }
-        self->m_emptyView->setImage(image);
-        screen->view()->insertSubviewAt(self->m_emptyView, 0);
+        self.m_emptyView->setImage(image);
+        screen->view()->insertSubviewAt(self.m_emptyView, 0);
         double screenHeight = Screen::mainScreen().size().height;
-        self->m_emptyView->setCenter(Point(width / 2, barHeight + (screenHeight - barHeight - 49) / 2));
-    });
+        self.m_emptyView->setCenter(Point(width / 2, barHeight + (screenHeight - barHeight - 49) / 2));
+    }));
 }
 
 std::shared_ptr<ImageView> QXCustomNavigationBar::guidePage()
@@ -270,11 +259,9 @@ std::shared_ptr<ImageView> QXCustomNavigationBar::guidePage()
     if (!m_guidePage) {
         auto* window = Window::keyWindow();
         Rect frame = window ? window->bounds() : Screen::mainScreen().bounds();
-        auto weakSelf = qx::weakFrom(this);
-        m_guidePage = QXFirstUseGuide::makePage(frame, moreButtonGuidePicture, moreButtonGuidePicture, [weakSelf] {
-            if (auto bar = weakSelf.lock())
-                bar->guidePageTaped();
-        });
+        m_guidePage = QXFirstUseGuide::makePage(frame, moreButtonGuidePicture, moreButtonGuidePicture, qx::weakLambda(this, [](QXCustomNavigationBar& bar) {
+            bar.guidePageTaped();
+        }));
     }
     return m_guidePage;
 }
@@ -563,9 +550,7 @@ void QXCustomNavigationBar::setHidden(bool hide, bool animation)
     }
     if (!hide)
         View::setHidden(false);
-    std::weak_ptr<View> weakSelf = shared_from_this();
-    View::animate(slideDuration, [&] { setFrame(target); }, [weakSelf, hide](bool) {
-        if (auto self = weakSelf.lock())
-            self->View::setHidden(hide);
-    });
+    View::animate(slideDuration, [&] { setFrame(target); }, qx::weakLambda(this, [hide](QXCustomNavigationBar& self, bool) {
+        self.View::setHidden(hide);
+    }));
 }

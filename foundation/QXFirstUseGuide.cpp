@@ -1,6 +1,7 @@
 #include "foundation/QXFirstUseGuide.h"
 
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -26,19 +27,18 @@ std::shared_ptr<ImageView> QXFirstUseGuide::makePage(const Rect& frame, int64_t 
     page->setImage(ImageCatalog::named(pictureName(first)));
     // The recognizer belongs to the page, so it holds the page weakly.
     std::weak_ptr<ImageView> weakPage = page;
-    page->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakPage, last, closed](GestureRecognizer& recognizer) {
-        auto page = weakPage.lock();
-        if (!page || recognizer.state() != GestureRecognizer::Recognized)
+    page->addGestureRecognizer(std::make_shared<TapGestureRecognizer>(qx::weakLambda(weakPage, [last, closed](ImageView& page, GestureRecognizer& recognizer) {
+        if (recognizer.state() != GestureRecognizer::Recognized)
             return;
-        if (page->tag() < last) {
-            page->setTag(page->tag() + 1);
-            page->setImage(ImageCatalog::named(pictureName(page->tag())));
+        if (page.tag() < last) {
+            page.setTag(page.tag() + 1);
+            page.setImage(ImageCatalog::named(pictureName(page.tag())));
             return;
         }
-        page->removeFromSuperview();
+        page.removeFromSuperview();
         if (closed)
             closed();
-    }));
+    })));
     return page;
 }
 

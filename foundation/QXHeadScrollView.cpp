@@ -219,16 +219,12 @@ void QXHeadScrollView::buildTabs()
         auto button = std::make_shared<qx::Button>(qx::Rect(x, 0, w, h));
         button->setBackgroundColor(qx::Color::clearColor());
         button->setTag(static_cast<int>(i));
-        auto weak = qx::weakFrom(this);
-        button->addAction(qx::ControlEventTouchUpInside, [weak](qx::Control& sender) {
-            auto self = weak.lock();
-            if (!self)
-                return;
+        button->addAction(qx::ControlEventTouchUpInside, qx::weakLambda(this, [](QXHeadScrollView& self, qx::Control& sender) {
             // A second tap while this one is handled must not start another selection.
             sender.setUserInteractionEnabled(false);
-            self->selectTab(sender.tag());
+            self.selectTab(sender.tag());
             sender.setUserInteractionEnabled(true);
-        });
+        }));
         m_headScrollView->addSubview(button);
         m_tabButtons.push_back(button);
 

@@ -3,6 +3,7 @@
 #include "foundation/QXColorMaker.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -36,12 +37,11 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& a
     auto menu = std::make_shared<QXPopMenu>(std::move(items));
     menu->setFrame(window.bounds());
     std::weak_ptr<QXPopMenu> weakMenu = menu;
-    auto tap = std::make_shared<TapGestureRecognizer>([weakMenu](GestureRecognizer& gesture) {
-        auto self = weakMenu.lock();
+    auto tap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(weakMenu, [](QXPopMenu& self, GestureRecognizer& gesture) {
         // A tap on an entry is the entry's; only the cover around the list closes the menu.
-        if (self && !self->m_panel->frame().contains(gesture.locationInView(self.get())))
-            self->dismiss();
-    });
+        if (!self.m_panel->frame().contains(gesture.locationInView(&self)))
+            self.dismiss();
+    }));
     tap->setCancelsTouchesInView(false);
     menu->addGestureRecognizer(tap);
 

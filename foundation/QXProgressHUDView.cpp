@@ -146,23 +146,19 @@ void QXProgressHUDView::hide(bool animated)
         done();
         return;
     }
-    auto weak = qx::weakFrom(this);
     qx::View::animate(
-        fadeDuration, [this] { setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock())
-            self->done(); });
+        fadeDuration, [this] { setAlpha(0); }, qx::weakLambda(this, [](QXProgressHUDView& self, bool) {
+        self.done();
+}));
 }
 
 void QXProgressHUDView::hide(bool animated, double afterDelay)
 {
     cancelDelayedHide();
-    auto weak = qx::weakFrom(this);
-    m_hideTimer = qx::RunLoop::main().postAfter(afterDelay, [weak, animated] {
-        if (auto self = weak.lock()) {
-            self->m_hideTimer = 0;
-            self->hide(animated);
-        }
-    });
+    m_hideTimer = qx::RunLoop::main().postAfter(afterDelay, qx::weakLambda(this, [animated](QXProgressHUDView& self) {
+        self.m_hideTimer = 0;
+        self.hide(animated);
+    }));
 }
 
 void QXProgressHUDView::done()

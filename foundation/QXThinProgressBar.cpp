@@ -57,16 +57,12 @@ void QXThinProgressBar::hide()
 
 void QXThinProgressBar::scheduleShift()
 {
-    auto weak = qx::weakFrom(this);
-    m_shiftTimer = qx::RunLoop::main().postAfter(colourShiftInterval, [weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_shiftTimer = 0;
-        self->m_phase = (self->m_phase + 1) % colourCount;
-        self->setNeedsDisplay();
-        self->scheduleShift();
-    });
+    m_shiftTimer = qx::RunLoop::main().postAfter(colourShiftInterval, qx::weakLambda(this, [](QXThinProgressBar& self) {
+        self.m_shiftTimer = 0;
+        self.m_phase = (self.m_phase + 1) % colourCount;
+        self.setNeedsDisplay();
+        self.scheduleShift();
+    }));
 }
 
 void QXThinProgressBar::stopShifting()

@@ -67,20 +67,16 @@ void QXExperienceViewController::viewDidLoad()
 void QXExperienceViewController::getForExperienceTenants()
 {
     Value params = Value::dictionary({ { "action", "getForExperienceTenants" }, { "appName", "QXBPM" } });
-    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
-        [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [](QXExperienceViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             Value data = envelope ? envelope->data() : Value();
-            self->m_allExperienceData = data.isArray() ? data : Value::array();
-            setDataSourceArray(*self, self->m_allExperienceData);
-            if (auto table = tableView(*self))
+            self.m_allExperienceData = data.isArray() ? data : Value::array();
+            setDataSourceArray(self, self.m_allExperienceData);
+            if (auto table = tableView(self))
                 table->reloadData();
-            if (auto bar = customNavigationBar(*self))
+            if (auto bar = customNavigationBar(self))
                 bar->hideProgress();
-        },
+        }),
         nullptr, nullptr);
 }
 

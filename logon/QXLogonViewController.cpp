@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TabBarController.h"
@@ -127,14 +128,12 @@ void QXLogonViewController::viewDidAppear(bool animated)
 
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
     auto& center = NotificationCenter::defaultCenter();
-    m_keyboardObservers.push_back(center.subscribe(Keyboard::willShowNotification, [weakSelf](const Notification& notification) {
-        if (auto self = weakSelf.lock())
-            self->onKeyBoardShow(notification);
-    }));
-    m_keyboardObservers.push_back(center.subscribe(Keyboard::willHideNotification, [weakSelf](const Notification&) {
-        if (auto self = weakSelf.lock())
-            self->hiddenKeyboard();
-    }));
+    m_keyboardObservers.push_back(center.subscribe(Keyboard::willShowNotification, qx::weakLambda(weakSelf, [](QXLogonViewController& self, const Notification& notification) {
+        self.onKeyBoardShow(notification);
+    })));
+    m_keyboardObservers.push_back(center.subscribe(Keyboard::willHideNotification, qx::weakLambda(weakSelf, [](QXLogonViewController& self, const Notification&) {
+        self.hiddenKeyboard();
+    })));
 }
 
 void QXLogonViewController::viewDidDisappear(bool animated)
@@ -397,10 +396,9 @@ void QXLogonViewController::presentAuthCodeViewController()
 {
     auto page = std::make_shared<QXAuthCodeViewController>();
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-    page->setInputDoneBlock([weakSelf](const std::string& text) {
-        if (auto self = weakSelf.lock())
-            self->m_authCode = text;
-    });
+    page->setInputDoneBlock(qx::weakLambda(weakSelf, [](QXLogonViewController& self, const std::string& text) {
+        self.m_authCode = text;
+    }));
     // A screen already over the log-on screen (a try-out list closing) carries the page instead.
     std::shared_ptr<ViewController> presenter = protectedThis();
     while (presenter->presentedViewController() && !presenter->presentedViewController()->isBeingDismissed())
@@ -516,15 +514,12 @@ void QXLogonViewController::showExperienceViewController()
     auto list = std::make_shared<QXExperienceViewController>();
     list->setTitle("请选择产品类型");
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-    list->setChooseDoneBlock([weakSelf](const Value& position) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    list->setChooseDoneBlock(qx::weakLambda(weakSelf, [](QXLogonViewController& self, const Value& position) {
         // The try-out log-on sends no password, and keeps none from an earlier user.
         QXSessionState::shared().setLogonCredentials(position["TenantName"], position["LoginName"], Value());
         QXProgressHUD::hudExecutingWithTitle(Value(logonHUDTitle), true);
-        self->logonForFreeAccount(true);
-    });
+        self.logonForFreeAccount(true);
+    }));
     presentViewController(list, true);
 }
 
@@ -546,12 +541,10 @@ void QXLogonViewController::launchTimeIsUp()
     m_launchAnimationDone = true;
     if (QXSessionState::shared().userActive()) {
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        enterAppWithDoneBlock([weakSelf] {
-            if (auto self = weakSelf.lock()) {
-                self->endLaunchAnimation();
-                self->logoAnimation();
-            }
-        });
+        enterAppWithDoneBlock(qx::weakLambda(weakSelf, [](QXLogonViewController& self) {
+            self.endLaunchAnimation();
+            self.logoAnimation();
+        }));
         return;
     }
     if (QXInternetConnecter::allowedHTTPRequest() && !m_logonFailedMessage && !m_sessionEndNotice) {

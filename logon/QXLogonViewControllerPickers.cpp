@@ -12,6 +12,7 @@
 #include "logon/QXUsersListTableViewCell.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -141,10 +142,9 @@ std::shared_ptr<TableViewCell> QXLogonViewController::tableViewCellForRow(TableV
         button->setImage(ImageCatalog::named("icon_delete_gray"));
         button->setContentEdgeInsets(EdgeInsets { inset, inset, inset, inset });
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        button->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->onDeleteUserButtonClicked(sender);
-        });
+        button->addAction(ControlEventTouchUpInside, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control& sender) {
+            self.onDeleteUserButtonClicked(sender);
+        }));
     }
     button->setTag(static_cast<int>(indexPath.row));
     button->setFrame(Rect(table.frame().width() - rowHeight(), 0, rowHeight(), rowHeight()));
@@ -191,13 +191,10 @@ void QXLogonViewController::tableViewDidSelectRow(TableView& table, const IndexP
     } else {
         auto page = std::make_shared<QXAddServerViewController>();
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        page->setAddServerDoneBlock([weakSelf](const Value& server) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        page->setAddServerDoneBlock(qx::weakLambda(weakSelf, [](QXLogonViewController& self, const Value& server) {
             QXSessionState::shared().setBaseUrl(server["url"]);
-            self->updateServersLabel(server);
-        });
+            self.updateServersLabel(server);
+        }));
         presentViewController(page, true);
     }
     dismissCoverView();

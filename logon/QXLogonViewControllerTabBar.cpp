@@ -8,6 +8,7 @@
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXUIFactory.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/ApplicationIconBadge.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -98,10 +99,9 @@ void QXLogonViewController::customTabBar()
         double inset = (width - barHeight) / 2;
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
         for (long i = 0; i < static_cast<long>(m_tabBarController->viewControllers().size()); ++i) {
-            auto button = QXUIFactory::buttonWithFrame(Rect(width * static_cast<double>(i), 0, width, barHeight), { .image = tabImageName("icon_tabbar(%ld)", i), .selectedImage = tabImageName("icon_tabbar_selected(%ld)", i), .contentEdgeInsets = EdgeInsets { 0, inset, 0, inset } }, this, [weakSelf](Control& sender) {
-                if (auto self = weakSelf.lock())
-                    self->tabBarButtonClicked(sender);
-            });
+            auto button = QXUIFactory::buttonWithFrame(Rect(width * static_cast<double>(i), 0, width, barHeight), { .image = tabImageName("icon_tabbar(%ld)", i), .selectedImage = tabImageName("icon_tabbar_selected(%ld)", i), .contentEdgeInsets = EdgeInsets { 0, inset, 0, inset } }, this, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control& sender) {
+                self.tabBarButtonClicked(sender);
+            }));
             button->setTag(static_cast<int>(i));
             m_tabBarButtons.push_back(button);
             bar->addSubview(button);

@@ -13,6 +13,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -88,10 +89,9 @@ std::shared_ptr<ScrollView> QXLogonViewController::guidePage()
         }
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
         auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addAction([weakSelf](GestureRecognizer&) {
-            if (auto self = weakSelf.lock())
-                self->launchPageTaped();
-        });
+        tap->addAction(qx::weakLambda(weakSelf, [](QXLogonViewController& self, GestureRecognizer&) {
+            self.launchPageTaped();
+        }));
         m_guidePage->addGestureRecognizer(tap);
     }
     return m_guidePage;
@@ -169,10 +169,9 @@ std::shared_ptr<View> QXLogonViewController::inputContentView()
     for (auto& field : { m_tenantNameTextField, m_userNameTextField }) {
         double h = 50 * l.s;
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        auto arrow = QXUIFactory::buttonWithFrame(Rect(0, 0, h, h), { .image = "icon_down_in_field", .contentEdgeInsets = EdgeInsets { h / 4, h / 8, h / 4, 3 * h / 8 } }, this, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->showSelectTableView(sender);
-        });
+        auto arrow = QXUIFactory::buttonWithFrame(Rect(0, 0, h, h), { .image = "icon_down_in_field", .contentEdgeInsets = EdgeInsets { h / 4, h / 8, h / 4, 3 * h / 8 } }, this, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control& sender) {
+            self.showSelectTableView(sender);
+        }));
         arrow->setTag(field->tag());
         field->setRightView(arrow);
         field->setRightViewMode(TextFieldViewMode::Always);
@@ -235,10 +234,9 @@ std::shared_ptr<QXCheckBox> QXLogonViewController::rememberMeCheckBox()
     if (!m_rememberMeCheckBox) {
         m_rememberMeCheckBox = makeCheckBox("rememberMe", QXSessionState::shared().currentUser()->isRememberMe(), Color::clearColor(), layout().s);
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        m_rememberMeCheckBox->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->rememberMeCheckBoxChange(static_cast<QXCheckBox&>(sender));
-        });
+        m_rememberMeCheckBox->addAction(ControlEventValueChanged, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control& sender) {
+            self.rememberMeCheckBoxChange(static_cast<QXCheckBox&>(sender));
+        }));
     }
     return m_rememberMeCheckBox;
 }
@@ -248,10 +246,9 @@ std::shared_ptr<QXCheckBox> QXLogonViewController::autoLogonCheckBox()
     if (!m_autoLogonCheckBox) {
         m_autoLogonCheckBox = makeCheckBox("autoLogon", QXSessionState::shared().currentUser()->isAutoLogon(), Color::whiteColor(), layout().s);
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        m_autoLogonCheckBox->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock())
-                self->autoLogonCheckBoxChange(static_cast<QXCheckBox&>(sender));
-        });
+        m_autoLogonCheckBox->addAction(ControlEventValueChanged, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control& sender) {
+            self.autoLogonCheckBoxChange(static_cast<QXCheckBox&>(sender));
+        }));
     }
     return m_autoLogonCheckBox;
 }
@@ -262,10 +259,9 @@ std::shared_ptr<Button> QXLogonViewController::logOnButton()
         auto l = layout();
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
         m_logOnButton = QXUIFactory::buttonWithFrame(Rect(0, 0, l.W - 20, 50 * l.s), { .backgroundColor = greenColor, .cornerRadius = 5, .borderWidth = 1, .borderColor = Color::clearColor(), .title = QXCommonUtil::getLocalizedStringWithKey("logon"), .titleFont = Font::systemFontOfSize(17 * l.s), .titleColor = Color::whiteColor(), .disabledColor = Color::clearColor() },
-            this, [weakSelf](Control&) {
-                if (auto self = weakSelf.lock())
-                    self->onLogOnClicked();
-            });
+            this, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control&) {
+                self.onLogOnClicked();
+            }));
     }
     return m_logOnButton;
 }
@@ -309,10 +305,9 @@ std::shared_ptr<View> QXLogonViewController::coverView()
         m_coverView->setBackgroundColor(Color::clearColor());
         std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
         auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addAction([weakSelf](GestureRecognizer&) {
-            if (auto self = weakSelf.lock())
-                self->dismissCoverView();
-        });
+        tap->addAction(qx::weakLambda(weakSelf, [](QXLogonViewController& self, GestureRecognizer&) {
+            self.dismissCoverView();
+        }));
         m_coverView->addGestureRecognizer(tap);
     }
     return m_coverView;
@@ -350,17 +345,15 @@ void QXLogonViewController::buildLogonContent()
     double y3 = y2 + 50 * l.s + 10 * l.H / 480;
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
     m_experienceButton = QXUIFactory::buttonWithFrame(Rect(10, y3, l.W - 20, 50 * l.s), { .backgroundColor = Color(87 / 255.0, 117 / 255.0, 187 / 255.0, 1), .cornerRadius = 5, .borderWidth = 1, .borderColor = Color::clearColor(), .title = "免费体验", .titleFont = Font::systemFontOfSize(17 * l.s), .titleColor = Color::whiteColor(), .disabledColor = Color::clearColor() }, this,
-        [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->showExperienceViewController();
-        });
+        qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control&) {
+            self.showExperienceViewController();
+        }));
     content.addSubview(m_experienceButton);
 
     Rect barFrame(-1, l.H - 30 * l.s, l.W + 2, 30 * l.s);
-    m_serversButton = QXUIFactory::buttonWithFrame(barFrame, { .borderWidth = 0.5, .borderColor = QXColorMaker::grayA3A3A3WithAlpha(0.4), .title = std::string(), .titleFont = Font::systemFontOfSize(14 * l.s), .titleColor = Color::clearColor(), .disabledColor = Color::clearColor() }, this, [weakSelf](Control& sender) {
-        if (auto self = weakSelf.lock())
-            self->showSelectTableView(sender);
-    });
+    m_serversButton = QXUIFactory::buttonWithFrame(barFrame, { .borderWidth = 0.5, .borderColor = QXColorMaker::grayA3A3A3WithAlpha(0.4), .title = std::string(), .titleFont = Font::systemFontOfSize(14 * l.s), .titleColor = Color::clearColor(), .disabledColor = Color::clearColor() }, this, qx::weakLambda(weakSelf, [](QXLogonViewController& self, Control& sender) {
+        self.showSelectTableView(sender);
+    }));
     m_serversButton->setTag(2);
     serversLabel()->setFrame(Rect(10, 0, barFrame.width() - 20, barFrame.height()));
     m_serversButton->addSubview(m_serversLabel);
@@ -371,10 +364,9 @@ void QXLogonViewController::launchAnimation()
 {
     m_launchAnimationDone = false;
     std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-    DispatchQueue::main()->asyncAfter(launchDuration, [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->launchTimeIsUp();
-    });
+    DispatchQueue::main()->asyncAfter(launchDuration, qx::weakLambda(weakSelf, [](QXLogonViewController& self) {
+        self.launchTimeIsUp();
+    }));
 }
 
 void QXLogonViewController::endLaunchAnimation()
