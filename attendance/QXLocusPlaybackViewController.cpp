@@ -138,28 +138,24 @@ std::shared_ptr<ReportQueryEditors> QXLocusPlaybackViewController::editors()
 {
     if (!m_editors) {
         ReportQueryEditors::Options options;
-        auto weakSelf = weakFrom(this);
-        options.host = [weakSelf]() -> std::shared_ptr<View> {
-            auto self = weakSelf.lock();
-            return self ? self->view() : nullptr;
-        };
+        options.host = qx::weakLambda(this, [](QXLocusPlaybackViewController& self) -> std::shared_ptr<View> {
+            return self.view();
+        });
         options.inputTop = [] { return barHeight; };
         options.labelInset = 10;
         options.fieldInset = 5;
         // A list stays under the bar and above the screen's bottom edge.
         options.menuTopMargin = barHeight + 5;
         options.menuBottomMargin = 5;
-        options.returnKey = [weakSelf](TextField&) {
-            auto self = weakSelf.lock();
-            if (!self || !self->m_editors)
+        options.returnKey = qx::weakLambda(this, [](QXLocusPlaybackViewController& self, TextField&) {
+            if (!self.m_editors)
                 return;
-            self->m_editors->writeText();
-            self->m_editors->endEdit();
-        };
-        options.operatorCode = [weakSelf](const std::string& label) {
-            auto self = weakSelf.lock();
-            return self ? self->queryProcessor()->operatorsMap().get(label) : Value();
-        };
+            self.m_editors->writeText();
+            self.m_editors->endEdit();
+        });
+        options.operatorCode = qx::weakLambda(this, [](QXLocusPlaybackViewController& self, const std::string& label) {
+            return self.queryProcessor()->operatorsMap().get(label);
+        });
         m_editors = ReportQueryEditors::create(std::move(options));
     }
     return m_editors;

@@ -47,20 +47,16 @@ void QXMainMenuViewController::viewDidLoad()
 
 void QXMainMenuViewController::getSystemMenuForRefresh(bool refresh)
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXDataService::getSystemMenuForRefresh(refresh, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    QXDataService::getSystemMenuForRefresh(refresh, qx::weakLambda(this, [](QXMainMenuViewController& self, const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
         // The progress and the pull end on every outcome: a failure has had its alert, and the next
         // pull must send.
         if (outcome.success())
-            self->setDataSourceArray(menus.value_or(QXDataService::MenuList {}));
-        if (auto bar = customNavigationBar(*self))
+            self.setDataSourceArray(menus.value_or(QXDataService::MenuList {}));
+        if (auto bar = customNavigationBar(self))
             bar->hideProgress();
-        if (auto table = tableView(*self))
+        if (auto table = tableView(self))
             QXTableRefresh::endHeaderRefreshing(*table);
-    });
+    }));
 }
 
 void QXMainMenuViewController::userPositionChange()

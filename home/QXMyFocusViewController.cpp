@@ -45,7 +45,6 @@ void QXMyFocusViewController::viewDidLoad()
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
     auto bar = ownBarWithTable(*this);
-    auto weakSelf = qx::weakFrom(this);
     for (const char* name : { QXMeNotifications::userPositionChange, QXWorkflowNotifications::updateWorkFlow, QXWorkflowNotifications::wfDataSubmitDone, QXWorkflowNotifications::deleteWFInstance, QXFormNotifications::deleteFormInstance,
              QXNetNotifications::positionFocusChange, QXMeNotifications::userPortraitImageUpdate }) {
         m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, qx::weakLambda(this, [](QXMyFocusViewController& self, const Notification&) { self.freshPositionFocusData(); })));
@@ -57,12 +56,10 @@ void QXMyFocusViewController::viewDidLoad()
     setForbidNavSlideBack(*this, true);
     if (auto table = tableView(*this)) {
         table->setSeparatorInset(EdgeInsets { 0, 60, 0, 0 });
-        QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-            if (auto self = weakSelf.lock()) {
-                self->m_positionFocusCont = 0;
-                self->getPositionFocus();
-            }
-        });
+        QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXMyFocusViewController& self) {
+            self.m_positionFocusCont = 0;
+            self.getPositionFocus();
+        }));
     }
 }
 
@@ -92,20 +89,17 @@ void QXMyFocusViewController::getPositionFocus()
     m_getPositionFocusDone = false;
     int64_t start = m_positionFocusCont;
     auto weakSelf = qx::weakFrom(this);
-    auto failed = [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_getPositionFocusDone = true;
-        if (auto table = tableView(*self)) {
+    auto failed = qx::weakLambda(this, [](QXMyFocusViewController& self) {
+        self.m_getPositionFocusDone = true;
+        if (auto table = tableView(self)) {
             table->reloadData();
             QXTableRefresh::endHeaderRefreshing(*table);
             // A failed further page ends its pull-up as well, so the list can be pulled again.
             QXTableRefresh::endFooterRefreshing(*table);
         }
-        if (auto bar = customNavigationBar(*self))
+        if (auto bar = customNavigationBar(self))
             bar->hideProgress();
-    };
+    });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getPositionFocus" }, { "start", start }, { "limit", "10" } }),
         [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
@@ -141,13 +135,10 @@ void QXMyFocusViewController::getPositionFocus()
 
 void QXMyFocusViewController::reloadTableView()
 {
-    std::weak_ptr<ViewController> weakSelf = weak_from_this();
-    DispatchQueue::main()->async([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            if (auto table = tableView(*self))
-                table->reloadData();
-        }
-    });
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXMyFocusViewController& self) {
+        if (auto table = tableView(self))
+            table->reloadData();
+    }));
 }
 
 long QXMyFocusViewController::tableViewNumberOfRowsInSection(TableView&, long)

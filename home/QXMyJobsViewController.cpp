@@ -154,12 +154,10 @@ void QXMyJobsViewController::viewDidLoad()
     m_currentTodoCount = 0;
     m_todoListDic.clear();
 
-    auto weakSelf = qx::weakFrom(this);
     auto observe = [&](const char* name, std::function<void(QXMyJobsViewController&, const Notification&)> action) {
-        m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, action](const Notification& notification) {
-            if (auto self = weakSelf.lock())
-                action(*self, notification);
-        }));
+        m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, qx::weakLambda(this, [action](QXMyJobsViewController& self, const Notification& notification) {
+            action(self, notification);
+        })));
     };
     auto fromFirstPage = [](QXMyJobsViewController& self, const Notification&) {
         self.m_currentTodoCount = 0;
@@ -200,11 +198,9 @@ void QXMyJobsViewController::viewDidAppear(bool animated)
             auto window = session.window();
             Window* target = window ? window.get() : view()->window();
             if (target) {
-                auto weakSelf = qx::weakFrom(this);
-                m_guidePage = QXFirstUseGuide::makePage(target->bounds(), 1, 3, [weakSelf] {
-                    if (auto self = weakSelf.lock())
-                        self->m_guidePage = nullptr;
-                });
+                m_guidePage = QXFirstUseGuide::makePage(target->bounds(), 1, 3, qx::weakLambda(this, [](QXMyJobsViewController& self) {
+                    self.m_guidePage = nullptr;
+                }));
                 target->addSubview(m_guidePage);
             }
         }
@@ -357,13 +353,10 @@ void QXMyJobsViewController::showHeadImageData(const std::string& bytes)
 
 void QXMyJobsViewController::reloadTableView()
 {
-    auto weakSelf = qx::weakFrom(this);
-    DispatchQueue::main()->async([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            if (auto table = tableView(*self))
-                table->reloadData();
-        }
-    });
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXMyJobsViewController& self) {
+        if (auto table = tableView(self))
+            table->reloadData();
+    }));
 }
 
 void QXMyJobsViewController::endRefreshing()
@@ -406,13 +399,10 @@ void QXMyJobsViewController::addRefeshHeader()
     auto table = tableView(*this);
     if (!table)
         return;
-    auto weakSelf = qx::weakFrom(this);
-    QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_currentTodoCount = 0;
-            self->refreshPushObject();
-        }
-    });
+    QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXMyJobsViewController& self) {
+        self.m_currentTodoCount = 0;
+        self.refreshPushObject();
+    }));
 }
 
 void QXMyJobsViewController::addRefreshFooter()
@@ -496,31 +486,25 @@ void QXMyJobsViewController::showCount(const std::shared_ptr<Label>& label, int6
 void QXMyJobsViewController::getMyMessageCount()
 {
     m_getMessageCountDone = false;
-    auto weakSelf = qx::weakFrom(this);
-    auto ended = [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_getMessageCountDone = true;
-            self->endRefreshing();
-        }
-    };
+    auto ended = qx::weakLambda(this, [](QXMyJobsViewController& self) {
+        self.m_getMessageCountDone = true;
+        self.endRefreshing();
+    });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getMyMessageCount" }, { "channel", "3" }, { "status", "0" } }),
-        [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [](QXMyJobsViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             Value data = envelope->data();
             int64_t reminders = data.get("1").integerValue();
-            self->m_pushNum = reminders;
-            self->showCount(self->remindNumLabel(), reminders);
+            self.m_pushNum = reminders;
+            self.showCount(self.remindNumLabel(), reminders);
             int64_t news = data.get("3").integerValue();
-            self->m_pushNum = saturatingAdd(self->m_pushNum, news);
-            self->showCount(self->articleNumLabel(), news);
+            self.m_pushNum = saturatingAdd(self.m_pushNum, news);
+            self.showCount(self.articleNumLabel(), news);
             if (auto root = QXSessionState::shared().rootTabBarOwner())
-                root->changeFocusIconWithPushNum(static_cast<long>(self->m_pushNum));
-            self->m_getMessageCountDone = true;
-            self->endRefreshing();
-        },
+                root->changeFocusIconWithPushNum(static_cast<long>(self.m_pushNum));
+            self.m_getMessageCountDone = true;
+            self.endRefreshing();
+        }),
         [ended](const Value&, const Value&) { ended(); }, ended);
 }
 
@@ -528,65 +512,55 @@ void QXMyJobsViewController::getToDoList()
 {
     m_getToDoListDone = false;
     int64_t start = m_currentTodoCount;
-    auto weakSelf = qx::weakFrom(this);
-    auto ended = [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_getToDoListDone = true;
-            self->endRefreshing();
-            // A failed further page ends its pull-up too, so the list can be pulled again.
-            if (auto table = tableView(*self))
-                QXTableRefresh::endFooterRefreshing(*table);
-        }
-    };
+    auto ended = qx::weakLambda(this, [](QXMyJobsViewController& self) {
+        self.m_getToDoListDone = true;
+        self.endRefreshing();
+        // A failed further page ends its pull-up too, so the list can be pulled again.
+        if (auto table = tableView(self))
+            QXTableRefresh::endFooterRefreshing(*table);
+    });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getDetailToDoList" }, { "start", std::to_string(start) }, { "limit", todoPageSize } }),
-        [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [start](QXMyJobsViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             std::vector<std::shared_ptr<QXWFListCellModel>> rows;
             for (auto& element : envelope->data().items()) {
                 auto row = QXBaseModel::modelWithDicData<QXWFListCellModel>(element);
-                self->m_todoListDic[row->Id().stringValue()] = row;
+                self.m_todoListDic[row->Id().stringValue()] = row;
                 rows.push_back(row);
             }
-            auto table = tableView(*self);
+            auto table = tableView(self);
             if (start != 0) {
-                self->m_todoRows.insert(self->m_todoRows.end(), rows.begin(), rows.end());
+                self.m_todoRows.insert(self.m_todoRows.end(), rows.begin(), rows.end());
                 if (table) {
                     QXTableRefresh::endFooterRefreshing(*table);
                     table->reloadData();
                 }
             } else {
-                self->m_todoRows = std::move(rows);
-                self->m_getToDoListDone = true;
-                self->endRefreshing();
-                self->updateMessageStatus();
+                self.m_todoRows = std::move(rows);
+                self.m_getToDoListDone = true;
+                self.endRefreshing();
+                self.updateMessageStatus();
             }
-            self->m_totalTodoCount = envelope->total().integerValue();
-            self->m_currentTodoCount += todoPageSize;
-            self->addRefreshFooter();
-        },
+            self.m_totalTodoCount = envelope->total().integerValue();
+            self.m_currentTodoCount += todoPageSize;
+            self.addRefreshFooter();
+        }),
         [ended](const Value&, const Value&) { ended(); }, ended);
 }
 
 void QXMyJobsViewController::getCommentStatus()
 {
-    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getCommentStatus" } }),
-        [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [](QXMyJobsViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             auto place = [&](const std::shared_ptr<View>& mark, bool show) {
                 if (!show)
                     mark->removeFromSuperview();
-                else if (!mark->superview() && self->m_tableHeader)
-                    self->m_tableHeader->addSubview(mark);
+                else if (!mark->superview() && self.m_tableHeader)
+                    self.m_tableHeader->addSubview(mark);
             };
-            place(self->iStartNewMsgMark(), envelope->data().get("StartNodeMsg").boolValue());
-            place(self->iHandledNewMsgMark(), envelope->data().get("ActorNodeMsg").boolValue());
-        },
+            place(self.iStartNewMsgMark(), envelope->data().get("StartNodeMsg").boolValue());
+            place(self.iHandledNewMsgMark(), envelope->data().get("ActorNodeMsg").boolValue());
+        }),
         nullptr, nullptr);
 }
 

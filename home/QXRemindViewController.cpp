@@ -27,15 +27,12 @@ void QXRemindViewController::viewDidLoad()
     auto bar = ownBarWithTable(*this);
     bar->showProgress();
     createUI();
-    auto weakSelf = qx::weakFrom(this);
     if (auto table = tableView(*this)) {
         table->setTableFooterView(std::make_shared<View>());
-        QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
-            if (auto self = weakSelf.lock()) {
-                self->m_messageCount = 0;
-                self->getAllMyMessage();
-            }
-        });
+        QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXRemindViewController& self) {
+            self.m_messageCount = 0;
+            self.getAllMyMessage();
+        }));
     }
     m_messageCount = 0;
     getAllMyMessage();
@@ -120,29 +117,23 @@ void QXRemindViewController::updateMessageStatus()
 void QXRemindViewController::clearMessageButtonClicked(Button&)
 {
     auto alert = QXAlertView::initWithTitle("温馨提示", "您确定要清空所有个人提醒信息么？", "取消", "确定");
-    auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXRemindViewController& self, int64_t index) {
         if (index != 1)
             return;
-        if (auto self = weakSelf.lock())
-            self->clearAllMessage();
-    });
+        self.clearAllMessage();
+    }));
     alert->show();
 }
 
 void QXRemindViewController::clearAllMessage()
 {
-    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "clearMyMessage" } }),
-        [weakSelf](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->m_reminders.clear();
-            if (auto table = tableView(*self))
+        qx::weakLambda(this, [](QXRemindViewController& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            self.m_reminders.clear();
+            if (auto table = tableView(self))
                 table->reloadData();
             QXProgressHUD::hudCompleteWithTitle("已清空");
-        },
+        }),
         [](const Value&, const Value&) { QXProgressHUD::alertWithTitle("清空失败！", Value()); }, nullptr);
 }
 

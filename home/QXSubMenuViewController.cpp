@@ -45,19 +45,15 @@ void QXSubMenuViewController::setDataSourceArray(QXDataService::MenuList menus)
 
 void QXSubMenuViewController::refreshSystemMenu()
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXDataService::getSystemMenuForRefresh(true, [weakSelf](const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    QXDataService::getSystemMenuForRefresh(true, qx::weakLambda(this, [](QXSubMenuViewController& self, const std::optional<QXDataService::MenuList>& menus, const QXOutcome& outcome) {
         // The pull ends on every outcome: a failure has had its alert, and the next pull must send.
         if (!outcome.success()) {
-            if (auto table = tableView(*self))
+            if (auto table = tableView(self))
                 QXTableRefresh::endHeaderRefreshing(*table);
             return;
         }
         QXDataService::MenuList level = menus.value_or(QXDataService::MenuList {});
-        auto* navigation = self->navigationController();
+        auto* navigation = self.navigationController();
         if (navigation) {
             // The walk pops screens off the stack, so it goes over a copy taken now.
             auto stack = navigation->viewControllers();
@@ -82,11 +78,11 @@ void QXSubMenuViewController::refreshSystemMenu()
                     subMenu->setDataSourceArray(level);
             }
         }
-        if (auto table = tableView(*self)) {
+        if (auto table = tableView(self)) {
             QXTableRefresh::endHeaderRefreshing(*table);
             table->reloadData();
         }
-    });
+    }));
 }
 
 long QXSubMenuViewController::tableViewNumberOfRowsInSection(TableView&, long)

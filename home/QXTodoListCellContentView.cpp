@@ -153,13 +153,11 @@ void QXTodoListCellContentView::refreshWithWFListCellModel(const std::shared_ptr
         portrait->setImage(item->creatorPortraitImage());
     else {
         portrait->setImage(ImageCatalog::named("icon_image_default"));
-        auto weakSelf = qx::weakFrom(this);
-        item->getCreatorPortraitImageWithWidth(portrait->frame().width(), [weakSelf] {
-            auto self = weakSelf.lock();
+        item->getCreatorPortraitImageWithWidth(portrait->frame().width(), qx::weakLambda(this, [](QXTodoListCellContentView& self) {
             // The view shows again whatever item it holds now, which a reused row has changed.
-            if (self && self->listModel() && !self->listModel()->creatorPortraitImage().isNull())
-                self->refreshWithWFListCellModel(self->listModel());
-        });
+            if (self.listModel() && !self.listModel()->creatorPortraitImage().isNull())
+                self.refreshWithWFListCellModel(self.listModel());
+        }));
     }
 
     titleLabel()->setAttributedText(m_style.attributedStringFromMarkup(

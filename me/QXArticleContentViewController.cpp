@@ -124,21 +124,19 @@ void QXArticleContentViewController::viewDidAppear(bool animated)
 
 void QXArticleContentViewController::getArticle()
 {
-    auto weakSelf = qx::weakFrom(this);
     Value params = Value::dictionary({ { "action", "getArticle" }, { "Id", m_articleId } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
-        [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self || !envelope)
+        qx::weakLambda(this, [](QXArticleContentViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (!envelope)
                 return;
             Value article = envelope->data().get("article");
             // An answer without the article (one deleted in the meantime) has nothing to show.
             if (!article.isDictionary()) {
-                self->articleFailed(QXOutcome::refused(Value(goneText)));
+                self.articleFailed(QXOutcome::refused(Value(goneText)));
                 return;
             }
-            self->articleArrived(article);
-        },
+            self.articleArrived(article);
+        }),
         // A refusal (an article deleted or not addressed to the user) is this page's to tell; a lost
         // connection or an unreadable answer the sender's. Either way the page stops loading.
         qx::weakLambda(this, [](QXArticleContentViewController& self, const QXOutcome& outcome) { self.articleFailed(outcome); }));

@@ -268,14 +268,10 @@ void QXArticleListViewController::endSearch()
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(false, true);
     StatusBar::shared().setStyle(StatusBarStyle::LightContent);
-    auto weakSelf = qx::weakFrom(this);
-    searchHeader()->lowerSearchContentView(animationDuration, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->searchHeader()->removeCover();
-        self->searchHeader()->putBackSearchContentView();
-    });
+    searchHeader()->lowerSearchContentView(animationDuration, qx::weakLambda(this, [](QXArticleListViewController& self) {
+        self.searchHeader()->removeCover();
+        self.searchHeader()->putBackSearchContentView();
+    }));
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBackToList);
     else

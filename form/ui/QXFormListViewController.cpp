@@ -150,30 +150,26 @@ void QXFormListViewController::viewDidLoad()
     }
 
     bar->showProgress();
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->loadFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    dataProcessor()->loadFormInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXFormListViewController& self, const QXOutcome& outcome) {
         // A failed first load (a template the server does not have, a dropped connection) ends the
         // progress bar and says why; the user leaves with the back button.
         if (!outcome.success()) {
-            if (auto bar = customNavigationBar(*self))
+            if (auto bar = customNavigationBar(self))
                 bar->hideProgress();
             bool hasMessage = outcome.message().isString() && !outcome.message().asString().empty();
             QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? outcome.message() : Value(""));
             return;
         }
-        self->m_haveLoadData = true;
-        self->reloadTable();
-        self->createUI();
-    });
+        self.m_haveLoadData = true;
+        self.reloadTable();
+        self.createUI();
+    }));
 
     m_focusItem = { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", qx::weakLambda(this, [](QXFormListViewController& self) { self.addFocus(); }) };
-    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool followed) {
-        if (auto self = weakSelf.lock(); self && followed)
-            self->setFocusItemFollowed(true);
-    });
+    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool followed) {
+        if (followed)
+            self.setFocusItemFollowed(true);
+    }));
 }
 
 void QXFormListViewController::viewWillAppear(bool animated)
@@ -288,21 +284,14 @@ void QXFormListViewController::installPullDown()
         header = std::make_shared<RefreshControl>(RefreshControl::Position::Top);
         table->setRefreshHeader(header);
     }
-    auto weakSelf = qx::weakFrom(this);
-    setRefreshAction(*header, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->dataProcessor()->reloadFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (auto table = tableView(*self); table && table->refreshHeader())
+    setRefreshAction(*header, qx::weakLambda(this, [](QXFormListViewController& self) {
+        self.dataProcessor()->reloadFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
+            if (auto table = tableView(self); table && table->refreshHeader())
                 table->refreshHeader()->endRefreshing();
-            self->reloadTable();
-            self->applyFooterRule();
-        });
-    });
+            self.reloadTable();
+            self.applyFooterRule();
+        }));
+    }));
 }
 
 void QXFormListViewController::applyFooterRule()
@@ -322,21 +311,14 @@ void QXFormListViewController::applyFooterRule()
         footer = std::make_shared<RefreshControl>(RefreshControl::Position::Bottom);
         table->setRefreshFooter(footer);
     }
-    auto weakSelf = qx::weakFrom(this);
-    setRefreshAction(*footer, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->dataProcessor()->appendFormInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (auto table = tableView(*self); table && table->refreshFooter())
+    setRefreshAction(*footer, qx::weakLambda(this, [](QXFormListViewController& self) {
+        self.dataProcessor()->appendFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
+            if (auto table = tableView(self); table && table->refreshFooter())
                 table->refreshFooter()->endRefreshing();
-            self->reloadTable();
-            self->applyFooterRule();
-        });
-    });
+            self.reloadTable();
+            self.applyFooterRule();
+        }));
+    }));
 }
 
 void QXFormListViewController::reloadTable()
@@ -394,20 +376,18 @@ void QXFormListViewController::setFocusItemFollowed(bool followed)
 
 void QXFormListViewController::addFocus()
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
-            self->setFocusItemFollowed(true);
-    });
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool success) {
+        if (success)
+            self.setFocusItemFollowed(true);
+    }));
 }
 
 void QXFormListViewController::removeFocus()
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
-            self->setFocusItemFollowed(false);
-    });
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool success) {
+        if (success)
+            self.setFocusItemFollowed(false);
+    }));
 }
 
 void QXFormListViewController::openFormWithListModel(const std::shared_ptr<QXFormListCellModel>& row)
@@ -517,38 +497,33 @@ void QXFormListViewController::deleteButtonClicked()
         return;
     size_t count = m_selectedListModelArray.size();
     auto alert = QXAlertView::initWithTitle(Value("删除单据"), Value("确定删除这" + std::to_string(count) + "张单据吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
-    auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        auto self = weakSelf.lock();
-        if (!self || index != 1)
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXFormListViewController& self, int64_t index) {
+        if (index != 1)
             return;
         QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
         std::string ids;
-        for (auto& row : self->m_selectedListModelArray) {
+        for (auto& row : self.m_selectedListModelArray) {
             if (!ids.empty())
                 ids += "|";
             ids += row->Id().stringValue();
         }
-        auto chosen = self->m_selectedListModelArray;
-        self->dataProcessor()->deleteFormInstanceListDataWithIds(Value(ids), [weakSelf, chosen](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        auto chosen = self.m_selectedListModelArray;
+        self.dataProcessor()->deleteFormInstanceListDataWithIds(Value(ids), qx::weakLambda(&self, [chosen](QXFormListViewController& self, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 // Nothing was deleted: the lists stay as they were, the chosen rows stay chosen.
                 QXProgressHUD::alertWithTitle(Value("删除失败"), outcome.message());
-                self->reloadTable();
+                self.reloadTable();
                 return;
             }
             // Only a deletion the server accepted takes the rows out of the search results; the
             // pages came back fresh from the server before this answer.
             for (auto& row : chosen)
-                self->removeFromSearchResults(row);
-            self->reloadTable();
-            self->endDeleting();
+                self.removeFromSearchResults(row);
+            self.reloadTable();
+            self.endDeleting();
             QXProgressHUD::hudCompleteWithTitle(Value("删除完成"));
-        });
-    });
+        }));
+    }));
     alert->show();
 }
 
@@ -623,22 +598,20 @@ void QXFormListViewController::endSearch()
     auto table = tableView(*this);
     auto strip = m_searchContentView;
     auto header = m_tableHeaderView;
-    auto weakSelf = qx::weakFrom(this);
     Rect target = header->convertRectTo(header->bounds(), view().get());
     if (target.origin.y < QXCustomNavigationBar::barHeight || !header->superview())
         target.origin.y = QXCustomNavigationBar::barHeight;
     View::animate(
         slideDuration, [strip, target] { strip->setFrame(target); },
-        [weakSelf, strip, header](bool) {
-            auto self = weakSelf.lock();
-            if (!self || self->m_searching)
+        qx::weakLambda(this, [strip, header](QXFormListViewController& self, bool) {
+            if (self.m_searching)
                 return;
             strip->removeFromSuperview();
             strip->setFrame(header->bounds());
             header->addSubview(strip);
-            if (auto table = tableView(*self); table && !self->m_isDeleting)
+            if (auto table = tableView(self); table && !self.m_isDeleting)
                 table->setTableHeaderView(header);
-        });
+        }));
     if (m_searchCover) {
         if (m_tap)
             m_searchCover->removeGestureRecognizer(m_tap.get());
@@ -694,15 +667,13 @@ void QXFormListViewController::backToPages()
 
 void QXFormListViewController::runSearch(const Value& conditions, const std::string& backTitle)
 {
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->searchFormInstanceListDataWithQueryKeys(conditions, [weakSelf, backTitle](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
+    dataProcessor()->searchFormInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [backTitle](QXFormListViewController& self, const QXOutcome& outcome) {
         // A failed search keeps search mode and the rows shown.
-        if (!self || !outcome.success())
+        if (!outcome.success())
             return;
-        self->whenSearchDone(backTitle);
-        self->endSearch();
-    });
+        self.whenSearchDone(backTitle);
+        self.endSearch();
+    }));
 }
 
 void QXFormListViewController::commonQuery()
@@ -733,13 +704,11 @@ void QXFormListViewController::highQuery()
     query->setTitle(QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
     query->setConditionFieldsDic(dataProcessor()->conditionFieldsDic());
     query->setFormTplId(m_formTplId);
-    auto weakSelf = qx::weakFrom(this);
-    query->setQueryBlcok([weakSelf](const Value& conditions) {
-        auto self = weakSelf.lock();
-        if (!self || !conditions.isArray() || conditions.empty())
+    query->setQueryBlcok(qx::weakLambda(this, [](QXFormListViewController& self, const Value& conditions) {
+        if (!conditions.isArray() || conditions.empty())
             return;
-        self->runSearch(conditions, highQueryBackTitle);
-    });
+        self.runSearch(conditions, highQueryBackTitle);
+    }));
     presentViewController(query, true);
 }
 

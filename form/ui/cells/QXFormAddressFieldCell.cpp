@@ -342,23 +342,22 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
         if (self && panel)
             panel->setDataSource(self->m_currentDataSource);
     });
-    panel->setPickerViewSelectedBlock([weakSelf, level](const Value& node) {
-        auto self = weakSelf.lock();
-        if (!self || !self->fieldModel())
+    panel->setPickerViewSelectedBlock(qx::weakLambda(this, [level](QXFormAddressFieldCell& self, const Value& node) {
+        if (!self.fieldModel())
             return;
         std::string name = addressText(node.get("Name"));
-        auto& label = self->m_labelsArray[static_cast<size_t>(level)];
+        auto& label = self.m_labelsArray[static_cast<size_t>(level)];
         // The country is always taken, so that the "中国" shown by default is stored when picked.
         if (name == label->text() && level != 0)
             return;
         label->setText(name);
         label->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
-        self->setChosen(level, name);
+        self.setChosen(level, name);
         if (level < 3)
-            self->setLevelList(level + 1, findAddressArrayWhitName(name, self->levelList(level)));
-        self->removeAddressAfterIndex(level);
-        self->packageAdrressMessage();
-    });
+            self.setLevelList(level + 1, findAddressArrayWhitName(name, self.levelList(level)));
+        self.removeAddressAfterIndex(level);
+        self.packageAdrressMessage();
+    }));
     setIsEditing(true);
     panel->showTalkerView();
 }
@@ -384,27 +383,25 @@ void QXFormAddressFieldCell::showTalkerViewInputWithTag(int part)
     }
     panel->setInputedString(chosen(part));
     panel->setPlaceholder("请输入" + alertMessageArray()[static_cast<size_t>(part)]);
-    auto weakSelf = qx::weakFrom(this);
-    panel->setInputDoneBlock([weakSelf, part](const std::string& typed) {
-        auto self = weakSelf.lock();
-        if (!self || !self->fieldModel())
+    panel->setInputDoneBlock(qx::weakLambda(this, [part](QXFormAddressFieldCell& self, const std::string& typed) {
+        if (!self.fieldModel())
             return;
         std::string text = sanitizedPart(part, typed);
-        auto& label = self->m_labelsArray[static_cast<size_t>(part)];
+        auto& label = self.m_labelsArray[static_cast<size_t>(part)];
         if (text == label->text())
             return;
         if (part < latitudePart) {
             label->setText(text);
             label->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
         }
-        self->setChosen(part, text);
+        self.setChosen(part, text);
         if (part >= latitudePart)
-            self->m_keptCoordinates.reset();
+            self.m_keptCoordinates.reset();
         if (part < 3)
-            self->setLevelList(part + 1, findAddressArrayWhitName(text, self->levelList(part)));
-        self->removeAddressAfterIndex(part);
-        self->packageAdrressMessage();
-    });
+            self.setLevelList(part + 1, findAddressArrayWhitName(text, self.levelList(part)));
+        self.removeAddressAfterIndex(part);
+        self.packageAdrressMessage();
+    }));
     setIsEditing(true);
     panel->showTalkerView();
 }
@@ -452,13 +449,12 @@ void QXFormAddressFieldCell::mapLocate()
     if (!current)
         return;
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
-    QXScreenRegistry::openAddressMap(*current, field->caption(), field->value(), [weakField](const Value& addressValue) {
+    QXScreenRegistry::openAddressMap(*current, field->caption(), field->value(), qx::weakLambda(weakField, [](QXFormFieldCellModel& field, const Value& addressValue) {
         // The map may stay open while the field becomes read-only; a field that may not be edited
         // now takes nothing from it.
-        auto field = weakField.lock();
-        if (!field || !field->isEnable())
+        if (!field.isEnable())
             return;
-        field->setValue(addressValue);
-    },
+        field.setValue(addressValue);
+    }),
         field->isEnable());
 }

@@ -16,10 +16,9 @@ namespace {
 void closeReader(ViewController& reader)
 {
     std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
-    reader.dismissViewControllerAnimated(true, [weakReader] {
-        if (auto reader = weakReader.lock())
-            reader->removeFromParentViewController();
-    });
+    reader.dismissViewControllerAnimated(true, qx::weakLambda(weakReader, [](ViewController& reader) {
+        reader.removeFromParentViewController();
+    }));
 }
 
 } // namespace

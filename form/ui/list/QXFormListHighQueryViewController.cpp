@@ -101,26 +101,19 @@ void QXFormListHighQueryViewController::viewDidLoad()
         if (table->contentOffset().y == 0)
             table->setContentOffset(Point(0, -table->contentInset().top));
     }
-    auto weakSelf = qx::weakFrom(this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
     bar->setLeftButton(close);
-    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_search", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, [weakSelf](Control& sender) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    auto search = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_search", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control& sender) {
         sender.setUserInteractionEnabled(false);
         auto keep = sender.shared_from_this();
-        self->searchFormList();
+        self.searchFormList();
         sender.setUserInteractionEnabled(true);
-    });
-    auto add = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, [weakSelf](Control& sender) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    }));
+    auto add = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control& sender) {
         sender.setUserInteractionEnabled(false);
-        self->addConditions();
+        self.addConditions();
         sender.setUserInteractionEnabled(true);
-    });
+    }));
     bar->setRightButtons({ search, add });
     auto fields = conditionFieldsDic();
     if (!fields || fields->empty()) {

@@ -98,13 +98,10 @@ void QXFormDataRender::tableViewReloadData()
     // already waiting: every later post finds it still to come.
     if (m_reloadPending.exchange(true))
         return;
-    auto weakSelf = qx::weakFrom(this);
-    DispatchQueue::main()->asyncAfter(reloadDelay, [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_reloadPending = false;
-            self->tableView()->reloadData();
-        }
-    });
+    DispatchQueue::main()->asyncAfter(reloadDelay, qx::weakLambda(this, [](QXFormDataRender& self) {
+        self.m_reloadPending = false;
+        self.tableView()->reloadData();
+    }));
 }
 
 void QXFormDataRender::onHeadViewClicked(QXFormHeadView& head)

@@ -80,28 +80,26 @@ void QXFormDataViewController::viewDidLoad()
     }
     view()->addSubview(dataRender());
     bar->showProgress();
-    auto weakSelf = qx::weakFrom(this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
     m_loading = true;
 
     if (rowIsValid() && !m_roleActionModel) {
-        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, [weakSelf](const std::shared_ptr<QXRoleActionModel>& rights, const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (!self || !outcome.success())
+        QXDataService::getInstanceRoleActionWithTplId(m_formTplId, 1, qx::weakLambda(this, [](QXFormDataViewController& self, const std::shared_ptr<QXRoleActionModel>& rights, const QXOutcome& outcome) {
+            if (!outcome.success())
                 return;
-            self->m_roleActionModel = rights;
-            self->loadFormData();
-        });
+            self.m_roleActionModel = rights;
+            self.loadFormData();
+        }));
     } else {
         loadFormData();
     }
 
     if (hasInstanceId()) {
-        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool followed) {
-            if (auto self = weakSelf.lock(); self && followed)
-                self->setFocusItemFollowed(true);
-        });
+        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed) {
+            if (followed)
+                self.setFocusItemFollowed(true);
+        }));
     }
 }
 
@@ -126,17 +124,13 @@ void QXFormDataViewController::loadFormData()
     rights->setMyD(!rowIsBlock());
     rights->setMyU(!rowIsBlock());
     processor->setObjRoleActionModel(rights);
-    auto weakSelf = qx::weakFrom(this);
-    processor->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->createUI();
-        self->dataRender()->viewRefresh();
-        self->m_loading = false;
-        if (auto bar = customNavigationBar(*self))
+    processor->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome&) {
+        self.createUI();
+        self.dataRender()->viewRefresh();
+        self.m_loading = false;
+        if (auto bar = customNavigationBar(self))
             bar->hideProgress();
-    });
+    }));
 }
 
 PopupMenuItem QXFormDataViewController::makeItem(Item item)
@@ -315,28 +309,20 @@ void showLoadFailure(const Value& message)
 
 void QXFormDataViewController::fillWithInstance(const Value& instanceId, bool announceSuccess)
 {
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->refreshDataWithFormInstanceId(instanceId, [weakSelf, announceSuccess](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->dataRender()->viewRefresh();
+    dataProcessor()->refreshDataWithFormInstanceId(instanceId, qx::weakLambda(this, [announceSuccess](QXFormDataViewController& self, const QXOutcome& outcome) {
+        self.dataRender()->viewRefresh();
         if (!outcome.success())
             showLoadFailure(outcome.message());
         else if (announceSuccess)
             QXProgressHUD::hudCompleteWithTitle(Value("数据更新成功"));
-    });
+    }));
 }
 
 void QXFormDataViewController::refreshFormData()
 {
-    auto weakSelf = qx::weakFrom(this);
-    auto reload = [weakSelf](bool announce) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->fillWithInstance(self->m_formInstanceId, announce);
-    };
+    auto reload = qx::weakLambda(this, [](QXFormDataViewController& self, bool announce) {
+        self.fillWithInstance(self.m_formInstanceId, announce);
+    });
     if (dataProcessor()->isModify()) {
         auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，重新加载将丢失编辑好的信息，您可以先提交保存，确定要重新加载吗？"), Value("取消"), Value("确定"));
         alert->setClickedButtonAtIndexBlock([reload](int64_t index) {
@@ -355,12 +341,11 @@ void QXFormDataViewController::fillFromOtherForm()
         openFormListAndChooseInstance();
         return;
     }
-    auto weakSelf = qx::weakFrom(this);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("当前表单已经存在数据，引用其他表单将覆盖当前表单的数据，您确定要丢弃当前数据吗？"), Value("取消"), Value("确定"));
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        if (auto self = weakSelf.lock(); self && index == 1)
-            self->openFormListAndChooseInstance();
-    });
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXFormDataViewController& self, int64_t index) {
+        if (index == 1)
+            self.openFormListAndChooseInstance();
+    }));
     alert->show();
 }
 
@@ -373,32 +358,28 @@ void QXFormDataViewController::openFormListAndChooseInstance()
     list->setFormTplId(m_formTplId);
     list->setIsForChoose(true);
     list->setDefaultQueryKey(Value::array({ Value::dictionary({ { "id", "status" }, { "value1", "1" }, { "value2", "" } }) }));
-    auto weakSelf = qx::weakFrom(this);
-    list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
-        auto self = weakSelf.lock();
-        if (!self || !row)
+    list->setChooseDoneBlock(qx::weakLambda(this, [](QXFormDataViewController& self, const std::shared_ptr<QXFormListCellModel>& row) {
+        if (!row)
             return;
-        self->fillWithInstance(row->Id(), false);
-    });
+        self.fillWithInstance(row->Id(), false);
+    }));
     presentViewController(list, true);
 }
 
 void QXFormDataViewController::addFocus()
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
-            self->setFocusItemFollowed(true);
-    });
+    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool success) {
+        if (success)
+            self.setFocusItemFollowed(true);
+    }));
 }
 
 void QXFormDataViewController::removeFocus()
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
-            self->setFocusItemFollowed(false);
-    });
+    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool success) {
+        if (success)
+            self.setFocusItemFollowed(false);
+    }));
 }
 
 void QXFormDataViewController::backAction()
@@ -407,12 +388,11 @@ void QXFormDataViewController::backAction()
         close();
         return;
     }
-    auto weakSelf = qx::weakFrom(this);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？"), Value("取消"), Value("确定"));
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        if (auto self = weakSelf.lock(); self && index == 1)
-            self->close();
-    });
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXFormDataViewController& self, int64_t index) {
+        if (index == 1)
+            self.close();
+    }));
     alert->show();
 }
 

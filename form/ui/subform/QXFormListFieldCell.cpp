@@ -330,25 +330,21 @@ void QXFormListFieldCell::imagePickerControllerDidFinishPickingMediaWithInfo(Vie
     std::string text = ZBarReaderResult::textOfFirstSymbol(info);
     if (text.empty())
         return;
-    auto weakSelf = qx::weakFrom(this);
-    closeListReader(reader, [weakSelf, text] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto field = self->m_scanningField.lock();
+    closeListReader(reader, qx::weakLambda(this, [text](QXFormListFieldCell& self) {
+        auto field = self.m_scanningField.lock();
         auto current = QXSessionState::shared().currentViewController();
         if (!field || !current) {
-            self->resetScanning();
+            self.resetScanning();
             return;
         }
         auto screen = std::make_shared<QXSubFormDataViewController>();
         screen->setFatherFieldModel(field);
         screen->setScanValue(text);
-        self->m_isScaning = true;
-        self->m_reopenPending = true;
-        self->m_scannedLineScreen = screen;
+        self.m_isScaning = true;
+        self.m_reopenPending = true;
+        self.m_scannedLineScreen = screen;
         current->presentViewController(screen, true);
-    });
+    }));
 }
 
 void QXFormListFieldCell::imagePickerControllerDidCancel(ViewController& reader)

@@ -128,13 +128,11 @@ void QXSubFormContentView::showLine(QXSubFormCellModel& lineModel)
             const Value& first = expressions.front()->value();
             text = first.isString() && QXCommonUtil::checkNotNull(first) ? first : expressions.front()->caption();
         }
-        auto weakSelf = qx::weakFrom(this);
         uint64_t binding = m_binding;
-        QXDataService::getImageWithText(text, line->Id(), Size(side, side), 0, [weakSelf, binding](const Image& image, const QXOutcome&) {
-            auto self = weakSelf.lock();
-            if (self && self->m_binding == binding)
-                self->imageView()->setImage(image);
-        });
+        QXDataService::getImageWithText(text, line->Id(), Size(side, side), 0, qx::weakLambda(this, [binding](QXSubFormContentView& self, const Image& image, const QXOutcome&) {
+            if (self.m_binding == binding)
+                self.imageView()->setImage(image);
+        }));
     }
 
     for (auto& label : m_captionLabelsArray)

@@ -177,16 +177,13 @@ void QXSubFormDataViewController::applyScanFormulation()
 
 void QXSubFormDataViewController::tableViewReloadData()
 {
-    auto weakSelf = qx::weakFrom(this);
     if (m_reloadPending.exchange(true))
         return;
-    DispatchQueue::main()->asyncAfter(reloadDelay, [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_reloadPending = false;
-            if (auto table = tableView(*self))
-                table->reloadData();
-        }
-    });
+    DispatchQueue::main()->asyncAfter(reloadDelay, qx::weakLambda(this, [](QXSubFormDataViewController& self) {
+        self.m_reloadPending = false;
+        if (auto table = tableView(self))
+            table->reloadData();
+    }));
 }
 
 void QXSubFormDataViewController::editSubFormDone()
@@ -210,12 +207,10 @@ void QXSubFormDataViewController::backAction()
     }
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？"),
         Value("取消"), Value("确定"));
-    auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        auto self = weakSelf.lock();
-        if (self && index == 1)
-            self->discardAndClose();
-    });
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXSubFormDataViewController& self, int64_t index) {
+        if (index == 1)
+            self.discardAndClose();
+    }));
     alert->show();
 }
 

@@ -187,16 +187,13 @@ void QXSubFormListViewController::viewDidAppear(bool animated)
 
 void QXSubFormListViewController::reloadTableView()
 {
-    auto weakSelf = qx::weakFrom(this);
     if (m_reloadPending.exchange(true))
         return;
-    DispatchQueue::main()->async([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_reloadPending = false;
-            if (auto table = tableView(*self))
-                table->reloadData();
-        }
-    });
+    DispatchQueue::main()->async(qx::weakLambda(this, [](QXSubFormListViewController& self) {
+        self.m_reloadPending = false;
+        if (auto table = tableView(self))
+            table->reloadData();
+    }));
 }
 
 std::shared_ptr<QXSubFormCellModel> QXSubFormListViewController::lineAt(long row) const
@@ -316,7 +313,6 @@ void QXSubFormListViewController::editCurrentSubFormList()
     m_cellDeleteControlView->setFrame(Rect(0, 20, W, deleteBarHeight));
     auto bar = m_cellDeleteControlView;
     auto table = tableView(*this);
-    auto weakSelf = qx::weakFrom(this);
     m_tableEditing = true;
     View::animate(
         slideDuration,
@@ -327,12 +323,10 @@ void QXSubFormListViewController::editCurrentSubFormList()
                 table->setFrame(Rect(frame.x(), frame.y() + deleteBarHeight, frame.width(), frame.height() - deleteBarHeight));
             }
         },
-        [weakSelf](bool) {
-            if (auto self = weakSelf.lock()) {
-                if (auto table = tableView(*self))
-                    table->reloadData();
-            }
-        });
+        qx::weakLambda(this, [](QXSubFormListViewController& self, bool) {
+            if (auto table = tableView(self))
+                table->reloadData();
+        }));
     if (m_summaryButton)
         m_summaryButton->setEnabled(false);
 }
@@ -387,15 +381,11 @@ void QXSubFormListViewController::onDeleteButtonClicked()
     }
     auto alert = QXAlertView::initWithTitle(Value("表单删除"),
         Value("确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个表单吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
-    auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXSubFormListViewController& self, int64_t index) {
         if (index == 1)
-            self->deleteSelectedLines();
-        self->endDelete();
-    });
+            self.deleteSelectedLines();
+        self.endDelete();
+    }));
     alert->show();
 }
 
@@ -470,14 +460,10 @@ void QXSubFormListViewController::imagePickerControllerDidFinishPickingMediaWith
     std::string text = ZBarReaderResult::textOfFirstSymbol(info);
     if (text.empty())
         return;
-    auto weakSelf = qx::weakFrom(this);
-    closeLinesReader(reader, [weakSelf, text] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_isScaning = true;
-        self->openLine(nullptr, text);
-    });
+    closeLinesReader(reader, qx::weakLambda(this, [text](QXSubFormListViewController& self) {
+        self.m_isScaning = true;
+        self.openLine(nullptr, text);
+    }));
 }
 
 void QXSubFormListViewController::imagePickerControllerDidCancel(ViewController& reader)
