@@ -12,6 +12,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -40,10 +41,9 @@ void observe(QXFormFieldCellModel& field, const std::string& name, Handler handl
     if (rules.observers.count(name))
         return;
     std::weak_ptr<QXFormFieldCellModel> weakField = field.weak_from_this();
-    rules.observe(name, [weakField, handler](const qx::Notification& notification) {
-        if (auto field = weakField.lock())
-            (field->ruleEngine().*handler)(notification);
-    });
+    rules.observe(name, qx::weakLambda(weakField, [handler](QXFormFieldCellModel& field, const qx::Notification& notification) {
+        (field.ruleEngine().*handler)(notification);
+    }));
 }
 
 // Names the formulas use: "[name]", "{name}" and "{name#filter#}".
@@ -632,13 +632,12 @@ void QXFieldRuleEngine::receiveRuleMessage(RuleSlot which, const Message& messag
         return;
     slot.pending[sender] = message;
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
-    auto fire = [weakSelf, which, message, sender, work] {
-        auto self = weakSelf.lock();
-        if (!self || !self->ruleEngine().m_rules)
+    auto fire = qx::weakLambda(weakSelf, [which, message, sender, work](QXFormFieldCellModel& self) {
+        if (!self.ruleEngine().m_rules)
             return;
-        auto& slot = self->ruleEngine().rules().slot(which);
+        auto& slot = self.ruleEngine().rules().slot(which);
         if (slot.messageId && *slot.messageId == sender) {
-            (self->ruleEngine().*work)(message);
+            (self.ruleEngine().*work)(message);
             return;
         }
         // Another sender took over: this entry is stale. Removing it lets the next message from
@@ -646,7 +645,7 @@ void QXFieldRuleEngine::receiveRuleMessage(RuleSlot which, const Message& messag
         auto found = slot.pending.find(sender);
         if (found != slot.pending.end() && found->second == message)
             slot.pending.erase(found);
-    };
+    });
     QXRuleQueue::shared().runOnMainAfter(delay, std::move(fire));
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 
@@ -121,23 +122,20 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().run([condition, mode, weakSelf]() -> qx::Task {
         bool holds = evaluateCondition(condition);
-        return [weakSelf, holds, mode] {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        return qx::weakLambda(weakSelf, [holds, mode](QXFormFieldCellModel& self) {
             if (mode == QXAppearanceMode::EnabledWhenConditionHolds) {
-                self->setIsEnable(holds && self->myU());
+                self.setIsEnable(holds && self.myU());
             } else if (mode == QXAppearanceMode::ShownWhenConditionHolds) {
-                bool hidden = !(holds && self->myR());
-                auto line = self->sameLineFieldsDic();
-                if (hidden != self->isHidde() && self->lineNumber() == 0 && line && !line->empty())
-                    self->ruleEngine().adjustListDisplayForColumn(hidden);
-                self->setIsHidde(hidden);
+                bool hidden = !(holds && self.myR());
+                auto line = self.sameLineFieldsDic();
+                if (hidden != self.isHidde() && self.lineNumber() == 0 && line && !line->empty())
+                    self.ruleEngine().adjustListDisplayForColumn(hidden);
+                self.setIsHidde(hidden);
             } else if (mode == QXAppearanceMode::GroupShownWhenConditionHolds) {
-                postHideFieldGroup(self->groupName(), !holds);
-                self->setIsHidde(!(holds && self->myR()));
+                postHideFieldGroup(self.groupName(), !holds);
+                self.setIsHidde(!(holds && self.myR()));
             }
-        };
+        });
     });
 }
 

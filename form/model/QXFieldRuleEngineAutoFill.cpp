@@ -18,6 +18,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
+#include "platform/runtime/WeakCallback.h"
 
 // Values that come from somewhere other than the user: defaults of a new form, the user and the
 // server's clock, the title built from other fields, server look-ups over controlling values, server
@@ -278,19 +279,15 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(
         params,
-        [weakSelf](const Value& data) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->setValue(data);
-            if (self->isReceiver())
-                self->ruleEngine().endReceiving();
-        },
-        [weakSelf] {
+        qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self, const Value& data) {
+            self.setValue(data);
+            if (self.isReceiver())
+                self.ruleEngine().endReceiving();
+        }),
+        qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self) {
             // A failed look-up sets nothing, and the field no longer counts as receiving.
-            if (auto self = weakSelf.lock())
-                self->ruleEngine().endReceiving();
-        });
+            self.ruleEngine().endReceiving();
+        }));
     dropOptions();
 }
 
@@ -310,24 +307,21 @@ void QXFieldRuleEngine::requestServerFormulation()
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
     QXRuleQueue::shared().request(
         params,
-        [weakSelf](const Value& data) {
-            auto self = weakSelf.lock();
-            if (!self)
+        qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self, const Value& data) {
+            auto message = self.ruleEngine().m_passiveMessageModel;
+            self.setValue(data);
+            if (self.isReceiver())
+                self.ruleEngine().endReceiving();
+            if (!QXCommonUtil::checkNotNull(self.listFieldId()))
                 return;
-            auto message = self->ruleEngine().m_passiveMessageModel;
-            self->setValue(data);
-            if (self->isReceiver())
-                self->ruleEngine().endReceiving();
-            if (!QXCommonUtil::checkNotNull(self->listFieldId()))
-                return;
-            auto map = self->formDicWithFieldId();
-            auto list = map ? map->find(self->listFieldId().stringValue()) : QXFormFieldMap::iterator();
+            auto map = self.formDicWithFieldId();
+            auto list = map ? map->find(self.listFieldId().stringValue()) : QXFormFieldMap::iterator();
             auto notice = QXPassiveMessageModel::create();
-            notice->setLastSenderlineNumber(self->lineNumber());
+            notice->setLastSenderlineNumber(self.lineNumber());
             notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
-            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + self->listFieldId().stringValue(), notice->dictionary());
+            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + self.listFieldId().stringValue(), notice->dictionary());
             if (map && list != map->end()) {
-                auto sameLine = self->sameLineFieldsDic();
+                auto sameLine = self.sameLineFieldsDic();
                 std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
                 for (auto& line : list->second->subFormLinesInPlace()) {
                     if (line->sameLineFieldsDic() == sameLine)
@@ -337,11 +331,10 @@ void QXFieldRuleEngine::requestServerFormulation()
                     line->refreshDataDic();
                 list->second->countSubFormFieldsUsePassiveRule(true, message, false);
             }
-        },
-        [weakSelf] {
-            if (auto self = weakSelf.lock())
-                self->ruleEngine().endReceiving();
-        });
+        }),
+        qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self) {
+            self.ruleEngine().endReceiving();
+        }));
 }
 
 // MARK: - Product numbers and properties
@@ -410,10 +403,9 @@ void QXFieldRuleEngine::sendProductProperty()
     message->setLastSenderId(Value(propertyId));
     if (!productNumberFieldModel()) {
         std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
-        message->setAfterReceiveBlock([weakSelf](const std::shared_ptr<QXFormFieldCellModel>& numberField) {
-            if (auto self = weakSelf.lock())
-                self->ruleEngine().rules().productNumberFieldModel = numberField;
-        });
+        message->setAfterReceiveBlock(qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self, const std::shared_ptr<QXFormFieldCellModel>& numberField) {
+            self.ruleEngine().rules().productNumberFieldModel = numberField;
+        }));
     }
     qx::NotificationCenter::defaultCenter().post(QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue(), message);
 }
@@ -433,26 +425,22 @@ void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
         std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
         QXRuleQueue::shared().request(
             params,
-            [weakSelf](const Value& numbers) {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
+            qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self, const Value& numbers) {
                 if (numbers.isArray() && numbers.count() == 1) {
-                    self->setValue(numbers.at(0));
-                    if (self->isReceiver())
-                        self->ruleEngine().endReceiving();
+                    self.setValue(numbers.at(0));
+                    if (self.isReceiver())
+                        self.ruleEngine().endReceiving();
                     return;
                 }
                 // No product or several: the number is cleared without telling anyone.
-                self->storeValue(RuleEngineKey {}, Value());
-                self->countHeight(false);
-                self->ruleEngine().endReceiving();
+                self.storeValue(RuleEngineKey {}, Value());
+                self.countHeight(false);
+                self.ruleEngine().endReceiving();
                 QXFormFieldCellModel::postReloadTableView();
-            },
-            [weakSelf] {
-                if (auto self = weakSelf.lock())
-                    self->ruleEngine().endReceiving();
-            });
+            }),
+            qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self) {
+                self.ruleEngine().endReceiving();
+            }));
     } else if (QXCommonUtil::checkNotNull(m_field.value())) {
         m_field.setValue(Value());
     }

@@ -19,6 +19,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <utility>
 
@@ -125,20 +126,16 @@ void QXFormDataProcessor::downloadFormTemplateWithFinishedBlock(FinishedBlock fi
         packageFormTemplateWithFinishedBlock(std::move(finished));
         return;
     }
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    getFormTemplateWithDoneBlock([weakSelf, finished](const std::shared_ptr<QXFormTemplateModel>& model) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    getFormTemplateWithDoneBlock(qx::weakLambda(this, [finished](QXFormDataProcessor& self, const std::shared_ptr<QXFormTemplateModel>& model) {
         if (!model) {
             // Without a template there is nothing to package or show: the load has failed.
             if (finished)
                 finished(QXOutcome::failed());
             return;
         }
-        self->m_templateModel = model;
-        self->packageFormTemplateWithFinishedBlock(finished);
-    });
+        self.m_templateModel = model;
+        self.packageFormTemplateWithFinishedBlock(finished);
+    }));
 }
 
 QXFormBuild::~QXFormBuild()
@@ -197,17 +194,14 @@ void QXFormDataProcessor::packageFormTemplateWithFinishedBlock(FinishedBlock fin
             qx::HookRegistry::shared().invoke({ "QXFormDataProcessor" }, "packageFields", const_cast<QXFormDataProcessor*>(identity),
                 [&] { packageInto(build, weakSelf); });
         },
-        [weakSelf, finished](const std::shared_ptr<QXFormBuild>& build) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [finished](QXFormDataProcessor& self, const std::shared_ptr<QXFormBuild>& build) {
             if (build->failed) {
                 if (finished)
                     finished(QXOutcome::failed());
                 return;
             }
-            self->continueAfterPackaging(build, finished);
-        });
+            self.continueAfterPackaging(build, finished);
+        }));
 }
 
 void QXFormDataProcessor::continueAfterPackaging(const std::shared_ptr<QXFormBuild>& build, const FinishedBlock& finished)

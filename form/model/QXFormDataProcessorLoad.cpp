@@ -13,6 +13,7 @@
 #include "platform/base/Log.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <unordered_set>
 
@@ -50,13 +51,10 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
     };
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, instanceId, status, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            bool own = QXCommonUtil::checkNotNull(self->m_formInstanceId) && self->m_formInstanceId == instanceId;
-            self->fillValueToFieldsWithData(envelope->data(), !own, status, finished);
-        },
+        qx::weakLambda(this, [instanceId, status, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            bool own = QXCommonUtil::checkNotNull(self.m_formInstanceId) && self.m_formInstanceId == instanceId;
+            self.fillValueToFieldsWithData(envelope->data(), !own, status, finished);
+        }),
         fail);
 }
 
@@ -86,7 +84,6 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
         context.myU = rights->myU();
         context.myR = rights->myR();
     }
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     if (auto build = std::exchange(m_pendingBuild, nullptr)) {
         // The first load's models are still the build's: they are filled on the global queue and
         // handed over with their values.
@@ -98,19 +95,16 @@ void QXFormDataProcessor::fillValueToFieldsWithData(const Value& data, bool isMa
                     fillFields(build.formDicWithFieldId, build.formDicWithFieldName, build.groups, data, isMarkModify, context, build.attachmentFields);
                 });
             },
-            [weakSelf, finished](const std::shared_ptr<QXFormBuild>& build) {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
+            qx::weakLambda(this, [finished](QXFormDataProcessor& self, const std::shared_ptr<QXFormBuild>& build) {
                 if (build->failed) {
                     if (finished)
                         finished(QXOutcome::failed());
                     return;
                 }
-                self->publishBuild(*build);
+                self.publishBuild(*build);
                 if (finished)
                     finished(QXOutcome::succeeded());
-            });
+            }));
         return;
     }
     fillShownForm(data, isMarkModify, context, std::move(finished));
@@ -146,7 +140,6 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
         lines->roleAction = element.get("roleAction");
         build->listCells[position] = { field, lines };
     }
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     const QXFormDataProcessor* identity = this;
     QXFormBuild::run(
         build,
@@ -156,12 +149,11 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
                     cell.lines->buildApart();
             });
         },
-        [weakSelf, fill, data, isMarkModify, context](const std::shared_ptr<QXFormBuild>& build) {
-            auto self = weakSelf.lock();
+        qx::weakLambda(this, [fill, data, isMarkModify, context](QXFormDataProcessor& self, const std::shared_ptr<QXFormBuild>& build) {
             // A fill that a later one overtook is dropped: its completion waits for the later one.
-            if (!self || self->m_laterFill != fill)
+            if (self.m_laterFill != fill)
                 return;
-            self->m_laterFill = nullptr;
+            self.m_laterFill = nullptr;
             auto answer = [&fill](bool success) {
                 for (auto& finished : fill->finished) {
                     if (finished)
@@ -178,7 +170,7 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
                 // What the filling starts (redraws, rule work, observers) is held with what the
                 // building started, so nothing hears of the form before it is filled whole.
                 qx::BackgroundBuild::Scope scope(build->background);
-                fillFields(self->m_formDicWithFieldId, self->m_formDicWithFieldName, self->m_packagedFields, data, isMarkModify, context,
+                fillFields(self.m_formDicWithFieldId, self.m_formDicWithFieldName, self.m_packagedFields, data, isMarkModify, context,
                     attachmentFields, build.get());
             } catch (...) {
                 qx::Log::caughtException("filling a form's values");
@@ -200,7 +192,7 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
                 replaced.insert(replaced.end(), std::make_move_iterator(cell.lines->replaced.begin()), std::make_move_iterator(cell.lines->replaced.end()));
             if (!replaced.empty())
                 qx::DispatchQueue::global()->async([replaced = std::move(replaced)]() mutable { replaced.clear(); });
-        });
+        }));
 }
 
 std::shared_ptr<QXFormFieldCellModel> QXFormDataProcessor::fieldForCell(const QXFormFieldMapPointer& byId, const QXFormFieldMapPointer& byName,
@@ -293,11 +285,10 @@ void QXFormDataProcessor::askForAttachmentLists(const std::vector<std::shared_pt
     for (auto& field : fields) {
         std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakField](const Value& list, const QXOutcome& outcome) {
-                auto field = weakField.lock();
-                if (field && outcome.success())
-                    field->setValue(list);
-            });
+            qx::weakLambda(weakField, [](QXFormFieldCellModel& field, const Value& list, const QXOutcome& outcome) {
+                if (outcome.success())
+                    field.setValue(list);
+            }));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 
@@ -78,24 +79,21 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, status, refreshWhenSaveDone, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [status, refreshWhenSaveDone, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             auto& center = qx::NotificationCenter::defaultCenter();
             center.post(QXFormNotifications::formDataSaveDone);
             if (status.stringValue() == "true") {
                 center.post(QXFormNotifications::formDataSubmitDone);
-                if (!self->m_objRoleActionModel)
-                    self->m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
-                self->m_objRoleActionModel->setIsValid(true);
+                if (!self.m_objRoleActionModel)
+                    self.m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
+                self.m_objRoleActionModel->setIsValid(true);
             }
-            self->deleteReportTempFolderItems();
-            if (self->m_haveLoadList)
-                self->reloadFormInstanceListDataWithFinishedBlock(nullptr);
+            self.deleteReportTempFolderItems();
+            if (self.m_haveLoadList)
+                self.reloadFormInstanceListDataWithFinishedBlock(nullptr);
             if (refreshWhenSaveDone) {
-                self->m_formInstanceId = envelope->data();
-                self->refreshDataWithFormInstanceId(self->m_formInstanceId, status, [finished](const QXOutcome& outcome) {
+                self.m_formInstanceId = envelope->data();
+                self.refreshDataWithFormInstanceId(self.m_formInstanceId, status, [finished](const QXOutcome& outcome) {
                     if (finished)
                         finished(outcome, Value());
                 });
@@ -103,7 +101,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
             }
             if (finished)
                 finished(QXOutcome::succeeded(), envelope->data());
-        },
+        }),
         // A save that never reached the server is a failed save: the caller must not wait on it.
         // When its answer was lost on the way the server may have stored it: the open instance
         // and the list are read again before the caller offers the save once more, so that a

@@ -5,6 +5,7 @@
 #include "net/QXNetDataModel.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/Regex.h"
+#include "platform/runtime/WeakCallback.h"
 
 using qx::Value;
 
@@ -162,10 +163,9 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
 
     uint64_t serial = ++m_dataSourceLoadSerial;
     std::weak_ptr<QXFormFieldCellModel> weakSelf = weak_from_this();
-    auto isCurrent = [weakSelf, serial] {
-        auto self = weakSelf.lock();
-        return self && self->m_dataSourceLoadSerial == serial;
-    };
+    auto isCurrent = qx::weakLambda(this, [serial](QXFormFieldCellModel& self) {
+        return self.m_dataSourceLoadSerial == serial;
+    });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         [weakSelf, isCurrent, complete, kind](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {

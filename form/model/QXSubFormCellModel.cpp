@@ -8,6 +8,7 @@
 #include "net/QXDataService.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 
@@ -121,13 +122,10 @@ void QXSubFormCellModel::initWithDataDic(const Value& dataDic, const Value& subR
     refreshDataDic();
 
     m_saveDoneObserver = qx::NotificationCenter::defaultCenter().subscribe(
-        QXFormNotifications::saveSubFormDone + father->Id().stringValue(), [weakSelf](const qx::Notification& notification) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        QXFormNotifications::saveSubFormDone + father->Id().stringValue(), qx::weakLambda(this, [](QXSubFormCellModel& self, const qx::Notification& notification) {
             Value number = notification.value.isDictionary() ? notification.value.get("lastSenderlineNumber") : notification.value;
-            self->saveSubForm(number.integerValue());
-        });
+            self.saveSubForm(number.integerValue());
+        }));
 }
 
 void QXSubFormCellModel::joinListField(const std::shared_ptr<QXFormFieldCellModel>& father, std::vector<std::shared_ptr<void>>* replaced)

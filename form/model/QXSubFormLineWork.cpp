@@ -5,6 +5,7 @@
 #include "form/model/QXSubFormCellModel.h"
 #include "form/model/QXSummaryModel.h"
 #include "platform/base/Value.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <string>
 #include <vector>
@@ -48,11 +49,8 @@ void QXSubFormLineWork::recountSummaries(const std::shared_ptr<QXFormFieldCellMo
     QXRuleQueue::shared().run([jobs, weakList]() -> qx::Task {
         for (auto& job : *jobs)
             job.result = QXSummaryModel::countValues(job.countType, job.values);
-        return [jobs, weakList] {
-            auto list = weakList.lock();
-            if (!list)
-                return;
-            auto map = list->formDicWithFieldId();
+        return qx::weakLambda(weakList, [jobs](QXFormFieldCellModel& list) {
+            auto map = list.formDicWithFieldId();
             for (auto& job : *jobs) {
                 auto summary = job.summary.lock();
                 if (!summary || job.result.isNone())
@@ -60,7 +58,7 @@ void QXSubFormLineWork::recountSummaries(const std::shared_ptr<QXFormFieldCellMo
                 summary->setFormDicWithFieldId(map);
                 summary->setCountResult(job.result, true, nullptr, false);
             }
-        };
+        });
     });
 }
 
@@ -72,16 +70,13 @@ void QXSubFormLineWork::renumberLines(const std::shared_ptr<QXFormFieldCellModel
     // The order is taken when the work is published, so lines added or deleted meanwhile are
     // numbered where they stand then.
     QXRuleQueue::shared().run([weakList]() -> qx::Task {
-        return [weakList] {
-            auto list = weakList.lock();
-            if (!list)
-                return;
+        return qx::weakLambda(weakList, [](QXFormFieldCellModel& list) {
             int64_t position = 0;
-            for (auto& line : list->subFormLines()) {
+            for (auto& line : list.subFormLines()) {
                 if (line->isDeleted())
                     break;
                 line->reSetOrderIndex(position++);
             }
-        };
+        });
     });
 }
