@@ -126,22 +126,18 @@ void QXAttachmentsContentViewController::loadWebView()
         m_fileHaveDownload = false;
         if (auto bar = customNavigationBar(*this))
             bar->showProgress();
-        auto weakSelf = qx::weakFrom(this);
         auto failed = qx::weakLambda(this, [](QXAttachmentsContentViewController& self) { self.loadFailed(); });
         QXInternetConnecter::redirectRequestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
             attachment->requestParams(),
-            [weakSelf, failed](const HTTPHeaders& headers) {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
+            qx::weakLambda(this, [failed](QXAttachmentsContentViewController& self, const HTTPHeaders& headers) {
                 std::string location = headers.get("Location");
                 // An answer that names no file leaves nothing to show: say so rather than an empty page.
                 if (location.empty()) {
                     failed();
                     return;
                 }
-                self->m_webView->loadRequest(WebRequest(pageAddress(location)));
-            },
+                self.m_webView->loadRequest(WebRequest(pageAddress(location)));
+            }),
             [failed](const QXInternetConnecter::Request&) { failed(); });
         return;
     }
@@ -155,15 +151,13 @@ void QXAttachmentsContentViewController::loadWebView()
 void QXAttachmentsContentViewController::createUI()
 {
     Size screen = Screen::mainScreen().bounds().size;
-    auto weakSelf = qx::weakFrom(this);
     auto bar = customNavigationBar(*this);
     auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
     close->setImage(ImageCatalog::named("icon_close_filter"));
     std::weak_ptr<QXCustomNavigationBar> weakBar = bar;
-    close->addAction(ControlEventTouchUpInside, [weakBar](Control& sender) {
-        if (auto bar = weakBar.lock())
-            bar->backAction(static_cast<Button&>(sender));
-    });
+    close->addAction(ControlEventTouchUpInside, qx::weakLambda(weakBar, [](QXCustomNavigationBar& bar, Control& sender) {
+        bar.backAction(static_cast<Button&>(sender));
+    }));
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this,
         qx::weakLambda(this, [](QXAttachmentsContentViewController& self, Control& sender) { self.showMoreActionMenu(static_cast<Button*>(&sender)); }));
     if (bar) {
@@ -185,10 +179,9 @@ void QXAttachmentsContentViewController::createUI()
         button->titleLabel()->setFont(Font::systemFontOfSize(14));
         button->setTitleColor(QXColorMaker::gray171717WithAlpha(1));
         button->setTitleColor(QXColorMaker::gray999999WithAlpha(1), ControlStateDisabled);
-        button->addAction(ControlEventTouchUpInside, [weakSelf, action](Control& sender) {
-            if (auto self = weakSelf.lock())
-                action(*self, static_cast<Button*>(&sender));
-        });
+        button->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [action](QXAttachmentsContentViewController& self, Control& sender) {
+            action(self, static_cast<Button*>(&sender));
+        }));
         bottom->addSubview(button);
         return button;
     };

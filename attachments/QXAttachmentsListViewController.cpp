@@ -125,10 +125,9 @@ void QXAttachmentsListViewController::creatUI()
     auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
     close->setImage(ImageCatalog::named("icon_close_filter"));
     std::weak_ptr<QXCustomNavigationBar> weakBar = bar;
-    close->addAction(ControlEventTouchUpInside, [weakBar](Control& sender) {
-        if (auto bar = weakBar.lock())
-            bar->backAction(static_cast<Button&>(sender));
-    });
+    close->addAction(ControlEventTouchUpInside, qx::weakLambda(weakBar, [](QXCustomNavigationBar& bar, Control& sender) {
+        bar.backAction(static_cast<Button&>(sender));
+    }));
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this,
         qx::weakLambda(this, [](QXAttachmentsListViewController& screen, Control& sender) { screen.showMoreActionMenu(static_cast<Button*>(&sender)); }));
     if (bar) {
@@ -354,7 +353,6 @@ void QXAttachmentsListViewController::askThenRun(const std::string& title, const
 
 void QXAttachmentsListViewController::actionCellClickedButtonWithAttachmentsModel(QXAttachmentsActionTableViewCell&, Button& button, const std::shared_ptr<QXAttachmentsModel>& record)
 {
-    auto weakSelf = qx::weakFrom(this);
     switch (button.tag()) {
     case QXAttachmentsActionTableViewCell::ActionOpenWith:
         m_attachmentsModel = record;
@@ -373,18 +371,15 @@ void QXAttachmentsListViewController::actionCellClickedButtonWithAttachmentsMode
         break;
     case QXAttachmentsActionTableViewCell::ActionDelete:
         if (record) {
-            askThenRun("附件删除", "确定从表单中删除\"" + listText(record->fileName()) + "\"吗？删除之后不可恢复哦！", [weakSelf, record] {
-                auto screen = weakSelf.lock();
-                if (!screen)
-                    return;
-                screen->m_selectedListModelArray = { record };
-                auto selection = screen->m_selectedListModelArray;
-                screen->m_selectedListModelArray.clear();
-                if (screen->m_attechmentsType == AttachmentsTypeArticle)
-                    screen->deleteArticleAttachments(selection);
+            askThenRun("附件删除", "确定从表单中删除\"" + listText(record->fileName()) + "\"吗？删除之后不可恢复哦！", qx::weakLambda(this, [record](QXAttachmentsListViewController& screen) {
+                screen.m_selectedListModelArray = { record };
+                auto selection = screen.m_selectedListModelArray;
+                screen.m_selectedListModelArray.clear();
+                if (screen.m_attechmentsType == AttachmentsTypeArticle)
+                    screen.deleteArticleAttachments(selection);
                 else
-                    screen->deleteFormAttachments(selection);
-            });
+                    screen.deleteFormAttachments(selection);
+            }));
         }
         break;
     default:
@@ -412,12 +407,10 @@ void QXAttachmentsListViewController::beginDelete()
     View::animate(batchBarSeconds, [bar, list, width, tableFrame] {
         bar->setFrame(Rect(0, 64, width, 44));
         list->setFrame(Rect(tableFrame.x(), tableFrame.y() + 44, tableFrame.width(), tableFrame.height() - 44));
-    }, [weakTable](bool) {
-        if (auto list = weakTable.lock()) {
-            list->setEditing(true, true);
-            list->reloadData();
-        }
-    });
+    }, qx::weakLambda(weakTable, [](TableView& list, bool) {
+        list.setEditing(true, true);
+        list.reloadData();
+    }));
 }
 
 void QXAttachmentsListViewController::endDelete()
@@ -452,21 +445,17 @@ void QXAttachmentsListViewController::onDeleteButtonClicked()
 {
     if (m_selectedListModelArray.empty())
         return;
-    auto weakSelf = qx::weakFrom(this);
     askThenRun("附件删除", "确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个附件吗？删除之后不可恢复哦！",
-        [weakSelf] {
-            auto screen = weakSelf.lock();
-            if (!screen)
-                return;
-            auto selection = screen->m_selectedListModelArray;
-            if (screen->m_attechmentsType == AttachmentsTypeArticle)
-                screen->deleteArticleAttachments(selection);
+        qx::weakLambda(this, [](QXAttachmentsListViewController& screen) {
+            auto selection = screen.m_selectedListModelArray;
+            if (screen.m_attechmentsType == AttachmentsTypeArticle)
+                screen.deleteArticleAttachments(selection);
             else
-                screen->deleteFormAttachments(selection);
+                screen.deleteFormAttachments(selection);
             auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
-            if (screen->m_moreButton && queue && queue->finishedList().empty())
-                screen->m_moreButton->setEnabled(false);
-        },
+            if (screen.m_moreButton && queue && queue->finishedList().empty())
+                screen.m_moreButton->setEnabled(false);
+        }),
         qx::weakLambda(this, [](QXAttachmentsListViewController& screen) { screen.endDelete(); }));
 }
 

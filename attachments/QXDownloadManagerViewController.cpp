@@ -96,10 +96,9 @@ void QXDownloadManagerViewController::createUI()
     auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
     close->setImage(ImageCatalog::named("icon_close_filter"));
     std::weak_ptr<QXCustomNavigationBar> weakBar = bar;
-    close->addAction(ControlEventTouchUpInside, [weakBar](Control& sender) {
-        if (auto bar = weakBar.lock())
-            bar->backAction(static_cast<Button&>(sender));
-    });
+    close->addAction(ControlEventTouchUpInside, qx::weakLambda(weakBar, [](QXCustomNavigationBar& bar, Control& sender) {
+        bar.backAction(static_cast<Button&>(sender));
+    }));
     m_moreButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more" }, this,
         qx::weakLambda(this, [](QXDownloadManagerViewController& screen, Control& sender) { screen.showMoreActionMenu(static_cast<Button&>(sender)); }));
     if (bar) {
@@ -505,17 +504,13 @@ void QXDownloadManagerViewController::actionCellClickedButtonWithFileModel(QXFin
         break;
     case QXFinishedActionTableViewCell::ActionDelete: {
         std::string name = record ? QXFileModel::text(record->fileName()) : std::string();
-        auto weakSelf = qx::weakFrom(this);
-        askThenRun("您确定删除已下载的\"" + name + "\"文件吗？删除之后不可恢复哦！", [weakSelf] {
-            auto screen = weakSelf.lock();
-            if (!screen)
-                return;
-            if (auto downloads = screen->queue(); downloads && screen->m_selectedFile)
-                downloads->deleteFinishFile(screen->m_selectedFile);
-            screen->m_selectedFile = nullptr;
-            if (screen->m_finishedTableView)
-                screen->m_finishedTableView->reloadData();
-        });
+        askThenRun("您确定删除已下载的\"" + name + "\"文件吗？删除之后不可恢复哦！", qx::weakLambda(this, [](QXDownloadManagerViewController& screen) {
+            if (auto downloads = screen.queue(); downloads && screen.m_selectedFile)
+                downloads->deleteFinishFile(screen.m_selectedFile);
+            screen.m_selectedFile = nullptr;
+            if (screen.m_finishedTableView)
+                screen.m_finishedTableView->reloadData();
+        }));
         break;
     }
     default:
@@ -536,18 +531,14 @@ void QXDownloadManagerViewController::askThenRun(const std::string& message, std
 
 void QXDownloadManagerViewController::deleteAllDownloading()
 {
-    auto weakSelf = qx::weakFrom(this);
-    askThenRun("确定删除所有正在下载的任务吗？这将会同时删除本地的临时文件。", [weakSelf] {
-        auto screen = weakSelf.lock();
-        if (!screen)
-            return;
-        if (auto downloads = screen->queue())
+    askThenRun("确定删除所有正在下载的任务吗？这将会同时删除本地的临时文件。", qx::weakLambda(this, [](QXDownloadManagerViewController& screen) {
+        if (auto downloads = screen.queue())
             downloads->clearAllRquests();
-        if (screen->m_downloadingTableView)
-            screen->m_downloadingTableView->reloadData();
-        if (screen->m_moreButton)
-            screen->m_moreButton->setEnabled(false);
-    });
+        if (screen.m_downloadingTableView)
+            screen.m_downloadingTableView->reloadData();
+        if (screen.m_moreButton)
+            screen.m_moreButton->setEnabled(false);
+    }));
 }
 
 void QXDownloadManagerViewController::startAll()
@@ -564,18 +555,14 @@ void QXDownloadManagerViewController::stopAll()
 
 void QXDownloadManagerViewController::deleteAllFinished()
 {
-    auto weakSelf = qx::weakFrom(this);
-    askThenRun("确定从磁盘中删除所有已下载完成的文件吗？删除之后不可恢复哦！", [weakSelf] {
-        auto screen = weakSelf.lock();
-        if (!screen)
-            return;
-        if (auto downloads = screen->queue())
+    askThenRun("确定从磁盘中删除所有已下载完成的文件吗？删除之后不可恢复哦！", qx::weakLambda(this, [](QXDownloadManagerViewController& screen) {
+        if (auto downloads = screen.queue())
             downloads->clearAllFinished();
-        if (screen->m_finishedTableView)
-            screen->m_finishedTableView->reloadData();
-        if (screen->m_moreButton)
-            screen->m_moreButton->setEnabled(false);
-    });
+        if (screen.m_finishedTableView)
+            screen.m_finishedTableView->reloadData();
+        if (screen.m_moreButton)
+            screen.m_moreButton->setEnabled(false);
+    }));
 }
 
 void QXDownloadManagerViewController::batchDelete()
@@ -593,12 +580,10 @@ void QXDownloadManagerViewController::tableViewBeginEditing(TableView& table)
     m_deleteContentView->setFrame(Rect(0, 20, width, 44));
     std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(table.shared_from_this());
     auto bar = m_deleteContentView;
-    View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 64, width, 44)); }, [weakTable](bool) {
-        if (auto table = weakTable.lock()) {
-            table->setEditing(true, true);
-            table->reloadData();
-        }
-    });
+    View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 64, width, 44)); }, qx::weakLambda(weakTable, [](TableView& table, bool) {
+        table.setEditing(true, true);
+        table.reloadData();
+    }));
 }
 
 void QXDownloadManagerViewController::tableViewEndEditing(TableView& table)
@@ -623,20 +608,16 @@ void QXDownloadManagerViewController::onDeleteButtonClicked()
 {
     if (m_selectedListModelArray.empty())
         return;
-    auto weakSelf = qx::weakFrom(this);
-    askThenRun("确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个文件吗？删除之后不可恢复哦！", [weakSelf] {
-        auto screen = weakSelf.lock();
-        if (!screen)
-            return;
+    askThenRun("确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个文件吗？删除之后不可恢复哦！", qx::weakLambda(this, [](QXDownloadManagerViewController& screen) {
         // A copy: ending the mode empties the selection.
-        auto ticked = screen->m_selectedListModelArray;
-        if (auto downloads = screen->queue()) {
+        auto ticked = screen.m_selectedListModelArray;
+        if (auto downloads = screen.queue()) {
             for (auto& record : ticked)
                 downloads->deleteFinishFile(record);
         }
-        if (screen->m_finishedTableView)
-            screen->tableViewEndEditing(*screen->m_finishedTableView);
-    });
+        if (screen.m_finishedTableView)
+            screen.tableViewEndEditing(*screen.m_finishedTableView);
+    }));
 }
 
 void QXDownloadManagerViewController::onCancelButtonClicked()

@@ -14,6 +14,7 @@
 #include "platform/net/HTTPClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -355,23 +356,18 @@ void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
     request->setShouldContinueWhenAppEntersBackground(QXSessionState::shared().userConfigurationDic().get("downloadInBackground").boolValue());
     request->setUserInfoValue(fileKey, record);
     request->setUserInfoValue(lengthBeforeAnswerKey, record->fileLength());
-    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
-    request->setHeadersReceivedBlock([weakSelf](const Request& request, const qx::HTTPHeaders& headers) {
-        if (auto self = weakSelf.lock())
-            self->requestDidReceiveResponseHeaders(request, headers);
-    });
-    request->setBytesReceivedBlock([weakSelf](const Request& request, uint64_t count) {
-        if (auto self = weakSelf.lock())
-            self->requestDidReceiveBytes(request, count);
-    });
-    request->setCompletionBlock([weakSelf](const Request& request) {
-        if (auto self = weakSelf.lock())
-            self->requestFinished(request);
-    });
-    request->setFailedBlock([weakSelf](const Request& request) {
-        if (auto self = weakSelf.lock())
-            self->requestFailed(request);
-    });
+    request->setHeadersReceivedBlock(qx::weakLambda(this, [](QXFilesDownloadManage& self, const Request& request, const qx::HTTPHeaders& headers) {
+        self.requestDidReceiveResponseHeaders(request, headers);
+    }));
+    request->setBytesReceivedBlock(qx::weakLambda(this, [](QXFilesDownloadManage& self, const Request& request, uint64_t count) {
+        self.requestDidReceiveBytes(request, count);
+    }));
+    request->setCompletionBlock(qx::weakLambda(this, [](QXFilesDownloadManage& self, const Request& request) {
+        self.requestFinished(request);
+    }));
+    request->setFailedBlock(qx::weakLambda(this, [](QXFilesDownloadManage& self, const Request& request) {
+        self.requestFailed(request);
+    }));
     if (isBeginDown) {
         if (record->hasCurrentAddress())
             request->startAsynchronous();
@@ -798,11 +794,10 @@ void QXFilesDownloadManage::saveFinishedFileSoon()
     if (m_finishedListSaveScheduled)
         return;
     m_finishedListSaveScheduled = true;
-    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
-    qx::RunLoop::main().postAfter(finishedListSaveInterval, [weakSelf] {
-        if (auto self = weakSelf.lock(); self && self->m_finishedListSaveScheduled)
-            self->saveFinishedFile();
-    });
+    qx::RunLoop::main().postAfter(finishedListSaveInterval, qx::weakLambda(this, [](QXFilesDownloadManage& self) {
+        if (self.m_finishedListSaveScheduled)
+            self.saveFinishedFile();
+    }));
 }
 
 void QXFilesDownloadManage::saveFinishedFile()
@@ -951,11 +946,9 @@ void QXFilesDownloadManage::requestFailed(const Request& request)
         bool byQueue = request->userInfoValue<bool>(cancelledByQueueKey) != nullptr;
         if (!byQueue && record->downloadState() == DownloadState::Running && !record->error()
             && qx::Reachability::deviceStatus() != qx::NetworkStatus::NotReachable) {
-            std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
-            qx::RunLoop::main().post([weakSelf] {
-                if (auto self = weakSelf.lock())
-                    self->startLoad();
-            });
+            qx::RunLoop::main().post(qx::weakLambda(this, [](QXFilesDownloadManage& self) {
+                self.startLoad();
+            }));
         }
         return;
     }
@@ -1046,11 +1039,9 @@ void QXFilesDownloadManage::oneTaskWithModel(const std::shared_ptr<QXAttachments
 
 void QXFilesDownloadManage::showRedownloadQuestion(const char* message)
 {
-    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
-    QXDownloadQueueNotices::ask(noticeTitle, message, "取消", "确定", [weakSelf](int64_t index) {
-        if (auto self = weakSelf.lock())
-            self->redownloadQuestionAnswered(index);
-    });
+    QXDownloadQueueNotices::ask(noticeTitle, message, "取消", "确定", qx::weakLambda(this, [](QXFilesDownloadManage& self, int64_t index) {
+        self.redownloadQuestionAnswered(index);
+    }));
 }
 
 std::vector<std::shared_ptr<QXAttachmentsModel>> QXFilesDownloadManage::getBatchWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachments)
@@ -1168,13 +1159,12 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     }
     if (!mobileAllowed && onMobileData) {
         std::weak_ptr<QXFileModel> weakRecord = record;
-        askMobileData([this, weakRecord] {
-            auto record = weakRecord.lock();
-            if (!record || std::find(m_fileList.begin(), m_fileList.end(), record) == m_fileList.end())
+        askMobileData(qx::weakLambda(weakRecord, [this](QXFileModel& record) {
+            if (std::none_of(m_fileList.begin(), m_fileList.end(), [&](const auto& listed) { return listed.get() == &record; }))
                 return;
-            record->setDownloadState(DownloadState::Running);
+            record.setDownloadState(DownloadState::Running);
             startLoad();
-        });
+        }));
     }
     startLoad();
 }
@@ -1258,12 +1248,10 @@ void QXFilesDownloadManage::batchAnswerCounted(const std::shared_ptr<Batch>& bat
 
 void QXFilesDownloadManage::askMobileData(std::function<void()> onContinue)
 {
-    std::weak_ptr<QXFilesDownloadManage> weakSelf = weak_from_this();
-    QXDownloadQueueNotices::ask(noticeTitle, mobileDataMessage, "取消", "继续", [weakSelf, onContinue = std::move(onContinue)](int64_t index) {
-        auto self = weakSelf.lock();
-        if (self && index == 1)
+    QXDownloadQueueNotices::ask(noticeTitle, mobileDataMessage, "取消", "继续", qx::weakLambda(this, [onContinue = std::move(onContinue)](QXFilesDownloadManage& self, int64_t index) {
+        if (index == 1)
             onContinue();
-    });
+    }));
 }
 
 void QXFilesDownloadManage::redownloadQuestionAnswered(int64_t buttonIndex)

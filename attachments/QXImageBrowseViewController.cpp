@@ -286,11 +286,10 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
                         if (Image partial = imageFromPartialData(data))
                             view->setImage(partial);
                 },
-                [weakView, index](const Image& image, bool) {
-                    auto view = weakView.lock();
-                    if (view && view->tag() == index)
-                        view->setImage(image);
-                });
+                qx::weakLambda(weakView, [index](ImageView& view, const Image& image, bool) {
+                    if (view.tag() == index)
+                        view.setImage(image);
+                }));
         }
     } else if (auto record = attachmentAt(index)) {
         std::weak_ptr<ImageView> weakView = imageView;
@@ -383,19 +382,15 @@ void QXImageBrowseViewController::actionSheetClickedButtonAtIndex(ActionSheet& s
     if (!record || !field)
         return;
     QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
-    auto weakSelf = qx::weakFrom(this);
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), record->remoteFileName(),
-        [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [](QXImageBrowseViewController& self, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 // The data service has told the user; the picture stays.
                 QXProgressHUD::hudDismiss();
                 return;
             }
-            self->reDownloadImages();
-        });
+            self.reDownloadImages();
+        }));
 }
 
 void QXImageBrowseViewController::reDownloadImages()

@@ -158,7 +158,6 @@ std::shared_ptr<Button> QXImageListViewController::cancelButton()
 
 void QXImageListViewController::backAction()
 {
-    auto keep = shared_from_this();
     dismissViewControllerAnimated(false);
     if (auto closed = std::move(m_closedBlock))
         closed();
@@ -282,22 +281,18 @@ void QXImageListViewController::actionButtonClicked()
     if (actionButton()->tag() == 1) {
         if (m_selectedImagesArray.empty())
             return;
-        auto weakSelf = qx::weakFrom(this);
         auto alert = QXAlertView::initWithTitle(Value("删除图片"),
             Value("确定删除这" + std::to_string(m_selectedImagesArray.size()) + "张图片吗？删除之后不可恢复哦！"), Value("取消"), Value("确定"));
-        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXImageListViewController& self, int64_t index) {
             if (index != 1) {
-                self->endDeleting();
+                self.endDeleting();
                 return;
             }
-            auto field = self->pictureFieldModel();
+            auto field = self.pictureFieldModel();
             if (!field)
                 return;
             std::string ids;
-            for (auto& attachment : self->m_selectedImagesArray) {
+            for (auto& attachment : self.m_selectedImagesArray) {
                 if (!ids.empty())
                     ids += "|";
                 ids += attachment->remoteFileName().isNoneOrNull() ? std::string() : attachment->remoteFileName().description();
@@ -305,23 +300,20 @@ void QXImageListViewController::actionButtonClicked()
             }
             QXProgressHUD::hudExecutingWithTitle(Value("正在删除"), true);
             QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(ids),
-                [weakSelf](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
-                    auto self = weakSelf.lock();
-                    if (!self)
-                        return;
+                qx::weakLambda(&self, [](QXImageListViewController& self, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
                     if (!outcome.success()) {
                         // The marks went with the request; the selection follows them so that
                         // the screen and the list agree.
                         QXProgressHUD::hudDismiss();
-                        self->m_selectedImagesArray.clear();
-                        self->actionButton()->setTitle("删除");
-                        self->reloadTableView();
+                        self.m_selectedImagesArray.clear();
+                        self.actionButton()->setTitle("删除");
+                        self.reloadTableView();
                         return;
                     }
-                    self->endDeleting();
-                    self->reDownloadImages();
-                });
-        });
+                    self.endDeleting();
+                    self.reDownloadImages();
+                }));
+        }));
         alert->show();
         return;
     }
@@ -388,13 +380,10 @@ void QXImageListViewController::addImages()
         presentUploadScreen("camera", *this);
         return;
     }
-    auto handler = std::make_shared<AddSheetHandler>([weakSelf](long index) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    auto handler = std::make_shared<AddSheetHandler>(qx::weakLambda(this, [](QXImageListViewController& self, long index) {
         auto current = QXSessionState::shared().currentViewController();
-        self->presentUploadScreen(index == 0 ? "camera" : "album", current ? *current : static_cast<ViewController&>(*self));
-    });
+        self.presentUploadScreen(index == 0 ? "camera" : "album", current ? *current : static_cast<ViewController&>(self));
+    }));
     handler->self = handler;
     auto sheet = std::make_shared<ActionSheet>(std::string(), handler, std::string("取消"), std::nullopt, std::vector<std::string> { "拍照", "从手机相册选择" });
     auto current = QXSessionState::shared().currentViewController();

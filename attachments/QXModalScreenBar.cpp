@@ -3,6 +3,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 
@@ -16,9 +17,8 @@ void addModalScreenBar(ViewController& screen)
         setCustomNavigationBar(screen, bar);
     }
     std::weak_ptr<ViewController> weakScreen = std::static_pointer_cast<ViewController>(screen.shared_from_this());
-    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, &screen, [weakScreen](Control&) {
-        if (auto screen = weakScreen.lock())
-            screen->dismissViewControllerAnimated(true);
-    });
+    auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, &screen, qx::weakLambda(weakScreen, [](ViewController& screen, Control&) {
+        screen.dismissViewControllerAnimated(true);
+    }));
     bar->setLeftButton(close);
 }

@@ -88,12 +88,10 @@ void QXPhotoAlbumViewCell::setIsNeedTapZoom(bool tapZoom)
     if (!tapZoom || m_singleTap)
         return;
     assemble();
-    auto weakSelf = qx::weakFrom(this);
     m_singleTap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXPhotoAlbumViewCell& self, GestureRecognizer& tap) { self.handleSingleTap(tap); }));
-    m_doubleTap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& tap) {
-        if (auto self = weakSelf.lock())
-            self->zoomAtPoint(tap.locationInView(self.get()));
-    });
+    m_doubleTap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXPhotoAlbumViewCell& self, GestureRecognizer& tap) {
+        self.zoomAtPoint(tap.locationInView(&self));
+    }));
     m_doubleTap->setNumberOfTapsRequired(2);
     m_singleTap->requireGestureRecognizerToFail(m_doubleTap);
     addGestureRecognizer(m_singleTap);

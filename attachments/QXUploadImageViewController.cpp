@@ -151,21 +151,16 @@ void QXUploadImageViewController::viewDidAppear(bool animated)
 
 void QXUploadImageViewController::askForPlaceThenOpenCamera()
 {
-    auto weakSelf = qx::weakFrom(this);
     auto opened = QXScreenRegistry::openLocationAmend(*this, Value("选择您当前的位置"),
-        [weakSelf](const std::string& amended) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            if (auto field = self->pictureFieldModel())
+        qx::weakLambda(this, [](QXUploadImageViewController& self, const std::string& amended) {
+            if (auto field = self.pictureFieldModel())
                 field->setRealDataSource(Value(placeTextOfAmendedPlace(amended)));
-            self->openCamera();
-        },
-        [weakSelf] {
-            auto self = weakSelf.lock();
-            if (self && self->m_localImages.empty())
-                self->closeScreen(false);
-        });
+            self.openCamera();
+        }),
+        qx::weakLambda(this, [](QXUploadImageViewController& self) {
+            if (self.m_localImages.empty())
+                self.closeScreen(false);
+        }));
     // Without the place screen (it is logged as missing) the screen stays with its buttons; no
     // shot is taken without a place.
     if (opened == QXScreenRegistry::OpenResult::NotAvailable) {
@@ -329,23 +324,19 @@ void QXUploadImageViewController::openAlbum()
 void QXUploadImageViewController::didTakePhoto(const Image& shot)
 {
     auto field = pictureFieldModel();
-    auto weakSelf = qx::weakFrom(this);
-    auto save = [weakSelf](const Image& photo) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    auto save = qx::weakLambda(this, [](QXUploadImageViewController& self, const Image& photo) {
         std::string error;
         auto asset = PhotoAlbum::shared().saveImage(photo, {}, &error);
         if (asset) {
-            self->addNewImageWithAsset(asset);
-            self->refreshUploadImageWindow();
+            self.addNewImageWithAsset(asset);
+            self.refreshUploadImageWindow();
         } else {
             // The album refused the shot: there is nothing to add; say so.
             QXProgressHUD::alertWithTitle(Value("照片保存失败"), Value(error));
         }
-        self->m_picker = nullptr;
-        self->dismissViewControllerAnimated(true);
-    };
+        self.m_picker = nullptr;
+        self.dismissViewControllerAnimated(true);
+    });
     if (field && field->cameraOnly().boolValue() && field->addWaterMark().boolValue()) {
         std::string place = uploadText(field->realDataSource());
         QXDataService::getServerTimeWithFinishedBlock([save, shot, place](const Date& time, const QXOutcome&) {
@@ -370,12 +361,10 @@ void QXUploadImageViewController::pickerCancelled()
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(false, false);
     m_picker = nullptr;
-    auto weakSelf = qx::weakFrom(this);
-    dismissViewControllerAnimated(false, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (self && self->m_localImages.empty())
-            self->closeScreen(true);
-    });
+    dismissViewControllerAnimated(false, qx::weakLambda(this, [](QXUploadImageViewController& self) {
+        if (self.m_localImages.empty())
+            self.closeScreen(true);
+    }));
 }
 
 void QXUploadImageViewController::addNewImageWithAsset(const std::shared_ptr<PhotoAsset>& asset)
@@ -419,16 +408,12 @@ void QXUploadImageViewController::addImage()
             openCamera();
         return;
     }
-    auto weakSelf = qx::weakFrom(this);
-    auto handler = std::make_shared<SourceSheetHandler>([weakSelf](long index) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    auto handler = std::make_shared<SourceSheetHandler>(qx::weakLambda(this, [](QXUploadImageViewController& self, long index) {
         if (index == 0)
-            self->openCamera();
+            self.openCamera();
         else if (index == 1)
-            self->openAlbum();
-    });
+            self.openAlbum();
+    }));
     handler->self = handler;
     auto sheet = std::make_shared<ActionSheet>(std::string(), handler, std::string("取消"), std::nullopt, std::vector<std::string> { "拍照", "从手机相册选择" });
     sheet->showInView(view().get());
@@ -499,14 +484,10 @@ void QXUploadImageViewController::uploadImage()
         + uploadText(field->formInstanceId()) + "/" + uploadText(field->fieldName()) + "/${filename}";
     m_uploading = true;
     m_failedImages.clear();
-    auto weakSelf = qx::weakFrom(this);
     auto stop = qx::weakLambda(this, [](QXUploadImageViewController& self) { self.m_uploading = false; });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "getFileUploadRequest" }, { "count", static_cast<long>(m_uploadImageViewsArray.size()) }, { "key", key } }),
-        [weakSelf, stop](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [stop](QXUploadImageViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             std::string error;
             auto ticket = UploadTicket::fromValue(envelope ? envelope->data() : Value(), &error);
             if (!ticket) {
@@ -516,18 +497,18 @@ void QXUploadImageViewController::uploadImage()
                 QXProgressHUD::alertWithTitle(Value(error), Value());
                 return;
             }
-            self->m_uploadBaseUrl = ticket->uploadBaseUrl();
+            self.m_uploadBaseUrl = ticket->uploadBaseUrl();
             if (ticket->road() == UploadTicket::Road::ObjectStorage) {
-                self->m_aliParams = Value::dictionary();
+                self.m_aliParams = Value::dictionary();
                 for (auto& [name, value] : ticket->aliParams())
-                    self->m_aliParams.set(name, Value(value));
-                self->m_tokens.clear();
+                    self.m_aliParams.set(name, Value(value));
+                self.m_tokens.clear();
             } else {
-                self->m_tokens = ticket->tokens();
-                self->m_aliParams = Value();
+                self.m_tokens = ticket->tokens();
+                self.m_aliParams = Value();
             }
-            self->startNextPhoto();
-        },
+            self.startNextPhoto();
+        }),
         [stop](const Value& message, const Value&) {
             stop();
             QXProgressHUD::hudDismiss();
