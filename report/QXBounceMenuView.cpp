@@ -149,27 +149,24 @@ void QXBounceMenuView::stopFlight(size_t index)
 void QXBounceMenuView::fly(size_t index, double delay, double from, double to, double c1x, double c1y, double c2x, double c2y)
 {
     stopFlight(index);
-    auto weakSelf = qx::weakFrom(this);
-    auto start = [weakSelf, index, from, to, c1x, c1y, c2x, c2y] {
-        auto self = weakSelf.lock();
-        if (!self || index >= self->m_buttons.size())
+    auto start = qx::weakLambda(this, [index, from, to, c1x, c1y, c2x, c2y](QXBounceMenuView& self) {
+        if (index >= self.m_buttons.size())
             return;
-        std::weak_ptr<QXBounceMenuItem> weakItem = self->m_buttons[index];
+        std::weak_ptr<QXBounceMenuItem> weakItem = self.m_buttons[index];
         // The entry shows only once its own flight begins.
-        self->m_buttons[index]->setAlpha(1);
-        self->m_buttons[index]->setTransform(AffineTransform::translation(0, from));
+        self.m_buttons[index]->setAlpha(1);
+        self.m_buttons[index]->setTransform(AffineTransform::translation(0, from));
         Animator::Timing timing;
         timing.duration = flightDuration;
         timing.options = AnimationOptionCurveLinear;
-        self->m_flights[index].pending = 0;
-        self->m_flights[index].track = Animator::shared().animateCustom(
+        self.m_flights[index].pending = 0;
+        self.m_flights[index].track = Animator::shared().animateCustom(
             timing,
-            [weakItem, from, to, c1x, c1y, c2x, c2y](double progress) {
-                if (auto item = weakItem.lock())
-                    item->setTransform(AffineTransform::translation(0, from + (to - from) * cubicCurve(progress, c1x, c1y, c2x, c2y)));
-            },
+            qx::weakLambda(weakItem, [from, to, c1x, c1y, c2x, c2y](QXBounceMenuItem& item, double progress) {
+                item.setTransform(AffineTransform::translation(0, from + (to - from) * cubicCurve(progress, c1x, c1y, c2x, c2y)));
+            }),
             nullptr);
-    };
+    });
     if (delay <= 0)
         start();
     else
@@ -215,11 +212,9 @@ void QXBounceMenuView::dismiss()
     dropAnimation();
     double duration = static_cast<double>(m_buttons.size()) * staggerStep + 0.1;
     View::animate(duration, [this] { m_close->setTransform(AffineTransform::rotation(std::numbers::pi)); });
-    std::weak_ptr<View> weakSelf = weak_from_this();
-    DispatchQueue::main()->asyncAfter(duration, [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->removeFromSuperview();
-    });
+    DispatchQueue::main()->asyncAfter(duration, qx::weakLambda(this, [](QXBounceMenuView& self) {
+        self.removeFromSuperview();
+    }));
 }
 
 void QXBounceMenuView::buttonTapped(QXBounceMenuItem& chosen)
@@ -234,16 +229,14 @@ void QXBounceMenuView::buttonTapped(QXBounceMenuItem& chosen)
     }
     auto icon = chosen.iconImageView();
     Rect shrunk = icon->frame().insetBy(30, 30);
-    std::weak_ptr<View> weakSelf = weak_from_this();
     View::animate(
         choiceDuration,
         [icon, shrunk] {
             icon->setFrame(shrunk);
             icon->setAlpha(0.3);
         },
-        [weakSelf](bool) {
-            if (auto self = weakSelf.lock())
-                self->removeFromSuperview();
-        });
+        qx::weakLambda(this, [](QXBounceMenuView& self, bool) {
+            self.removeFromSuperview();
+        }));
     keep->sendMethod();
 }

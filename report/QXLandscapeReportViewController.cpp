@@ -171,14 +171,11 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
         m_segment = std::make_shared<SegmentedControl>(std::vector<std::string> { "报表", "图表" });
         m_segment->setFrame(Rect(0, 0, 100, 20));
         m_segment->setSelectedSegmentIndex(0);
-        auto weakSelf = qx::weakFrom(this);
-        m_segment->addAction(ControlEventValueChanged, [weakSelf](Control& sender) {
-            if (auto self = weakSelf.lock()) {
-                sender.setUserInteractionEnabled(false);
-                self->segmentChange(static_cast<SegmentedControl&>(sender).selectedSegmentIndex());
-                sender.setUserInteractionEnabled(true);
-            }
-        });
+        m_segment->addAction(ControlEventValueChanged, qx::weakLambda(this, [](QXLandscapeReportViewController& self, Control& sender) {
+            sender.setUserInteractionEnabled(false);
+            self.segmentChange(static_cast<SegmentedControl&>(sender).selectedSegmentIndex());
+            sender.setUserInteractionEnabled(true);
+        }));
     }
     return m_segment;
 }
@@ -370,12 +367,10 @@ void QXLandscapeReportViewController::drawRender(const QXOutcome& loaded)
     // Any other failure of the first load is told too; the grid still shows the template.
     if (!loaded.success() && QXCommonUtil::checkNotNull(loaded.message()))
         QXProgressHUD::alertWithTitle(Value("加载失败"), loaded.message());
-    auto weakSelf = qx::weakFrom(this);
-    processor->checkIsFocusWithGraphId(Value(), [weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (self && outcome.success() && self->m_dataProcessor->isFocused())
-            self->setFollowButton(true);
-    });
+    processor->checkIsFocusWithGraphId(Value(), qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome& outcome) {
+        if (outcome.success() && self.m_dataProcessor->isFocused())
+            self.setFollowButton(true);
+    }));
 }
 
 void QXLandscapeReportViewController::createUI()
@@ -509,12 +504,10 @@ void QXLandscapeReportViewController::handleCommand(WebView& webView, const Repo
                 setFollowButton(cached.boolValue());
             return;
         }
-        auto weakSelf = qx::weakFrom(this);
-        processor->checkIsFocusWithGraphId(m_currentGraphId, [weakSelf](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (self && outcome.success() && !self->m_isShowReportGrid)
-                self->setFollowButton(self->m_dataProcessor->isFocused());
-        });
+        processor->checkIsFocusWithGraphId(m_currentGraphId, qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome& outcome) {
+            if (outcome.success() && !self.m_isShowReportGrid)
+                self.setFollowButton(self.m_dataProcessor->isFocused());
+        }));
         return;
     }
     case ReportPageCommand::Kind::DataLink:
@@ -594,8 +587,7 @@ void QXLandscapeReportViewController::updatePagingButtons()
 
 void QXLandscapeReportViewController::changePage()
 {
-    auto self = shared_from_this();
-    dataProcessor()->appendDataWithFinishedBlock([self](const QXOutcome&) { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
+    dataProcessor()->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome&) { self.loadData(); }));
 }
 
 void QXLandscapeReportViewController::selectPage(int64_t index)
@@ -629,11 +621,9 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
             for (int64_t page = 1; page <= pageCount(); ++page)
                 pages.append(Value("第 " + std::to_string(page) + " 页"));
             selectMenuView()->setTag(SelectMenuPages);
-            auto weakSelf = qx::weakFrom(this);
-            conditionEditors()->showChoices(std::static_pointer_cast<View>(sender.shared_from_this()), pages, [weakSelf](long row, const std::string&) {
-                if (auto self = weakSelf.lock())
-                    self->selectPage(row);
-            });
+            conditionEditors()->showChoices(std::static_pointer_cast<View>(sender.shared_from_this()), pages, qx::weakLambda(this, [](QXLandscapeReportViewController& self, long row, const std::string&) {
+                self.selectPage(row);
+            }));
         }
         break;
     case ActionFullScreenOn:
@@ -673,8 +663,7 @@ void QXLandscapeReportViewController::lockGridList()
 
 void QXLandscapeReportViewController::reloadThenLoadData()
 {
-    auto self = shared_from_this();
-    dataProcessor()->reloadDataWithFinishedBlock([self](const QXOutcome&) { std::static_pointer_cast<QXLandscapeReportViewController>(self)->loadData(); });
+    dataProcessor()->reloadDataWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome&) { self.loadData(); }));
 }
 
 void QXLandscapeReportViewController::sortASC()
@@ -735,12 +724,10 @@ void QXLandscapeReportViewController::onFocusChange()
 {
     Value graphId = m_isShowReportGrid ? Value() : m_currentGraphId;
     bool follow = focusButton()->tag() == 0;
-    auto weakSelf = qx::weakFrom(this);
-    auto block = [weakSelf, follow](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (self && outcome.success())
-            self->setFollowButton(follow);
-    };
+    auto block = qx::weakLambda(this, [follow](QXLandscapeReportViewController& self, const QXOutcome& outcome) {
+        if (outcome.success())
+            self.setFollowButton(follow);
+    });
     if (follow)
         dataProcessor()->addPositionFocusWithGraphId(graphId, block);
     else
@@ -818,8 +805,7 @@ void QXLandscapeReportViewController::onSureButtonClicked()
     case 1: {
         // The query runs from offset 0 with the conditions rebuilt from the rows; the panel closes
         // at once, and the grid shows the answer when it comes.
-        auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
-        dataProcessor()->startFilterWithFinishedBlock([self](const QXOutcome&) { self->loadData(); });
+        dataProcessor()->startFilterWithFinishedBlock(qx::weakLambda(this, [](QXLandscapeReportViewController& self, const QXOutcome&) { self.loadData(); }));
         hiddeConditionInputView();
         return;
     }

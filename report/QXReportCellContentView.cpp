@@ -148,12 +148,10 @@ void QXReportCellContentView::refreshUIWithModel(const std::shared_ptr<QXReportL
             const auto& firstField = fields.front();
             Value text = firstField->value().isString() && QXCommonUtil::checkNotNull(firstField->value()) ? firstField->value()
                                                                                                              : firstField->header();
-            auto weakSelf = qx::weakFrom(this);
-            QXDataService::getImageWithText(text, firstField->Id(), Size(side, side), 0, [weakSelf, generation](const Image& image, const QXOutcome&) {
-                auto self = weakSelf.lock();
-                if (self && self->m_refreshGeneration == generation)
-                    self->imageView()->setImage(image);
-            });
+            QXDataService::getImageWithText(text, firstField->Id(), Size(side, side), 0, qx::weakLambda(this, [generation](QXReportCellContentView& self, const Image& image, const QXOutcome&) {
+                if (self.m_refreshGeneration == generation)
+                    self.imageView()->setImage(image);
+            }));
         }
     }
 

@@ -115,21 +115,17 @@ void QXReportChartViewController::viewDidLoad()
     // The page loads while the report does, so that it has its fonts and the chart code ready when
     // the data comes; it is shown and drawn once the report has loaded.
     loadPage();
-    auto weakSelf = qx::weakFrom(this);
     auto processor = dataProcessor();
-    processor->loadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto processor = self->dataProcessor();
+    processor->loadDataWithFinishedBlock(qx::weakLambda(this, [](QXReportChartViewController& self, const QXOutcome& outcome) {
+        auto processor = self.dataProcessor();
         if (outcome.success()) {
-            self->loadWebView();
+            self.loadWebView();
             return;
         }
-        if (auto bar = customNavigationBar(*self))
+        if (auto bar = customNavigationBar(self))
             bar->hideProgress();
         QXProgressHUD::alertWithTitle(Value("加载失败"), outcome.message());
-    });
+    }));
 }
 
 void QXReportChartViewController::loadWebView()
@@ -218,14 +214,12 @@ void QXReportChartViewController::handleCommand(const ReportPageCommand& command
         setFollowed(cached.boolValue());
         return;
     }
-    auto weakSelf = qx::weakFrom(this);
     Value graphId = m_graphId;
-    processor->checkIsFocusWithGraphId(graphId, [weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self || !outcome.success())
+    processor->checkIsFocusWithGraphId(graphId, qx::weakLambda(this, [](QXReportChartViewController& self, const QXOutcome& outcome) {
+        if (!outcome.success())
             return;
-        self->setFollowed(self->m_dataProcessor->isFocused());
-    });
+        self.setFollowed(self.m_dataProcessor->isFocused());
+    }));
 }
 
 void QXReportChartViewController::setFollowed(bool followed)

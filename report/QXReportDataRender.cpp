@@ -72,11 +72,9 @@ QXReportDataRender::~QXReportDataRender()
 
 void QXReportDataRender::observe(const char* name, std::function<void(QXReportDataRender&)> reaction)
 {
-    auto weakSelf = qx::weakFrom(this);
-    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, reaction](const Notification&) {
-        if (auto self = weakSelf.lock())
-            reaction(*self);
-    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, qx::weakLambda(this, [reaction](QXReportDataRender& self, const Notification&) {
+        reaction(self);
+    })));
 }
 
 std::shared_ptr<QXReportTplModel> QXReportDataRender::reportTplModel() const
@@ -169,19 +167,15 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
 {
     m_dataProcessor->setReportTplId(reportTplId);
     m_dataProcessor->setQueryString(queryString);
-    auto weakSelf = qx::weakFrom(this);
-    m_dataProcessor->loadDataWithFinishedBlock([weakSelf, finishBlock](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto host = self->viewController();
-        auto tpl = self->reportTplModel();
+    m_dataProcessor->loadDataWithFinishedBlock(qx::weakLambda(this, [finishBlock](QXReportDataRender& self, const QXOutcome& outcome) {
+        auto host = self.viewController();
+        auto tpl = self.reportTplModel();
         if (host && host->title().empty() && tpl && tpl->name().isString())
             host->setTitle(tpl->name().stringValue());
-        self->reportTableView()->reloadData();
-        self->addRefreshFooter();
-        self->createUI();
-        self->m_lastLoadSucceeded = outcome.success();
+        self.reportTableView()->reloadData();
+        self.addRefreshFooter();
+        self.createUI();
+        self.m_lastLoadSucceeded = outcome.success();
         if (finishBlock)
             finishBlock(outcome);
         if (outcome.success())
@@ -190,9 +184,9 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
         if (!message.isString() || message.stringValue().find(QXReportDataProcessor::requiredConditionsMessage) == std::string::npos)
             return;
         if (host) {
-            host->presentViewController(self->filterSheet(), true, [message] { QXProgressHUD::alertWithTitle(Value("加载失败"), message); });
+            host->presentViewController(self.filterSheet(), true, [message] { QXProgressHUD::alertWithTitle(Value("加载失败"), message); });
         }
-    });
+    }));
 }
 
 void QXReportDataRender::createUI()
@@ -209,21 +203,14 @@ void QXReportDataRender::createUI()
 
 void QXReportDataRender::addRefreshHeader()
 {
-    auto weakSelf = qx::weakFrom(this);
-    QXTableRefresh::addRefreshHeader(*reportTableView(), [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->m_lastLoadSucceeded = outcome.success();
-            QXTableRefresh::endHeaderRefreshing(*self->reportTableView());
-            self->reportTableView()->reloadData();
-            self->addRefreshFooter();
-        });
-    });
+    QXTableRefresh::addRefreshHeader(*reportTableView(), qx::weakLambda(this, [](QXReportDataRender& self) {
+        self.m_dataProcessor->reloadDataWithFinishedBlock(qx::weakLambda(&self, [](QXReportDataRender& self, const QXOutcome& outcome) {
+            self.m_lastLoadSucceeded = outcome.success();
+            QXTableRefresh::endHeaderRefreshing(*self.reportTableView());
+            self.reportTableView()->reloadData();
+            self.addRefreshFooter();
+        }));
+    }));
 }
 
 void QXReportDataRender::addRefreshFooter()
@@ -232,36 +219,25 @@ void QXReportDataRender::addRefreshFooter()
         QXTableRefresh::setRefreshFooter(*reportTableView(), nullptr);
         return;
     }
-    auto weakSelf = qx::weakFrom(this);
-    QXTableRefresh::setRefreshFooter(*reportTableView(), [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_dataProcessor->appendDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->m_lastLoadSucceeded = outcome.success();
-            QXTableRefresh::endFooterRefreshing(*self->reportTableView());
-            self->reportTableView()->reloadData();
-            self->addRefreshFooter();
-        });
-    });
+    QXTableRefresh::setRefreshFooter(*reportTableView(), qx::weakLambda(this, [](QXReportDataRender& self) {
+        self.m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(&self, [](QXReportDataRender& self, const QXOutcome& outcome) {
+            self.m_lastLoadSucceeded = outcome.success();
+            QXTableRefresh::endFooterRefreshing(*self.reportTableView());
+            self.reportTableView()->reloadData();
+            self.addRefreshFooter();
+        }));
+    }));
 }
 
 void QXReportDataRender::reloadReportData()
 {
-    auto weakSelf = qx::weakFrom(this);
-    m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_lastLoadSucceeded = outcome.success();
-        self->reportTableView()->reloadData();
+    m_dataProcessor->reloadDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self, const QXOutcome& outcome) {
+        self.m_lastLoadSucceeded = outcome.success();
+        self.reportTableView()->reloadData();
         // The reload starts paging again from the first page, so the footer must be there again
         // for the next one (and gone when the first page holds everything).
-        self->addRefreshFooter();
-    });
+        self.addRefreshFooter();
+    }));
 }
 
 void QXReportDataRender::reloadReportTableView()
@@ -341,14 +317,11 @@ void QXReportDataRender::menuActionWithTag(int tag)
     case ActionSortAscending: {
         auto weakSelf = qx::weakFrom(this);
         const char* direction = tag == ActionSortDescending ? "DESC" : "ASC";
-        auto sort = [weakSelf, direction](const Value& fieldMap) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        auto sort = qx::weakLambda(this, [weakSelf, direction](QXReportDataRender& self, const Value& fieldMap) {
             QXProgressHUD::hudExecutingWithTitle(Value("正在为您排序"), true);
-            self->m_dataProcessor->setCurrentSort(fieldMap);
-            self->m_dataProcessor->setCurrentDir(Value(direction));
-            self->m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
+            self.m_dataProcessor->setCurrentSort(fieldMap);
+            self.m_dataProcessor->setCurrentDir(Value(direction));
+            self.m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
                 QXProgressHUD::hudDismiss();
                 if (auto self = weakSelf.lock()) {
                     self->m_lastLoadSucceeded = outcome.success();
@@ -356,7 +329,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
                     self->addRefreshFooter();
                 }
             });
-        };
+        });
         openSettingWithType(static_cast<ReportSettingType>(tag),
             tag == ActionSortDescending ? "请选择要降序排列的列" : "请选择要升序排列的列", sort);
         break;
@@ -396,15 +369,12 @@ void QXReportDataRender::menuActionWithTag(int tag)
 
 std::function<void()> QXReportDataRender::redrawAfterQuery()
 {
-    auto weakSelf = qx::weakFrom(this);
-    return [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            auto table = self->reportTableView();
-            table->reloadData();
-            table->setContentOffset(Point(0, -table->contentInset().top));
-            self->addRefreshFooter();
-        }
-    };
+    return qx::weakLambda(this, [](QXReportDataRender& self) {
+        auto table = self.reportTableView();
+        table->reloadData();
+        table->setContentOffset(Point(0, -table->contentInset().top));
+        self.addRefreshFooter();
+    });
 }
 
 std::shared_ptr<QXReportFilterViewController> QXReportDataRender::filterSheet()
@@ -481,11 +451,9 @@ void QXReportDataRender::frozenChangeWithReportLine(const std::shared_ptr<QXRepo
     if (line->isFrozen()) {
         m_beFrozenLines.insert(m_beFrozenLines.begin(), line);
         if (static_cast<int64_t>(m_beFrozenLines.size()) == dataCount() && dataCount() < total()) {
-            auto weakSelf = qx::weakFrom(this);
-            m_dataProcessor->appendDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-                if (auto self = weakSelf.lock())
-                    self->reportTableView()->reloadData();
-            });
+            m_dataProcessor->appendDataWithFinishedBlock(qx::weakLambda(this, [](QXReportDataRender& self, const QXOutcome&) {
+                self.reportTableView()->reloadData();
+            }));
         }
         image = "icon_report_freeze_animation_add";
     } else {
@@ -519,7 +487,6 @@ void QXReportDataRender::changeFrozenLines()
             paneHeight += line->height();
         paneHeight = std::min(height * 0.5, paneHeight);
     }
-    auto weakSelf = qx::weakFrom(this);
     View::animate(
         paneDuration,
         [&] {
@@ -548,14 +515,11 @@ void QXReportDataRender::changeFrozenLines()
                 main->setBorderWidth(0);
             }
         },
-        [weakSelf](bool) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->reportTableView()->reloadData();
-            self->frozenListTableView()->reloadData();
-            self->frozenListTableView()->setHidden(self->m_beFrozenLines.empty());
-        });
+        qx::weakLambda(this, [](QXReportDataRender& self, bool) {
+            self.reportTableView()->reloadData();
+            self.frozenListTableView()->reloadData();
+            self.frozenListTableView()->setHidden(self.m_beFrozenLines.empty());
+        }));
     if (opening || !pinned)
         changedNavSlideStatus();
 }

@@ -72,11 +72,9 @@ QXReportDataViewController::~QXReportDataViewController()
 
 void QXReportDataViewController::observe(const char* name, std::function<void(QXReportDataViewController&, const Notification&)> reaction)
 {
-    auto weakSelf = qx::weakFrom(this);
-    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, [weakSelf, reaction](const Notification& notification) {
-        if (auto self = weakSelf.lock())
-            reaction(*self, notification);
-    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(name, qx::weakLambda(this, [reaction](QXReportDataViewController& self, const Notification& notification) {
+        reaction(self, notification);
+    })));
 }
 
 std::shared_ptr<QXReportDataRender> QXReportDataViewController::dataRender()
@@ -186,16 +184,12 @@ void QXReportDataViewController::viewDidAppear(bool animated)
     m_firstAppearance = false;
     auto render = dataRender();
     render->dataProcessor()->setReportInstanceId(m_reportInstanceId);
-    auto weakSelf = qx::weakFrom(this);
-    render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, [weakSelf](const QXOutcome&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->createUI();
-        if (auto bar = customNavigationBar(*self))
+    render->loadReportDataWithReportTplId(m_reportTplId, m_queryString, qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome&) {
+        self.createUI();
+        if (auto bar = customNavigationBar(self))
             bar->hideProgress();
-        self->showGuideIfNeeded();
-    });
+        self.showGuideIfNeeded();
+    }));
     checkIsFocus();
 }
 
@@ -246,11 +240,9 @@ void QXReportDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    auto weakSelf = qx::weakFrom(this);
-    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 6, 6, [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->guidePageTaped();
-    });
+    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 6, 6, qx::weakLambda(this, [](QXReportDataViewController& self) {
+        self.guidePageTaped();
+    }));
     window->addSubview(m_guidePage);
 }
 
@@ -270,17 +262,15 @@ void QXReportDataViewController::getDraftListNumForType(int64_t type)
     // The workflow list reads the template as "wfTplId", as every workflow list request sends it.
     Value params = Value::dictionary({ { "action", form ? "getListFormData" : "getListWorkflowData" }, { form ? "formTplId" : "wfTplId", m_objTplId },
         { "queryKey", statusQuery("0").toJSON() }, { "sort", "CreateTime" }, { "dir", "DESC" } });
-    auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self || !self->m_draftMenuItem)
+        qx::weakLambda(this, [](QXReportDataViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (!self.m_draftMenuItem)
                 return;
             const Value& total = envelope->total();
-            self->m_draftMenuItem->title = total.integerValue() <= 0 ? std::string("草稿箱(空)")
+            self.m_draftMenuItem->title = total.integerValue() <= 0 ? std::string("草稿箱(空)")
                                                                       : "草稿箱(" + std::to_string(total.integerValue()) + ")";
-        },
+        }),
         nullptr, nullptr);
 }
 
@@ -408,10 +398,9 @@ void QXReportDataViewController::dataFillToForm()
     std::weak_ptr<QXFormDataProcessor> weakForm = formProcessor;
     Value listField = tpl->subEntityFormId();
     Value reportTplId = m_reportTplId;
-    m_fillSubscription = formProcessor->observeDefaultAutoFill([weakForm, listField, lines, reportTplId] {
-        if (auto form = weakForm.lock())
-            form->fillReportDataToListFiled(listField, lines, reportTplId);
-    });
+    m_fillSubscription = formProcessor->observeDefaultAutoFill(qx::weakLambda(weakForm, [listField, lines, reportTplId](QXFormDataProcessor& form) {
+        form.fillReportDataToListFiled(listField, lines, reportTplId);
+    }));
     presentViewController(screen, true);
 }
 
@@ -491,15 +480,13 @@ void QXReportDataViewController::setFocused(bool followed)
 void QXReportDataViewController::onFocusChange()
 {
     auto processor = dataRender()->dataProcessor();
-    auto weakSelf = qx::weakFrom(this);
     bool follow = m_focusTag == 0;
-    auto done = [weakSelf, follow](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self || !outcome.success())
+    auto done = qx::weakLambda(this, [follow](QXReportDataViewController& self, const QXOutcome& outcome) {
+        if (!outcome.success())
             return;
-        self->setFocused(follow);
+        self.setFocused(follow);
         QXProgressHUD::hudCompleteWithTitle(Value(follow ? "已关注" : "已取消关注"));
-    };
+    });
     if (follow)
         processor->addPositionFocusWithGraphId(Value(), done);
     else
@@ -509,15 +496,11 @@ void QXReportDataViewController::onFocusChange()
 void QXReportDataViewController::checkIsFocus()
 {
     auto processor = dataRender()->dataProcessor();
-    auto weakSelf = qx::weakFrom(this);
-    processor->checkIsFocusWithGraphId(Value(), [weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto processor = self->dataRender()->dataProcessor();
+    processor->checkIsFocusWithGraphId(Value(), qx::weakLambda(this, [](QXReportDataViewController& self, const QXOutcome& outcome) {
+        auto processor = self.dataRender()->dataProcessor();
         if (outcome.success())
-            self->setFocused(processor->isFocused());
-    });
+            self.setFocused(processor->isFocused());
+    }));
 }
 
 void QXReportDataViewController::reportSaveDone(const Notification& notification)

@@ -297,7 +297,6 @@ void QXTempFolderViewController::layoutLists()
             paneHeight += line->height();
         paneHeight = std::min((screen.height - top) * 0.5, paneHeight);
     }
-    auto weakSelf = qx::weakFrom(this);
     View::animate(
         paneDuration,
         [&] {
@@ -326,14 +325,11 @@ void QXTempFolderViewController::layoutLists()
             }
             view()->addSubview(mark);
         },
-        [weakSelf](bool) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->reloadTempFolderTableView();
-            self->frozenListTableView()->reloadData();
-            self->frozenListTableView()->setHidden(self->m_beFrozenLines.empty());
-        });
+        qx::weakLambda(this, [](QXTempFolderViewController& self, bool) {
+            self.reloadTempFolderTableView();
+            self.frozenListTableView()->reloadData();
+            self.frozenListTableView()->setHidden(self.m_beFrozenLines.empty());
+        }));
 }
 
 void QXTempFolderViewController::releaseLine(const std::shared_ptr<QXReportLineModel>& line)

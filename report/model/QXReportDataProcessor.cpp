@@ -8,6 +8,7 @@
 #include "net/QXServerNotices.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
+#include "platform/runtime/WeakCallback.h"
 #include "report/model/QXReportColumnCellModel.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
@@ -65,28 +66,23 @@ void QXReportDataProcessor::observeColumnChoices()
 {
     if (!m_observers.empty())
         return;
-    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
     auto& center = qx::NotificationCenter::defaultCenter();
     // Only this processor's posts reach its rows: another open report's choices leave them alone.
     m_observers.push_back(center.subscribe(
-        QXReportNotifications::hideReportField, [weakSelf](const qx::Notification& note) {
-            if (auto self = weakSelf.lock()) {
-                for (auto& weakRow : self->m_builtRows) {
-                    if (auto row = weakRow.lock())
-                        row->hideStatusChange(note.value);
-                }
+        QXReportNotifications::hideReportField, qx::weakLambda(this, [](QXReportDataProcessor& self, const qx::Notification& note) {
+            for (auto& weakRow : self.m_builtRows) {
+                if (auto row = weakRow.lock())
+                    row->hideStatusChange(note.value);
             }
-        },
+        }),
         this));
     m_observers.push_back(center.subscribe(
-        QXReportNotifications::highlightReportField, [weakSelf](const qx::Notification& note) {
-            if (auto self = weakSelf.lock()) {
-                for (auto& weakRow : self->m_builtRows) {
-                    if (auto row = weakRow.lock())
-                        row->highlightStatusChange(note.value);
-                }
+        QXReportNotifications::highlightReportField, qx::weakLambda(this, [](QXReportDataProcessor& self, const qx::Notification& note) {
+            for (auto& weakRow : self.m_builtRows) {
+                if (auto row = weakRow.lock())
+                    row->highlightStatusChange(note.value);
             }
-        },
+        }),
         this));
 }
 
@@ -94,17 +90,14 @@ void QXReportDataProcessor::observeColumnChoices()
 
 void QXReportDataProcessor::send(const Value& params, SuccessBlock success, FailureBlock failure)
 {
-    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, success](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
-            if (auto self = weakSelf.lock())
-                success(*self, envelope, body);
-        },
-        [weakSelf, failure](const QXOutcome& outcome) {
-            if (auto self = weakSelf.lock())
-                failure(*self, outcome);
-        });
+        qx::weakLambda(this, [success](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
+            success(self, envelope, body);
+        }),
+        qx::weakLambda(this, [failure](QXReportDataProcessor& self, const QXOutcome& outcome) {
+            failure(self, outcome);
+        }));
 }
 
 QXReportDataProcessor::FailureBlock QXReportDataProcessor::failWith(FinishedBlock block)
@@ -478,18 +471,14 @@ void QXReportDataProcessor::saveAttempt(const Value& title, FinishedBlock block,
         realSaveReportDataWithTitle(title, std::move(block));
         return;
     }
-    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
-    deleteFilterHistoryDatasWithIds(found->second->Id(), [weakSelf, title, block](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    deleteFilterHistoryDatasWithIds(found->second->Id(), qx::weakLambda(this, [title, block](QXReportDataProcessor& self, const QXOutcome& outcome) {
         if (!outcome.success()) {
             if (block)
                 block(outcome);
             return;
         }
-        self->saveAttempt(title, block, true);
-    });
+        self.saveAttempt(title, block, true);
+    }));
 }
 
 void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, FinishedBlock block)
@@ -696,32 +685,24 @@ void QXReportDataProcessor::sendFocusAction(const char* action, const Value& gra
 
 void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
-    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
-    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (!outcome.success() || self->m_isFocused) {
+    checkIsFocusWithGraphId(graphId, qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self, const QXOutcome& outcome) {
+        if (!outcome.success() || self.m_isFocused) {
             if (block)
                 block(outcome);
             return;
         }
-        self->sendFocusAction("addPositionFocus", graphId, true, block);
-    });
+        self.sendFocusAction("addPositionFocus", graphId, true, block);
+    }));
 }
 
 void QXReportDataProcessor::removePositionFocusWithGraphId(const Value& graphId, FinishedBlock block)
 {
-    std::weak_ptr<QXReportDataProcessor> weakSelf = weak_from_this();
-    checkIsFocusWithGraphId(graphId, [weakSelf, graphId, block](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (!outcome.success() || !self->m_isFocused) {
+    checkIsFocusWithGraphId(graphId, qx::weakLambda(this, [graphId, block](QXReportDataProcessor& self, const QXOutcome& outcome) {
+        if (!outcome.success() || !self.m_isFocused) {
             if (block)
                 block(outcome);
             return;
         }
-        self->sendFocusAction("cancelPositionFocus", graphId, false, block);
-    });
+        self.sendFocusAction("cancelPositionFocus", graphId, false, block);
+    }));
 }

@@ -80,10 +80,9 @@ void QXFilterHistoryRender::build()
     m_clearButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
     m_clearButton->titleLabel()->setFont(Font::systemFontOfSize(14));
     std::weak_ptr<QXFilterHistoryRender> weakSelf = self;
-    m_clearButton->addTarget(this, "clearFilterHistory:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-        if (auto self = weakSelf.lock())
-            self->clearFilterHistory(static_cast<Button&>(sender));
-    });
+    m_clearButton->addTarget(this, "clearFilterHistory:", ControlEventTouchUpInside, qx::weakLambda(weakSelf, [](QXFilterHistoryRender& self, Control& sender) {
+        self.clearFilterHistory(static_cast<Button&>(sender));
+    }));
     m_bottomActionWindow->addSubview(m_clearButton);
     setNeedsLayout();
 }

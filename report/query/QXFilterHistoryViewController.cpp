@@ -32,7 +32,6 @@ void QXFilterHistoryViewController::viewDidLoad()
     setIsNeedCancelAllRequest(*this, false);
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
-    auto weakSelf = qx::weakFrom(this);
     if (bar) {
         auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFilterHistoryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
         bar->setLeftButton(close);
@@ -40,15 +39,13 @@ void QXFilterHistoryViewController::viewDidLoad()
 
     m_dataRender = QXFilterHistoryRender::create();
     m_dataRender->setDataProcessor(m_dataProcessor);
-    m_dataRender->setCloseBlock([weakSelf](std::function<void()> completion) {
-        if (auto self = weakSelf.lock())
-            self->dismissViewControllerAnimated(true, std::move(completion));
-    });
-    m_dataRender->setFilterDoneBlock([weakSelf] {
-        auto self = weakSelf.lock();
-        if (self && self->m_filterDoneBlock)
-            self->m_filterDoneBlock();
-    });
+    m_dataRender->setCloseBlock(qx::weakLambda(this, [](QXFilterHistoryViewController& self, std::function<void()> completion) {
+        self.dismissViewControllerAnimated(true, std::move(completion));
+    }));
+    m_dataRender->setFilterDoneBlock(qx::weakLambda(this, [](QXFilterHistoryViewController& self) {
+        if (self.m_filterDoneBlock)
+            self.m_filterDoneBlock();
+    }));
     Rect area = view()->bounds();
     m_dataRender->setFrame(Rect(0, QXCustomNavigationBar::barHeight, area.size.width, area.size.height - QXCustomNavigationBar::barHeight));
     m_dataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);

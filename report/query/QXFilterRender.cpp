@@ -74,39 +74,34 @@ void QXFilterRender::build()
 
     std::weak_ptr<QXFilterRender> weakSelf = self;
     ReportQueryEditors::Options options;
-    options.host = [weakSelf]() -> std::shared_ptr<View> {
-        auto self = weakSelf.lock();
-        return self ? self->overlayHost() : nullptr;
-    };
+    options.host = qx::weakLambda(weakSelf, [](QXFilterRender& self) -> std::shared_ptr<View> {
+        return self.overlayHost();
+    });
     options.inputTop = [weakSelf] {
         auto self = weakSelf.lock();
         return self ? self->overlayTop() : 0.0;
     };
-    options.returnKey = [weakSelf](TextField& field) {
-        if (auto self = weakSelf.lock())
-            self->returnKeyPressed(field);
-    };
+    options.returnKey = qx::weakLambda(weakSelf, [](QXFilterRender& self, TextField& field) {
+        self.returnKeyPressed(field);
+    });
     options.operatorCode = [weakSelf](const std::string& label) {
         auto self = weakSelf.lock();
         auto processor = self ? self->m_dataProcessor.lock() : nullptr;
         return processor ? processor->operatorsMap().get(label) : Value();
     };
-    options.inputShown = [weakSelf](const Rect& input) {
-        if (auto self = weakSelf.lock())
-            self->keepRowsClearOf(input);
-    };
-    options.inputClosed = [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->releaseRows();
-    };
+    options.inputShown = qx::weakLambda(weakSelf, [](QXFilterRender& self, const Rect& input) {
+        self.keepRowsClearOf(input);
+    });
+    options.inputClosed = qx::weakLambda(weakSelf, [](QXFilterRender& self) {
+        self.releaseRows();
+    });
     m_editors = ReportQueryEditors::create(std::move(options));
     std::weak_ptr<ReportQueryEditors> weakEditors = m_editors;
     m_conditionTable = ReportQueryConditionTable::create(m_dataProcessor,
-        [weakEditors](std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list,
+        qx::weakLambda(weakEditors, [](ReportQueryEditors& editors, std::shared_ptr<View> control, const std::string& header, const Value& oldValue, int editType, const Value& list,
             ReportQueryConditionTable::Writer writer) {
-            if (auto editors = weakEditors.lock())
-                editors->editCondition(control, header, oldValue, editType, list, std::move(writer));
-        });
+            editors.editCondition(control, header, oldValue, editType, list, std::move(writer));
+        }));
     m_tableView = m_conditionTable->tableView();
     m_tableView->setFrame(bounds());
     m_tableView->setContentInset(EdgeInsets { 0, 0, 60, 0 });
@@ -124,19 +119,17 @@ void QXFilterRender::build()
     addSubview(m_bottomActionWindow);
 
     m_filterButton = actionButton("查询", "icon_report_filter");
-    m_filterButton->addTarget(this, "filterBegin:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-        if (auto self = weakSelf.lock())
-            self->filterBegin(static_cast<Button&>(sender));
-    });
+    m_filterButton->addTarget(this, "filterBegin:", ControlEventTouchUpInside, qx::weakLambda(weakSelf, [](QXFilterRender& self, Control& sender) {
+        self.filterBegin(static_cast<Button&>(sender));
+    }));
     m_bottomActionWindow->addSubview(m_filterButton);
     m_divider = std::make_shared<View>();
     m_divider->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(0.8));
     m_bottomActionWindow->addSubview(m_divider);
     m_saveButton = actionButton("记住本次查询", "icon_report_save");
-    m_saveButton->addTarget(this, "saveFilter:", ControlEventTouchUpInside, [weakSelf](Control& sender) {
-        if (auto self = weakSelf.lock())
-            self->saveFilter(static_cast<Button&>(sender));
-    });
+    m_saveButton->addTarget(this, "saveFilter:", ControlEventTouchUpInside, qx::weakLambda(weakSelf, [](QXFilterRender& self, Control& sender) {
+        self.saveFilter(static_cast<Button&>(sender));
+    }));
     m_bottomActionWindow->addSubview(m_saveButton);
     setNeedsLayout();
 }

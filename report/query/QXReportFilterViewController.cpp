@@ -91,15 +91,13 @@ std::shared_ptr<View> QXReportFilterViewController::headScrollViewHeadCellViewFo
 
 std::shared_ptr<View> QXReportFilterViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView&, int64_t index)
 {
-    auto weakSelf = qx::weakFrom(this);
-    auto close = [weakSelf](std::function<void()> completion) {
-        if (auto self = weakSelf.lock())
-            self->dismissViewControllerAnimated(true, std::move(completion));
-    };
-    auto done = [weakSelf] {
-        if (auto self = weakSelf.lock(); self && self->m_filterDoneBlock)
-            self->m_filterDoneBlock();
-    };
+    auto close = qx::weakLambda(this, [](QXReportFilterViewController& self, std::function<void()> completion) {
+        self.dismissViewControllerAnimated(true, std::move(completion));
+    });
+    auto done = qx::weakLambda(this, [](QXReportFilterViewController& self) {
+        if (self.m_filterDoneBlock)
+            self.m_filterDoneBlock();
+    });
     if (index == 0) {
         auto panel = QXFilterRender::create();
         panel->setDataProcessor(m_dataProcessor);

@@ -340,14 +340,10 @@ void QXReportQueryTableViewCell::pullDownButtonClicked(Button& sender)
     if (!model)
         return;
     sender.setUserInteractionEnabled(false);
-    auto weakSelf = qx::weakFrom(this);
-    model->getDataSourceWithFinishedBlock([weakSelf](const Value& choices) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto label = self->valueLabelStart();
-        self->askDelegate(label, Value(label->text()), ReportQueryEditTypeChoice, choices);
-    });
+    model->getDataSourceWithFinishedBlock(qx::weakLambda(this, [](QXReportQueryTableViewCell& self, const Value& choices) {
+        auto label = self.valueLabelStart();
+        self.askDelegate(label, Value(label->text()), ReportQueryEditTypeChoice, choices);
+    }));
     sender.setUserInteractionEnabled(true);
 }
 

@@ -174,15 +174,13 @@ void ReportQueryEditors::editCondition(const std::shared_ptr<View>& control, con
         return;
     }
     case EditChoice: {
-        auto weakSelf = qx::weakFrom(this);
-        showChoices(control, choices, [weakSelf](long, const std::string& text) {
-            auto self = weakSelf.lock();
-            if (!self || !self->m_writer)
+        showChoices(control, choices, qx::weakLambda(this, [](ReportQueryEditors& self, long, const std::string& text) {
+            if (!self.m_writer)
                 return;
-            Value code = self->m_options.operatorCode ? self->m_options.operatorCode(text) : Value();
-            auto write = self->m_writer;
+            Value code = self.m_options.operatorCode ? self.m_options.operatorCode(text) : Value();
+            auto write = self.m_writer;
             write(Value(text), code);
-        });
+        }));
         return;
     }
     case EditDate:
@@ -224,12 +222,11 @@ void ReportQueryEditors::showChoices(const std::shared_ptr<View>& anchor, const 
     host->addSubview(list);
     std::weak_ptr<TableView> weakList = list;
     View::animate(
-        choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); }, [weakList](bool) {
+        choiceListDuration, [list, finalFrame] { list->setFrame(finalFrame); }, qx::weakLambda(weakList, [](TableView& list, bool) {
         // The rows are placed for the list's final height once it has grown to it.
-        if (auto list = weakList.lock()) {
-            list->reloadData();
-            list->layoutIfNeeded();
-        } });
+        list.reloadData();
+        list.layoutIfNeeded();
+}));
 }
 
 std::vector<std::string> ReportQueryEditors::choiceTexts() const
@@ -247,7 +244,6 @@ void ReportQueryEditors::chooseRow(long row)
     if (!m_choices.isArray() || row < 0 || static_cast<size_t>(row) >= m_choices.count())
         return;
     std::string text = entryText(m_choices.items()[static_cast<size_t>(row)]);
-    auto protect = shared_from_this();
     if (auto block = m_choiceBlock)
         block(row, text);
     endEdit();
@@ -293,7 +289,6 @@ void ReportQueryEditors::showDatePicker(const Value& oldValue)
 
 void ReportQueryEditors::selectDateDone()
 {
-    auto protect = shared_from_this();
     Date date = datePicker()->date();
     std::optional<std::string> written;
     if (auto day = QXCommonUtil::stringFromDate(date, "yyyy-MM-dd"))
@@ -324,7 +319,6 @@ void ReportQueryEditors::addCoverViewWithBackgroundColor(const Color& color)
 
 bool ReportQueryEditors::gestureRecognizerShouldBegin(GestureRecognizer&)
 {
-    auto protect = shared_from_this();
     if (auto tapped = m_options.coverTapped)
         tapped();
     else
