@@ -24,6 +24,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/maps/BMKMapView.h"
 #include "platform/net/Reachability.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
@@ -128,24 +129,21 @@ std::shared_ptr<QXBPMAppDelegate> QXBPMAppDelegate::launch(std::shared_ptr<QXBPM
     QXSessionState::install(delegate);
     PushRegistration::shared().setDelegate(delegate);
     std::weak_ptr<QXBPMAppDelegate> weakDelegate = delegate;
-    delegate->m_lifecycleObserver = ApplicationState::shared().subscribe([weakDelegate](ApplicationState::Event event) {
-        auto self = weakDelegate.lock();
-        if (!self)
-            return;
+    delegate->m_lifecycleObserver = ApplicationState::shared().subscribe(qx::weakLambda(weakDelegate, [](QXBPMAppDelegate& self, ApplicationState::Event event) {
         switch (event) {
         case ApplicationState::Event::WillResignActive:
-            self->applicationWillResignActive();
+            self.applicationWillResignActive();
             break;
         case ApplicationState::Event::DidBecomeActive:
-            self->applicationDidBecomeActive();
+            self.applicationDidBecomeActive();
             break;
         case ApplicationState::Event::WillTerminate:
-            self->applicationWillTerminate();
+            self.applicationWillTerminate();
             break;
         default:
             break;
         }
-    });
+    }));
     delegate->applicationWillFinishLaunchingWithOptions(launchOptions);
     delegate->applicationDidFinishLaunchingWithOptions(launchOptions);
     return delegate;

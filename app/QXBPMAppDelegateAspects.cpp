@@ -7,6 +7,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXLogonViewController.h"
 #include "platform/net/HTTPClient.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
@@ -57,14 +58,12 @@ void QXBPMAppDelegate::initAspectsMethods()
     // The hooks capture the delegate weakly: it outlives every screen, but a test may drop it.
     std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
 
-    QXProgressHUD::setCurrentViewControllerSource([weakSelf]() -> std::shared_ptr<ViewController> {
-        auto self = weakSelf.lock();
-        return self ? self->currentViewController() : nullptr;
-    });
-    QXCustomNavigationBar::setFirstShowFlagsSource([weakSelf]() -> Value {
-        auto self = weakSelf.lock();
-        return self ? self->pageFirstShowDic() : Value();
-    });
+    QXProgressHUD::setCurrentViewControllerSource(qx::weakLambda(this, [](QXBPMAppDelegate& self) -> std::shared_ptr<ViewController> {
+        return self.currentViewController();
+    }));
+    QXCustomNavigationBar::setFirstShowFlagsSource(qx::weakLambda(this, [](QXBPMAppDelegate& self) -> Value {
+        return self.pageFirstShowDic();
+    }));
 
     m_hooks.push_back(hooks.addAfter("ViewController", "viewDidLoad", [](HookRegistry::Invocation& invocation) {
         auto& screen = screenOf(invocation);
@@ -112,10 +111,9 @@ void QXBPMAppDelegate::initAspectsMethods()
             inputPanelBusyReset()();
     }));
 
-    m_hooks.push_back(hooks.addBefore("ViewController", "dismissViewControllerAnimated", [weakSelf](HookRegistry::Invocation& invocation) {
-        if (auto self = weakSelf.lock())
-            self->leaveScreen(screenOf(invocation));
-    }));
+    m_hooks.push_back(hooks.addBefore("ViewController", "dismissViewControllerAnimated", qx::weakLambda(this, [](QXBPMAppDelegate& self, HookRegistry::Invocation& invocation) {
+        self.leaveScreen(screenOf(invocation));
+    })));
 
     m_hooks.push_back(hooks.addBefore("NavigationController", "popViewControllerAnimated", [weakSelf](HookRegistry::Invocation& invocation) {
         auto* navigation = dynamic_cast<NavigationController*>(&screenOf(invocation));

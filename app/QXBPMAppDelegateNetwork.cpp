@@ -5,6 +5,7 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/ProximitySensor.h"
 #include "platform/net/Reachability.h"
+#include "platform/runtime/WeakCallback.h"
 
 using namespace qx;
 
@@ -19,11 +20,9 @@ constexpr const char* wifiMessage = "当前在 WIFI 网络下，已为您恢复�
 
 void QXBPMAppDelegate::startNetWorkCheck()
 {
-    std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Reachability::changedNotificationName, [weakSelf](const Notification& notification) {
-        if (auto self = weakSelf.lock())
-            self->reachabilityChanged(notification);
-    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Reachability::changedNotificationName, qx::weakLambda(this, [](QXBPMAppDelegate& self, const Notification& notification) {
+        self.reachabilityChanged(notification);
+    })));
     m_hostReach = Reachability::reachabilityWithHostName(reachabilityHostName);
     m_hostReach->startNotifier();
 }
@@ -81,11 +80,9 @@ void QXBPMAppDelegate::reachabilityChanged(const Notification& notification)
 void QXBPMAppDelegate::initAVFoundation()
 {
     ProximitySensor::shared().setProximityMonitoringEnabled(false);
-    std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
-    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(ProximitySensor::stateDidChangeNotification, [weakSelf](const Notification& notification) {
-        if (auto self = weakSelf.lock())
-            self->sensorStateChange(notification);
-    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(ProximitySensor::stateDidChangeNotification, qx::weakLambda(this, [](QXBPMAppDelegate& self, const Notification& notification) {
+        self.sensorStateChange(notification);
+    })));
 }
 
 void QXBPMAppDelegate::sensorStateChange(const Notification&)

@@ -7,6 +7,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/media/Vibration.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/services/ApplicationState.h"
 #include "platform/services/PushRegistration.h"
 #include "platform/services/RemoteNotificationTypes.h"
@@ -109,11 +110,9 @@ void QXBPMAppDelegate::showPushBanner(const std::string& alertText)
     if (m_pushBanner)
         m_pushBanner->dismiss();
     auto [title, detail] = bannerTextsForAlert(alertText);
-    std::weak_ptr<QXBPMAppDelegate> weakSelf = weak_from_this();
-    m_pushBanner = QXPushBannerView::create(title, detail, [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->gotoPushObjPage();
-    });
+    m_pushBanner = QXPushBannerView::create(title, detail, qx::weakLambda(this, [](QXBPMAppDelegate& self) {
+        self.gotoPushObjPage();
+    }));
     m_pushBanner->showInKeyWindow(pushBannerDuration);
 }
 

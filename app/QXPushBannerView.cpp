@@ -65,12 +65,10 @@ void QXPushBannerView::showInKeyWindow(double duration)
         }));
     }
     window->addSubview(shared_from_this());
-    m_hideTimer = RunLoop::main().postAfter(duration, [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_hideTimer = 0;
-            self->dismiss();
-        }
-    });
+    m_hideTimer = RunLoop::main().postAfter(duration, qx::weakLambda(this, [](QXPushBannerView& self) {
+        self.m_hideTimer = 0;
+        self.dismiss();
+    }));
 }
 
 void QXPushBannerView::dismiss()

@@ -162,10 +162,9 @@ void QXCommentViewController::openCamera()
         if (auto camera = weakCamera.lock())
             camera->dismissViewControllerAnimated(true);
     }));
-    camera->setCancelledBlock([weakCamera] {
-        if (auto camera = weakCamera.lock())
-            camera->dismissViewControllerAnimated(false);
-    });
+    camera->setCancelledBlock(qx::weakLambda(weakCamera, [](CameraPickerViewController& camera) {
+        camera.dismissViewControllerAnimated(false);
+    }));
     presentViewController(camera, true);
 }
 
@@ -187,10 +186,9 @@ void QXCommentViewController::openAlbum()
         if (auto navigation = weakNavigation.lock())
             navigation->dismissViewControllerAnimated(true);
     }));
-    picker->setCancelledBlock([weakNavigation] {
-        if (auto navigation = weakNavigation.lock())
-            navigation->dismissViewControllerAnimated(false);
-    });
+    picker->setCancelledBlock(qx::weakLambda(weakNavigation, [](QXNavigationController& navigation) {
+        navigation.dismissViewControllerAnimated(false);
+    }));
     presentViewController(navigation, true);
 }
 

@@ -4,6 +4,7 @@
 #include "comment/CommentPictures.h"
 #include "foundation/QXModelFieldTable.h"
 #include "platform/base/FileSystem.h"
+#include "platform/runtime/WeakCallback.h"
 
 using qx::Value;
 
@@ -42,15 +43,11 @@ const QXModelFieldTable& QXSendingConmmentMessage::fieldTable() const
 
 void QXSendingConmmentMessage::getSenderPortraitImageWithImageWidth(double width, PortraitBlock block)
 {
-    std::weak_ptr<QXSendingConmmentMessage> weakSelf = weak_from_this();
-    CommentPictures::senderPortrait(m_userName, m_userId, width, [weakSelf, block](const std::string& jpeg, bool success) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_userPortraitImage = jpeg;
+    CommentPictures::senderPortrait(m_userName, m_userId, width, qx::weakLambda(this, [block](QXSendingConmmentMessage& self, const std::string& jpeg, bool success) {
+        self.m_userPortraitImage = jpeg;
         if (block)
-            block(self->m_userPortraitImage, success);
-    });
+            block(self.m_userPortraitImage, success);
+    }));
 }
 
 void QXSendingConmmentMessage::getFileForWidth(int64_t width, ProgressBlock, FileBlock block)
