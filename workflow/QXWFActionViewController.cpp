@@ -127,51 +127,41 @@ std::string QXWFActionViewController::actionName(WorkflowActionCode code) const
 void QXWFActionViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    auto weakSelf = qx::weakFrom(this);
-    auto lockSelf = [weakSelf] { return weakSelf.lock(); };
     if (choosesNextActors()) {
         m_selectedActors = Value::dictionary();
-        QXOrganisationTree::getAllPositions([lockSelf](bool success, const Value& data) {
-            auto self = lockSelf();
-            if (!self)
-                return;
+        QXOrganisationTree::getAllPositions(qx::weakLambda(this, [](QXWFActionViewController& self, bool success, const Value& data) {
             if (!success) {
                 QXProgressHUD::hudDismiss();
                 return;
             }
-            self->m_positionDataSource.clear();
+            self.m_positionDataSource.clear();
             for (auto& record : QXOrganisationTree::packagePositionsData(data, 0, true))
-                self->m_positionDataSource.push_back(record);
-            self->m_visiblePositions = QXTreeRecords::visibleRecords(self->m_positionDataSource);
-            self->treeViewOfType(1)->reloadData();
-        });
-        QXOrganisationTree::getAllRoles([lockSelf](bool success, const Value& data) {
-            auto self = lockSelf();
-            if (!self)
-                return;
+                self.m_positionDataSource.push_back(record);
+            self.m_visiblePositions = QXTreeRecords::visibleRecords(self.m_positionDataSource);
+            self.treeViewOfType(1)->reloadData();
+        }));
+        QXOrganisationTree::getAllRoles(qx::weakLambda(this, [](QXWFActionViewController& self, bool success, const Value& data) {
             if (!success) {
                 QXProgressHUD::hudDismiss();
                 return;
             }
-            self->m_rolesDataSource.clear();
+            self.m_rolesDataSource.clear();
             for (auto& record : QXOrganisationTree::packageRolesData(data, true))
-                self->m_rolesDataSource.push_back(record);
-            self->m_visibleRoles = QXTreeRecords::visibleRecords(self->m_rolesDataSource);
-            self->treeViewOfType(0)->reloadData();
-        });
+                self.m_rolesDataSource.push_back(record);
+            self.m_visibleRoles = QXTreeRecords::visibleRecords(self.m_rolesDataSource);
+            self.treeViewOfType(0)->reloadData();
+        }));
     }
     if (isSplitAction()) {
         m_selectedSplitData = Value::dictionary();
         m_reuseHeadViewDic.clear();
     }
-    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willShowNotification, [lockSelf](const Notification& notice) {
-        if (auto self = lockSelf())
-            self->onKeyboardShow(notice.userInfo);
-    }));
-    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, [lockSelf](const Notification&) {
-        if (auto self = lockSelf())
-            self->onKeyboardHide();
-    }));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willShowNotification, qx::weakLambda(this, [](QXWFActionViewController& self, const Notification& notice) {
+        self.onKeyboardShow(notice.userInfo);
+    })));
+    m_observers.push_back(NotificationCenter::defaultCenter().subscribe(Keyboard::willHideNotification, qx::weakLambda(this, [](QXWFActionViewController& self, const Notification&) {
+        self.onKeyboardHide();
+    })));
 }
 
 void QXWFActionViewController::viewDidAppear(bool animated)
@@ -187,12 +177,9 @@ void QXWFActionViewController::viewDidAppear(bool animated)
     auto dim = std::make_shared<View>(m_backgroundView->bounds());
     dim->setBackgroundColor(QXColorMaker::gray171717WithAlpha(0.3));
     m_backgroundView->addSubview(dim);
-    auto weakSelf = qx::weakFrom(this);
-    auto tap = std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& gesture) {
-        auto self = weakSelf.lock();
-        if (self)
-            self->tapAt(gesture.locationInView(self->view().get()));
-    });
+    auto tap = std::make_shared<TapGestureRecognizer>(qx::weakLambda(this, [](QXWFActionViewController& self, GestureRecognizer& gesture) {
+        self.tapAt(gesture.locationInView(self.view().get()));
+    }));
     m_backgroundView->addGestureRecognizer(tap);
     view()->addSubview(m_backgroundView);
     addSubviews();
@@ -424,18 +411,14 @@ void QXWFActionViewController::closeCard(std::function<void()> then)
     auto card = contentView();
     Size screen = screenSize();
     Rect target((screen.width - 20) / 2, -30, 20, 20);
-    auto weakSelf = qx::weakFrom(this);
-    View::animate(0.4, [card, target] { card->setFrame(target); }, [weakSelf, then = std::move(then)](bool) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_contentView->removeFromSuperview();
-        if (self->m_body)
-            self->m_body->removeFromSuperview();
+    View::animate(0.4, [card, target] { card->setFrame(target); }, qx::weakLambda(this, [then = std::move(then)](QXWFActionViewController& self, bool) {
+        self.m_contentView->removeFromSuperview();
+        if (self.m_body)
+            self.m_body->removeFromSuperview();
         // The next step gets a new card holding the same title, buttons and bodies.
-        self->m_contentView.reset();
+        self.m_contentView.reset();
         then();
-    });
+    }));
 }
 
 void QXWFActionViewController::actionDone(Button& button)
@@ -446,55 +429,49 @@ void QXWFActionViewController::actionDone(Button& button)
     bool important = m_importantButton && m_importantButton->isSelected();
     bool urgent = m_urgentButton && m_urgentButton->isSelected();
     std::string memo = memoTextView()->text();
-    auto weakSelf = qx::weakFrom(this);
-    closeCard([weakSelf, tag, important, urgent, memo] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto processor = self->dataProcessor();
+    closeCard(qx::weakLambda(this, [tag, important, urgent, memo](QXWFActionViewController& self) {
+        auto processor = self.dataProcessor();
         Size screen = screenSize();
         switch (tag) {
         case DonePriority:
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在提交", true);
-            processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, important, urgent, [weakSelf](const QXOutcome& outcome) {
-                if (auto self = weakSelf.lock())
-                    self->finished(outcome, "提交失败");
-            });
+            processor->saveWFWithStatus(QXWFDataProcessor::SaveMode::Submit, important, urgent, qx::weakLambda(&self, [](QXWFActionViewController& self, const QXOutcome& outcome) {
+                self.finished(outcome, "提交失败");
+            }));
             break;
         case DoneMemo: {
             if (!processor)
                 return;
             QXProgressHUD::hudExecutingWithTitle("正在执行", true);
-            auto actors = self->getNextActors();
-            auto done = [weakSelf](const QXOutcome& outcome) {
-                if (auto self = weakSelf.lock())
-                    self->finished(outcome, "执行失败");
-            };
-            std::string result = self->m_actionResult ? workflowActionCodeText(*self->m_actionResult) : std::string();
-            if (self->isSplitAction())
-                processor->splitAndUpdateWFStatusWithActionResult(result, memo, Value(self->getSplitData()), actors ? Value(*actors) : Value(), done);
+            auto actors = self.getNextActors();
+            auto done = qx::weakLambda(&self, [](QXWFActionViewController& self, const QXOutcome& outcome) {
+                self.finished(outcome, "执行失败");
+            });
+            std::string result = self.m_actionResult ? workflowActionCodeText(*self.m_actionResult) : std::string();
+            if (self.isSplitAction())
+                processor->splitAndUpdateWFStatusWithActionResult(result, memo, Value(self.getSplitData()), actors ? Value(*actors) : Value(), done);
             else
                 processor->updateWFStatusWithActionResult(result, memo, actors ? Value(*actors) : Value(), done);
             break;
         }
         case DoneSplit:
-            if (self->choosesNextActors()) {
-                self->m_body.reset();
-                self->addInvitSubviews();
-                self->showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
+            if (self.choosesNextActors()) {
+                self.m_body.reset();
+                self.addInvitSubviews();
+                self.showContentViewToFrame(Rect(0, 20, screen.width, screen.height - 20));
                 break;
             }
-            self->addMemoSubviews();
-            self->showContentViewToFrame(Rect(15, 110, screen.width - 30, self->memoHeight()));
+            self.addMemoSubviews();
+            self.showContentViewToFrame(Rect(15, 110, screen.width - 30, self.memoHeight()));
             break;
         case DoneActors:
-            self->addMemoSubviews();
-            self->showContentViewToFrame(Rect(15, 110, screen.width - 30, self->memoHeight()));
+            self.addMemoSubviews();
+            self.showContentViewToFrame(Rect(15, 110, screen.width - 30, self.memoHeight()));
             break;
         }
-    });
+    }));
 }
 
 void QXWFActionViewController::finished(const QXOutcome& outcome, const std::string& failureTitle)
@@ -511,12 +488,10 @@ void QXWFActionViewController::finished(const QXOutcome& outcome, const std::str
         QXProgressHUD::hudDismiss();
     else
         QXProgressHUD::alertWithTitle(failureTitle, message.isString() ? message : Value(""));
-    auto weakSelf = qx::weakFrom(this);
-    DispatchQueue::main()->asyncAfter(failureCloseDelay, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (self && self->navigationController())
-            self->navigationController()->popViewControllerAnimated(false);
-    });
+    DispatchQueue::main()->asyncAfter(failureCloseDelay, qx::weakLambda(this, [](QXWFActionViewController& self) {
+        if (self.navigationController())
+            self.navigationController()->popViewControllerAnimated(false);
+    }));
 }
 
 void QXWFActionViewController::popActionViewController()
@@ -549,12 +524,10 @@ void QXWFActionViewController::actionCancel()
     view()->endEditing(true);
     Size screen = screenSize();
     auto card = contentView();
-    auto weakSelf = qx::weakFrom(this);
-    View::animate(0.2, [card, screen] { card->setFrame(Rect(15, screen.height, screen.width - 30, 160)); }, [weakSelf](bool) {
-        auto self = weakSelf.lock();
-        if (self && self->navigationController())
-            self->navigationController()->popViewControllerAnimated(false);
-    });
+    View::animate(0.2, [card, screen] { card->setFrame(Rect(15, screen.height, screen.width - 30, 160)); }, qx::weakLambda(this, [](QXWFActionViewController& self, bool) {
+        if (self.navigationController())
+            self.navigationController()->popViewControllerAnimated(false);
+    }));
 }
 
 void QXWFActionViewController::tapAt(const Point& point)

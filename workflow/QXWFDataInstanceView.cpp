@@ -84,14 +84,10 @@ void QXWFDataInstanceView::showForm(QXWFDataInstanceModel& object)
     bool mainForm = object.isMainForm();
     if (mainForm || object.hasRecord()) {
         QXProgressHUD::showProgressOnParent(*this, 1);
-        auto weakSelf = qx::weakFrom(this);
-        formDataProcessor()->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        formDataProcessor()->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const QXOutcome&) {
             QXProgressHUD::hideProgress();
-            self->formDataRender()->viewRefresh();
-        });
+            self.formDataRender()->viewRefresh();
+        }));
     }
     if (mainForm || (m_isValid && object.hasRecord()))
         return;
@@ -198,12 +194,10 @@ void QXWFDataInstanceView::chooseForm(Button& button)
     list->setFormTplId(object->objTplId());
     list->setIsForChoose(true);
     list->setDefaultQueryKey(Value::array({ ListQueryCondition { "status", "1", "" }.dictionary() }));
-    auto weakSelf = qx::weakFrom(this);
-    list->setChooseDoneBlock([weakSelf](const std::shared_ptr<QXFormListCellModel>& row) {
-        auto self = weakSelf.lock();
-        if (self && row)
-            self->formChosen(instanceText(row->Id()));
-    });
+    list->setChooseDoneBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const std::shared_ptr<QXFormListCellModel>& row) {
+        if (row)
+            self.formChosen(instanceText(row->Id()));
+    }));
     screen->presentViewController(list, true);
     button.setEnabled(true);
 }
@@ -216,14 +210,10 @@ void QXWFDataInstanceView::formChosen(const std::string& recordId)
     auto form = formDataProcessor();
     form->setFormInstanceId(Value(recordId));
     formDataRender();
-    auto weakSelf = qx::weakFrom(this);
-    form->loadFormDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->formDataRender()->viewRefresh();
-        self->formDataProcessor()->setIsModify(true);
-    });
+    form->loadFormDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataInstanceView& self, const QXOutcome&) {
+        self.formDataRender()->viewRefresh();
+        self.formDataProcessor()->setIsModify(true);
+    }));
     chooseFormButton()->setTitle("重选 [" + instanceText(object->objTplName()) + "]");
     if (m_wfDataProcessor)
         m_wfDataProcessor->unSetedDataObjectDic().remove(instanceText(object->objTplId()));

@@ -6,6 +6,7 @@
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Regex.h"
+#include "platform/runtime/WeakCallback.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFTplModel.h"
@@ -41,18 +42,14 @@ QXWFDataProcessor::ListPager& QXWFDataProcessor::listPager() const
 void QXWFDataProcessor::loadWFInstanceListDataWithFinishedBlock(WFFinishedBlock finished)
 {
     m_haveLoadList = true;
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    getWFNodeListWithFinishedBlock([weakSelf, finished](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    getWFNodeListWithFinishedBlock(qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXOutcome& outcome) {
         if (!outcome.success()) {
             if (finished)
                 finished(outcome);
             return;
         }
-        self->loadWFListDataWithQuerykey(Value(), finished);
-    });
+        self.loadWFListDataWithQuerykey(Value(), finished);
+    }));
 }
 
 void QXWFDataProcessor::reloadWFInstanceListDataWithFinishedBlock(WFFinishedBlock finished)
@@ -78,24 +75,20 @@ void QXWFDataProcessor::deleteWFInstanceListDataWithIds(const Value& ids, WFFini
 void QXWFDataProcessor::getWFNodeListWithFinishedBlock(WFFinishedBlock finished)
 {
     Value params = Value::dictionary({ { "action", "getWFNodeList" }, { "wfTplId", m_WFTplId } });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             // The parts of a node name in braces are the designer's notes, not part of the name.
             static const qx::Regex braces("\\{(.*?)\\}");
             for (auto& node : envelope->data().items()) {
                 if (!node.isDictionary())
                     continue;
                 std::string name = braces.replaceAll(node.get("Name").stringValue(), "");
-                self->m_nodeListDic.set(name, node.get("Id"));
+                self.m_nodeListDic.set(name, node.get("Id"));
             }
             if (finished)
                 finished(QXOutcome::succeeded());
-        },
+        }),
         [finished](const QXOutcome& outcome) {
             if (finished)
                 finished(outcome);

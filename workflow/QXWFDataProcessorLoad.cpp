@@ -5,6 +5,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRoleActionModel.h"
+#include "platform/runtime/WeakCallback.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFTplModel.h"
 #include "workflow/WFDataObjectType.h"
@@ -32,18 +33,14 @@ void QXWFDataProcessor::loadWFDataWithFinishedBlock(WFFinishedBlock finished)
     m_dataInstanceDic.clear();
     m_nodeRoleActionDic.clear();
     m_unSetedDataObjectDic = Value::dictionary();
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    getWFDataInstancesForFresh(false, [weakSelf, finished](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    getWFDataInstancesForFresh(false, qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXOutcome& outcome) {
         if (!outcome.success()) {
             if (finished)
                 finished(outcome);
             return;
         }
-        self->downloadWFTemplateWithFinishedBlock(finished);
-    });
+        self.downloadWFTemplateWithFinishedBlock(finished);
+    }));
 }
 
 void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finished)
@@ -52,19 +49,15 @@ void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finishe
     // dictionary before it started.
     Value params = Value::dictionary({ { "action", "getWFDataInstances" }, { "wfTplId", m_WFTplId },
         { "wfInstanceId", m_wfInstanceId.isNoneOrNull() ? Value("") : m_wfInstanceId }, { "currentNodeId", presentOrEmpty(m_currentNodeId) } });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             for (auto& row : envelope->data().items()) {
                 if (!row.isDictionary())
                     continue;
                 std::string key = row.get("WFDataTplId").stringValue();
-                auto found = self->m_dataInstanceDic.find(key);
-                if (found != self->m_dataInstanceDic.end()) {
+                auto found = self.m_dataInstanceDic.find(key);
+                if (found != self.m_dataInstanceDic.end()) {
                     // A fresh load after a save: the records stay, with the ids the save gave them.
                     found->second->setWFInstanceId(row.get("WFInstanceId"));
                     found->second->setDataInstanceId(row.get("DataInstanceId"));
@@ -74,12 +67,12 @@ void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finishe
                 }
                 auto model = QXBaseModel::modelWithDicData<QXWFDataInstanceModel>(row);
                 if (model->isMainForm())
-                    self->m_mainFormDataInstance = model;
-                self->m_dataInstanceDic[model->WFDataTplId().stringValue()] = model;
+                    self.m_mainFormDataInstance = model;
+                self.m_dataInstanceDic[model->WFDataTplId().stringValue()] = model;
             }
             if (finished)
                 finished(QXOutcome::succeeded());
-        },
+        }),
         [finished](const QXOutcome& outcome) {
             if (finished)
                 finished(outcome);
@@ -90,21 +83,17 @@ void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock fini
 {
     Value params = Value::dictionary({ { "action", "getWFTemplate" }, { "wfTplId", m_WFTplId },
         { "wfInstanceId", m_wfInstanceId.isNoneOrNull() ? Value("") : m_wfInstanceId } });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes) {
             // The chart page receives the answer inside a script string.
-            self->m_wfTplData = loadReplacingAll(answerBytes, "\\", "\\\\");
-            self->m_wfTplText = answerBytes;
-            self->m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
-            self->packageWFData();
+            self.m_wfTplData = loadReplacingAll(answerBytes, "\\", "\\\\");
+            self.m_wfTplText = answerBytes;
+            self.m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
+            self.packageWFData();
             if (finished)
                 finished(QXOutcome::succeeded());
-        },
+        }),
         [finished](const QXOutcome& outcome) {
             if (finished)
                 finished(outcome);
@@ -171,17 +160,13 @@ void QXWFDataProcessor::getWFRunResultWithFinishedBlock(WFFinishedBlock finished
         return;
     }
     Value params = Value::dictionary({ { "action", "getWFRunResult" }, { "wfTplId", m_WFTplId }, { "wfInstanceId", m_wfInstanceId } });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            self->m_wfRunHistory = envelope->data();
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_wfRunHistory = envelope->data();
             if (finished)
                 finished(QXOutcome::succeeded());
-        },
+        }),
         [finished](const QXOutcome& outcome) {
             if (finished)
                 finished(outcome);

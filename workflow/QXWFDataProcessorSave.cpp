@@ -7,6 +7,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UUID.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
 #include "workflow/QXWFDataInstanceModel.h"
 #include "workflow/QXWFReportQueryState.h"
 #include "workflow/QXWorkflowNotifications.h"
@@ -129,45 +130,37 @@ void QXWFDataProcessor::saveWFWithStatus(SaveMode mode, bool isImportant, bool i
         { "isSubmit", isSubmitText(mode) },
     });
     bool isSubmit = mode == SaveMode::Submit;
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    sendWriting(params, [weakSelf, isSubmit, finished](const Value& data) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    sendWriting(params, qx::weakLambda(this, [isSubmit, finished](QXWFDataProcessor& self, const Value& data) {
         auto& center = qx::NotificationCenter::defaultCenter();
         center.post(QXWorkflowNotifications::wfDataSavedDone);
         Value savedId = data.isDictionary() ? data.get("wFInstanceId") : Value();
         if (isSubmit) {
             // A new instance submitted at once is known by the server's id from now on.
-            if (!QXCommonUtil::checkNotNull(self->m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
-                self->m_wfInstanceId = savedId;
-            center.postValue(QXWorkflowNotifications::wfDataSubmitDone, self->m_wfInstanceId);
-            self->finishWrite(finished);
+            if (!QXCommonUtil::checkNotNull(self.m_wfInstanceId) && QXCommonUtil::checkNotNull(savedId))
+                self.m_wfInstanceId = savedId;
+            center.postValue(QXWorkflowNotifications::wfDataSubmitDone, self.m_wfInstanceId);
+            self.finishWrite(finished);
             return;
         }
-        self->m_wfInstanceId = savedId;
-        self->getWFDataInstancesForFresh(true, [weakSelf, finished](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        self.m_wfInstanceId = savedId;
+        self.getWFDataInstancesForFresh(true, qx::weakLambda(&self, [finished](QXWFDataProcessor& self, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 if (finished)
                     finished(outcome);
                 return;
             }
-            auto main = self->m_mainFormDataInstance;
+            auto main = self.m_mainFormDataInstance;
             auto form = main ? main->objFormData() : nullptr;
             if (!form) {
-                self->finishWrite(finished);
+                self.finishWrite(finished);
                 return;
             }
             form->setFormInstanceId(main->objDataInstanceId());
-            form->loadFormDataWithFinishedBlock([weakSelf, finished](const QXOutcome&) {
-                if (auto self = weakSelf.lock())
-                    self->finishWrite(finished);
-            });
-        });
-    },
+            form->loadFormDataWithFinishedBlock(qx::weakLambda(&self, [finished](QXWFDataProcessor& self, const QXOutcome&) {
+                self.finishWrite(finished);
+            }));
+        }));
+    }),
         finished);
 }
 
@@ -188,14 +181,10 @@ void QXWFDataProcessor::updateWFStatusWithActionResult(const std::string& action
         { "actionMemo", memoString },
         { "actorList", textOrDefault(nextActors, "[]") },
     });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    sendWriting(params, [weakSelf, finished](const Value&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self->m_wfInstanceId);
-        self->finishWrite(finished);
-    },
+    sendWriting(params, qx::weakLambda(this, [finished](QXWFDataProcessor& self, const Value&) {
+        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self.m_wfInstanceId);
+        self.finishWrite(finished);
+    }),
         finished);
 }
 
@@ -217,14 +206,10 @@ void QXWFDataProcessor::splitAndUpdateWFStatusWithActionResult(const std::string
         { "splitFormData", textOrDefault(splitDatas, "{}") },
         { "actorList", textOrDefault(nextActors, "[]") },
     });
-    std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    sendWriting(params, [weakSelf, finished](const Value&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self->m_wfInstanceId);
-        self->finishWrite(finished);
-    },
+    sendWriting(params, qx::weakLambda(this, [finished](QXWFDataProcessor& self, const Value&) {
+        qx::NotificationCenter::defaultCenter().postValue(QXWorkflowNotifications::updateWorkFlow, self.m_wfInstanceId);
+        self.finishWrite(finished);
+    }),
         finished);
 }
 

@@ -89,27 +89,23 @@ void QXWFDataViewController::viewDidLoad()
     processor->setWfTitle(m_wfListModel ? m_wfListModel->title() : Value());
     processor->setWfInstanceId(m_wfInstanceId);
     processor->setCurrentNodeId(m_wfListModel ? m_wfListModel->currentNodeId() : Value());
-    auto weakSelf = qx::weakFrom(this);
-    processor->loadWFDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (auto bar = customNavigationBar(*self))
+    processor->loadWFDataWithFinishedBlock(qx::weakLambda(this, [](QXWFDataViewController& self, const QXOutcome& outcome) {
+        if (auto bar = customNavigationBar(self))
             bar->hideProgress();
         if (!outcome.success()) {
             // Nothing is built; the user learns why and leaves with the back button.
             QXProgressHUD::alertWithTitle("加载失败", outcome.message().isString() ? outcome.message() : Value(""));
             return;
         }
-        self->createUI();
-        self->showGuideIfNeeded();
-    });
+        self.createUI();
+        self.showGuideIfNeeded();
+    }));
     if (!m_wfInstanceId.isNoneOrNull()) {
         QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-            [weakSelf](bool focused) {
-                if (auto self = weakSelf.lock(); self && focused)
-                    self->setFocused(true);
-            });
+            qx::weakLambda(this, [](QXWFDataViewController& self, bool focused) {
+                if (focused)
+                    self.setFocused(true);
+            }));
     }
     if (auto back = bar->leftButton()) {
         back->setImage(ImageCatalog::named("icon_close_filter"));
@@ -139,28 +135,24 @@ void QXWFDataViewController::createUI()
     addActionButtons();
     auto bar = customNavigationBar(*this);
     Size screen = dataScreenSize();
-    auto weakSelf = qx::weakFrom(this);
-    auto finish = [weakSelf, screen](bool) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        auto strip = self->headScrollView();
-        self->view()->insertSubviewAt(strip, 0);
+    auto finish = qx::weakLambda(this, [screen](QXWFDataViewController& self, bool) {
+        auto strip = self.headScrollView();
+        self.view()->insertSubviewAt(strip, 0);
         strip->layoutIfNeeded();
-        if (auto bar = customNavigationBar(*self); bar && strip->headView()) {
+        if (auto bar = customNavigationBar(self); bar && strip->headView()) {
             // The row of tab icons sits in the lower 40 points of the enlarged bar.
             bar->addSubview(strip->headView());
             strip->headView()->setFrame(Rect(0, 64, screen.width, 40));
         }
-        auto status = self->m_wfListModel ? self->m_wfListModel->workflowStatus() : std::nullopt;
+        auto status = self.m_wfListModel ? self.m_wfListModel->workflowStatus() : std::nullopt;
         bool valid = status == WorkflowStatus::Running || status == WorkflowStatus::Created;
-        self->importMark()->setImage(ImageCatalog::named(valid ? "icon_important_valid" : "icon_important_invalid"));
-        self->urgentMark()->setImage(ImageCatalog::named(valid ? "icon_urgent_valid" : "icon_urgent_invalid"));
-        if (self->m_wfListModel && self->m_wfListModel->isImportant().boolValue())
-            strip->addSubview(self->importMark());
-        if (self->m_wfListModel && self->m_wfListModel->isUrgent().boolValue())
-            strip->addSubview(self->urgentMark());
-    };
+        self.importMark()->setImage(ImageCatalog::named(valid ? "icon_important_valid" : "icon_important_invalid"));
+        self.urgentMark()->setImage(ImageCatalog::named(valid ? "icon_urgent_valid" : "icon_urgent_invalid"));
+        if (self.m_wfListModel && self.m_wfListModel->isImportant().boolValue())
+            strip->addSubview(self.importMark());
+        if (self.m_wfListModel && self.m_wfListModel->isUrgent().boolValue())
+            strip->addSubview(self.urgentMark());
+    });
     if (bar)
         View::animate(animationDuration, [bar, screen] { bar->setFrame(Rect(0, 0, screen.width, 104)); }, finish);
     else
@@ -204,17 +196,13 @@ std::shared_ptr<ImageView> QXWFDataViewController::urgentMark()
 
 void QXWFDataViewController::addMenuItem(const std::string& title, const std::string& image, WorkflowActionCode tag)
 {
-    auto weakSelf = qx::weakFrom(this);
     bool saves = tag == WorkflowActionCode::Save || tag == WorkflowActionCode::Submit;
-    m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { title, image, [weakSelf, tag, saves] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    m_menuItems.push_back(std::make_shared<QXPopMenuItem>(QXPopMenuItem { title, image, qx::weakLambda(this, [tag, saves](QXWFDataViewController& self) {
         if (saves)
-            self->saveWFData(tag);
+            self.saveWFData(tag);
         else
-            self->updateWFStatus(tag);
-    } }));
+            self.updateWFStatus(tag);
+    }) }));
 }
 
 void QXWFDataViewController::addActionButtons()
@@ -293,22 +281,20 @@ void QXWFDataViewController::setFocused(bool focused)
 
 void QXWFDataViewController::addFocus()
 {
-    auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
     QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-        [self](bool done) {
+        qx::weakLambda(this, [](QXWFDataViewController& self, bool done) {
             if (done)
-                self->setFocused(true);
-        });
+                self.setFocused(true);
+        }));
 }
 
 void QXWFDataViewController::removeFocus()
 {
-    auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
     QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-        [self](bool done) {
+        qx::weakLambda(this, [](QXWFDataViewController& self, bool done) {
             if (done)
-                self->setFocused(false);
-        });
+                self.setFocused(false);
+        }));
 }
 
 void QXWFDataViewController::moreAction(Button& sender)
@@ -353,11 +339,9 @@ std::shared_ptr<Button> QXWFDataViewController::approveButton()
         m_approveButton->setTitleColor(QXColorMaker::green009c63WithAlpha(1));
         m_approveButton->setTitle(m_wfListModel ? dataText(m_wfListModel->approveText()) : std::string());
         m_approveButton->setImage(ImageCatalog::named("icon_wf_agree"));
-        auto weakSelf = qx::weakFrom(this);
-        m_approveButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->updateWFStatus(WorkflowActionCode::Approve);
-        });
+        m_approveButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control&) {
+            self.updateWFStatus(WorkflowActionCode::Approve);
+        }));
     }
     return m_approveButton;
 }
@@ -374,11 +358,9 @@ std::shared_ptr<Button> QXWFDataViewController::rejectButton()
         m_rejectButton->setTitleColor(QXColorMaker::redFF3B30WithAlpha(1));
         m_rejectButton->setTitle(m_wfListModel ? dataText(m_wfListModel->rejectText()) : std::string());
         m_rejectButton->setImage(ImageCatalog::named("icon_wf_reject"));
-        auto weakSelf = qx::weakFrom(this);
-        m_rejectButton->addAction(ControlEventTouchUpInside, [weakSelf](Control&) {
-            if (auto self = weakSelf.lock())
-                self->updateWFStatus(WorkflowActionCode::Reject);
-        });
+        m_rejectButton->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFDataViewController& self, Control&) {
+            self.updateWFStatus(WorkflowActionCode::Reject);
+        }));
     }
     return m_rejectButton;
 }
@@ -433,13 +415,11 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
         for (auto& key : unset.keys())
             texts += "\n" + dataText(unset.get(key));
         auto alert = QXAlertView::initWithTitle("温馨提示", texts + "\n确定提交吗", "取消", "确定");
-        auto weakSelf = qx::weakFrom(this);
-        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+        alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXWFDataViewController& self, int64_t index) {
             if (index != 1)
                 return;
-            if (auto self = weakSelf.lock())
-                self->openWFActionViewControllerWithActionType(WorkflowActionCode::Submit);
-        });
+            self.openWFActionViewControllerWithActionType(WorkflowActionCode::Submit);
+        }));
         m_haveRemind = true;
         alert->show();
         return;
@@ -477,11 +457,9 @@ void QXWFDataViewController::showGuideIfNeeded()
     auto* window = view()->window();
     if (!window)
         return;
-    auto weakSelf = qx::weakFrom(this);
-    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 5, 5, [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->guidePageTaped();
-    });
+    m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 5, 5, qx::weakLambda(this, [](QXWFDataViewController& self) {
+        self.guidePageTaped();
+    }));
     window->addSubview(m_guidePage);
 }
 

@@ -176,13 +176,11 @@ void QXWFListTableViewCell::refreshWithWFListCellModel(const std::shared_ptr<QXW
         portrait->setImage(item->creatorPortraitImage());
     else {
         portrait->setImage(ImageCatalog::named("icon_image_default"));
-        auto weakSelf = qx::weakFrom(this);
-        item->getCreatorPortraitImageWithWidth(40, [weakSelf] {
-            auto self = weakSelf.lock();
+        item->getCreatorPortraitImageWithWidth(40, qx::weakLambda(this, [](QXWFListTableViewCell& self) {
             // The row shows again whatever item it holds now, which a reused row has changed.
-            if (self && self->listModel() && !self->listModel()->creatorPortraitImage().isNull())
-                self->refreshWithWFListCellModel(self->listModel());
-        });
+            if (self.listModel() && !self.listModel()->creatorPortraitImage().isNull())
+                self.refreshWithWFListCellModel(self.listModel());
+        }));
     }
 
     titleLabel()->setFrame(Rect(60, 5, width - QXWFListCellModel::textInset, heights.titleHeight));

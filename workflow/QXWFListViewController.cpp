@@ -78,21 +78,17 @@ void QXWFListViewController::viewDidLoad()
             back->setImage(ImageCatalog::named("icon_close_filter"));
     }
     bar->showProgress();
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->loadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_haveLoadData = true;
-        self->createUI();
-        if (auto table = tableView(*self))
+    dataProcessor()->loadWFInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome&) {
+        self.m_haveLoadData = true;
+        self.createUI();
+        if (auto table = tableView(self))
             table->reloadData();
-    });
+    }));
     QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        [weakSelf](bool focused) {
-            if (auto self = weakSelf.lock(); self && focused)
-                self->setFocused(true);
-        });
+        qx::weakLambda(this, [](QXWFListViewController& self, bool focused) {
+            if (focused)
+                self.setFocused(true);
+        }));
     m_commentObserver = NotificationCenter::defaultCenter().subscribe(QXWorkflowNotifications::haveReadCommentMessage, qx::weakLambda(this, [](QXWFListViewController& self, const Notification&) { self.reloadWFListData(); }));
 }
 
@@ -168,22 +164,20 @@ void QXWFListViewController::setFocused(bool focused)
 
 void QXWFListViewController::addFocus()
 {
-    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
     QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        [self](bool done) {
+        qx::weakLambda(this, [](QXWFListViewController& self, bool done) {
             if (done)
-                self->setFocused(true);
-        });
+                self.setFocused(true);
+        }));
 }
 
 void QXWFListViewController::removeFocus()
 {
-    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
     QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        [self](bool done) {
+        qx::weakLambda(this, [](QXWFListViewController& self, bool done) {
             if (done)
-                self->setFocused(false);
-        });
+                self.setFocused(false);
+        }));
 }
 
 std::shared_ptr<View> QXWFListViewController::searchOverlay() const
@@ -256,17 +250,13 @@ void QXWFListViewController::addRefeshHeader()
 
 void QXWFListViewController::reloadWFListData()
 {
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        if (auto table = tableView(*self)) {
+    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome&) {
+        if (auto table = tableView(self)) {
             QXTableRefresh::endHeaderRefreshing(*table);
             table->reloadData();
         }
-        self->isNeedFooter();
-    });
+        self.isNeedFooter();
+    }));
 }
 
 void QXWFListViewController::isNeedFooter()
@@ -279,22 +269,15 @@ void QXWFListViewController::isNeedFooter()
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
-    auto weakSelf = qx::weakFrom(this);
-    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->dataProcessor()->appendWFInstanceListDataWithFinishedBlock([weakSelf](const QXOutcome&) {
-            auto again = weakSelf.lock();
-            if (!again)
-                return;
-            if (auto table = tableView(*again)) {
+    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXWFListViewController& self) {
+        self.dataProcessor()->appendWFInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXWFListViewController& again, const QXOutcome&) {
+            if (auto table = tableView(again)) {
                 QXTableRefresh::endFooterRefreshing(*table);
                 table->reloadData();
             }
-            again->isNeedFooter();
-        });
-    });
+            again.isNeedFooter();
+        }));
+    }));
 }
 
 void QXWFListViewController::moreAction(Button& sender)
@@ -367,13 +350,11 @@ void QXWFListViewController::onDeleteButtonClicked()
         return;
     auto alert = QXAlertView::initWithTitle("删除工作流",
         "确定删除这" + std::to_string(m_selectedListModelArray.size()) + "个工作流吗？删除之后不可恢复哦！", "取消", "确定");
-    auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(this, [](QXWFListViewController& self, int64_t index) {
         if (index != 1)
             return;
-        if (auto self = weakSelf.lock())
-            self->deleteSelectedItems();
-    });
+        self.deleteSelectedItems();
+    }));
     alert->show();
 }
 
@@ -387,11 +368,7 @@ void QXWFListViewController::deleteSelectedItems()
         ids += item->Id().isString() ? item->Id().stringValue() : item->Id().description();
     }
     auto chosen = m_selectedListModelArray;
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), [weakSelf, chosen](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    dataProcessor()->deleteWFInstanceListDataWithIds(Value(ids), qx::weakLambda(this, [chosen](QXWFListViewController& self, const QXOutcome& outcome) {
         if (!outcome.success()) {
             // The rows stay where they were, in the list and in the search results, still chosen.
             QXProgressHUD::alertWithTitle("删除失败", outcome.message());
@@ -399,12 +376,12 @@ void QXWFListViewController::deleteSelectedItems()
         }
         // Deleted items leave a search result that stays on screen; the processor renewed the
         // paged list itself.
-        self->dataProcessor()->removeFromListSearchResultArray(chosen);
-        if (auto table = tableView(*self))
+        self.dataProcessor()->removeFromListSearchResultArray(chosen);
+        if (auto table = tableView(self))
             table->reloadData();
-        self->endDeleting();
+        self.endDeleting();
         QXProgressHUD::hudCompleteWithTitle("删除完成");
-    });
+    }));
 }
 
 // Search.
@@ -449,18 +426,14 @@ void QXWFListViewController::endSearch()
     searchHeader()->searchBar()->resignFirstResponder();
     if (auto bar = customNavigationBar(*this))
         bar->setHidden(false, true);
-    auto weakSelf = qx::weakFrom(this);
-    searchHeader()->lowerSearchContentView(animationDuration, [weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->searchHeader()->removeCover();
-        self->searchHeader()->searchContentView()->removeFromSuperview();
+    searchHeader()->lowerSearchContentView(animationDuration, qx::weakLambda(this, [](QXWFListViewController& self) {
+        self.searchHeader()->removeCover();
+        self.searchHeader()->searchContentView()->removeFromSuperview();
         // In delete mode the bar covers the header; the strip comes back when it ends.
-        auto table = tableView(*self);
+        auto table = tableView(self);
         if (!table || !table->isEditing())
-            self->searchHeader()->putBackSearchContentView();
-    });
+            self.searchHeader()->putBackSearchContentView();
+    }));
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBack);
     else
@@ -491,14 +464,12 @@ void QXWFListViewController::commonQuery()
     if (text.empty())
         return;
     Value conditions = Value::array({ Value::dictionary({ { "id", "title" }, { "value1", text }, { "value2", "" } }) });
-    auto weakSelf = qx::weakFrom(this);
-    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [weakSelf](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        if (!self || !outcome.success())
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
+        if (!outcome.success())
             return;
-        self->whenSearchDone();
-        self->endSearch();
-    });
+        self.whenSearchDone();
+        self.endSearch();
+    }));
 }
 
 void QXWFListViewController::whenSearchDone()
@@ -541,8 +512,7 @@ void QXWFListViewController::highQuery()
     auto query = std::make_shared<QXWFListHighQueryViewController>();
     query->setTitle(QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
     query->setNodeListDic(dataProcessor()->nodeListDic());
-    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
-    query->setQueryBlcok([self](const Value& conditions) { self->searchWithQueryConditions(conditions); });
+    query->setQueryBlcok(qx::weakLambda(this, [](QXWFListViewController& self, const Value& conditions) { self.searchWithQueryConditions(conditions); }));
     presentViewController(query, true);
 }
 
@@ -550,11 +520,10 @@ void QXWFListViewController::searchWithQueryConditions(const Value& conditions)
 {
     if (!conditions.isArray() || conditions.count() == 0)
         return;
-    auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
-    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, [self](const QXOutcome& outcome) {
+    dataProcessor()->searchWFInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
         if (outcome.success())
-            self->whenSearchDone();
-    });
+            self.whenSearchDone();
+    }));
 }
 
 // Opening and creating.

@@ -59,40 +59,31 @@ void QXWFTplListViewController::endLoading()
 
 void QXWFTplListViewController::getWFTplListData()
 {
-    auto weakSelf = qx::weakFrom(this);
-    auto lockSelf = [weakSelf] { return weakSelf.lock(); };
     std::string isStart = m_isStart.isString() ? m_isStart.stringValue() : std::string("false");
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }),
-        [lockSelf](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = lockSelf();
-            if (!self)
-                return;
-            self->m_rows.clear();
+        qx::weakLambda(this, [](QXWFTplListViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            self.m_rows.clear();
             for (auto& element : envelope->data().items()) {
                 Value dic = Value::dictionary({ { "leaf", true }, { "objType", 4 }, { "text", element.get("Name") }, { "Id", element.get("Id") },
                     { "url", element.get("Id") }, { "HasNewMsg", element.get("HasNewMsg") } });
-                self->m_rows.push_back(QXBaseModel::modelWithDicData<QXMenuCellModel>(dic));
+                self.m_rows.push_back(QXBaseModel::modelWithDicData<QXMenuCellModel>(dic));
             }
-            self->m_loadDone = true;
-            if (auto table = tableView(*self))
+            self.m_loadDone = true;
+            if (auto table = tableView(self))
                 table->reloadData();
-            self->endLoading();
-        },
-        [lockSelf](const Value& message, const Value&) {
+            self.endLoading();
+        }),
+        qx::weakLambda(this, [](QXWFTplListViewController& self, const Value& message, const Value&) {
             // A server error ends the indicators and says why; the rows stay as they were.
-            auto self = lockSelf();
-            if (!self)
-                return;
-            self->endLoading();
+            self.endLoading();
             if (message.isString() && !message.stringValue().empty())
                 QXProgressHUD::alertWithTitle(message, Value(""));
-        },
-        [lockSelf] {
+        }),
+        qx::weakLambda(this, [](QXWFTplListViewController& self) {
             // The request layer has shown the transport failure itself.
-            if (auto self = lockSelf())
-                self->endLoading();
-        });
+            self.endLoading();
+        }));
 }
 
 long QXWFTplListViewController::tableViewNumberOfRowsInSection(TableView&, long)

@@ -424,3 +424,42 @@ TEST_F(WorkflowListScreenTest, TemplateListOpensTheNarrowedInstanceListAndEndsIt
     EXPECT_EQ(alertTitles(), std::vector<std::string> { "模板服务暂不可用|" });
     EXPECT_EQ(templates->rows().size(), shown);
 }
+
+// A list closed while its requests run goes at once: the answers that arrive afterwards find no
+// screen to change, and the advanced query it presented does not hold it either.
+TEST_F(WorkflowListScreenTest, ClosedListGoesAtOnceAndItsLateAnswersChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QXWFListViewController&)> start;
+        // The request the case sends, which reaches the server after the list has gone.
+        const char* action;
+    };
+    const Case cases[] = {
+        { "nothing running", [](QXWFListViewController&) {}, nullptr },
+        { "follow", [](QXWFListViewController& list) { list.addFocus(); }, "addPositionFocus" },
+        { "unfollow", [](QXWFListViewController& list) { list.removeFocus(); }, "cancelPositionFocus" },
+        { "advanced search",
+            [](QXWFListViewController& list) {
+                list.searchWithQueryConditions(Value::array({ Value::dictionary({ { "id", "title" }, { "value1", "差旅" }, { "value2", "" } }) }));
+            },
+            "getListWorkflowData" },
+        { "advanced query shown", [](QXWFListViewController& list) { list.highQuery(); }, nullptr },
+    };
+    logOnAs("zhangwei");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = showList(expenseTpl);
+        size_t sent = c.action ? server.requestsForAction(c.action).size() : 0;
+        c.start(*list);
+        std::weak_ptr<QXWFListViewController> screen = list;
+        window->setRootViewController(nullptr);
+        navigation.reset();
+        list.reset();
+        EXPECT_TRUE(screen.expired()) << "the closed list is held until its answer arrives";
+        settle();
+        if (c.action) {
+            EXPECT_EQ(server.requestsForAction(c.action).size(), sent + 1);
+        }
+    }
+}
