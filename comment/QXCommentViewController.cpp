@@ -45,6 +45,8 @@ class CommentInputBar final : public View {
 public:
     using View::View;
 
+    std::string className() const override { return "CommentInputBar"; }
+
     void setControls(std::shared_ptr<Button> voice, std::shared_ptr<TextView> text, std::shared_ptr<Button> record,
         std::shared_ptr<Button> emoji, std::shared_ptr<Button> more)
     {
@@ -311,7 +313,7 @@ void QXCommentViewController::fitChatListVisibleAnimated(bool animated)
         return;
     m_chatListTableView->reloadData();
     double contentHeight = m_chatListTableView->contentSize().height;
-    double listHeight = m_chatListTableView->frame().height();
+    double listHeight = m_chatListHeight > 0 ? m_chatListHeight : m_chatListTableView->frame().height();
     double bar = m_inputWindow ? m_inputWindow->frame().height() : barHeight;
     if (contentHeight + bar > listHeight)
         m_chatListTableView->setContentOffset({ 0, contentHeight - listHeight + bar }, animated);
@@ -408,6 +410,7 @@ void QXCommentViewController::refreshChatInputToolBar()
         m_inputTextView->resignFirstResponder();
         m_inputTextView->setHidden(true);
         m_recordButton->setHidden(false);
+        m_chatListHeight = H;
         View::animate(moveSeconds, [bar, list, W, H] {
             bar->setFrame({ 0, H - barHeight, W, barHeight });
             list->setFrame({ 0, 0, W, H });
@@ -417,6 +420,7 @@ void QXCommentViewController::refreshChatInputToolBar()
     case InputBarType::Share: {
         m_inputTextView->resignFirstResponder();
         std::shared_ptr<View> panel = m_inputBarType == InputBarType::Emoji ? std::static_pointer_cast<View>(m_emojiKeyboardView) : std::static_pointer_cast<View>(m_shareKeyboardView);
+        m_chatListHeight = H - panelHeight;
         View::animate(moveSeconds, [panel, bar, list, W, H] {
             panel->setFrame({ 0, H - panelHeight, W, panelHeight });
             Rect frame = bar->frame();
@@ -443,6 +447,7 @@ void QXCommentViewController::endInput()
         auto share = m_shareKeyboardView;
         auto bar = m_inputWindow;
         auto list = m_chatListTableView;
+        m_chatListHeight = H;
         View::animate(moveSeconds, [=] {
             emoji->setFrame({ 0, H, W, panelHeight });
             share->setFrame({ 0, H, W, panelHeight });
@@ -465,6 +470,7 @@ void QXCommentViewController::onKeyboardShow(const Notification& note)
     auto bar = m_inputWindow;
     auto list = m_chatListTableView;
     double height = bar->frame().height();
+    m_chatListHeight = H - K;
     View::animate(moveSeconds, [=] {
         bar->setFrame({ 0, H - K - height, W, height });
         list->setFrame({ 0, 0, W, H - K });
@@ -485,6 +491,7 @@ void QXCommentViewController::onKeyboardHide(const Notification& note)
     if (m_inputBarType == InputBarType::Voice) {
         // Voice mode already sends the bar to the bottom at one line's height; the keyboard going
         // (told once that move has begun) takes it to the same place.
+        m_chatListHeight = H;
         View::animate(moveSeconds, [=] {
             list->setFrame({ 0, 0, W, H });
             bar->setFrame({ 0, H - barHeight, W, barHeight });
@@ -496,6 +503,7 @@ void QXCommentViewController::onKeyboardHide(const Notification& note)
     // When a panel takes the keyboard's place, the bar comes to rest on the panel, not the bottom.
     double drop = panelOpening ? K - panelHeight : K;
     double listHeight = panelOpening ? H - panelHeight : H;
+    m_chatListHeight = listHeight;
     View::animate(moveSeconds, [=] {
         list->setFrame({ 0, 0, W, listHeight });
         bar->setFrame({ 0, frame.y() + drop, W, frame.height() });

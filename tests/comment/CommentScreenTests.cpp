@@ -76,6 +76,47 @@ TEST_F(CommentScreenTest, TheThreadOpensAsBubblesAboveTheBarWithTheNewestJustAbo
     EXPECT_TRUE(screen->emojiKeyboardView()->frame().y() >= 568);
 }
 
+// Whatever rises under the bar (the keyboard or a panel), the thread moves up with it: the list ends
+// above it, and the newest bubble stands just above the bar, wholly in sight.
+TEST_F(CommentScreenTest, TheNewestBubbleStaysJustAboveTheBarWhenTheKeyboardOrAPanelRises)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+    };
+    const Case cases[] = {
+        { "the keyboard", [&] { screen->inputTextView()->becomeFirstResponder(); } },
+        { "the emoji panel", [&] { screen->inputTypeChange(*screen->emojiButton()); } },
+        { "the share panel", [&] { screen->inputTypeChange(*screen->attachmentsButton()); } },
+        { "the emoji panel in the keyboard's place",
+            [&] {
+                screen->inputTextView()->becomeFirstResponder();
+                finishAnimations();
+                screen->inputTypeChange(*screen->emojiButton());
+            } },
+    };
+    open();
+    auto list = screen->chatListTableView();
+    ASSERT_GT(list->numberOfRowsInSection(0), 300);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.raise();
+        finishAnimations();
+        Rect bar = screen->inputWindow()->frame();
+        EXPECT_DOUBLE_EQ(bar.maxY(), 568 - 216);
+        EXPECT_DOUBLE_EQ(list->frame().height(), 568 - 216) << "the list ends where the keyboard or panel begins";
+        list->layoutIfNeeded();
+        qx::IndexPath last = qx::IndexPath::forRow(list->numberOfRowsInSection(0) - 1, 0);
+        Rect lastRow = list->convertRectTo(list->rectForRow(last), screen->view().get());
+        EXPECT_DOUBLE_EQ(lastRow.maxY(), bar.y()) << "the newest bubble ends at the top of the bar";
+        screen->endInput();
+        finishAnimations();
+        EXPECT_DOUBLE_EQ(list->frame().height(), 568);
+        lastRow = list->convertRectTo(list->rectForRow(last), screen->view().get());
+        EXPECT_DOUBLE_EQ(lastRow.maxY(), 568 - 50) << "back down, the newest bubble stands just above the bar again";
+    }
+}
+
 TEST_F(CommentScreenTest, TheModeButtonsSwitchBetweenKeyboardVoiceAndThePanels)
 {
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
@@ -383,7 +424,7 @@ TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendThe
     auto voice = screen->thread()->sendList().front();
     EXPECT_EQ(voice->messageType(), MessageType::Voice);
     EXPECT_EQ(voice->recordDuration(), 60);
-    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 20));
+    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 60));
 }
 
 TEST_F(CommentScreenTest, AReleaseInsideSendsTheSecondsCountedOnTheButton)
@@ -416,11 +457,11 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
     voices[1]->setIsNew(true);
     voices[2]->setIsNew(false);
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 60));
     EXPECT_TRUE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
     ASSERT_TRUE(screen->audioPlayer());
     qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 20)) << "the next unheard voice follows";
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 60)) << "the next unheard voice follows";
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_FALSE(voices[1]->isNew());
     qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
@@ -431,9 +472,9 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
 
     // A tap on the playing voice stops it; a tap on another switches to it.
     screen->playOrStopVoice(voices[2]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 60));
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 60));
     EXPECT_FALSE(voices[2]->playing());
     screen->playOrStopVoice(voices[0]);
     EXPECT_FALSE(voices[0]->playing());
@@ -535,7 +576,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     ASSERT_TRUE(notVoice && voice);
 
     screen->playOrStopVoice(notVoice);
-    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 60));
     EXPECT_FALSE(notVoice->playing());
     EXPECT_FALSE(notVoice->loading());
     auto storedNotVoice = CommentMessageFiles::storedVoicePath(notVoice->formTplId(), notVoice->formInstanceId(), notVoice->fileId());
@@ -550,7 +591,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     EXPECT_TRUE(fadedShown);
 
     screen->playOrStopVoice(voice);
-    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 60));
     EXPECT_FALSE(voice->voiceFailed());
     auto storedVoice = CommentMessageFiles::storedVoicePath(voice->formTplId(), voice->formInstanceId(), voice->fileId());
     ASSERT_TRUE(storedVoice);

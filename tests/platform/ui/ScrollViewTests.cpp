@@ -116,6 +116,37 @@ TEST_F(ScrollViewTest, ADragEndsAtTheSameOffsetHoweverSlowlyItsMovesAreHandled)
     }
 }
 
+// A list that shrinks as a keyboard rises, and scrolls at the same time to keep its end in sight:
+// each movement ends where it was sent, the size where the frame goes and the offset where the
+// scroll goes.
+TEST_F(ScrollViewTest, ScrollingWhileTheFrameMovesEndsAtTheNewSizeAndTheNewOffset)
+{
+    struct Case {
+        const char* name;
+        double scrollAfter;
+        bool animatedScroll;
+    };
+    const Case cases[] = {
+        { "an animated scroll begun with the frame's movement", 0, true },
+        { "an animated scroll begun half-way", 0.1, true },
+        { "an offset set at once half-way", 0.1, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_scroll->setFrame({ 0, 0, 320, 480 });
+        m_scroll->setContentOffset({ 0, 100 });
+        View::animate(0.25, [&] { m_scroll->setFrame({ 0, 0, 320, 264 }); });
+        advance(c.scrollAfter);
+        m_scroll->setContentOffset({ 0, 400 }, c.animatedScroll);
+        if (!c.animatedScroll) {
+            EXPECT_EQ(m_scroll->contentOffset().y, 400) << "set at once";
+        }
+        advance(1);
+        EXPECT_EQ(m_scroll->frame(), Rect(0, 0, 320, 264));
+        EXPECT_EQ(m_scroll->contentOffset().y, 400);
+    }
+}
+
 TEST_F(ScrollViewTest, PullingPastTheTopBouncesBack)
 {
     m_window->touchDown({ 160, 100 });
