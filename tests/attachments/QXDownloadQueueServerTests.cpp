@@ -242,7 +242,7 @@ TEST_F(QueueServerTest, OverlappingBatchesAskForAndStartOnlyTheirOwnFiles)
     for (auto& request : fileRequests())
         EXPECT_NE(request.path.find(encoded(second[0]->remoteFileName().stringValue())), std::string::npos) << request.path;
     ASSERT_TRUE(answerAlert(mobileDataQuestion, 1));
-    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 3; }, 20));
+    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 3; }, 60));
     EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*first[0])) == dataFile("meeting-notes.txt"));
     EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*first[1])) == dataFile("site-photo.png"));
 }

@@ -243,7 +243,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
         logOnUser("lina");
         RunLoop::main().advance(QXInternetConnecter::relogonReplayDelay + 1);
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         RunLoop::main().runUntilIdle();
         EXPECT_TRUE(server.requestsForAction("getUserBaseInfo").empty());
         EXPECT_TRUE(server.requestsForAction("logOn").empty());

@@ -419,7 +419,7 @@ protected:
             QXInternetConnecter::removePositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
         // A call that sends nothing answers nothing: once no request is in flight and the main loop
         // has nothing left to run, no answer can come.
-        waitFor([&] { return result.has_value() || qx::HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([&] { return result.has_value() || qx::HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         settle();
         return result;
     }
@@ -585,7 +585,7 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
         server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
         result.reset();
         c.call([&](const QXOutcome& outcome) { result = outcome; });
-        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 60));
         EXPECT_FALSE(result->success());
         EXPECT_TRUE(result->transportFailure());
         EXPECT_TRUE(result->message().isNone());

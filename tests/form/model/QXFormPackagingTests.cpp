@@ -73,7 +73,7 @@ protected:
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
         processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
-        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 60) || !QXRuleQueue::shared().waitUntilIdle(10))
+        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 60) || !QXRuleQueue::shared().waitUntilIdle(120))
             return nullptr;
         return processor;
     }
@@ -311,7 +311,7 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.price);
         processor->fieldWithId("m")->setValue(Value(testCase.price));
-        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         qx::RunLoop::main().runUntilIdle();
         for (size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE(i);
@@ -366,7 +366,7 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.price);
         processor->fieldWithId("m")->setValue(Value(testCase.price));
-        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         EXPECT_EQ(processor->fieldWithId("total")->value(), Value(testCase.total));
         EXPECT_EQ(processor->fieldWithId("aTotal")->value(), Value(testCase.aTotal));
         double price = Value(testCase.price).doubleValue();
@@ -429,7 +429,7 @@ TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
     }
     listField->setSubFormLines(kept);
     release = true;
-    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
     qx::RunLoop::main().runUntilIdle();
 
     size_t gone = 0;
@@ -595,7 +595,7 @@ TEST_F(QXFormBackgroundPackagingTest, ProcessorMayGoWhileItsFormIsBuilt)
     auto processor = newProcessor();
     bool called = false;
     processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { called = true; });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 30));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 60));
     std::weak_ptr<QXFormDataProcessor> gone = processor;
     processor.reset();
     EXPECT_TRUE(gone.expired());

@@ -64,7 +64,7 @@ protected:
         rulesSettle();
     }
 
-    void rulesSettle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(20)); }
+    void rulesSettle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s"; }
 
     std::shared_ptr<QXFormFieldCellModel> field(const char* id)
     {

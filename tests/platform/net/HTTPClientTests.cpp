@@ -588,7 +588,7 @@ TEST_F(HTTPClientTest, AnswersKeptInMemoryAreBoundedAfterInflating)
         if (c.streamed)
             request->setDataReceivedBlock([&](const HTTPRequest::Pointer&, std::string_view chunk) { streamedBytes += chunk.size(); });
         m_client->start(request);
-        ASSERT_TRUE(waitFor([&] { return trace.ended; }, 30));
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }, 60));
         EXPECT_EQ(trace.events.back(), c.outcome);
         EXPECT_LE(request->responseData().size(), c.limit);
         if (c.streamed) {

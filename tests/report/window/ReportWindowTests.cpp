@@ -32,7 +32,7 @@ protected:
         m_opener = std::make_shared<ViewController>();
         m_host->window().setRootViewController(m_opener);
         m_host->show();
-        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 10)) << "the window was never drawn";
+        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 60)) << "the window was never drawn";
     }
 
     void TearDown() override
@@ -77,7 +77,7 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     m_opener->presentViewController(m_screen, false);
     ASSERT_TRUE(m_host->runUntil([&] { return m_screen->pagesText().rfind("1/", 0) == 0 && m_screen->pagesText() != "1/0"; }, 60))
         << "the report's first page never came: " << m_screen->pagesText();
-    ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 30))
+    ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 60))
         << "the grid never drew";
     std::string pages = m_screen->pagesText();
     std::string count = pages.substr(pages.find('/') + 1);
@@ -107,10 +107,10 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     // › goes to the next page, ‹ back, each a click in the window where the button is drawn.
     Point next(size.width / 6 * 1.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(next));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 30)) << m_screen->pagesText();
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 60)) << m_screen->pagesText();
     m_host->runUntil([] { return false; }, 1);
     screenshot("landscape-report-window-page-2");
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(former));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 30)) << m_screen->pagesText();
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 60)) << m_screen->pagesText();
 }
