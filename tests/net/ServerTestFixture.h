@@ -92,6 +92,10 @@ protected:
         // Whatever is still running belongs to a test body that has ended: it goes without a word.
         for (auto& request : qx::HTTPClient::shared().operations())
             request->clearCallbacksAndCancel();
+        // The network thread writes the cookie jar (a temporary file, then the jar) after those
+        // requests: it lets go of this test's folder before the folder is removed.
+        qx::HTTPClient::shared().setCookieJarPath({});
+        qx::HTTPClient::shared().flushCookies();
         qx::RunLoop::main().reset();
         QXServerNotices::setPresenter({});
         QXSessionState::install(nullptr);
