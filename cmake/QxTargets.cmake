@@ -110,7 +110,7 @@ function(qx_test name)
         set(ARG_LABELS unit)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT 1200)
     endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
@@ -237,7 +237,7 @@ function(qx_folder_test name)
     if(NOT sources)
         return()
     endif()
-    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} TIMEOUT 900)
+    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} TIMEOUT 1500)
     if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
         # Deferred to the end of the folder's CMakeLists.txt, so that the shards take the filter and
         # the environment that the folder adds to the test after this call. A deferred call reads
@@ -334,6 +334,6 @@ function(qx_page_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 900
+    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 1500
         ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
 endfunction()

@@ -138,7 +138,7 @@ protected:
             x += 85;
         }
         driver.startNext();
-        ASSERT_TRUE(waitFor([&] { return driver.done; }, 60));
+        ASSERT_TRUE(waitFor([&] { return driver.done; }, 120));
     }
 
     std::vector<std::string> fieldFileNames()

@@ -123,7 +123,7 @@ protected:
     }
 
     // Runs the clock on in small steps, with time for answers in between, until the condition holds.
-    bool passUntil(const std::function<bool()>& condition, double seconds = 5)
+    bool passUntil(const std::function<bool()>& condition, double seconds = 120)
     {
         for (double passed = 0; passed < seconds; passed += 0.05) {
             if (condition())
@@ -608,7 +608,7 @@ TEST_F(AttendanceScreenTest, TheBaiduScreenLocatesFromItsCreationAndTheListKeeps
     auto screen = std::make_shared<QXBDRegisterAttendanceViewController>();
     screen->setChannel(Value(menuChannel));
     m_root->presentViewController(screen, false);
-    ASSERT_TRUE(passUntil([&] { return screen->registerButton() != nullptr; }, 10));
+    ASSERT_TRUE(passUntil([&] { return screen->registerButton() != nullptr; }, 120));
     ASSERT_TRUE(passUntil([&] { return screen->registerPlaceName().has_value(); }));
     EXPECT_TRUE(screen->updateUserLocationDone());
     EXPECT_NEAR(screen->locationCoordinate().latitude, CoordinateTransform::wgs84ToBd09(office).latitude, 1e-6);

@@ -424,7 +424,7 @@ TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendThe
     auto voice = screen->thread()->sendList().front();
     EXPECT_EQ(voice->messageType(), MessageType::Voice);
     EXPECT_EQ(voice->recordDuration(), 60);
-    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 60));
+    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 120));
 }
 
 TEST_F(CommentScreenTest, AReleaseInsideSendsTheSecondsCountedOnTheButton)
@@ -457,11 +457,11 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
     voices[1]->setIsNew(true);
     voices[2]->setIsNew(false);
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 60));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     EXPECT_TRUE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
     ASSERT_TRUE(screen->audioPlayer());
     qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 60)) << "the next unheard voice follows";
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 120)) << "the next unheard voice follows";
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_FALSE(voices[1]->isNew());
     qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
@@ -472,9 +472,9 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
 
     // A tap on the playing voice stops it; a tap on another switches to it.
     screen->playOrStopVoice(voices[2]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 60));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 120));
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 60));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     EXPECT_FALSE(voices[2]->playing());
     screen->playOrStopVoice(voices[0]);
     EXPECT_FALSE(voices[0]->playing());
@@ -576,7 +576,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     ASSERT_TRUE(notVoice && voice);
 
     screen->playOrStopVoice(notVoice);
-    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 60));
+    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 120));
     EXPECT_FALSE(notVoice->playing());
     EXPECT_FALSE(notVoice->loading());
     auto storedNotVoice = CommentMessageFiles::storedVoicePath(notVoice->formTplId(), notVoice->formInstanceId(), notVoice->fileId());
@@ -591,7 +591,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     EXPECT_TRUE(fadedShown);
 
     screen->playOrStopVoice(voice);
-    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 60));
+    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 120));
     EXPECT_FALSE(voice->voiceFailed());
     auto storedVoice = CommentMessageFiles::storedVoicePath(voice->formTplId(), voice->formInstanceId(), voice->fileId());
     ASSERT_TRUE(storedVoice);

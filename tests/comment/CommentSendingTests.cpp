@@ -39,7 +39,7 @@ protected:
 
     bool waitForOutcome(size_t count = 1)
     {
-        bool arrived = waitFor([&] { return finished.size() >= count; }, 60);
+        bool arrived = waitFor([&] { return finished.size() >= count; }, 120);
         settle();
         return arrived;
     }

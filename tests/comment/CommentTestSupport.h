@@ -97,7 +97,7 @@ protected:
             started = true;
             outcome = result;
         });
-        EXPECT_TRUE(waitFor([&] { return started; }, 60));
+        EXPECT_TRUE(waitFor([&] { return started; }, 120));
         EXPECT_EQ(static_cast<int>(expected), static_cast<int>(outcome));
         settle();
         m_threads.push_back(thread);

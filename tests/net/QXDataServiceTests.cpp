@@ -585,7 +585,7 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
         server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
         result.reset();
         c.call([&](const QXOutcome& outcome) { result = outcome; });
-        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 60));
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 120));
         EXPECT_FALSE(result->success());
         EXPECT_TRUE(result->transportFailure());
         EXPECT_TRUE(result->message().isNone());

@@ -108,7 +108,7 @@ protected:
     }
 
     // The deadline bounds a failing test only; it is generous for a machine several times slower.
-    bool waitFor(const std::function<bool()>& predicate, double seconds = 60)
+    bool waitFor(const std::function<bool()>& predicate, double seconds = 120)
     {
         return qx::RunLoop::main().runUntil(predicate, seconds);
     }

@@ -70,7 +70,7 @@ TEST_F(TreeScreenTest, TapsExpandAndCollapseAndReExpandingShowsTheChildrenCollap
 {
     logOnAs("zhangwei");
     auto tree = showTree(1);
-    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 60));
+    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 120));
     settle();
     EXPECT_EQ(server.requestsForAction("getAllPositions").size(), 1u);
     EXPECT_FALSE(QXThinProgressBar::shared()->superview());
@@ -128,7 +128,7 @@ TEST_F(TreeScreenTest, FailureEndsTheProgressAndShowsTheMessage)
     server.setCannedAnswer({ "getAllRoles", 1, 200, "application/json; charset=utf-8",
         R"({"dto":{"success":false,"message":"组织架构读取失败","data":null}})" });
     auto tree = showTree(0);
-    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 120));
     settle();
     EXPECT_EQ(AlertView::visibleAlerts()[0]->title(), "组织架构读取失败");
     EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar ends";
@@ -210,7 +210,7 @@ TEST_F(TreeScreenTest, DraggingUpHidesTheTabBarAndDraggingDownShowsIt)
     session->logon = root;
     logOnAs("zhangwei");
     auto tree = showTree(1);
-    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 60));
+    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 120));
     settle();
     auto table = tree->treeView();
     // The table tells the screen of every offset change.

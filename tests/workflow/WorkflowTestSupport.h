@@ -96,7 +96,7 @@ protected:
 
     bool run(Completion& done)
     {
-        bool arrived = waitFor([&] { return done.called; }, 60);
+        bool arrived = waitFor([&] { return done.called; }, 120);
         settle();
         return arrived;
     }

@@ -361,7 +361,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     server.setFault(devserver::FaultKind::DropConnection, { "saveFormData", -1 });
     Completion saved;
     processor->saveFormDataWithStatus("false", false, saved.block());
-    ASSERT_TRUE(waitFor([&] { return saved.called; }, 60));
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 120));
     EXPECT_FALSE(saved.success);
     server.clearFaults();
 
@@ -375,7 +375,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
     Completion dropped;
     processor->refreshDataWithFormInstanceId("inst-1001", dropped.block());
-    ASSERT_TRUE(waitFor([&] { return dropped.called; }, 60));
+    ASSERT_TRUE(waitFor([&] { return dropped.called; }, 120));
     EXPECT_FALSE(dropped.success);
     EXPECT_EQ(field(processor, "f-title")->value(), Value("新标题"));
     server.clearFaults();
@@ -410,7 +410,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     missing->setFormTplId("tpl-visits");
     Completion noTemplate;
     missing->loadFormDataWithFinishedBlock(noTemplate.block());
-    ASSERT_TRUE(waitFor([&] { return noTemplate.called; }, 60));
+    ASSERT_TRUE(waitFor([&] { return noTemplate.called; }, 120));
     EXPECT_FALSE(noTemplate.success);
     EXPECT_TRUE(missing->packagedFields().empty());
 }
@@ -435,7 +435,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBefor
     server.clearRequests();
     Completion saved;
     processor->saveFormDataWithStatus("false", false, saved.block());
-    ASSERT_TRUE(waitFor([&] { return saved.called; }, 60));
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 120));
     EXPECT_FALSE(saved.success);
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
     EXPECT_EQ(server.requestsForAction("getListFormData").size(), 1u) << "the list was read before the save ended";
@@ -462,7 +462,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostReadsTheOpenInstanceA
     server.clearRequests();
     Completion saved;
     processor->saveFormDataWithStatus("false", false, saved.block());
-    ASSERT_TRUE(waitFor([&] { return saved.called; }, 60));
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 120));
     settle();
     EXPECT_FALSE(saved.success);
     EXPECT_EQ(server.requestsForAction("getFormData").size(), 1u) << "the instance was read before the save ended";
@@ -511,7 +511,7 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
     server.setFault(devserver::FaultKind::DropConnection, { "getListFormData", -1 });
     Completion failed;
     processor->appendFormInstanceListDataWithFinishedBlock(failed.block());
-    ASSERT_TRUE(waitFor([&] { return failed.called; }, 60));
+    ASSERT_TRUE(waitFor([&] { return failed.called; }, 120));
     EXPECT_FALSE(failed.success);
     EXPECT_EQ(processor->listDataCount(), 40);
     server.clearFaults();

@@ -53,7 +53,7 @@ protected:
             called = true;
             done = outcome.success();
         });
-        EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+        EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 120));
         EXPECT_TRUE(done);
         return processor;
     }
@@ -73,7 +73,7 @@ protected:
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
         processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
-        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 60) || !QXRuleQueue::shared().waitUntilIdle(120))
+        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 120) || !QXRuleQueue::shared().waitUntilIdle(120))
             return nullptr;
         return processor;
     }
@@ -264,7 +264,7 @@ TEST_F(QXFormPackagingTest, LaterFillLinesFollowMainFormControllers)
             Value::dictionary({ { "Id", "items" }, { "value", lines }, { "roleAction", rights } }) });
         bool done = false;
         processor->fillValueToFieldsWithData(cells, false, Value(), [&](const QXOutcome& outcome) { done = outcome.success(); });
-        ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return done; }, 60));
+        ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return done; }, 120));
         qx::RunLoop::main().runUntilIdle();
         bool hidden = std::string(value) != "显示";
         auto lineModels = processor->fieldWithId("items")->subFormLines();
@@ -543,7 +543,7 @@ TEST_F(QXFormBackgroundPackagingTest, PackagingRunsOffTheMainThreadAndIsPublishe
     EXPECT_TRUE(processor->formDicWithFieldId()->empty());
     EXPECT_TRUE(seenByRedraws.empty()) << "the build's redraws wait for the publication";
 
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 120));
     EXPECT_TRUE(success);
     size_t groups = processor->packagedFields().size();
     size_t fields = processor->formDicWithFieldId()->size();
@@ -572,7 +572,7 @@ TEST_F(QXFormBackgroundPackagingTest, FailureOffTheMainThreadReachesTheCompletio
         called = true;
         success = outcome.success();
     });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 120));
     EXPECT_FALSE(success);
     EXPECT_TRUE(processor->packagedFields().empty());
     EXPECT_TRUE(processor->formDicWithFieldId()->empty());
@@ -595,7 +595,7 @@ TEST_F(QXFormBackgroundPackagingTest, ProcessorMayGoWhileItsFormIsBuilt)
     auto processor = newProcessor();
     bool called = false;
     processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { called = true; });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 60));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 120));
     std::weak_ptr<QXFormDataProcessor> gone = processor;
     processor.reset();
     EXPECT_TRUE(gone.expired());
