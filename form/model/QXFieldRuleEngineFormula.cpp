@@ -32,7 +32,8 @@
 // Formulas of computed fields. A computation has two halves: reading the values the formula needs
 // into a snapshot, which happens on the main queue where the field models live, and putting them in
 // place and evaluating, which the formula work does on the rule queue. The operations that callers
-// use directly run both halves on the calling thread.
+// use directly run both halves on the calling thread. (QXFieldFormulas; the summaries of a list
+// field, QXFieldSummaries, at the end.)
 
 using qx::Value;
 using namespace QXFieldRuleSupport;
