@@ -179,7 +179,7 @@ void QXFormFieldCellModel::setStoredFormValue(const Value& value)
                 m_isHaveSetValue = true;
                 m_value = value;
                 countHeight(false);
-                m_ruleEngine.checkAutoFillTitel();
+                m_ruleEngine.autoValues().checkAutoFillTitel();
             }
         } else {
             m_value = value;

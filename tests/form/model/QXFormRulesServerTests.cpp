@@ -337,10 +337,10 @@ TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithout
     auto owner = field("r-lines-total");
     for (const char* kind : { "sum", "average", "max", "min" }) {
         column->setSummary(kind);
-        EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
+        EXPECT_EQ(owner->ruleEngine().formulas().countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
     }
     column->setSummary("count");
-    EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("x-value", owner), Value("0"));
+    EXPECT_EQ(owner->ruleEngine().formulas().countListFieldWithFieldId("x-value", owner), Value("0"));
 }
 
 TEST_F(QXFormRulesServerTest, SmallestValueAndTruthSummariesFollowLineEdits)
@@ -414,7 +414,7 @@ TEST_F(QXFormRulesServerTest, DeletedStoredLinesCountInNoAggregate)
     } cases[] = { { "count", "1" }, { "average", average }, { "sum", average } };
     for (auto& c : cases) {
         column->setSummary(c.kind);
-        EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
+        EXPECT_EQ(owner->ruleEngine().formulas().countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
     }
 }
 
