@@ -156,7 +156,7 @@ protected:
                 session->setUserActive(true);
                 done = true;
             },
-            {}, {});
+            {});
         ASSERT_TRUE(waitFor([&] { return done; })) << "log-on did not succeed";
         server.clearRequests();
     }
