@@ -286,7 +286,7 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
                         if (Image partial = imageFromPartialData(data))
                             view->setImage(partial);
                 },
-                [weakView, index](const Image& image, bool) {
+                [weakView, index](const Image& image, const QXOutcome&) {
                     auto view = weakView.lock();
                     if (view && view->tag() == index)
                         view->setImage(image);

@@ -407,7 +407,7 @@ void QXCommentThread::pollPageFinished(const QXOutcome& outcome)
         m_pollRows = Value::array();
         updateCommentStatus();
         if (m_pollFinishedBlock)
-            m_pollFinishedBlock(false, 0);
+            m_pollFinishedBlock(outcome, 0);
         return;
     }
     if (m_lastPageRowCount >= static_cast<size_t>(pollPageSize)) {
@@ -428,7 +428,7 @@ void QXCommentThread::pollPageFinished(const QXOutcome& outcome)
         listChanged(added > 0);
     updateCommentStatus();
     if (m_pollFinishedBlock)
-        m_pollFinishedBlock(true, added);
+        m_pollFinishedBlock(QXOutcome::succeeded(), added);
 }
 
 size_t QXCommentThread::storeRows(const Value& rows)
@@ -533,7 +533,7 @@ bool QXCommentThread::reconcileSendList()
 void QXCommentThread::updateCommentStatus()
 {
     Value params = Value::dictionary({ { "action", "updateCommentStatus" }, { "objTplId", m_objTplId }, { "objInstanceId", m_objInstanceId } });
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, {}, {}, {});
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, {}, {});
 }
 
 // MARK: - Closing
@@ -745,12 +745,16 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
             }
             self.uploadFile(*ticket, caption.c_str(), message);
         }),
-        qx::weakLambda(this, [message](QXCommentThread& self, const Value& text, const Value&) {
-            if (!text.stringValue().empty())
-                QXServerNotices::alertWithTitle(text.stringValue());
-            self.markFailed(message, text.stringValue());
-        }),
-        qx::weakLambda(this, [message](QXCommentThread& self) { self.markFailed(message, "no upload ticket: the request failed"); }));
+        qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome) {
+            if (!outcome.wasRefused()) {
+                self.markFailed(message, "no upload ticket: the request failed");
+                return;
+            }
+            std::string text = outcome.message().stringValue();
+            if (!text.empty())
+                QXServerNotices::alertWithTitle(text);
+            self.markFailed(message, text);
+        }));
 }
 
 std::optional<std::string> QXCommentThread::uploadedImageBytes(const std::string& localJpeg)
@@ -789,7 +793,11 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
     std::string caption = fieldCaption;
     QXInternetConnecter::uploadFileWithBaseUrl(
         ticket.postAddress(), fields, data, {}, {},
-        qx::weakLambda(this, [message, caption, storage](QXCommentThread& self, const QXInternetConnecter::Request& request) {
+        qx::weakLambda(this, [message, caption, storage](QXCommentThread& self, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                self.markFailed(message, "the upload failed");
+                return;
+            }
             // The storage service and the server's handler both refuse with a status outside 2xx;
             // the handler also answers a refusal in its envelope. Either way the file did not arrive.
             int status = request->responseStatusCode();
@@ -811,8 +819,7 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
                 message->setVideoThumbnailUploadDone(true);
             if (message->attachmentUploadDone() && message->videoThumbnailUploadDone())
                 self.sendCommentNewMessage(message);
-        }),
-        qx::weakLambda(this, [message](QXCommentThread& self, const QXInternetConnecter::Request&) { self.markFailed(message, "the upload failed"); }));
+        }));
 }
 
 void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>& message)
@@ -849,7 +856,7 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
         if (type == MessageType::Video)
             claim("VideoThumbnail");
     }
-    m_formDataProcessor->saveFormDataWithStatus(Value("true"), false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
+    m_formDataProcessor->saveFormDataWithStatus(QXSaveMode::Submit, false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
         // A save that misses a required field is stopped by the processor after its own alert: such
         // a message is failed at once rather than left sending for ever.
         if (outcome.isStoppedByCheck()) {

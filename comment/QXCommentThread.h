@@ -73,8 +73,8 @@ public:
     // The shown list changed (messages arrived, left or moved, or a message's state changed):
     // reload it. Animated when new messages arrived or a message was added at the end.
     using ListChangedBlock = std::function<void(bool animated)>;
-    // A poll ended: whether it succeeded and how many new messages it stored.
-    using PollFinishedBlock = std::function<void(bool success, size_t newMessages)>;
+    // A poll ended: how, and how many new messages it stored (none after a failure).
+    using PollFinishedBlock = std::function<void(const QXOutcome&, size_t newMessages)>;
     // A message being sent reached Sent or Failed.
     using SendingFinishedBlock = std::function<void(const std::shared_ptr<QXSendingConmmentMessage>&)>;
 

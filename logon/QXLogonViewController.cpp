@@ -249,8 +249,12 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
             QXInternetConnecter::didLogOn(tenant, login);
             self->handleLogonAnswer(envelope ? envelope->data() : Value(), freeAccount);
         },
-        [self](const Value& message, const Value&) { self->handleLogonError(message); },
-        [self] { self->logonWithResult(false, std::nullopt); });
+        [self](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                self->handleLogonError(outcome.message());
+            else
+                self->logonWithResult(false, std::nullopt);
+        });
 }
 
 void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccount)

@@ -165,7 +165,7 @@ void QXArticleListViewController::updateFooter()
 void QXArticleListViewController::updateMessageStatus()
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }), nullptr, nullptr, nullptr);
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }), nullptr, nullptr);
 }
 
 void QXArticleListViewController::addRefeshHeader()

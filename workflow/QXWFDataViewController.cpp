@@ -106,7 +106,7 @@ void QXWFDataViewController::viewDidLoad()
     });
     if (!m_wfInstanceId.isNoneOrNull()) {
         QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-            [weakSelf](bool focused) {
+            [weakSelf](bool focused, const QXOutcome&) {
                 if (auto self = weakSelf.lock(); self && focused)
                     self->setFocused(true);
             });
@@ -295,8 +295,8 @@ void QXWFDataViewController::addFocus()
 {
     auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
     QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-        [self](bool done) {
-            if (done)
+        [self](const QXOutcome& outcome) {
+            if (outcome.success())
                 self->setFocused(true);
         });
 }
@@ -305,8 +305,8 @@ void QXWFDataViewController::removeFocus()
 {
     auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
     QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-        [self](bool done) {
-            if (done)
+        [self](const QXOutcome& outcome) {
+            if (outcome.success())
                 self->setFocused(false);
         });
 }

@@ -89,7 +89,7 @@ void QXWFListViewController::viewDidLoad()
             table->reloadData();
     });
     QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        [weakSelf](bool focused) {
+        [weakSelf](bool focused, const QXOutcome&) {
             if (auto self = weakSelf.lock(); self && focused)
                 self->setFocused(true);
         });
@@ -170,8 +170,8 @@ void QXWFListViewController::addFocus()
 {
     auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
     QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        [self](bool done) {
-            if (done)
+        [self](const QXOutcome& outcome) {
+            if (outcome.success())
                 self->setFocused(true);
         });
 }
@@ -180,8 +180,8 @@ void QXWFListViewController::removeFocus()
 {
     auto self = std::static_pointer_cast<QXWFListViewController>(shared_from_this());
     QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        [self](bool done) {
-            if (done)
+        [self](const QXOutcome& outcome) {
+            if (outcome.success())
                 self->setFocused(false);
         });
 }

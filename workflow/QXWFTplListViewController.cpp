@@ -79,19 +79,16 @@ void QXWFTplListViewController::getWFTplListData()
                 table->reloadData();
             self->endLoading();
         },
-        [lockSelf](const Value& message, const Value&) {
-            // A server error ends the indicators and says why; the rows stay as they were.
+        [lockSelf](const QXOutcome& outcome) {
+            // A refusal ends the indicators and says why; the rows stay as they were. The request
+            // layer has shown a transport failure itself.
             auto self = lockSelf();
             if (!self)
                 return;
             self->endLoading();
-            if (message.isString() && !message.stringValue().empty())
+            const Value& message = outcome.message();
+            if (outcome.wasRefused() && message.isString() && !message.stringValue().empty())
                 QXProgressHUD::alertWithTitle(message, Value(""));
-        },
-        [lockSelf] {
-            // The request layer has shown the transport failure itself.
-            if (auto self = lockSelf())
-                self->endLoading();
         });
 }
 

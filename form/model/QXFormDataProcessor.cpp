@@ -115,8 +115,7 @@ void QXFormDataProcessor::getFormTemplateWithDoneBlock(TemplateBlock done)
                 qx::FileSystem::writeAtomically(path, answerBytes);
             done(QXBaseModel::modelWithDicData<QXFormTemplateModel>(envelope->data()));
         },
-        [done, cached](const Value&, const Value&) { done(cached); },
-        [done, cached] { done(cached); });
+        [done, cached](const QXOutcome&) { done(cached); });
 }
 
 void QXFormDataProcessor::downloadFormTemplateWithFinishedBlock(FinishedBlock finished)

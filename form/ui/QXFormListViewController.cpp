@@ -170,7 +170,7 @@ void QXFormListViewController::viewDidLoad()
     });
 
     m_focusItem = { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", qx::weakLambda(this, [](QXFormListViewController& self) { self.addFocus(); }) };
-    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool followed) {
+    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool followed, const QXOutcome&) {
         if (auto self = weakSelf.lock(); self && followed)
             self->setFocusItemFollowed(true);
     });
@@ -395,8 +395,8 @@ void QXFormListViewController::setFocusItemFollowed(bool followed)
 void QXFormListViewController::addFocus()
 {
     auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](const QXOutcome& outcome) {
+        if (auto self = weakSelf.lock(); self && outcome.success())
             self->setFocusItemFollowed(true);
     });
 }
@@ -404,8 +404,8 @@ void QXFormListViewController::addFocus()
 void QXFormListViewController::removeFocus()
 {
     auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), [weakSelf](const QXOutcome& outcome) {
+        if (auto self = weakSelf.lock(); self && outcome.success())
             self->setFocusItemFollowed(false);
     });
 }

@@ -472,7 +472,7 @@ protected:
                 list = envelope->data();
                 done = true;
             },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+            [&](const QXOutcome&) { done = true; });
         waitFor([&] { return done; });
         for (auto& item : list.items()) {
             if (files.size() == count)

@@ -54,6 +54,11 @@ TEST_F(CommentSendingTest, ATextIsSavedAtOnceWithTheThreadFieldsAndLeavesTheList
     auto message = thread->sendTextMessage("@张伟 你好 😄");
     ASSERT_TRUE(message);
     EXPECT_TRUE(thread->beAtedActors().empty());
+    // A text has no file: a fetch of it ends at once as a failure rather than never.
+    std::optional<QXOutcome> fetched;
+    message->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File&, const QXOutcome& outcome) { fetched = outcome; });
+    ASSERT_TRUE(fetched.has_value()) << "the fetch of a text must end";
+    EXPECT_EQ(fetched->kind(), QXOutcome::Kind::Failed);
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(Status::Sent, message->status());
     EXPECT_EQ(0u, sent("getFileUploadRequest"));
@@ -127,9 +132,9 @@ TEST_F(CommentSendingTest, AnImageIsUploadedUnderItsProvisionalIdAndClaimedByIts
         // The server serves the claimed file back: the scaled picture is downloaded once.
         server.clearRequests();
         bool got = false;
-        copy->getFileForWidth(150, nullptr, [&](const CommentChatMessage::File& file, bool success) {
+        copy->getFileForWidth(150, nullptr, [&](const CommentChatMessage::File& file, const QXOutcome& outcome) {
             got = true;
-            EXPECT_TRUE(success);
+            EXPECT_TRUE(outcome.success());
             EXPECT_FALSE(file.image.isNull());
         });
         ASSERT_TRUE(waitFor([&] { return got; }));
@@ -192,8 +197,8 @@ TEST_F(CommentSendingTest, AVoiceIsSentAsAmrNamedAfterItsFileAndComesBackAsAVoic
     qx::FileSystem::remove(*CommentMessageFiles::storedVoicePath(copy->formTplId(), copy->formInstanceId(), copy->fileId()));
     std::string path;
     bool got = false;
-    copy->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& file, bool success) {
-        got = success;
+    copy->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& file, const QXOutcome& outcome) {
+        got = outcome.success();
         path = file.path;
     });
     ASSERT_TRUE(waitFor([&] { return got; }));

@@ -183,7 +183,7 @@ TEST_F(LogonFlowTest, ThirdPasswordFailureBringsUpTheCaptchaAndItsTextGoesWithTh
     // with the session's cookies as the loader would.
     bool fetched = false;
     QXInternetConnecter::downloadFileWithUrl(captcha->lastImageAddress(), nullptr, nullptr,
-        [&](const QXInternetConnecter::Request&) { fetched = true; }, [&](const QXInternetConnecter::Request&) { fetched = true; });
+        [&](const QXInternetConnecter::Request&, const QXOutcome&) { fetched = true; });
     ASSERT_TRUE(waitFor([&] { return fetched; }));
     std::string shown = server.lastCaptchaText();
     ASSERT_FALSE(shown.empty());

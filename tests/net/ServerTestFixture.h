@@ -174,7 +174,7 @@ protected:
                 session->setUserActive(true);
                 done = true;
             },
-            {}, {});
+            {});
         ASSERT_TRUE(waitFor([&] { return done; })) << "log-on did not succeed";
         server.clearRequests();
     }

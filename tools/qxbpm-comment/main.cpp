@@ -184,9 +184,9 @@ public:
         m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
         bool polled = false;
         bool pollSucceeded = false;
-        m_thread->setPollFinishedBlock([&](bool success, size_t) {
+        m_thread->setPollFinishedBlock([&](const QXOutcome& outcome, size_t) {
             polled = true;
-            pollSucceeded = success;
+            pollSucceeded = outcome.success();
         });
         bool started = false;
         QXCommentThread::StartOutcome outcome {};
@@ -232,7 +232,7 @@ private:
                 data = envelope->data();
                 done = true;
             },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+            [&](const QXOutcome&) { done = true; });
         await([&] { return done; });
         return data;
     }
@@ -296,9 +296,9 @@ private:
         bool done = false;
         bool ok = false;
         CommentChatMessage::File file;
-        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, bool success) {
+        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, const QXOutcome& outcome) {
             file = got;
-            ok = success;
+            ok = outcome.success();
             done = true;
         });
         if (!await([&] { return done; }, 30) || !ok)

@@ -188,7 +188,7 @@ int main(int argc, char** argv)
             finish(0);
             return;
         }
-        processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](const QXOutcome& outcome, const Value& answer) {
+        processor->saveFormDataWithStatus(options.submit ? QXSaveMode::Submit : QXSaveMode::Save, false, [&](const QXOutcome& outcome, const Value& answer) {
             if (outcome.isStoppedByCheck())
                 std::cout << "not saved: a required field is empty\n";
             else

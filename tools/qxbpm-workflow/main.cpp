@@ -282,7 +282,7 @@ private:
                 data = envelope->data();
                 done = true;
             },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+            [&](const QXOutcome&) { done = true; });
         await(done);
         return data;
     }

@@ -221,7 +221,7 @@ void QXFormListHighQueryViewController::downloadFormTemplate()
                 });
             });
         },
-        nullptr, nullptr);
+        nullptr);
 }
 
 void QXFormListHighQueryViewController::publishConditionFields(const std::shared_ptr<QXConditionFields>& prepared)

@@ -98,7 +98,7 @@ void QXFormDataViewController::viewDidLoad()
     }
 
     if (hasInstanceId()) {
-        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool followed) {
+        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool followed, const QXOutcome&) {
             if (auto self = weakSelf.lock(); self && followed)
                 self->setFocusItemFollowed(true);
         });
@@ -263,7 +263,7 @@ void QXFormDataViewController::saveWithStatus(bool submit)
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
     auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](const QXOutcome& outcome, const Value&) {
+    dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, submit](const QXOutcome& outcome, const Value&) {
         if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
             // The sender has said that the change may have been stored; the fields the user did
@@ -386,8 +386,8 @@ void QXFormDataViewController::openFormListAndChooseInstance()
 void QXFormDataViewController::addFocus()
 {
     auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
+    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](const QXOutcome& outcome) {
+        if (auto self = weakSelf.lock(); self && outcome.success())
             self->setFocusItemFollowed(true);
     });
 }
@@ -395,8 +395,8 @@ void QXFormDataViewController::addFocus()
 void QXFormDataViewController::removeFocus()
 {
     auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](bool success) {
-        if (auto self = weakSelf.lock(); self && success)
+    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), [weakSelf](const QXOutcome& outcome) {
+        if (auto self = weakSelf.lock(); self && outcome.success())
             self->setFocusItemFollowed(false);
     });
 }

@@ -216,7 +216,7 @@ TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
     ASSERT_EQ(lines.size(), 28u);
     EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.end(), [](auto& line) { return line->isDeleted(); }));
     EXPECT_TRUE(firstStoredField->productPropertiesDic().empty());
-    Value sent = processor->getModifiedDataForStatus(Value(false)).get("sub");
+    Value sent = processor->getModifiedDataForStatus(QXSaveMode::Save).get("sub");
     ASSERT_EQ(sent.count(), 28u);
     EXPECT_EQ(sent.at(3).get("Action"), Value("delete"));
     EXPECT_EQ(sent.at(3).get("Id"), Value("s0"));

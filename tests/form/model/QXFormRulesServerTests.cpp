@@ -266,9 +266,9 @@ TEST_F(QXFormRulesServerTest, LoadedInstanceKeepsItsValuesUntilAnEdit)
 TEST_F(QXFormRulesServerTest, LookUpResultsInFieldsWithoutStoredCellsAreSaved)
 {
     load("inst-rules-1");
-    EXPECT_EQ(processor->getModifiedDataForStatus("false").toJSON(), "{}");
+    EXPECT_EQ(processor->getModifiedDataForStatus(QXSaveMode::Save).toJSON(), "{}");
     set("r-customer", "华南贸易");
-    Value saved = processor->getModifiedDataForStatus("false");
+    Value saved = processor->getModifiedDataForStatus(QXSaveMode::Save);
     EXPECT_EQ(saved.get("Customer"), Value("华南贸易"));
     EXPECT_EQ(saved.get("CustomerName"), Value("华南贸易有限公司"));
     EXPECT_EQ(saved.get("Credit"), Value("100000"));
@@ -292,7 +292,7 @@ TEST_F(QXFormRulesServerTest, LookUpResultsWithoutStoredCellsAreThereAfterAReope
         Value credit = value("r-credit");
         ASSERT_FALSE(credit.isNoneOrNull());
         std::optional<QXOutcome> saved;
-        processor->saveFormDataWithStatus(Value("false"), false, [&](const QXOutcome& outcome, const Value&) { saved = outcome; });
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, [&](const QXOutcome& outcome, const Value&) { saved = outcome; });
         ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
         ASSERT_TRUE(saved->success());
 
