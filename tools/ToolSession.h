@@ -72,6 +72,30 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
     return progress->loggedOn ? session : nullptr;
 }
 
+// The data of a session request's answer once it has come; none when the request failed or no
+// answer came within `seconds`.
+inline qx::Value requestData(const qx::Value& params, double seconds = 60)
+{
+    struct Answer {
+        bool done { false };
+        qx::Value data;
+    };
+    // Shared with the callbacks: an answer that comes after the wait has ended finds it still there.
+    auto answer = std::make_shared<Answer>();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [answer](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (answer->done)
+                return;
+            answer->data = envelope->data();
+            answer->done = true;
+        },
+        [answer](const QXOutcome&) { answer->done = true; });
+    qx::RunLoop::main().runUntil([answer] { return answer->done; }, seconds);
+    answer->done = true;
+    return answer->data;
+}
+
 // How a tool that logs on starts and ends.
 struct ToolStart {
     // The program's name, which names its private Documents folder.

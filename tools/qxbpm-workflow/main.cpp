@@ -243,27 +243,12 @@ private:
         }
     }
 
-    Value request(Value params)
-    {
-        bool done = false;
-        Value data;
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::sessionDataEndpoint(), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                data = envelope->data();
-                done = true;
-            },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
-        await(done);
-        return data;
-    }
-
     std::shared_ptr<QXWFListCellModel> findInstance()
     {
         if (!m_options.tpl.empty())
             return findInTemplate(m_options.tpl);
         for (int start = 0;; start += 15) {
-            Value rows = request(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
+            Value rows = qxtools::requestData(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
             for (auto& row : rows.items()) {
                 if (text(row.get("Id")) == m_options.target)
                     return QXBaseModel::modelWithDicData<QXWFListCellModel>(row);
@@ -273,7 +258,7 @@ private:
         }
         std::vector<std::string> seen;
         for (const char* isStart : { "true", "false" }) {
-            Value templates = request(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
+            Value templates = qxtools::requestData(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
             for (auto& tpl : templates.items()) {
                 std::string id = text(tpl.get("Id"));
                 if (std::find(seen.begin(), seen.end(), id) != seen.end())
