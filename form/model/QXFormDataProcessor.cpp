@@ -297,7 +297,7 @@ void QXFormDataProcessor::packageInto(QXFormBuild& build, const std::weak_ptr<QX
         for (auto& definition : record->subFormTemplate->fields().items()) {
             if (!isPackaged(definition))
                 continue;
-            auto type = static_cast<QXControlType>(definition.get("ControlTypes").intValue());
+            auto type = controlTypeFromValue(definition.get("ControlTypes"));
             if (type != QXControlTypePictures && type != QXControlTypeList && type != QXControlTypeAttachments) {
                 auto column = QXFormFieldCellModel::create(definition, 0, true);
                 std::string id = column->Id().stringValue();

@@ -12,6 +12,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
@@ -24,7 +25,6 @@
 #include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -60,12 +60,6 @@ void shiftTableContent(TableView& table, double height)
     table.setContentInset(inset);
     if (atTop)
         table.setContentOffset(Point(0, -inset.top));
-}
-
-void setRefreshAction(RefreshControl& control, std::function<void()> action)
-{
-    control.removeTarget(nullptr, {}, ControlEventValueChanged);
-    control.addAction(ControlEventValueChanged, [action = std::move(action)](Control&) { action(); });
 }
 
 } // namespace
@@ -283,13 +277,8 @@ void QXFormListViewController::installPullDown()
     auto table = tableView(*this);
     if (!table)
         return;
-    auto header = table->refreshHeader();
-    if (!header) {
-        header = std::make_shared<RefreshControl>(RefreshControl::Position::Top);
-        table->setRefreshHeader(header);
-    }
     auto weakSelf = qx::weakFrom(this);
-    setRefreshAction(*header, [weakSelf] {
+    QXTableRefresh::addRefreshHeader(*table, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -297,8 +286,8 @@ void QXFormListViewController::installPullDown()
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (auto table = tableView(*self); table && table->refreshHeader())
-                table->refreshHeader()->endRefreshing();
+            if (auto table = tableView(*self))
+                QXTableRefresh::endHeaderRefreshing(*table);
             self->reloadTable();
             self->applyFooterRule();
         });
@@ -312,18 +301,11 @@ void QXFormListViewController::applyFooterRule()
         return;
     auto processor = dataProcessor();
     if (m_searchDone || !processor->hasMoreListPages()) {
-        if (auto footer = table->refreshFooter())
-            footer->endRefreshing();
-        table->setRefreshFooter(nullptr);
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
-    auto footer = table->refreshFooter();
-    if (!footer) {
-        footer = std::make_shared<RefreshControl>(RefreshControl::Position::Bottom);
-        table->setRefreshFooter(footer);
-    }
     auto weakSelf = qx::weakFrom(this);
-    setRefreshAction(*footer, [weakSelf] {
+    QXTableRefresh::setRefreshFooter(*table, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self)
             return;
@@ -331,8 +313,8 @@ void QXFormListViewController::applyFooterRule()
             auto self = weakSelf.lock();
             if (!self)
                 return;
-            if (auto table = tableView(*self); table && table->refreshFooter())
-                table->refreshFooter()->endRefreshing();
+            if (auto table = tableView(*self))
+                QXTableRefresh::endFooterRefreshing(*table);
             self->reloadTable();
             self->applyFooterRule();
         });
@@ -720,9 +702,7 @@ void QXFormListViewController::whenSearchDone(const std::string& backTitle)
     setSearchButtonRole(SearchButtonBack, backTitle);
     if (auto table = tableView(*this)) {
         table->setRefreshHeader(nullptr);
-        if (auto footer = table->refreshFooter())
-            footer->endRefreshing();
-        table->setRefreshFooter(nullptr);
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
     }
     reloadTable();
 }
