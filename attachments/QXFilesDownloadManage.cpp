@@ -647,7 +647,8 @@ void QXFilesDownloadManage::saveDownloadFile(const Record& record) const
     if (m_writtenSidecars.size() > 2 * m_fileList.size() + 64)
         std::erase_if(m_writtenSidecars, [](const auto& entry) { return entry.second.record.expired(); });
     // Written without waiting for the disk; the sidecars a pass writes reach it together, in one
-    // flush after the pass. A sidecar lost to a power cut only makes its file start afresh.
+    // flush after the pass. A sidecar lost or left empty by a power cut only leaves its file to be
+    // asked for again.
     auto xml = qx::PropertyList::toXML(record->dictionary());
     if (xml && qx::FileSystem::writeAtomically(path, *xml, nullptr, qx::FileSystem::Flush::Later)) {
         m_writtenSidecars[record.get()] = { record, record->fileURL(), record->fileLength(), path };
