@@ -891,8 +891,9 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
             return;
         }
         // Sent, and its answer lost (the connection broke, or the request was given up once sent):
-        // sending it again could store it twice.
-        if (outcome.mayHaveBeenStored()) {
+        // the server may have stored it, and sending it again could store it twice. An answer
+        // that came, even one that cannot be read, is the server's failure.
+        if (outcome.answerWasLost()) {
             self.markUnknown(message);
             return;
         }

@@ -19,7 +19,7 @@ public:
         Sending = 0,
         Sent = 1,
         Failed = 2,
-        // Its save went out and the answer was lost: the server may have stored it. It is never sent
+        // Its save went out and the answer was lost on the way: the server may have stored it. It is never sent
         // again as it is; a poll that brings its copy takes it out of the list, and a poll begun
         // after the loss that brings no copy makes it failed, to be sent again.
         Unknown = 3,
