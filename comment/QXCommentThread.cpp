@@ -391,6 +391,7 @@ void QXCommentThread::poll()
     if (!processor)
         return;
     m_pollRunning = true;
+    ++m_pollsBegun;
     m_pollRows = Value::array();
     m_lastPageRowCount = 0;
     m_pollPageStart = 0;
@@ -512,6 +513,19 @@ bool QXCommentThread::reconcileSendList()
             it = m_sendList.erase(it);
             changed = true;
             continue;
+        }
+        if (message->status() == QXSendingConmmentMessage::Status::Unknown) {
+            if (hasStoredCopy(*message)) {
+                std::erase(m_dataSourceArray, std::static_pointer_cast<CommentChatMessage>(message));
+                it = m_sendList.erase(it);
+                changed = true;
+                continue;
+            }
+            // This poll began after the answer was lost and brought no copy: it was not stored.
+            if (m_pollsBegun > message->unknownSincePoll()) {
+                message->setStatus(QXSendingConmmentMessage::Status::Failed);
+                changed = true;
+            }
         }
         if (message->status() == QXSendingConmmentMessage::Status::Sending)
             stillSending.push_back(message);
@@ -708,6 +722,26 @@ void QXCommentThread::markFailed(const std::shared_ptr<QXSendingConmmentMessage>
         m_sendingFinishedBlock(message);
 }
 
+void QXCommentThread::markUnknown(const std::shared_ptr<QXSendingConmmentMessage>& message)
+{
+    qx::Log::warning("QXCommentThread: the answer to a sent message was lost; it may have been stored");
+    message->setStatus(QXSendingConmmentMessage::Status::Unknown);
+    message->setFailureReason(QXInternetConnecter::unknownOutcomeTitle);
+    message->setUnknownSincePoll(m_pollsBegun);
+    listChanged(false);
+    if (m_sendingFinishedBlock)
+        m_sendingFinishedBlock(message);
+}
+
+bool QXCommentThread::hasStoredCopy(const QXSendingConmmentMessage& sent) const
+{
+    return std::any_of(m_dataSourceArray.begin(), m_dataSourceArray.end(), [&](const std::shared_ptr<CommentChatMessage>& shown) {
+        return shown && !shown->isSending() && shown->userId() == sent.userId() && shown->sendingTime() == sent.sendingTime()
+            && shown->messageType() == sent.messageType()
+            && (sent.messageType() == MessageType::Text ? shown->messageContent() == sent.messageContent() : shown->fileId() == sent.fileId());
+    });
+}
+
 void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::shared_ptr<QXSendingConmmentMessage>& message)
 {
     auto fieldModel = field(fieldCaption);
@@ -861,6 +895,13 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
         // a message is failed at once rather than left sending for ever.
         if (outcome.isStoppedByCheck()) {
             self.markFailed(message, "the storage form refused the save");
+            return;
+        }
+        // Sent, and its answer lost (the connection broke, or the request was given up once sent):
+        // the server may have stored it, and sending it again could store it twice. An answer
+        // that came, even one that cannot be read, is the server's failure.
+        if (outcome.answerWasLost()) {
+            self.markUnknown(message);
             return;
         }
         if (!outcome.success()) {

@@ -28,6 +28,8 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using qx::Value;
@@ -98,13 +100,16 @@ public:
 
     void finishedDownload() override
     {
+        // A finished file joins the head of its group: a group is read up to the first record
+        // already printed, so that a run of many files does not read the whole list per file.
         auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
         for (auto& group : queue->finishedList()) {
             for (auto& record : group) {
-                if (record && !m_finished.contains(record.get())) {
-                    m_finished.insert({ record.get(), true });
-                    print(*record, "finished");
-                }
+                if (!record)
+                    continue;
+                if (!m_finished.insert(record.get()).second)
+                    break;
+                print(*record, "finished");
             }
         }
     }
@@ -122,8 +127,8 @@ public:
     const std::string& failure() const { return m_failure; }
 
 private:
-    std::map<const QXFileModel*, std::string> m_lines;
-    std::map<const QXFileModel*, bool> m_finished;
+    std::unordered_map<const QXFileModel*, std::string> m_lines;
+    std::unordered_set<const QXFileModel*> m_finished;
     std::string m_failure;
 };
 
