@@ -659,6 +659,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
     auto setResults = [weakSelf, changedAny, depth](Batch& batch) {
         if (!weakSelf.lock())
             return;
+        QXFormFieldCellModel::ReloadsHeld reloadOnce;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
                 const Job& ahead = batch.jobs[i + 4];
