@@ -42,12 +42,13 @@ endfunction()
 # include made by the file before it in its group.
 option(QX_UNITY_BUILD "Compile each target's sources in groups" ON)
 set(QX_UNITY_BATCH 8 CACHE STRING "Sources per unit of a grouped build")
-# The libraries that the command-line tools link compile file by file: a tool takes from them only
-# the objects it calls, and a group would bring the screen files beside those into the tool, and
-# with them the drawing, font and window libraries (tools/CMakeLists.txt checks that it has none).
-set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_ui qx_platform_media qx_platform_services
-    qx_platform_web qx_foundation qx_net qx_form_model qx_attachments qx_form_ui qx_report qx_workflow
-    qx_comment)
+# The libraries from which the command-line tools take objects compile file by file: a tool takes
+# from them only the objects it calls, and a group would bring the screen files beside those into the
+# tool, and with them the drawing, font and window libraries (tools/CMakeLists.txt checks that it has
+# none). The tools take nothing of the window toolkit, the media, web and form screen libraries
+# (qx_platform_ui, qx_platform_media, qx_platform_web, qx_form_ui), which therefore compile in groups.
+set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_services qx_foundation qx_net qx_form_model
+    qx_attachments qx_report qx_workflow qx_comment)
 
 function(qx_apply_common target)
     if(QX_UNITY_BUILD AND NOT target IN_LIST QX_PER_FILE_LIBRARIES)
