@@ -1,0 +1,12 @@
+# The files that the command-line tools take from the libraries of QX_TOOL_FILE_LIBRARIES
+# (cmake/QxTargets.cmake): they compile file by file, so that a tool takes them without the screen
+# files that a group would bring along; the rest of those libraries compile in groups. From lld's
+# record of the five tools' links (--why-extract, build/<preset>/tool-objects).
+set(QX_TOOL_OBJECTS
+    attachments/AmrWavConverter.cpp
+    attachments/QXAttachmentsModel.cpp
+    attachments/QXDataServiceAttachments.cpp
+    attachments/QXFileModel.cpp
+    attachments/QXFilesDownloadManage.cpp
+    attachments/UploadTicket.cpp
+)
