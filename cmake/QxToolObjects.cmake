@@ -9,4 +9,11 @@ set(QX_TOOL_OBJECTS
     attachments/QXFileModel.cpp
     attachments/QXFilesDownloadManage.cpp
     attachments/UploadTicket.cpp
+    foundation/QXBaseModel.cpp
+    foundation/QXCommonUtil.cpp
+    foundation/QXCoreDataStack.cpp
+    foundation/QXFilesManager.cpp
+    foundation/QXJavaScriptString.cpp
+    foundation/QXModelFieldTable.cpp
+    foundation/QXSessionFolders.cpp
 )
