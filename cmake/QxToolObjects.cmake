@@ -9,6 +9,11 @@ set(QX_TOOL_OBJECTS
     attachments/QXFileModel.cpp
     attachments/QXFilesDownloadManage.cpp
     attachments/UploadTicket.cpp
+    comment/CommentChatMessageText.cpp
+    comment/CommentMessageFiles.cpp
+    comment/QXCommentMessage.cpp
+    comment/QXCommentThread.cpp
+    comment/QXSendingConmmentMessage.cpp
     foundation/QXBaseModel.cpp
     foundation/QXCommonUtil.cpp
     foundation/QXCoreDataStack.cpp
