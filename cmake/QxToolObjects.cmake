@@ -21,4 +21,13 @@ set(QX_TOOL_OBJECTS
     foundation/QXJavaScriptString.cpp
     foundation/QXModelFieldTable.cpp
     foundation/QXSessionFolders.cpp
+    workflow/QXWFDataInstanceModel.cpp
+    workflow/QXWFDataProcessor.cpp
+    workflow/QXWFDataProcessorLoad.cpp
+    workflow/QXWFDataProcessorSave.cpp
+    workflow/QXWFListCellModel.cpp
+    workflow/QXWFRunHistoryEntry.cpp
+    workflow/QXWFTplModel.cpp
+    workflow/WorkflowActionCode.cpp
+    workflow/WorkflowStatus.cpp
 )
