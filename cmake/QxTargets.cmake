@@ -47,12 +47,12 @@ set(QX_UNITY_BATCH 8 CACHE STRING "Sources per unit of a grouped build")
 # tool, and with them the drawing, font and window libraries (tools/CMakeLists.txt checks that it has
 # none). The tools take nothing of the window toolkit, the media, web and form screen libraries
 # (qx_platform_ui, qx_platform_media, qx_platform_web, qx_form_ui), which therefore compile in groups.
-set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_services qx_net qx_form_model qx_report)
+set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_services qx_net qx_form_model)
 # These libraries compile in groups but for the files that a tool takes (QX_TOOL_OBJECTS, in
 # cmake/QxToolObjects.cmake), which compile file by file. lld records what each tool took and why
 # (build/<preset>/tool-objects), and the entry <tool>_takes_single_files fails, naming the symbol,
 # when a tool took a group of one of them: list the file that defines it in QxToolObjects.cmake.
-set(QX_TOOL_FILE_LIBRARIES qx_attachments qx_comment qx_foundation qx_workflow)
+set(QX_TOOL_FILE_LIBRARIES qx_attachments qx_comment qx_foundation qx_report qx_workflow)
 include(${CMAKE_CURRENT_LIST_DIR}/QxToolObjects.cmake)
 
 function(qx_apply_common target)

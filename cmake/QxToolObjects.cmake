@@ -21,6 +21,18 @@ set(QX_TOOL_OBJECTS
     foundation/QXJavaScriptString.cpp
     foundation/QXModelFieldTable.cpp
     foundation/QXSessionFolders.cpp
+    report/model/QXReportColumnCellModel.cpp
+    report/model/QXReportDataProcessor.cpp
+    report/model/QXReportFieldModel.cpp
+    report/model/QXReportLineModel.cpp
+    report/model/QXReportListCellModel.cpp
+    report/model/QXReportQueryModel.cpp
+    report/model/QXReportTplModel.cpp
+    report/model/ReportConditionStyle.cpp
+    report/model/ReportNumberFormatter.cpp
+    report/model/ReportOperator.cpp
+    report/model/ReportPieSlices.cpp
+    report/model/ReportText.cpp
     workflow/QXWFDataInstanceModel.cpp
     workflow/QXWFDataProcessor.cpp
     workflow/QXWFDataProcessorLoad.cpp
