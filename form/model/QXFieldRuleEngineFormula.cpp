@@ -658,6 +658,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     auto setResults = [weakSelf, changedAny, depth](Batch& batch) {
         if (!weakSelf.lock())
             return;
+        QXFormFieldCellModel::ReloadsHeld reloadOnce;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
                 const Job& ahead = batch.jobs[i + 4];

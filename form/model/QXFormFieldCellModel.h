@@ -279,6 +279,16 @@ public:
     static double screenWidth();
     static double textHeight(const qx::Value& text, double width);
     static void postReloadTableView();
+    // While one lives on a thread, the table reloads asked for on that thread are posted once, as
+    // the outermost one ends: setting a column's results in thousands of lines asks for one reload
+    // instead of one a line.
+    class ReloadsHeld {
+    public:
+        ReloadsHeld();
+        ~ReloadsHeld();
+        ReloadsHeld(const ReloadsHeld&) = delete;
+        ReloadsHeld& operator=(const ReloadsHeld&) = delete;
+    };
 
     const QXModelFieldTable& fieldTable() const override;
 

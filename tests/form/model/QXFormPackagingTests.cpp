@@ -2,6 +2,7 @@
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXRuleQueue.h"
@@ -379,6 +380,55 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
             EXPECT_EQ(made[i]->dataDic().get("Action"), Value("create")) << i;
         }
     }
+}
+
+// A column's results in many lines ask the list screen for a reload once per batch of lines, not once
+// a line, and the last reload comes after the last line holds its result, so the screen shows them.
+TEST_F(QXFormPackagingTest, AColumnsResultsAskForOneReloadPerBatchAfterTheLastLine)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    constexpr int lineCount = 600;
+    Value lines = Value::array();
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(Value::array({ std::to_string(i + 1) }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    qx::RunLoop::main().runUntilIdle();
+
+    auto linesDone = [&made] {
+        size_t done = 0;
+        for (auto& line : made) {
+            int quantity = std::stoi(line->sameLineFieldsDic()->at("qty")->value().stringValue());
+            done += line->sameLineFieldsDic()->at("amount")->value() == Value(std::to_string(quantity * 3));
+        }
+        return done;
+    };
+    int reloads = 0;
+    size_t doneAtLastReload = 0;
+    auto subscription = qx::NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [&](const qx::Notification&) {
+        ++reloads;
+        doneAtLastReload = linesDone();
+    });
+    processor->fieldWithId("m")->setValue(Value("3"));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    qx::RunLoop::main().runUntilIdle();
+
+    EXPECT_EQ(linesDone(), made.size());
+    EXPECT_EQ(doneAtLastReload, made.size());
+    EXPECT_GE(reloads, 1);
+    // Three batches of lines and the edited field's own reloads.
+    EXPECT_LE(reloads, 8);
 }
 
 // Lines taken out of a list while its column's results are computed are left alone when the results
