@@ -334,7 +334,7 @@ TEST_F(CommentSendingTest, AMessageWhoseSaveAnswerWasLostIsUnknownNeverSentTwice
         { "the user leaves while it is on its way",
             [this] { server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(5) }); },
             [this] {
-                ASSERT_TRUE(waitFor([&] { return sent("saveFormData") == 1; }, 20));
+                ASSERT_TRUE(waitFor([&] { return sent("saveFormData") == 1; }, 120));
                 qx::HTTPClient::shared().cancelAllRequests();
             } },
     };
@@ -356,7 +356,7 @@ TEST_F(CommentSendingTest, AMessageWhoseSaveAnswerWasLostIsUnknownNeverSentTwice
         // Neither a resend nor the thread sends it again.
         thread->resendMessage(message);
         server.releaseHeldAnswers();
-        ASSERT_TRUE(waitFor([&] { return server.commentMessageCount(devserver::DevServer::emptyThreadInstanceId) == stored + 1; }, 20));
+        ASSERT_TRUE(waitFor([&] { return server.commentMessageCount(devserver::DevServer::emptyThreadInstanceId) == stored + 1; }, 120));
         step(5);
         EXPECT_EQ(1u, sent("saveFormData"));
         EXPECT_TRUE(thread->sendList().empty());

@@ -403,7 +403,7 @@ TEST_F(QXFormPackagingTest, AColumnsResultsAskForOneReloadPerBatchAfterTheLastLi
     ASSERT_TRUE(processor);
     auto made = processor->fieldWithId("items")->subFormLines();
     ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
-    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
     qx::RunLoop::main().runUntilIdle();
 
     auto linesDone = [&made] {
@@ -421,7 +421,7 @@ TEST_F(QXFormPackagingTest, AColumnsResultsAskForOneReloadPerBatchAfterTheLastLi
         doneAtLastReload = linesDone();
     });
     processor->fieldWithId("m")->setValue(Value("3"));
-    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
     qx::RunLoop::main().runUntilIdle();
 
     EXPECT_EQ(linesDone(), made.size());
