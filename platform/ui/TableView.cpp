@@ -485,13 +485,23 @@ void TableView::measureRowsInView()
         Rect visible = bounds();
         double end = contentSize().height;
         bool atEnd = visible.maxY() >= end - 0.5 && visible.minY() > minimumContentOffset().y + 0.5;
+        // The rows measured before stay where they are on screen (a row coming in above them as
+        // the view scrolls up pushes nothing down); without one in view, the view follows the
+        // content's end when it showed the end, and otherwise its first row stays in place.
+        std::optional<IndexPath> anchor;
+        for (auto& path : indexPathsForRowsInRect(visible)) {
+            if (!m_sections[path.section].rowEstimated[static_cast<size_t>(path.row)]) {
+                anchor = path;
+                break;
+            }
+        }
+        double anchorTop = anchor ? rectForRow(*anchor).y() : 0;
         Measured measured = measureRowsInRect(visible);
         if (!measured.any)
             break;
-        // Only rows in view changed, so the rows above them stand where they stood: the view's
-        // first row keeps its place unless the view follows the content's end.
-        if (atEnd && measured.change != 0)
-            setContentOffset({ contentOffset().x, std::max(contentOffset().y + measured.change, minimumContentOffset().y) });
+        double moved = anchor ? rectForRow(*anchor).y() - anchorTop : atEnd ? measured.change : 0;
+        if (moved != 0)
+            setContentOffset({ contentOffset().x, std::max(contentOffset().y + moved, minimumContentOffset().y) });
     }
 }
 

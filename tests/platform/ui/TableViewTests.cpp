@@ -376,3 +376,23 @@ TEST_F(EstimatedRowsTest, AListShowingItsEndKeepsShowingItsWholeLastRow)
         EXPECT_LT(m_rows->asked, 60) << "only rows near the end are measured";
     }
 }
+
+// Scrolling up from the end, the rows that come in above are measured without moving the rows
+// already on screen: each row stays where the scroll put it.
+TEST_F(EstimatedRowsTest, RowsComingInAboveTheViewPushNothingDown)
+{
+    m_table->scrollToRow({ EstimatedRows::rows - 1, 0 }, TableViewScrollPosition::Bottom, false);
+    m_table->layoutIfNeeded();
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        auto before = m_table->indexPathsForVisibleRows();
+        ASSERT_FALSE(before.empty());
+        const IndexPath kept = before.front();
+        double onScreen = m_table->rectForRow(kept).y() - m_table->contentOffset().y;
+        m_table->setContentOffset({ 0, m_table->contentOffset().y - 300 });
+        m_table->layoutIfNeeded();
+        EXPECT_EQ(m_table->rectForRow(kept).y() - m_table->contentOffset().y, onScreen + 300);
+        expectRowsInViewAtTheirHeights();
+    }
+    EXPECT_GT(m_table->estimatedRowCount(), EstimatedRows::rows / 2) << "the rows far above are still estimated";
+}
