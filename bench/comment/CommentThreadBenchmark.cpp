@@ -97,9 +97,9 @@ struct Fixture {
         qx::RunLoop::main().runUntilIdle();
     }
 
-    std::shared_ptr<QXCommentThread> startThread()
+    std::shared_ptr<QXCommentThread> startThread(const char* instanceId = devserver::DevServer::emptyThreadInstanceId)
     {
-        auto started = QXCommentThread::create(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId, stack->managedObjectContext());
+        auto started = QXCommentThread::create(devserver::DevServer::emptyThreadTplId, instanceId, stack->managedObjectContext());
         bool running = false;
         started->start([&](QXCommentThread::StartOutcome outcome) { running = outcome == QXCommentThread::StartOutcome::Running; });
         qx::RunLoop::main().runUntil([&] { return running; }, 30);
@@ -137,7 +137,8 @@ struct Fixture {
     {
         while (target.dataSourceArray().size() < static_cast<size_t>(count)) {
             int batch = std::min<int>(300, count - static_cast<int>(target.dataSourceArray().size()));
-            target.storeRows(Value::fromJSON(answerBody(batch, instanceId)).get("dto").get("data"));
+            if (target.storeRows(Value::fromJSON(answerBody(batch, instanceId)).get("dto").get("data")) == 0)
+                throw std::runtime_error("the thread stored none of the rows");
         }
         stack->saveContext();
     }
@@ -150,8 +151,7 @@ struct Fixture {
             return devserver::DevServer::emptyThreadInstanceId;
         }
         if (!shortThread) {
-            shortThread = QXCommentThread::create(devserver::DevServer::emptyThreadTplId, shortThreadInstanceId, stack->managedObjectContext());
-            shortThread->getLocalChatMessage();
+            shortThread = startThread(shortThreadInstanceId);
         }
         if (shortThread->dataSourceArray().size() != static_cast<size_t>(count)) {
             if (shortThread->dataSourceArray().size() > static_cast<size_t>(count))
