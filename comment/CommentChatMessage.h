@@ -72,6 +72,10 @@ public:
     // The size of the content inside the bubble, computed once (a size below one point high is
     // computed again: an unknown type has none).
     qx::Size chatMessageSize();
+    // The content's height as a list stands in with it before the row is shown: the computed
+    // height once there is one; a text's lines guessed from its characters without laying it out;
+    // the other kinds' heights, which take no layout, as they are.
+    double estimatedChatMessageHeight();
     // The bubble size rule for a message of the type and content on a screen of that width.
     static qx::Size chatMessageSizeFor(MessageType, const std::string& content, int64_t recordDuration, double screenWidth);
 

@@ -312,11 +312,20 @@ void QXCommentViewController::fitChatListVisibleAnimated(bool animated)
     if (!m_chatListTableView)
         return;
     m_chatListTableView->reloadData();
-    double contentHeight = m_chatListTableView->contentSize().height;
     double listHeight = m_chatListHeight > 0 ? m_chatListHeight : m_chatListTableView->frame().height();
+    // The rows of the list's end, and a screenful more for a glide there, are measured before the
+    // end is taken from the content's size: a row measured as the list glides past it would move
+    // the end the glide aims at.
+    m_chatListTableView->measureRowsAtEnd(animated ? 2 * listHeight : listHeight);
+    double contentHeight = m_chatListTableView->contentSize().height;
     double bar = m_inputWindow ? m_inputWindow->frame().height() : barHeight;
-    if (contentHeight + bar > listHeight)
-        m_chatListTableView->setContentOffset({ 0, contentHeight - listHeight + bar }, animated);
+    if (contentHeight + bar > listHeight) {
+        double end = contentHeight - listHeight + bar;
+        // A glide starts at most a screenful above the end, over the rows just measured.
+        if (animated && m_chatListTableView->contentOffset().y < end - listHeight)
+            m_chatListTableView->setContentOffset({ 0, end - listHeight });
+        m_chatListTableView->setContentOffset({ 0, end }, animated);
+    }
 }
 
 long QXCommentViewController::tableViewNumberOfRowsInSection(TableView&, long)
@@ -329,6 +338,13 @@ std::optional<double> QXCommentViewController::tableViewHeightForRow(TableView&,
     if (!m_thread || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_thread->dataSourceArray().size())
         return 0.0;
     return m_thread->dataSourceArray()[static_cast<size_t>(indexPath.row)]->chatMessageSize().height + QXCommentTableViewCell::rowHeightAboveContent;
+}
+
+std::optional<double> QXCommentViewController::tableViewEstimatedHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    if (!m_thread || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_thread->dataSourceArray().size())
+        return std::nullopt;
+    return m_thread->dataSourceArray()[static_cast<size_t>(indexPath.row)]->estimatedChatMessageHeight() + QXCommentTableViewCell::rowHeightAboveContent;
 }
 
 std::shared_ptr<TableViewCell> QXCommentViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)

@@ -163,6 +163,9 @@ public:
     long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
     std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
     std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
+    // A bubble's text is laid out only when its row is shown: a thread of thousands of messages
+    // opens as fast as one of a screenful.
+    std::optional<double> tableViewEstimatedHeightForRow(qx::TableView&, const qx::IndexPath&) override;
     void scrollViewWillBeginDragging(qx::ScrollView&) override;
 
 private:

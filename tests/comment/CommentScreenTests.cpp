@@ -117,6 +117,41 @@ TEST_F(CommentScreenTest, TheNewestBubbleStaysJustAboveTheBarWhenTheKeyboardOrAP
     }
 }
 
+// A thread's bubbles are laid out as their rows come into view: opening lays out the rows at the
+// end, and scrolling through the thread brings every row to its own height, the list's end staying
+// where the rows put it.
+TEST_F(CommentScreenTest, TheThreadLaysOutTheBubblesShownAndEachOneAsItIsScrolledTo)
+{
+    open();
+    auto list = screen->chatListTableView();
+    list->layoutIfNeeded();
+    long rows = list->numberOfRowsInSection(0);
+    ASSERT_GT(rows, 300);
+    EXPECT_GT(list->estimatedRowCount(), rows - 40) << "only the rows near the end are laid out at the opening";
+    auto& messages = screen->thread()->dataSourceArray();
+    auto exactHeight = [&](long row) { return messages[static_cast<size_t>(row)]->chatMessageSize().height + QXCommentTableViewCell::rowHeightAboveContent; };
+    qx::Rect last = list->rectForRow(qx::IndexPath::forRow(rows - 1, 0));
+    EXPECT_DOUBLE_EQ(last.height(), exactHeight(rows - 1));
+    EXPECT_DOUBLE_EQ(last.maxY(), list->contentSize().height);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, list->contentSize().height - 568 + 50);
+
+    // From the top down, a screenful at a time.
+    list->setContentOffset({ 0, 0 });
+    for (int screens = 0; screens < 2000 && list->estimatedRowCount() > 0; ++screens) {
+        list->setContentOffset({ 0, list->contentOffset().y + 400 });
+        list->layoutIfNeeded();
+    }
+    EXPECT_EQ(list->estimatedRowCount(), 0);
+    double sum = 0;
+    for (long row = 0; row < rows; ++row) {
+        qx::Rect rect = list->rectForRow(qx::IndexPath::forRow(row, 0));
+        ASSERT_DOUBLE_EQ(rect.height(), exactHeight(row)) << "row " << row;
+        ASSERT_DOUBLE_EQ(rect.y(), sum) << "row " << row;
+        sum += rect.height();
+    }
+    EXPECT_DOUBLE_EQ(list->contentSize().height, sum);
+}
+
 TEST_F(CommentScreenTest, TheModeButtonsSwitchBetweenKeyboardVoiceAndThePanels)
 {
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
