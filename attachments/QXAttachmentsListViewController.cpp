@@ -525,6 +525,8 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
                 list->reloadData();
             QXProgressHUD::hudCompleteWithTitle("已删除");
         },
-        [](const Value& message, const Value&) { QXProgressHUD::alertWithTitle("删除失败", message); },
-        nullptr);
+        [](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                QXProgressHUD::alertWithTitle("删除失败", outcome.message());
+        });
 }

@@ -101,7 +101,7 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
 {
     if (!attachment) {
         if (finishedBlock)
-            finishedBlock(std::nullopt, false, nullptr);
+            finishedBlock(std::nullopt, QXOutcome::failed(), nullptr);
         return;
     }
     CleanupBlock cleanup = [path](bool keep) {
@@ -112,7 +112,7 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
     if (path && qx::FileSystem::exists(*path)) {
         if (auto contents = qx::FileSystem::read(*path)) {
             if (finishedBlock)
-                finishedBlock(contents, true, cleanup);
+                finishedBlock(contents, QXOutcome::succeeded(), cleanup);
             return;
         }
     }
@@ -126,13 +126,13 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
     // A voice of a bounded length cannot be longer than this many bytes of AMR: a larger answer is
     // given up as soon as it says so or passes it.
     uint64_t largestVoice = voice.maximumSeconds > 0 ? AmrWavConverter::largestAmrBytes(voice.maximumSeconds) : 0;
-    auto fail = [state, finishedBlock] {
+    auto fail = [state, finishedBlock](const QXOutcome& outcome) {
         if (state->finished)
             return;
         state->finished = true;
         state->buffer.clear();
         if (finishedBlock)
-            finishedBlock(std::nullopt, false, nullptr);
+            finishedBlock(std::nullopt, outcome, nullptr);
     };
 
     QXInternetConnecter::redirectRequestWithBaseUrl(
@@ -144,7 +144,7 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
             state->redirected = true;
             std::string location = headers.get("Location");
             if (location.empty()) {
-                fail();
+                fail(QXOutcome::failed());
                 return;
             }
             state->request = QXInternetConnecter::downloadFileWithUrl(
@@ -156,7 +156,7 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
                         state->tooLarge = true;
                         if (auto request = state->request.lock())
                             request->cancel();
-                        fail();
+                        fail(QXOutcome::failed());
                     }
                 },
                 [state, downLoadProgressBlock, largestVoice, fail](std::string_view chunk) {
@@ -164,18 +164,22 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
                         state->tooLarge = true;
                         if (auto request = state->request.lock())
                             request->cancel();
-                        fail();
+                        fail(QXOutcome::failed());
                         return;
                     }
                     state->buffer.append(chunk);
                     if (downLoadProgressBlock)
                         downLoadProgressBlock(state->buffer.size(), state->total, state->buffer);
                 },
-                [=](const QXInternetConnecter::Request& request) {
+                [=](const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+                    if (!outcome.success()) {
+                        fail(outcome);
+                        return;
+                    }
                     // An error page is no file: it is neither stored nor handed out as one.
                     int status = request->responseStatusCode();
                     if (status < 200 || status >= 300) {
-                        fail();
+                        fail(QXOutcome::unreadableAnswer(status));
                         return;
                     }
                     if (state->finished)
@@ -191,7 +195,7 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
                             : AmrWavConverter::amrToWav(bytesOf(data), &error, voice.maximumSeconds);
                         if (!wav) {
                             qx::Log::warning("QXDataServiceAttachments: a voice file was refused: " + (error.empty() ? std::string("it is not AMR") : error));
-                            fail();
+                            fail(QXOutcome::failed());
                             return;
                         }
                         data.assign(wav->begin(), wav->end());
@@ -200,9 +204,8 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
                     if (path)
                         qx::FileSystem::writeAtomically(*path, data);
                     if (finishedBlock)
-                        finishedBlock(data, true, cleanup);
-                },
-                [fail](const QXInternetConnecter::Request&) { fail(); });
+                        finishedBlock(data, QXOutcome::succeeded(), cleanup);
+                });
         },
-        [fail](const QXInternetConnecter::Request&) { fail(); });
+        [fail](const QXInternetConnecter::Request&) { fail(QXOutcome::transportFailed()); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/QXDataService.h"
+#include "net/QXOutcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,14 +23,17 @@ public:
     // Called with NO, deletes the cached file of the call that handed it out; with YES it does nothing.
     using CleanupBlock = std::function<void(bool keep)>;
     using DownloadProgressBlock = std::function<void(uint64_t received, uint64_t expected, const std::string& data)>;
-    using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, bool success, CleanupBlock cleanup)>;
+    // The file's bytes with a succeeded outcome; none with the failure's outcome: a transport failure,
+    // an answer that is no file (an error page), or failed when there was nothing to fetch, the
+    // server gave no file address or the file was refused (a voice too long or not a voice).
+    using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, const QXOutcome&, CleanupBlock cleanup)>;
     // A picture always comes; the flag says whether it is the user's own portrait.
     using ImageDoneBlock = std::function<void(const qx::Image& image, bool isPortrait)>;
 
     QXDataServiceAttachments() = delete;
 
     // The file of an attachment at a width (0 for the whole file): from the cache, or asked for and
-    // downloaded, then stored. A failure calls finished(none, NO, no clean-up).
+    // downloaded, then stored. A failure calls finished(none, the failure, no clean-up).
     static void downloadFileWithAttachmentModel(const std::shared_ptr<QXAttachmentsModel>& attachment, int64_t imageWidth,
         DownloadProgressBlock downLoadProgressBlock, DownloadDoneBlock finishedBlock);
     // A voice message's file as WAV bytes, decided by what it holds rather than by its name: only an

@@ -43,7 +43,7 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
             }
             auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
             downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
-                [finishedBlock](const std::optional<std::string>& data, bool, CleanupBlock cleanup) {
+                [finishedBlock](const std::optional<std::string>& data, const QXOutcome&, CleanupBlock cleanup) {
                     qx::Image image = data ? qx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(data->data()), data->size()), 1.0, nullptr, qx::Image::thumbnailMaximumPixels) : qx::Image();
                     if (!image.isNull()) {
                         if (finishedBlock)
@@ -56,5 +56,5 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
                         cleanup(false);
                 });
         },
-        [avatar](const Value&, const Value&) { avatar(); }, avatar);
+        [avatar](const QXOutcome&) { avatar(); });
 }

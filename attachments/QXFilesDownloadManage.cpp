@@ -157,6 +157,7 @@ QXFilesDownloadManage::QXFilesDownloadManage() = default;
 
 QXFilesDownloadManage::~QXFilesDownloadManage()
 {
+    flushSidecars();
     if (m_finishedListSaveScheduled)
         saveFinishedFile();
     for (auto& request : m_downingList)
@@ -641,10 +642,28 @@ void QXFilesDownloadManage::saveDownloadFile(const Record& record) const
         return;
     if (m_writtenSidecars.size() > 2 * m_fileList.size() + 64)
         std::erase_if(m_writtenSidecars, [](const auto& entry) { return entry.second.record.expired(); });
-    if (qx::PropertyList::writeFile(path, record->dictionary()))
+    // Written without waiting for the disk; the sidecars a pass writes reach it together, in one
+    // flush after the pass. A sidecar lost or left empty by a power cut only leaves its file to be
+    // asked for again.
+    auto xml = qx::PropertyList::toXML(record->dictionary());
+    if (xml && qx::FileSystem::writeAtomically(path, *xml, nullptr, qx::FileSystem::Flush::Later)) {
         m_writtenSidecars[record.get()] = { record, record->fileURL(), record->fileLength(), path };
-    else
+        flushSidecarsSoon(qx::FileSystem::deletingLastPathComponent(path));
+    } else
         m_writtenSidecars.erase(record.get());
+}
+
+void QXFilesDownloadManage::flushSidecarsSoon(const std::string& folder) const
+{
+    if (std::exchange(m_sidecarFlushFolder, folder).empty()) {
+        qx::RunLoop::main().post(qx::weakLambda(this, [](const QXFilesDownloadManage& self) { self.flushSidecars(); }));
+    }
+}
+
+void QXFilesDownloadManage::flushSidecars() const
+{
+    if (auto folder = std::exchange(m_sidecarFlushFolder, {}); !folder.empty())
+        qx::FileSystem::flushFileSystemOf(folder);
 }
 
 void QXFilesDownloadManage::loadFinishedFiles()
@@ -920,8 +939,9 @@ void QXFilesDownloadManage::requestFinished(const Request& request)
         m_sidecarsToRemove.push_back(sidecarPath(text(record->tempPath())));
         removeFromFileList(record);
         forgetRequest(request);
-        saveFinishedFileSoon();
+        // The next file is asked for before the lists are written and the delegate told.
         startLoad();
+        saveFinishedFileSoon();
         tellFinished();
         // The block waits for its own file: another file finishing first leaves it waiting.
         if (m_finishedBlock && record->remoteFileName() == m_finishedBlockFileId) {

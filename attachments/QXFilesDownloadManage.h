@@ -164,6 +164,8 @@ private:
     void addToFinishedList(const Record&);
     // Takes the request out of downingList and out of the index below.
     void forgetRequest(const Request&);
+    void flushSidecarsSoon(const std::string& folder) const;
+    void flushSidecars() const;
 
     std::shared_ptr<QXAttachmentsModel> m_attachmentsModel;
     int64_t m_batchCount { 0 };
@@ -190,6 +192,8 @@ private:
         std::string path;
     };
     mutable std::unordered_map<const QXFileModel*, WrittenSidecar> m_writtenSidecars;
+    // The folder of sidecars written without waiting for the disk, flushed after the current task.
+    mutable std::string m_sidecarFlushFolder;
     // Sidecars of finished files, removed once the finished list naming them is written.
     std::vector<std::string> m_sidecarsToRemove;
 };

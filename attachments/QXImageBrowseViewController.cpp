@@ -286,7 +286,7 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
                         if (Image partial = imageFromPartialData(data))
                             view->setImage(partial);
                 },
-                qx::weakLambda(weakView, [index](ImageView& view, const Image& image, bool) {
+                qx::weakLambda(weakView, [index](ImageView& view, const Image& image, const QXOutcome&) {
                     if (view.tag() == index)
                         view.setImage(image);
                 }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/gfx/Image.h"
 
 #include <cstdint>
@@ -12,9 +13,9 @@ class QXImageMessageFile {
 public:
     // (bytes received, bytes expected, data received so far) while a download runs.
     using ProgressBlock = std::function<void(std::uint64_t received, std::uint64_t expected, std::string_view data)>;
-    // (picture, YES) when it arrived; on failure the picture "icon_image_default" and NO. Both
-    // blocks run on the main queue.
-    using FinishedBlock = std::function<void(const qx::Image&, bool success)>;
+    // The picture with a succeeded outcome when it arrived; on failure the picture
+    // "icon_image_default" with the failure. Both blocks run on the main queue.
+    using FinishedBlock = std::function<void(const qx::Image&, const QXOutcome&)>;
 
     virtual ~QXImageMessageFile() = default;
 

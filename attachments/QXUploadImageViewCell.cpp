@@ -118,10 +118,14 @@ void QXUploadImageViewCell::uploadImageWithBaseUrl(const std::string& baseUrl, s
             }
         },
         {},
-        [self](const QXInternetConnecter::Request& request) {
+        [self](const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
             auto cell = self();
             if (!cell)
                 return;
+            if (!outcome.success()) {
+                cell->finish(false, "网络错误");
+                return;
+            }
             // The storage service and the server's handler both say no with a status outside 2xx;
             // such a photo did not arrive and must not count as uploaded.
             int status = request->responseStatusCode();
@@ -129,10 +133,6 @@ void QXUploadImageViewCell::uploadImageWithBaseUrl(const std::string& baseUrl, s
                 cell->finish(true, {});
             else
                 cell->finish(false, "服务器拒绝了上传（HTTP " + std::to_string(status) + "）");
-        },
-        [self](const QXInternetConnecter::Request&) {
-            if (auto cell = self())
-                cell->finish(false, "网络错误");
         });
 }
 

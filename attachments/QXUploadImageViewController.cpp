@@ -509,15 +509,12 @@ void QXUploadImageViewController::uploadImage()
             }
             self.startNextPhoto();
         }),
-        [stop](const Value& message, const Value&) {
+        [stop](const QXOutcome& outcome) {
             stop();
             QXProgressHUD::hudDismiss();
-            if (QXCommonUtil::checkNotNull(message))
-                QXProgressHUD::alertWithTitle(message, Value());
-        },
-        [stop] {
-            stop();
-            QXProgressHUD::hudDismiss();
+            // The sender has shown a transport failure itself.
+            if (outcome.wasRefused() && QXCommonUtil::checkNotNull(outcome.message()))
+                QXProgressHUD::alertWithTitle(outcome.message(), Value());
         });
 }
 

@@ -76,7 +76,7 @@ void setImageWithAttachmentModel(const std::shared_ptr<qx::ImageView>& view, con
     uint64_t token = LatestRequests::begin(view);
     qx::Image failedImage = getFaildImage;
     QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, imageWidth, std::move(progressBlock),
-        [weakView, token, failedImage](const std::optional<std::string>& data, bool, QXDataServiceAttachments::CleanupBlock cleanup) {
+        [weakView, token, failedImage](const std::optional<std::string>& data, const QXOutcome&, QXDataServiceAttachments::CleanupBlock cleanup) {
             qx::Image image = data ? decoded(*data) : qx::Image();
             auto view = currentView(weakView, token);
             if (!image.isNull()) {
@@ -113,13 +113,14 @@ void setImageWithUrl(const std::shared_ptr<qx::ImageView>& view, const std::stri
             }
             buffer->append(chunk);
         },
-        [weakView, token, buffer, maximumPixels](const QXInternetConnecter::Request&) {
+        [weakView, token, buffer, maximumPixels, failedImage](const QXInternetConnecter::Request&, const QXOutcome& outcome) {
+            auto view = currentView(weakView, token);
+            if (!view)
+                return;
             // An answer that is no picture leaves the view without one.
-            if (auto view = currentView(weakView, token))
+            if (outcome.success())
                 view->setImage(decoded(*buffer, maximumPixels));
-        },
-        [weakView, token, failedImage](const QXInternetConnecter::Request&) {
-            if (auto view = currentView(weakView, token))
+            else
                 view->setImage(orNamed(failedImage, "icon_image_failed"));
         });
     *running = request;

@@ -352,11 +352,10 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
             self.m_registerButton->setTitle(self.m_state.signOutStatus() ? "签到" : "签退");
             self.checkFunctionEnable();
         }),
-        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const Value& message, const Value&) {
-            if (number == self.m_lookupNumber)
-                QXProgressHUD::alertWithTitle("配置信息获取失败", message);
-        }),
-        {});
+        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const QXOutcome& outcome) {
+            if (outcome.wasRefused() && number == self.m_lookupNumber)
+                QXProgressHUD::alertWithTitle("配置信息获取失败", outcome.message());
+        }));
 }
 
 void QXRegisterAttendanceViewController::checkFunctionEnable()

@@ -178,7 +178,7 @@ void QXRegisterMessageViewController::submitRegisterMessage()
 {
     m_saving = true;
     unsigned attempt = ++m_saveAttempt;
-    formDataProcessor()->saveFormDataWithStatus(Value("true"), false, weakLambda(this, [attempt](QXRegisterMessageViewController& self, const QXOutcome& outcome, const Value&) {
+    formDataProcessor()->saveFormDataWithStatus(QXSaveMode::Submit, false, weakLambda(this, [attempt](QXRegisterMessageViewController& self, const QXOutcome& outcome, const Value&) {
         self.saveAnswered(outcome, attempt);
     }));
     // The submit check answers at once; only a save on its way can keep the form waiting.

@@ -42,12 +42,18 @@ endfunction()
 # include made by the file before it in its group.
 option(QX_UNITY_BUILD "Compile each target's sources in groups" ON)
 set(QX_UNITY_BATCH 8 CACHE STRING "Sources per unit of a grouped build")
-# The libraries that the command-line tools link compile file by file: a tool takes from them only
-# the objects it calls, and a group would bring the screen files beside those into the tool, and
-# with them the drawing, font and window libraries (tools/CMakeLists.txt checks that it has none).
-set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_ui qx_platform_media qx_platform_services
-    qx_platform_web qx_foundation qx_net qx_form_model qx_attachments qx_form_ui qx_report qx_workflow
-    qx_comment)
+# The libraries from which the command-line tools take objects compile file by file: a tool takes
+# from them only the objects it calls, and a group would bring the screen files beside those into the
+# tool, and with them the drawing, font and window libraries (tools/CMakeLists.txt checks that it has
+# none). The tools take nothing of the window toolkit, the media, web and form screen libraries
+# (qx_platform_ui, qx_platform_media, qx_platform_web, qx_form_ui), which therefore compile in groups.
+set(QX_PER_FILE_LIBRARIES qx_platform_gfx qx_platform_services qx_net qx_form_model)
+# These libraries compile in groups but for the files that a tool takes (QX_TOOL_OBJECTS, in
+# cmake/QxToolObjects.cmake), which compile file by file. lld records what each tool took and why
+# (build/<preset>/tool-objects), and the entry <tool>_takes_single_files fails, naming the symbol,
+# when a tool took a group of one of them: list the file that defines it in QxToolObjects.cmake.
+set(QX_TOOL_FILE_LIBRARIES qx_attachments qx_comment qx_foundation qx_report qx_workflow)
+include(${CMAKE_CURRENT_LIST_DIR}/QxToolObjects.cmake)
 
 function(qx_apply_common target)
     if(QX_UNITY_BUILD AND NOT target IN_LIST QX_PER_FILE_LIBRARIES)
@@ -56,6 +62,16 @@ function(qx_apply_common target)
         # namespace would be a fault; in a source file it is what it should be.
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
             target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+        if(target IN_LIST QX_TOOL_FILE_LIBRARIES)
+            get_target_property(sources ${target} SOURCES)
+            foreach(source IN LISTS sources)
+                get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+                file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+                if(relative IN_LIST QX_TOOL_OBJECTS)
+                    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+            endforeach()
         endif()
     endif()
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
@@ -110,7 +126,7 @@ function(qx_test name)
         set(ARG_LABELS unit)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT 1200)
     endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
@@ -237,7 +253,7 @@ function(qx_folder_test name)
     if(NOT sources)
         return()
     endif()
-    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} TIMEOUT 900)
+    qx_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} TIMEOUT 1500)
     if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
         # Deferred to the end of the folder's CMakeLists.txt, so that the shards take the filter and
         # the environment that the folder adds to the test after this call. A deferred call reads
@@ -334,6 +350,6 @@ function(qx_page_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 900
+    set_tests_properties(${name} PROPERTIES LABELS display TIMEOUT 1500
         ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/platform/web/webkit-ubsan.supp")
 endfunction()

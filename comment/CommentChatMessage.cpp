@@ -48,6 +48,36 @@ qx::Size CommentChatMessage::chatMessageSizeFor(MessageType type, const std::str
     return {};
 }
 
+double CommentChatMessage::estimatedChatMessageHeight()
+{
+    if (m_chatMessageSize.height >= 1 || messageType() != MessageType::Text)
+        return chatMessageSize().height;
+    // A wide (CJK, emoji) character is about a font size wide, another about half of one; each
+    // line break starts a line.
+    static const double lineHeight = qx::Font::systemFontOfSize(messageFontSize).lineHeight();
+    double widest = std::max(messageFontSize, qx::Screen::mainScreen().bounds().width() - bubbleMargins);
+    double lines = 1;
+    double width = 0;
+    std::string content = messageContent();
+    for (size_t i = 0; i < content.size();) {
+        auto lead = static_cast<unsigned char>(content[i]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (lead == '\n') {
+            ++lines;
+            width = 0;
+        } else {
+            double advance = length >= 3 ? messageFontSize : messageFontSize * 0.55;
+            if (width + advance > widest) {
+                ++lines;
+                width = 0;
+            }
+            width += advance;
+        }
+        i += length;
+    }
+    return lines * lineHeight;
+}
+
 qx::Size CommentChatMessage::chatMessageSize()
 {
     if (m_chatMessageSize.height < 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comment/CommentMessageType.h"
+#include "net/QXOutcome.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -28,11 +29,13 @@ public:
         int pixelWidth { 0 };
         int pixelHeight { 0 };
     };
-    // (file, YES) when the file is there; on failure the placeholder picture (images) or nothing
-    // (voice) with NO, so that a player is never handed a path that holds no voice.
-    using FileBlock = std::function<void(const File&, bool success)>;
-    // (portrait as JPEG bytes, success).
-    using PortraitBlock = std::function<void(const std::string& jpegData, bool success)>;
+    // The file with a succeeded outcome when it is there; on failure the placeholder picture
+    // (images) or nothing (voice) with the failure (the download's, or failed when the message has
+    // no file or what came is no picture or voice), so that a player is never handed a path that
+    // holds no voice.
+    using FileBlock = std::function<void(const File&, const QXOutcome&)>;
+    // The portrait as JPEG bytes, and how the fetch ended.
+    using PortraitBlock = std::function<void(const std::string& jpegData, const QXOutcome&)>;
 
     virtual ~CommentChatMessage() = default;
 
@@ -69,6 +72,10 @@ public:
     // The size of the content inside the bubble, computed once (a size below one point high is
     // computed again: an unknown type has none).
     qx::Size chatMessageSize();
+    // The content's height as a list stands in with it before the row is shown: the computed
+    // height once there is one; a text's lines guessed from its characters without laying it out;
+    // the other kinds' heights, which take no layout, as they are.
+    double estimatedChatMessageHeight();
     // The bubble size rule for a message of the type and content on a screen of that width.
     static qx::Size chatMessageSizeFor(MessageType, const std::string& content, int64_t recordDuration, double screenWidth);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/CodeTable.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -16,12 +17,11 @@ enum class MessageType : int64_t {
     Video = 4,
 };
 
+inline constexpr qx::CodeTable messageTypeCodes { MessageType::Text, MessageType::Image, MessageType::Voice, MessageType::Video };
+
 inline MessageType messageTypeFromValue(const qx::Value& value)
 {
-    int64_t code = value.integerValue();
-    if (code >= static_cast<int64_t>(MessageType::Text) && code <= static_cast<int64_t>(MessageType::Video))
-        return static_cast<MessageType>(code);
-    return MessageType::Unknown;
+    return messageTypeCodes.fromValue(value, MessageType::Unknown);
 }
 
 inline bool messageTypeHasFile(MessageType type)

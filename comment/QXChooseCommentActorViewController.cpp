@@ -60,15 +60,17 @@ void QXChooseCommentActorViewController::loadActors()
             self.updateEmptyNotice();
             QXProgressHUD::hudDismiss();
         }),
-        weakLambda(this, [](QXChooseCommentActorViewController& self, const Value&, const Value&) {
+        weakLambda(this, [](QXChooseCommentActorViewController& self, const QXOutcome& outcome) {
+            // After a transport failure the sender's alert stands and the screen waits as it was.
+            if (!outcome.wasRefused())
+                return;
             // The server's message is not shown; the list keeps what it had.
             self.m_haveLoad = true;
             QXProgressHUD::hudDismiss();
             if (auto table = tableView(self))
                 table->reloadData();
             self.updateEmptyNotice();
-        }),
-        {});
+        }));
 }
 
 void QXChooseCommentActorViewController::updateEmptyNotice()

@@ -111,15 +111,15 @@ void QXCommentMessage::getSenderPortraitImageWithImageWidth(double width, Portra
             }
             self.m_portraitRequestRunning = false;
             if (auto latest = std::move(self.m_portraitBlock))
-                latest(data, success);
+                latest(data, QXOutcome::fromFlag(success));
         }));
 }
 
-void QXCommentMessage::finishFileRequest(const File& file, bool success)
+void QXCommentMessage::finishFileRequest(const File& file, const QXOutcome& outcome)
 {
     m_fileRequestRunning = false;
     if (auto latest = std::move(m_fileBlock))
-        latest(file, success);
+        latest(file, outcome);
 }
 
 void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, FileBlock block)
@@ -129,7 +129,7 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
         // A text, a video this client does not fetch, or a type it does not know has no file: the
         // caller hears so at once rather than waiting for an answer that never comes.
         if (block)
-            block(type == MessageType::Video ? CommentPictures::placeholder() : File {}, false);
+            block(type == MessageType::Video ? CommentPictures::placeholder() : File {}, QXOutcome::failed());
         return;
     }
     m_fileBlock = std::move(block);
@@ -141,46 +141,47 @@ void QXCommentMessage::getFileForWidth(int64_t width, ProgressBlock progress, Fi
         auto path = CommentMessageFiles::storedImagePath(formTplId(), formInstanceId(), fileId(), width);
         if (path && qx::FileSystem::exists(*path)) {
             if (auto shown = CommentPictures::shown(qx::FileSystem::read(*path).value_or(""))) {
-                finishFileRequest(*shown, true);
+                finishFileRequest(*shown, QXOutcome::succeeded());
                 return;
             }
             // A damaged copy goes, so the next request downloads the picture again.
             qx::FileSystem::remove(*path);
-            finishFileRequest(placeholder, false);
+            finishFileRequest(placeholder, QXOutcome::failed());
             return;
         }
         downloadFileWithFieldName(attachmentFieldName(), width, std::move(progress),
-            qx::weakLambda(this, [placeholder](QXCommentMessage& self, const std::optional<std::string>& data, bool success, std::function<void(bool)> cleanup) {
-                auto shown = success && data ? CommentPictures::shown(*data) : std::nullopt;
+            qx::weakLambda(this, [placeholder](QXCommentMessage& self, const std::optional<std::string>& data, const QXOutcome& outcome, std::function<void(bool)> cleanup) {
+                auto shown = outcome.success() && data ? CommentPictures::shown(*data) : std::nullopt;
                 if (shown) {
-                    self.finishFileRequest(*shown, true);
+                    self.finishFileRequest(*shown, QXOutcome::succeeded());
                     return;
                 }
                 if (cleanup)
                     cleanup(false);
-                self.finishFileRequest(placeholder, false);
+                // Bytes that arrived but are no picture end as a plain failure.
+                self.finishFileRequest(placeholder, outcome.success() ? QXOutcome::failed() : outcome);
             }));
         return;
     }
 
     auto path = CommentMessageFiles::storedVoicePath(formTplId(), formInstanceId(), fileId());
     if (path && qx::FileSystem::exists(*path)) {
-        finishFileRequest({ {}, *path }, true);
+        finishFileRequest({ {}, *path }, QXOutcome::succeeded());
         return;
     }
     m_voiceFailed = false;
     downloadFileWithFieldName(attachmentFieldName(), 0, std::move(progress),
-        qx::weakLambda(this, [path](QXCommentMessage& self, const std::optional<std::string>& data, bool success, std::function<void(bool)>) {
+        qx::weakLambda(this, [path](QXCommentMessage& self, const std::optional<std::string>& data, const QXOutcome& outcome, std::function<void(bool)>) {
             // The voice is there only when the download brought it as a voice; a failed download,
             // a file that is no AMR or a voice past the recorder's length hands the player nothing
             // rather than a path that holds no voice, and the message shows as a failed voice.
-            if (success && data && path && !qx::FileSystem::exists(*path))
+            if (outcome.success() && data && path && !qx::FileSystem::exists(*path))
                 qx::FileSystem::writeAtomically(*path, *data);
-            if (success && path && qx::FileSystem::exists(*path))
-                self.finishFileRequest({ {}, *path }, true);
+            if (outcome.success() && path && qx::FileSystem::exists(*path))
+                self.finishFileRequest({ {}, *path }, QXOutcome::succeeded());
             else {
                 self.m_voiceFailed = true;
-                self.finishFileRequest({}, false);
+                self.finishFileRequest({}, outcome.success() ? QXOutcome::failed() : outcome);
             }
         }),
         true);
@@ -197,16 +198,16 @@ void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, i
                 // caller hears of the failure, so that a later tap asks again.
                 self.m_loading = false;
                 if (block)
-                    block(std::nullopt, false, nullptr);
+                    block(std::nullopt, outcome.success() ? QXOutcome::failed() : outcome, nullptr);
                 return;
             }
             auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(first);
             if (voice) {
                 QXDataServiceAttachments::downloadVoiceWithAttachmentModel(attachment, maximumVoiceSeconds,
-                    qx::weakLambda(&self, [block](QXCommentMessage& message, const std::optional<std::string>& data, bool ok, QXDataServiceAttachments::CleanupBlock cleanup) {
+                    qx::weakLambda(&self, [block](QXCommentMessage& message, const std::optional<std::string>& data, const QXOutcome& outcome, QXDataServiceAttachments::CleanupBlock cleanup) {
                         message.m_loading = false;
                         if (block)
-                            block(data, ok, cleanup);
+                            block(data, outcome, cleanup);
                     }));
                 return;
             }
@@ -214,10 +215,10 @@ void QXCommentMessage::downloadFileWithFieldName(const std::string& fieldName, i
             if (progress)
                 onProgress = [progress](uint64_t received, uint64_t expected, const std::string& data) { progress(received, expected, data); };
             QXDataServiceAttachments::downloadFileWithAttachmentModel(attachment, width, onProgress,
-                qx::weakLambda(&self, [block](QXCommentMessage& message, const std::optional<std::string>& data, bool ok, QXDataServiceAttachments::CleanupBlock cleanup) {
+                qx::weakLambda(&self, [block](QXCommentMessage& message, const std::optional<std::string>& data, const QXOutcome& outcome, QXDataServiceAttachments::CleanupBlock cleanup) {
                     message.m_loading = false;
                     if (block)
-                        block(data, ok, cleanup);
+                        block(data, outcome, cleanup);
                 }));
         }));
 }

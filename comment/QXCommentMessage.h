@@ -72,7 +72,7 @@ public:
     void getFileForWidth(int64_t width, ProgressBlock, FileBlock) override;
     // Fetches the attachment list of the record's field and downloads its first file at the width:
     // the block gets the file's bytes, or none with NO when the list or the download fails.
-    using DownloadBlock = std::function<void(const std::optional<std::string>& data, bool success, std::function<void(bool keep)> cleanup)>;
+    using DownloadBlock = std::function<void(const std::optional<std::string>& data, const QXOutcome&, std::function<void(bool keep)> cleanup)>;
     // With `voice`, the file is taken as a voice message: decided by its content and bounded by
     // maximumVoiceSeconds, the block gets it as WAV.
     void downloadFileWithFieldName(const std::string& fieldName, int64_t width, ProgressBlock, DownloadBlock, bool voice = false);
@@ -83,7 +83,7 @@ public:
     std::string text(std::string_view key) const;
 
 private:
-    void finishFileRequest(const File&, bool success);
+    void finishFileRequest(const File&, const QXOutcome&);
 
     bool m_loading { false };
     bool m_playing { false };

@@ -242,11 +242,11 @@ void QXCommentTableViewCell::fillValueForSubViews()
     else {
         senderPortraitImageView()->setImage(ImageCatalog::named(portraitPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
-        message->getSenderPortraitImageWithImageWidth(portraitWidth, weakLambda(this, [asking](QXCommentTableViewCell& self, const std::string&, bool success) {
+        message->getSenderPortraitImageWithImageWidth(portraitWidth, weakLambda(this, [asking](QXCommentTableViewCell& self, const std::string&, const QXOutcome& outcome) {
             // The row shows whatever message it holds by then; one reused for another message
             // leaves that message alone.
             auto message = asking.lock();
-            if (success && self.holds(message))
+            if (outcome.success() && self.holds(message))
                 self.refreshWithCommentMessageModel(message);
         }));
     }
@@ -256,7 +256,7 @@ void QXCommentTableViewCell::fillValueForSubViews()
     if (message->messageType() == MessageType::Image || message->messageType() == MessageType::Video) {
         contentImageView()->setImage(ImageCatalog::named(cellPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
-        message->getFileForWidth(pictureWidth, {}, weakLambda(this, [asking](QXCommentTableViewCell& self, const CommentChatMessage::File& file, bool) {
+        message->getFileForWidth(pictureWidth, {}, weakLambda(this, [asking](QXCommentTableViewCell& self, const CommentChatMessage::File& file, const QXOutcome&) {
             auto message = asking.lock();
             if (!self.holds(message) || !file.image)
                 return;

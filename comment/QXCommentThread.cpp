@@ -391,6 +391,7 @@ void QXCommentThread::poll()
     if (!processor)
         return;
     m_pollRunning = true;
+    ++m_pollsBegun;
     m_pollRows = Value::array();
     m_lastPageRowCount = 0;
     m_pollPageStart = 0;
@@ -407,7 +408,7 @@ void QXCommentThread::pollPageFinished(const QXOutcome& outcome)
         m_pollRows = Value::array();
         updateCommentStatus();
         if (m_pollFinishedBlock)
-            m_pollFinishedBlock(false, 0);
+            m_pollFinishedBlock(outcome, 0);
         return;
     }
     if (m_lastPageRowCount >= static_cast<size_t>(pollPageSize)) {
@@ -428,7 +429,7 @@ void QXCommentThread::pollPageFinished(const QXOutcome& outcome)
         listChanged(added > 0);
     updateCommentStatus();
     if (m_pollFinishedBlock)
-        m_pollFinishedBlock(true, added);
+        m_pollFinishedBlock(QXOutcome::succeeded(), added);
 }
 
 size_t QXCommentThread::storeRows(const Value& rows)
@@ -513,6 +514,19 @@ bool QXCommentThread::reconcileSendList()
             changed = true;
             continue;
         }
+        if (message->status() == QXSendingConmmentMessage::Status::Unknown) {
+            if (hasStoredCopy(*message)) {
+                std::erase(m_dataSourceArray, std::static_pointer_cast<CommentChatMessage>(message));
+                it = m_sendList.erase(it);
+                changed = true;
+                continue;
+            }
+            // This poll began after the answer was lost and brought no copy: it was not stored.
+            if (m_pollsBegun > message->unknownSincePoll()) {
+                message->setStatus(QXSendingConmmentMessage::Status::Failed);
+                changed = true;
+            }
+        }
         if (message->status() == QXSendingConmmentMessage::Status::Sending)
             stillSending.push_back(message);
         ++it;
@@ -533,7 +547,7 @@ bool QXCommentThread::reconcileSendList()
 void QXCommentThread::updateCommentStatus()
 {
     Value params = Value::dictionary({ { "action", "updateCommentStatus" }, { "objTplId", m_objTplId }, { "objInstanceId", m_objInstanceId } });
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, {}, {}, {});
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, {}, {});
 }
 
 // MARK: - Closing
@@ -708,6 +722,26 @@ void QXCommentThread::markFailed(const std::shared_ptr<QXSendingConmmentMessage>
         m_sendingFinishedBlock(message);
 }
 
+void QXCommentThread::markUnknown(const std::shared_ptr<QXSendingConmmentMessage>& message)
+{
+    qx::Log::warning("QXCommentThread: the answer to a sent message was lost; it may have been stored");
+    message->setStatus(QXSendingConmmentMessage::Status::Unknown);
+    message->setFailureReason(QXInternetConnecter::unknownOutcomeTitle);
+    message->setUnknownSincePoll(m_pollsBegun);
+    listChanged(false);
+    if (m_sendingFinishedBlock)
+        m_sendingFinishedBlock(message);
+}
+
+bool QXCommentThread::hasStoredCopy(const QXSendingConmmentMessage& sent) const
+{
+    return std::any_of(m_dataSourceArray.begin(), m_dataSourceArray.end(), [&](const std::shared_ptr<CommentChatMessage>& shown) {
+        return shown && !shown->isSending() && shown->userId() == sent.userId() && shown->sendingTime() == sent.sendingTime()
+            && shown->messageType() == sent.messageType()
+            && (sent.messageType() == MessageType::Text ? shown->messageContent() == sent.messageContent() : shown->fileId() == sent.fileId());
+    });
+}
+
 void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::shared_ptr<QXSendingConmmentMessage>& message)
 {
     auto fieldModel = field(fieldCaption);
@@ -745,12 +779,16 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
             }
             self.uploadFile(*ticket, caption.c_str(), message);
         }),
-        qx::weakLambda(this, [message](QXCommentThread& self, const Value& text, const Value&) {
-            if (!text.stringValue().empty())
-                QXServerNotices::alertWithTitle(text.stringValue());
-            self.markFailed(message, text.stringValue());
-        }),
-        qx::weakLambda(this, [message](QXCommentThread& self) { self.markFailed(message, "no upload ticket: the request failed"); }));
+        qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome) {
+            if (!outcome.wasRefused()) {
+                self.markFailed(message, "no upload ticket: the request failed");
+                return;
+            }
+            std::string text = outcome.message().stringValue();
+            if (!text.empty())
+                QXServerNotices::alertWithTitle(text);
+            self.markFailed(message, text);
+        }));
 }
 
 std::optional<std::string> QXCommentThread::uploadedImageBytes(const std::string& localJpeg)
@@ -789,7 +827,11 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
     std::string caption = fieldCaption;
     QXInternetConnecter::uploadFileWithBaseUrl(
         ticket.postAddress(), fields, data, {}, {},
-        qx::weakLambda(this, [message, caption, storage](QXCommentThread& self, const QXInternetConnecter::Request& request) {
+        qx::weakLambda(this, [message, caption, storage](QXCommentThread& self, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                self.markFailed(message, "the upload failed");
+                return;
+            }
             // The storage service and the server's handler both refuse with a status outside 2xx;
             // the handler also answers a refusal in its envelope. Either way the file did not arrive.
             int status = request->responseStatusCode();
@@ -811,8 +853,7 @@ void QXCommentThread::uploadFile(const UploadTicket& ticket, const char* fieldCa
                 message->setVideoThumbnailUploadDone(true);
             if (message->attachmentUploadDone() && message->videoThumbnailUploadDone())
                 self.sendCommentNewMessage(message);
-        }),
-        qx::weakLambda(this, [message](QXCommentThread& self, const QXInternetConnecter::Request&) { self.markFailed(message, "the upload failed"); }));
+        }));
 }
 
 void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>& message)
@@ -849,11 +890,18 @@ void QXCommentThread::sendCommentNewMessage(const std::shared_ptr<QXSendingConmm
         if (type == MessageType::Video)
             claim("VideoThumbnail");
     }
-    m_formDataProcessor->saveFormDataWithStatus(Value("true"), false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
+    m_formDataProcessor->saveFormDataWithStatus(QXSaveMode::Submit, false, qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome, const Value& extra) {
         // A save that misses a required field is stopped by the processor after its own alert: such
         // a message is failed at once rather than left sending for ever.
         if (outcome.isStoppedByCheck()) {
             self.markFailed(message, "the storage form refused the save");
+            return;
+        }
+        // Sent, and its answer lost (the connection broke, or the request was given up once sent):
+        // the server may have stored it, and sending it again could store it twice. An answer
+        // that came, even one that cannot be read, is the server's failure.
+        if (outcome.answerWasLost()) {
+            self.markUnknown(message);
             return;
         }
         if (!outcome.success()) {

@@ -73,8 +73,8 @@ public:
     // The shown list changed (messages arrived, left or moved, or a message's state changed):
     // reload it. Animated when new messages arrived or a message was added at the end.
     using ListChangedBlock = std::function<void(bool animated)>;
-    // A poll ended: whether it succeeded and how many new messages it stored.
-    using PollFinishedBlock = std::function<void(bool success, size_t newMessages)>;
+    // A poll ended: how, and how many new messages it stored (none after a failure).
+    using PollFinishedBlock = std::function<void(const QXOutcome&, size_t newMessages)>;
     // A message being sent reached Sent or Failed.
     using SendingFinishedBlock = std::function<void(const std::shared_ptr<QXSendingConmmentMessage>&)>;
 
@@ -187,6 +187,9 @@ private:
     void uploadFile(const class UploadTicket&, const char* fieldCaption, const std::shared_ptr<QXSendingConmmentMessage>&);
     void sendCommentNewMessage(const std::shared_ptr<QXSendingConmmentMessage>&);
     void markFailed(const std::shared_ptr<QXSendingConmmentMessage>&, const std::string& reason);
+    void markUnknown(const std::shared_ptr<QXSendingConmmentMessage>&);
+    // Whether a stored message of the list is the copy of the message this user sent.
+    bool hasStoredCopy(const QXSendingConmmentMessage&) const;
     void markSent(const std::shared_ptr<QXSendingConmmentMessage>&, const std::string& recordId);
 
     qx::Value m_objTplId;
@@ -217,6 +220,8 @@ private:
 
     // The poll in progress: the rows of its pages so far, newest first, and the size of the last page.
     bool m_pollRunning { false };
+    // Polls begun so far; the one running is the last of them.
+    uint64_t m_pollsBegun { 0 };
     qx::Value m_pollRows;
     size_t m_lastPageRowCount { 0 };
     int64_t m_pollPageStart { 0 };

@@ -45,6 +45,8 @@ class CommentInputBar final : public View {
 public:
     using View::View;
 
+    std::string className() const override { return "CommentInputBar"; }
+
     void setControls(std::shared_ptr<Button> voice, std::shared_ptr<TextView> text, std::shared_ptr<Button> record,
         std::shared_ptr<Button> emoji, std::shared_ptr<Button> more)
     {
@@ -310,11 +312,20 @@ void QXCommentViewController::fitChatListVisibleAnimated(bool animated)
     if (!m_chatListTableView)
         return;
     m_chatListTableView->reloadData();
+    double listHeight = m_chatListHeight > 0 ? m_chatListHeight : m_chatListTableView->frame().height();
+    // The rows of the list's end, and a screenful more for a glide there, are measured before the
+    // end is taken from the content's size: a row measured as the list glides past it would move
+    // the end the glide aims at.
+    m_chatListTableView->measureRowsAtEnd(animated ? 2 * listHeight : listHeight);
     double contentHeight = m_chatListTableView->contentSize().height;
-    double listHeight = m_chatListTableView->frame().height();
     double bar = m_inputWindow ? m_inputWindow->frame().height() : barHeight;
-    if (contentHeight + bar > listHeight)
-        m_chatListTableView->setContentOffset({ 0, contentHeight - listHeight + bar }, animated);
+    if (contentHeight + bar > listHeight) {
+        double end = contentHeight - listHeight + bar;
+        // A glide starts at most a screenful above the end, over the rows just measured.
+        if (animated && m_chatListTableView->contentOffset().y < end - listHeight)
+            m_chatListTableView->setContentOffset({ 0, end - listHeight });
+        m_chatListTableView->setContentOffset({ 0, end }, animated);
+    }
 }
 
 long QXCommentViewController::tableViewNumberOfRowsInSection(TableView&, long)
@@ -327,6 +338,13 @@ std::optional<double> QXCommentViewController::tableViewHeightForRow(TableView&,
     if (!m_thread || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_thread->dataSourceArray().size())
         return 0.0;
     return m_thread->dataSourceArray()[static_cast<size_t>(indexPath.row)]->chatMessageSize().height + QXCommentTableViewCell::rowHeightAboveContent;
+}
+
+std::optional<double> QXCommentViewController::tableViewEstimatedHeightForRow(TableView&, const IndexPath& indexPath)
+{
+    if (!m_thread || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_thread->dataSourceArray().size())
+        return std::nullopt;
+    return m_thread->dataSourceArray()[static_cast<size_t>(indexPath.row)]->estimatedChatMessageHeight() + QXCommentTableViewCell::rowHeightAboveContent;
 }
 
 std::shared_ptr<TableViewCell> QXCommentViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
@@ -408,6 +426,7 @@ void QXCommentViewController::refreshChatInputToolBar()
         m_inputTextView->resignFirstResponder();
         m_inputTextView->setHidden(true);
         m_recordButton->setHidden(false);
+        m_chatListHeight = H;
         View::animate(moveSeconds, [bar, list, W, H] {
             bar->setFrame({ 0, H - barHeight, W, barHeight });
             list->setFrame({ 0, 0, W, H });
@@ -417,6 +436,7 @@ void QXCommentViewController::refreshChatInputToolBar()
     case InputBarType::Share: {
         m_inputTextView->resignFirstResponder();
         std::shared_ptr<View> panel = m_inputBarType == InputBarType::Emoji ? std::static_pointer_cast<View>(m_emojiKeyboardView) : std::static_pointer_cast<View>(m_shareKeyboardView);
+        m_chatListHeight = H - panelHeight;
         View::animate(moveSeconds, [panel, bar, list, W, H] {
             panel->setFrame({ 0, H - panelHeight, W, panelHeight });
             Rect frame = bar->frame();
@@ -443,6 +463,7 @@ void QXCommentViewController::endInput()
         auto share = m_shareKeyboardView;
         auto bar = m_inputWindow;
         auto list = m_chatListTableView;
+        m_chatListHeight = H;
         View::animate(moveSeconds, [=] {
             emoji->setFrame({ 0, H, W, panelHeight });
             share->setFrame({ 0, H, W, panelHeight });
@@ -465,6 +486,7 @@ void QXCommentViewController::onKeyboardShow(const Notification& note)
     auto bar = m_inputWindow;
     auto list = m_chatListTableView;
     double height = bar->frame().height();
+    m_chatListHeight = H - K;
     View::animate(moveSeconds, [=] {
         bar->setFrame({ 0, H - K - height, W, height });
         list->setFrame({ 0, 0, W, H - K });
@@ -485,6 +507,7 @@ void QXCommentViewController::onKeyboardHide(const Notification& note)
     if (m_inputBarType == InputBarType::Voice) {
         // Voice mode already sends the bar to the bottom at one line's height; the keyboard going
         // (told once that move has begun) takes it to the same place.
+        m_chatListHeight = H;
         View::animate(moveSeconds, [=] {
             list->setFrame({ 0, 0, W, H });
             bar->setFrame({ 0, H - barHeight, W, barHeight });
@@ -496,6 +519,7 @@ void QXCommentViewController::onKeyboardHide(const Notification& note)
     // When a panel takes the keyboard's place, the bar comes to rest on the panel, not the bottom.
     double drop = panelOpening ? K - panelHeight : K;
     double listHeight = panelOpening ? H - panelHeight : H;
+    m_chatListHeight = listHeight;
     View::animate(moveSeconds, [=] {
         list->setFrame({ 0, 0, W, listHeight });
         bar->setFrame({ 0, frame.y() + drop, W, frame.height() });

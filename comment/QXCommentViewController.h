@@ -92,6 +92,7 @@ public:
     const std::shared_ptr<QXCommentThread>& thread() const { return m_thread; }
 
     // MARK: The list and the input bar
+    // Scrolls the newest bubble just above the bar, for the height the list is at or moving to.
     void fitChatListVisibleAnimated(bool animated);
     void inputTypeChange(qx::Button& sender);
     void resetInputButtons();
@@ -162,6 +163,9 @@ public:
     long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
     std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
     std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
+    // A bubble's text is laid out only when its row is shown: a thread of thousands of messages
+    // opens as fast as one of a screenful.
+    std::optional<double> tableViewEstimatedHeightForRow(qx::TableView&, const qx::IndexPath&) override;
     void scrollViewWillBeginDragging(qx::ScrollView&) override;
 
 private:
@@ -196,6 +200,9 @@ private:
     bool m_closing { false };
 
     std::shared_ptr<qx::TableView> m_chatListTableView;
+    // The height the list rests at, or is moving to while the keyboard or a panel rises or goes
+    // (its frame gives the moving height meanwhile).
+    double m_chatListHeight { 0 };
     std::shared_ptr<qx::View> m_inputWindow;
     std::shared_ptr<qx::Button> m_voiceButton;
     std::shared_ptr<qx::Button> m_emojiButton;

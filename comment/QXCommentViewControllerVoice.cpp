@@ -327,13 +327,13 @@ void QXCommentViewController::playMessage(const std::shared_ptr<CommentChatMessa
 {
     m_messageModel = message;
     std::weak_ptr<CommentChatMessage> asked = message;
-    message->getFileForWidth(0, {}, weakLambda(this, [asked, markHeard](QXCommentViewController& self, const CommentChatMessage::File& file, bool success) {
+    message->getFileForWidth(0, {}, weakLambda(this, [asked, markHeard](QXCommentViewController& self, const CommentChatMessage::File& file, const QXOutcome& outcome) {
         auto message = asked.lock();
         // Another voice tapped meanwhile wins; a voice that could not be had plays nothing and
         // shows as failed.
         if (!message || self.m_messageModel.lock() != message)
             return;
-        if (!success || file.path.empty()) {
+        if (!outcome.success() || file.path.empty()) {
             if (self.m_chatListTableView)
                 self.m_chatListTableView->reloadData();
             return;

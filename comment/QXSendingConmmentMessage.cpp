@@ -46,7 +46,7 @@ void QXSendingConmmentMessage::getSenderPortraitImageWithImageWidth(double width
     CommentPictures::senderPortrait(m_userName, m_userId, width, qx::weakLambda(this, [block](QXSendingConmmentMessage& self, const std::string& jpeg, bool success) {
         self.m_userPortraitImage = jpeg;
         if (block)
-            block(self.m_userPortraitImage, success);
+            block(self.m_userPortraitImage, QXOutcome::fromFlag(success));
     }));
 }
 
@@ -59,7 +59,7 @@ void QXSendingConmmentMessage::getFileForWidth(int64_t width, ProgressBlock, Fil
     case MessageType::Image: {
         auto path = CommentMessageFiles::sendingImagePath(fileId(), width);
         auto shown = path ? CommentPictures::shownFromFile(*path) : std::nullopt;
-        block(shown.value_or(file), shown.has_value());
+        block(shown.value_or(file), QXOutcome::fromFlag(shown.has_value()));
         return;
     }
     case MessageType::Voice: {
@@ -67,12 +67,15 @@ void QXSendingConmmentMessage::getFileForWidth(int64_t width, ProgressBlock, Fil
         bool present = path && qx::FileSystem::exists(*path);
         if (present)
             file.path = *path;
-        block(file, present);
+        block(file, QXOutcome::fromFlag(present));
         return;
     }
     case MessageType::Text:
     case MessageType::Video:
     case MessageType::Unknown:
+        // No file to fetch: the caller hears so at once rather than waiting for an answer that
+        // never comes.
+        block(file, QXOutcome::failed());
         return;
     }
 }

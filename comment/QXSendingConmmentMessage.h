@@ -19,6 +19,10 @@ public:
         Sending = 0,
         Sent = 1,
         Failed = 2,
+        // Its save went out and the answer was lost on the way: the server may have stored it. It is never sent
+        // again as it is; a poll that brings its copy takes it out of the list, and a poll begun
+        // after the loss that brings no copy makes it failed, to be sent again.
+        Unknown = 3,
     };
 
     // Fills the properties by the base model's key rule, then the flags by the type.
@@ -48,6 +52,9 @@ public:
     // Why the last attempt failed (the server's message when it gave one); empty otherwise.
     const std::string& failureReason() const { return m_failureReason; }
     void setFailureReason(std::string value) { m_failureReason = std::move(value); }
+    // The thread's count of polls begun when the outcome became unknown.
+    uint64_t unknownSincePoll() const { return m_unknownSincePoll; }
+    void setUnknownSincePoll(uint64_t value) { m_unknownSincePoll = value; }
     bool attachmentUploadDone() const { return m_attachmentUploadDone; }
     void setAttachmentUploadDone(bool value) { m_attachmentUploadDone = value; }
     bool videoThumbnailUploadDone() const { return m_videoThumbnailUploadDone; }
@@ -79,6 +86,7 @@ private:
     bool m_playing { false };
     Status m_status { Status::Sending };
     std::string m_failureReason;
+    uint64_t m_unknownSincePoll { 0 };
     bool m_attachmentUploadDone { false };
     bool m_videoThumbnailUploadDone { true };
 };

@@ -14,12 +14,14 @@ namespace devserver {
 // How long and how much a client may take. A connection waits in the gate, holding no worker, while
 // it has no request under way (`idle`) and while its request's header arrives (`header`, from the
 // header's first byte); a worker then reads the body, for at most `body`, of at most `maximumBody`
-// bytes whether its length is declared or chunked. At most `maximumWaiting` connections wait: a new
+// bytes whether its length is declared or chunked, and gives up on a body whose next bytes do not come
+// within `bodyPause`. At most `maximumWaiting` connections wait: a new
 // one closes the one that has waited longest.
 struct ConnectionLimits {
     std::chrono::milliseconds idle { 5000 };
     std::chrono::milliseconds header { 5000 };
     std::chrono::milliseconds body { 120000 };
+    std::chrono::milliseconds bodyPause { 2000 };
     size_t maximumWaiting { 4096 };
     size_t maximumBody { 64 * 1024 * 1024 };
 };

@@ -330,7 +330,7 @@ public:
     {
         closeAfterAnswer() = false;
         auto limits = m_gate->limits();
-        ConnectionStream stream(socket, std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
+        ConnectionStream stream(socket, limits.bodyPause, std::chrono::seconds(5), std::chrono::steady_clock::now() + limits.body);
         bool closed = false;
         bool answered = process_request(stream, false, closed, nullptr);
         if (answered && !closed && !closeAfterAnswer()) {

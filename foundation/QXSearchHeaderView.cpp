@@ -1,7 +1,12 @@
 #include "foundation/QXSearchHeaderView.h"
 
 #include "foundation/QXColorMaker.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXNavigationController.h"
 #include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -99,4 +104,38 @@ void QXSearchHeaderView::putBackSearchContentView()
     m_searchContentView->removeFromSuperview();
     m_searchContentView->setFrame(bounds());
     addSubview(m_searchContentView);
+}
+
+bool QXSearchHeaderView::beginSearchMode(ViewController& screen, double duration, std::function<void()> tapped)
+{
+    if (m_cover)
+        return false;
+    coverScreen(*screen.view(), std::move(tapped));
+    liftSearchContentView(*screen.view(), duration);
+    if (auto bar = customNavigationBar(screen))
+        bar->setHidden(true, true);
+    if (auto* navigation = dynamic_cast<QXNavigationController*>(screen.navigationController()))
+        navigation->forbidSlideBack();
+    return true;
+}
+
+void QXSearchHeaderView::endSearchMode(ViewController& screen, double duration, std::function<bool()> headerCovered)
+{
+    m_searchBar->resignFirstResponder();
+    if (auto bar = customNavigationBar(screen))
+        bar->setHidden(false, true);
+    lowerSearchContentView(duration, qx::weakLambda(this, [headerCovered = std::move(headerCovered)](QXSearchHeaderView& header) {
+        header.removeCover();
+        header.m_searchContentView->removeFromSuperview();
+        if (!headerCovered || !headerCovered())
+            header.putBackSearchContentView();
+    }));
+    if (auto* navigation = dynamic_cast<QXNavigationController*>(screen.navigationController()))
+        navigation->allowedSlideBack();
+}
+
+Subscription QXSearchHeaderView::observeSearchText(std::function<void()> changed)
+{
+    return NotificationCenter::defaultCenter().subscribe(
+        TextField::textDidChangeNotification, [changed = std::move(changed)](const Notification&) { changed(); }, m_searchBar.get());
 }

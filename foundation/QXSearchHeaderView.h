@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -10,6 +11,7 @@ namespace qx {
 class Button;
 class TapGestureRecognizer;
 class TextField;
+class ViewController;
 } // namespace qx
 
 // The search strip that heads a list's table: a 44-point header of the screen's width holding a
@@ -52,6 +54,18 @@ public:
     void lowerSearchContentView(double duration, std::function<void()> completion);
     // The strip back in the header at the header's size.
     void putBackSearchContentView();
+
+    // Search mode on the list screen that shows the header: the cover laid (a tap on it calls
+    // `tapped`), the strip lifted to the bar's place, the screen's own bar hidden and its swipe
+    // back held. False, doing nothing, when the screen is in search mode already.
+    bool beginSearchMode(qx::ViewController& screen, double duration, std::function<void()> tapped);
+    // Leaves search mode: the field lets go of the keyboard, the screen's bar comes back and its
+    // swipe back is allowed, the strip slides down and, once there, the cover goes and the strip
+    // returns to the header, unless `headerCovered` answers that something lies over the header
+    // then (the strip comes back when that ends).
+    void endSearchMode(qx::ViewController& screen, double duration, std::function<bool()> headerCovered = nullptr);
+    // Calls `changed` on every change of the search field's text while the subscription lasts.
+    [[nodiscard]] qx::Subscription observeSearchText(std::function<void()> changed);
 
 private:
     std::shared_ptr<qx::View> m_searchContentView;

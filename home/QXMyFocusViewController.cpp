@@ -130,7 +130,7 @@ void QXMyFocusViewController::getPositionFocus()
             if (table)
                 table->reloadData();
         },
-        [failed](const Value&, const Value&) { failed(); }, failed);
+        [failed](const QXOutcome&) { failed(); });
 }
 
 void QXMyFocusViewController::reloadTableView()

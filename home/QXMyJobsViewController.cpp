@@ -327,7 +327,9 @@ void QXMyJobsViewController::showHeadImage()
             }
             received->append(chunk);
         },
-        [weakSelf, received, cachePath](const QXInternetConnecter::Request& request) {
+        [weakSelf, received, cachePath](const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+            if (!outcome.success())
+                return;
             int status = request ? request->responseStatusCode() : 0;
             // Only a picture that arrived whole and decodes is shown and kept: an error page kept
             // under a picture's name would show an empty head picture whenever its number came up.
@@ -337,8 +339,7 @@ void QXMyJobsViewController::showHeadImage()
                 FileSystem::writeAtomically(*cachePath, *received);
             if (auto self = weakSelf.lock())
                 self->showHeadImageData(*received);
-        },
-        nullptr);
+        });
 }
 
 void QXMyJobsViewController::showHeadImageData(const std::string& bytes)
@@ -505,7 +506,7 @@ void QXMyJobsViewController::getMyMessageCount()
             self.m_getMessageCountDone = true;
             self.endRefreshing();
         }),
-        [ended](const Value&, const Value&) { ended(); }, ended);
+        [ended](const QXOutcome&) { ended(); });
 }
 
 void QXMyJobsViewController::getToDoList()
@@ -545,7 +546,7 @@ void QXMyJobsViewController::getToDoList()
             self.m_currentTodoCount += todoPageSize;
             self.addRefreshFooter();
         }),
-        [ended](const Value&, const Value&) { ended(); }, ended);
+        [ended](const QXOutcome&) { ended(); });
 }
 
 void QXMyJobsViewController::getCommentStatus()
@@ -561,13 +562,13 @@ void QXMyJobsViewController::getCommentStatus()
             place(self.iStartNewMsgMark(), envelope->data().get("StartNodeMsg").boolValue());
             place(self.iHandledNewMsgMark(), envelope->data().get("ActorNodeMsg").boolValue());
         }),
-        nullptr, nullptr);
+        nullptr);
 }
 
 void QXMyJobsViewController::updateMessageStatus()
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "2" } }), nullptr, nullptr, nullptr);
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "2" } }), nullptr, nullptr);
 }
 
 long QXMyJobsViewController::tableViewNumberOfRowsInSection(TableView&, long)

@@ -105,13 +105,13 @@ void QXRemindViewController::getAllMyMessage()
             if (table)
                 table->reloadData();
         },
-        [failed](const Value&, const Value&) { failed(); }, failed);
+        [failed](const QXOutcome&) { failed(); });
 }
 
 void QXRemindViewController::updateMessageStatus()
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "1" } }), nullptr, nullptr, nullptr);
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "1" } }), nullptr, nullptr);
 }
 
 void QXRemindViewController::clearMessageButtonClicked(Button&)
@@ -134,7 +134,10 @@ void QXRemindViewController::clearAllMessage()
                 table->reloadData();
             QXProgressHUD::hudCompleteWithTitle("已清空");
         }),
-        [](const Value&, const Value&) { QXProgressHUD::alertWithTitle("清空失败！", Value()); }, nullptr);
+        [](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                QXProgressHUD::alertWithTitle("清空失败！", Value());
+        });
 }
 
 long QXRemindViewController::tableViewNumberOfRowsInSection(TableView&, long)

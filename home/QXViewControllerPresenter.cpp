@@ -191,7 +191,7 @@ void QXViewControllerPresenter::viewController(ViewController& tapping, const st
     case MenuObjType::RoleTree: {
         auto tree = std::make_shared<QXTreeViewController>();
         tree->setTitle(title);
-        tree->setTreeType(*type == MenuObjType::PositionTree ? 1 : 0);
+        tree->setTreeType(*type == MenuObjType::PositionTree ? QXTreeType::Positions : QXTreeType::Roles);
         push(tapping, tree);
         break;
     }

@@ -78,12 +78,13 @@ void QXExperienceTableViewCell::refreshUIWithData(const Value& data, bool isChoo
             }
             buffer->append(chunk);
         },
-        [buffer, weakImage](const QXInternetConnecter::Request&) {
+        [buffer, weakImage](const QXInternetConnecter::Request&, const QXOutcome& outcome) {
+            if (!outcome.success())
+                return;
             Image image = Image::decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer->data()), buffer->size()), 1.0, nullptr,
                 Image::thumbnailMaximumPixels);
             auto imageView = weakImage.lock();
             if (imageView && !image.isNull())
                 imageView->setImage(image);
-        },
-        nullptr);
+        });
 }

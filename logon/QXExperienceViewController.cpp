@@ -77,7 +77,7 @@ void QXExperienceViewController::getForExperienceTenants()
             if (auto bar = customNavigationBar(self))
                 bar->hideProgress();
         }),
-        nullptr, nullptr);
+        nullptr);
 }
 
 void QXExperienceViewController::backAction()

@@ -236,20 +236,32 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
     params.set("userName", user.userLoginName());
     if (!freeAccount)
         params.set("password", user.password());
+    std::string tenant = user.tenantLoginName().stringValue();
+    std::string login = user.userLoginName().stringValue();
+    // The failures counted and the captcha typed belong to the user they came with: another user's
+    // log-on starts without them.
+    std::string logonUser = tenant + "\n" + login;
+    if (!m_logonUser.empty() && m_logonUser != logonUser) {
+        m_logonFailTimes = 0;
+        m_authCode.reset();
+    }
+    m_logonUser = logonUser;
     if (m_authCode)
         params.set("checkCode", Value(*m_authCode));
 
     auto self = protectedThis();
-    std::string tenant = user.tenantLoginName().stringValue();
-    std::string login = user.userLoginName().stringValue();
     QXInternetConnecter::willLogOn(tenant, login);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(QXSessionState::shared().baseUrlText()), params,
         [self, freeAccount, tenant, login](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             QXInternetConnecter::didLogOn(tenant, login);
             self->handleLogonAnswer(envelope ? envelope->data() : Value(), freeAccount);
         },
-        [self](const Value& message, const Value&) { self->handleLogonError(message); },
-        [self] { self->logonWithResult(false, std::nullopt); });
+        [self](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                self->handleLogonError(outcome.message());
+            else
+                self->logonWithResult(false, std::nullopt);
+        });
 }
 
 void QXLogonViewController::handleLogonAnswer(const Value& data, bool freeAccount)

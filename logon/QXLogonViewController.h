@@ -178,6 +178,8 @@ private:
 
     int64_t m_logonFailTimes { 0 };
     std::optional<std::string> m_authCode;
+    // The tenant and user of the last log-on asked for: the failures and the captcha text are theirs.
+    std::string m_logonUser;
     bool m_baseUrlChanged { false };
     // The user whose client configurations the data service's cache holds.
     std::string m_configurationOwner;

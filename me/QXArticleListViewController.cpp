@@ -165,7 +165,7 @@ void QXArticleListViewController::updateFooter()
 void QXArticleListViewController::updateMessageStatus()
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }), nullptr, nullptr, nullptr);
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }), nullptr, nullptr);
 }
 
 void QXArticleListViewController::addRefeshHeader()
@@ -219,13 +219,8 @@ void QXArticleListViewController::setSearchButton(const std::string& title, Sear
 bool QXArticleListViewController::textFieldShouldBeginEditing(TextField&)
 {
     beginSearch();
-    if (!m_textObserver) {
-        m_textObserver = NotificationCenter::defaultCenter().subscribe(TextField::textDidChangeNotification,
-            qx::weakLambda(this, [](QXArticleListViewController& self, const Notification& notification) {
-                if (self.m_searchHeader && notification.sender == self.m_searchHeader->searchBar().get())
-                    self.searchBarDidChange();
-            }));
-    }
+    if (!m_textObserver)
+        m_textObserver = searchHeader()->observeSearchText(qx::weakLambda(this, [](QXArticleListViewController& self) { self.searchBarDidChange(); }));
     return true;
 }
 
@@ -249,35 +244,20 @@ bool QXArticleListViewController::textFieldShouldChangeCharactersInRange(TextFie
 
 void QXArticleListViewController::beginSearch()
 {
-    if (searchHeader()->cover())
+    if (!searchHeader()->beginSearchMode(*this, animationDuration, qx::weakLambda(this, [](QXArticleListViewController& self) { self.endSearch(); })))
         return;
-    searchHeader()->coverScreen(*view(), qx::weakLambda(this, [](QXArticleListViewController& self) { self.endSearch(); }));
-
-    searchHeader()->liftSearchContentView(*view(), animationDuration);
-    if (auto bar = customNavigationBar(*this))
-        bar->setHidden(true, true);
     StatusBar::shared().setStyle(StatusBarStyle::Default);
     setSearchButton("取 消", SearchButtonEndSearch);
-    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
-        navigation->forbidSlideBack();
 }
 
 void QXArticleListViewController::endSearch()
 {
-    searchHeader()->searchBar()->resignFirstResponder();
-    if (auto bar = customNavigationBar(*this))
-        bar->setHidden(false, true);
+    searchHeader()->endSearchMode(*this, animationDuration);
     StatusBar::shared().setStyle(StatusBarStyle::LightContent);
-    searchHeader()->lowerSearchContentView(animationDuration, qx::weakLambda(this, [](QXArticleListViewController& self) {
-        self.searchHeader()->removeCover();
-        self.searchHeader()->putBackSearchContentView();
-    }));
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBackToList);
     else
         setSearchButton("查 找", SearchButtonQuery);
-    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
-        navigation->allowedSlideBack();
 }
 
 void QXArticleListViewController::searchBarDidChange()

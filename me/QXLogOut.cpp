@@ -19,7 +19,7 @@ void QXLogOut::logOut()
         QXInternetConnecter::sessionEnded();
         QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
             [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { QXInternetConnecter::logOffEnded(); },
-            [](const Value&, const Value&) { QXInternetConnecter::logOffEnded(); }, [] { QXInternetConnecter::logOffEnded(); });
+            [](const QXOutcome&) { QXInternetConnecter::logOffEnded(); });
         auto& badge = ApplicationIconBadge::shared();
         if (badge.applicationIconBadgeNumber() > 0) {
             badge.setApplicationIconBadgeNumber(1);

@@ -196,7 +196,10 @@ void QXTextEditViewController::changePassword()
             defaults.synchronize();
             QXSessionState::shared().endSession([] { QXProgressHUD::alertWithTitle(Value(passwordChangedMessage), Value()); });
         },
-        [](const Value& message, const Value&) { QXProgressHUD::alertWithTitle(message, Value()); }, [] { });
+        [](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                QXProgressHUD::alertWithTitle(outcome.message(), Value());
+        });
 }
 
 void QXTextEditViewController::close()

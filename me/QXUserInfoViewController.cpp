@@ -302,7 +302,12 @@ void QXUserInfoViewController::uploadPortrait(const Image& picked)
     QXInternetConnecter::DataParams data { { name + ".JPG", std::string(jpeg.begin(), jpeg.end()) } };
     QXInternetConnecter::uploadFileWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "uploadUserHeadImage" } }),
         data, {}, {},
-        qx::weakLambda(this, [](QXUserInfoViewController& self, const QXInternetConnecter::Request& request) {
+        qx::weakLambda(this, [](QXUserInfoViewController& self, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                // The upload road hands its failures back unjudged: the notice ends with the sender's text.
+                QXProgressHUD::alertWithTitle(Value("头像更新失败"), Value(QXInternetConnecter::networkFailureTitle));
+                return;
+            }
             auto envelope = QXBaseModel::modelWithDicData<QXNetDataModel>(QXCommonUtil::jsonWithData(request->responseData()));
             if (envelope && envelope->success().boolValue()) {
                 self.getUserBaseInfo();
@@ -317,11 +322,7 @@ void QXUserInfoViewController::uploadPortrait(const Image& picked)
             if (!message.isString() || message.stringValue().empty())
                 message = Value(QXInternetConnecter::unreadableAnswerTitle);
             QXProgressHUD::alertWithTitle(Value("头像更新失败"), message);
-        }),
-        // The upload road hands its failures back unjudged: the notice ends with the sender's text.
-        [](const QXInternetConnecter::Request&) {
-            QXProgressHUD::alertWithTitle(Value("头像更新失败"), Value(QXInternetConnecter::networkFailureTitle));
-        });
+        }));
 }
 
 std::shared_ptr<QXUserMessageModel> QXUserInfoViewController::rowOfType(int type) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/CodeTable.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -14,19 +15,12 @@ enum class FocusTplType : int64_t {
     ReportGraph = 4,
 };
 
+inline constexpr qx::CodeTable focusTplTypeCodes { FocusTplType::Form, FocusTplType::Workflow, FocusTplType::Report, FocusTplType::ReportGraph };
+
 // The type a follow entry's number names; none when it is absent, null or outside the table.
 inline std::optional<FocusTplType> focusTplTypeFromValue(const qx::Value& value)
 {
-    if (!value.isNumber() && !value.isString())
-        return std::nullopt;
-    switch (static_cast<FocusTplType>(value.integerValue())) {
-    case FocusTplType::Form:
-    case FocusTplType::Workflow:
-    case FocusTplType::Report:
-    case FocusTplType::ReportGraph:
-        return static_cast<FocusTplType>(value.integerValue());
-    }
-    return std::nullopt;
+    return focusTplTypeCodes.fromValue(value);
 }
 
 // The number a follow request carries for the type.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/CodeTable.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -23,20 +24,11 @@ enum class MenuObjType : int64_t {
     Configured = 99,
 };
 
+inline constexpr qx::CodeTable menuObjTypeCodes { MenuObjType::Form, MenuObjType::WebPage, MenuObjType::Report, MenuObjType::Workflow,
+    MenuObjType::PositionTree, MenuObjType::RoleTree, MenuObjType::Configured };
+
 // The type a menu item's number names; none when it is absent, null or outside the table.
 inline std::optional<MenuObjType> menuObjTypeFromValue(const qx::Value& value)
 {
-    if (!value.isNumber() && !value.isString())
-        return std::nullopt;
-    switch (static_cast<MenuObjType>(value.integerValue())) {
-    case MenuObjType::Form:
-    case MenuObjType::WebPage:
-    case MenuObjType::Report:
-    case MenuObjType::Workflow:
-    case MenuObjType::PositionTree:
-    case MenuObjType::RoleTree:
-    case MenuObjType::Configured:
-        return static_cast<MenuObjType>(value.integerValue());
-    }
-    return std::nullopt;
+    return menuObjTypeCodes.fromValue(value);
 }

@@ -102,7 +102,7 @@ void QXDataService::getClientConfigWithFunctionName(const std::string& functionN
             }
             storeEntry(functionName, entryFromData(envelope->data(), templateFactoryForConfigs()));
         },
-        {}, {});
+        {});
 }
 
 QXDataService::ClientConfigLookup QXDataService::getClientConfigInstancesWithFunctionName(const std::string& functionName,

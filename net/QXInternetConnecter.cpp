@@ -251,6 +251,19 @@ void endSessionThatCannotBeRenewed(const Request& request)
     QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage);
 }
 
+// What became of a request that ended without an answer: an answer past its limit is unreadable;
+// a change sent once whose answer was lost on the way (the connection broke, the time ran out, or it
+// was cancelled after it had started) may have been stored; anything else is a transport failure.
+QXOutcome outcomeWithoutAnswer(const Request& request)
+{
+    auto code = request->error() ? std::optional(request->error()->code) : std::nullopt;
+    if (code == qx::HTTPError::Code::AnswerTooLarge && !request->isCancelled())
+        return QXOutcome::unreadableAnswer(request->responseStatusCode());
+    bool lost = code == qx::HTTPError::Code::TimedOut || code == qx::HTTPError::Code::ConnectionFailure
+        || code == qx::HTTPError::Code::Cancelled;
+    return request->sendsOnce() && lost ? QXOutcome::answerLost() : QXOutcome::transportFailed();
+}
+
 // A request of the envelope road that ended without an answer to judge: the caller hears what
 // became of it, then the user is told once.
 void endWithoutAnswer(const Request& request, const QXInternetConnecter::OutcomeFailureBlock& failure)
@@ -400,16 +413,6 @@ void sendEnvelope(const std::string& baseUrl, const Value& params, QXInternetCon
 } // namespace
 
 void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
-    RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock)
-{
-    sendEnvelope(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock),
-        [asiRequestFaildBlock = std::move(asiRequestFaildBlock)](const QXOutcome&) {
-            if (asiRequestFaildBlock)
-                asiRequestFaildBlock();
-        });
-}
-
-void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
     OutcomeFailureBlock failureBlock)
 {
     sendEnvelope(
@@ -428,11 +431,17 @@ void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl,
 }
 
 void QXInternetConnecter::uploadFileWithBaseUrl(const std::string& baseUrl, const Value& params,
-    const DataParams& dataParams, RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestBlock completionBlock,
-    RequestBlock faildBlock)
+    const DataParams& dataParams, RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestFinishedBlock finishedBlock)
 {
-    requestWithBaseUrl(baseUrl, params, dataParams, std::move(startedBlock), {}, {}, std::move(bytesSentBlock),
-        std::move(completionBlock), std::move(faildBlock), {});
+    Callbacks callbacks;
+    callbacks.started = std::move(startedBlock);
+    callbacks.bytesSent = std::move(bytesSentBlock);
+    if (finishedBlock) {
+        callbacks.completion = [finishedBlock](const Request& request) { finishedBlock(request, QXOutcome::succeeded()); };
+        callbacks.failed = [finishedBlock](const Request& request) { finishedBlock(request, outcomeWithoutAnswer(request)); };
+        callbacks.giveUp = finishedBlock;
+    }
+    build(baseUrl, params, dataParams, std::move(callbacks));
 }
 
 Request QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params,
@@ -448,7 +457,7 @@ Request QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, cons
 }
 
 Request QXInternetConnecter::downloadFileWithUrl(const std::string& url, HeaderReceivedBlock headerReceivedBlock,
-    DataReceivedBlock dataReceivedBlock, RequestBlock completionBlock, RequestBlock failedBlock)
+    DataReceivedBlock dataReceivedBlock, RequestFinishedBlock finishedBlock)
 {
     std::string address;
     address.reserve(url.size());
@@ -471,10 +480,10 @@ Request QXInternetConnecter::downloadFileWithUrl(const std::string& url, HeaderR
             [block = std::move(headerReceivedBlock)](const Request&, const qx::HTTPHeaders& headers) { block(headers); });
     if (dataReceivedBlock)
         request->setDataReceivedBlock([block = std::move(dataReceivedBlock)](const Request&, std::string_view chunk) { block(chunk); });
-    if (completionBlock)
-        request->setCompletionBlock(std::move(completionBlock));
-    if (failedBlock)
-        request->setFailedBlock(std::move(failedBlock));
+    if (finishedBlock) {
+        request->setCompletionBlock([finishedBlock](const Request& request) { finishedBlock(request, QXOutcome::succeeded()); });
+        request->setFailedBlock([finishedBlock](const Request& request) { finishedBlock(request, outcomeWithoutAnswer(request)); });
+    }
     startRequest(request);
     return request;
 }
@@ -545,12 +554,9 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
     getNetDataFaildWithErrorMessage(message, request);
 }
 
-void QXInternetConnecter::request(const Request& request, const FaildBlock& faildWithBlock)
+void QXInternetConnecter::request(const Request& request, const OutcomeFailureBlock& failureBlock)
 {
-    endWithoutAnswer(request, [faildWithBlock](const QXOutcome&) {
-        if (faildWithBlock)
-            faildWithBlock();
-    });
+    endWithoutAnswer(request, failureBlock);
 }
 
 void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, const Request& faildRequest)

@@ -34,12 +34,18 @@ public:
     using Request = qx::HTTPRequest::Pointer;
     using SuccessBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes)>;
     using RequestErrorBlock = std::function<void(const qx::Value& message, const qx::Value& answer)>;
-    using FaildBlock = std::function<void()>;
     using RequestBlock = std::function<void(const Request&)>;
     using HeaderReceivedBlock = std::function<void(const qx::HTTPHeaders&)>;
     using DataReceivedBlock = std::function<void(std::string_view chunk)>;
     using BytesSentBlock = std::function<void(uint64_t sent, uint64_t total)>;
-    using FocusDoneBlock = std::function<void(bool)>;
+    // How a request of the upload or download road ended, with the request: succeeded when an
+    // answer arrived (its status and bytes are the caller's to judge); otherwise the failure: a
+    // transport failure, a lost answer of an upload that had gone out, an answer past its limit.
+    using RequestFinishedBlock = std::function<void(const Request&, const QXOutcome&)>;
+    // Whether a thing is followed (known only when the outcome succeeded), and how the check ended.
+    using FocusCheckBlock = std::function<void(bool followed, const QXOutcome&)>;
+    // How a follow change ended; a change that the check found already made succeeds unsent.
+    using FocusDoneBlock = std::function<void(const QXOutcome&)>;
     // A failure of the envelope road as one outcome: the server's refusal with its message, or a
     // transport failure.
     using OutcomeFailureBlock = std::function<void(const QXOutcome&)>;
@@ -93,11 +99,9 @@ public:
 
     QXInternetConnecter() = delete;
 
-    // The envelope road.
-    static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
-        RequestErrorBlock requestErrorBlock, FaildBlock asiRequestFaildBlock);
-    // The envelope road with both failure ends folded into one outcome, the shape every processor's
-    // completion takes.
+    // The envelope road. Every end other than success reaches failureBlock as one outcome: the
+    // server's refusal with its message (not for an expired session or a changed password, which
+    // the sender handles itself), a transport failure, a lost answer of a change, an unreadable answer.
     static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
         OutcomeFailureBlock failureBlock);
     // The redirect road.
@@ -105,10 +109,10 @@ public:
         HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock);
     // The upload road: the bytes of dataParams travel as the file part.
     static void uploadFileWithBaseUrl(const std::string& baseUrl, const qx::Value& params, const DataParams& dataParams,
-        RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestBlock completionBlock, RequestBlock faildBlock);
+        RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestFinishedBlock finishedBlock);
     // The download road: a GET started at once, outside the mobile-data gate.
     static Request downloadFileWithUrl(const std::string& url, HeaderReceivedBlock headerReceivedBlock,
-        DataReceivedBlock dataReceivedBlock, RequestBlock completionBlock, RequestBlock failedBlock);
+        DataReceivedBlock dataReceivedBlock, RequestFinishedBlock finishedBlock);
 
     // The builder under the three POST roads and the replay. Answers the request it built and
     // handed to the gate.
@@ -122,16 +126,19 @@ public:
     // Judges a finished answer of the envelope road.
     static void request(const Request&, const SuccessBlock& successBlock, const RequestErrorBlock& faildBlock);
     // A transport failure of the envelope road.
-    static void request(const Request&, const FaildBlock& faildWithBlock);
+    static void request(const Request&, const OutcomeFailureBlock& failureBlock);
     // The sender's own handling of a failed answer: re-logon, password change, status alerts.
     static void getNetDataFaildWithErrorMessage(const qx::Value& message, const Request& faildRequest);
     static void relogon();
     // YES on Wi-Fi, or on mobile data once the user has agreed to use it.
     static bool allowedHTTPRequest();
 
-    // Follow operations: whether a thing is followed, following it and giving it up.
+    // Follow operations: whether a thing is followed, following it and giving it up. A change asks
+    // first whether it is needed; every request that fails, the check's included, reaches the block
+    // with its outcome after the operation's own alert. Without a template id nothing is sent and
+    // the block is not called.
     static void checkIsFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId, const qx::Value& instanceId,
-        const qx::Value& graphId, FocusDoneBlock checkDoneBlokc);
+        const qx::Value& graphId, FocusCheckBlock checkDoneBlokc);
     static void addPositionFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId, const qx::Value& instanceId,
         const qx::Value& graphId, FocusDoneBlock addDoneBlock);
     static void removePositionFocusWithTplType(const qx::Value& tplType, const qx::Value& tplId,

@@ -29,7 +29,7 @@ Value focusParams(const char* action, const Value& tplType, const Value& tplId, 
 } // namespace
 
 void QXInternetConnecter::checkIsFocusWithTplType(const Value& tplType, const Value& tplId, const Value& instanceId,
-    const Value& graphId, FocusDoneBlock checkDoneBlokc)
+    const Value& graphId, FocusCheckBlock checkDoneBlokc)
 {
     if (!QXCommonUtil::checkNotNull(tplId))
         return;
@@ -37,20 +37,52 @@ void QXInternetConnecter::checkIsFocusWithTplType(const Value& tplType, const Va
         sessionDataEndpoint(), focusParams("checkIsFocus", tplType, tplId, instanceId, graphId),
         [checkDoneBlokc](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (checkDoneBlokc)
-                checkDoneBlokc(envelope->data().boolValue());
+                checkDoneBlokc(envelope->data().boolValue(), QXOutcome::succeeded());
         },
-        [](const Value& message, const Value&) { QXServerNotices::alertWithTitle("检查关注状态失败", message.stringValue()); },
-        {});
+        [checkDoneBlokc](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                QXServerNotices::alertWithTitle("检查关注状态失败", outcome.message().stringValue());
+            if (checkDoneBlokc)
+                checkDoneBlokc(false, outcome);
+        });
 }
+
+namespace {
+
+// Sends a follow change that the check found needed; the refusal shows under the change's own title.
+void sendFocusChange(const Value& params, const char* doneTitle, const char* refusedTitle, QXInternetConnecter::FocusDoneBlock done)
+{
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [doneTitle, done](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            postFocusChange();
+            QXServerNotices::hudCompleteWithTitle(doneTitle);
+            if (done)
+                done(QXOutcome::succeeded());
+        },
+        [refusedTitle, done](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                QXServerNotices::alertWithTitle(refusedTitle);
+            if (done)
+                done(outcome);
+        });
+}
+
+} // namespace
 
 void QXInternetConnecter::addPositionFocusWithTplType(const Value& tplType, const Value& tplId, const Value& instanceId,
     const Value& graphId, FocusDoneBlock addDoneBlock)
 {
-    checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, [=](bool followed) {
+    checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, [=](bool followed, const QXOutcome& checked) {
+        if (!checked.success()) {
+            if (addDoneBlock)
+                addDoneBlock(checked);
+            return;
+        }
         if (followed) {
             postFocusChange();
             if (addDoneBlock)
-                addDoneBlock(true);
+                addDoneBlock(QXOutcome::succeeded());
             return;
         }
         // The add sends an instance id whenever one is given, an empty one included.
@@ -59,36 +91,26 @@ void QXInternetConnecter::addPositionFocusWithTplType(const Value& tplType, cons
             params.set("instanceId", instanceId);
         if (QXCommonUtil::checkNotNull(graphId))
             params.set("graphId", graphId);
-        requestWithBaseUrl(
-            sessionDataEndpoint(), params,
-            [addDoneBlock](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-                postFocusChange();
-                QXServerNotices::hudCompleteWithTitle("已关注！");
-                if (addDoneBlock)
-                    addDoneBlock(true);
-            },
-            [](const Value&, const Value&) { QXServerNotices::alertWithTitle("关注失败！"); }, {});
+        sendFocusChange(params, "已关注！", "关注失败！", addDoneBlock);
     });
 }
 
 void QXInternetConnecter::removePositionFocusWithTplType(const Value& tplType, const Value& tplId,
     const Value& instanceId, const Value& graphId, FocusDoneBlock addDoneBlock)
 {
-    checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, [=](bool followed) {
+    checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, [=](bool followed, const QXOutcome& checked) {
+        if (!checked.success()) {
+            if (addDoneBlock)
+                addDoneBlock(checked);
+            return;
+        }
         if (!followed) {
             postFocusChange();
             if (addDoneBlock)
-                addDoneBlock(true);
+                addDoneBlock(QXOutcome::succeeded());
             return;
         }
-        requestWithBaseUrl(
-            sessionDataEndpoint(), focusParams("cancelPositionFocus", tplType, tplId, instanceId, graphId),
-            [addDoneBlock](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-                postFocusChange();
-                QXServerNotices::hudCompleteWithTitle("已取消关注！");
-                if (addDoneBlock)
-                    addDoneBlock(true);
-            },
-            [](const Value&, const Value&) { QXServerNotices::alertWithTitle("取消关注失败！"); }, {});
+        sendFocusChange(focusParams("cancelPositionFocus", tplType, tplId, instanceId, graphId), "已取消关注！", "取消关注失败！",
+            addDoneBlock);
     });
 }

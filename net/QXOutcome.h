@@ -47,6 +47,8 @@ public:
 
     Kind kind() const { return m_kind; }
     bool success() const { return m_kind == Kind::Succeeded; }
+    // The server answered and refused; its message, when it sent one, is message().
+    bool wasRefused() const { return m_kind == Kind::Refused; }
     // The server's message after a refusal, else none.
     const qx::Value& message() const { return m_message; }
     // No answer arrived: the connection failed or broke, the time ran out, the request was given up.

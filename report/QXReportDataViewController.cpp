@@ -271,7 +271,7 @@ void QXReportDataViewController::getDraftListNumForType(int64_t type)
             self.m_draftMenuItem->title = total.integerValue() <= 0 ? std::string("草稿箱(空)")
                                                                       : "草稿箱(" + std::to_string(total.integerValue()) + ")";
         }),
-        nullptr, nullptr);
+        nullptr);
 }
 
 void QXReportDataViewController::openObjectList(bool forDelete)

@@ -9,39 +9,16 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/runtime/RunLoop.h"
+#include "tools/ToolCommandLine.h"
 #include "tools/ToolSandbox.h"
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qxtools {
-
-// --server URL --tenant T --user U --password P, which every such tool takes.
-struct LogOnOptions {
-    std::string server;
-    std::string tenant;
-    std::string user;
-    std::string password;
-
-    // The field that takes the value of a log-on option; null for any other option, which the
-    // tool reads itself.
-    std::string* field(const std::string& option)
-    {
-        if (option == "--server")
-            return &server;
-        if (option == "--tenant")
-            return &tenant;
-        if (option == "--user")
-            return &user;
-        if (option == "--password")
-            return &password;
-        return nullptr;
-    }
-
-    // A log-on may go without a password (a try-out account), never without the rest.
-    bool isComplete() const { return !server.empty() && !tenant.empty() && !user.empty(); }
-};
 
 // Installs a fresh session state for the server and logs on. Once the server has taken the log-on,
 // the session holds the credentials, the user's names, ids and position (which name the session's
@@ -93,6 +70,78 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
         return nullptr;
     }
     return progress->loggedOn ? session : nullptr;
+}
+
+// The data of a session request's answer once it has come; none when the request failed or no
+// answer came within `seconds`.
+inline qx::Value requestData(const qx::Value& params, double seconds = 60)
+{
+    struct Answer {
+        bool done { false };
+        qx::Value data;
+    };
+    // Shared with the callbacks: an answer that comes after the wait has ended finds it still there.
+    auto answer = std::make_shared<Answer>();
+    QXInternetConnecter::requestWithBaseUrl(
+        QXInternetConnecter::sessionDataEndpoint(), params,
+        [answer](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (answer->done)
+                return;
+            answer->data = envelope->data();
+            answer->done = true;
+        },
+        [answer](const QXOutcome&) { answer->done = true; });
+    qx::RunLoop::main().runUntil([answer] { return answer->done; }, seconds);
+    answer->done = true;
+    return answer->data;
+}
+
+// How a tool that logs on starts and ends.
+struct ToolStart {
+    // The program's name, which names its private Documents folder.
+    std::string name;
+    // What it prints, with status 2, when its command line does not read.
+    std::string_view usage;
+    // Whether completion notices are printed and questions answered yes (printNoticesOnStandardError).
+    bool announce { false };
+    // How long the requests still on their way when the tool is done may take to end.
+    double closeSeconds { 30 };
+    // The Documents folder the caller chose on the command line, made when missing and kept with
+    // what the tool leaves in it; without one, the run has a private folder that is gone when the
+    // tool ends.
+    const std::string* documents { nullptr };
+};
+
+// The start and end that every tool that logs on shares. Reads the command line (the usage and status
+// 2 when it does not read), makes the run's Documents folder and this thread the main run loop's,
+// prints the notices, logs on (status 1 when the log-on fails), then runs the tool's own work with
+// the session and answers its status once the last requests have ended.
+inline int runLoggedOn(int argc, char** argv, const CommandLine& commandLine, LogOnOptions& logOnOptions, const ToolStart& start,
+    const std::function<int(const std::shared_ptr<QXSessionState>&)>& work)
+{
+    if (!commandLine.read(argc, argv, logOnOptions)) {
+        std::cerr << start.usage;
+        return 2;
+    }
+    if (start.documents && !start.documents->empty()) {
+        qx::FileSystem::createDirectories(*start.documents);
+        useDocumentsFolder(*start.documents);
+        printNoticesOnStandardError(start.announce);
+        auto session = logOn(logOnOptions);
+        return session ? work(session) : 1;
+    }
+    auto sandbox = ToolSandbox::open(start.name);
+    if (!sandbox)
+        return 1;
+    printNoticesOnStandardError(start.announce);
+    auto session = logOn(logOnOptions);
+    if (!session) {
+        sandbox->close();
+        return 1;
+    }
+    int status = work(session);
+    sandbox->closeAfterRequests(start.closeSeconds);
+    return status;
 }
 
 } // namespace qxtools

@@ -16,15 +16,11 @@ void getAll(const char* action, QXOrganisationTree::AnswerBlock done)
         QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", action } }),
         [done](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (done)
-                done(true, envelope->data());
+                done(envelope->data(), QXOutcome::succeeded());
         },
-        [done](const Value& message, const Value&) {
+        [done](const QXOutcome& outcome) {
             if (done)
-                done(false, message);
-        },
-        [done] {
-            if (done)
-                done(false, Value());
+                done(Value(), outcome);
         });
 }
 

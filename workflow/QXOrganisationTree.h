@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -18,9 +19,9 @@ class QXOrganisationTree {
 public:
     using Roles = std::vector<std::shared_ptr<QXRoleModel>>;
     using Positions = std::vector<std::shared_ptr<QXPositionModel>>;
-    // The answer's data on success; none with the server's message on a server error; none with none
-    // after a transport failure.
-    using AnswerBlock = std::function<void(bool success, const qx::Value& dataOrMessage)>;
+    // The answer's data with a succeeded outcome; none with the failure's outcome (a refusal carries
+    // the server's message).
+    using AnswerBlock = std::function<void(const qx::Value& data, const QXOutcome&)>;
 
     // The deepest level a positions tree is built to.
     static constexpr int64_t maximumDepth = 64;

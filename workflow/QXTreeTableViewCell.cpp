@@ -104,7 +104,7 @@ void QXTreeTableViewCell::refreshUIWithModel(const std::shared_ptr<QXBaseModel>&
     bool selectable = true;
     bool fromWorkflow = false;
     std::string icon;
-    if (auto position = std::dynamic_pointer_cast<QXPositionModel>(record); position && m_treeType == 1) {
+    if (auto position = std::dynamic_pointer_cast<QXPositionModel>(record); position && m_treeType == QXTreeType::Positions) {
         position->setCell(self);
         level = position->level();
         heights = position->cellHeight();
@@ -123,7 +123,7 @@ void QXTreeTableViewCell::refreshUIWithModel(const std::shared_ptr<QXBaseModel>&
         fromWorkflow = role->isFromWorkFlow();
     } else if (auto other = std::dynamic_pointer_cast<QXPositionModel>(record)) {
         // A positions record shown in a row not told its tree reads as the positions tree.
-        m_treeType = 1;
+        m_treeType = QXTreeType::Positions;
         refreshUIWithModel(other);
         return;
     }

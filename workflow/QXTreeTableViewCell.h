@@ -3,6 +3,7 @@
 #include "platform/gfx/StyleBook.h"
 #include "platform/ui/TableViewCell.h"
 #include "workflow/QXTreeRowView.h"
+#include "workflow/QXTreeType.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@ public:
     virtual void didDeselectCell(QXTreeTableViewCell&, const std::shared_ptr<QXBaseModel>&) { }
 };
 
-// One record of the positions tree (`treeType` 1) or the roles tree: icon, name, a details line in
+// One record of the positions tree or the roles tree (`treeType`): icon, name, a details line in
 // tag markup, the expand mark of a node with sub-items and, in a workflow's next-actor choice, a
 // select button on selectable records. Everything is laid out from the record's level and heights.
 class QXTreeTableViewCell : public qx::TableViewCell, public QXTreeRowView {
@@ -43,8 +44,8 @@ public:
     const QXBaseModel* boundModel() const override { return m_dataModel.lock().get(); }
     void selecteButtonClicked(qx::Button&);
 
-    int64_t treeType() const { return m_treeType; }
-    void setTreeType(int64_t type) { m_treeType = type; }
+    QXTreeType treeType() const { return m_treeType; }
+    void setTreeType(QXTreeType type) { m_treeType = type; }
     void setDelegate(std::weak_ptr<QXTreeTableViewCellDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<QXBaseModel> dataModel() const { return m_dataModel.lock(); }
 
@@ -62,6 +63,6 @@ private:
     std::shared_ptr<qx::Label> m_expandLabel;
     std::shared_ptr<qx::Button> m_selectButton;
     qx::StyleBook m_style;
-    int64_t m_treeType { 0 };
+    QXTreeType m_treeType { QXTreeType::Roles };
     std::weak_ptr<QXTreeTableViewCellDelegate> m_delegate;
 };

@@ -29,30 +29,31 @@ void QXTreeViewController::viewDidLoad()
     ViewController::viewDidLoad();
     auto bar = ownBarWithTable(*this);
     bar->showProgress();
-    auto answered = qx::weakLambda(this, [](QXTreeViewController& self, bool success, const Value& dataOrMessage) { self.loaded(success, dataOrMessage); });
-    if (m_treeType == 1)
+    auto answered = qx::weakLambda(this, [](QXTreeViewController& self, const Value& data, const QXOutcome& outcome) { self.loaded(data, outcome); });
+    if (m_treeType == QXTreeType::Positions)
         QXOrganisationTree::getAllPositions(answered);
     else
         QXOrganisationTree::getAllRoles(answered);
 }
 
-void QXTreeViewController::loaded(bool success, const Value& dataOrMessage)
+void QXTreeViewController::loaded(const Value& data, const QXOutcome& outcome)
 {
-    if (!success) {
+    if (!outcome.success()) {
         // The page has nothing to show: the progress ends and the server's reason is shown (a
         // transport failure the request layer has shown already).
         if (auto bar = customNavigationBar(*this))
             bar->hideProgress();
-        if (dataOrMessage.isString() && !dataOrMessage.stringValue().empty())
-            QXProgressHUD::alertWithTitle(dataOrMessage, Value(""));
+        const Value& message = outcome.message();
+        if (message.isString() && !message.stringValue().empty())
+            QXProgressHUD::alertWithTitle(message, Value(""));
         return;
     }
     m_dataSource.clear();
-    if (m_treeType == 1) {
-        for (auto& record : QXOrganisationTree::packagePositionsData(dataOrMessage, 0))
+    if (m_treeType == QXTreeType::Positions) {
+        for (auto& record : QXOrganisationTree::packagePositionsData(data, 0))
             m_dataSource.push_back(record);
     } else {
-        for (auto& record : QXOrganisationTree::packageRolesData(dataOrMessage))
+        for (auto& record : QXOrganisationTree::packageRolesData(data))
             m_dataSource.push_back(record);
     }
     createUI();

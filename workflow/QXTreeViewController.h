@@ -1,6 +1,8 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
+#include "workflow/QXTreeType.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
@@ -13,8 +15,7 @@ class TableView;
 }
 class QXBaseModel;
 
-// The organisation tree page: units and positions (type 1) or roles and their positions (any other
-// type), each position with the employee who holds it. A tap on a node with sub-items expands or
+// The organisation tree page: units and positions, or roles and their positions, each position with the employee who holds it. A tap on a node with sub-items expands or
 // collapses it; nothing else happens on a tap. Its opener sets the title and `treeType` before
 // showing it.
 class QXTreeViewController : public qx::ViewController {
@@ -29,8 +30,8 @@ public:
     void viewDidLoad() override;
     void createUI();
 
-    int64_t treeType() const { return m_treeType; }
-    void setTreeType(int64_t value) { m_treeType = value; }
+    QXTreeType treeType() const { return m_treeType; }
+    void setTreeType(QXTreeType value) { m_treeType = value; }
     const std::vector<std::shared_ptr<QXBaseModel>>& dataSource() const { return m_dataSource; }
     // The records the tree shows now, top to bottom: the top records and the sub-items of every
     // expanded record.
@@ -52,10 +53,10 @@ public:
     void scrollViewDidEndDecelerating(qx::ScrollView&) override;
 
 private:
-    void loaded(bool success, const qx::Value& dataOrMessage);
+    void loaded(const qx::Value& data, const QXOutcome&);
     void rebuildVisibleRecords();
 
-    int64_t m_treeType { 0 };
+    QXTreeType m_treeType { QXTreeType::Roles };
     std::vector<std::shared_ptr<QXBaseModel>> m_dataSource;
     std::vector<std::shared_ptr<QXBaseModel>> m_visible;
     std::shared_ptr<qx::TableView> m_treeView;

@@ -37,6 +37,17 @@ namespace {
 
 Size screenSize() { return Screen::mainScreen().bounds().size; }
 
+// The next-actor choice shows the roles tab first, the positions tab second.
+QXTreeType treeOfTab(int64_t index)
+{
+    return index == 0 ? QXTreeType::Roles : QXTreeType::Positions;
+}
+
+// Each tree's table is tagged with its tree.
+QXTreeType treeOfTable(const TableView& table)
+{
+    return table.tag() == static_cast<int>(QXTreeType::Positions) ? QXTreeType::Positions : QXTreeType::Roles;
+}
 
 std::string textOr(const Value& value, const char* fallback)
 {
@@ -129,8 +140,8 @@ void QXWFActionViewController::viewDidLoad()
     ViewController::viewDidLoad();
     if (choosesNextActors()) {
         m_selectedActors = Value::dictionary();
-        QXOrganisationTree::getAllPositions(qx::weakLambda(this, [](QXWFActionViewController& self, bool success, const Value& data) {
-            if (!success) {
+        QXOrganisationTree::getAllPositions(qx::weakLambda(this, [](QXWFActionViewController& self, const Value& data, const QXOutcome& outcome) {
+            if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
                 return;
             }
@@ -138,10 +149,10 @@ void QXWFActionViewController::viewDidLoad()
             for (auto& record : QXOrganisationTree::packagePositionsData(data, 0, true))
                 self.m_positionDataSource.push_back(record);
             self.m_visiblePositions = QXTreeRecords::visibleRecords(self.m_positionDataSource);
-            self.treeViewOfType(1)->reloadData();
+            self.treeViewOfType(QXTreeType::Positions)->reloadData();
         }));
-        QXOrganisationTree::getAllRoles(qx::weakLambda(this, [](QXWFActionViewController& self, bool success, const Value& data) {
-            if (!success) {
+        QXOrganisationTree::getAllRoles(qx::weakLambda(this, [](QXWFActionViewController& self, const Value& data, const QXOutcome& outcome) {
+            if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
                 return;
             }
@@ -149,7 +160,7 @@ void QXWFActionViewController::viewDidLoad()
             for (auto& record : QXOrganisationTree::packageRolesData(data, true))
                 self.m_rolesDataSource.push_back(record);
             self.m_visibleRoles = QXTreeRecords::visibleRecords(self.m_rolesDataSource);
-            self.treeViewOfType(0)->reloadData();
+            self.treeViewOfType(QXTreeType::Roles)->reloadData();
         }));
     }
     if (isSplitAction()) {
@@ -308,9 +319,9 @@ std::shared_ptr<QXHeadScrollView> QXWFActionViewController::inviteHeadScrollView
     return m_inviteHeadScrollView;
 }
 
-std::shared_ptr<TableView> QXWFActionViewController::treeViewOfType(int64_t type)
+std::shared_ptr<TableView> QXWFActionViewController::treeViewOfType(QXTreeType type)
 {
-    auto& tree = type == 1 ? m_positionsTreeView : m_rolesTreeView;
+    auto& tree = type == QXTreeType::Positions ? m_positionsTreeView : m_rolesTreeView;
     if (!tree) {
         double width = screenSize().width;
         tree = std::make_shared<TableView>(Rect(0, 0, width, 200), TableViewStyle::Plain);
@@ -733,7 +744,7 @@ std::shared_ptr<View> QXWFActionViewController::headScrollViewHeadCellViewForHea
 
 std::shared_ptr<View> QXWFActionViewController::headScrollViewContentCellViewForContentAtIndex(QXHeadScrollView&, int64_t index)
 {
-    return treeViewOfType(index == 0 ? 0 : 1);
+    return treeViewOfType(treeOfTab(index));
 }
 
 std::optional<double> QXWFActionViewController::headScrollViewWidthForHeadCellAtIndex(QXHeadScrollView& strip, int64_t)
@@ -743,13 +754,13 @@ std::optional<double> QXWFActionViewController::headScrollViewWidthForHeadCellAt
 
 void QXWFActionViewController::headScrollView(QXHeadScrollView&, int64_t index)
 {
-    m_treeType = index;
-    treeViewOfType(index)->reloadData();
+    m_treeType = treeOfTab(index);
+    treeViewOfType(m_treeType)->reloadData();
 }
 
-std::vector<std::shared_ptr<QXBaseModel>>& QXWFActionViewController::rowsOfTree(int64_t type)
+std::vector<std::shared_ptr<QXBaseModel>>& QXWFActionViewController::rowsOfTree(QXTreeType type)
 {
-    return type == 1 ? m_visiblePositions : m_visibleRoles;
+    return type == QXTreeType::Positions ? m_visiblePositions : m_visibleRoles;
 }
 
 long QXWFActionViewController::tableViewNumberOfRowsInSection(TableView& table, long section)
@@ -758,7 +769,7 @@ long QXWFActionViewController::tableViewNumberOfRowsInSection(TableView& table, 
         auto field = splitFieldOfSection(section);
         return field ? static_cast<long>(field->value().count()) : 0;
     }
-    return static_cast<long>(rowsOfTree(table.tag()).size());
+    return static_cast<long>(rowsOfTree(treeOfTable(table)).size());
 }
 
 std::optional<double> QXWFActionViewController::tableViewHeightForRow(TableView& table, const IndexPath& indexPath)
@@ -770,7 +781,7 @@ std::optional<double> QXWFActionViewController::tableViewHeightForRow(TableView&
             return 0.0;
         return line->height() + 8;
     }
-    auto& rows = rowsOfTree(table.tag());
+    auto& rows = rowsOfTree(treeOfTable(table));
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
         return std::nullopt;
     return QXTreeRecords::rowHeight(*rows[static_cast<size_t>(indexPath.row)]);
@@ -791,12 +802,12 @@ std::shared_ptr<TableViewCell> QXWFActionViewController::tableViewCellForRow(Tab
         cell = std::make_shared<QXTreeTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
         cell->setDelegate(std::static_pointer_cast<QXWFActionViewController>(shared_from_this()));
     }
-    auto& rows = rowsOfTree(table.tag());
+    auto& rows = rowsOfTree(treeOfTable(table));
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
         return cell;
     auto& record = rows[static_cast<size_t>(indexPath.row)];
     QXTreeRecords::setSelected(*record, m_selectedActors && !m_selectedActors->get(recordId(*record)).isNoneOrNull());
-    cell->setTreeType(table.tag());
+    cell->setTreeType(treeOfTable(table));
     cell->refreshUIWithModel(record);
     return cell;
 }
@@ -823,12 +834,12 @@ void QXWFActionViewController::tableViewDidSelectRow(TableView& table, const Ind
         return;
     }
     table.deselectRow(indexPath, false);
-    auto& rows = rowsOfTree(table.tag());
+    auto& rows = rowsOfTree(treeOfTable(table));
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())
         return;
     if (!QXTreeRecords::toggle(*rows[static_cast<size_t>(indexPath.row)]))
         return;
-    rows = QXTreeRecords::visibleRecords(table.tag() == 1 ? m_positionDataSource : m_rolesDataSource);
+    rows = QXTreeRecords::visibleRecords(treeOfTable(table) == QXTreeType::Positions ? m_positionDataSource : m_rolesDataSource);
     table.reloadData();
 }
 
@@ -837,7 +848,7 @@ void QXWFActionViewController::didSelectCell(QXTreeTableViewCell&, const std::sh
     if (!m_selectedActors)
         m_selectedActors = Value::dictionary();
     int64_t actorType = 6;
-    if (m_treeType != 1) {
+    if (m_treeType != QXTreeType::Positions) {
         if (auto role = std::dynamic_pointer_cast<QXRoleModel>(record); role && !role->isRole())
             actorType = 7;
     }

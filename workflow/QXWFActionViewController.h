@@ -117,10 +117,10 @@ public:
     std::shared_ptr<qx::Button> importantButton();
     std::shared_ptr<qx::Button> urgentButton();
     std::shared_ptr<QXHeadScrollView> inviteHeadScrollView();
-    std::shared_ptr<qx::TableView> treeViewOfType(int64_t type);
+    std::shared_ptr<qx::TableView> treeViewOfType(QXTreeType);
     const std::vector<std::shared_ptr<QXBaseModel>>& rolesDataSource() const { return m_rolesDataSource; }
     const std::vector<std::shared_ptr<QXBaseModel>>& positionDataSource() const { return m_positionDataSource; }
-    int64_t treeType() const { return m_treeType; }
+    QXTreeType treeType() const { return m_treeType; }
 
     // Head strip of the next-actor step.
     int64_t numberOfTabsForHeadScrollView(QXHeadScrollView&) override { return 2; }
@@ -152,7 +152,7 @@ private:
     void closeCard(std::function<void()> then);
     void onKeyboardShow(const qx::Value& userInfo);
     void onKeyboardHide();
-    std::vector<std::shared_ptr<QXBaseModel>>& rowsOfTree(int64_t type);
+    std::vector<std::shared_ptr<QXBaseModel>>& rowsOfTree(QXTreeType);
     bool isSplitAction() const { return m_actionCode == WorkflowActionCode::SplitApproval; }
     // The list field of a section of the split table and one of its lines; either may be missing.
     std::shared_ptr<QXFormFieldCellModel> splitFieldOfSection(long section) const;
@@ -171,7 +171,7 @@ private:
     std::vector<std::shared_ptr<QXBaseModel>> m_positionDataSource;
     std::vector<std::shared_ptr<QXBaseModel>> m_visibleRoles;
     std::vector<std::shared_ptr<QXBaseModel>> m_visiblePositions;
-    int64_t m_treeType { 0 };
+    QXTreeType m_treeType { QXTreeType::Roles };
     std::shared_ptr<qx::ImageView> m_backgroundView;
     std::shared_ptr<qx::View> m_contentView;
     std::shared_ptr<qx::Button> m_cancelButton;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/model/QXListPager.h"
+#include "form/model/QXSaveMode.h"
 #include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 
@@ -64,10 +65,8 @@ public:
     void packageWFData();
 
     // Saves, submissions and actions (QXWFDataProcessorSave.cpp).
-    // Whether a write keeps the instance where it is or sends it on; the request says it as the text
-    // "true" (submit) or "false" (save).
-    enum class SaveMode { Save,
-        Submit };
+    // Whether a write keeps the instance where it is or sends it on.
+    using SaveMode = QXSaveMode;
     // "saveWorkflowInstance".
     void saveWFWithStatus(SaveMode, bool isImportant, bool isUrgent, WFFinishedBlock);
     // "saveAndUpdateWFStatus" with the action code as decimal text, the memo and the `actorList` text.

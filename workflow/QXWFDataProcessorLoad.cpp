@@ -178,7 +178,7 @@ bool QXWFDataProcessor::checkDataPrepared()
     auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
     if (!form)
         return false;
-    Value changes = form->getModifiedDataForStatus("true");
+    Value changes = form->getModifiedDataForStatus(QXSaveMode::Submit);
     m_modifiedFormData = changes;
     return !changes.isNoneOrNull();
 }

@@ -28,12 +28,6 @@ std::string formTitleOf(const QXWFDataInstanceModel& model)
     return form ? form->formTitle().stringValue() : std::string();
 }
 
-// The protocol's `isSubmit` text.
-const char* isSubmitText(QXWFDataProcessor::SaveMode mode)
-{
-    return mode == QXWFDataProcessor::SaveMode::Submit ? "true" : "false";
-}
-
 std::string textOrDefault(const Value& text, const char* fallback)
 {
     return QXCommonUtil::checkNotNull(text) ? text.stringValue() : std::string(fallback);
@@ -46,7 +40,7 @@ std::string QXWFDataProcessor::getModifiedJsonFormsWithStatus(SaveMode mode)
     auto form = m_mainFormDataInstance ? m_mainFormDataInstance->objFormData() : nullptr;
     // A submission uses the changes that the check before it kept; saves and actions collect afresh.
     if (form && (m_modifiedFormData.isNoneOrNull() || mode == SaveMode::Save))
-        m_modifiedFormData = form->getModifiedDataForStatus(Value(isSubmitText(mode)));
+        m_modifiedFormData = form->getModifiedDataForStatus(mode);
     if (!m_mainFormDataInstance || !m_modifiedFormData.isDictionary() || m_modifiedFormData.empty())
         return "[]";
     Value entry = Value::dictionary({

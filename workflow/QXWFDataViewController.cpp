@@ -102,7 +102,7 @@ void QXWFDataViewController::viewDidLoad()
     }));
     if (!m_wfInstanceId.isNoneOrNull()) {
         QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-            qx::weakLambda(this, [](QXWFDataViewController& self, bool focused) {
+            qx::weakLambda(this, [](QXWFDataViewController& self, bool focused, const QXOutcome&) {
                 if (focused)
                     self.setFocused(true);
             }));
@@ -282,8 +282,8 @@ void QXWFDataViewController::setFocused(bool focused)
 void QXWFDataViewController::addFocus()
 {
     QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-        qx::weakLambda(this, [](QXWFDataViewController& self, bool done) {
-            if (done)
+        qx::weakLambda(this, [](QXWFDataViewController& self, const QXOutcome& outcome) {
+            if (outcome.success())
                 self.setFocused(true);
         }));
 }
@@ -291,8 +291,8 @@ void QXWFDataViewController::addFocus()
 void QXWFDataViewController::removeFocus()
 {
     QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_wfTplId, m_wfInstanceId, Value(),
-        qx::weakLambda(this, [](QXWFDataViewController& self, bool done) {
-            if (done)
+        qx::weakLambda(this, [](QXWFDataViewController& self, const QXOutcome& outcome) {
+            if (outcome.success())
                 self.setFocused(false);
         }));
 }

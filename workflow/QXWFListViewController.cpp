@@ -85,7 +85,7 @@ void QXWFListViewController::viewDidLoad()
             table->reloadData();
     }));
     QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        qx::weakLambda(this, [](QXWFListViewController& self, bool focused) {
+        qx::weakLambda(this, [](QXWFListViewController& self, bool focused, const QXOutcome&) {
             if (focused)
                 self.setFocused(true);
         }));
@@ -165,8 +165,8 @@ void QXWFListViewController::setFocused(bool focused)
 void QXWFListViewController::addFocus()
 {
     QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        qx::weakLambda(this, [](QXWFListViewController& self, bool done) {
-            if (done)
+        qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
+            if (outcome.success())
                 self.setFocused(true);
         }));
 }
@@ -174,8 +174,8 @@ void QXWFListViewController::addFocus()
 void QXWFListViewController::removeFocus()
 {
     QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Workflow), m_WFTplId, Value(), Value(),
-        qx::weakLambda(this, [](QXWFListViewController& self, bool done) {
-            if (done)
+        qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
+            if (outcome.success())
                 self.setFocused(false);
         }));
 }
@@ -389,9 +389,8 @@ void QXWFListViewController::deleteSelectedItems()
 bool QXWFListViewController::textFieldShouldBeginEditing(TextField&)
 {
     beginSearch();
-    if (!m_textObserver) {
-        m_textObserver = NotificationCenter::defaultCenter().subscribe(TextField::textDidChangeNotification, qx::weakLambda(this, [](QXWFListViewController& self, const Notification&) { self.searchBarDidChange(); }));
-    }
+    if (!m_textObserver)
+        m_textObserver = searchHeader()->observeSearchText(qx::weakLambda(this, [](QXWFListViewController& self) { self.searchBarDidChange(); }));
     return true;
 }
 
@@ -409,37 +408,21 @@ bool QXWFListViewController::textFieldShouldReturn(TextField&)
 
 void QXWFListViewController::beginSearch()
 {
-    if (searchHeader()->cover())
-        return;
-    searchHeader()->coverScreen(*view(), qx::weakLambda(this, [](QXWFListViewController& self) { self.endSearch(); }));
-
-    searchHeader()->liftSearchContentView(*view(), animationDuration);
-    if (auto bar = customNavigationBar(*this))
-        bar->setHidden(true, true);
-    setSearchButton("取 消", SearchButtonCancel);
-    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
-        navigation->forbidSlideBack();
+    if (searchHeader()->beginSearchMode(*this, animationDuration, qx::weakLambda(this, [](QXWFListViewController& self) { self.endSearch(); })))
+        setSearchButton("取 消", SearchButtonCancel);
 }
 
 void QXWFListViewController::endSearch()
 {
-    searchHeader()->searchBar()->resignFirstResponder();
-    if (auto bar = customNavigationBar(*this))
-        bar->setHidden(false, true);
-    searchHeader()->lowerSearchContentView(animationDuration, qx::weakLambda(this, [](QXWFListViewController& self) {
-        self.searchHeader()->removeCover();
-        self.searchHeader()->searchContentView()->removeFromSuperview();
-        // In delete mode the bar covers the header; the strip comes back when it ends.
+    // In delete mode the bar covers the header; the strip comes back when it ends.
+    searchHeader()->endSearchMode(*this, animationDuration, qx::weakLambda(this, [](QXWFListViewController& self) {
         auto table = tableView(self);
-        if (!table || !table->isEditing())
-            self.searchHeader()->putBackSearchContentView();
+        return table && table->isEditing();
     }));
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBack);
     else
         setSearchButton("精确查找", SearchButtonHighQuery);
-    if (auto* navigation = dynamic_cast<QXNavigationController*>(navigationController()))
-        navigation->allowedSlideBack();
 }
 
 void QXWFListViewController::searchBarDidChange()

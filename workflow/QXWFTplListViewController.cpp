@@ -74,15 +74,13 @@ void QXWFTplListViewController::getWFTplListData()
                 table->reloadData();
             self.endLoading();
         }),
-        qx::weakLambda(this, [](QXWFTplListViewController& self, const Value& message, const Value&) {
-            // A server error ends the indicators and says why; the rows stay as they were.
+        qx::weakLambda(this, [](QXWFTplListViewController& self, const QXOutcome& outcome) {
+            // A refusal ends the indicators and says why; the rows stay as they were. The request
+            // layer has shown a transport failure itself.
             self.endLoading();
-            if (message.isString() && !message.stringValue().empty())
+            const Value& message = outcome.message();
+            if (outcome.wasRefused() && message.isString() && !message.stringValue().empty())
                 QXProgressHUD::alertWithTitle(message, Value(""));
-        }),
-        qx::weakLambda(this, [](QXWFTplListViewController& self) {
-            // The request layer has shown the transport failure itself.
-            self.endLoading();
         }));
 }
 

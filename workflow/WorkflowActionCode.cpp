@@ -1,6 +1,16 @@
 #include "workflow/WorkflowActionCode.h"
 
+#include "platform/base/CodeTable.h"
+
 #include <charconv>
+
+namespace {
+
+using enum WorkflowActionCode;
+
+constexpr qx::CodeTable workflowActionCodes { SplitApproval, Approve, Reject, Veto, Recall, Resume, Suspend, Terminate, Save, Submit };
+
+} // namespace
 
 std::string workflowActionCodeText(WorkflowActionCode code)
 {
@@ -18,18 +28,5 @@ std::optional<WorkflowActionCode> workflowActionCodeFromText(std::string_view te
 
 std::optional<WorkflowActionCode> workflowActionCodeFromNumber(int64_t number)
 {
-    switch (static_cast<WorkflowActionCode>(number)) {
-    case WorkflowActionCode::SplitApproval:
-    case WorkflowActionCode::Approve:
-    case WorkflowActionCode::Reject:
-    case WorkflowActionCode::Veto:
-    case WorkflowActionCode::Recall:
-    case WorkflowActionCode::Resume:
-    case WorkflowActionCode::Suspend:
-    case WorkflowActionCode::Terminate:
-    case WorkflowActionCode::Save:
-    case WorkflowActionCode::Submit:
-        return static_cast<WorkflowActionCode>(number);
-    }
-    return std::nullopt;
+    return workflowActionCodes.fromNumber(number);
 }

@@ -1,8 +1,13 @@
 #include "workflow/WorkflowStatus.h"
 
+#include "platform/base/CodeTable.h"
+
 #include <array>
 
 namespace {
+
+constexpr qx::CodeTable workflowStatusCodes { WorkflowStatus::Completed, WorkflowStatus::Suspended, WorkflowStatus::Terminated,
+    WorkflowStatus::Created, WorkflowStatus::Running };
 
 constexpr std::array<const char*, 5> statusTexts { "完成", "挂起", "终止", "创建", "运行" };
 
@@ -10,17 +15,7 @@ constexpr std::array<const char*, 5> statusTexts { "完成", "挂起", "终止",
 
 std::optional<WorkflowStatus> workflowStatusFromValue(const qx::Value& value)
 {
-    if (!value.isNumber() && !value.isString())
-        return std::nullopt;
-    switch (static_cast<WorkflowStatus>(value.integerValue())) {
-    case WorkflowStatus::Completed:
-    case WorkflowStatus::Suspended:
-    case WorkflowStatus::Terminated:
-    case WorkflowStatus::Created:
-    case WorkflowStatus::Running:
-        return static_cast<WorkflowStatus>(value.integerValue());
-    }
-    return std::nullopt;
+    return workflowStatusCodes.fromValue(value);
 }
 
 std::string workflowStatusText(std::optional<WorkflowStatus> status)

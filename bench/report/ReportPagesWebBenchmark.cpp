@@ -228,6 +228,17 @@ void keepCanvas(Page& page, const std::string& path)
         fprintf(stderr, "could not keep the canvas in %s\n", path.c_str());
 }
 
+// The pixels of the chart page's canvas that are not transparent (counter "painted_pixels"): a
+// canvas with none drew nothing.
+int64_t paintedPixels(Page& page)
+{
+    std::string count = page.view->stringByEvaluatingJavaScriptFromString(
+        "(function () { var canvas = document.getElementById('chart');"
+        " var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+        " var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i]) ++painted; return String(painted); })()");
+    return count.empty() ? 0 : std::atoll(count.c_str());
+}
+
 void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
 {
     Page* grid = page("mobileReportGrid");
@@ -292,6 +303,7 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
     Runs runs;
     double firstCallMilliseconds = 0;
     int64_t drawn = 0;
+    int64_t expectedPoints = static_cast<int64_t>(handed.at(0).get("data").count());
     for (auto _ : state) {
         double processorBefore = processorMilliseconds(chart->webProcess);
         auto called = std::chrono::steady_clock::now();
@@ -307,6 +319,19 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
         double pageMilliseconds = shown.get("milliseconds").doubleValue();
         runs.page.push_back(pageMilliseconds);
         drawn = shown.get("points").integerValue();
+        // The chart must hold every point it was handed and its canvas must show them.
+        if (shown.get("kind").stringValue() != (state.range(0) == 3 ? "pie" : kind) || drawn != expectedPoints) {
+            state.SkipWithError(("the chart page drew " + std::to_string(drawn) + " of " + std::to_string(expectedPoints) + " points as a " + shown.get("kind").stringValue()).c_str());
+            return;
+        }
+        if (runs.page.size() == 1) {
+            int64_t painted = paintedPixels(*chart);
+            if (painted == 0) {
+                state.SkipWithError("the chart's canvas is blank");
+                return;
+            }
+            state.counters["painted_pixels"] = static_cast<double>(painted);
+        }
         if (const char* folder = std::getenv("QX_BENCH_CANVAS"); folder && runs.page.size() == 1)
             keepCanvas(*chart, std::string(folder) + "/chart-" + (state.range(0) == 3 ? "pie-all" : kind) + ".png");
         state.SetIterationTime((pageMilliseconds + (grouped ? modelMilliseconds : 0)) / 1000);

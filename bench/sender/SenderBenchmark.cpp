@@ -35,7 +35,7 @@ bool roundTrip(const std::string& endpoint, const Value& params)
             done = true;
             ok = true;
         },
-        [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+        [&](const QXOutcome&) { done = true; });
     qx::RunLoop::main().runUntil([&] { return done; }, 10);
     return ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/CodeTable.h"
 #include "platform/base/Value.h"
 
 #include <optional>
@@ -28,10 +29,11 @@ enum QXControlType : int {
 
 // The control type a definition's number names: a definition without one is a text field; a number
 // outside the table is none, so a template that grows a new control is no neighbour's control.
+inline constexpr qx::CodeTable controlTypeCodes { QXControlTypeText, QXControlTypeMultilineText, QXControlTypeSelect, QXControlTypeDate,
+    QXControlTypeTextWithOptions, QXControlTypeNeverShown, QXControlTypeLabel, QXControlTypePictures, QXControlTypeCheckBoxes,
+    QXControlTypeAddress, QXControlTypeList, QXControlTypeAttachments, QXControlTypeRadio, QXControlTypeSearchableSelect };
+
 inline std::optional<QXControlType> controlTypeFromValue(const qx::Value& value)
 {
-    int64_t number = value.integerValue();
-    if (number < QXControlTypeText || number > QXControlTypeSearchableSelect)
-        return std::nullopt;
-    return static_cast<QXControlType>(number);
+    return controlTypeCodes.fromNumber(value.integerValue());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/model/QXFieldRuleSupport.h"
+#include "platform/base/CodeTable.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -9,17 +10,18 @@
 // Codes of a field definition that the server sends as numbers, read into their names. A number the
 // tables do not know, or no number, reads as none.
 
-// The kind of value a field or a report column holds ("DataType"). Only numbers are told apart; the
-// other codes are texts and dates, which the client stores alike.
+// The kind of value a field or a report column holds ("DataType"). Numbers and dates are told apart
+// (a query asks for a range of either); the other codes are texts, which the client stores alike.
 enum class QXFieldDataType : int64_t {
     Number = 1,
+    Date = 2,
 };
+
+inline constexpr qx::CodeTable fieldDataTypeCodes { QXFieldDataType::Number, QXFieldDataType::Date };
 
 inline std::optional<QXFieldDataType> fieldDataTypeFromValue(const qx::Value& value)
 {
-    if (value.integerValue() == static_cast<int64_t>(QXFieldDataType::Number))
-        return QXFieldDataType::Number;
-    return std::nullopt;
+    return fieldDataTypeCodes.fromValue(value);
 }
 
 // How a number field shows its number ("NumType"): a percentage shows "(%)" after its caption.
@@ -27,11 +29,11 @@ enum class QXNumberKind : int64_t {
     Percentage = 3,
 };
 
+inline constexpr qx::CodeTable numberKindCodes { QXNumberKind::Percentage };
+
 inline std::optional<QXNumberKind> numberKindFromValue(const qx::Value& value)
 {
-    if (value.integerValue() == static_cast<int64_t>(QXNumberKind::Percentage))
-        return QXNumberKind::Percentage;
-    return std::nullopt;
+    return numberKindCodes.fromValue(value);
 }
 
 // What the field's appearance rule does ("PassiveAppearanceMode"): the three middle modes follow a
@@ -46,12 +48,14 @@ enum class QXAppearanceMode : int {
 
 // A number, or a text that writes a whole number and nothing else (a text such as "hide" is no mode:
 // it must not read as mode 0, which shows the field).
+inline constexpr qx::CodeTable appearanceModeCodes { QXAppearanceMode::Shown, QXAppearanceMode::EnabledWhenConditionHolds,
+    QXAppearanceMode::ShownWhenConditionHolds, QXAppearanceMode::GroupShownWhenConditionHolds, QXAppearanceMode::Hidden };
+
 inline std::optional<QXAppearanceMode> appearanceModeFromValue(const qx::Value& value)
 {
-    int mode = QXFieldRuleSupport::appearanceModeOf(value);
-    if (mode < static_cast<int>(QXAppearanceMode::Shown) || mode > static_cast<int>(QXAppearanceMode::Hidden))
+    if (value.isString() && QXFieldRuleSupport::appearanceModeOf(value) < 0)
         return std::nullopt;
-    return static_cast<QXAppearanceMode>(mode);
+    return appearanceModeCodes.fromValue(value);
 }
 
 // Whether the mode follows a condition, so that the field listens to its controlling field.

@@ -1,6 +1,7 @@
 #include "form/model/QXFieldRuleEngine.h"
 
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXRuleField.h"
 
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
@@ -25,8 +26,6 @@
 // computations to the rule queue.
 
 using qx::Value;
-// The key to the operations of a field that only its rule engine may use.
-using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 using Message = QXFieldRuleEngine::Message;
 
@@ -34,10 +33,10 @@ namespace {
 
 using Handler = void (QXFieldRuleEngine::*)(const qx::Notification&);
 
-void observe(QXFormFieldCellModel& field, const std::string& name, Handler handler)
+void observe(QXFieldRuleEngine& engine, QXRuleField& field, const std::string& name, Handler handler)
 {
     // A formula that names a field twice still hears it once.
-    auto& rules = field.ruleEngine().rules();
+    auto& rules = engine.rules();
     if (rules.observers.count(name))
         return;
     std::weak_ptr<QXFormFieldCellModel> weakField = field.weak_from_this();
@@ -100,23 +99,11 @@ QXFieldRules& QXFieldRuleEngine::rules()
     return *m_rules;
 }
 
-const std::vector<std::shared_ptr<QXSummaryModel>>& QXFieldRuleEngine::countResultArray() const
+void QXFieldRuleEngine::reset()
 {
-    static const std::vector<std::shared_ptr<QXSummaryModel>> none;
-    return m_rules ? m_rules->countResultArray : none;
-}
-
-std::shared_ptr<QXSummaryModel> QXFieldRuleEngine::summaryForColumn(const std::string& columnId) const
-{
-    if (!m_rules)
-        return nullptr;
-    auto found = m_rules->listFieldCountResultDic.find(columnId);
-    return found == m_rules->listFieldCountResultDic.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<QXFormFieldCellModel> QXFieldRuleEngine::productNumberFieldModel() const
-{
-    return m_rules ? m_rules->productNumberFieldModel.lock() : nullptr;
+    m_rules.reset();
+    m_summaries.clear();
+    m_lookUps.forgetProductNumberField();
 }
 
 // MARK: - Observers of the field's own definition
@@ -126,7 +113,7 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
     auto& r = rules();
     std::string id = m_field.Id().stringValue();
     if (followsCondition(m_field.appearanceMode()))
-        observe(m_field, QXFormNotifications::passiveAppearance + m_field.passiveAppearanceController().stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
+        observe(*this, m_field, QXFormNotifications::passiveAppearance + m_field.passiveAppearanceController().stringValue() + id, &QXFieldRuleEngine::onReceivePassiveAppearanceNotification);
 
     auto sourceType = m_field.dataSourceKind();
     bool hasControllers = sourceType == QXDataSourceType::FilteredList || sourceType == QXDataSourceType::EntityFields
@@ -135,13 +122,13 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
         Value controllers = Value::array();
         for (auto& controller : split(m_field.passiveDataSourceController().stringValue(), ';')) {
             controllers.append(controller);
-            observe(m_field, QXFormNotifications::passiveDataSource + controller + id, &QXFieldRuleEngine::onReceivePassiveDataSourceNotification);
+            observe(*this, m_field, QXFormNotifications::passiveDataSource + controller + id, &QXFieldRuleEngine::onReceivePassiveDataSourceNotification);
         }
         m_field.setDataSourceControllersArray(std::move(controllers));
     }
 
     if (m_field.isProductNumberField())
-        observe(m_field, QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
+        observe(*this, m_field, QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue(), &QXFieldRuleEngine::onReceiveProductPropertyChangeNotification);
 
     if (m_field.passiveValueType().isNull())
         return;
@@ -151,11 +138,11 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
         if (QXCommonUtil::checkNotNull(m_field.passiveValueController())) {
             for (auto& controller : split(m_field.passiveValueController().stringValue(), ';')) {
                 r.formulationAutoFillFromValueControllersArray.append(controller);
-                observe(m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
+                observe(*this, m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
             }
         }
     } else if (valueType == QXPassiveValueType::LocalFormula || valueType == QXPassiveValueType::ServerFormula) {
-        m_field.storeIsEnable(RuleEngineKey {}, false);
+        m_field.storeDisabled();
         if (QXCommonUtil::checkNotNull(m_field.formulation())) {
             // Every line of a list builds its computed cells from the same column formula, so each
             // thread remembers the decoded formulas and the names they reference.
@@ -169,7 +156,7 @@ void QXFieldRuleEngine::passiveRuleCheckToAddObserver()
             auto found = readFormulas.find(key);
             if (found == readFormulas.end()) {
                 Read read;
-                read.decoded = decodeFormulation(m_field.formulation().stringValue());
+                read.decoded = QXFieldFormulas::decodeFormulation(m_field.formulation().stringValue());
                 for (auto& match : (isLocal ? localReferencePattern() : serverReferencePattern()).allMatches(read.decoded)) {
                     if (std::find(read.names.begin(), read.names.end(), match.text()) == read.names.end())
                         read.names.push_back(match.text());
@@ -335,12 +322,12 @@ void QXFieldRuleEngine::bindControlNameHash()
                 continue;
             r.formulationAutoFillFromSummaryControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
-            observe(m_field, QXFormNotifications::passiveAutoFillSummary + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
+            observe(*this, m_field, QXFormNotifications::passiveAutoFillSummary + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         } else {
             r.formulationAutoFillFromValueControllersArray.append(controller);
             formula = replaceAll(formula, text, controller);
             if (m_field.lineNumber() == 0 || checkFieldInList(controller) || valueType == QXPassiveValueType::ServerFormula)
-                observe(m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
+                observe(*this, m_field, QXFormNotifications::passiveAutoFill + controller + id, &QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction);
         }
         if (valueType == QXPassiveValueType::ServerFormula)
             r.complexFormulationControllers.append(controller);
@@ -366,31 +353,6 @@ bool QXFieldRuleEngine::checkFieldInList(const std::string& fieldId)
     if (list == map->end() || !list->second->subEntityFormDic())
         return false;
     return list->second->subEntityFormDic()->subFormFieldsDic->count(fieldId) > 0;
-}
-
-void QXFieldRuleEngine::bindSubEntityForm()
-{
-    if (!m_field.subEntityFormDic() || !m_field.subEntityFormDic()->subFormTemplate)
-        return;
-    auto& r = rules();
-    r.countResultArray.clear();
-    r.listFieldCountResultDic.clear();
-    for (auto& definition : m_field.subEntityFormDic()->subFormTemplate->fields().items()) {
-        if (!QXCommonUtil::checkNotNull(definition.get("Summary")))
-            continue;
-        auto summary = std::make_shared<QXSummaryModel>();
-        summary->setFiledName(definition.get("FieldName"));
-        summary->setCaption(definition.get("Caption"));
-        summary->setId(definition.get("Id"));
-        summary->setDataType(definition.get("DataType"));
-        summary->setTailDigits(definition.get("TailDigits"));
-        summary->setCountType(definition.get("Summary"));
-        Value autoFill = definition.get("autoFillHash");
-        if (!autoFill.isNull())
-            summary->setAutoFillFields(entriesFor(autoFill, definition.get("Id").stringValue()));
-        r.listFieldCountResultDic[definition.get("Id").stringValue()] = summary;
-        r.countResultArray.push_back(summary);
-    }
 }
 
 void QXFieldRuleEngine::bindSameLineFields()
@@ -434,7 +396,7 @@ void QXFieldRuleEngine::joinFormTable(const QXFormFieldMapPointer& map)
     }
     registerWithDataSourceController(controller);
     if (m_field.fieldName().stringValue() == "Title" && QXCommonUtil::checkNotNull(m_field.expression()))
-        checkAutoFillTitel();
+        m_autoValues.checkAutoFillTitel();
 }
 
 void QXFieldRuleEngine::registerWithDataSourceController(const std::shared_ptr<QXFormFieldCellModel>& controller)
@@ -456,7 +418,7 @@ void QXFieldRuleEngine::registerWithDataSourceController(const std::shared_ptr<Q
             return;
     }
     entries.append(entry);
-    m_field.dataSourceHashInPlace(RuleEngineKey {}).set(controllerId, entries);
+    m_field.dataSourceHashInPlace().set(controllerId, entries);
 }
 
 // MARK: - Sending
@@ -563,7 +525,7 @@ void QXFieldRuleEngine::sendPassiveMessage()
             }
         }
     } else if (QXCommonUtil::checkNotNull(m_field.value())) {
-        requestProductProperties();
+        m_lookUps.requestProductProperties();
     } else if (!m_field.isReceiver()) {
         for (auto& entry : r.autoFillFields.items()) {
             auto message = newMessage(QXFormNotifications::passiveAutoFill);
@@ -573,7 +535,7 @@ void QXFieldRuleEngine::sendPassiveMessage()
     }
 
     if (m_field.isProductPropertyField())
-        sendProductProperty();
+        m_lookUps.sendProductProperty();
 
     if (m_field.isReceiver()) {
         m_field.setIsReceiver(false);
@@ -617,7 +579,7 @@ bool QXFieldRuleEngine::acceptsRuleMessage(const Message& message) const
     return message->chainDepth() <= QXPassiveMessageModel::maximumChainDepth;
 }
 
-void QXFieldRuleEngine::receiveRuleMessage(RuleSlot which, const Message& message, double delay, bool isController, RuleWork work)
+void QXFieldRuleEngine::receiveRuleMessage(RuleSlot which, const Message& message, double delay, bool isController)
 {
     auto& slot = rules().slot(which);
     std::string sender = message->lastSenderId().stringValue();
@@ -625,19 +587,19 @@ void QXFieldRuleEngine::receiveRuleMessage(RuleSlot which, const Message& messag
         return;
     slot.messageId = sender;
     if (isController) {
-        (this->*work)(message);
+        runRuleWork(which, message);
         return;
     }
     if (slot.pending.count(sender))
         return;
     slot.pending[sender] = message;
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
-    auto fire = qx::weakLambda(weakSelf, [which, message, sender, work](QXFormFieldCellModel& self) {
+    auto fire = qx::weakLambda(weakSelf, [which, message, sender](QXFormFieldCellModel& self) {
         if (!self.ruleEngine().m_rules)
             return;
         auto& slot = self.ruleEngine().rules().slot(which);
         if (slot.messageId && *slot.messageId == sender) {
-            (self.ruleEngine().*work)(message);
+            self.ruleEngine().runRuleWork(which, message);
             return;
         }
         // Another sender took over: this entry is stale. Removing it lets the next message from
@@ -654,7 +616,7 @@ void QXFieldRuleEngine::onReceivePassiveAppearanceNotification(const qx::Notific
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
         return;
-    runAppearanceWork(message);
+    m_appearance.runAppearanceWork(message);
 }
 
 void QXFieldRuleEngine::onReceivePassiveDataSourceNotification(const qx::Notification& notification)
@@ -662,8 +624,7 @@ void QXFieldRuleEngine::onReceivePassiveDataSourceNotification(const qx::Notific
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
         return;
-    receiveRuleMessage(RuleSlot::dataSource, message, 0.01, rules().isPassiveDataSourceControllerField,
-        &QXFieldRuleEngine::getDataSourceChangeWithMessage);
+    receiveRuleMessage(RuleSlot::dataSource, message, 0.01, rules().isPassiveDataSourceControllerField);
 }
 
 void QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction(const qx::Notification& notification)
@@ -673,9 +634,9 @@ void QXFieldRuleEngine::onReceivePassiveAutoFillNotifiction(const qx::Notificati
         return;
     bool isController = rules().isPassiveAutoFillControllerField;
     if (m_field.passiveValueKind() == QXPassiveValueType::LocalFormula)
-        receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController, &QXFieldRuleEngine::getAutoFillFormulationResultWithMessage);
+        receiveRuleMessage(RuleSlot::autoFillFormulation, message, 0.01, isController);
     else
-        receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController, &QXFieldRuleEngine::getAutoFillValueResultWithMessage);
+        receiveRuleMessage(RuleSlot::autoFillValue, message, 0.01, isController);
 }
 
 void QXFieldRuleEngine::onReceiveProductPropertyChangeNotification(const qx::Notification& notification)
@@ -683,11 +644,35 @@ void QXFieldRuleEngine::onReceiveProductPropertyChangeNotification(const qx::Not
     auto message = notification.objectAs<QXPassiveMessageModel>();
     if (!acceptsRuleMessage(message))
         return;
-    receiveRuleMessage(RuleSlot::productProperty, message, 0.2, false, &QXFieldRuleEngine::lookUpProductNumberWithMessage);
+    receiveRuleMessage(RuleSlot::productProperty, message, 0.2, false);
 }
 
 void QXFieldRuleEngine::endReceiving()
 {
     m_field.setIsReceiver(false);
     m_passiveMessageModel = nullptr;
+}
+
+void QXFieldRuleEngine::beginReceiving(const Message& message)
+{
+    m_field.setIsReceiver(true);
+    m_passiveMessageModel = message;
+}
+
+void QXFieldRuleEngine::runRuleWork(RuleSlot which, const Message& message)
+{
+    switch (which) {
+    case RuleSlot::dataSource:
+        m_lookUps.getDataSourceChangeWithMessage(message);
+        return;
+    case RuleSlot::autoFillValue:
+        m_lookUps.getAutoFillValueResultWithMessage(message);
+        return;
+    case RuleSlot::autoFillFormulation:
+        m_formulas.getAutoFillFormulationResultWithMessage(message);
+        return;
+    case RuleSlot::productProperty:
+        m_lookUps.lookUpProductNumberWithMessage(message);
+        return;
+    }
 }

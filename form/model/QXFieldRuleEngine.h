@@ -1,7 +1,11 @@
 #pragma once
 
+#include "form/model/QXFieldAppearanceRule.h"
+#include "form/model/QXFieldAutoValues.h"
+#include "form/model/QXFieldFormulas.h"
+#include "form/model/QXFieldLookUps.h"
+#include "form/model/QXFieldSummaries.h"
 #include "form/model/QXFormFieldMap.h"
-#include "form/model/QXPassiveValueType.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -10,25 +14,28 @@
 
 class QXFormFieldCellModel;
 class QXPassiveMessageModel;
+class QXRuleField;
 class QXSummaryModel;
 struct QXFieldRules;
 namespace qx {
 class Notification;
 }
 
-// The field rules of one field model: its appearance (shown, hidden, locked by another field's
-// value), its option list reset by a controlling field, its automatic values (defaults, the user's
-// and the server's values, look-ups, product numbers and properties, the title), its formula and,
-// for a list field, the summaries of its columns.
+// The field rules of one field model, and the network of rule messages they run on. The rules are
+// parts of their own that share no state: appearance (QXFieldAppearanceRule), automatic values
+// (QXFieldAutoValues), formulas (QXFieldFormulas), the summaries of a list (QXFieldSummaries) and
+// look-ups (QXFieldLookUps). The engine binds the template's rule tables to field ids, sends and
+// receives the messages, and holds what the parts share: the bound rule state (QXFieldRules) and the
+// message the field is receiving.
 //
-// The rules run between the field models of one form, with no coordinator between them: a controlling field
-// whose value changes posts one notification per dependent field, named by the kind, its own id and
-// the dependant's id; the dependant takes the message, coalesces bursts per sender and applies its
-// rule. Each field model owns one engine, inline, and the engine reads and writes its field's
-// definition, value and flags in place. It runs on the queue that owns its field (see
-// QXFormFieldCellModel) and hands its computations to the rule queue (QXRuleQueue). Its bindings,
-// messages and receiving are in QXFieldRuleEngine.cpp; formulas and summaries, automatic values and
-// appearance in the files beside it; the bound rule state in QXFieldRules.
+// The rules run between the field models of one form, with no coordinator between them: a
+// controlling field whose value changes posts one notification per dependent field, named by the
+// kind, its own id and the dependant's id; the dependant takes the message, coalesces bursts per
+// sender in a receiving slot and hands it to the part whose work it is. Each field model owns one
+// engine, inline, and the engine reaches its field only through the field's view of itself
+// (QXRuleField). It runs on the queue that owns its field (see QXFormFieldCellModel) and hands its
+// computations to the rule queue (QXRuleQueue). Bindings, messages and receiving are in
+// QXFieldRuleEngine.cpp; the parts in the files beside it.
 class QXFieldRuleEngine {
 public:
     using Message = std::shared_ptr<QXPassiveMessageModel>;
@@ -36,21 +43,41 @@ public:
     // The receiving slots of the rule messages, one per kind of work.
     enum class RuleSlot { dataSource, autoFillValue, autoFillFormulation, productProperty };
 
-    explicit QXFieldRuleEngine(QXFormFieldCellModel& field)
+    explicit QXFieldRuleEngine(QXRuleField& field)
         : m_field(field)
+        , m_appearance(field)
+        , m_autoValues(field, *this)
+        , m_formulas(field, *this)
+        , m_summaries(field)
+        , m_lookUps(field, *this)
     {
     }
     QXFieldRuleEngine(const QXFieldRuleEngine&) = delete;
     QXFieldRuleEngine& operator=(const QXFieldRuleEngine&) = delete;
 
+    QXFieldAppearanceRule& appearance() { return m_appearance; }
+    QXFieldAutoValues& autoValues() { return m_autoValues; }
+    QXFieldFormulas& formulas() { return m_formulas; }
+    QXFieldSummaries& summaries() { return m_summaries; }
+    const QXFieldSummaries& summaries() const { return m_summaries; }
+    QXFieldLookUps& lookUps() { return m_lookUps; }
+
     // The bound rule state, made when first asked for.
     QXFieldRules& rules();
     const QXFieldRules* rulesIfAny() const { return m_rules.get(); }
-    // Drops the rule state and with it the observers the field registered.
-    void reset() { m_rules.reset(); }
+    // The same, for work on the rule queue that must hold it while it runs; none before it is made.
+    const std::shared_ptr<QXFieldRules>& sharedRules() const { return m_rules; }
+    // Drops the rule state, the summaries and the product number field, and with them the observers
+    // the field registered.
+    void reset();
     // The message the field is handling while it receives.
     const Message& passiveMessageModel() const { return m_passiveMessageModel; }
     void setPassiveMessageModel(Message message) { m_passiveMessageModel = std::move(message); }
+    // The field takes a message as its own while it applies it; endReceiving lets it go.
+    void beginReceiving(const Message&);
+    void endReceiving();
+    // Frees a receiving slot: its sender and the messages waiting for their timers.
+    void clearRuleSlot(RuleSlot);
 
     // Bindings of the field's own definition and of the template's rule tables; each runs when the
     // field's matching property is set.
@@ -59,7 +86,7 @@ public:
     void bindDataSourceHash();
     void bindAutoFillHash();
     void bindControlNameHash();
-    void bindSubEntityForm();
+    void bindSubEntityForm() { m_summaries.bind(); }
     void bindSameLineFields();
     void bindFormTable();
     void joinFormTable(const QXFormFieldMapPointer& map);
@@ -73,51 +100,21 @@ public:
     void onReceivePassiveDataSourceNotification(const qx::Notification&);
     void onReceivePassiveAutoFillNotifiction(const qx::Notification&);
     void onReceiveProductPropertyChangeNotification(const qx::Notification&);
-    void getDataSourceChangeWithMessage(const Message&);
-    void getAutoFillValueResultWithMessage(const Message&);
-    void getAutoFillFormulationResultWithMessage(const Message&);
-
-    // Formulas and summaries (QXFieldRuleEngineFormula.cpp).
-    static std::string decodeFormulation(const std::string&);
-    std::string getRealFormulationForField(const FieldPointer& field);
-    bool checkFormulationCondition(const qx::Value& condition, const FieldPointer& controllerField, const FieldPointer& beAffectedField);
-    qx::Value countListFieldWithFieldId(const std::string& columnId, const FieldPointer& beAffectedField);
-    qx::Value countFormulation(const std::string& text);
-    void countSubFormFieldsUsePassiveRule(bool usePassiveRule, const Message& passiveMessageModel, bool isCopy);
-    const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const;
-    std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const;
-    FieldPointer productNumberFieldModel() const;
-
-    // Automatic values (QXFieldRuleEngineAutoFill.cpp).
-    void autoFillDefaultValue();
-    void checkAutoFillTitel();
-    static std::string dateItemText(QXPassiveValueType, double seconds);
-
-    // Appearance (QXFieldRuleEngineAppearance.cpp).
-    void checkAppearance();
-    bool passiveAppearance();
 
 private:
-    using RuleWork = void (QXFieldRuleEngine::*)(const Message&);
     bool acceptsRuleMessage(const Message&) const;
-    void receiveRuleMessage(RuleSlot, const Message&, double delay, bool isController, RuleWork);
-    void clearRuleSlot(RuleSlot);
-    void endReceiving();
-    void runAppearanceWork(const Message&);
-    void applyDataSourceChange(const Message&);
-    void applyAutoFillValue(const Message&);
-    void requestServerFormulation();
-    void requestProductProperties();
-    void applyProductProperties(const Message&);
-    void sendProductProperty();
-    void lookUpProductNumberWithMessage(const Message&);
-    FieldPointer listFieldOfColumn() const;
-    bool setComputedValue(const qx::Value& result, int depth);
-    void adjustListDisplayForColumn(bool hidden);
+    void receiveRuleMessage(RuleSlot, const Message&, double delay, bool isController);
+    // The work of a slot's message, handed to the part it belongs to.
+    void runRuleWork(RuleSlot, const Message&);
     bool hasDataSourceController() const;
     void registerWithDataSourceController(const FieldPointer& controller);
 
-    QXFormFieldCellModel& m_field;
+    QXRuleField& m_field;
+    QXFieldAppearanceRule m_appearance;
+    QXFieldAutoValues m_autoValues;
+    QXFieldFormulas m_formulas;
+    QXFieldSummaries m_summaries;
+    QXFieldLookUps m_lookUps;
     // The fields whose option lists this field resets, as entries {"Id": field id}.
     qx::Value m_dataSourceFields { qx::Value::array() };
     Message m_passiveMessageModel;

@@ -1,10 +1,10 @@
-#include "form/model/QXFieldRuleEngine.h"
+#include "form/model/QXFieldAppearanceRule.h"
 
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXRuleField.h"
 
 #include "form/expression/FormulaEngine.h"
 #include "form/model/QXFieldRuleSupport.h"
-#include "form/model/QXFieldRules.h"
 #include "form/model/QXFormNotifications.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
@@ -19,8 +19,6 @@
 // by a condition on another field's value, always within the user's rights on the field.
 
 using qx::Value;
-// The key to the operations of a field that only its rule engine may use.
-using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 
 namespace {
@@ -49,7 +47,7 @@ void postHideFieldGroup(const Value& groupName, bool hidden)
 
 } // namespace
 
-bool QXFieldRuleEngine::passiveAppearance()
+bool QXFieldAppearanceRule::passiveAppearance()
 {
     auto controller = m_field.findControllerField(m_field.passiveAppearanceController().stringValue());
     if (!controller || !QXCommonUtil::checkNotNull(controller->value()))
@@ -63,7 +61,7 @@ bool QXFieldRuleEngine::passiveAppearance()
     }
 }
 
-void QXFieldRuleEngine::checkAppearance()
+void QXFieldAppearanceRule::checkAppearance()
 {
     if (auto mode = m_field.appearanceMode()) {
         switch (*mode) {
@@ -84,18 +82,13 @@ void QXFieldRuleEngine::checkAppearance()
             break;
         }
     }
-    m_field.storeIsEnable(RuleEngineKey {}, m_field.isEnable() && m_field.myU());
-    m_field.storeIsHidde(RuleEngineKey {}, m_field.isHidde() || !m_field.myR());
     // Computed values are never the user's to change.
     auto kind = m_field.passiveValueKind();
-    if (kind == QXPassiveValueType::LocalFormula || kind == QXPassiveValueType::ServerCode || kind == QXPassiveValueType::ServerFormula
-        || kind == QXPassiveValueType::ReportColumnSummary) {
-        m_field.storeMyU(RuleEngineKey {}, false);
-        m_field.storeIsEnable(RuleEngineKey {}, false);
-    }
+    m_field.keepFlagsWithinRights(kind == QXPassiveValueType::LocalFormula || kind == QXPassiveValueType::ServerCode
+        || kind == QXPassiveValueType::ServerFormula || kind == QXPassiveValueType::ReportColumnSummary);
 }
 
-void QXFieldRuleEngine::runAppearanceWork(const Message&)
+void QXFieldAppearanceRule::runAppearanceWork(const std::shared_ptr<QXPassiveMessageModel>&)
 {
     auto map = m_field.formDicWithFieldId();
     std::string controllerId = m_field.passiveAppearanceController().stringValue();
@@ -129,7 +122,7 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
                 bool hidden = !(holds && self.myR());
                 auto line = self.sameLineFieldsDic();
                 if (hidden != self.isHidde() && self.lineNumber() == 0 && line && !line->empty())
-                    self.ruleEngine().adjustListDisplayForColumn(hidden);
+                    self.ruleEngine().appearance().adjustListDisplayForColumn(hidden);
                 self.setIsHidde(hidden);
             } else if (mode == QXAppearanceMode::GroupShownWhenConditionHolds) {
                 postHideFieldGroup(self.groupName(), !holds);
@@ -139,9 +132,9 @@ void QXFieldRuleEngine::runAppearanceWork(const Message&)
     });
 }
 
-void QXFieldRuleEngine::adjustListDisplayForColumn(bool hidden)
+void QXFieldAppearanceRule::adjustListDisplayForColumn(bool hidden)
 {
-    auto list = listFieldOfColumn();
+    auto list = m_field.listFieldOfColumn();
     if (!list)
         return;
     int64_t count = std::min<int64_t>(list->totalSubFormLines(), 20);

@@ -1,4 +1,5 @@
 #include "form/model/QXFieldRuleEngine.h"
+#include "form/model/QXRuleField.h"
 
 #include "form/model/QXFormFieldCellModel.h"
 
@@ -9,7 +10,6 @@
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
-#include "form/model/QXSubFormLineBuilder.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXDataService.h"
 #include "net/QXSessionState.h"
@@ -20,13 +20,12 @@
 #include "platform/base/UUID.h"
 #include "platform/runtime/WeakCallback.h"
 
-// Values that come from somewhere other than the user: defaults of a new form, the user and the
-// server's clock, the title built from other fields, server look-ups over controlling values, server
-// formulas, and product numbers and properties. The option-list reset lives here too.
+// Values that come from somewhere other than the user. QXFieldAutoValues: defaults of a new form,
+// the user and the server's clock, the title built from other fields. QXFieldLookUps: server
+// look-ups over controlling values, server formulas, product numbers and properties, and the
+// option-list reset.
 
 using qx::Value;
-// The key to the operations of a field that only its rule engine may use.
-using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 using Message = QXFieldRuleEngine::Message;
 
@@ -34,13 +33,13 @@ namespace {
 
 // Queues a received message behind the rule work before it, then applies it on the main queue while
 // the field still lives.
-void applyInRuleOrder(const std::weak_ptr<QXFormFieldCellModel>& weakField, void (QXFieldRuleEngine::*apply)(const Message&),
+void applyInRuleOrder(const std::weak_ptr<QXFormFieldCellModel>& weakField, void (QXFieldLookUps::*apply)(const Message&),
     const Message& message)
 {
     QXRuleQueue::shared().run([weakField, apply, message]() -> qx::Task {
         return [weakField, apply, message] {
             if (auto field = weakField.lock())
-                (field->ruleEngine().*apply)(message);
+                (field->ruleEngine().lookUps().*apply)(message);
         };
     });
 }
@@ -63,14 +62,14 @@ void setOrRemove(Value& dictionary, const std::string& key, const Value& value)
 
 // MARK: - Defaults
 
-void QXFieldRuleEngine::autoFillDefaultValue()
+void QXFieldAutoValues::autoFillDefaultValue()
 {
     try {
         checkAutoFillTitel();
         m_field.setIsHaveSetValue(true);
         if (m_field.controlType() != QXControlTypeLabel && QXCommonUtil::checkNotNull(m_field.defaultValue())) {
             if (m_field.controlType() == QXControlTypeList)
-                QXSubFormLineBuilder(m_field).buildDefaultLines();
+                m_field.buildDefaultLines();
             else
                 m_field.setValue(Value(m_field.defaultValue().description()));
         }
@@ -104,7 +103,7 @@ void QXFieldRuleEngine::autoFillDefaultValue()
     }
 }
 
-std::string QXFieldRuleEngine::dateItemText(QXPassiveValueType kind, double seconds)
+std::string QXFieldAutoValues::dateItemText(QXPassiveValueType kind, double seconds)
 {
     qx::Date time(seconds);
     auto format = [](const qx::Date& date, const char* pattern) { return QXCommonUtil::stringFromDate(date, pattern).value_or(""); };
@@ -148,11 +147,11 @@ std::string QXFieldRuleEngine::dateItemText(QXPassiveValueType kind, double seco
     return text;
 }
 
-void QXFieldRuleEngine::checkAutoFillTitel()
+void QXFieldAutoValues::checkAutoFillTitel()
 {
     if (m_field.fieldName().stringValue() != "Title" || !QXCommonUtil::checkNotNull(m_field.expression()))
         return;
-    auto& r = rules();
+    auto& r = m_engine.rules();
     auto ids = split(m_field.expression().stringValue(), ',');
     r.formulationAutoFillFromValueControllersArray = Value::array();
     for (auto& id : ids)
@@ -186,19 +185,23 @@ void QXFieldRuleEngine::checkAutoFillTitel()
 
 // MARK: - Option-list reset
 
-void QXFieldRuleEngine::getDataSourceChangeWithMessage(const Message& message)
+void QXFieldLookUps::clearProductNumberQuietly()
 {
-    applyInRuleOrder(m_field.weak_from_this(), &QXFieldRuleEngine::applyDataSourceChange, message);
+    m_field.clearValueQuietly();
 }
 
-void QXFieldRuleEngine::applyDataSourceChange(const Message& message)
+void QXFieldLookUps::getDataSourceChangeWithMessage(const Message& message)
 {
-    clearRuleSlot(RuleSlot::dataSource);
-    m_field.setIsReceiver(true);
-    m_passiveMessageModel = message;
+    applyInRuleOrder(m_field.weak_from_this(), &QXFieldLookUps::applyDataSourceChange, message);
+}
+
+void QXFieldLookUps::applyDataSourceChange(const Message& message)
+{
+    m_engine.clearRuleSlot(QXFieldRuleEngine::RuleSlot::dataSource);
+    m_engine.beginReceiving(message);
     m_field.setValue(Value());
     if (m_field.isReceiver())
-        endReceiving();
+        m_engine.endReceiving();
     if (m_field.isProductPropertyField()) {
         auto number = productNumberFieldModel();
         if (!number) {
@@ -207,7 +210,7 @@ void QXFieldRuleEngine::applyDataSourceChange(const Message& message)
                 if (found != line->end())
                     number = found->second;
             }
-            rules().productNumberFieldModel = number;
+            m_productNumberFieldModel = number;
         }
         if (number)
             number->mutableProductPropertiesDic().remove(propertyIdOf(m_field.passiveValueRule()));
@@ -215,25 +218,24 @@ void QXFieldRuleEngine::applyDataSourceChange(const Message& message)
     m_field.setRealDataSource(Value());
 }
 
-// MARK: - Automatic values
+// MARK: - Look-ups of values
 
-void QXFieldRuleEngine::getAutoFillValueResultWithMessage(const Message& message)
+void QXFieldLookUps::getAutoFillValueResultWithMessage(const Message& message)
 {
-    applyInRuleOrder(m_field.weak_from_this(), &QXFieldRuleEngine::applyAutoFillValue, message);
+    applyInRuleOrder(m_field.weak_from_this(), &QXFieldLookUps::applyAutoFillValue, message);
 }
 
-void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
+void QXFieldLookUps::applyAutoFillValue(const Message& message)
 {
-    clearRuleSlot(RuleSlot::autoFillValue);
-    m_field.setIsReceiver(true);
-    m_passiveMessageModel = message;
+    m_engine.clearRuleSlot(QXFieldRuleEngine::RuleSlot::autoFillValue);
+    m_engine.beginReceiving(message);
     auto kind = m_field.passiveValueKind();
     if (kind == QXPassiveValueType::ServerFormula) {
         requestServerFormulation();
         return;
     }
     if (kind != QXPassiveValueType::LookedUp && kind != QXPassiveValueType::ReportColumnSummary) {
-        endReceiving();
+        m_engine.endReceiving();
         return;
     }
     auto dropOptions = [this] {
@@ -249,7 +251,7 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
     bool isList = m_field.controlType() == QXControlTypeList;
     std::string condition;
     bool first = true;
-    for (auto& idValue : rules().formulationAutoFillFromValueControllersArray.items()) {
+    for (auto& idValue : m_engine.rules().formulationAutoFillFromValueControllersArray.items()) {
         if (!first)
             condition += ";";
         first = false;
@@ -259,7 +261,7 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
             condition += value.description();
         } else if (isList || kind == QXPassiveValueType::ReportColumnSummary) {
             // Nothing to ask with: the field keeps its value and leaves the receiving state.
-            endReceiving();
+            m_engine.endReceiving();
             return;
         }
     }
@@ -291,13 +293,13 @@ void QXFieldRuleEngine::applyAutoFillValue(const Message& message)
     dropOptions();
 }
 
-void QXFieldRuleEngine::requestServerFormulation()
+void QXFieldLookUps::requestServerFormulation()
 {
     Value conditions = Value::array();
-    for (auto& idValue : rules().complexFormulationControllers.items()) {
+    for (auto& idValue : m_engine.rules().complexFormulationControllers.items()) {
         auto controller = m_field.findControllerField(idValue.stringValue());
         if (!controller || !QXCommonUtil::checkNotNull(controller->value())) {
-            endReceiving();
+            m_engine.endReceiving();
             return;
         }
         conditions.append(Value::dictionary({ { "Id", controller->Id() }, { "Value", controller->value() } }));
@@ -308,7 +310,7 @@ void QXFieldRuleEngine::requestServerFormulation()
     QXRuleQueue::shared().request(
         params,
         qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self, const Value& data) {
-            auto message = self.ruleEngine().m_passiveMessageModel;
+            auto message = self.ruleEngine().passiveMessageModel();
             self.setValue(data);
             if (self.isReceiver())
                 self.ruleEngine().endReceiving();
@@ -339,7 +341,7 @@ void QXFieldRuleEngine::requestServerFormulation()
 
 // MARK: - Product numbers and properties
 
-void QXFieldRuleEngine::requestProductProperties()
+void QXFieldLookUps::requestProductProperties()
 {
     Value params = Value::dictionary({ { "action", "getProductPropertiesByProductNumber" }, { "productNumber", m_field.value() },
         { "productNumberFieldId", m_field.productNumberFieldId() }, { "productFormId", m_field.productFormId() } });
@@ -353,11 +355,11 @@ void QXFieldRuleEngine::requestProductProperties()
         for (auto& entry : r.autoFillFields.items()) {
             std::string target = entry.get("Id").stringValue();
             std::shared_ptr<QXPassiveMessageModel> message;
-            if (!self->isReceiver() || !self->ruleEngine().m_passiveMessageModel) {
+            if (!self->isReceiver() || !self->ruleEngine().passiveMessageModel()) {
                 message = QXPassiveMessageModel::createWithSender(id, self->lineNumber(), QXFormNotifications::passiveAutoFill);
             } else {
                 auto field = self->findControllerField(target);
-                auto received = self->ruleEngine().m_passiveMessageModel;
+                auto received = self->ruleEngine().passiveMessageModel();
                 if ((field && QXCommonUtil::checkNotNull(field->value())) || received->hasSender(QXPassiveMessageModel::senderKey(target, self->lineNumber())))
                     continue;
                 message = received->passedOnCopy();
@@ -371,21 +373,21 @@ void QXFieldRuleEngine::requestProductProperties()
     });
 }
 
-void QXFieldRuleEngine::applyProductProperties(const Message& message)
+void QXFieldLookUps::applyProductProperties(const Message& message)
 {
     std::string propertyId = propertyIdOf(m_field.passiveValueRule());
     Value value = message->productPropertiesDic().isDictionary() ? message->productPropertiesDic().get(propertyId) : Value();
     auto number = message->productNumberField();
-    rules().productNumberFieldModel = number;
+    m_productNumberFieldModel = number;
     if (number)
         setOrRemove(number->mutableProductPropertiesDic(), propertyId, value);
     m_field.setValue(value);
     m_field.setIsModify(true);
-    endReceiving();
+    m_engine.endReceiving();
     QXFormFieldCellModel::postReloadTableView();
 }
 
-void QXFieldRuleEngine::sendProductProperty()
+void QXFieldLookUps::sendProductProperty()
 {
     std::string propertyId = propertyIdOf(m_field.passiveValueRule());
     auto number = productNumberFieldModel();
@@ -395,25 +397,24 @@ void QXFieldRuleEngine::sendProductProperty()
     }
     if (number)
         setOrRemove(number->mutableProductPropertiesDic(), propertyId, m_field.value());
-    if (rules().isPassiveDataSourceControllerField)
+    if (m_engine.rules().isPassiveDataSourceControllerField)
         return;
-    if (m_field.isReceiver() && m_passiveMessageModel && m_passiveMessageModel->messageName().stringValue() == QXFormNotifications::passiveAutoFill)
+    if (m_field.isReceiver() && m_engine.passiveMessageModel() && m_engine.passiveMessageModel()->messageName().stringValue() == QXFormNotifications::passiveAutoFill)
         return;
     auto message = QXPassiveMessageModel::createWithSender(m_field.Id().stringValue(), m_field.lineNumber(), QXFormNotifications::productPropertyChange, !m_field.isReceiver());
     message->setLastSenderId(Value(propertyId));
     if (!productNumberFieldModel()) {
         std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
         message->setAfterReceiveBlock(qx::weakLambda(weakSelf, [](QXFormFieldCellModel& self, const std::shared_ptr<QXFormFieldCellModel>& numberField) {
-            self.ruleEngine().rules().productNumberFieldModel = numberField;
+            self.ruleEngine().lookUps().m_productNumberFieldModel = numberField;
         }));
     }
     qx::NotificationCenter::defaultCenter().post(QXFormNotifications::productPropertyChange + m_field.productFormId().stringValue(), message);
 }
 
-void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
+void QXFieldLookUps::lookUpProductNumberWithMessage(const Message& message)
 {
-    m_field.setIsReceiver(true);
-    m_passiveMessageModel = message;
+    m_engine.beginReceiving(message);
     if (message->afterReceiveBlock())
         message->afterReceiveBlock()(m_field.shared_from_this());
     if (m_field.productPropertiesDic().isDictionary() && !m_field.productPropertiesDic().empty()) {
@@ -433,8 +434,7 @@ void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
                     return;
                 }
                 // No product or several: the number is cleared without telling anyone.
-                self.storeValue(RuleEngineKey {}, Value());
-                self.countHeight(false);
+                self.ruleEngine().lookUps().clearProductNumberQuietly();
                 self.ruleEngine().endReceiving();
                 QXFormFieldCellModel::postReloadTableView();
             }),
@@ -445,6 +445,6 @@ void QXFieldRuleEngine::lookUpProductNumberWithMessage(const Message& message)
         m_field.setValue(Value());
     }
     if (m_field.isReceiver() && !(m_field.productPropertiesDic().isDictionary() && !m_field.productPropertiesDic().empty()))
-        endReceiving();
-    clearRuleSlot(RuleSlot::productProperty);
+        m_engine.endReceiving();
+    m_engine.clearRuleSlot(QXFieldRuleEngine::RuleSlot::productProperty);
 }

@@ -1,4 +1,8 @@
+#include "form/model/QXFieldFormulas.h"
+#include "form/model/QXFieldSummaries.h"
+
 #include "form/model/QXFieldRuleEngine.h"
+#include "form/model/QXRuleField.h"
 
 #include "form/model/QXFormFieldCellModel.h"
 
@@ -8,6 +12,7 @@
 #include "form/model/QXFieldRuleSupport.h"
 #include "form/model/QXFieldRules.h"
 #include "form/model/QXFormNotifications.h"
+#include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXPassiveMessageModel.h"
 #include "form/model/QXRuleQueue.h"
@@ -27,11 +32,10 @@
 // Formulas of computed fields. A computation has two halves: reading the values the formula needs
 // into a snapshot, which happens on the main queue where the field models live, and putting them in
 // place and evaluating, which the formula work does on the rule queue. The operations that callers
-// use directly run both halves on the calling thread.
+// use directly run both halves on the calling thread. (QXFieldFormulas; the summaries of a list
+// field, QXFieldSummaries, at the end.)
 
 using qx::Value;
-// The key to the operations of a field that only its rule engine may use.
-using RuleEngineKey = QXFormFieldCellModel::RuleEngineKey;
 using namespace QXFieldRuleSupport;
 using Message = QXFieldRuleEngine::Message;
 using FieldPointer = std::shared_ptr<QXFormFieldCellModel>;
@@ -278,7 +282,7 @@ namespace {
 
 class SnapshotBuilder {
 public:
-    SnapshotBuilder(QXFormFieldCellModel& owner, QXFieldRules& rules)
+    SnapshotBuilder(const QXRuleField& owner, QXFieldRules& rules)
         : m_owner(owner)
         , m_rules(rules)
         , m_map(owner.formDicWithFieldId())
@@ -530,7 +534,7 @@ private:
         return m_formValues.emplace(id, FormValue { field, valueForm(field) }).first->second;
     }
 
-    QXFormFieldCellModel& m_owner;
+    const QXRuleField& m_owner;
     QXFieldRules& m_rules;
     QXFormFieldMapPointer m_map;
     std::shared_ptr<const std::string> m_formula;
@@ -544,7 +548,7 @@ private:
 
 } // namespace
 
-std::string QXFieldRuleEngine::decodeFormulation(const std::string& text)
+std::string QXFieldFormulas::decodeFormulation(const std::string& text)
 {
     std::string decoded = QXCommonUtil::unicode2Ansi(text);
     decoded = QXCommonUtil::htmlDecode(decoded);
@@ -552,37 +556,32 @@ std::string QXFieldRuleEngine::decodeFormulation(const std::string& text)
     return QXCommonUtil::qxReductionFomulation(decoded);
 }
 
-std::string QXFieldRuleEngine::getRealFormulationForField(const FieldPointer& field)
+std::string QXFieldFormulas::getRealFormulationForField(const FieldPointer& field)
 {
-    auto& r = rules();
+    auto& r = m_engine.rules();
     return render(r, SnapshotBuilder(m_field, r).build(field));
 }
 
-bool QXFieldRuleEngine::checkFormulationCondition(const Value& condition, const FieldPointer& controllerField, const FieldPointer& beAffectedField)
+bool QXFieldFormulas::checkFormulationCondition(const Value& condition, const FieldPointer& controllerField, const FieldPointer& beAffectedField)
 {
-    auto& r = rules();
+    auto& r = m_engine.rules();
     return filterHolds(r, SnapshotBuilder(m_field, r).filterText(condition, controllerField, beAffectedField));
 }
 
-Value QXFieldRuleEngine::countListFieldWithFieldId(const std::string& columnId, const FieldPointer& beAffectedField)
+Value QXFieldFormulas::countListFieldWithFieldId(const std::string& columnId, const FieldPointer& beAffectedField)
 {
-    auto& r = rules();
+    auto& r = m_engine.rules();
     return aggregateOf(r, SnapshotBuilder(m_field, r).aggregate(columnId, beAffectedField));
 }
 
-Value QXFieldRuleEngine::countFormulation(const std::string& text)
+Value QXFieldFormulas::countFormulation(const std::string& text)
 {
-    return evaluateChain(rules(), text);
+    return evaluateChain(m_engine.rules(), text);
 }
 
 // MARK: - The formula work
 
-std::shared_ptr<QXFormFieldCellModel> QXFieldRuleEngine::listFieldOfColumn() const
-{
-    return lookUp(m_field.formDicWithFieldId(), m_field.controlNameHash().get(m_field.groupName().stringValue()).stringValue());
-}
-
-bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
+bool QXFieldFormulas::setComputedValue(const Value& result, int depth)
 {
     // A computed value equal to the one the field holds is not set again, so it sends nothing: two
     // formulas that read each other settle as soon as their results stop changing.
@@ -602,22 +601,22 @@ bool QXFieldRuleEngine::setComputedValue(const Value& result, int depth)
         if (unchanged)
             return false;
     }
-    auto& r = rules();
+    auto& r = m_engine.rules();
     r.sendDepth = depth;
     if (type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
         m_field.setValue(result);
     else
-        m_field.setStoredFormValue(RuleEngineKey {}, stored);
+        m_field.setStoredFormValue(stored);
     r.sendDepth = 0;
     return true;
 }
 
-void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& message)
+void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& message)
 {
     auto self = m_field.shared_from_this();
-    auto rulesState = m_rules;
+    auto rulesState = m_engine.sharedRules();
     if (!rulesState) {
-        clearRuleSlot(RuleSlot::autoFillFormulation);
+        m_engine.clearRuleSlot(QXFieldRuleEngine::RuleSlot::autoFillFormulation);
         return;
     }
     struct Job {
@@ -659,6 +658,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
     auto setResults = [weakSelf, changedAny, depth](Batch& batch) {
         if (!weakSelf.lock())
             return;
+        QXFormFieldCellModel::ReloadsHeld reloadOnce;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
                 const Job& ahead = batch.jobs[i + 4];
@@ -681,7 +681,7 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
             auto target = job.target.lock();
             if (!target || !QXCommonUtil::checkNotNull(result))
                 continue;
-            if (!target->ruleEngine().setComputedValue(resultValue(target, result), depth))
+            if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth))
                 continue;
             *changedAny = true;
             if (auto line = job.line.lock())
@@ -690,12 +690,12 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
     };
     // The values are read now, so the slot is free again now: a message that arrives while the
     // computation is under way schedules a run of its own with the newer values instead of being lost.
-    clearRuleSlot(RuleSlot::autoFillFormulation);
+    m_engine.clearRuleSlot(QXFieldRuleEngine::RuleSlot::autoFillFormulation);
     auto batch = std::make_shared<Batch>();
     SnapshotBuilder builder(m_field, *rulesState);
     auto sameLine = m_field.sameLineFieldsDic();
     bool isColumnModel = m_field.lineNumber() == 0 && sameLine && !sameLine->empty();
-    std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? listFieldOfColumn() : nullptr;
+    std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? m_field.listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
             batch->jobs.reserve(std::min(batchSize, list->subFormLinesInPlace().size()));
@@ -764,13 +764,48 @@ void QXFieldRuleEngine::getAutoFillFormulationResultWithMessage(const Message& m
 
 // MARK: - Sub-form summaries
 
-void QXFieldRuleEngine::countSubFormFieldsUsePassiveRule(bool usePassiveRule, const Message& message, bool isCopy)
+void QXFieldSummaries::bind()
 {
-    if (!m_rules || m_rules->countResultArray.empty())
+    if (!m_field.subEntityFormDic() || !m_field.subEntityFormDic()->subFormTemplate)
+        return;
+    clear();
+    for (auto& definition : m_field.subEntityFormDic()->subFormTemplate->fields().items()) {
+        if (!QXCommonUtil::checkNotNull(definition.get("Summary")))
+            continue;
+        auto summary = std::make_shared<QXSummaryModel>();
+        summary->setFiledName(definition.get("FieldName"));
+        summary->setCaption(definition.get("Caption"));
+        summary->setId(definition.get("Id"));
+        summary->setDataType(definition.get("DataType"));
+        summary->setTailDigits(definition.get("TailDigits"));
+        summary->setCountType(definition.get("Summary"));
+        Value autoFill = definition.get("autoFillHash");
+        if (!autoFill.isNull())
+            summary->setAutoFillFields(entriesFor(autoFill, definition.get("Id").stringValue()));
+        m_listFieldCountResultDic[definition.get("Id").stringValue()] = summary;
+        m_countResultArray.push_back(summary);
+    }
+}
+
+void QXFieldSummaries::clear()
+{
+    m_countResultArray.clear();
+    m_listFieldCountResultDic.clear();
+}
+
+std::shared_ptr<QXSummaryModel> QXFieldSummaries::summaryForColumn(const std::string& columnId) const
+{
+    auto found = m_listFieldCountResultDic.find(columnId);
+    return found == m_listFieldCountResultDic.end() ? nullptr : found->second;
+}
+
+void QXFieldSummaries::count(bool usePassiveRule, const Message& message, bool isCopy)
+{
+    if (m_countResultArray.empty())
         return;
     auto map = m_field.formDicWithFieldId();
     const auto& lines = m_field.subFormLinesInPlace();
-    auto& summaries = m_rules->countResultArray;
+    auto& summaries = m_countResultArray;
     // The columns are read in one pass over the lines. The lines' records list their keys in the
     // same order, so each column remembers where it found its key and looks there first. The values
     // are read where the records hold them: most columns are as they were, and their summaries

@@ -16,7 +16,6 @@
 
 class FormulaPlan;
 class QXFormFieldCellModel;
-class QXSummaryModel;
 
 // The rule state of one field model: the fields it drives, the fields that drive it, its bound
 // formula, the coalescing state of the messages it receives and the observers it registered. All of
@@ -71,12 +70,6 @@ struct QXFieldRules {
     // The first of planNames, the ids of the values (the rest name summaries), shared by the
     // snapshots the plan is evaluated with.
     std::shared_ptr<const std::vector<std::string>> planValueIds;
-
-    // The summaries of a list field's columns.
-    std::vector<std::shared_ptr<QXSummaryModel>> countResultArray;
-    std::map<std::string, std::shared_ptr<QXSummaryModel>> listFieldCountResultDic;
-
-    std::weak_ptr<QXFormFieldCellModel> productNumberFieldModel;
 
     // The depth a message this field starts carries (see QXPassiveMessageModel::chainDepth).
     int sendDepth { 0 };

@@ -116,8 +116,7 @@ void QXFormDataProcessor::getFormTemplateWithDoneBlock(TemplateBlock done)
                 qx::FileSystem::writeAtomically(path, answerBytes);
             done(QXBaseModel::modelWithDicData<QXFormTemplateModel>(envelope->data()));
         },
-        [done, cached](const Value&, const Value&) { done(cached); },
-        [done, cached] { done(cached); });
+        [done, cached](const QXOutcome&) { done(cached); });
 }
 
 void QXFormDataProcessor::downloadFormTemplateWithFinishedBlock(FinishedBlock finished)
@@ -292,7 +291,7 @@ void QXFormDataProcessor::packageInto(QXFormBuild& build, const std::weak_ptr<QX
         for (auto& definition : record->subFormTemplate->fields().items()) {
             if (!isPackaged(definition))
                 continue;
-            auto type = static_cast<QXControlType>(definition.get("ControlTypes").intValue());
+            auto type = controlTypeFromValue(definition.get("ControlTypes"));
             if (type != QXControlTypePictures && type != QXControlTypeList && type != QXControlTypeAttachments) {
                 auto column = QXFormFieldCellModel::create(definition, 0, true);
                 std::string id = column->Id().stringValue();

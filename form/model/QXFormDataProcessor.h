@@ -3,6 +3,7 @@
 #include "form/model/QXConditionFields.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXListPager.h"
+#include "form/model/QXSaveMode.h"
 #include "form/model/QXSubFormRecord.h"
 #include "platform/base/Signal.h"
 #include "platform/base/Value.h"
@@ -82,12 +83,13 @@ public:
     qx::Value formTitle() const;
 
     // Save and submit.
+    using SaveMode = QXSaveMode;
     // The form data of the edited fields, or none when the submit check fails (after its alert).
-    qx::Value getModifiedDataForStatus(const qx::Value& status);
+    qx::Value getModifiedDataForStatus(SaveMode);
     // Collects the edited fields (the submit check included) and sends them. The block is always
     // called once: with the answer, with the failure, or stopped by the check when the check alerted
     // and nothing was sent (so a caller never runs the check itself first, which would alert twice).
-    void saveFormDataWithStatus(const qx::Value& status, bool refreshWhenSaveDone, SaveFinishedBlock);
+    void saveFormDataWithStatus(SaveMode, bool refreshWhenSaveDone, SaveFinishedBlock);
     // Reads the instance again and fills only the fields the user has not changed: what the server
     // holds after a save whose answer was lost, without losing the edits a second save would send.
     void refreshUneditedFieldsWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);

@@ -18,9 +18,9 @@
 
 using qx::Value;
 
-Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
+Value QXFormDataProcessor::getModifiedDataForStatus(SaveMode mode)
 {
-    bool isSubmit = status.boolValue();
+    bool isSubmit = mode == SaveMode::Submit;
     Value formData = Value::dictionary();
     for (auto& group : m_packagedFields) {
         for (auto& field : group->fieldsArray()) {
@@ -58,9 +58,9 @@ Value QXFormDataProcessor::getModifiedDataForStatus(const Value& status)
     return formData;
 }
 
-void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refreshWhenSaveDone, SaveFinishedBlock finished)
+void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhenSaveDone, SaveFinishedBlock finished)
 {
-    Value formData = getModifiedDataForStatus(status);
+    Value formData = getModifiedDataForStatus(mode);
     if (formData.isNone()) {
         // The submit check has shown its alert and nothing is sent; the caller still hears the end,
         // so that no busy notice or waiting screen is left behind.
@@ -71,7 +71,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
     Value params = Value::dictionary({
         { "action", "saveFormData" },
         { "formTplId", m_formTplId },
-        { "isSubmit", status },
+        { "isSubmit", isSubmitText(mode) },
         { "forceFill", "forceempty" },
         { "formInstanceId", QXCommonUtil::checkNotNull(m_formInstanceId) ? m_formInstanceId : Value("") },
         { "JsonFormData", formData.empty() ? std::string("{}") : formData.toJSON() },
@@ -79,10 +79,10 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [status, refreshWhenSaveDone, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [mode, refreshWhenSaveDone, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             auto& center = qx::NotificationCenter::defaultCenter();
             center.post(QXFormNotifications::formDataSaveDone);
-            if (status.stringValue() == "true") {
+            if (mode == SaveMode::Submit) {
                 center.post(QXFormNotifications::formDataSubmitDone);
                 if (!self.m_objRoleActionModel)
                     self.m_objRoleActionModel = std::make_shared<QXRoleActionModel>();
@@ -93,7 +93,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(const Value& status, bool refre
                 self.reloadFormInstanceListDataWithFinishedBlock(nullptr);
             if (refreshWhenSaveDone) {
                 self.m_formInstanceId = envelope->data();
-                self.refreshDataWithFormInstanceId(self.m_formInstanceId, status, [finished](const QXOutcome& outcome) {
+                self.refreshDataWithFormInstanceId(self.m_formInstanceId, Value(isSubmitText(mode)), [finished](const QXOutcome& outcome) {
                     if (finished)
                         finished(outcome, Value());
                 });
@@ -229,6 +229,6 @@ void QXFormDataProcessor::deleteReportTempFolderItems()
                     pick.remove("dataIds");
                 qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reportTempFolderCleared);
             },
-            nullptr, nullptr);
+            nullptr);
     }
 }

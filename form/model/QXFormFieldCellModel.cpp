@@ -131,9 +131,37 @@ double QXFormFieldCellModel::textHeight(const Value& text, double width)
     return height;
 }
 
+namespace {
+
+thread_local int reloadsHeld = 0;
+thread_local bool reloadAskedWhileHeld = false;
+
+} // namespace
+
 void QXFormFieldCellModel::postReloadTableView()
 {
+    if (reloadsHeld > 0) {
+        reloadAskedWhileHeld = true;
+        return;
+    }
     qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reloadTableView);
+}
+
+QXFormFieldCellModel::ReloadsHeld::ReloadsHeld()
+{
+    ++reloadsHeld;
+}
+
+QXFormFieldCellModel::ReloadsHeld::~ReloadsHeld()
+{
+    if (--reloadsHeld > 0 || !reloadAskedWhileHeld)
+        return;
+    reloadAskedWhileHeld = false;
+    try {
+        postReloadTableView();
+    } catch (...) {
+        qx::Log::caughtException("the table reload after a column's results");
+    }
 }
 
 void QXFormFieldCellModel::setValue(const Value& newValue)
@@ -179,7 +207,7 @@ void QXFormFieldCellModel::setStoredFormValue(const Value& value)
                 m_isHaveSetValue = true;
                 m_value = value;
                 countHeight(false);
-                m_ruleEngine.checkAutoFillTitel();
+                m_ruleEngine.autoValues().checkAutoFillTitel();
             }
         } else {
             m_value = value;

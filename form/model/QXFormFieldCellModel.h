@@ -4,6 +4,7 @@
 #include "form/model/QXDataSourceType.h"
 #include "form/model/QXFieldCodes.h"
 #include "form/model/QXFieldRuleEngine.h"
+#include "form/model/QXFormFieldRuleView.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXPassiveValueType.h"
 #include "form/model/QXSubFormLineBuilder.h"
@@ -176,17 +177,17 @@ public:
     using PassiveMessage = QXFieldRuleEngine::Message;
     QXFieldRuleEngine& ruleEngine() { return m_ruleEngine; }
     const QXFieldRuleEngine& ruleEngine() const { return m_ruleEngine; }
-    void autoFillDefaultValue() { m_ruleEngine.autoFillDefaultValue(); }
-    void checkAppearance() { m_ruleEngine.checkAppearance(); }
+    void autoFillDefaultValue() { m_ruleEngine.autoValues().autoFillDefaultValue(); }
+    void checkAppearance() { m_ruleEngine.appearance().checkAppearance(); }
     // Recounts every summary of a list field; `usePassiveRule` lets the summaries send to the
     // formulas that read them, within the chain of the message when one is given.
     void countSubFormFieldsUsePassiveRule(bool usePassiveRule, const PassiveMessage& passiveMessageModel, bool isCopy)
     {
-        m_ruleEngine.countSubFormFieldsUsePassiveRule(usePassiveRule, passiveMessageModel, isCopy);
+        m_ruleEngine.summaries().count(usePassiveRule, passiveMessageModel, isCopy);
     }
     // The summaries of a list field, in column order.
-    const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const { return m_ruleEngine.countResultArray(); }
-    std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const { return m_ruleEngine.summaryForColumn(columnId); }
+    const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const { return m_ruleEngine.summaries().countResultArray(); }
+    std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const { return m_ruleEngine.summaries().summaryForColumn(columnId); }
 
     // The shared maps.
     QXFormFieldMapPointer formDicWithFieldId() const { return m_formDicWithFieldId.lock(); }
@@ -278,6 +279,16 @@ public:
     static double screenWidth();
     static double textHeight(const qx::Value& text, double width);
     static void postReloadTableView();
+    // While one lives on a thread, the table reloads asked for on that thread are posted once, as
+    // the outermost one ends: setting a column's results in thousands of lines asks for one reload
+    // instead of one a line.
+    class ReloadsHeld {
+    public:
+        ReloadsHeld();
+        ~ReloadsHeld();
+        ReloadsHeld(const ReloadsHeld&) = delete;
+        ReloadsHeld& operator=(const ReloadsHeld&) = delete;
+    };
 
     const QXModelFieldTable& fieldTable() const override;
 
@@ -285,28 +296,9 @@ public:
     // neither holds it.
     std::shared_ptr<QXFormFieldCellModel> findControllerField(const std::string& id) const;
 
-    // What the rule engine may change beyond the public operations, and only it: the operations
-    // below take a key that only QXFieldRuleEngine can make. Everything else the engine reads and
-    // changes through the public operations above.
-    class RuleEngineKey {
-        friend class QXFieldRuleEngine;
-        RuleEngineKey() = default;
-    };
-    // setValue for a text or number value that is already in the form the field stores (a number
-    // with the field's fraction digits): the rule engine formats a computed number to compare it,
-    // and hands it on here instead of having it formatted again.
-    void setStoredFormValue(RuleEngineKey, const qx::Value& value) { setStoredFormValue(value); }
-    // The flags and the value as the appearance and automatic-value rules decide them, stored
-    // without the table reload that the public setters post: the rules' caller reloads once.
-    void storeIsEnable(RuleEngineKey, bool value) { m_isEnable = value; }
-    void storeIsHidde(RuleEngineKey, bool value) { m_isHidde = value; }
-    void storeMyU(RuleEngineKey, bool value) { m_myU = value; }
-    void storeValue(RuleEngineKey, qx::Value value) { m_value = std::move(value); }
-    // The option-list rule table, changed in place without binding it again.
-    qx::Value& dataSourceHashInPlace(RuleEngineKey) { return m_dataSourceHash; }
-
 private:
     friend class QXSubFormLineBuilder;
+    friend class QXFormFieldRuleView;
     void storeHeightIfChanged(double);
     void setStoredFormValue(const qx::Value&);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
@@ -347,8 +339,10 @@ private:
     std::weak_ptr<QXFormFieldMap> m_formDicWithFieldId;
     std::weak_ptr<QXSubFormCellModel> m_modifiedLine;
 
-    // The field rules, with the rule roles and bindings kept for them.
-    QXFieldRuleEngine m_ruleEngine { *this };
+    // The field rules, with the rule roles and bindings kept for them; the engine reaches the field
+    // only through its view.
+    QXFormFieldRuleView m_ruleFieldView { *this };
+    QXFieldRuleEngine m_ruleEngine { m_ruleFieldView };
     qx::Value m_dataSourceControllersArray;
     qx::Value m_productNumberFieldId;
     qx::Value m_productFormId;

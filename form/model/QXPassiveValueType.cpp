@@ -1,15 +1,20 @@
 #include "form/model/QXPassiveValueType.h"
 
-#include "foundation/QXCommonUtil.h"
+#include "platform/base/CodeTable.h"
+
+namespace {
+
+using enum QXPassiveValueType;
+
+constexpr qx::CodeTable passiveValueTypeCodes { None, LookedUp, LocalFormula, ServerCode, UserName, UserUnit, UserPosition,
+    UserUnitAndPosition, UserRank, Today, ThisYear, ThisMonthNumber, ThisMonth, ServerFormula, ReportColumnSummary, ReportLines,
+    Yesterday, LastYear, LastMonthNumber, ThisHour, PreviousHour };
+
+} // namespace
 
 std::optional<QXPassiveValueType> passiveValueTypeFromValue(const qx::Value& value)
 {
-    if (!QXCommonUtil::checkNotNull(value))
-        return std::nullopt;
-    int number = value.intValue();
-    if (number < static_cast<int>(QXPassiveValueType::None) || number > static_cast<int>(QXPassiveValueType::PreviousHour))
-        return std::nullopt;
-    return static_cast<QXPassiveValueType>(number);
+    return passiveValueTypeCodes.fromValue(value);
 }
 
 bool isUserItem(QXPassiveValueType type)

@@ -111,7 +111,7 @@ void QXRuleQueue::request(const Value& params, std::function<void(const Value&)>
             success(envelope->data());
             end();
         },
-        [fail](const Value&, const Value&) { fail(); }, [fail] { fail(); });
+        [fail](const QXOutcome&) { fail(); });
 }
 
 bool QXRuleQueue::waitUntilIdle(double realTimeoutSeconds)

@@ -12,6 +12,7 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXProgressHUD.h"
+#include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
@@ -24,7 +25,6 @@
 #include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -60,12 +60,6 @@ void shiftTableContent(TableView& table, double height)
     table.setContentInset(inset);
     if (atTop)
         table.setContentOffset(Point(0, -inset.top));
-}
-
-void setRefreshAction(RefreshControl& control, std::function<void()> action)
-{
-    control.removeTarget(nullptr, {}, ControlEventValueChanged);
-    control.addAction(ControlEventValueChanged, [action = std::move(action)](Control&) { action(); });
 }
 
 } // namespace
@@ -166,7 +160,7 @@ void QXFormListViewController::viewDidLoad()
     }));
 
     m_focusItem = { QXCommonUtil::getLocalizedStringWithKey("addFocus"), "icon_menu_focus1", qx::weakLambda(this, [](QXFormListViewController& self) { self.addFocus(); }) };
-    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool followed) {
+    QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool followed, const QXOutcome&) {
         if (followed)
             self.setFocusItemFollowed(true);
     }));
@@ -279,15 +273,10 @@ void QXFormListViewController::installPullDown()
     auto table = tableView(*this);
     if (!table)
         return;
-    auto header = table->refreshHeader();
-    if (!header) {
-        header = std::make_shared<RefreshControl>(RefreshControl::Position::Top);
-        table->setRefreshHeader(header);
-    }
-    setRefreshAction(*header, qx::weakLambda(this, [](QXFormListViewController& self) {
+    QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXFormListViewController& self) {
         self.dataProcessor()->reloadFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
-            if (auto table = tableView(self); table && table->refreshHeader())
-                table->refreshHeader()->endRefreshing();
+            if (auto table = tableView(self))
+                QXTableRefresh::endHeaderRefreshing(*table);
             self.reloadTable();
             self.applyFooterRule();
         }));
@@ -301,20 +290,13 @@ void QXFormListViewController::applyFooterRule()
         return;
     auto processor = dataProcessor();
     if (m_searchDone || !processor->hasMoreListPages()) {
-        if (auto footer = table->refreshFooter())
-            footer->endRefreshing();
-        table->setRefreshFooter(nullptr);
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
-    auto footer = table->refreshFooter();
-    if (!footer) {
-        footer = std::make_shared<RefreshControl>(RefreshControl::Position::Bottom);
-        table->setRefreshFooter(footer);
-    }
-    setRefreshAction(*footer, qx::weakLambda(this, [](QXFormListViewController& self) {
+    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXFormListViewController& self) {
         self.dataProcessor()->appendFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
-            if (auto table = tableView(self); table && table->refreshFooter())
-                table->refreshFooter()->endRefreshing();
+            if (auto table = tableView(self))
+                QXTableRefresh::endFooterRefreshing(*table);
             self.reloadTable();
             self.applyFooterRule();
         }));
@@ -376,16 +358,16 @@ void QXFormListViewController::setFocusItemFollowed(bool followed)
 
 void QXFormListViewController::addFocus()
 {
-    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool success) {
-        if (success)
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, const QXOutcome& outcome) {
+        if (outcome.success())
             self.setFocusItemFollowed(true);
     }));
 }
 
 void QXFormListViewController::removeFocus()
 {
-    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, bool success) {
-        if (success)
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, Value(), Value(), qx::weakLambda(this, [](QXFormListViewController& self, const QXOutcome& outcome) {
+        if (outcome.success())
             self.setFocusItemFollowed(false);
     }));
 }
@@ -691,9 +673,7 @@ void QXFormListViewController::whenSearchDone(const std::string& backTitle)
     setSearchButtonRole(SearchButtonBack, backTitle);
     if (auto table = tableView(*this)) {
         table->setRefreshHeader(nullptr);
-        if (auto footer = table->refreshFooter())
-            footer->endRefreshing();
-        table->setRefreshFooter(nullptr);
+        QXTableRefresh::setRefreshFooter(*table, nullptr);
     }
     reloadTable();
 }

@@ -78,7 +78,7 @@ void row(std::string_view json)
         std::abort();
     if (type != MessageType::Image && type != MessageType::Voice) {
         bool answered = false;
-        message->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File&, bool success) { answered = !success; });
+        message->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File&, const QXOutcome& outcome) { answered = !outcome.success(); });
         if (!answered)
             std::abort();
     }

@@ -203,7 +203,7 @@ std::string FileSystem::pathExtension(std::string_view path)
     return name.substr(dot + 1);
 }
 
-bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes, std::string* error)
+bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes, std::string* error, Flush flush)
 {
     if (path.empty())
         return fail(error, "cannot write to an empty path");
@@ -235,7 +235,7 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
             mode = existing.st_mode & 0700;
     }
 
-    bool written = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool written = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && (flush == Flush::Later || fsync(fd) == 0);
     int code = errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -250,6 +250,8 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
         ::unlink(temporary.c_str());
         return failErrno(error, "cannot replace", path, code);
     }
+    if (flush == Flush::Later)
+        return true;
     // The rename itself reaches the disk only when the folder is flushed too.
     int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
     if (directoryFd >= 0) {
@@ -257,6 +259,16 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
         ::close(directoryFd);
     }
     return true;
+}
+
+bool FileSystem::flushFileSystemOf(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool flushed = ::syncfs(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 std::optional<std::string> FileSystem::read(const std::string& path, std::string* error, std::optional<uint64_t> maximumBytes)

@@ -34,8 +34,14 @@ public:
 
     // Writes through a temporary file in the same folder that is flushed to disk and then renamed
     // over the path, so a reader sees the old bytes or the new ones and never a part. A failure
-    // leaves the old file whole. The folder must exist.
-    static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    // leaves the old file whole. The folder must exist. Written with FlushLater, the file and the
+    // rename are left to the system's own write-back (or to flushFileSystemOf, which reaches the disk
+    // with many such files at once): a reader still sees the old bytes or the new ones, and only a
+    // loss of power before the flush can leave the old file, or an empty one, in its place.
+    enum class Flush { Now, Later };
+    static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr, Flush = Flush::Now);
+    // Flushes every file written on the file system that holds the path to disk.
+    static bool flushFileSystemOf(const std::string& path);
     // A file larger than maximumBytes (when given) is refused without being read.
     static std::optional<std::string> read(const std::string& path, std::string* error = nullptr, std::optional<uint64_t> maximumBytes = std::nullopt);
 

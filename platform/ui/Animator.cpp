@@ -288,6 +288,34 @@ void Animator::stopTrack(View& view, View::AnimatedProperty property)
     view.markAnimated(property, false);
 }
 
+bool Animator::moveBoundsOrigin(View& view, const Point& origin)
+{
+    auto retarget = [&](Track& track) {
+        if (track.property != View::AnimatedProperty::Bounds || track.view.lock().get() != &view)
+            return false;
+        track.from[0] = track.to[0] = origin.x;
+        track.from[1] = track.to[1] = origin.y;
+        return true;
+    };
+    // A block still being recorded starts from the new origin when it closes.
+    for (auto& block : m_blocks) {
+        for (auto& track : block.tracks)
+            retarget(track);
+    }
+    if (!view.isAnimating(View::AnimatedProperty::Bounds))
+        return false;
+    bool moved = false;
+    for (auto& [id, group] : m_groups) {
+        for (auto& track : group.tracks)
+            moved = retarget(track) || moved;
+    }
+    if (moved) {
+        Rect bounds = view.bounds();
+        view.setAnimatedBounds({ origin, bounds.size });
+    }
+    return moved;
+}
+
 void Animator::removeAnimations(View& view)
 {
     std::vector<uint64_t> emptied;

@@ -54,6 +54,11 @@ public:
     void sample();
     // The view's stored value of a property is final from now on: its track stops.
     void stopTrack(View&, View::AnimatedProperty);
+    // Moves the origin of the view's bounds at once while a movement of its size goes on (a scroll
+    // view scrolled while its frame is animated): the movement keeps the new origin from start to
+    // end. Answers whether a running movement of the bounds took the origin; when none did, the
+    // caller sets the bounds itself.
+    bool moveBoundsOrigin(View&, const Point& origin);
     void removeAnimations(View&);
 
     bool hasRunningAnimations() const { return !m_groups.empty(); }

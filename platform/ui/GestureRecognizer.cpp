@@ -1,6 +1,5 @@
 #include "platform/ui/GestureRecognizer.h"
 
-#include "platform/runtime/Clock.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -81,8 +80,10 @@ void GestureRecognizer::deliverTouchesBegan(const TouchList& touches)
     if (!m_tracking) {
         m_tracking = true;
         m_startLocation = touches.front()->locationInWindow();
-        m_startTime = Clock::current().now();
+        m_startTime = touches.front()->timestamp();
+        m_latestTouchTime = m_startTime;
     }
+    noteTouchTimes(touches);
     for (auto& touch : touches) {
         if (std::find(m_touches.begin(), m_touches.end(), touch) == m_touches.end())
             m_touches.push_back(touch);
@@ -94,6 +95,7 @@ void GestureRecognizer::deliverTouchesMoved(const TouchList& touches)
 {
     if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
+    noteTouchTimes(touches);
     touchesMoved(touches);
 }
 
@@ -101,6 +103,7 @@ void GestureRecognizer::deliverTouchesEnded(const TouchList& touches)
 {
     if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
+    noteTouchTimes(touches);
     touchesEnded(touches);
     // The location stays readable in the action of a recognizer that ends now, and afterwards.
     for (auto& touch : touches) {
@@ -114,9 +117,16 @@ void GestureRecognizer::deliverTouchesCancelled(const TouchList& touches)
 {
     if (!m_enabled || isPending() || isTerminal() || !m_view)
         return;
+    noteTouchTimes(touches);
     touchesCancelled(touches);
     for (auto& touch : touches)
         std::erase(m_touches, touch);
+}
+
+void GestureRecognizer::noteTouchTimes(const TouchList& touches)
+{
+    for (auto& touch : touches)
+        m_latestTouchTime = std::max(m_latestTouchTime, touch->timestamp());
 }
 
 void GestureRecognizer::touchesEnded(const TouchList&)

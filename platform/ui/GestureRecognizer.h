@@ -83,7 +83,10 @@ protected:
     Point startLocationInWindow() const { return m_startLocation; }
     const TouchList& activeTouches() const { return m_touches; }
     Point currentLocationInWindow() const;
+    // When the gesture's first touch went down, and when the latest touch delivered to it happened,
+    // on the touches' own stamps (not the clock's time at delivery).
     double startTime() const { return m_startTime; }
+    double latestTouchTime() const { return m_latestTouchTime; }
     RunLoop::TimerId scheduleTimer(double seconds, std::function<void()>);
     void cancelTimer(RunLoop::TimerId&);
 
@@ -95,6 +98,7 @@ private:
     void requirementDidSucceed();
     void performActions();
     void transition(State);
+    void noteTouchTimes(const TouchList&);
 
     View* m_view { nullptr };
     std::vector<std::pair<const void*, Action>> m_actions;
@@ -104,6 +108,7 @@ private:
     TouchList m_touches;
     Point m_startLocation;
     double m_startTime { 0 };
+    double m_latestTouchTime { 0 };
     State m_state { State::Possible };
     State m_pendingState { State::Possible };
     bool m_enabled { true };

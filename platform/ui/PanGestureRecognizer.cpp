@@ -1,6 +1,5 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
-#include "platform/runtime/Clock.h"
 #include "platform/ui/View.h"
 
 #include <cmath>
@@ -48,7 +47,7 @@ void PanGestureRecognizer::reset()
 
 void PanGestureRecognizer::addSample()
 {
-    double time = Clock::current().now();
+    double time = latestTouchTime();
     m_samples.emplace_back(time, currentLocationInWindow());
     while (m_samples.size() > 2 && time - m_samples.front().first > 0.1)
         m_samples.pop_front();

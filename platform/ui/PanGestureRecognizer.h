@@ -8,7 +8,7 @@ namespace qx {
 
 // Begins once a finger has moved further than a small threshold, then reports every move until it
 // lifts. The translation counts from where the gesture began; the velocity is taken over the last
-// tenth of a second on the current clock.
+// tenth of a second of the touches' time stamps.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace qx {
 
@@ -52,12 +53,22 @@ ScrollView::~ScrollView()
         m_refreshFooter->attach(nullptr);
 }
 
+std::string ScrollView::description() const
+{
+    std::ostringstream out;
+    out << View::description() << " offset=" << contentOffset();
+    return out.str();
+}
+
 void ScrollView::setContentOffset(const Point& offset)
 {
     Rect b = bounds();
     if (b.origin == offset)
         return;
-    View::performWithoutAnimation([&] { setBounds({ offset, b.size }); });
+    // While the view's size moves (its frame animated, as when a keyboard rises under a list), the
+    // offset is not part of that movement: the size goes on moving and the offset is set at once.
+    if (!Animator::shared().moveBoundsOrigin(*this, offset))
+        View::performWithoutAnimation([&] { setBounds({ offset, b.size }); });
     m_lastScrollTime = Clock::current().now();
     contentOffsetDidChange();
     if (m_refreshHeader)

@@ -23,6 +23,8 @@ public:
     ~ScrollView() override;
 
     std::string className() const override { return "ScrollView"; }
+    // With the content offset, so that a dump places the content's views on the screen.
+    std::string description() const override;
 
     static constexpr double scrollAnimationDuration = 0.3;
 

@@ -1,7 +1,5 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 
-#include "platform/runtime/Clock.h"
-
 #include <cmath>
 
 namespace qx {
@@ -20,7 +18,7 @@ void SwipeGestureRecognizer::evaluate(bool final)
 {
     if (state() != State::Possible)
         return;
-    if (Clock::current().now() - startTime() > maximumDuration) {
+    if (latestTouchTime() - startTime() > maximumDuration) {
         setState(State::Failed);
         return;
     }

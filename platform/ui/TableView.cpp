@@ -376,6 +376,7 @@ std::shared_ptr<View> TableView::makeHeaderOrFooter(long section, bool header)
 void TableView::computeGeometry()
 {
     m_geometryValid = true;
+    ++m_geometryGeneration;
     auto dataSource = m_dataSource.lock();
     auto delegate = m_tableDelegate.lock();
     for (auto& [section, view] : m_headers)
@@ -385,6 +386,7 @@ void TableView::computeGeometry()
     m_headers.clear();
     m_footers.clear();
     m_sections.clear();
+    m_estimatedRows = 0;
 
     m_tableHeaderHeight = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
     double y = m_tableHeaderHeight;
@@ -405,11 +407,21 @@ void TableView::computeGeometry()
         section.footerHeight = std::max(0.0, footerHeight.value_or(footer || grouped ? m_sectionFooterHeight : 0));
         y += section.headerHeight;
         long rows = std::max(0L, dataSource->tableViewNumberOfRowsInSection(*this, s));
+        section.rowTops.reserve(static_cast<size_t>(rows));
+        section.rowHeights.reserve(static_cast<size_t>(rows));
+        section.rowEstimated.reserve(static_cast<size_t>(rows));
         for (long r = 0; r < rows; ++r) {
-            std::optional<double> height = delegate ? delegate->tableViewHeightForRow(*this, { r, s }) : std::nullopt;
-            double h = std::max(0.0, height.value_or(m_rowHeight));
+            std::optional<double> estimate = delegate ? delegate->tableViewEstimatedHeightForRow(*this, { r, s }) : std::nullopt;
+            bool estimated = estimate && *estimate > 0;
+            double h = estimated ? *estimate : 0;
+            if (!estimated) {
+                std::optional<double> height = delegate ? delegate->tableViewHeightForRow(*this, { r, s }) : std::nullopt;
+                h = std::max(0.0, height.value_or(m_rowHeight));
+            }
             section.rowTops.push_back(y);
             section.rowHeights.push_back(h);
+            section.rowEstimated.push_back(estimated);
+            m_estimatedRows += estimated;
             y += h;
         }
         y += section.footerHeight;
@@ -418,6 +430,89 @@ void TableView::computeGeometry()
     }
     double footerHeight = m_tableFooterView ? m_tableFooterView->frame().height() : 0;
     setContentSize({ bounds().width(), y + footerHeight });
+}
+
+void TableView::placeRows()
+{
+    double y = m_tableHeaderHeight;
+    for (auto& section : m_sections) {
+        section.top = y;
+        y += section.headerHeight;
+        for (size_t r = 0; r < section.rowHeights.size(); ++r) {
+            section.rowTops[r] = y;
+            y += section.rowHeights[r];
+        }
+        y += section.footerHeight;
+        section.height = y - section.top;
+    }
+    double footerHeight = m_tableFooterView ? m_tableFooterView->frame().height() : 0;
+    setContentSize({ bounds().width(), y + footerHeight });
+}
+
+TableView::Measured TableView::measureRowsInRect(const Rect& rect)
+{
+    Measured measured;
+    auto delegate = m_tableDelegate.lock();
+    if (!m_estimatedRows || !delegate)
+        return measured;
+    for (auto& path : indexPathsForRowsInRect(rect)) {
+        auto& section = m_sections[path.section];
+        auto r = static_cast<size_t>(path.row);
+        if (!section.rowEstimated[r])
+            continue;
+        uint64_t generation = m_geometryGeneration;
+        double h = std::max(0.0, delegate->tableViewHeightForRow(*this, path).value_or(m_rowHeight));
+        // The delegate may have reloaded the table while it answered.
+        if (generation != m_geometryGeneration || !m_geometryValid)
+            return {};
+        double change = h - section.rowHeights[r];
+        section.rowHeights[r] = h;
+        section.rowEstimated[r] = false;
+        --m_estimatedRows;
+        measured.any = true;
+        measured.change += change;
+    }
+    if (measured.any)
+        placeRows();
+    return measured;
+}
+
+void TableView::measureRowsInView()
+{
+    // Rows that come out shorter than estimated let more rows into view; each round measures at
+    // least one row, so the rounds end.
+    while (m_estimatedRows > 0 && m_geometryValid) {
+        Rect visible = bounds();
+        double end = contentSize().height;
+        bool atEnd = visible.maxY() >= end - 0.5 && visible.minY() > minimumContentOffset().y + 0.5;
+        // The rows measured before stay where they are on screen (a row coming in above them as
+        // the view scrolls up pushes nothing down); without one in view, the view follows the
+        // content's end when it showed the end, and otherwise its first row stays in place.
+        std::optional<IndexPath> anchor;
+        for (auto& path : indexPathsForRowsInRect(visible)) {
+            if (!m_sections[path.section].rowEstimated[static_cast<size_t>(path.row)]) {
+                anchor = path;
+                break;
+            }
+        }
+        double anchorTop = anchor ? rectForRow(*anchor).y() : 0;
+        Measured measured = measureRowsInRect(visible);
+        if (!measured.any)
+            break;
+        double moved = anchor ? rectForRow(*anchor).y() - anchorTop : atEnd ? measured.change : 0;
+        if (moved != 0)
+            setContentOffset({ contentOffset().x, std::max(contentOffset().y + moved, minimumContentOffset().y) });
+    }
+}
+
+void TableView::measureRowsAtEnd(double height)
+{
+    ensureGeometry();
+    while (m_estimatedRows > 0 && m_geometryValid) {
+        double end = contentSize().height;
+        if (!measureRowsInRect({ 0, end - height, bounds().width(), height }).any)
+            break;
+    }
 }
 
 Rect TableView::rectForSection(long section)
@@ -517,6 +612,7 @@ void TableView::tile()
     m_tiling = true;
     auto protect = shared_from_this();
     ensureGeometry();
+    measureRowsInView();
     Rect visible = bounds();
     double width = visible.width();
     if (m_backgroundView)
@@ -716,6 +812,15 @@ void TableView::deselectRow(const IndexPath& path, bool animated)
 
 void TableView::scrollToRow(const IndexPath& path, TableViewScrollPosition position, bool animated)
 {
+    // The row and a view's height around it are measured first, so the offset is taken from
+    // their heights rather than their estimates.
+    ensureGeometry();
+    for (int round = 0; round < 2 && m_estimatedRows > 0; ++round) {
+        Rect row = rectForRow(path);
+        double around = bounds().height();
+        if (!measureRowsInRect({ 0, row.y() - around, bounds().width(), row.height() + 2 * around }).any)
+            break;
+    }
     Rect row = rectForRow(path);
     if (row.isEmpty() && row.origin == Point())
         return;

@@ -4,6 +4,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -94,13 +95,20 @@ public:
     long numberOfSections();
     long numberOfRowsInSection(long section);
 
-    // Geometry, in content coordinates.
+    // Geometry, in content coordinates. Rows whose delegate gives an estimated height stand in
+    // with it until they come into view; then their height is asked, and the view keeps its first
+    // row in place, or stays at the content's end when it showed the end.
     Rect rectForSection(long section);
     Rect rectForRow(const IndexPath&);
     Rect rectForHeaderInSection(long section);
     Rect rectForFooterInSection(long section);
     std::optional<IndexPath> indexPathForRowAtPoint(const Point&);
     std::vector<IndexPath> indexPathsForRowsInRect(const Rect&);
+    // Asks the heights of the estimated rows within `height` of the content's end, as the end
+    // moves with them, so that an offset taken from the content's size then shows the end as it is.
+    void measureRowsAtEnd(double height);
+    // How many rows still stand in with an estimated height.
+    long estimatedRowCount() const { return m_estimatedRows; }
 
     // Cells in view.
     std::shared_ptr<TableViewCell> cellForRow(const IndexPath&);
@@ -140,11 +148,25 @@ private:
         double footerHeight { 0 };
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
+        // Whether the row's height is its delegate's estimate.
+        std::vector<char> rowEstimated;
         double height { 0 };
     };
 
     void ensureGeometry();
     void computeGeometry();
+    // Places the sections and rows one under the other again, after heights changed.
+    void placeRows();
+    struct Measured {
+        bool any { false };
+        // The change of the content's height.
+        double change { 0 };
+    };
+    // Asks the heights of the estimated rows in a rect of the content.
+    Measured measureRowsInRect(const Rect&);
+    // Asks the heights of the estimated rows in view, keeping the view's first row in place or the
+    // view at the content's end.
+    void measureRowsInView();
     void tile();
     void recycle(const IndexPath&);
     std::shared_ptr<TableViewCell> makeCell(const IndexPath&);
@@ -172,6 +194,8 @@ private:
 
     std::vector<Section> m_sections;
     bool m_geometryValid { false };
+    long m_estimatedRows { 0 };
+    uint64_t m_geometryGeneration { 0 };
     double m_tableHeaderHeight { 0 };
     std::map<IndexPath, std::shared_ptr<TableViewCell>> m_visibleCells;
     std::map<long, std::shared_ptr<View>> m_headers;

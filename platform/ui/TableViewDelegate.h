@@ -19,6 +19,10 @@ class View;
 class TableViewDelegate : public ScrollViewDelegate {
 public:
     virtual std::optional<double> tableViewHeightForRow(TableView&, const IndexPath&) { return std::nullopt; }
+    // A height the row stands in with until it comes into view (or a scroll to it needs it), when
+    // its height is asked: a table of thousands of rows whose heights each cost a text layout then
+    // lays out only the rows it shows. Unanswered or not positive, the height is asked at once.
+    virtual std::optional<double> tableViewEstimatedHeightForRow(TableView&, const IndexPath&) { return std::nullopt; }
     virtual std::optional<double> tableViewHeightForHeaderInSection(TableView&, long section) { return std::nullopt; }
     virtual std::optional<double> tableViewHeightForFooterInSection(TableView&, long section) { return std::nullopt; }
     virtual std::shared_ptr<View> tableViewViewForHeaderInSection(TableView&, long section) { return nullptr; }

@@ -183,19 +183,19 @@ std::shared_ptr<void> Window::ignoreTouchesDuringTransitionOf(const View* view)
     return window ? window->ignoreTouches() : nullptr;
 }
 
-void Window::touchDown(const Point& point, int identifier)
+void Window::touchDown(const Point& point, int identifier, std::optional<double> timestamp)
 {
-    deliver(Touch::Phase::Began, point, identifier);
+    deliver(Touch::Phase::Began, point, identifier, timestamp);
 }
 
-void Window::touchMove(const Point& point, int identifier)
+void Window::touchMove(const Point& point, int identifier, std::optional<double> timestamp)
 {
-    deliver(Touch::Phase::Moved, point, identifier);
+    deliver(Touch::Phase::Moved, point, identifier, timestamp);
 }
 
-void Window::touchUp(const Point& point, int identifier)
+void Window::touchUp(const Point& point, int identifier, std::optional<double> timestamp)
 {
-    deliver(Touch::Phase::Ended, point, identifier);
+    deliver(Touch::Phase::Ended, point, identifier, timestamp);
 }
 
 void Window::touchCancel(int identifier)
@@ -203,18 +203,18 @@ void Window::touchCancel(int identifier)
     auto it = m_touches.find(identifier);
     if (it == m_touches.end())
         return;
-    deliver(Touch::Phase::Cancelled, it->second.touch->locationInWindow(), identifier);
+    deliver(Touch::Phase::Cancelled, it->second.touch->locationInWindow(), identifier, std::nullopt);
 }
 
-void Window::deliver(Touch::Phase phase, const Point& point, int identifier)
+void Window::deliver(Touch::Phase phase, const Point& point, int identifier, std::optional<double> timestamp)
 {
     auto protect = shared_from_this();
-    double now = Clock::current().now();
+    double now = timestamp.value_or(Clock::current().now());
     Animator::shared().sample();
 
     if (isIgnoringTouches() && phase != Touch::Phase::Cancelled) {
         if (phase != Touch::Phase::Began && m_touches.count(identifier))
-            deliver(Touch::Phase::Cancelled, m_touches[identifier].touch->locationInWindow(), identifier);
+            deliver(Touch::Phase::Cancelled, m_touches[identifier].touch->locationInWindow(), identifier, now);
         return;
     }
 
@@ -398,13 +398,14 @@ void Window::longPress(const Point& point, double seconds)
 void Window::drag(const Point& from, const Point& to, double seconds, int steps)
 {
     steps = std::max(1, steps);
-    touchDown(from);
+    double start = Clock::current().now();
+    touchDown(from, 0, start);
     for (int i = 1; i <= steps; ++i) {
         passTime(seconds / steps);
         double f = static_cast<double>(i) / steps;
-        touchMove({ from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f });
+        touchMove({ from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f }, 0, start + seconds * f);
     }
-    touchUp(to);
+    touchUp(to, 0, start + seconds);
     RunLoop::main().runUntilIdle();
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qx {
@@ -54,10 +55,11 @@ public:
     void layoutNow();
 
     // Touch injection at window points. Each touch has an identifier so that several fingers can
-    // be down at once.
-    void touchDown(const Point&, int identifier = 0);
-    void touchMove(const Point&, int identifier = 0);
-    void touchUp(const Point&, int identifier = 0);
+    // be down at once. A touch is stamped with the time it happened: the current clock's, unless the
+    // caller gives one (a scripted gesture keeps its own pace however slowly it is delivered).
+    void touchDown(const Point&, int identifier = 0, std::optional<double> timestamp = {});
+    void touchMove(const Point&, int identifier = 0, std::optional<double> timestamp = {});
+    void touchUp(const Point&, int identifier = 0, std::optional<double> timestamp = {});
     void touchCancel(int identifier = 0);
     bool hasActiveTouches() const { return !m_touches.empty(); }
 
@@ -70,7 +72,10 @@ public:
     static std::shared_ptr<void> ignoreTouchesDuringTransitionOf(const View*);
 
     // Whole gestures on the current clock (the run loop is advanced on a virtual clock and run for
-    // real on the system clock): a tap, a press held for a time, and a drag in even steps.
+    // real on the system clock): a tap, a press held for a time, and a drag in even steps. A drag's
+    // touches are stamped at its own pace (from its first touch, `seconds / steps` apart), however
+    // long the process takes to deliver them, so the speed at release, and with it the glide, is
+    // the same on a loaded machine as on an idle one.
     void tap(const Point&);
     void doubleTap(const Point&);
     void longPress(const Point&, double seconds = 1.0);
@@ -98,7 +103,7 @@ private:
         std::shared_ptr<Touch> touch;
         std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
     };
-    void deliver(Touch::Phase, const Point&, int identifier);
+    void deliver(Touch::Phase, const Point&, int identifier, std::optional<double> timestamp);
     void cancelViewTouches(GestureRecognizer&);
     void finishSequenceIfIdle();
     static void passTime(double seconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/CodeTable.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -14,11 +15,11 @@ enum class QXReportType : int64_t {
     Landscape = 3,
 };
 
+inline constexpr qx::CodeTable reportTypeCodes { QXReportType::Landscape };
+
 inline std::optional<QXReportType> reportTypeFromValue(const qx::Value& value)
 {
-    if (value.integerValue() == static_cast<int64_t>(QXReportType::Landscape))
-        return QXReportType::Landscape;
-    return std::nullopt;
+    return reportTypeCodes.fromValue(value);
 }
 
 // What a report's batch settings do with its rows ("batchMode"): picked rows go to the temporary
@@ -27,9 +28,9 @@ enum class QXReportBatchMode : int64_t {
     PickIntoListField = 1,
 };
 
+inline constexpr qx::CodeTable reportBatchModeCodes { QXReportBatchMode::PickIntoListField };
+
 inline std::optional<QXReportBatchMode> reportBatchModeFromValue(const qx::Value& value)
 {
-    if (value.integerValue() == static_cast<int64_t>(QXReportBatchMode::PickIntoListField))
-        return QXReportBatchMode::PickIntoListField;
-    return std::nullopt;
+    return reportBatchModeCodes.fromValue(value);
 }

@@ -165,6 +165,5 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
             if (block)
                 block(choices);
         },
-        [](const Value&, const Value&) { QXServerNotices::hudDismiss(); },
-        [] { QXServerNotices::hudDismiss(); });
+        [](const QXOutcome&) { QXServerNotices::hudDismiss(); });
 }

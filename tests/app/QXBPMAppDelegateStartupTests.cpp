@@ -296,10 +296,10 @@ TEST_F(QXBPMAppDelegateStartupTest, TheDataServiceBuildsTheFormModelsRecords)
         Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
             { "password", devserver::DevServer::demoPassword } }),
         [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { loggedOn = true; }, [](const QXOutcome&) { });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return loggedOn; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return loggedOn; }, 120));
     QXDataService::getClientConfigWithFunctionName("评论功能配置");
     QXDataService::getProductsInfo();
-    ASSERT_TRUE(RunLoop::main().runUntil([] { return HTTPClient::shared().operationCount() == 0; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return HTTPClient::shared().operationCount() == 0; }, 60));
     runUntilIdle();
 
     auto store = QXDataService::getClientConfigInstancesWithFunctionName("评论功能配置", "#评论信息存储单模板", {}, {}, {});

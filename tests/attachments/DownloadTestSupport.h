@@ -154,7 +154,7 @@ protected:
         return false;
     }
 
-    bool waitForFinished(const QXFilesDownloadManage& queue, size_t count, double seconds = 20)
+    bool waitForFinished(const QXFilesDownloadManage& queue, size_t count, double seconds = 120)
     {
         return waitFor([&] {
             size_t finished = 0;

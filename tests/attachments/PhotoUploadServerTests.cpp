@@ -104,11 +104,11 @@ protected:
                 EXPECT_TRUE(result) << error;
                 answered = true;
             },
-            [&](const qx::Value& message, const qx::Value&) {
-                ADD_FAILURE() << message.stringValue();
+            [&](const QXOutcome& outcome) {
+                if (outcome.wasRefused())
+                    ADD_FAILURE() << outcome.message().stringValue();
                 answered = true;
-            },
-            [&] { answered = true; });
+            });
         EXPECT_TRUE(waitFor([&] { return answered; }));
         return result;
     }
@@ -138,7 +138,7 @@ protected:
             x += 85;
         }
         driver.startNext();
-        ASSERT_TRUE(waitFor([&] { return driver.done; }, 30));
+        ASSERT_TRUE(waitFor([&] { return driver.done; }, 120));
     }
 
     std::vector<std::string> fieldFileNames()
@@ -152,7 +152,7 @@ protected:
                     names.push_back(item["FileName"].stringValue());
                 answered = true;
             },
-            [&](const qx::Value&, const qx::Value&) { answered = true; }, [&] { answered = true; });
+            [&](const QXOutcome&) { answered = true; });
         EXPECT_TRUE(waitFor([&] { return answered; }));
         return names;
     }

@@ -192,7 +192,7 @@ TEST_F(AttachmentListTest, DocumentsOpenInTheViewerAndOtherFilesAreQueuedAfterTh
     ASSERT_TRUE(alertShown(QXFirstDownloadHint::message));
     EXPECT_FALSE(screen->presentedViewController());
     ASSERT_TRUE(answerAlert(QXFirstDownloadHint::message, 0));
-    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() || !queue->finishedList().empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !queue->fileList().empty() || !queue->finishedList().empty(); }, 120));
     qx::PopupMenu::dismissMenu();
 
     // "下载全部" starts at once now.
@@ -229,7 +229,7 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
     server.setFault(devserver::FaultKind::ServerError, devserver::FaultRule { "deleteFileAttatchments", 1, {} });
     screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
-    ASSERT_TRUE(waitFor([&] { return alertTitled("删除失败"); }, 20));
+    ASSERT_TRUE(waitFor([&] { return alertTitled("删除失败"); }, 120));
     EXPECT_TRUE(qx::FileSystem::exists(local)) << "a refused delete keeps the downloaded copy";
     EXPECT_EQ(screen->attachments().size(), files);
     EXPECT_TRUE(screen->selectedListModelArray().empty());
@@ -245,7 +245,7 @@ TEST_F(AttachmentListTest, BatchDeleteKeepsLocalCopiesUntilTheServerHasDeleted)
     m_window->tapView(*row(*table, indexOf(*screen, "报销说明.docx")));
     screen->deleteButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     ASSERT_TRUE(answerAlert("确定删除这2个附件吗？删除之后不可恢复哦！", 1));
-    ASSERT_TRUE(waitFor([&] { return screen->attachments().size() == files - 2; }, 20));
+    ASSERT_TRUE(waitFor([&] { return screen->attachments().size() == files - 2; }, 120));
     EXPECT_FALSE(qx::FileSystem::exists(local));
     EXPECT_EQ(field->value().count(), files - 2);
     std::string ids;

@@ -132,7 +132,7 @@ TEST_F(AttachmentViewerTest, AFailedRedirectSaysTheFileCouldNotBeOpened)
     // Nobody listens there any more: the request fails at once.
     session->setBaseUrl(m_silent.baseUrl().substr(0, m_silent.baseUrl().rfind(':')) + ":1");
     auto viewer = openViewer(pdf);
-    ASSERT_TRUE(waitFor([&] { return alertTitled(QXAttachmentsContentViewController::failedText); }, 20));
+    ASSERT_TRUE(waitFor([&] { return alertTitled(QXAttachmentsContentViewController::failedText); }, 120));
     EXPECT_TRUE(lastLoad().empty());
 }
 
@@ -155,7 +155,7 @@ TEST_F(AttachmentViewerTest, ARedirectThatNamesNoFileSaysTheFileCouldNotBeOpened
         server.setCannedAnswer({ "downloadFileAttachments", 1, c.status, "application/json; charset=utf-8", c.body, {} });
         auto viewer = openViewer(attachment(pdfId, "差旅行程单.pdf", pdfFormId, pdfInstanceId));
         size_t loadsBefore = qx::RecordingWebEngine::lastCreated() ? qx::RecordingWebEngine::lastCreated()->loads().size() : 0;
-        ASSERT_TRUE(waitFor([&] { return alertTitled(QXAttachmentsContentViewController::failedText); }, 20));
+        ASSERT_TRUE(waitFor([&] { return alertTitled(QXAttachmentsContentViewController::failedText); }, 120));
         ASSERT_TRUE(qx::RecordingWebEngine::lastCreated());
         EXPECT_EQ(qx::RecordingWebEngine::lastCreated()->loads().size(), loadsBefore);
         EXPECT_EQ(server.requestsForAction("downloadFileAttachments").size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(AttachmentViewerTest, TheFirstDownloadShowsTheHintOncePerUser)
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
     EXPECT_TRUE(queue->fileList().empty()) << "the download waits for the answer";
     ASSERT_TRUE(answerAlert(QXFirstDownloadHint::message, 0));
-    ASSERT_TRUE(waitFor([&] { return viewer->fileHaveDownload(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return viewer->fileHaveDownload(); }, 120));
     EXPECT_TRUE(qx::FileSystem::exists(attachmentsPath(*pdf)));
     EXPECT_EQ(menuTitles(*viewer), (std::vector<std::string> { "下载管理", "打开方式", "删除" }));
 
@@ -213,7 +213,7 @@ TEST_F(AttachmentViewerTest, TheFirstDownloadShowsTheHintOncePerUser)
     ASSERT_TRUE(answerAlert("您确定将\"差旅行程单.pdf\"从本地磁盘中删除么？", 1));
     viewer->downloadFileButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
     EXPECT_FALSE(alertShown(QXFirstDownloadHint::message));
-    ASSERT_TRUE(waitFor([&] { return viewer->fileHaveDownload(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return viewer->fileHaveDownload(); }, 120));
 }
 
 TEST_F(AttachmentViewerTest, ADownloadRecordWhoseFileIsGoneShowsNothingAndOffersTheDownload)

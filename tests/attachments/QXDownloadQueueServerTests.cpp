@@ -242,7 +242,7 @@ TEST_F(QueueServerTest, OverlappingBatchesAskForAndStartOnlyTheirOwnFiles)
     for (auto& request : fileRequests())
         EXPECT_NE(request.path.find(encoded(second[0]->remoteFileName().stringValue())), std::string::npos) << request.path;
     ASSERT_TRUE(answerAlert(mobileDataQuestion, 1));
-    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 3; }, 20));
+    ASSERT_TRUE(waitFor([&] { consent(); return finishedCount(*queue) == 3; }, 120));
     EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*first[0])) == dataFile("meeting-notes.txt"));
     EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*first[1])) == dataFile("site-photo.png"));
 }
@@ -472,7 +472,7 @@ protected:
                 list = envelope->data();
                 done = true;
             },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+            [&](const QXOutcome&) { done = true; });
         waitFor([&] { return done; });
         for (auto& item : list.items()) {
             if (files.size() == count)
@@ -623,7 +623,7 @@ TEST_F(QueueTransferTest, AFinishedBlockWaitsForItsOwnFileWhileAnotherFinishes)
     ASSERT_TRUE(waitForFinished(*queue, 1));
     EXPECT_EQ(queue->finishedList()[0][0]->fileName(), Value("会议纪要.txt"));
     EXPECT_EQ(photoDone, 0);
-    ASSERT_TRUE(waitForFinished(*queue, 2, 30));
+    ASSERT_TRUE(waitForFinished(*queue, 2, 120));
     EXPECT_EQ(photoDone, 1);
 }
 

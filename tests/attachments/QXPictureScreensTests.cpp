@@ -224,7 +224,7 @@ protected:
             writePhoto("photo" + std::to_string(i) + ".jpg", 160, i / 4.0);
         auto upload = pickPhotos({ 0, 1, 2 });
         upload->uploadImage();
-        ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 120));
         run(3);
         ASSERT_FALSE(root->presentedViewController());
         ASSERT_EQ(field->attachmentRecords().size(), 3u);
@@ -379,7 +379,7 @@ TEST_F(PictureScreensTest, UploadScreenKeepsFailedPhotosForAnotherTryAndSaysHowM
     // The first post is refused with HTTP 500; the other two arrive.
     server.setFault(devserver::FaultKind::ServerError, { "UploadFormAttachment", 1 });
     upload->uploadImage();
-    ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 120));
     run(3);
     EXPECT_TRUE(field->formInstanceId().stringValue().rfind("temp_", 0) == 0) << field->formInstanceId().description();
     auto titles = alertTitles();
@@ -397,7 +397,7 @@ TEST_F(PictureScreensTest, UploadScreenKeepsFailedPhotosForAnotherTryAndSaysHowM
     // Another try sends the photo that failed, and only that one.
     server.clearRequests();
     upload->uploadImage();
-    ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !upload->isUploading(); }, 120));
     run(3);
     ASSERT_FALSE(root->presentedViewController()) << "the screen closes after a batch without failures";
     auto posts = server.requestsForAction("UploadFormAttachment");

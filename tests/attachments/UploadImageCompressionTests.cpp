@@ -3,6 +3,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "tests/ProcessorTime.h"
 
 #include <gtest/gtest.h>
 
@@ -184,9 +185,9 @@ TEST(UploadImageCompression, WorkingSizeAndWatermarkAreBounded)
     std::string firstCharacters;
     for (size_t i = 0; i < cut; ++i)
         firstCharacters += i % 2 ? "地" : "a";
-    auto started = std::chrono::steady_clock::now();
+    qx::testing::ThreadProcessorTimer started;
     Image stamped = QXCommonUtil::addText(photo, characters);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5);
+    EXPECT_LT(started.seconds(), 5);
     Image expected = QXCommonUtil::addText(photo, firstCharacters);
     ASSERT_FALSE(stamped.isNull());
     EXPECT_TRUE(stamped.pngData() == expected.pngData()) << "only the first characters are drawn";

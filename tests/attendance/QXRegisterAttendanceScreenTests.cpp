@@ -123,7 +123,7 @@ protected:
     }
 
     // Runs the clock on in small steps, with time for answers in between, until the condition holds.
-    bool passUntil(const std::function<bool()>& condition, double seconds = 5)
+    bool passUntil(const std::function<bool()>& condition, double seconds = 120)
     {
         for (double passed = 0; passed < seconds; passed += 0.05) {
             if (condition())
@@ -389,8 +389,11 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_FALSE(pressRegister(*unread));
     closeEverything();
 
-    // While the look-up is on its way nothing is decided; its answer decides the check-in.
-    server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::milliseconds(1500) });
+    // While the look-up is on its way nothing is decided; its answer decides the check-in. The
+    // server holds the answer until the test has looked, however slow the machine.
+    size_t lookUpsBefore = server.requestsForAction("getListFormData").size();
+    server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::minutes(10) });
+    answersHeldBack = 1;
     auto screen = std::make_shared<QXBDRegisterAttendanceViewController>();
     screen->setChannel(Value(menuChannel));
     screen->setConfigInstanceId(Value(officeRowId));
@@ -400,6 +403,10 @@ TEST_F(AttendanceScreenTest, ARowThatNeedsTheOpenRecordStaysOffUntilTheLookUpAns
     EXPECT_FALSE(screen->functionState().isDecided());
     EXPECT_FALSE(screen->registerButton()->isEnabled());
     EXPECT_FALSE(pressRegister(*screen)) << "pressed while the look-up was on its way";
+    // (An answer is released only once the server holds it.)
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getListFormData").size() == lookUpsBefore + 1; })) << "the look-up never reached the server";
+    server.releaseHeldAnswers();
+    answersHeldBack = 0;
     pass();
     EXPECT_TRUE(screen->functionState().isDecided());
     EXPECT_EQ(buttonTitle(screen->registerButton()), "签到");
@@ -564,7 +571,8 @@ TEST_F(AttendanceScreenTest, ALateLookUpAnswerOfAnotherRowWithTheSameQuestionDec
     // back, says there is an open record; the second row's look-up is refused.
     UserDefaults::standardUserDefaults().set(rememberedKey, Value("总部定点签到"));
     LocationDevice::shared().setCoordinate(office);
-    server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::milliseconds(20000) });
+    server.setFault(devserver::FaultKind::Delay, { "getListFormData", 1, std::chrono::minutes(10) });
+    answersHeldBack = 1;
     server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"data":[{"Id":"rec-other"}]}})", {} });
     server.setCannedAnswer({ "getListFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"记录查询暂停"}})", {} });
     auto screen = open<QXBDRegisterAttendanceViewController>(menuChannel);
@@ -578,6 +586,7 @@ TEST_F(AttendanceScreenTest, ALateLookUpAnswerOfAnotherRowWithTheSameQuestionDec
     EXPECT_EQ(screen->functionState().lookupQuery().empty(), false);
 
     server.releaseHeldAnswers();
+    answersHeldBack = 0;
     pass(2);
     EXPECT_FALSE(screen->functionState().isDecided()) << "the answer was for 总部定点签到";
     EXPECT_EQ(screen->functionState().registerFormInstanceId(), "");
@@ -599,7 +608,7 @@ TEST_F(AttendanceScreenTest, TheBaiduScreenLocatesFromItsCreationAndTheListKeeps
     auto screen = std::make_shared<QXBDRegisterAttendanceViewController>();
     screen->setChannel(Value(menuChannel));
     m_root->presentViewController(screen, false);
-    ASSERT_TRUE(passUntil([&] { return screen->registerButton() != nullptr; }, 10));
+    ASSERT_TRUE(passUntil([&] { return screen->registerButton() != nullptr; }, 120));
     ASSERT_TRUE(passUntil([&] { return screen->registerPlaceName().has_value(); }));
     EXPECT_TRUE(screen->updateUserLocationDone());
     EXPECT_NEAR(screen->locationCoordinate().latitude, CoordinateTransform::wgs84ToBd09(office).latitude, 1e-6);

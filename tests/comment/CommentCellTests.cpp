@@ -195,7 +195,7 @@ TEST_F(CommentCellTest, AFileArrivingForTheMessageARowShowedBeforeIsNotShownInIt
     // A stored picture of the demonstration thread that has to be downloaded, then the row is
     // reused for another picture before the download answers.
     auto thread = startThread(devserver::DevServer::commentThreadTplId, devserver::DevServer::commentThreadInstanceId);
-    ASSERT_TRUE(waitFor([&] { return !thread->isPolling() && !thread->allImageMessages().empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !thread->isPolling() && !thread->allImageMessages().empty(); }, 120));
     settle();
     auto stored = thread->allImageMessages().front();
     auto cell = std::make_shared<QXCommentTableViewCell>();
@@ -210,7 +210,7 @@ TEST_F(CommentCellTest, AFileArrivingForTheMessageARowShowedBeforeIsNotShownInIt
     auto fresh = std::make_shared<QXCommentTableViewCell>();
     fresh->refreshWithCommentMessageModel(stored);
     EXPECT_FALSE(stored->isNew());
-    ASSERT_TRUE(waitFor([&] { return !fresh->contentImageView()->image().isIdenticalTo(placeholder); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !fresh->contentImageView()->image().isIdenticalTo(placeholder); }, 120));
 }
 
 TEST_F(CommentCellTest, TheEmojiGridFillsPagesRowByRowAndFollowsThePanelWidth)

@@ -101,12 +101,14 @@ protected:
     struct Fetch {
         bool called { false };
         bool success { false };
+        std::optional<QXOutcome> outcome;
         CommentChatMessage::File file;
         CommentChatMessage::FileBlock block()
         {
-            return [this](const CommentChatMessage::File& got, bool ok) {
+            return [this](const CommentChatMessage::File& got, const QXOutcome& ended) {
                 called = true;
-                success = ok;
+                success = ended.success();
+                outcome = ended;
                 file = got;
             };
         }
@@ -165,6 +167,9 @@ TEST_F(CommentFileTest, AnAttachmentListThatCannotBeHadEndsTheFetchAsAFailureAnd
         message->getFileForWidth(0, nullptr, failed.block());
         ASSERT_TRUE(run(failed));
         EXPECT_FALSE(failed.success);
+        // The list's own failure reaches the caller: an error page, which the sender has shown.
+        ASSERT_TRUE(failed.outcome.has_value());
+        EXPECT_TRUE(failed.outcome->answerUnreadable());
         EXPECT_TRUE(failed.file.path.empty());
         EXPECT_FALSE(message->loading());
 

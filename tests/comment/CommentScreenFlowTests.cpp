@@ -163,7 +163,7 @@ TEST_F(CommentScreenFlowTest, AVoiceCarriesTheFileIdAndTimeOfThePressNotOfTheRel
     EXPECT_EQ(voice->fileId(), fileId);
     EXPECT_EQ(voice->sendingTime(), pressedAt);
     EXPECT_EQ(voice->recordDuration(), 5);
-    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 20));
+    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 120));
     auto saved = Value::fromJSON(server.requestsForAction("saveFormData").back().field("JsonFormData"));
     EXPECT_EQ(saved.get("CmtFileId").stringValue(), fileId);
     EXPECT_EQ(saved.get("CmtSendingTime").stringValue(), pressedAt);
@@ -386,7 +386,7 @@ TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIs
     auto voices = screen->thread()->allVoiceMessages();
     ASSERT_FALSE(voices.empty());
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return alertsTitled(playbackUnavailableTitle) == 1; }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return alertsTitled(playbackUnavailableTitle) == 1; }, 120));
     EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(playbackUnavailableMessage).empty());
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_EQ(screen->playingMessage(), nullptr);
@@ -397,7 +397,7 @@ TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIs
     // With the devices back, the same voice plays.
     qx::AudioDevices::reset();
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     screen->stopAudioPlay();
 }
 

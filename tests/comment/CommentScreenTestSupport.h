@@ -64,7 +64,7 @@ protected:
         screen->setManagedObjectContext(context());
         root->presentViewController(screen, false);
         screen->loadViewIfNeeded();
-        EXPECT_TRUE(waitFor([&] { return screen->chatListTableView() != nullptr; }, 20));
+        EXPECT_TRUE(waitFor([&] { return screen->chatListTableView() != nullptr; })) << "the screen's views never came";
         settle();
         // The first poll runs on the first idle step and ends with "updateCommentStatus".
         for (int i = 0; i < 20 && sent("updateCommentStatus") == 0; ++i)

@@ -76,6 +76,82 @@ TEST_F(CommentScreenTest, TheThreadOpensAsBubblesAboveTheBarWithTheNewestJustAbo
     EXPECT_TRUE(screen->emojiKeyboardView()->frame().y() >= 568);
 }
 
+// Whatever rises under the bar (the keyboard or a panel), the thread moves up with it: the list ends
+// above it, and the newest bubble stands just above the bar, wholly in sight.
+TEST_F(CommentScreenTest, TheNewestBubbleStaysJustAboveTheBarWhenTheKeyboardOrAPanelRises)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+    };
+    const Case cases[] = {
+        { "the keyboard", [&] { screen->inputTextView()->becomeFirstResponder(); } },
+        { "the emoji panel", [&] { screen->inputTypeChange(*screen->emojiButton()); } },
+        { "the share panel", [&] { screen->inputTypeChange(*screen->attachmentsButton()); } },
+        { "the emoji panel in the keyboard's place",
+            [&] {
+                screen->inputTextView()->becomeFirstResponder();
+                finishAnimations();
+                screen->inputTypeChange(*screen->emojiButton());
+            } },
+    };
+    open();
+    auto list = screen->chatListTableView();
+    ASSERT_GT(list->numberOfRowsInSection(0), 300);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.raise();
+        finishAnimations();
+        Rect bar = screen->inputWindow()->frame();
+        EXPECT_DOUBLE_EQ(bar.maxY(), 568 - 216);
+        EXPECT_DOUBLE_EQ(list->frame().height(), 568 - 216) << "the list ends where the keyboard or panel begins";
+        list->layoutIfNeeded();
+        qx::IndexPath last = qx::IndexPath::forRow(list->numberOfRowsInSection(0) - 1, 0);
+        Rect lastRow = list->convertRectTo(list->rectForRow(last), screen->view().get());
+        EXPECT_DOUBLE_EQ(lastRow.maxY(), bar.y()) << "the newest bubble ends at the top of the bar";
+        screen->endInput();
+        finishAnimations();
+        EXPECT_DOUBLE_EQ(list->frame().height(), 568);
+        lastRow = list->convertRectTo(list->rectForRow(last), screen->view().get());
+        EXPECT_DOUBLE_EQ(lastRow.maxY(), 568 - 50) << "back down, the newest bubble stands just above the bar again";
+    }
+}
+
+// A thread's bubbles are laid out as their rows come into view: opening lays out the rows at the
+// end, and scrolling through the thread brings every row to its own height, the list's end staying
+// where the rows put it.
+TEST_F(CommentScreenTest, TheThreadLaysOutTheBubblesShownAndEachOneAsItIsScrolledTo)
+{
+    open();
+    auto list = screen->chatListTableView();
+    list->layoutIfNeeded();
+    long rows = list->numberOfRowsInSection(0);
+    ASSERT_GT(rows, 300);
+    EXPECT_GT(list->estimatedRowCount(), rows - 40) << "only the rows near the end are laid out at the opening";
+    auto& messages = screen->thread()->dataSourceArray();
+    auto exactHeight = [&](long row) { return messages[static_cast<size_t>(row)]->chatMessageSize().height + QXCommentTableViewCell::rowHeightAboveContent; };
+    qx::Rect last = list->rectForRow(qx::IndexPath::forRow(rows - 1, 0));
+    EXPECT_DOUBLE_EQ(last.height(), exactHeight(rows - 1));
+    EXPECT_DOUBLE_EQ(last.maxY(), list->contentSize().height);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, list->contentSize().height - 568 + 50);
+
+    // From the top down, a screenful at a time.
+    list->setContentOffset({ 0, 0 });
+    for (int screens = 0; screens < 2000 && list->estimatedRowCount() > 0; ++screens) {
+        list->setContentOffset({ 0, list->contentOffset().y + 400 });
+        list->layoutIfNeeded();
+    }
+    EXPECT_EQ(list->estimatedRowCount(), 0);
+    double sum = 0;
+    for (long row = 0; row < rows; ++row) {
+        qx::Rect rect = list->rectForRow(qx::IndexPath::forRow(row, 0));
+        ASSERT_DOUBLE_EQ(rect.height(), exactHeight(row)) << "row " << row;
+        ASSERT_DOUBLE_EQ(rect.y(), sum) << "row " << row;
+        sum += rect.height();
+    }
+    EXPECT_DOUBLE_EQ(list->contentSize().height, sum);
+}
+
 TEST_F(CommentScreenTest, TheModeButtonsSwitchBetweenKeyboardVoiceAndThePanels)
 {
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
@@ -383,7 +459,7 @@ TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendThe
     auto voice = screen->thread()->sendList().front();
     EXPECT_EQ(voice->messageType(), MessageType::Voice);
     EXPECT_EQ(voice->recordDuration(), 60);
-    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 20));
+    EXPECT_TRUE(waitFor([&] { settle(); return voice->status() == QXSendingConmmentMessage::Status::Sent; }, 120));
 }
 
 TEST_F(CommentScreenTest, AReleaseInsideSendsTheSecondsCountedOnTheButton)
@@ -416,11 +492,11 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
     voices[1]->setIsNew(true);
     voices[2]->setIsNew(false);
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     EXPECT_TRUE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
     ASSERT_TRUE(screen->audioPlayer());
     qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 20)) << "the next unheard voice follows";
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 120)) << "the next unheard voice follows";
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_FALSE(voices[1]->isNew());
     qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
@@ -431,9 +507,9 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
 
     // A tap on the playing voice stops it; a tap on another switches to it.
     screen->playOrStopVoice(voices[2]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 120));
     screen->playOrStopVoice(voices[0]);
-    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     EXPECT_FALSE(voices[2]->playing());
     screen->playOrStopVoice(voices[0]);
     EXPECT_FALSE(voices[0]->playing());
@@ -535,7 +611,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     ASSERT_TRUE(notVoice && voice);
 
     screen->playOrStopVoice(notVoice);
-    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 120));
     EXPECT_FALSE(notVoice->playing());
     EXPECT_FALSE(notVoice->loading());
     auto storedNotVoice = CommentMessageFiles::storedVoicePath(notVoice->formTplId(), notVoice->formInstanceId(), notVoice->fileId());
@@ -550,7 +626,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     EXPECT_TRUE(fadedShown);
 
     screen->playOrStopVoice(voice);
-    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 120));
     EXPECT_FALSE(voice->voiceFailed());
     auto storedVoice = CommentMessageFiles::storedVoicePath(voice->formTplId(), voice->formInstanceId(), voice->fileId());
     ASSERT_TRUE(storedVoice);

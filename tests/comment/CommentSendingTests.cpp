@@ -2,11 +2,15 @@
 
 #include "attachments/AmrWavConverter.h"
 #include "comment/CommentMessageFiles.h"
+#include "net/QXInternetConnecter.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/HTTPClient.h"
 
+#include <algorithm>
+#include <functional>
 #include <span>
 
 using qx::Value;
@@ -39,7 +43,7 @@ protected:
 
     bool waitForOutcome(size_t count = 1)
     {
-        bool arrived = waitFor([&] { return finished.size() >= count; }, 20);
+        bool arrived = waitFor([&] { return finished.size() >= count; }, 120);
         settle();
         return arrived;
     }
@@ -54,6 +58,11 @@ TEST_F(CommentSendingTest, ATextIsSavedAtOnceWithTheThreadFieldsAndLeavesTheList
     auto message = thread->sendTextMessage("@张伟 你好 😄");
     ASSERT_TRUE(message);
     EXPECT_TRUE(thread->beAtedActors().empty());
+    // A text has no file: a fetch of it ends at once as a failure rather than never.
+    std::optional<QXOutcome> fetched;
+    message->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File&, const QXOutcome& outcome) { fetched = outcome; });
+    ASSERT_TRUE(fetched.has_value()) << "the fetch of a text must end";
+    EXPECT_EQ(fetched->kind(), QXOutcome::Kind::Failed);
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(Status::Sent, message->status());
     EXPECT_EQ(0u, sent("getFileUploadRequest"));
@@ -127,9 +136,9 @@ TEST_F(CommentSendingTest, AnImageIsUploadedUnderItsProvisionalIdAndClaimedByIts
         // The server serves the claimed file back: the scaled picture is downloaded once.
         server.clearRequests();
         bool got = false;
-        copy->getFileForWidth(150, nullptr, [&](const CommentChatMessage::File& file, bool success) {
+        copy->getFileForWidth(150, nullptr, [&](const CommentChatMessage::File& file, const QXOutcome& outcome) {
             got = true;
-            EXPECT_TRUE(success);
+            EXPECT_TRUE(outcome.success());
             EXPECT_FALSE(file.image.isNull());
         });
         ASSERT_TRUE(waitFor([&] { return got; }));
@@ -192,8 +201,8 @@ TEST_F(CommentSendingTest, AVoiceIsSentAsAmrNamedAfterItsFileAndComesBackAsAVoic
     qx::FileSystem::remove(*CommentMessageFiles::storedVoicePath(copy->formTplId(), copy->formInstanceId(), copy->fileId()));
     std::string path;
     bool got = false;
-    copy->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& file, bool success) {
-        got = success;
+    copy->getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& file, const QXOutcome& outcome) {
+        got = outcome.success();
         path = file.path;
     });
     ASSERT_TRUE(waitFor([&] { return got; }));
@@ -307,4 +316,73 @@ TEST_F(CommentSendingTest, APollWithoutRowsStillTakesSentMessagesOutOfTheListAnd
     step(5);
     ASSERT_EQ(1u, thread->dataSourceArray().size());
     EXPECT_EQ("你好", thread->dataSourceArray()[0]->messageContent());
+}
+
+// A save that went out and whose answer never came back may have been stored: the message is
+// unknown, not failed, is never sent a second time, and leaves the list when its stored copy comes.
+TEST_F(CommentSendingTest, AMessageWhoseSaveAnswerWasLostIsUnknownNeverSentTwiceAndGivesWayToItsStoredCopy)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        // What happens while the save is on its way, once the server has it.
+        std::function<void()> onTheWay;
+    };
+    const Case cases[] = {
+        { "the server stores it and drops the connection",
+            [this] { server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 }); }, [] { } },
+        { "the user leaves while it is on its way",
+            [this] { server.setFault(devserver::FaultKind::Delay, { "saveFormData", 1, std::chrono::minutes(5) }); },
+            [this] {
+                ASSERT_TRUE(waitFor([&] { return sent("saveFormData") == 1; }, 120));
+                qx::HTTPClient::shared().cancelAllRequests();
+            } },
+    };
+    auto thread = open();
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        finished.clear();
+        server.clearRequests();
+        size_t stored = server.commentMessageCount(devserver::DevServer::emptyThreadInstanceId);
+        test.arrange();
+        std::string text = std::string("结果未知 ") + test.name;
+        auto message = thread->sendTextMessage(text);
+        ASSERT_TRUE(message);
+        test.onTheWay();
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(Status::Unknown, message->status());
+        EXPECT_EQ(QXInternetConnecter::unknownOutcomeTitle, message->failureReason());
+
+        // Neither a resend nor the thread sends it again.
+        thread->resendMessage(message);
+        server.releaseHeldAnswers();
+        ASSERT_TRUE(waitFor([&] { return server.commentMessageCount(devserver::DevServer::emptyThreadInstanceId) == stored + 1; }, 120));
+        step(5);
+        EXPECT_EQ(1u, sent("saveFormData"));
+        EXPECT_TRUE(thread->sendList().empty());
+        EXPECT_FALSE(thread->hasUnsentMessages());
+        size_t shown = std::count_if(thread->dataSourceArray().begin(), thread->dataSourceArray().end(), [&](const auto& row) { return row->messageContent() == text; });
+        EXPECT_EQ(1u, shown);
+        server.clearFaults();
+    }
+}
+
+// A poll begun after the answer was lost that brings no copy shows that nothing was stored: the
+// message is failed, and sent again only when asked.
+TEST_F(CommentSendingTest, AnUnknownMessageThatAPollShowsWasNotStoredIsFailedAndCanBeSentAgain)
+{
+    auto thread = open();
+    server.setFault(devserver::FaultKind::DropConnection, { "saveFormData", 1 });
+    auto message = thread->sendTextMessage("没有保存");
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(Status::Unknown, message->status());
+    step(5);
+    EXPECT_EQ(Status::Failed, message->status());
+    EXPECT_EQ(1u, sent("saveFormData"));
+
+    finished.clear();
+    thread->resendMessage(message);
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(Status::Sent, message->status());
+    EXPECT_EQ(2u, sent("saveFormData"));
 }

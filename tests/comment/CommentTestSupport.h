@@ -75,7 +75,7 @@ protected:
     void TearDown() override
     {
         m_threads.clear();
-        QXRuleQueue::shared().waitUntilIdle(10);
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s";
         m_stack.reset();
         QXDataService::resetClientConfigCache();
         ServerTest::TearDown();
@@ -97,7 +97,7 @@ protected:
             started = true;
             outcome = result;
         });
-        EXPECT_TRUE(waitFor([&] { return started; }, 20));
+        EXPECT_TRUE(waitFor([&] { return started; }, 120));
         EXPECT_EQ(static_cast<int>(expected), static_cast<int>(outcome));
         settle();
         m_threads.push_back(thread);

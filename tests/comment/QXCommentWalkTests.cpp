@@ -17,7 +17,67 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
+
+namespace {
+
+// Where, in a dump of the screen, the thread's newest bubble ends and the input bar begins, both in
+// the coordinates of the comment screen's view (the list and the bar are its subviews).
+struct ThreadEnd {
+    double newestBubbleBottom;
+    double barTop;
+};
+
+std::vector<ThreadEnd> threadEndsInDumps(const std::string& output)
+{
+    static const std::regex frame(R"(^( *)(\w+) frame=\{\{([-\d.e]+), ([-\d.e]+)\}, \{([-\d.e]+), ([-\d.e]+)\}\}(?:.* offset=\{([-\d.e]+), ([-\d.e]+)\})?)");
+    struct Open {
+        size_t depth;
+        double y;
+        double offsetY;
+        std::optional<double> cellsBottom;
+    };
+    std::vector<ThreadEnd> ends;
+    std::optional<Open> list;
+    std::optional<double> barTop;
+    size_t listParentDepth = 0;
+    auto close = [&] {
+        if (list && list->cellsBottom && barTop)
+            ends.push_back({ list->y + *list->cellsBottom - list->offsetY, *barTop });
+        list.reset();
+        barTop.reset();
+    };
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, frame))
+            continue;
+        size_t depth = m[1].length() / 2;
+        std::string name = m[2];
+        double y = std::stod(m[4]), height = std::stod(m[6]);
+        if (list && depth <= listParentDepth)
+            close();
+        if (name == "TableView" && m[7].matched) {
+            // A new list: the thread's, if its rows are comment cells.
+            close();
+            list = Open { depth, y, std::stod(m[8]), std::nullopt };
+            listParentDepth = depth - 1;
+        } else if (list && name == "QXCommentTableViewCell" && depth == list->depth + 1) {
+            list->cellsBottom = std::max(list->cellsBottom.value_or(0), y + height);
+        } else if (list && name == "CommentInputBar" && depth == list->depth) {
+            barTop = y;
+        }
+    }
+    close();
+    return ends;
+}
+
+} // namespace
 
 TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
 {
@@ -40,6 +100,13 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     for (const char* picture : { "1-thread.png", "1a-user-page.png", "1b-page-closed.png", "1c-voice-mode.png", "1d-mention-from-voice.png", "2-scrolled.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
              "7-picture-sent.png", "8-voice-sent.png", "9-voice-playing.png", "10-reopened.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;
+
+    // Every dump is made at the thread's end, with the keyboard up, with the share panel up, and
+    // with nothing up: each time the newest bubble stands just above the input bar.
+    auto ends = threadEndsInDumps(run.output);
+    EXPECT_EQ(ends.size(), 4u) << run.output;
+    for (size_t i = 0; i < ends.size(); ++i)
+        EXPECT_NEAR(ends[i].newestBubbleBottom, ends[i].barTop, 1) << "dump " << i + 1 << ": the newest bubble ends at " << ends[i].newestBubbleBottom << ", the bar begins at " << ends[i].barTop;
 
     // The mention from voice mode went into the text field, shown and editing.
     auto mention = run.output.find("text=\"@销售代表-刘洋 \" editing");

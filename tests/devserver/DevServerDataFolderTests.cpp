@@ -18,7 +18,7 @@ protected:
     void talkTo(const DevServer& server)
     {
         m_client = std::make_unique<httplib::Client>(server.baseUrl());
-        m_client->set_read_timeout(10);
+        m_client->set_read_timeout(120);
         m_cookie.clear();
     }
 

@@ -152,7 +152,7 @@ TEST(DevServerFormSaveKindsTest, EveryKindOfFieldIsStoredIntoARecordThatLackedIt
     std::string error;
     ASSERT_TRUE(server.start(0, &error)) << error;
     httplib::Client client(server.baseUrl());
-    client.set_read_timeout(10);
+    client.set_read_timeout(120);
     std::string cookie;
     auto post = [&](const std::string& path, const std::string& name, const std::vector<std::pair<std::string, std::string>>& body) {
         httplib::Headers headers;

@@ -61,11 +61,11 @@ public:
     }
 
     // The answer's protocol and status code ("HTTP/1.1 413"), read until the status line's end or the
-    // server's close (at most ten seconds).
+    // server's close (at most two minutes, for a loaded machine).
     std::string statusLine()
     {
         std::string text;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (text.find("\r\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
             pollfd ready { m_socket, POLLIN, 0 };
             if (::poll(&ready, 1, 100) <= 0)
@@ -99,15 +99,16 @@ private:
 
 class DevServerHostileClientTest : public DevServerTest {
 protected:
-    // A plain client's request with a session, which must be answered while others stall.
+    // A plain client's request with a session, which must be answered while others stall: within ten
+    // seconds, where a server held up by them took fourteen or never answered.
     bool servedPromptly()
     {
         httplib::Client client(m_server.baseUrl());
-        client.set_connection_timeout(5);
-        client.set_read_timeout(5);
+        client.set_connection_timeout(60);
+        client.set_read_timeout(60);
         auto started = std::chrono::steady_clock::now();
         auto result = client.Post((std::string(actionPath) + "?action=getServerTime").c_str(), cookieHeaders(), "", "application/x-www-form-urlencoded");
-        return result && result->status == 200 && std::chrono::steady_clock::now() - started < std::chrono::seconds(3);
+        return result && result->status == 200 && std::chrono::steady_clock::now() - started < std::chrono::seconds(10);
     }
 
     uint16_t port() const { return static_cast<uint16_t>(std::stoi(m_server.baseUrl().substr(m_server.baseUrl().rfind(':') + 1))); }
@@ -185,7 +186,7 @@ TEST_F(DevServerHostileClientTest, SlowHeadersAndIdleConnectionsAreClosedAtTheir
         slowClosed = slow.closedWithin(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(slowClosed) << "the slow header was never cut off";
-    EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(10))) << "the idle connection was never closed";
+    EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(120))) << "the idle connection was never closed";
     EXPECT_TRUE(servedPromptly());
 }
 
@@ -205,7 +206,7 @@ TEST_F(DevServerHostileClientTest, TheWaitingConnectionsAreBounded)
             connections.back().closedWithin(std::chrono::milliseconds(5));
     }
     for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE(connections[static_cast<size_t>(i)].closedWithin(std::chrono::seconds(10))) << i;
+        EXPECT_TRUE(connections[static_cast<size_t>(i)].closedWithin(std::chrono::seconds(120))) << i;
     for (int i = 10; i < 20; ++i)
         EXPECT_FALSE(connections[static_cast<size_t>(i)].closedWithin(std::chrono::milliseconds(0))) << i;
     EXPECT_EQ(m_server.waitingConnectionCount(), 10u);

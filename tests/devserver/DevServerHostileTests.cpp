@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -52,25 +53,43 @@ TEST_F(DevServerHostileTest, SaveOfSeveralMegabytesIsStored)
     EXPECT_TRUE(parsed(result)["dto"]["success"].get<bool>()) << result->body.substr(0, 200);
 }
 
+// Requests whose bodies stop half way each hold a worker while the server waits for the rest; the
+// others are served meanwhile. The wait for the rest is made longer than the test, so that what is
+// checked is that the stalled requests are still held, not how fast the others went.
 TEST_F(DevServerHostileTest, HalfSentRequestsDoNotHoldUpOthers)
 {
+    auto limits = m_server.connectionLimits();
+    limits.bodyPause = std::chrono::minutes(10);
+    m_server.setConnectionLimits(limits);
     ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
     std::vector<int> stalled;
     for (int i = 0; i < 8; ++i)
         stalled.push_back(openHalfSentRequest(static_cast<uint16_t>(m_server.port())));
-    auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) {
         httplib::Client client(m_server.baseUrl());
+        client.set_read_timeout(std::chrono::seconds(120));
         auto result = client.Post((std::string(actionPath) + "?action=getForExperienceTenants").c_str(), "appName=QXBPM",
             "application/x-www-form-urlencoded; charset=utf-8");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 200);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
-
-    // The server lets them go soon: each is answered, if at all, and closed.
     for (int fd : stalled) {
-        timeval wait { 6, 0 };
+        pollfd ready { fd, POLLIN, 0 };
+        EXPECT_EQ(::poll(&ready, 1, 0), 0) << "the stalled request is still waiting for its body";
+        ::close(fd);
+    }
+}
+
+// A body that stops half way is given up soon: its connection is answered, if at all, and closed.
+TEST_F(DevServerHostileTest, HalfSentRequestsAreLetGo)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::vector<int> stalled;
+    for (int i = 0; i < 8; ++i)
+        stalled.push_back(openHalfSentRequest(static_cast<uint16_t>(m_server.port())));
+    for (int fd : stalled) {
+        // Far beyond the server's two seconds, however busy the machine is.
+        timeval wait { 120, 0 };
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char buffer[512];
         ssize_t received;

@@ -67,7 +67,7 @@ protected:
         for (std::string line = readLine(startMilliseconds); !line.empty(); line = readLine(startMilliseconds)) {
             if (line.rfind(prefix, 0) == 0) {
                 m_client = std::make_unique<httplib::Client>(line.substr(prefix.size()));
-                m_client->set_read_timeout(10);
+                m_client->set_read_timeout(120);
                 return;
             }
         }

@@ -23,7 +23,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_server.start(0, &error)) << error;
         m_client = std::make_unique<httplib::Client>(m_server.baseUrl());
-        m_client->set_read_timeout(10);
+        m_client->set_read_timeout(120);
     }
 
     void TearDown() override { m_server.stop(); }

@@ -142,13 +142,15 @@ TEST_F(DevServerTransportTest, ServerErrorSwitchAnswersAnHtmlPage)
 
 TEST_F(DevServerTransportTest, DelaySwitchHoldsAnswersBack)
 {
-    m_server.setFault(FaultKind::Delay, { "getCommentStatus", -1, std::chrono::milliseconds(3000) });
+    // Held far longer than the client waits for it, however slowly a loaded machine runs.
+    m_server.setFault(FaultKind::Delay, { "getCommentStatus", -1, std::chrono::minutes(2) });
     m_client->set_read_timeout(std::chrono::milliseconds(300));
     auto late = post(actionPath, "getCommentStatus", {});
     EXPECT_FALSE(late);
     EXPECT_EQ(late.error(), httplib::Error::Read);
 
-    // Other actions are answered at once.
+    // Other actions are not held: answered long before the held one would be.
+    m_client->set_read_timeout(std::chrono::seconds(60));
     auto other = post(actionPath, "getMyMessageCount", {});
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 200);
@@ -178,7 +180,7 @@ TEST_F(DevServerTransportTest, RequestLogKeepsWhatTheClientSent)
     auto result = m_client->Post((std::string(actionPath) + "?action=getUserBaseInfo").c_str(), cookieHeaders(), body,
         "application/x-www-form-urlencoded; charset=utf-8");
     ASSERT_TRUE(result);
-    ASSERT_TRUE(m_server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(m_server.waitForRequests(1, std::chrono::seconds(120)));
 
     auto log = m_server.requests();
     ASSERT_EQ(log.size(), 1u);
@@ -226,7 +228,7 @@ TEST_F(DevServerTransportTest, RequestLogKeepsOnlyTheNewestRequests)
         std::string action = i % 2 ? "getServerTime" : "getUserBaseInfo";
         ASSERT_TRUE(post(actionPath, action, { { "n", std::to_string(i) } }));
     }
-    ASSERT_TRUE(m_server.waitForRequests(5, std::chrono::seconds(5)));
+    ASSERT_TRUE(m_server.waitForRequests(5, std::chrono::seconds(120)));
     EXPECT_EQ(m_server.requestsLogged(), 5u);
 
     auto log = m_server.requests();

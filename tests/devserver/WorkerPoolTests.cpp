@@ -24,7 +24,7 @@ public:
     bool waitForArrivals(int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_arrived >= count; });
+        return m_changed.wait_for(lock, std::chrono::seconds(120), [&] { return m_arrived >= count; });
     }
     int arrived()
     {

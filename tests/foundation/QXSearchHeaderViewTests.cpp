@@ -4,16 +4,32 @@
 
 #include "tests/platform/ui/UITestSupport.h"
 
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXNavigationController.h"
 #include "foundation/QXSearchHeaderView.h"
+#include "foundation/QXUIFactory.h"
+#include "foundation/ViewControllerNewProperties.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 
 using namespace qx;
 
 namespace {
 
 class QXSearchHeaderViewTest : public UITest { };
+
+// A list screen with its own bar, in a navigation controller that lets it be swiped back.
+class ListScreen : public ViewController {
+public:
+    void viewDidLoad() override
+    {
+        ViewController::viewDidLoad();
+        setCustomNavigationBar(*this, QXUIFactory::addCustomNavigationBarFormViewController(*this));
+    }
+};
 
 } // namespace
 
@@ -64,4 +80,64 @@ TEST_F(QXSearchHeaderViewTest, FieldAndButtonKeepTheirCornersAndTheTitleStaysOnT
         EXPECT_EQ(header->searchBar()->frame(), Rect(6, 6, width - 78, 32));
         header->removeFromSuperview();
     }
+}
+
+TEST_F(QXSearchHeaderViewTest, SearchModeCoversTheScreenLiftsTheStripAndGivesTheScreenBackWhenItEnds)
+{
+    auto screen = std::make_shared<ListScreen>();
+    auto navigation = QXNavigationController::create(screen);
+    m_window->setRootViewController(navigation);
+    runUntilIdle();
+    auto header = QXSearchHeaderView::create(320, "按标题进行模糊查询");
+    screen->view()->addSubview(header);
+    auto bar = customNavigationBar(*screen);
+    ASSERT_TRUE(bar);
+    auto strip = header->searchContentView();
+
+    // Each case ends search mode with something over the header, or nothing.
+    for (bool headerCovered : { false, true }) {
+        SCOPED_TRACE(headerCovered);
+        int taps = 0;
+        ASSERT_TRUE(header->beginSearchMode(*screen, 0.3, [&] { ++taps; }));
+        EXPECT_FALSE(header->beginSearchMode(*screen, 0.3, [&] { taps += 100; })) << "a second begin leaves the first search mode";
+        ASSERT_TRUE(header->cover());
+        EXPECT_EQ(header->cover()->superview().get(), screen->view().get());
+        EXPECT_EQ(strip->superview().get(), screen->view().get());
+        EXPECT_FALSE(navigation->slideStatus()) << "no swipe back while the strip stands in the bar's place";
+        advance(0.4);
+        EXPECT_TRUE(bar->isHidden());
+        EXPECT_EQ(strip->frame(), Rect(0, 0, 320, 64));
+        m_window->tap({ 160, 400 });
+        EXPECT_EQ(taps, 1) << "a tap on the cover is the screen's to answer";
+
+        header->endSearchMode(*screen, 0.3, [headerCovered] { return headerCovered; });
+        EXPECT_FALSE(bar->isHidden());
+        EXPECT_TRUE(navigation->slideStatus());
+        EXPECT_TRUE(header->cover()) << "the cover stays until the strip is down";
+        advance(0.4);
+        EXPECT_FALSE(header->cover());
+        if (headerCovered) {
+            EXPECT_FALSE(strip->superview()) << "the strip waits off the screen while the header is covered";
+            header->putBackSearchContentView();
+        }
+        EXPECT_EQ(strip->superview().get(), header.get());
+        EXPECT_EQ(strip->frame(), Rect(0, 0, 320, 44));
+    }
+}
+
+TEST_F(QXSearchHeaderViewTest, TheTextObserverHearsOnlyTheSearchField)
+{
+    auto header = QXSearchHeaderView::create(320, "按标题进行模糊查询");
+    auto other = std::make_shared<TextField>(Rect(0, 100, 200, 30));
+    m_window->addSubview(header);
+    m_window->addSubview(other);
+    int changes = 0;
+    auto observer = header->observeSearchText([&] { ++changes; });
+    NotificationCenter::defaultCenter().postFromSender(TextField::textDidChangeNotification, other.get());
+    EXPECT_EQ(changes, 0) << "another field's text is not the search's";
+    NotificationCenter::defaultCenter().postFromSender(TextField::textDidChangeNotification, header->searchBar().get());
+    EXPECT_EQ(changes, 1);
+    observer.cancel();
+    NotificationCenter::defaultCenter().postFromSender(TextField::textDidChangeNotification, header->searchBar().get());
+    EXPECT_EQ(changes, 1);
 }

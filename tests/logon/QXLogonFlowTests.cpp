@@ -183,7 +183,7 @@ TEST_F(LogonFlowTest, ThirdPasswordFailureBringsUpTheCaptchaAndItsTextGoesWithTh
     // with the session's cookies as the loader would.
     bool fetched = false;
     QXInternetConnecter::downloadFileWithUrl(captcha->lastImageAddress(), nullptr, nullptr,
-        [&](const QXInternetConnecter::Request&) { fetched = true; }, [&](const QXInternetConnecter::Request&) { fetched = true; });
+        [&](const QXInternetConnecter::Request&, const QXOutcome&) { fetched = true; });
     ASSERT_TRUE(waitFor([&] { return fetched; }));
     std::string shown = server.lastCaptchaText();
     ASSERT_FALSE(shown.empty());
@@ -197,6 +197,31 @@ TEST_F(LogonFlowTest, ThirdPasswordFailureBringsUpTheCaptchaAndItsTextGoesWithTh
     logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
     EXPECT_EQ(server.requestsForAction("logOn").back().field("checkCode"), shown);
     EXPECT_EQ(m_logon->logonFailTimes(), 0);
+}
+
+// The captcha text and the failures counted for one user go with none of another user's log-ons:
+// the next user's log-on carries no check code, and only their own third failure asks for one.
+TEST_F(LogonFlowTest, ACaptchaTypedForOneUserGoesWithNoLogOnOfTheNext)
+{
+    server.setRefusePassword(true);
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        logOnWith("qxdemo", "zhangwei", "wrong", true, false);
+    auto captcha = std::dynamic_pointer_cast<QXAuthCodeViewController>(m_logon->presentedViewController());
+    ASSERT_TRUE(captcha);
+    captcha->authCodeTextField()->setText("abcd");
+    captcha->textFieldShouldReturn(*captcha->authCodeTextField());
+    RunLoop::main().advance(1);
+    ASSERT_EQ(m_logon->authCode(), std::optional<std::string>("abcd"));
+
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        logOnWith("qxdemo", "lina", "wrong", true, false);
+        auto sent = server.requestsForAction("logOn").back();
+        EXPECT_EQ(sent.field("userName"), "lina");
+        EXPECT_FALSE(sent.hasField("checkCode"));
+        EXPECT_EQ(m_logon->logonFailTimes(), attempt);
+        EXPECT_EQ(static_cast<bool>(m_logon->presentedViewController()), attempt == 3);
+    }
 }
 
 TEST_F(LogonFlowTest, CheckCodeFailureBringsUpTheCaptchaAtOnce)

@@ -42,7 +42,7 @@ protected:
                 answer = envelope->data();
                 done = true;
             },
-            {}, {});
+            {});
         ASSERT_TRUE(waitFor([&] { return done; }));
         auto& me = *session->currentUser();
         me.setUserRealName(answer["user"]["Name"]);

@@ -359,8 +359,7 @@ TEST_F(SettingsTest, LogOutEndsTheRequestsItHoldsAndNoneGoesOutInTheNextUsersSes
             Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN);
         size_t questions = shown.questions.size();
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", session->currentUser()->userId() } }),
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const Value&, const Value&) { ++failures; },
-            [&] { ++failures; });
+            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const QXOutcome&) { ++failures; });
         if (c.expiredSession) {
             // The re-logon has been answered; the replay waits.
             ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1 && HTTPClient::shared().operationCount() == 0; }));
@@ -375,7 +374,7 @@ TEST_F(SettingsTest, LogOutEndsTheRequestsItHoldsAndNoneGoesOutInTheNextUsersSes
 
         QXLogOut::logOut();
         settle();
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         RunLoop::main().runUntilIdle();
         EXPECT_EQ(failures, 1);
         EXPECT_EQ(QXInternetConnecter::relogonRequestCount(), 0u);
@@ -393,7 +392,7 @@ TEST_F(SettingsTest, LogOutEndsTheRequestsItHoldsAndNoneGoesOutInTheNextUsersSes
         Reachability::setDeviceStatus(NetworkStatus::ReachableViaWiFi);
         logOnUser("lina");
         settle(QXInternetConnecter::relogonReplayDelay + 1);
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         EXPECT_TRUE(server.requestsForAction("getUserBaseInfo").empty());
         EXPECT_TRUE(server.requestsForAction("logOn").empty());
         EXPECT_EQ(successes, 0);
@@ -435,7 +434,7 @@ TEST_F(SettingsTest, LogOutWithAPageOpenUnderTheTabBarLeavesNothingOfTheOldUser)
 
     QXLogOut::logOut();
     settle(1);
-    waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+    EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
     settle(2);
     EXPECT_FALSE(logon->tabBarController());
     EXPECT_TRUE(oldTabs.expired());
@@ -474,7 +473,7 @@ TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
         ASSERT_TRUE(waitFor([&] { return logon->tabBarController() && logon->tabBarController()->presentingViewController(); }));
         settle(2);
         // The new user's screens have sent what they load on showing.
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 10);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
     };
     // The session cookie that the request carried, empty when it carried none.
     auto sessionCookieOf = [](const devserver::LoggedRequest& request) {
@@ -511,7 +510,7 @@ TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
         } else
             session->endSession([] { });
         settle(1);
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         settle(2);
         server.clearRequests();
 
@@ -524,7 +523,7 @@ TEST_F(SettingsTest, TheNextLogOnNeverCarriesTheLastUsersSessionCookie)
         logon->tabBarController()->dismissViewControllerAnimated(false);
         settle(1);
         // What the closed screens sent has arrived before the log is emptied for the next case.
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 10);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         settle(1);
         server.clearRequests();
     }

@@ -206,7 +206,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         { "the password was changed elsewhere",
             [&] {
                 ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
-                QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), {}, {}, {});
+                QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), {}, {});
             } },
         { "the user logs out", [] { QXLogOut::logOut(); } },
         { "the session cannot be renewed",
@@ -223,8 +223,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         int failures = 0;
         server.expireSessions();
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", session->currentUser()->userId() } }),
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const Value&, const Value&) { ++failures; },
-            [&] { ++failures; });
+            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const QXOutcome&) { ++failures; });
         // The re-logon has been answered; the replay waits.
         ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1 && HTTPClient::shared().operationCount() == 0; }));
         RunLoop::main().runUntilIdle();
@@ -243,7 +242,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
         logOnUser("lina");
         RunLoop::main().advance(QXInternetConnecter::relogonReplayDelay + 1);
-        waitFor([] { return HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([] { return HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         RunLoop::main().runUntilIdle();
         EXPECT_TRUE(server.requestsForAction("getUserBaseInfo").empty());
         EXPECT_TRUE(server.requestsForAction("logOn").empty());
@@ -346,7 +345,7 @@ TEST_F(EditorAndPositionTest, SwitchMovesNamesFoldersListsAndTellsTheScreens)
             rows = envelope->data();
             listed = true;
         },
-        {}, {});
+        {});
     ASSERT_TRUE(waitFor([&] { return listed; }));
     ASSERT_EQ(rows.count(), 2u);
     EXPECT_EQ(rows.at(0).get("title").stringValue(), "总经理办公会纪要审批");

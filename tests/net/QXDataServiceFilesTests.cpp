@@ -40,6 +40,7 @@ std::vector<uint8_t> bytesOfFile(const char* name)
 struct Download {
     std::optional<std::string> data;
     bool success { false };
+    std::optional<QXOutcome> outcome;
     QXDataServiceAttachments::CleanupBlock cleanup;
     bool ended { false };
     bool endedAtOnce { false };
@@ -55,9 +56,10 @@ protected:
         Download result;
         QXDataServiceAttachments::downloadFileWithAttachmentModel(
             record, width, [&](uint64_t received, uint64_t total, const std::string&) { result.progress.emplace_back(received, total); },
-            [&](const std::optional<std::string>& data, bool success, QXDataServiceAttachments::CleanupBlock cleanup) {
+            [&](const std::optional<std::string>& data, const QXOutcome& outcome, QXDataServiceAttachments::CleanupBlock cleanup) {
                 result.data = data;
-                result.success = success;
+                result.success = outcome.success();
+                result.outcome = outcome;
                 result.cleanup = std::move(cleanup);
                 result.ended = true;
             });
@@ -148,9 +150,10 @@ TEST_F(AttachmentFileTest, FailedDownloadsAreNeitherCachedNorReportedAsFiles)
     logOn();
     struct Case {
         const char* name;
+        QXOutcome::Kind heard;
         std::function<void()> arrange;
     } cases[] = {
-        { "error page instead of the file", [&] {
+        { "error page instead of the file", QXOutcome::Kind::UnreadableAnswer, [&] {
              devserver::CannedAnswer redirect;
              redirect.target = "downloadFileAttachments";
              redirect.count = 1;
@@ -158,14 +161,14 @@ TEST_F(AttachmentFileTest, FailedDownloadsAreNeitherCachedNorReportedAsFiles)
              redirect.headers.emplace_back("Location", server.baseUrl() + "/BPMService/Files/no-such-file/x.png");
              server.setCannedAnswer(redirect);
          } },
-        { "answer without a file address", [&] {
+        { "answer without a file address", QXOutcome::Kind::Failed, [&] {
              devserver::CannedAnswer refusal;
              refusal.target = "downloadFileAttachments";
              refusal.count = 1;
              refusal.body = R"({"dto":{"success":false,"message":"文件不存在！"}})";
              server.setCannedAnswer(refusal);
          } },
-        { "network failure", [&] { server.setFault(devserver::FaultKind::DropConnection, { "downloadFileAttachments", -1 }); } },
+        { "network failure", QXOutcome::Kind::TransportFailed, [&] { server.setFault(devserver::FaultKind::DropConnection, { "downloadFileAttachments", -1 }); } },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +179,8 @@ TEST_F(AttachmentFileTest, FailedDownloadsAreNeitherCachedNorReportedAsFiles)
         server.clearCannedAnswers();
         EXPECT_TRUE(result.ended);
         EXPECT_FALSE(result.success);
+        ASSERT_TRUE(result.outcome.has_value());
+        EXPECT_EQ(result.outcome->kind(), c.heard);
         EXPECT_FALSE(result.data.has_value());
         EXPECT_FALSE(result.cleanup);
         EXPECT_FALSE(qx::FileSystem::exists(cached(std::string(customerFormId) + "/" + customerInstanceId + "/现场照片.png")));

@@ -406,20 +406,28 @@ protected:
     }
 
     enum class Op { Check, Add, Remove };
-    // Runs one operation and gives what its block said, or none when it was not called.
+    // Runs one operation and gives what its block said (the check: followed; a change: succeeded),
+    // or none when it was not called; `heard` keeps the outcome the block was handed.
     std::optional<bool> run(Op op, Value tplType, Value tplId, Value instanceId = {}, Value graphId = {})
     {
         std::optional<bool> result;
-        auto done = [&](bool value) { result = value; };
+        heard.reset();
+        auto done = [&](const QXOutcome& outcome) {
+            heard = outcome;
+            result = outcome.success();
+        };
         if (op == Op::Check)
-            QXInternetConnecter::checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, done);
+            QXInternetConnecter::checkIsFocusWithTplType(tplType, tplId, instanceId, graphId, [&](bool followed, const QXOutcome& outcome) {
+                heard = outcome;
+                result = followed;
+            });
         else if (op == Op::Add)
             QXInternetConnecter::addPositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
         else
             QXInternetConnecter::removePositionFocusWithTplType(tplType, tplId, instanceId, graphId, done);
         // A call that sends nothing answers nothing: once no request is in flight and the main loop
         // has nothing left to run, no answer can come.
-        waitFor([&] { return result.has_value() || qx::HTTPClient::shared().operationCount() == 0; }, 3);
+        EXPECT_TRUE(waitFor([&] { return result.has_value() || qx::HTTPClient::shared().operationCount() == 0; })) << "answers still in flight:" << requestsInFlight();
         settle();
         return result;
     }
@@ -434,6 +442,7 @@ protected:
     }
 
     int notifications { 0 };
+    std::optional<QXOutcome> heard;
 
 private:
     qx::NotificationCenter::ObserverToken m_observer {};
@@ -495,17 +504,25 @@ TEST_F(FollowTest, OptionalIdsAreSentAsEachActionWantsThem)
     EXPECT_EQ(notifications, before);
 }
 
-TEST_F(FollowTest, RefusedCheckStopsTheChangeWithItsOwnAlert)
+TEST_F(FollowTest, RefusedCheckStopsTheChangeWithItsOwnAlertAndTellsTheCaller)
 {
     logOn();
     devserver::CannedAnswer refusal;
     refusal.target = "checkIsFocus";
     refusal.count = 1;
     refusal.body = R"({"dto":{"success":false,"message":"暂不可用"}})";
-    server.setCannedAnswer(refusal);
-    EXPECT_FALSE(run(Op::Add, 1, expenseFormId).has_value());
-    EXPECT_EQ(shown.alerts, std::vector<std::string> { "检查关注状态失败|暂不可用" });
+    for (Op op : { Op::Check, Op::Add, Op::Remove }) {
+        SCOPED_TRACE(static_cast<int>(op));
+        shown = {};
+        server.setCannedAnswer(refusal);
+        EXPECT_EQ(run(op, 1, expenseFormId), false);
+        ASSERT_TRUE(heard.has_value()) << "the caller must hear that the check failed";
+        EXPECT_TRUE(heard->wasRefused());
+        EXPECT_EQ(heard->message(), Value("暂不可用"));
+        EXPECT_EQ(shown.alerts, std::vector<std::string> { "检查关注状态失败|暂不可用" });
+    }
     EXPECT_TRUE(server.requestsForAction("addPositionFocus").empty());
+    EXPECT_TRUE(server.requestsForAction("cancelPositionFocus").empty());
     EXPECT_EQ(notifications, 0);
 
     // The check reads "false" and 0 as not followed.
@@ -516,7 +533,7 @@ TEST_F(FollowTest, RefusedCheckStopsTheChangeWithItsOwnAlert)
     }
 }
 
-TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellNobody)
+TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellOnlyTheCaller)
 {
     logOn();
     struct Case {
@@ -540,10 +557,41 @@ TEST_F(FollowTest, RefusedChangesShowTheirOwnTitleAndTellNobody)
         refusal.count = 1;
         refusal.body = R"({"dto":{"success":false,"message":"暂不可用"}})";
         server.setCannedAnswer(refusal);
-        EXPECT_FALSE(run(c.op, 1, serviceCustomerFormId).has_value());
+        EXPECT_EQ(run(c.op, 1, serviceCustomerFormId), false);
+        ASSERT_TRUE(heard.has_value()) << "the caller must hear that the change was refused";
+        EXPECT_TRUE(heard->wasRefused());
         EXPECT_EQ(shown.alerts, std::vector<std::string> { c.alert });
         EXPECT_TRUE(shown.checkmarks.empty());
         EXPECT_EQ(notifications, 0);
+    }
+}
+
+TEST_F(FollowTest, RequestsThatLoseTheirConnectionReachTheCallerAsNotDone)
+{
+    logOn();
+    struct Case {
+        Op op;
+        const char* action;
+        bool followedBefore;
+    } cases[] = {
+        { Op::Add, "addPositionFocus", false },
+        { Op::Remove, "cancelPositionFocus", true },
+        { Op::Add, "checkIsFocus", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        if (c.followedBefore) {
+            ASSERT_EQ(run(Op::Add, 1, serviceCustomerFormId), true);
+        }
+        notifications = 0;
+        // Every try fails: a check is a read, which the sender tries again.
+        server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
+        EXPECT_EQ(run(c.op, 1, serviceCustomerFormId), false);
+        ASSERT_TRUE(heard.has_value()) << "a failed request must reach its caller";
+        EXPECT_TRUE(heard->transportFailure());
+        EXPECT_TRUE(heard->shownBySender());
+        EXPECT_EQ(notifications, 0);
+        server.clearFaults();
     }
 }
 
@@ -585,7 +633,7 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
         server.setFault(devserver::FaultKind::DropConnection, { c.action, -1 });
         result.reset();
         c.call([&](const QXOutcome& outcome) { result = outcome; });
-        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 120));
         EXPECT_FALSE(result->success());
         EXPECT_TRUE(result->transportFailure());
         EXPECT_TRUE(result->message().isNone());

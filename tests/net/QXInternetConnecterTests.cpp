@@ -31,20 +31,22 @@ struct Heard {
             data = envelope->data();
         };
     }
-    QXInternetConnecter::RequestErrorBlock requestError()
+    // A refusal keeps the server's message; every other end counts as a transport failure.
+    QXInternetConnecter::OutcomeFailureBlock failed()
     {
-        return [this](const Value& message, const Value&) { messages.push_back(message.stringValue()); };
-    }
-    QXInternetConnecter::FaildBlock failed()
-    {
-        return [this] { ++transportFailures; };
+        return [this](const QXOutcome& outcome) {
+            if (outcome.wasRefused())
+                messages.push_back(outcome.message().stringValue());
+            else
+                ++transportFailures;
+        };
     }
     bool ended() const { return successes + transportFailures + static_cast<int>(messages.size()) > 0; }
 };
 
 void send(const std::string& endpoint, const Value& params, Heard& heard)
 {
-    QXInternetConnecter::requestWithBaseUrl(endpoint, params, heard.success(), heard.requestError(), heard.failed());
+    QXInternetConnecter::requestWithBaseUrl(endpoint, params, heard.success(), heard.failed());
 }
 
 // The actions of the logged requests, sorted: requests that run side by side arrive in any order.
@@ -68,7 +70,7 @@ TEST_F(SenderTest, BuildsTheAddressAndBodyAsTheServerReadsThem)
     send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[0]);
     send(dataEndpoint(), Value::dictionary({ { "action", "get Data&x=中" }, { "limit", 15 }, { "名称", "a b&c" } }), heard[1]);
     QXInternetConnecter::uploadFileWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "uploadFile" }, { "formTplId", "F" } }),
-        { { "first.bin", "one" }, { "second.bin", "two" } }, {}, {}, {}, {});
+        { { "first.bin", "one" }, { "second.bin", "two" } }, {}, {}, {});
     ASSERT_TRUE(waitForServer(3));
     settle();
 
@@ -456,7 +458,7 @@ TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsCon
             EXPECT_TRUE(envelope->data().isNone());
             throw std::runtime_error("caller fault");
         },
-        {}, {});
+        {});
     ASSERT_TRUE(waitFor([&] { return !bytes.empty(); }));
     EXPECT_EQ(bytes, answer.body);
     EXPECT_EQ(logged.lines, std::vector<std::string> { "a request's success block: caught caller fault" });
@@ -680,7 +682,7 @@ TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
     std::string received;
     bool completed = false;
     auto download = QXInternetConnecter::downloadFileWithUrl(location + "?q=%41", {}, [&](std::string_view chunk) { received += chunk; },
-        [&](const Request&) { completed = true; }, [&](const Request&) { completed = true; });
+        [&](const Request&, const QXOutcome&) { completed = true; });
     ASSERT_TRUE(waitFor([&] { return completed; }));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -721,12 +723,67 @@ TEST_F(SenderTest, TheApplicationsAlertsCarryTheQuestionAndTheNetworkFailure)
     alerts[0]->dismissWithClickedButtonIndex(0, false);
 }
 
+// The upload and download roads hand the finished request back unjudged, and every end reaches
+// the one block: an upload whose answer was lost may have been stored, a download that found
+// nothing to connect to failed on the way.
+TEST_F(SenderTest, UploadsAndDownloadsEndInOneBlockWithTheirOutcome)
+{
+    logOn();
+    struct Heard {
+        bool ended { false };
+        int status { 0 };
+        std::optional<QXOutcome> outcome;
+        QXInternetConnecter::RequestFinishedBlock block()
+        {
+            return [this](const Request& request, const QXOutcome& heard) {
+                ended = true;
+                status = request->responseStatusCode();
+                outcome = heard;
+            };
+        }
+    };
+    auto upload = [&](Heard& heard) {
+        QXInternetConnecter::uploadFileWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "uploadFile" }, { "formTplId", "F" } }),
+            { { "photo.jpg", "jpeg bytes" } }, {}, {}, heard.block());
+        ASSERT_TRUE(waitFor([&] { return heard.ended; }));
+        settle();
+    };
+
+    Heard stored;
+    upload(stored);
+    ASSERT_TRUE(stored.outcome.has_value());
+    EXPECT_TRUE(stored.outcome->success());
+    EXPECT_EQ(stored.status, 200);
+
+    server.setFault(devserver::FaultKind::DropConnection, { "uploadFile", 1 });
+    Heard lost;
+    upload(lost);
+    server.clearFaults();
+    ASSERT_TRUE(lost.outcome.has_value());
+    EXPECT_TRUE(lost.outcome->answerWasLost());
+    EXPECT_TRUE(lost.outcome->mayHaveBeenStored());
+
+    // A download's answer is the caller's to judge, an error page included.
+    Heard missing;
+    QXInternetConnecter::downloadFileWithUrl(server.baseUrl() + "/BPMService/Files/none/missing.txt", {}, {}, missing.block());
+    ASSERT_TRUE(waitFor([&] { return missing.ended; }));
+    ASSERT_TRUE(missing.outcome.has_value());
+    EXPECT_TRUE(missing.outcome->success());
+    EXPECT_EQ(missing.status, 404);
+
+    Heard unreachable;
+    QXInternetConnecter::downloadFileWithUrl("http://127.0.0.1:1/file.bin", {}, {}, unreachable.block());
+    ASSERT_TRUE(waitFor([&] { return unreachable.ended; }));
+    ASSERT_TRUE(unreachable.outcome.has_value());
+    EXPECT_EQ(unreachable.outcome->kind(), QXOutcome::Kind::TransportFailed);
+}
+
 TEST_F(SenderTest, UploadsToTheObjectStorageServiceCarryTheirOwnMultipartType)
 {
     std::string previous = QXInternetConnecter::objectStorageDomain();
     QXInternetConnecter::setObjectStorageDomain("127.0.0.1");
     QXInternetConnecter::uploadFileWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "uploadFile" }, { "key", "k" } }),
-        { { "photo.jpg", "jpeg bytes" } }, {}, {}, {}, {});
+        { { "photo.jpg", "jpeg bytes" } }, {}, {}, {});
     ASSERT_TRUE(waitForServer(1));
     settle();
     QXInternetConnecter::setObjectStorageDomain(previous);

@@ -92,6 +92,10 @@ protected:
         // Whatever is still running belongs to a test body that has ended: it goes without a word.
         for (auto& request : qx::HTTPClient::shared().operations())
             request->clearCallbacksAndCancel();
+        // The network thread writes the cookie jar (a temporary file, then the jar) after those
+        // requests: it lets go of this test's folder before the folder is removed.
+        qx::HTTPClient::shared().setCookieJarPath({});
+        qx::HTTPClient::shared().flushCookies();
         qx::RunLoop::main().reset();
         QXServerNotices::setPresenter({});
         QXSessionState::install(nullptr);
@@ -104,7 +108,7 @@ protected:
     }
 
     // The deadline bounds a failing test only; it is generous for a machine several times slower.
-    bool waitFor(const std::function<bool()>& predicate, double seconds = 60)
+    bool waitFor(const std::function<bool()>& predicate, double seconds = 120)
     {
         return qx::RunLoop::main().runUntil(predicate, seconds);
     }
@@ -120,12 +124,26 @@ protected:
     // work handed to the main queue (a build's publication). Without the second wait a busy machine
     // lets the test go on while a build is still on a worker, and the build lands in the middle of a
     // later step. Work that does not end within the generous deadline fails the test.
+    // A test that holds answers back on the server on purpose (a Delay rule it releases later) says
+    // how many here while it holds them.
     void settle()
     {
-        // (Tests that hold answers back on the server settle beside them: this wait stays short.)
-        waitFor([] { return qx::HTTPClient::shared().operationCount() == 0; }, 10);
-        EXPECT_TRUE(waitFor([] { return qx::DispatchQueue::workersIdle(); }, 120)) << "a worker's task did not end";
+        auto& client = qx::HTTPClient::shared();
+        EXPECT_TRUE(waitFor([&] { return client.operationCount() <= answersHeldBack; }, settleDeadline))
+            << "answers still in flight after " << settleDeadline << " s (" << answersHeldBack << " held back on purpose):" << requestsInFlight();
+        EXPECT_TRUE(waitFor([] { return qx::DispatchQueue::workersIdle(); }, settleDeadline)) << "a worker's task did not end within " << settleDeadline << " s";
         qx::RunLoop::main().runUntilIdle();
+    }
+
+    static constexpr double settleDeadline = 120;
+    size_t answersHeldBack = 0;
+
+    static std::string requestsInFlight()
+    {
+        std::string list;
+        for (auto& request : qx::HTTPClient::shared().operations())
+            list += "\n  " + request->url();
+        return list;
     }
 
     std::string dataEndpoint() const { return QXInternetConnecter::dataEndpoint(server.baseUrl()); }
@@ -156,7 +174,7 @@ protected:
                 session->setUserActive(true);
                 done = true;
             },
-            {}, {});
+            {});
         ASSERT_TRUE(waitFor([&] { return done; })) << "log-on did not succeed";
         server.clearRequests();
     }

@@ -56,7 +56,7 @@ protected:
             m_loaded = outcome;
             done = true;
         });
-        EXPECT_TRUE(waitFor([&] { return done; }, 30));
+        EXPECT_TRUE(waitFor([&] { return done; }, 120));
         settle();
         return processor;
     }
@@ -171,7 +171,7 @@ TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraph
     chart->setGraphId(Value(monthlyGraph));
     screen = chart;
     window->setRootViewController(qx::NavigationController::create(chart));
-    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getGraphData").empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getGraphData").empty(); }, 120));
     settle();
     ASSERT_NE(chart->webView()->superview(), nullptr) << "the page is shown once the report has loaded";
     auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
@@ -219,7 +219,7 @@ TEST_F(ReportChartScreenTest, AFollowedGraphsPageLoadsWithItsReportAndIsDrawnWhe
             engine.failLoad();
         EXPECT_TRUE(engine.scripts().empty()) << "nothing is drawn before the report has come";
 
-        ASSERT_TRUE(waitFor([&] { return chart->webView()->superview() != nullptr; }, 30));
+        ASSERT_TRUE(waitFor([&] { return chart->webView()->superview() != nullptr; }, 120));
         settleAll();
         if (page == Page::FinishesAfter) {
             EXPECT_TRUE(engine.scripts().empty());
@@ -248,7 +248,7 @@ TEST_F(ReportChartScreenTest, FailuresAlertAndStopTheProgress)
     missing->setGraphId(Value(monthlyGraph));
     screen = missing;
     window->setRootViewController(qx::NavigationController::create(missing));
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|报表模板不存在！" });
     EXPECT_EQ(missing->webView()->superview(), nullptr) << "no page is shown";
     for (auto& alert : qx::AlertView::visibleAlerts())

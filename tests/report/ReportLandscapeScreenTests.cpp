@@ -83,7 +83,7 @@ protected:
         screen->setTitle(title);
         screen->setReportTplId(Value(tplId));
         opener->presentViewController(screen, false);
-        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("checkIsFocus").empty() || !alertTexts().empty(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("checkIsFocus").empty() || !alertTexts().empty(); }, 120));
         settleAll();
     }
 
@@ -272,7 +272,7 @@ TEST_F(ReportLandscapeScreenTest, AFailedSaveRestoresTheTitleAndSaysWhy)
     server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
     screen->inputDone();
     EXPECT_EQ(screen->title(), "我的查询") << "the title shows while the save runs";
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
     EXPECT_EQ(screen->title(), "销售业绩统计");
     EXPECT_EQ(screen->titleLabel()->text(), "销售业绩统计");

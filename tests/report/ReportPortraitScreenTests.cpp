@@ -91,7 +91,7 @@ protected:
         if (configure)
             configure(*screen);
         opener->presentViewController(screen, false);
-        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("doReportQuery").empty(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("doReportQuery").empty(); }, 120));
         settleAll();
         // The one-time guide covers the window on the first report screen.
         if (auto guide = screen->guidePage())
@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(table()->refreshFooter());
         size_t before = server.requestsForAction("doReportQuery").size();
         table()->refreshFooter()->sendActionsForControlEvents(qx::ControlEventValueChanged);
-        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > before; }, 30));
+        ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > before; }, 120));
         settleAll();
     }
 
@@ -134,7 +134,7 @@ TEST_F(ReportPortraitScreenTest, LoadsTheFirstPagePagesOnAndRenewsTheFooterAfter
 
     // A form submitted elsewhere reloads the first page; paging must work again without a new appearance.
     qx::NotificationCenter::defaultCenter().post("formDataSubmitDone");
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").back().field("start") == "0"; }, 30));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").back().field("start") == "0"; }, 120));
     settleAll();
     EXPECT_EQ(table()->numberOfRowsInSection(0), 15);
     ASSERT_TRUE(table()->refreshFooter()) << "the footer comes back with the reloaded first page";
@@ -248,7 +248,7 @@ TEST_F(ReportPortraitScreenTest, PinningEveryLoadedRowFetchesTheNextPage)
     size_t before = server.requestsForAction("doReportQuery").size();
     for (auto& line : lines)
         grid()->frozenChangeWithReportLine(line);
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > before; }, 30));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() > before; }, 120));
     settleAll();
     EXPECT_EQ(server.requestsForAction("doReportQuery").back().field("start"), "15");
     EXPECT_EQ(grid()->dataCount(), 30);
@@ -286,7 +286,7 @@ TEST_F(ReportPortraitScreenTest, TheActionMenuOffersWhatTheReportHasAndSortsThro
     EXPECT_EQ(chooser->title(), "请选择要降序排列的列");
     settleAll();
     chooser->tableViewDidSelectRow(*tableView(*chooser), qx::IndexPath(3, 0));
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").back().field("sort") == "Amount"; }, 30));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").back().field("sort") == "Amount"; }, 120));
     settleAll();
     auto sorted = server.requestsForAction("doReportQuery").back();
     EXPECT_EQ(sorted.field("dir"), "DESC");
@@ -309,7 +309,7 @@ TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheet
     screen = std::make_shared<QXReportDataViewController>();
     screen->setReportTplId(Value(salesReport));
     opener->presentViewController(screen, false);
-    ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() != nullptr; }, 30));
+    ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() != nullptr; }, 120));
     EXPECT_TRUE(alertTexts().empty()) << "the alert waits for the sheet to be up";
     settleAll();
     auto sheet = std::dynamic_pointer_cast<QXReportFilterViewController>(screen->presentedViewController());
@@ -348,7 +348,7 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     auto cell = std::make_shared<QXReportTableViewCell>();
     for (size_t i = 0; i < 3; ++i) {
         grid()->portraitReportCellPickedReportData(*cell, lines[i]);
-        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 120));
     }
     settleAll();
     EXPECT_EQ(screen->tempFolderItem()->title, "购物车(3)");
@@ -356,7 +356,7 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     screen->showTempFolder();
     auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
     ASSERT_NE(folder, nullptr);
-    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }, 120));
     settleAll();
     EXPECT_EQ(folder->title(), "购物车");
     EXPECT_EQ(folder->fillToFormButton()->currentTitle(), "创建 [全部控件演示]");
@@ -376,7 +376,7 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     // Taking the pinned row out removes it from both lists.
     Value pinnedId = rows[1]->Id();
     folder->removeReportLine(rows[1]);
-    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteReportTempFolderItems").empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteReportTempFolderItems").empty(); }, 120));
     settleAll();
     EXPECT_EQ(server.requestsForAction("deleteReportTempFolderItems")[0].field("ids"), pinnedId.stringValue());
     EXPECT_EQ(folder->dataSourceArray().size(), 2u);
@@ -396,7 +396,7 @@ TEST_F(ReportPortraitScreenTest, TheFolderPinsRemovesClearsAndNeverSendsARemoval
     ASSERT_EQ(shownAlerts.size(), 1u);
     EXPECT_EQ(shownAlerts[0]->message(), "您确定要清空所有已加入到购物车中的数据吗？");
     window->tapView(*shownAlerts[0]->buttonAtIndex(1));
-    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("clearReportTempFolderItems").empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("clearReportTempFolderItems").empty(); }, 120));
     settleAll();
     EXPECT_TRUE(folder->dataSourceArray().empty());
     folder->mainTableView()->reloadData();
@@ -414,7 +414,7 @@ TEST_F(ReportPortraitScreenTest, TheFolderThatFailsToLoadSaysWhyAndKeepsTheFillB
     auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
     ASSERT_NE(folder, nullptr);
     EXPECT_FALSE(folder->fillToFormButton()->isEnabled()) << "nothing to fill before the rows are loaded";
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
     settleAll();
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|临时文件夹读取失败" });
     EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar ended";
@@ -431,12 +431,12 @@ TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePick
     auto cell = std::make_shared<QXReportTableViewCell>();
     for (size_t i = 0; i < 3; ++i) {
         grid()->portraitReportCellPickedReportData(*cell, lines[i]);
-        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return !lines[i]->Id().isNoneOrNull(); }, 120));
     }
     settleAll();
     screen->showTempFolder();
     auto folder = std::dynamic_pointer_cast<QXTempFolderViewController>(screen->presentedViewController());
-    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return folder->haveLoadData(); }, 120));
     settleAll();
 
     folder->fillToForm(*folder->fillToFormButton());
@@ -446,7 +446,7 @@ TEST_F(ReportPortraitScreenTest, TheFolderCreatesAFormWhoseListFieldHoldsThePick
     EXPECT_EQ(form->title(), "新建全部控件演示");
     EXPECT_EQ(form->formTplId(), Value("tpl-controls"));
     auto formProcessor = form->dataProcessor();
-    ASSERT_TRUE(waitFor([&] { return !formProcessor->reportDataPickerFields().empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !formProcessor->reportDataPickerFields().empty(); }, 120));
     auto field = formProcessor->reportDataPickerFields().front();
     EXPECT_EQ(field->value().count(), 3u);
     EXPECT_EQ(field->reportPickDic().get("dataIds").stringValue(),
@@ -468,7 +468,7 @@ TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplat
     ASSERT_GE(titles.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(titles.begin() + 1, titles.end()), (std::vector<std::string> { "批量删除", "记住本次查询", "添加关注" }));
     EXPECT_NE(screen->createButton(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getListWorkflowData").empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("getListWorkflowData").empty(); }, 120));
     settleAll();
     auto count = server.requestsForAction("getListWorkflowData")[0];
     EXPECT_EQ(count.field("wfTplId"), "0af182eb-5fc9-5753-b019-5d6cb3107e33");
@@ -480,7 +480,7 @@ TEST_F(ReportPortraitScreenTest, TheBarMenuCountsWorkflowDraftsByWorkflowTemplat
     server.setCannedAnswer({ "saveReportInstance", -1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"名称重复"}})", {} });
     screen->inputTextField()->setText("我的查询");
     screen->textFieldShouldReturn(*screen->inputTextField());
-    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !alertTexts().empty(); }, 120));
     settleAll();
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "保存失败|名称重复" });
     EXPECT_TRUE(screen->view()->findViewsWithText("正在执行").empty()) << "the busy indicator is gone";

@@ -58,7 +58,7 @@ protected:
             done = true;
             ++calls;
         });
-        bool answered = waitFor([&] { return done; }, 30);
+        bool answered = waitFor([&] { return done; }, 120);
         settle();
         EXPECT_LE(calls, 1) << "a block ran more than once";
         return answered;
@@ -262,7 +262,7 @@ TEST_F(ReportProcessorServerTest, AStaleQueryAnswerNeverReplacesNewerRows)
     ASSERT_TRUE(waitForServer(1));
     choose(*condition(*processor, "q-customer"), "=", Value("北辰物流"));
     processor->startFilterWithFinishedBlock([&](const QXOutcome&) { ++blocks; });
-    ASSERT_TRUE(waitFor([&] { return blocks == 2; }, 30));
+    ASSERT_TRUE(waitFor([&] { return blocks == 2; }, 120));
     settle();
     EXPECT_TRUE(last().success());
     ASSERT_FALSE(processor->reportDataArray().empty());

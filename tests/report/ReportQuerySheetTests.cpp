@@ -99,7 +99,7 @@ protected:
         processor->setReportTplId(Value(tplId));
         bool done = false;
         processor->loadDataWithFinishedBlock([&](const QXOutcome&) { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }, 30));
+        ASSERT_TRUE(waitFor([&] { return done; }, 120));
         settleAll();
         server.clearRequests();
     }

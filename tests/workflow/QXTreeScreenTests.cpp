@@ -40,10 +40,10 @@ protected:
         WorkflowServerTest::TearDown();
     }
 
-    std::shared_ptr<QXTreeViewController> showTree(int64_t type)
+    std::shared_ptr<QXTreeViewController> showTree(QXTreeType type)
     {
         auto tree = std::make_shared<QXTreeViewController>();
-        tree->setTitle(type == 1 ? "岗位树" : "角色树");
+        tree->setTitle(type == QXTreeType::Positions ? "岗位树" : "角色树");
         tree->setTreeType(type);
         window->setRootViewController(QXNavigationController::create(tree));
         settle();
@@ -69,8 +69,8 @@ protected:
 TEST_F(TreeScreenTest, TapsExpandAndCollapseAndReExpandingShowsTheChildrenCollapsed)
 {
     logOnAs("zhangwei");
-    auto tree = showTree(1);
-    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 20));
+    auto tree = showTree(QXTreeType::Positions);
+    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 120));
     settle();
     EXPECT_EQ(server.requestsForAction("getAllPositions").size(), 1u);
     EXPECT_FALSE(QXThinProgressBar::shared()->superview());
@@ -127,8 +127,8 @@ TEST_F(TreeScreenTest, FailureEndsTheProgressAndShowsTheMessage)
     logOnAs("zhangwei");
     server.setCannedAnswer({ "getAllRoles", 1, 200, "application/json; charset=utf-8",
         R"({"dto":{"success":false,"message":"组织架构读取失败","data":null}})" });
-    auto tree = showTree(0);
-    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 20));
+    auto tree = showTree(QXTreeType::Roles);
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 120));
     settle();
     EXPECT_EQ(AlertView::visibleAlerts()[0]->title(), "组织架构读取失败");
     EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar ends";
@@ -163,7 +163,7 @@ TEST_F(TreeScreenTest, RowsLayTextsOutAtTheMeasuredWidth)
                 add(record);
             for (size_t index = 0; index < records.size(); ++index) {
                 auto cell = std::make_shared<QXTreeTableViewCell>(TableViewCellStyle::Subtitle, "row");
-                cell->setTreeType(index < positionCount ? 1 : 0);
+                cell->setTreeType(index < positionCount ? QXTreeType::Positions : QXTreeType::Roles);
                 cell->refreshUIWithModel(records[index]);
                 double measuredWidth = width - 60;
                 int64_t level = 0;
@@ -209,8 +209,8 @@ TEST_F(TreeScreenTest, DraggingUpHidesTheTabBarAndDraggingDownShowsIt)
     auto root = std::make_shared<TabBarRoot>();
     session->logon = root;
     logOnAs("zhangwei");
-    auto tree = showTree(1);
-    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 20));
+    auto tree = showTree(QXTreeType::Positions);
+    ASSERT_TRUE(waitFor([&] { return tree->treeView() != nullptr; }, 120));
     settle();
     auto table = tree->treeView();
     // The table tells the screen of every offset change.

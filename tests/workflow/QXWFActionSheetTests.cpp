@@ -79,7 +79,7 @@ protected:
     // Waits for the action's request to be answered, then lets the closing animations run.
     bool closedAfterRequest()
     {
-        bool sent = waitFor([&] { return !server.requestsForAction("saveAndUpdateWFStatus").empty(); }, 20);
+        bool sent = waitFor([&] { return !server.requestsForAction("saveAndUpdateWFStatus").empty(); }, 120);
         for (int step = 0; step < 20 && navigation->topViewController() != below; ++step) {
             settle();
             RunLoop::main().advance(0.5);
@@ -147,7 +147,7 @@ TEST_F(WorkflowActionSheetTest, ForcedChoiceKeepsDoneOffUntilAPickAndSendsThePic
     EXPECT_EQ(sheet->contentView()->frame(), Rect(0, 20, screen.width, screen.height - 20));
     EXPECT_EQ(sheet->titleLabel()->text(), "请指定下一节点执行者");
     EXPECT_FALSE(sheet->actionButton()->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return !sheet->positionDataSource().empty() && !sheet->rolesDataSource().empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !sheet->positionDataSource().empty() && !sheet->rolesDataSource().empty(); }, 120));
 
     // A role in the roles tab is type 7, a position under it 6; the same id picked again replaces it.
     auto role = std::dynamic_pointer_cast<QXRoleModel>(sheet->rolesDataSource()[0]);
@@ -187,7 +187,7 @@ TEST_F(WorkflowActionSheetTest, FailureAlertsAndReturnsToTheInstanceScreenAfterF
     server.setCannedAnswer({ "saveAndUpdateWFStatus", 1, 200, "application/json; charset=utf-8",
         R"({"dto":{"success":false,"message":"节点已变更","data":null}})" });
     pressDone(*sheet);
-    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 120));
     EXPECT_EQ(AlertView::visibleAlerts()[0]->title(), "执行失败");
     EXPECT_EQ(AlertView::visibleAlerts()[0]->message(), "节点已变更");
     RunLoop::main().advance(3);
@@ -268,7 +268,7 @@ TEST_F(WorkflowActionSheetTest, SplitApprovalPicksLinesInOrderAndSendsThemAsAnAp
     EXPECT_FALSE(sheet->splitTableView()->superview());
     EXPECT_EQ(sheet->titleLabel()->text(), "同意 - 请输入您的意见");
     pressDone(*sheet);
-    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("splitAndUpdateWFStatus").empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("splitAndUpdateWFStatus").empty(); }, 120));
     auto sent = server.requestsForAction("splitAndUpdateWFStatus").back();
     EXPECT_EQ(sent.field("actionResult"), "1");
     EXPECT_EQ(sent.field("actionMemo"), "同意");

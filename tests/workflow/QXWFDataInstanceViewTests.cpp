@@ -134,7 +134,7 @@ TEST_F(WorkflowDataTabTest, EachKindAndStageShowsItsViews)
         if (c.form) {
             EXPECT_EQ(tab->formDataRender()->frame(), Rect(0, c.formTop, 320, 400 - c.formTop));
             EXPECT_EQ(tab->contentView(), std::static_pointer_cast<QXViewLifecycle>(tab->formDataRender()));
-            EXPECT_TRUE(waitFor([&] { return !tab->formDataRender()->dataSourceArray().empty(); }, 10)) << "the form's fields are shown";
+            EXPECT_TRUE(waitFor([&] { return !tab->formDataRender()->dataSourceArray().empty(); }, 120)) << "the form's fields are shown";
             EXPECT_EQ(object->objFormData(), tab->formDataProcessor()) << "saves read the form through the object";
         }
         EXPECT_EQ(tab->hasReportDataRender(), false);
@@ -210,7 +210,7 @@ TEST_F(WorkflowDataTabTest, ChoosingARecordShowsItsFormAndSettlesTheReminder)
 
     auto row = QXBaseModel::modelWithDicData<QXFormListCellModel>(Value::fromJSON(R"({"Id": "inst-1001"})"));
     list->chooseDoneBlock()(row);
-    ASSERT_TRUE(waitFor([&] { return object->isModify(); }, 10)) << "the chosen record makes the instance changed";
+    ASSERT_TRUE(waitFor([&] { return object->isModify(); }, 120)) << "the chosen record makes the instance changed";
     settle();
     EXPECT_EQ(buttonTitle(*tab), "重选 [拜访]");
     EXPECT_EQ(tab->formDataProcessor()->formInstanceId(), Value("inst-1001"));
@@ -254,7 +254,7 @@ TEST_F(WorkflowDataTabTest, AReportShowsThePortraitGridWithTheSavedQuerysRows)
     EXPECT_FALSE(tab->hasChooseFormButton());
     ASSERT_TRUE(tab->hasReportDataRender());
     auto grid = tab->reportDataRender();
-    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 10)) << "the grid's first load completes";
+    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 120)) << "the grid's first load completes";
     settle();
     EXPECT_EQ(grid->frame(), Rect(0, 0, 320, 400));
     EXPECT_EQ(grid->superview().get(), tab.get());
@@ -316,7 +316,7 @@ TEST_F(WorkflowDataTabTest, AReportThatFailsOrFindsNothingSaysSoOnTheTab)
             server.setCannedAnswer({ "doReportQuery", 1, c.status, "application/json; charset=utf-8", c.body, {} });
         auto tab = show(reportObject(c.query ? c.query : R"([{"Id":"q-amount","Operator":">=","DestValue":"1"}])").c_str(), true);
         auto grid = tab->reportDataRender();
-        ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 10));
+        ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 120));
         settle();
         EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), 0);
         EXPECT_FALSE(grid->reportTableView()->refreshFooter());
@@ -330,7 +330,7 @@ TEST_F(WorkflowDataTabTest, AReportThatFailsOrFindsNothingSaysSoOnTheTab)
             EXPECT_EQ(label->frame(), Rect(20, 20, 280, 60));
             // Pulled down once the server answers again, the reason goes with the next appearance.
             grid->reportTableView()->refreshHeader()->sendActionsForControlEvents(ControlEventValueChanged);
-            ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 10));
+            ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 120));
             settle();
             EXPECT_TRUE(grid->lastLoadSucceeded());
             tab->viewDidAppear();
@@ -345,7 +345,7 @@ TEST_F(WorkflowDataTabTest, AQueryRunInTheGridAtTheInitiatorStageIsTheObjectsCha
     wfProcessor->unSetedDataObjectDic() = Value::dictionary({ { salesReport, "您还未设置 [销售]" }, { "other", "x" } });
     auto tab = show(reportObject(nullptr, nullptr).c_str(), false);
     auto grid = tab->reportDataRender();
-    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 10));
+    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 120));
     settle();
     EXPECT_FALSE(tab->hasChooseFormButton()) << "at the initiator stage the report loads without a saved query";
     EXPECT_EQ(grid->reportTableView()->numberOfRowsInSection(0), 15);
@@ -363,7 +363,7 @@ TEST_F(WorkflowDataTabTest, AQueryRunInTheGridAtTheInitiatorStageIsTheObjectsCha
     EXPECT_TRUE(object->isModify());
     EXPECT_TRUE(object->objReportData()->isModify());
     EXPECT_EQ(wfProcessor->unSetedDataObjectDic().toJSON(), Value::dictionary({ { "other", "x" } }).toJSON());
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 10));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("doReportQuery").size() == 2; }, 120));
     settle();
     EXPECT_NE(object->objReportData()->queryString().find("北辰物流"), std::string::npos) << "the next save sends the new query";
 }

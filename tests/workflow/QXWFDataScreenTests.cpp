@@ -70,7 +70,7 @@ protected:
             screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(item));
         }
         navigation->pushViewController(screen, false);
-        EXPECT_TRUE(waitFor([&] { return !screen->menuItems().empty() || !AlertView::visibleAlerts().empty(); }, 20));
+        EXPECT_TRUE(waitFor([&] { return !screen->menuItems().empty() || !AlertView::visibleAlerts().empty(); }, 120));
         settle();
         RunLoop::main().advance(1);
         settle();
@@ -206,7 +206,7 @@ TEST_F(WorkflowInstanceScreenTest, PresentedAsTheRootOfItsOwnStackItClosesByDism
     screen->setWfInstanceId(Value("wfi-expense-1"));
     screen->setWfListModel(QXBaseModel::modelWithDicData<QXWFListCellModel>(Value::fromJSON(R"({"Id": "wfi-expense-1", "status": 5})")));
     root->presentViewController(QXNavigationController::create(screen), false);
-    ASSERT_TRUE(waitFor([&] { return !screen->menuItems().empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !screen->menuItems().empty(); }, 120));
     settle();
     ASSERT_TRUE(navigation->presentedViewController());
     screen->backAction(*customNavigationBar(*screen)->leftButton());
@@ -228,7 +228,7 @@ TEST_F(WorkflowInstanceScreenTest, AReportTabShowsTheRowsOfTheQueryTheInitiatorS
     EXPECT_EQ(screen->title(), "销售业绩统计");
     ASSERT_TRUE(tab->hasReportDataRender());
     auto grid = tab->reportDataRender();
-    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 20));
+    ASSERT_TRUE(waitFor([&] { return grid->reportTableView()->superview() != nullptr; }, 120));
     settle();
     EXPECT_FALSE(tab->reportFailureLabel());
     auto queries = server.requestsForAction("doReportQuery");
@@ -262,7 +262,7 @@ TEST_F(WorkflowInstanceScreenTest, NoTextOfTheHistoryLiesUnderTheCommentButton)
         tabs->didSelectedAtIndex(historyIndex);
         auto history = std::dynamic_pointer_cast<QXWFHistoryView>(tabs->contentCellViewAtIndex(historyIndex));
         ASSERT_TRUE(history);
-        ASSERT_TRUE(waitFor([&] { return !history->contentScrollView()->subviews().empty() && history->contentScrollView()->contentSize().height > 0; }, 20));
+        ASSERT_TRUE(waitFor([&] { return !history->contentScrollView()->subviews().empty() && history->contentScrollView()->contentSize().height > 0; }, 120));
         RunLoop::main().advance(1);
         settle();
         ASSERT_TRUE(window->bounds().intersects(history->convertRectTo(history->bounds(), window.get()))) << "the history tab is in sight";

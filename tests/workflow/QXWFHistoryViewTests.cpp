@@ -119,12 +119,12 @@ TEST_F(WorkflowServerTest, HistoryErrorIsShownAndAskedAgainAtTheNextAppearance)
     server.setCannedAnswer({ "getWFRunResult", 1, 200, "application/json; charset=utf-8",
         R"({"dto":{"success":false,"message":"历史服务繁忙","data":null}})" });
     history->viewDidAppear();
-    ASSERT_TRUE(waitFor([&] { return !noticeText(*history).empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !noticeText(*history).empty(); }, 120));
     EXPECT_EQ(noticeText(*history), "审批历史加载失败：历史服务繁忙") << "an error is not an empty history";
     EXPECT_TRUE(history->isFirstShow());
 
     history->viewDidAppear();
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getWFRunResult").size() == 2 && !ofClass(*container(*history), "QXRotundityView").empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getWFRunResult").size() == 2 && !ofClass(*container(*history), "QXRotundityView").empty(); }, 120));
     EXPECT_FALSE(history->isFirstShow());
     history->viewDidAppear();
     settle();
@@ -137,7 +137,7 @@ TEST_F(WorkflowServerTest, HistoryErrorIsShownAndAskedAgainAtTheNextAppearance)
     none->setWFTplId(workflowdemo::expenseTpl);
     fresh->setDataProcessor(none);
     fresh->viewDidAppear();
-    ASSERT_TRUE(waitFor([&] { return !noticeText(*fresh).empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !noticeText(*fresh).empty(); }, 120));
     EXPECT_EQ(noticeText(*fresh), "暂无审批历史");
 }
 

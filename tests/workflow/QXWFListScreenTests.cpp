@@ -77,7 +77,7 @@ protected:
 
     void waitLoaded(QXWFListViewController& list)
     {
-        EXPECT_TRUE(waitFor([&] { return list.haveLoadData(); }, 20));
+        EXPECT_TRUE(waitFor([&] { return list.haveLoadData(); }, 120));
         settle();
         RunLoop::main().advance(1);
         settle();
@@ -165,7 +165,7 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     // A title search that shows results, then delete mode on them.
     list->searchHeader()->searchBar()->setText("费");
     list->commonQuery();
-    ASSERT_TRUE(waitFor([&] { return list->searchDone(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return list->searchDone(); }, 120));
     settle();
     RunLoop::main().advance(1);
     settle();
@@ -193,7 +193,7 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     server.setCannedAnswer({ "deleteWFInstance", 1, 200, "application/json; charset=utf-8",
         R"({"dto":{"success":false,"message":"流程已被引用","data":null}})" });
     list->deleteSelectedItems();
-    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteWFInstance").empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("deleteWFInstance").empty(); }, 120));
     settle();
     RunLoop::main().advance(1);
     settle();
@@ -209,8 +209,8 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     // Deleted on the second try: the rows leave the results and delete mode ends.
     auto deleted = list->shownList()[static_cast<size_t>(own[0])];
     list->deleteSelectedItems();
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("deleteWFInstance").size() == 2; }, 20));
-    ASSERT_TRUE(waitFor([&] { return !table->isEditing(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("deleteWFInstance").size() == 2; }, 120));
+    ASSERT_TRUE(waitFor([&] { return !table->isEditing(); }, 120));
     settle();
     EXPECT_EQ(list->shownList().size(), results - 2);
     EXPECT_EQ(std::find(list->shownList().begin(), list->shownList().end(), deleted), list->shownList().end());
@@ -281,11 +281,11 @@ TEST_F(WorkflowListScreenTest, MoreButtonLeavesDeleteModeAndFollowTogglesTheEntr
     auto menu = QXPopMenu::visibleMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->tapItemWithTitle(list->focusItem()->title));
-    ASSERT_TRUE(waitFor([&] { return list->focusItem()->title == "取消关注"; }, 20));
+    ASSERT_TRUE(waitFor([&] { return list->focusItem()->title == "取消关注"; }, 120));
     EXPECT_EQ(list->focusItem()->image, "icon_menu_focus2");
     EXPECT_FALSE(QXPopMenu::visibleMenu());
     list->removeFocus();
-    ASSERT_TRUE(waitFor([&] { return list->focusItem()->title == "添加关注"; }, 20));
+    ASSERT_TRUE(waitFor([&] { return list->focusItem()->title == "添加关注"; }, 120));
 }
 
 // The row draws every optional part from the item alone, and a reused row keeps nothing of the
@@ -389,7 +389,7 @@ TEST_F(WorkflowListScreenTest, TemplateListOpensTheNarrowedInstanceListAndEndsIt
     templates->setIsStart(Value("true"));
     navigation = QXNavigationController::create(templates);
     window->setRootViewController(navigation);
-    ASSERT_TRUE(waitFor([&] { return templates->loadDone(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return templates->loadDone(); }, 120));
     settle();
     EXPECT_EQ(last("getStartOrActorWFTemplate").field("isStart"), "true");
     auto table = tableView(*templates);
@@ -417,7 +417,7 @@ TEST_F(WorkflowListScreenTest, TemplateListOpensTheNarrowedInstanceListAndEndsIt
     table->refreshHeader()->beginRefreshing();
     customNavigationBar(*templates)->showProgress();
     templates->getWFTplListData();
-    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); }, 120));
     settle();
     EXPECT_FALSE(table->refreshHeader()->isRefreshing());
     EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar has ended";

@@ -23,7 +23,7 @@ protected:
                     rows.push_back(QXBaseModel::modelWithDicData<QXWFListCellModel>(row));
                 done = true;
             },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
+            [&](const QXOutcome&) { done = true; });
         EXPECT_TRUE(waitFor([&] { return done; }));
         return rows;
     }
@@ -79,9 +79,9 @@ TEST_F(QXWorkflowEndToEndTest, SubmitApproveWithNextActorRejectAndReadTheHistory
 
     QXOrganisationTree::Positions tree;
     bool treeLoaded = false;
-    QXOrganisationTree::getAllPositions([&](bool ok, const Value& data) {
+    QXOrganisationTree::getAllPositions([&](const Value& data, const QXOutcome& outcome) {
         tree = QXOrganisationTree::packagePositionsData(data, 0, true);
-        treeLoaded = ok;
+        treeLoaded = outcome.success();
     });
     ASSERT_TRUE(waitFor([&] { return treeLoaded; }));
     std::string zhaoMin = positionHeldBy(tree, "赵敏");

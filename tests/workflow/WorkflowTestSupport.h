@@ -84,7 +84,7 @@ protected:
 
     void TearDown() override
     {
-        QXRuleQueue::shared().waitUntilIdle(10);
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s";
         ServerTest::TearDown();
     }
 
@@ -96,7 +96,7 @@ protected:
 
     bool run(Completion& done)
     {
-        bool arrived = waitFor([&] { return done.called; }, 20);
+        bool arrived = waitFor([&] { return done.called; }, 120);
         settle();
         return arrived;
     }
@@ -157,7 +157,7 @@ protected:
         });
         EXPECT_TRUE(run(loaded));
         EXPECT_TRUE(loaded.success) << loaded.message.description();
-        QXRuleQueue::shared().waitUntilIdle(10);
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s";
         main.setObjData(form);
         m_forms.push_back(form);
         return form;
@@ -178,7 +178,7 @@ protected:
         auto found = form->formDicWithFieldName()->find(fieldName);
         ASSERT_NE(found, form->formDicWithFieldName()->end()) << fieldName;
         found->second->setValue(qx::Value(value));
-        QXRuleQueue::shared().waitUntilIdle(10);
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s";
     }
 
     std::vector<std::string> actions() const

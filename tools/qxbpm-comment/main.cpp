@@ -22,6 +22,7 @@
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
+#include "net/QXOutcome.h"
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -47,55 +48,38 @@ struct Options {
     std::string tpl;
     std::string command;
     std::string argument;
+    std::vector<std::string> words;
 };
 
-int usage()
-{
-    std::cerr << "usage: qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID [--tpl WF_TPL_ID] COMMAND\n"
-                 "  list\n"
-                 "  send TEXT\n"
-                 "  send-image FILE.jpg\n"
-                 "  send-voice FILE.wav\n";
-    return 2;
-}
+constexpr const char* usage = "usage: qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID [--tpl WF_TPL_ID] COMMAND\n"
+                              "  list\n"
+                              "  send TEXT\n"
+                              "  send-image FILE.jpg\n"
+                              "  send-voice FILE.wav\n";
 
-bool parse(int argc, char** argv, Options& options)
+// The command is a word; what it sends is a second.
+bool readCommand(Options& options)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        auto next = [&](std::string& target) {
-            if (i + 1 >= argc)
-                return false;
-            target = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (auto* field = options.logOn.field(argument))
-            ok = next(*field);
-        else if (argument == "--instance")
-            ok = next(options.instance);
-        else if (argument == "--tpl")
-            ok = next(options.tpl);
-        else if (argument.rfind("--", 0) == 0)
-            return false;
-        else
-            positional.push_back(argument);
-        if (!ok)
-            return false;
-    }
-    if (!options.logOn.isComplete() || options.instance.empty() || positional.empty())
+    auto& words = options.words;
+    if (options.instance.empty() || words.empty())
         return false;
-    options.command = positional[0];
+    options.command = words[0];
     if (options.command == "list")
-        return positional.size() == 1;
+        return words.size() == 1;
     if (options.command == "send" || options.command == "send-image" || options.command == "send-voice") {
-        if (positional.size() != 2)
+        if (words.size() != 2)
             return false;
-        options.argument = positional[1];
+        options.argument = words[1];
         return true;
     }
     return false;
+}
+
+qxtools::CommandLine commandLine(Options& options)
+{
+    qxtools::CommandLine line;
+    line.option("--instance", options.instance).option("--tpl", options.tpl).words(options.words).check([&options] { return readCommand(options); });
+    return line;
 }
 
 std::string text(const Value& value)
@@ -169,8 +153,6 @@ public:
 
     int run()
     {
-        if (!logOn())
-            return 1;
         std::string tpl = m_options.tpl.empty() ? findTemplate() : m_options.tpl;
         if (tpl.empty()) {
             std::cerr << "no instance " << m_options.instance << " among the user's workflows (name its template with --tpl)\n";
@@ -184,9 +166,9 @@ public:
         m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
         bool polled = false;
         bool pollSucceeded = false;
-        m_thread->setPollFinishedBlock([&](bool success, size_t) {
+        m_thread->setPollFinishedBlock([&](const QXOutcome& result, size_t) {
             polled = true;
-            pollSucceeded = success;
+            pollSucceeded = result.success();
         });
         bool started = false;
         QXCommentThread::StartOutcome outcome {};
@@ -220,23 +202,6 @@ public:
     }
 
 private:
-    bool logOn() { return qxtools::logOn(m_options.logOn) != nullptr; }
-
-    Value request(Value params)
-    {
-        bool done = false;
-        Value data;
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::sessionDataEndpoint(), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                data = envelope->data();
-                done = true;
-            },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
-        await([&] { return done; });
-        return data;
-    }
-
     std::string findInTemplate(const std::string& tplId)
     {
         auto processor = QXWFDataProcessor::create();
@@ -267,7 +232,7 @@ private:
     std::string findTemplate()
     {
         for (int start = 0;; start += 15) {
-            Value rows = request(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
+            Value rows = qxtools::requestData(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
             for (auto& row : rows.items()) {
                 if (text(row.get("Id")) == m_options.instance)
                     return text(row.get("WFTplId"));
@@ -277,7 +242,7 @@ private:
         }
         std::vector<std::string> seen;
         for (const char* isStart : { "true", "false" }) {
-            Value templates = request(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
+            Value templates = qxtools::requestData(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
             for (auto& tpl : templates.items()) {
                 std::string id = text(tpl.get("Id"));
                 if (id.empty() || std::find(seen.begin(), seen.end(), id) != seen.end())
@@ -296,9 +261,9 @@ private:
         bool done = false;
         bool ok = false;
         CommentChatMessage::File file;
-        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, bool success) {
+        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, const QXOutcome& result) {
             file = got;
-            ok = success;
+            ok = result.success();
             done = true;
         });
         if (!await([&] { return done; }, 30) || !ok)
@@ -366,17 +331,11 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options))
-        return usage();
-
-    auto sandbox = qxtools::ToolSandbox::open("qxbpm-comment");
-    if (!sandbox)
-        return 1;
-    qxtools::printNoticesOnStandardError(false);
-    installFormModelRecordFactories();
-
-    int status = Tool(options).run();
-    QXRuleQueue::shared().waitUntilIdle(30);
-    sandbox->closeAfterRequests(30);
-    return status;
+    return qxtools::runLoggedOn(argc, argv, commandLine(options), options.logOn, { .name = "qxbpm-comment", .usage = usage },
+        [&options](const std::shared_ptr<QXSessionState>&) {
+            installFormModelRecordFactories();
+            int status = Tool(options).run();
+            QXRuleQueue::shared().waitUntilIdle(30);
+            return status;
+        });
 }

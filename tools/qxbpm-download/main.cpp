@@ -28,6 +28,8 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using qx::Value;
@@ -43,37 +45,23 @@ struct Options {
     std::string documents;
 };
 
-int usage()
-{
-    std::cerr << "usage: qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID\n"
-                 "                      --instance INSTANCE_ID [--field FIELD_NAME] [--max N] --documents DIR\n";
-    return 2;
-}
+constexpr const char* usage = "usage: qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID\n"
+                              "                      --instance INSTANCE_ID [--field FIELD_NAME] [--max N] --documents DIR\n";
 
-bool parse(int argc, char** argv, Options& options)
+qxtools::CommandLine commandLine(Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        std::string value = argv[++i];
-        if (auto* field = options.logOn.field(argument))
-            *field = value;
-        else if (argument == "--form")
-            options.form = value;
-        else if (argument == "--instance")
-            options.instance = value;
-        else if (argument == "--field")
-            options.field = value;
-        else if (argument == "--max")
-            options.maxCount = std::atoll(value.c_str());
-        else if (argument == "--documents")
-            options.documents = value;
-        else
-            return false;
-    }
-    return options.logOn.isComplete() && !options.form.empty() && !options.instance.empty()
-        && !options.documents.empty() && options.maxCount > 0;
+    qxtools::CommandLine line;
+    line.option("--form", options.form)
+        .option("--instance", options.instance)
+        .option("--field", options.field)
+        .option("--max", 1,
+            [&options](std::span<const std::string> values) {
+                options.maxCount = std::atoll(values[0].c_str());
+                return true;
+            })
+        .option("--documents", options.documents)
+        .check([&options] { return !options.form.empty() && !options.instance.empty() && !options.documents.empty() && options.maxCount > 0; });
+    return line;
 }
 
 const char* stateName(const QXFileModel& record)
@@ -112,13 +100,16 @@ public:
 
     void finishedDownload() override
     {
+        // A finished file joins the head of its group: a group is read up to the first record
+        // already printed, so that a run of many files does not read the whole list per file.
         auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
         for (auto& group : queue->finishedList()) {
             for (auto& record : group) {
-                if (record && !m_finished.contains(record.get())) {
-                    m_finished.insert({ record.get(), true });
-                    print(*record, "finished");
-                }
+                if (!record)
+                    continue;
+                if (!m_finished.insert(record.get()).second)
+                    break;
+                print(*record, "finished");
             }
         }
     }
@@ -136,29 +127,18 @@ public:
     const std::string& failure() const { return m_failure; }
 
 private:
-    std::map<const QXFileModel*, std::string> m_lines;
-    std::map<const QXFileModel*, bool> m_finished;
+    std::unordered_map<const QXFileModel*, std::string> m_lines;
+    std::unordered_set<const QXFileModel*> m_finished;
     std::string m_failure;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// Lists the instance's attachments, queues them and waits until every file is finished or one failed.
+int run(const Options& options, QXSessionState& session)
 {
-    Options options;
-    if (!parse(argc, argv, options))
-        return usage();
-
-    qx::FileSystem::createDirectories(options.documents);
-    qxtools::useDocumentsFolder(options.documents);
-    qxtools::printNoticesOnStandardError(true);
-    auto session = qxtools::logOn(options.logOn);
-    if (!session)
-        return 1;
 
     // The user's settings: the limit given, and downloads on any network without asking.
     Value configuration = Value::dictionary({ { "maxDownloadingCount", Value(options.maxCount) }, { "stillDownloadIn3G", Value(true) } });
-    session->setUserConfigurationDic(configuration);
+    session.setUserConfigurationDic(configuration);
     auto printer = std::make_shared<Printer>();
     auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
     queue->setDownloadDelegate(printer);
@@ -237,7 +217,7 @@ int main(int argc, char** argv)
 
     if (allDownloaded()) {
         std::string subpath = QXFilesDownloadManage::attachmentSubpath(Value(options.form), Value(options.instance), Value("-"));
-        std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session->positionFolder(), std::string("Attachments/") + subpath));
+        std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session.positionFolder(), std::string("Attachments/") + subpath));
         std::cout << "all " << attachments.size() << " files are in " << folder << std::endl;
         return 0;
     }
@@ -252,4 +232,14 @@ int main(int argc, char** argv)
         reason = QXDownloadQueueNotices::statusText().value_or("a download failed");
     std::cerr << "failed: " << reason << std::endl;
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    qxtools::ToolStart start { .name = "qxbpm-download", .usage = usage, .announce = true, .documents = &options.documents };
+    return qxtools::runLoggedOn(argc, argv, commandLine(options), options.logOn, start,
+        [&options](const std::shared_ptr<QXSessionState>& session) { return run(options, *session); });
 }

@@ -55,51 +55,31 @@ struct Options {
     bool list { false };
 };
 
-int usage()
-{
-    std::cerr << "usage: qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]\n"
-                 "                  [--set FIELD=VALUE ...] [--save | --submit]\n"
-                 "       qxbpm-form --server URL --tenant T --user U --password P --tpl ID --list\n";
-    return 2;
-}
+constexpr const char* usage = "usage: qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]\n"
+                              "                  [--set FIELD=VALUE ...] [--save | --submit]\n"
+                              "       qxbpm-form --server URL --tenant T --user U --password P --tpl ID --list\n";
 
-bool parse(int argc, char** argv, Options& options)
+qxtools::CommandLine commandLine(Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        auto next = [&](std::string& target) {
-            if (i + 1 >= argc)
-                return false;
-            target = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (auto* field = options.logOn.field(argument))
-            ok = next(*field);
-        else if (argument == "--tpl")
-            ok = next(options.tpl);
-        else if (argument == "--instance")
-            ok = next(options.instance);
-        else if (argument == "--set") {
-            std::string assignment;
-            ok = next(assignment);
-            auto equals = assignment.find('=');
-            if (!ok || equals == std::string::npos || equals == 0)
-                return false;
-            options.assignments.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
-        } else if (argument == "--save")
-            options.save = true;
-        else if (argument == "--submit")
-            options.submit = true;
-        else if (argument == "--list")
-            options.list = true;
-        else
-            return false;
-        if (!ok)
-            return false;
-    }
-    return options.logOn.isComplete() && !options.tpl.empty()
-        && !(options.save && options.submit) && !(options.list && (options.save || options.submit || !options.instance.empty()));
+    qxtools::CommandLine line;
+    line.option("--tpl", options.tpl)
+        .option("--instance", options.instance)
+        .option("--set", 1,
+            [&options](std::span<const std::string> values) {
+                auto equals = values[0].find('=');
+                if (equals == std::string::npos || equals == 0)
+                    return false;
+                options.assignments.emplace_back(values[0].substr(0, equals), values[0].substr(equals + 1));
+                return true;
+            })
+        .flag("--save", options.save)
+        .flag("--submit", options.submit)
+        .flag("--list", options.list)
+        .check([&options] {
+            return !options.tpl.empty() && !(options.save && options.submit)
+                && !(options.list && (options.save || options.submit || !options.instance.empty()));
+        });
+    return line;
 }
 
 // One line per value: line breaks shown as "\n" so every field stays on one line.
@@ -142,25 +122,9 @@ std::shared_ptr<QXFormFieldCellModel> findField(const QXFormDataProcessor& proce
     return byName == processor.formDicWithFieldName()->end() ? nullptr : byName->second;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Loads the form, or its list, sets and stores the values given, and prints what the tool prints.
+int run(const Options& options, QXSessionState& session)
 {
-    Options options;
-    if (!parse(argc, argv, options))
-        return usage();
-
-    auto sandbox = qxtools::ToolSandbox::open("qxbpm-form");
-    if (!sandbox)
-        return 1;
-    qxtools::printNoticesOnStandardError(true);
-
-    auto session = qxtools::logOn(options.logOn);
-    if (!session) {
-        sandbox->close();
-        return 1;
-    }
-
     int status = 1;
     bool finished = false;
     bool printWhenSettled = false;
@@ -188,7 +152,7 @@ int main(int argc, char** argv)
             finish(0);
             return;
         }
-        processor->saveFormDataWithStatus(options.submit ? "true" : "false", false, [&](const QXOutcome& outcome, const Value& answer) {
+        processor->saveFormDataWithStatus(options.submit ? QXSaveMode::Submit : QXSaveMode::Save, false, [&](const QXOutcome& outcome, const Value& answer) {
             if (outcome.isStoppedByCheck())
                 std::cout << "not saved: a required field is empty\n";
             else
@@ -200,7 +164,7 @@ int main(int argc, char** argv)
     // Product definitions first, as the app loads them at log-on: they give fields their product roles.
     installFormModelRecordFactories();
     QXDataService::getProductsInfo();
-    qx::RunLoop::main().runUntil([&] { return !session->productsArray().empty(); }, 10);
+    qx::RunLoop::main().runUntil([&] { return !session.productsArray().empty(); }, 10);
     processor->setFormTplId(options.tpl);
     if (options.list) {
         processor->loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
@@ -241,6 +205,14 @@ int main(int argc, char** argv)
     if (printWhenSettled)
         printForm(*processor);
     std::cout.flush();
-    sandbox->close();
     return finished ? status : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    return qxtools::runLoggedOn(argc, argv, commandLine(options), options.logOn, { .name = "qxbpm-form", .usage = usage, .announce = true },
+        [&options](const std::shared_ptr<QXSessionState>& session) { return run(options, *session); });
 }

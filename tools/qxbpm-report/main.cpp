@@ -53,12 +53,8 @@ struct Options {
     std::string sortDirection;
 };
 
-int usage()
-{
-    std::cerr << "usage: qxbpm-report --server URL --tenant T --user U --password P --tpl REPORT_TPL_ID\n"
-                 "                    [--condition \"FIELD_ID OPERATOR VALUE\"]... [--page N] [--sort FIELD_ID asc|desc]\n";
-    return 2;
-}
+constexpr const char* usage = "usage: qxbpm-report --server URL --tenant T --user U --password P --tpl REPORT_TPL_ID\n"
+                              "                    [--condition \"FIELD_ID OPERATOR VALUE\"]... [--page N] [--sort FIELD_ID asc|desc]\n";
 
 bool parseCondition(const std::string& text, Condition& condition)
 {
@@ -80,44 +76,27 @@ bool parseCondition(const std::string& text, Condition& condition)
     return !condition.op.empty();
 }
 
-bool parse(int argc, char** argv, Options& options)
+qxtools::CommandLine commandLine(Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        auto next = [&](std::string& target) {
-            if (i + 1 >= argc)
-                return false;
-            target = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (auto* field = options.logOn.field(argument))
-            ok = next(*field);
-        else if (argument == "--tpl")
-            ok = next(options.tpl);
-        else if (argument == "--condition") {
-            std::string text;
-            Condition condition;
-            ok = next(text) && parseCondition(text, condition);
-            options.conditions.push_back(condition);
-        } else if (argument == "--page") {
-            std::string text;
-            ok = next(text);
-            try {
-                options.page = std::stoll(text);
-            } catch (...) {
-                ok = false;
-            }
-            ok = ok && options.page >= 1;
-        } else if (argument == "--sort") {
-            ok = next(options.sortField) && next(options.sortDirection);
-            ok = ok && (options.sortDirection == "asc" || options.sortDirection == "desc");
-        } else
-            return false;
-        if (!ok)
-            return false;
-    }
-    return options.logOn.isComplete() && !options.tpl.empty();
+    qxtools::CommandLine line;
+    line.option("--tpl", options.tpl)
+        .option("--condition", 1,
+            [&options](std::span<const std::string> values) {
+                Condition condition;
+                if (!parseCondition(values[0], condition))
+                    return false;
+                options.conditions.push_back(condition);
+                return true;
+            })
+        .option("--page", 1, [&options](std::span<const std::string> values) { return qxtools::readPositive(values[0], options.page); })
+        .option("--sort", 2,
+            [&options](std::span<const std::string> values) {
+                options.sortField = values[0];
+                options.sortDirection = values[1];
+                return options.sortDirection == "asc" || options.sortDirection == "desc";
+            })
+        .check([&options] { return !options.tpl.empty(); });
+    return line;
 }
 
 std::string oneLine(const std::string& text)
@@ -201,24 +180,9 @@ void printReport(const QXReportDataProcessor& processor, size_t firstRow)
     std::cout.flush();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Loads the report, runs its query with the conditions, sort and page given, and prints it.
+int run(const Options& options)
 {
-    Options options;
-    if (!parse(argc, argv, options))
-        return usage();
-
-    auto sandbox = qxtools::ToolSandbox::open("qxbpm-report");
-    if (!sandbox)
-        return 1;
-    qxtools::printNoticesOnStandardError(false);
-
-    if (!qxtools::logOn(options.logOn)) {
-        sandbox->close();
-        return 1;
-    }
-
     bool finished = false;
     int status = 1;
     auto finish = [&](int code) {
@@ -281,6 +245,14 @@ int main(int argc, char** argv)
         printReport(*processor, firstRow);
         finish(0);
     }
-    sandbox->closeAfterRequests(10);
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    return qxtools::runLoggedOn(argc, argv, commandLine(options), options.logOn, { .name = "qxbpm-report", .usage = usage, .closeSeconds = 10 },
+        [&options](const std::shared_ptr<QXSessionState>&) { return run(options); });
 }

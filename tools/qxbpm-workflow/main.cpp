@@ -62,68 +62,43 @@ struct Options {
     std::string actors;
     std::string lines;
     std::string tpl;
+    std::vector<std::string> words;
 };
 
-int usage()
-{
-    std::cerr << "usage: qxbpm-workflow --server URL --tenant T --user U --password P COMMAND\n"
-                 "  list WF_TPL_ID [--search TEXT] [--page N]\n"
-                 "  open WF_INSTANCE_ID [--tpl WF_TPL_ID]\n"
-                 "  act WF_INSTANCE_ID ACTION_CODE [--memo TEXT] [--actors POSITION_IDS] [--lines LINE_IDS] [--tpl WF_TPL_ID]\n";
-    return 2;
-}
+constexpr const char* usage = "usage: qxbpm-workflow --server URL --tenant T --user U --password P COMMAND\n"
+                              "  list WF_TPL_ID [--search TEXT] [--page N]\n"
+                              "  open WF_INSTANCE_ID [--tpl WF_TPL_ID]\n"
+                              "  act WF_INSTANCE_ID ACTION_CODE [--memo TEXT] [--actors POSITION_IDS] [--lines LINE_IDS] [--tpl WF_TPL_ID]\n";
 
-bool parse(int argc, char** argv, Options& options)
+// The command and its instance or template are words; an action's code is a third.
+bool readCommand(Options& options)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        auto next = [&](std::string& target) {
-            if (i + 1 >= argc)
-                return false;
-            target = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        std::string page;
-        if (auto* field = options.logOn.field(argument))
-            ok = next(*field);
-        else if (argument == "--search")
-            ok = next(options.search);
-        else if (argument == "--memo")
-            ok = next(options.memo);
-        else if (argument == "--actors")
-            ok = next(options.actors);
-        else if (argument == "--lines")
-            ok = next(options.lines);
-        else if (argument == "--tpl")
-            ok = next(options.tpl);
-        else if (argument == "--page") {
-            ok = next(page);
-            try {
-                options.page = std::stoi(page);
-            } catch (...) {
-                return false;
-            }
-            ok = ok && options.page >= 1;
-        } else if (argument.rfind("--", 0) == 0)
-            return false;
-        else
-            positional.push_back(argument);
-        if (!ok)
-            return false;
-    }
-    if (!options.logOn.isComplete() || positional.size() < 2)
+    auto& words = options.words;
+    if (words.size() < 2)
         return false;
-    options.command = positional[0];
-    options.target = positional[1];
+    options.command = words[0];
+    options.target = words[1];
     if (options.command == "act") {
-        if (positional.size() != 3 || !workflowActionCodeFromText(positional[2]))
+        if (words.size() != 3 || !workflowActionCodeFromText(words[2]))
             return false;
-        options.code = positional[2];
+        options.code = words[2];
         return true;
     }
-    return (options.command == "list" || options.command == "open") && positional.size() == 2;
+    return (options.command == "list" || options.command == "open") && words.size() == 2;
+}
+
+qxtools::CommandLine commandLine(Options& options)
+{
+    qxtools::CommandLine line;
+    line.option("--search", options.search)
+        .option("--memo", options.memo)
+        .option("--actors", options.actors)
+        .option("--lines", options.lines)
+        .option("--tpl", options.tpl)
+        .option("--page", 1, [&options](std::span<const std::string> values) { return qxtools::readPositive(values[0], options.page); })
+        .words(options.words)
+        .check([&options] { return readCommand(options); });
+    return line;
 }
 
 std::vector<std::string> splitList(const std::string& text)
@@ -172,8 +147,6 @@ public:
 
     int run()
     {
-        if (!logOn())
-            return 1;
         if (m_options.command == "list")
             return list();
         auto item = findInstance();
@@ -192,8 +165,6 @@ public:
     }
 
 private:
-    bool logOn() { return qxtools::logOn(m_options.logOn) != nullptr; }
-
     bool report(bool success, const Value& message, const char* what)
     {
         if (!success)
@@ -272,27 +243,12 @@ private:
         }
     }
 
-    Value request(Value params)
-    {
-        bool done = false;
-        Value data;
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::sessionDataEndpoint(), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                data = envelope->data();
-                done = true;
-            },
-            [&](const Value&, const Value&) { done = true; }, [&] { done = true; });
-        await(done);
-        return data;
-    }
-
     std::shared_ptr<QXWFListCellModel> findInstance()
     {
         if (!m_options.tpl.empty())
             return findInTemplate(m_options.tpl);
         for (int start = 0;; start += 15) {
-            Value rows = request(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
+            Value rows = qxtools::requestData(Value::dictionary({ { "action", "getDetailToDoList" }, { "start", start }, { "limit", 15 } }));
             for (auto& row : rows.items()) {
                 if (text(row.get("Id")) == m_options.target)
                     return QXBaseModel::modelWithDicData<QXWFListCellModel>(row);
@@ -302,7 +258,7 @@ private:
         }
         std::vector<std::string> seen;
         for (const char* isStart : { "true", "false" }) {
-            Value templates = request(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
+            Value templates = qxtools::requestData(Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }));
             for (auto& tpl : templates.items()) {
                 std::string id = text(tpl.get("Id"));
                 if (std::find(seen.begin(), seen.end(), id) != seen.end())
@@ -458,16 +414,9 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options))
-        return usage();
-
-    auto sandbox = qxtools::ToolSandbox::open("qxbpm-workflow");
-    if (!sandbox)
-        return 1;
-    qxtools::printNoticesOnStandardError(true);
-    installFormModelRecordFactories();
-
-    int status = Tool(options).run();
-    sandbox->closeAfterRequests(30);
-    return status;
+    return qxtools::runLoggedOn(argc, argv, commandLine(options), options.logOn, { .name = "qxbpm-workflow", .usage = usage, .announce = true },
+        [&options](const std::shared_ptr<QXSessionState>&) {
+            installFormModelRecordFactories();
+            return Tool(options).run();
+        });
 }

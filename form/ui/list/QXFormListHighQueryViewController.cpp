@@ -214,7 +214,7 @@ void QXFormListHighQueryViewController::downloadFormTemplate()
                 });
             });
         },
-        nullptr, nullptr);
+        nullptr);
 }
 
 void QXFormListHighQueryViewController::publishConditionFields(const std::shared_ptr<QXConditionFields>& prepared)
@@ -320,10 +320,10 @@ void QXFormListHighQueryViewController::addConditionWithName(const std::string& 
             m_rows.push_back({ copy, kind });
         }
     };
-    int64_t dataType = field->dataType().integerValue();
-    if (dataType == 1)
+    auto dataKind = field->dataKind();
+    if (dataKind == QXFieldDataType::Number)
         addRange("lest", "most");
-    else if (dataType == 2)
+    else if (dataKind == QXFieldDataType::Date)
         addRange("start", "end");
     else
         m_rows.push_back({ field, RowKind::Plain });

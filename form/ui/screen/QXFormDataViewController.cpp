@@ -96,7 +96,7 @@ void QXFormDataViewController::viewDidLoad()
     }
 
     if (hasInstanceId()) {
-        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed) {
+        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed, const QXOutcome&) {
             if (followed)
                 self.setFocusItemFollowed(true);
         }));
@@ -257,7 +257,7 @@ void QXFormDataViewController::saveWithStatus(bool submit)
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
     auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
-    dataProcessor()->saveFormDataWithStatus(Value(submit ? "true" : "false"), true, [self, submit](const QXOutcome& outcome, const Value&) {
+    dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, submit](const QXOutcome& outcome, const Value&) {
         if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
             // The sender has said that the change may have been stored; the fields the user did
@@ -368,16 +368,16 @@ void QXFormDataViewController::openFormListAndChooseInstance()
 
 void QXFormDataViewController::addFocus()
 {
-    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool success) {
-        if (success)
+    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
+        if (outcome.success())
             self.setFocusItemFollowed(true);
     }));
 }
 
 void QXFormDataViewController::removeFocus()
 {
-    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool success) {
-        if (success)
+    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
+        if (outcome.success())
             self.setFocusItemFollowed(false);
     }));
 }

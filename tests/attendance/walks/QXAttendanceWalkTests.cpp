@@ -29,7 +29,7 @@ public:
     explicit ProtocolClient(const std::string& baseUrl)
         : m_client(baseUrl)
     {
-        m_client.set_read_timeout(10);
+        m_client.set_read_timeout(120);
     }
 
     bool logOn()

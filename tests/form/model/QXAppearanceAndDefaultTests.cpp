@@ -106,7 +106,7 @@ TEST_F(QXAppearanceRuleTest, ValuesAreInsertedQuotedAndEncodedOrAsNumbers)
         auto shown = local.add("S", { { "PassiveAppearanceMode", "2" }, { "PassiveAppearanceController", "C" }, { "PassiveAppearanceRule", testCase.rule } });
         local.wire();
         c->setValue(testCase.value);
-        EXPECT_EQ(shown->ruleEngine().passiveAppearance(), testCase.holds) << testCase.rule;
+        EXPECT_EQ(shown->ruleEngine().appearance().passiveAppearance(), testCase.holds) << testCase.rule;
     }
 }
 
@@ -149,7 +149,7 @@ TEST(QXAutomaticValues, DateItemsByCode)
         { QXPassiveValueType::UserName, at(2026, 1, 5, 9, 30), "" },
     };
     for (auto& testCase : cases)
-        EXPECT_EQ(QXFieldRuleEngine::dateItemText(testCase.code, testCase.time), testCase.text) << static_cast<int>(testCase.code);
+        EXPECT_EQ(QXFieldAutoValues::dateItemText(testCase.code, testCase.time), testCase.text) << static_cast<int>(testCase.code);
 }
 
 class QXDefaultValueTest : public RuleTest {
@@ -169,7 +169,7 @@ TEST_F(QXDefaultValueTest, TitleJoinsItsFieldsOnceSetUp)
     c->setValue("丙");
     EXPECT_EQ(title->value(), Value("甲_丙"));
     title->setExpression("A");
-    title->ruleEngine().checkAutoFillTitel();
+    title->ruleEngine().autoValues().checkAutoFillTitel();
     EXPECT_TRUE(title->expression().isNone());
 }
 

@@ -126,8 +126,8 @@ TEST_F(QXFieldRuleBindingTest, FormulaValuesChainsAndCache)
     form.wire();
     a->setValue("2.5");
     b->setValue("4");
-    EXPECT_EQ(product->ruleEngine().getRealFormulationForField(product), "2.5*4");
-    EXPECT_EQ(product->ruleEngine().countFormulation("2.5*4").doubleValue(), 10);
+    EXPECT_EQ(product->ruleEngine().formulas().getRealFormulationForField(product), "2.5*4");
+    EXPECT_EQ(product->ruleEngine().formulas().countFormulation("2.5*4").doubleValue(), 10);
 
     struct Case {
         const char* a;
@@ -137,20 +137,20 @@ TEST_F(QXFieldRuleBindingTest, FormulaValuesChainsAndCache)
     // Number fields hold their values with their fraction digits.
     for (auto& testCase : cases) {
         a->setValue(testCase.a);
-        EXPECT_EQ(chain->ruleEngine().countFormulation(chain->ruleEngine().getRealFormulationForField(chain)).doubleValue(), testCase.chained) << testCase.a;
-        EXPECT_EQ(bare->ruleEngine().countFormulation(bare->ruleEngine().getRealFormulationForField(bare)).doubleValue(), testCase.bare) << testCase.a;
+        EXPECT_EQ(chain->ruleEngine().formulas().countFormulation(chain->ruleEngine().formulas().getRealFormulationForField(chain)).doubleValue(), testCase.chained) << testCase.a;
+        EXPECT_EQ(bare->ruleEngine().formulas().countFormulation(bare->ruleEngine().formulas().getRealFormulationForField(bare)).doubleValue(), testCase.bare) << testCase.a;
     }
 
     text->setValue("a:b\"c");
-    EXPECT_EQ(echo->ruleEngine().getRealFormulationForField(echo), "\"a@col@b\\\"c\"");
+    EXPECT_EQ(echo->ruleEngine().formulas().getRealFormulationForField(echo), "\"a@col@b\\\"c\"");
     percent->setValue("50");
     b->setValue(Value());
-    EXPECT_EQ(share->ruleEngine().getRealFormulationForField(share), "0.500000+0");
+    EXPECT_EQ(share->ruleEngine().formulas().getRealFormulationForField(share), "0.500000+0");
 
     // A text computed once is answered from the cache, even when the engine would now fail on it.
     auto& cache = chain->ruleEngine().rules().reuseFormulationResult;
     cache["1+1"] = Value(42);
-    EXPECT_EQ(chain->ruleEngine().countFormulation("1+1"), Value(42));
+    EXPECT_EQ(chain->ruleEngine().formulas().countFormulation("1+1"), Value(42));
 }
 
 TEST_F(QXFieldRuleBindingTest, FormulaWorkWritesBackDecodedAndPercentResults)
@@ -168,7 +168,7 @@ TEST_F(QXFieldRuleBindingTest, FormulaWorkWritesBackDecodedAndPercentResults)
     settle();
     EXPECT_EQ(echo->value(), Value("x:y"));
     EXPECT_EQ(broken->value(), Value("kept"));
-    share->ruleEngine().getAutoFillFormulationResultWithMessage(nullptr);
+    share->ruleEngine().formulas().getAutoFillFormulationResultWithMessage(nullptr);
     settle();
     EXPECT_EQ(share->value(), Value("25.000000"));
 }

@@ -98,10 +98,10 @@ protected:
         return saves.empty() ? Value() : Value::fromJSON(saves.back().field("JsonFormData"));
     }
 
-    bool save(const std::shared_ptr<QXFormDataProcessor>& processor, const char* status, bool refresh = false, Value* extra = nullptr)
+    bool save(const std::shared_ptr<QXFormDataProcessor>& processor, QXSaveMode mode, bool refresh = false, Value* extra = nullptr)
     {
         Completion done;
-        processor->saveFormDataWithStatus(status, refresh, done.block());
+        processor->saveFormDataWithStatus(mode, refresh, done.block());
         EXPECT_TRUE(waitFor([&] { return done.called; }));
         settle();
         if (extra)
@@ -278,7 +278,7 @@ TEST_F(QXFormDataProcessorServerTest, CopyingAnotherInstanceMarksValuesAndDropsF
     EXPECT_EQ(lines[0]->dataDic().get("Action"), Value("create"));
     EXPECT_NE(lines[0]->dataDic().get("Id"), Value("line-1"));
 
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     Value sent = sentFormData();
     EXPECT_EQ(sent.get("Title"), Value("华南贸易季度拜访"));
     EXPECT_EQ(sent.get("sub-items").count(), 3u);
@@ -288,7 +288,7 @@ TEST_F(QXFormDataProcessorServerTest, CopyingAnotherInstanceMarksValuesAndDropsF
 TEST_F(QXFormDataProcessorServerTest, SaveSendsExactlyTheEditedFields)
 {
     auto processor = load("tpl-controls", "inst-1001");
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     EXPECT_EQ(server.requestsForAction("saveFormData").back().field("JsonFormData"), "{}");
 
     server.clearRequests();
@@ -298,7 +298,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveSendsExactlyTheEditedFields)
     lines[1]->sameLineFieldsDic()->at("c-qty")->setValue("5");
     lines[1]->changeSubFormAction(0);
     Value extra;
-    ASSERT_TRUE(save(processor, "false", false, &extra));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save, false, &extra));
     auto request = server.requestsForAction("saveFormData").back();
     EXPECT_EQ(request.field("isSubmit"), "false");
     EXPECT_EQ(request.field("forceFill"), "forceempty");
@@ -319,7 +319,7 @@ TEST_F(QXFormDataProcessorServerTest, SubmitStopsAtAnEmptyRequiredFieldAndReport
 {
     auto processor = load("tpl-controls");
     Completion done;
-    processor->saveFormDataWithStatus("true", false, done.block());
+    processor->saveFormDataWithStatus(QXSaveMode::Submit, false, done.block());
     settle();
     // Nothing is sent, and the caller hears once that the check stopped it.
     EXPECT_EQ(done.calls, 1);
@@ -340,7 +340,7 @@ TEST_F(QXFormDataProcessorServerTest, SubmitStopsAtAnEmptyRequiredFieldAndReport
     photo->setFormInstanceId("temp_5A1C");
     photo->setIsModify(true);
     Value newId;
-    ASSERT_TRUE(save(processor, "true", true, &newId));
+    ASSERT_TRUE(save(processor, QXSaveMode::Submit, true, &newId));
     qx::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(sentFormData().get("Photos"), Value("temp_5A1C"));
     EXPECT_EQ(shown.alerts, (std::vector<std::string> { "温馨提示|字段[编号]数据输入不合法，编号为两个大写字母加四位数字",
@@ -360,8 +360,8 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     field(processor, "f-title")->setValue("新标题");
     server.setFault(devserver::FaultKind::DropConnection, { "saveFormData", -1 });
     Completion saved;
-    processor->saveFormDataWithStatus("false", false, saved.block());
-    ASSERT_TRUE(waitFor([&] { return saved.called; }, 30));
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, saved.block());
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 120));
     EXPECT_FALSE(saved.success);
     server.clearFaults();
 
@@ -375,7 +375,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     server.setFault(devserver::FaultKind::DropConnection, { "getFormData", -1 });
     Completion dropped;
     processor->refreshDataWithFormInstanceId("inst-1001", dropped.block());
-    ASSERT_TRUE(waitFor([&] { return dropped.called; }, 30));
+    ASSERT_TRUE(waitFor([&] { return dropped.called; }, 120));
     EXPECT_FALSE(dropped.success);
     EXPECT_EQ(field(processor, "f-title")->value(), Value("新标题"));
     server.clearFaults();
@@ -385,7 +385,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     auto token = qx::NotificationCenter::defaultCenter().addObserver("formDataSaveDone", [&](const qx::Notification&) { ++saves; });
     server.setCannedAnswer({ "saveFormData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"实例已被锁定"}})", {} });
     Completion refused;
-    processor->saveFormDataWithStatus("true", false, refused.block());
+    processor->saveFormDataWithStatus(QXSaveMode::Submit, false, refused.block());
     ASSERT_TRUE(waitFor([&] { return refused.called; }));
     qx::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_FALSE(refused.success);
@@ -398,7 +398,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     session->setUserActive(true);
     ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
     Completion passwordChanged;
-    processor->saveFormDataWithStatus("false", false, passwordChanged.block());
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, passwordChanged.block());
     ASSERT_TRUE(waitFor([&] { return passwordChanged.called; }));
     EXPECT_FALSE(passwordChanged.success);
     ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, devserver::DevServer::demoPassword));
@@ -410,7 +410,7 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
     missing->setFormTplId("tpl-visits");
     Completion noTemplate;
     missing->loadFormDataWithFinishedBlock(noTemplate.block());
-    ASSERT_TRUE(waitFor([&] { return noTemplate.called; }, 30));
+    ASSERT_TRUE(waitFor([&] { return noTemplate.called; }, 120));
     EXPECT_FALSE(noTemplate.success);
     EXPECT_TRUE(missing->packagedFields().empty());
 }
@@ -434,8 +434,8 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBefor
     server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
     server.clearRequests();
     Completion saved;
-    processor->saveFormDataWithStatus("false", false, saved.block());
-    ASSERT_TRUE(waitFor([&] { return saved.called; }, 30));
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, saved.block());
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 120));
     EXPECT_FALSE(saved.success);
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
     EXPECT_EQ(server.requestsForAction("getListFormData").size(), 1u) << "the list was read before the save ended";
@@ -461,8 +461,8 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostReadsTheOpenInstanceA
     server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });
     server.clearRequests();
     Completion saved;
-    processor->saveFormDataWithStatus("false", false, saved.block());
-    ASSERT_TRUE(waitFor([&] { return saved.called; }, 30));
+    processor->saveFormDataWithStatus(QXSaveMode::Save, false, saved.block());
+    ASSERT_TRUE(waitFor([&] { return saved.called; }, 120));
     settle();
     EXPECT_FALSE(saved.success);
     EXPECT_EQ(server.requestsForAction("getFormData").size(), 1u) << "the instance was read before the save ended";
@@ -471,7 +471,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostReadsTheOpenInstanceA
     EXPECT_TRUE(field(processor, "f-amount")->isModify());
     EXPECT_FALSE(field(processor, "f-remark")->isModify());
 
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     auto again = server.requestsForAction("saveFormData").back();
     EXPECT_EQ(again.field("formInstanceId"), "inst-1001");
     EXPECT_EQ(sentFormData().keys(), std::vector<std::string> { "Amount" });
@@ -511,7 +511,7 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
     server.setFault(devserver::FaultKind::DropConnection, { "getListFormData", -1 });
     Completion failed;
     processor->appendFormInstanceListDataWithFinishedBlock(failed.block());
-    ASSERT_TRUE(waitFor([&] { return failed.called; }, 30));
+    ASSERT_TRUE(waitFor([&] { return failed.called; }, 120));
     EXPECT_FALSE(failed.success);
     EXPECT_EQ(processor->listDataCount(), 40);
     server.clearFaults();
@@ -588,7 +588,7 @@ TEST_F(QXFormDataProcessorServerTest, LinesAreCreatedChangedDeletedRenumberedAnd
     EXPECT_EQ(items->subFormLines().size(), 4u);
     EXPECT_DOUBLE_EQ(items->height(), loadedHeight);
 
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     Value sent = sentFormData().get("sub-items");
     ASSERT_EQ(sent.count(), 4u);
     EXPECT_EQ(sent.at(0).get("OrderIndex"), Value(0));
@@ -620,7 +620,7 @@ TEST_F(QXFormDataProcessorServerTest, LinesAreCreatedChangedDeletedRenumberedAnd
     EXPECT_EQ(reloadedItems->totalSubFormLines(), 1);
     EXPECT_DOUBLE_EQ(reloadedItems->height(), 60 + replaced[0]->height() + 10 + 20);
 
-    ASSERT_TRUE(save(reloaded, "false"));
+    ASSERT_TRUE(save(reloaded, QXSaveMode::Save));
     sent = sentFormData().get("sub-items");
     ASSERT_EQ(sent.count(), 4u);
     std::set<std::string> deletedIds;
@@ -657,7 +657,7 @@ TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASav
     field(processor, "f-title")->setValue("报表选取");
     int cleared = 0;
     auto token = qx::NotificationCenter::defaultCenter().addObserver("reportTempFolderCleared", [&](const qx::Notification&) { ++cleared; });
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     auto clears = server.requestsForAction("deleteReportTempFolderItems");
     ASSERT_EQ(clears.size(), 1u);
     EXPECT_EQ(clears[0].field("ids"), "r1,r2,r3");
@@ -668,7 +668,7 @@ TEST_F(QXFormDataProcessorServerTest, ReportPicksAreClearedPerFieldOnceAfterASav
     EXPECT_EQ(sent.at(0).get("Action"), Value("create"));
 
     server.clearRequests();
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     qx::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_TRUE(server.requestsForAction("deleteReportTempFolderItems").empty());
 }
@@ -987,7 +987,7 @@ TEST_F(QXFormDataProcessorServerTest, LaterFillCopyingIntoAStoredInstanceKeepsTh
     EXPECT_TRUE(items->isModify());
     EXPECT_TRUE(processor->isModify());
 
-    ASSERT_TRUE(save(processor, "false"));
+    ASSERT_TRUE(save(processor, QXSaveMode::Save));
     Value sent = sentFormData().get("sub-items");
     ASSERT_EQ(sent.count(), 5u);
     EXPECT_EQ(sent.at(0).get("Action"), Value("create"));

@@ -7,6 +7,7 @@
 #include "net/QXSessionState.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Geometry.h"
+#include "tests/ProcessorTime.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,9 @@ TEST(QXFormFieldCellModelValidation, PatternThatBacktracksForEverMeansNoValidati
     // Without the match limits this takes a minute and doubles with every further "a".
     AlertRecorder recorder;
     auto model = field({ { "ValidateString", "^(a+)+$::只能输入字母a" } });
-    auto started = std::chrono::steady_clock::now();
+    qx::testing::ThreadProcessorTimer started;
     model->setValue(std::string(31, 'a') + "!");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
+    EXPECT_LT(started.seconds(), 10);
     EXPECT_FALSE(model->errorValue());
     EXPECT_TRUE(recorder.alerts.empty());
     model->setValue("ab");

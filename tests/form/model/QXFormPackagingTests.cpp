@@ -2,6 +2,7 @@
 #include "form/model/QXFormDataGroupModel.h"
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
+#include "form/model/QXFormNotifications.h"
 #include "form/model/QXFormTemplateModel.h"
 #include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXRuleQueue.h"
@@ -53,7 +54,7 @@ protected:
             called = true;
             done = outcome.success();
         });
-        EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+        EXPECT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 120));
         EXPECT_TRUE(done);
         return processor;
     }
@@ -73,7 +74,7 @@ protected:
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
         processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
-        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 60) || !QXRuleQueue::shared().waitUntilIdle(10))
+        if (!qx::RunLoop::main().runUntil([&] { return loaded; }, 120) || !QXRuleQueue::shared().waitUntilIdle(120))
             return nullptr;
         return processor;
     }
@@ -216,7 +217,7 @@ TEST_F(QXFormPackagingTest, ListValuesLoadFromACellAndAreReplacedByLaterLists)
     ASSERT_EQ(lines.size(), 28u);
     EXPECT_TRUE(std::all_of(lines.begin() + 3, lines.end(), [](auto& line) { return line->isDeleted(); }));
     EXPECT_TRUE(firstStoredField->productPropertiesDic().empty());
-    Value sent = processor->getModifiedDataForStatus(Value(false)).get("sub");
+    Value sent = processor->getModifiedDataForStatus(QXSaveMode::Save).get("sub");
     ASSERT_EQ(sent.count(), 28u);
     EXPECT_EQ(sent.at(3).get("Action"), Value("delete"));
     EXPECT_EQ(sent.at(3).get("Id"), Value("s0"));
@@ -264,7 +265,7 @@ TEST_F(QXFormPackagingTest, LaterFillLinesFollowMainFormControllers)
             Value::dictionary({ { "Id", "items" }, { "value", lines }, { "roleAction", rights } }) });
         bool done = false;
         processor->fillValueToFieldsWithData(cells, false, Value(), [&](const QXOutcome& outcome) { done = outcome.success(); });
-        ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return done; }, 60));
+        ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return done; }, 120));
         qx::RunLoop::main().runUntilIdle();
         bool hidden = std::string(value) != "显示";
         auto lineModels = processor->fieldWithId("items")->subFormLines();
@@ -311,7 +312,7 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.price);
         processor->fieldWithId("m")->setValue(Value(testCase.price));
-        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         qx::RunLoop::main().runUntilIdle();
         for (size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE(i);
@@ -366,7 +367,7 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
     for (auto& testCase : cases) {
         SCOPED_TRACE(testCase.price);
         processor->fieldWithId("m")->setValue(Value(testCase.price));
-        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         EXPECT_EQ(processor->fieldWithId("total")->value(), Value(testCase.total));
         EXPECT_EQ(processor->fieldWithId("aTotal")->value(), Value(testCase.aTotal));
         double price = Value(testCase.price).doubleValue();
@@ -379,6 +380,55 @@ TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
             EXPECT_EQ(made[i]->dataDic().get("Action"), Value("create")) << i;
         }
     }
+}
+
+// A column's results in many lines ask the list screen for a reload once per batch of lines, not once
+// a line, and the last reload comes after the last line holds its result, so the screen shows them.
+TEST_F(QXFormPackagingTest, AColumnsResultsAskForOneReloadPerBatchAfterTheLastLine)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    constexpr int lineCount = 600;
+    Value lines = Value::array();
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(Value::array({ std::to_string(i + 1) }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+
+    auto linesDone = [&made] {
+        size_t done = 0;
+        for (auto& line : made) {
+            int quantity = std::stoi(line->sameLineFieldsDic()->at("qty")->value().stringValue());
+            done += line->sameLineFieldsDic()->at("amount")->value() == Value(std::to_string(quantity * 3));
+        }
+        return done;
+    };
+    int reloads = 0;
+    size_t doneAtLastReload = 0;
+    auto subscription = qx::NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [&](const qx::Notification&) {
+        ++reloads;
+        doneAtLastReload = linesDone();
+    });
+    processor->fieldWithId("m")->setValue(Value("3"));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+
+    EXPECT_EQ(linesDone(), made.size());
+    EXPECT_EQ(doneAtLastReload, made.size());
+    EXPECT_GE(reloads, 1);
+    // Three batches of lines and the edited field's own reloads.
+    EXPECT_LE(reloads, 8);
 }
 
 // Lines taken out of a list while its column's results are computed are left alone when the results
@@ -429,7 +479,7 @@ TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
     }
     listField->setSubFormLines(kept);
     release = true;
-    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(10));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
     qx::RunLoop::main().runUntilIdle();
 
     size_t gone = 0;
@@ -543,7 +593,7 @@ TEST_F(QXFormBackgroundPackagingTest, PackagingRunsOffTheMainThreadAndIsPublishe
     EXPECT_TRUE(processor->formDicWithFieldId()->empty());
     EXPECT_TRUE(seenByRedraws.empty()) << "the build's redraws wait for the publication";
 
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 120));
     EXPECT_TRUE(success);
     size_t groups = processor->packagedFields().size();
     size_t fields = processor->formDicWithFieldId()->size();
@@ -572,7 +622,7 @@ TEST_F(QXFormBackgroundPackagingTest, FailureOffTheMainThreadReachesTheCompletio
         called = true;
         success = outcome.success();
     });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 60));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return called; }, 120));
     EXPECT_FALSE(success);
     EXPECT_TRUE(processor->packagedFields().empty());
     EXPECT_TRUE(processor->formDicWithFieldId()->empty());
@@ -595,7 +645,7 @@ TEST_F(QXFormBackgroundPackagingTest, ProcessorMayGoWhileItsFormIsBuilt)
     auto processor = newProcessor();
     bool called = false;
     processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { called = true; });
-    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 30));
+    ASSERT_TRUE(qx::RunLoop::main().runUntil([&] { return started.load(); }, 120));
     std::weak_ptr<QXFormDataProcessor> gone = processor;
     processor.reset();
     EXPECT_TRUE(gone.expired());

@@ -120,6 +120,7 @@ TEST(QXFieldKinds, DefinitionCodesAreReadIntoTheirNames)
         { "4x", std::nullopt, false },
         { Value(), std::nullopt, false },
         { Value::null(), std::nullopt, false },
+        { static_cast<int64_t>(4294967297), std::nullopt, false },
     };
     for (auto& c : modes) {
         QXFormFieldCellModel field;
@@ -163,6 +164,8 @@ TEST(QXFieldKinds, AutomaticValueKindIsReadFromTheDefinitionOnce)
         { 2.0, QXPassiveValueType::LocalFormula },
         // No kind: absent, null, empty, or a number the table does not know.
         { Value(), std::nullopt }, { Value::null(), std::nullopt }, { "", std::nullopt }, { 21, std::nullopt }, { -1, std::nullopt },
+        // A number past 32 bits is none, not the kind its low bits name.
+        { static_cast<int64_t>(4294967297), std::nullopt },
     };
     for (auto& c : cases) {
         EXPECT_EQ(passiveValueTypeFromValue(c.number), c.kind) << c.number.description();
@@ -195,7 +198,7 @@ TEST(QXFieldKinds, OptionListKindIsReadFromTheDefinitionOnce)
         { 61, QXDataSourceType::EntityFields }, { 62, QXDataSourceType::SubEntityForms }, { 71, QXDataSourceType::ReportRows },
         // No kind, which loads nothing: absent, null, empty, and the numbers between the table's.
         { Value(), std::nullopt }, { Value::null(), std::nullopt }, { "", std::nullopt }, { 0, std::nullopt }, { 9, std::nullopt },
-        { 45, std::nullopt }, { 63, std::nullopt }, { 72, std::nullopt },
+        { 45, std::nullopt }, { 63, std::nullopt }, { 72, std::nullopt }, { static_cast<int64_t>(4294967297), std::nullopt },
     };
     for (auto& c : cases) {
         EXPECT_EQ(dataSourceTypeFromValue(c.number), c.kind) << c.number.description();

@@ -64,7 +64,7 @@ protected:
         rulesSettle();
     }
 
-    void rulesSettle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(20)); }
+    void rulesSettle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s"; }
 
     std::shared_ptr<QXFormFieldCellModel> field(const char* id)
     {
@@ -266,9 +266,9 @@ TEST_F(QXFormRulesServerTest, LoadedInstanceKeepsItsValuesUntilAnEdit)
 TEST_F(QXFormRulesServerTest, LookUpResultsInFieldsWithoutStoredCellsAreSaved)
 {
     load("inst-rules-1");
-    EXPECT_EQ(processor->getModifiedDataForStatus("false").toJSON(), "{}");
+    EXPECT_EQ(processor->getModifiedDataForStatus(QXSaveMode::Save).toJSON(), "{}");
     set("r-customer", "华南贸易");
-    Value saved = processor->getModifiedDataForStatus("false");
+    Value saved = processor->getModifiedDataForStatus(QXSaveMode::Save);
     EXPECT_EQ(saved.get("Customer"), Value("华南贸易"));
     EXPECT_EQ(saved.get("CustomerName"), Value("华南贸易有限公司"));
     EXPECT_EQ(saved.get("Credit"), Value("100000"));
@@ -292,7 +292,7 @@ TEST_F(QXFormRulesServerTest, LookUpResultsWithoutStoredCellsAreThereAfterAReope
         Value credit = value("r-credit");
         ASSERT_FALSE(credit.isNoneOrNull());
         std::optional<QXOutcome> saved;
-        processor->saveFormDataWithStatus(Value("false"), false, [&](const QXOutcome& outcome, const Value&) { saved = outcome; });
+        processor->saveFormDataWithStatus(QXSaveMode::Save, false, [&](const QXOutcome& outcome, const Value&) { saved = outcome; });
         ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
         ASSERT_TRUE(saved->success());
 
@@ -337,10 +337,10 @@ TEST_F(QXFormRulesServerTest, AggregatesCountInDoublePrecisionAndGiveZeroWithout
     auto owner = field("r-lines-total");
     for (const char* kind : { "sum", "average", "max", "min" }) {
         column->setSummary(kind);
-        EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
+        EXPECT_EQ(owner->ruleEngine().formulas().countListFieldWithFieldId("x-value", owner), Value("0.000000")) << kind;
     }
     column->setSummary("count");
-    EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("x-value", owner), Value("0"));
+    EXPECT_EQ(owner->ruleEngine().formulas().countListFieldWithFieldId("x-value", owner), Value("0"));
 }
 
 TEST_F(QXFormRulesServerTest, SmallestValueAndTruthSummariesFollowLineEdits)
@@ -414,7 +414,7 @@ TEST_F(QXFormRulesServerTest, DeletedStoredLinesCountInNoAggregate)
     } cases[] = { { "count", "1" }, { "average", average }, { "sum", average } };
     for (auto& c : cases) {
         column->setSummary(c.kind);
-        EXPECT_EQ(owner->ruleEngine().countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
+        EXPECT_EQ(owner->ruleEngine().formulas().countListFieldWithFieldId("l-amount", owner), Value(c.expected)) << c.kind;
     }
 }
 

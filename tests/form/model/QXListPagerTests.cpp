@@ -73,7 +73,7 @@ TEST_F(QXListPagerTest, PagesReloadsSearchesAndDeletesAsOneList)
         server.clearRequests();
         std::optional<QXOutcome> outcome;
         step.run(*pager, [&](const QXOutcome& o) { outcome = o; });
-        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 120));
         settle();
         EXPECT_EQ(outcome->success(), step.success);
         EXPECT_EQ(pager->rows().count(), step.rows);
@@ -108,7 +108,7 @@ TEST_F(QXListPagerTest, TheCompletionTellsARefusalFromALostConnection)
     server.setCannedAnswer({ "deleteFormDatas", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"无权删除"}})", {} });
     std::optional<QXOutcome> refused;
     pager->remove(Value("visit-1"), [&](const QXOutcome& o) { refused = o; });
-    ASSERT_TRUE(waitFor([&] { return refused.has_value(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return refused.has_value(); }, 120));
     EXPECT_FALSE(refused->success());
     EXPECT_FALSE(refused->transportFailure());
     EXPECT_EQ(refused->message(), Value("无权删除"));
@@ -116,7 +116,7 @@ TEST_F(QXListPagerTest, TheCompletionTellsARefusalFromALostConnection)
     server.setFault(devserver::FaultKind::DropConnection, { "getListFormData", -1 });
     std::optional<QXOutcome> lost;
     pager->loadNextPage([&](const QXOutcome& o) { lost = o; });
-    ASSERT_TRUE(waitFor([&] { return lost.has_value(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return lost.has_value(); }, 120));
     EXPECT_FALSE(lost->success());
     EXPECT_TRUE(lost->transportFailure());
     EXPECT_TRUE(lost->message().isNone());

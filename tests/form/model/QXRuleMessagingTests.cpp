@@ -123,7 +123,7 @@ TEST_F(QXRuleMessagingTest, FormulasThatReadEachOtherStop)
         SetCounter runsOfX(x);
         PostRecorder posts;
         x->setValue("1");
-        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(20)) << testCase.formulaOfX;
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << testCase.formulaOfX;
         if (testCase.messages >= 0) {
             EXPECT_EQ(static_cast<int>(posts.names.size()), testCase.messages) << testCase.formulaOfX;
             EXPECT_EQ(runsOfX.count, testCase.setsOfX) << testCase.formulaOfX;

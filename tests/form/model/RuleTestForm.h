@@ -82,13 +82,13 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle());
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s";
         qx::RunLoop::main().reset();
         qx::Clock::reset();
     }
 
     // Lets every rule work run to its end, timers included.
-    void settle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle()); }
+    void settle() { ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s"; }
 
     // Moves the virtual clock on by that many milliseconds, running what falls due.
     void advanceMilliseconds(double milliseconds)

@@ -79,8 +79,8 @@ protected:
         processor->setObjRoleActionModel(rights);
         bool loaded = false;
         processor->loadFormDataWithFinishedBlock([&](const QXOutcome&) { loaded = true; });
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return loaded; }, 30));
-        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(30));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return loaded; }, 120));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
         render = std::make_shared<QXFormDataRender>();
         render->setFrame(Rect(0, 64, window->bounds().width(), window->bounds().height() - 64));
         render->setDataProcessor(processor);

@@ -141,7 +141,7 @@ protected:
     {
         settle();
         RunLoop::main().advance(seconds);
-        QXRuleQueue::shared().waitUntilIdle();
+        EXPECT_TRUE(QXRuleQueue::shared().waitUntilIdle(120)) << "the field rules were still at work after 120 s";
         settle();
         window->layoutNow();
     }

@@ -300,6 +300,31 @@ TEST_F(UserFolderLinks, LinksUnderDocumentsAreReplacedOrRefusedAndLogged)
     EXPECT_EQ(FileSystem::read(m_folder / "elsewhere"), "secret");
 }
 
+// A write whose flush is left for later (as the download queue writes its sidecars) refuses a linked
+// folder and replaces a link in the file's place exactly as one flushed at once, and the later flush
+// of its file system succeeds.
+TEST_F(UserFolderLinks, AWriteFlushedLaterIsAsAtomicAndLinkSafeAsOneFlushedAtOnce)
+{
+    ASSERT_EQ(::symlink((m_folder / "outside").c_str(), documents("Temp").c_str()), 0);
+    for (auto flush : { FileSystem::Flush::Now, FileSystem::Flush::Later }) {
+        SCOPED_TRACE(flush == FileSystem::Flush::Now ? "now" : "later");
+        std::string name = flush == FileSystem::Flush::Now ? "now" : "later";
+        std::string error;
+        EXPECT_FALSE(FileSystem::writeAtomically(documents("Temp/secret"), "overwritten", &error, flush));
+        EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+
+        std::string sidecar = documents("Attachments/" + name + ".download");
+        ASSERT_EQ(::symlink((m_folder / "outside/secret").c_str(), sidecar.c_str()), 0);
+        EXPECT_TRUE(FileSystem::writeAtomically(sidecar, "first", nullptr, flush));
+        EXPECT_FALSE(isLink(sidecar));
+        EXPECT_TRUE(FileSystem::writeAtomically(sidecar, "second", nullptr, flush));
+        EXPECT_EQ(FileSystem::read(sidecar), "second");
+        EXPECT_EQ(FileSystem::read(m_folder / "outside/secret"), "secret");
+        EXPECT_TRUE(FileSystem::flushFileSystemOf(documents("Attachments")));
+    }
+    EXPECT_FALSE(FileSystem::flushFileSystemOf(documents("missing")));
+}
+
 TEST_F(UserFolderLinks, ReadsAreBoundedAndDamagedFilesAreSetAsideWithATimestamp)
 {
     ASSERT_TRUE(FileSystem::writeAtomically(documents("list"), std::string(1000, 'x')));

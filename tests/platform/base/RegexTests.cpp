@@ -1,4 +1,5 @@
 #include "platform/base/Regex.h"
+#include "tests/ProcessorTime.h"
 
 #include <gtest/gtest.h>
 
@@ -129,13 +130,13 @@ TEST(Regex, CatastrophicBacktrackingStopsAtTheMatchLimits)
         SCOPED_TRACE(c.pattern);
         Regex regex(c.pattern);
         ASSERT_TRUE(regex.isValid());
-        auto started = std::chrono::steady_clock::now();
+        qx::testing::ThreadProcessorTimer started;
         bool hitLimit = false;
         EXPECT_FALSE(regex.matchesAnywhere(c.text, &hitLimit));
         EXPECT_FALSE(regex.matchesWhole(c.text));
         EXPECT_EQ(regex.numberOfMatches(c.text), 0u);
         EXPECT_EQ(regex.replaceAll(c.text, "x"), c.text);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 10);
+        EXPECT_LT(started.seconds(), 10);
         EXPECT_TRUE(hitLimit);
     }
     bool hitLimit = true;

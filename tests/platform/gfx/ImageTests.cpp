@@ -1,5 +1,6 @@
 #include "platform/gfx/BitmapContext.h"
 #include "platform/gfx/Image.h"
+#include "tests/ProcessorTime.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -389,11 +390,11 @@ TEST(Image, BMPShorterThanItsClaimedRowsIsRefusedAtOnce)
     bmp[28] = 24;
     bmp[10] = 54;
     bmp.push_back(0);
-    auto started = std::chrono::steady_clock::now();
+    qx::testing::ThreadProcessorTimer started;
     std::string error;
     EXPECT_TRUE(Image::decode(bmp, 1, &error).isNull());
     EXPECT_NE(error.find("shorter than the rows its header claims"), std::string::npos) << error;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1);
+    EXPECT_LT(started.seconds(), 1);
 }
 
 // A few hundred bytes can claim tens of millions of pixels (a run-length BMP's jumps, a JPEG cut
@@ -422,11 +423,11 @@ TEST(Image, PicturesClaimingMorePixelsThanTheirBytesCarryAreRefusedAtOnce)
         std::vector<std::uint8_t> bytes;
     } cases[] = { { "bmp", bmp }, { "JPEG", jpeg }, { "gif", gif }, { "PNG", png } };
     for (auto& testCase : cases) {
-        auto started = std::chrono::steady_clock::now();
+        qx::testing::ThreadProcessorTimer started;
         std::string error;
         EXPECT_TRUE(Image::decode(testCase.bytes, 1, &error).isNull()) << testCase.name;
         EXPECT_NE(error.find("bytes can hold"), std::string::npos) << testCase.name << ": " << error;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1) << testCase.name;
+        EXPECT_LT(started.seconds(), 1) << testCase.name;
     }
 
     // A whole picture of one colour packs far more pixels a byte than the bound and is still read.
@@ -506,13 +507,13 @@ TEST(Image, SVGDrawingIsBoundedInTextElementsAndTime)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto started = std::chrono::steady_clock::now();
+        qx::testing::ThreadProcessorTimer started;
         std::string error;
         EXPECT_TRUE(Image::decode(c.bytes, 1, &error).isNull());
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         // The bound counts the drawing's processor time, so a loaded machine stretches it on the
         // clock; unbounded, the slow drawing takes minutes.
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 60);
+        EXPECT_LT(started.seconds(), 60);
     }
 
     // A small drawing with a filter is still drawn, away from this process.
@@ -721,11 +722,11 @@ TEST(Image, HeaderFieldsThatSizeADecodersBuffersAreHeldToTheFile)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto started = std::chrono::steady_clock::now();
+        qx::testing::ThreadProcessorTimer started;
         std::string error;
         EXPECT_TRUE(Image::decode(c.bytes, 1, &error).isNull());
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1);
+        EXPECT_LT(started.seconds(), 1);
     }
 
     // Tables that fit their depth and file, and frames within the limits, are read as ever.

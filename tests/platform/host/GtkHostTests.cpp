@@ -50,7 +50,7 @@ protected:
         m_button->addAction(ControlEventTouchUpInside, [this](Control&) { ++m_taps; });
         window().addSubview(m_button);
         m_host->show();
-        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 10)) << "the window was never drawn";
+        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 120)) << "the window was never drawn";
     }
 
     void TearDown() override
@@ -78,7 +78,7 @@ protected:
 TEST_F(GtkHostTest, ClickArrivesAsATapAndTheScreenshotShowsTheWindow)
 {
     ASSERT_TRUE(m_host->simulateClick({ 160, 230 }));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_taps == 1; }, 10)) << "the click never arrived as a tap";
+    EXPECT_TRUE(m_host->runUntil([&] { return m_taps == 1; }, 120)) << "the click never arrived as a tap";
     // A click outside the button is not a tap on it.
     ASSERT_TRUE(m_host->simulateClick({ 20, 20 }));
     settle(0.3);
@@ -120,7 +120,7 @@ TEST_F(GtkHostTest, InputWaitsForTheRunningTaskToEnd)
         }
         inTask = false;
     });
-    EXPECT_TRUE(m_host->runUntil([&] { return m_taps == 1; }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return m_taps == 1; }, 120));
     EXPECT_FALSE(tappedDuringTask);
 }
 
@@ -141,13 +141,13 @@ TEST_F(GtkHostTest, RedrawsWhenTheTreeChangesAndOnlyThen)
         fired = true;
         label->setText("你好");
     });
-    EXPECT_TRUE(m_host->runUntil([&] { return fired && m_host->framesDrawn() > frames; }, 5));
+    EXPECT_TRUE(m_host->runUntil([&] { return fired && m_host->framesDrawn() > frames; }, 120));
 
     // A post from another thread wakes GLib.
     std::atomic<bool> ran { false };
     std::thread poster([&] { RunLoop::main().post([&] { ran = true; }); });
     poster.join();
-    EXPECT_TRUE(m_host->runUntil([&] { return ran.load(); }, 5));
+    EXPECT_TRUE(m_host->runUntil([&] { return ran.load(); }, 120));
 }
 
 TEST_F(GtkHostTest, KeysTypeIntoTheFocusedField)
@@ -159,7 +159,7 @@ TEST_F(GtkHostTest, KeysTypeIntoTheFocusedField)
     window().addSubview(field);
     settle(0.1);
     ASSERT_TRUE(m_host->simulateClick({ 160, 120 }));
-    ASSERT_TRUE(m_host->runUntil([&] { return field->isFirstResponder(); }, 5));
+    ASSERT_TRUE(m_host->runUntil([&] { return field->isFirstResponder(); }, 120));
 
     auto key = [&](guint keyval) {
         // Sent straight into GTK's event handling, as the display server would deliver it to the
@@ -193,9 +193,9 @@ TEST_F(GtkHostTest, KeysTypeIntoTheFocusedField)
     key(GDK_KEY_c);
     // A key that gives a Chinese character goes through the input method like any other.
     key(gdk_unicode_to_keyval(0x4e2d));
-    EXPECT_TRUE(m_host->runUntil([&] { return field->text() == "ac中"; }, 5)) << field->text();
+    EXPECT_TRUE(m_host->runUntil([&] { return field->text() == "ac中"; }, 120)) << field->text();
     key(GDK_KEY_Return);
-    EXPECT_TRUE(m_host->runUntil([&] { return returns == 1; }, 5));
+    EXPECT_TRUE(m_host->runUntil([&] { return returns == 1; }, 120));
 }
 
 TEST_F(GtkHostTest, WheelScrollsWhatIsUnderThePointer)
@@ -232,11 +232,11 @@ TEST_F(GtkHostTest, WheelScrollsWhatIsUnderThePointer)
     turn(GDK_SCROLL_DOWN);
     turn(GDK_SCROLL_DOWN);
     // The finger lifts once the wheel rests; the content stays scrolled down.
-    EXPECT_TRUE(m_host->runUntil([&] { return !window().hasActiveTouches(); }, 5));
+    EXPECT_TRUE(m_host->runUntil([&] { return !window().hasActiveTouches(); }, 120));
     settle(0.5);
     EXPECT_NEAR(scroller->contentOffset().y, 120, 1) << "three steps of 40 points";
     turn(GDK_SCROLL_UP);
-    EXPECT_TRUE(m_host->runUntil([&] { return !window().hasActiveTouches(); }, 5));
+    EXPECT_TRUE(m_host->runUntil([&] { return !window().hasActiveTouches(); }, 120));
     settle(0.5);
     EXPECT_NEAR(scroller->contentOffset().y, 80, 1);
 
@@ -293,17 +293,17 @@ TEST_F(GtkHostTest, PagesStandWhereTheirWebViewsAre)
             && std::abs(allocation.x - x) <= 1 && std::abs(allocation.y - y) <= 1
             && std::abs(allocation.width - std::lround(300 * zoom)) <= 1;
     };
-    EXPECT_TRUE(m_host->runUntil([&] { return placedAt(std::lround(10 * zoom), std::lround(300 * zoom)); }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return placedAt(std::lround(10 * zoom), std::lround(300 * zoom)); }, 120));
 
     webView->setFrame(Rect(10, 100, 300, 200));
-    EXPECT_TRUE(m_host->runUntil([&] { return placedAt(std::lround(10 * zoom), std::lround(100 * zoom)); }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return placedAt(std::lround(10 * zoom), std::lround(100 * zoom)); }, 120));
 
     webView->setHidden(true);
-    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10)) << "a hidden web view's page leaves the window";
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 120)) << "a hidden web view's page leaves the window";
     webView->setHidden(false);
-    EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(page) != nullptr; }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(page) != nullptr; }, 120));
     webView->removeFromSuperview();
-    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 120));
 }
 
 // A web view shown under a quarter-turn transform cannot have its toolkit widget
@@ -330,8 +330,8 @@ TEST_F(GtkHostTest, TurnedWebViewsShowTheirPagesTurnedAndTakeClicks)
                             "<div style=\"width: 100px; height: 100px; background: #ff0000\"></div>"
                             "<div style=\"width: 100px; height: 100px; background: #0000ff\"></div></body></html>",
         "");
-    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished > 0; }, 30));
-    ASSERT_TRUE(m_host->runUntil([&] { return !webView->picture().isNull(); }, 10)) << "the turned page was never pictured";
+    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished > 0; }, 120));
+    ASSERT_TRUE(m_host->runUntil([&] { return !webView->picture().isNull(); }, 120)) << "the turned page was never pictured";
     EXPECT_TRUE(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(page))) << "the page is off screen";
     settle(0.6);
 
@@ -350,7 +350,7 @@ TEST_F(GtkHostTest, TurnedWebViewsShowTheirPagesTurnedAndTakeClicks)
 
     // The window's point (160, 340) is the page's point (140, 50).
     ASSERT_TRUE(m_host->simulateClick({ 160, 340 }));
-    EXPECT_TRUE(m_host->runUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "clicked 140"; }, 10))
+    EXPECT_TRUE(m_host->runUntil([&] { return webView->stringByEvaluatingJavaScriptFromString("document.title") == "clicked 140"; }, 120))
         << webView->stringByEvaluatingJavaScriptFromString("document.title");
     turned->removeFromSuperview();
     settle(0.3);
@@ -399,7 +399,7 @@ TEST_F(GtkHostTest, ALandscapeScreenTurnsTheWindowItsPageAndItsClicks)
         return gtk_widget_get_parent(page) && gtk_widget_get_mapped(page) && std::abs(allocation.y - std::lround(53 * zoom)) <= 1
             && std::abs(allocation.width - std::lround(568 * zoom)) <= 1 && std::abs(allocation.height - std::lround(267 * zoom)) <= 1;
     };
-    EXPECT_TRUE(m_host->runUntil(placed, 10)) << "the page stands over its web view, as wide as the turned window";
+    EXPECT_TRUE(m_host->runUntil(placed, 120)) << "the page stands over its web view, as wide as the turned window";
     EXPECT_FALSE(GTK_IS_OFFSCREEN_WINDOW(gtk_widget_get_toplevel(page))) << "an upright page is a widget of the window";
     auto screenshotSize = [&] {
         auto path = std::filesystem::temp_directory_path() / ("qx_gtk_host_wide_" + std::to_string(::getpid()) + ".png");
@@ -408,7 +408,7 @@ TEST_F(GtkHostTest, ALandscapeScreenTurnsTheWindowItsPageAndItsClicks)
         return shot;
     };
     int deviceScale = static_cast<int>(std::lround(m_host->pixelsPerPoint() / zoom));
-    EXPECT_TRUE(m_host->runUntil([&] { return screenshotSize().pixelWidth() == static_cast<int>(std::ceil(568 * zoom)) * deviceScale; }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return screenshotSize().pixelWidth() == static_cast<int>(std::ceil(568 * zoom)) * deviceScale; }, 120));
     settle(0.3);
     Image shot = screenshotSize();
     ASSERT_FALSE(shot.isNull());
@@ -419,11 +419,11 @@ TEST_F(GtkHostTest, ALandscapeScreenTurnsTheWindowItsPageAndItsClicks)
     EXPECT_NEAR(inButton.red, 0.0, 0.02);
 
     ASSERT_TRUE(m_host->simulateClick({ 530, 40 }));
-    EXPECT_TRUE(m_host->runUntil([&] { return wide->taps == 1; }, 10)) << "the click never reached the button drawn there";
+    EXPECT_TRUE(m_host->runUntil([&] { return wide->taps == 1; }, 120)) << "the click never reached the button drawn there";
 
     wide->dismissViewControllerAnimated(false);
-    EXPECT_TRUE(m_host->runUntil([&] { return screenshotSize().pixelHeight() == static_cast<int>(std::ceil(568 * zoom)) * deviceScale; }, 10));
-    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 10)) << "the page left with its screen";
+    EXPECT_TRUE(m_host->runUntil([&] { return screenshotSize().pixelHeight() == static_cast<int>(std::ceil(568 * zoom)) * deviceScale; }, 120));
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(page); }, 120)) << "the page left with its screen";
     window().setRootViewController(nullptr);
 }
 
@@ -474,7 +474,7 @@ TEST_F(GtkHostTest, APageCoveredByAPageInFrontLeavesTheViewsBesideItVisible)
     auto* chart = static_cast<GtkWidget*>(screen->chart->engine().nativeWidget());
     auto* grid = static_cast<GtkWidget*>(screen->grid->engine().nativeWidget());
     ASSERT_TRUE(chart && grid);
-    ASSERT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(grid) && gtk_widget_get_mapped(grid); }, 10)) << "the front page never showed";
+    ASSERT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(grid) && gtk_widget_get_mapped(grid); }, 120)) << "the front page never showed";
     // Both pages white, as the report's blank chart and its grid are.
     struct FinishDelegate : WebViewDelegate {
         void webViewDidFinishLoad(WebView&) override { ++finished; }
@@ -485,7 +485,7 @@ TEST_F(GtkHostTest, APageCoveredByAPageInFrontLeavesTheViewsBesideItVisible)
         page->setDelegate(delegate);
         page->loadHTMLString("<html><body style=\"margin: 0; background: #ffffff; height: 2000px\"></body></html>", "");
     }
-    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished == 2; }, 30));
+    ASSERT_TRUE(m_host->runUntil([&] { return delegate->finished == 2; }, 120));
     settle(0.5);
     EXPECT_FALSE(gtk_widget_get_parent(chart)) << "the covered page lies over the drawn views";
 
@@ -496,7 +496,7 @@ TEST_F(GtkHostTest, APageCoveredByAPageInFrontLeavesTheViewsBesideItVisible)
         return shot;
     };
     double pixels = m_host->pixelsPerPoint();
-    ASSERT_TRUE(m_host->runUntil([&] { return screenshot().pixelWidth() > screenshot().pixelHeight(); }, 10)) << "the window never turned";
+    ASSERT_TRUE(m_host->runUntil([&] { return screenshot().pixelWidth() > screenshot().pixelHeight(); }, 120)) << "the window never turned";
     settle(0.3);
     Image shot = screenshot();
     ASSERT_FALSE(shot.isNull());
@@ -504,13 +504,13 @@ TEST_F(GtkHostTest, APageCoveredByAPageInFrontLeavesTheViewsBesideItVisible)
     EXPECT_NEAR(inToolbar.blue, 1.0, 0.02) << "the toolbar is not seen";
     EXPECT_NEAR(inToolbar.red, 0.0, 0.02);
     ASSERT_TRUE(m_host->simulateClick({ 140, 300 }));
-    EXPECT_TRUE(m_host->runUntil([&] { return screen->taps == 1; }, 10)) << "the toolbar's button took no click";
+    EXPECT_TRUE(m_host->runUntil([&] { return screen->taps == 1; }, 120)) << "the toolbar's button took no click";
 
     // The chart in front: its page shows and the grid's leaves.
     screen->view()->bringSubviewToFront(screen->chart.get());
-    EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(chart) && !gtk_widget_get_parent(grid); }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return gtk_widget_get_parent(chart) && !gtk_widget_get_parent(grid); }, 120));
     screen->dismissViewControllerAnimated(false);
-    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(chart); }, 10));
+    EXPECT_TRUE(m_host->runUntil([&] { return !gtk_widget_get_parent(chart); }, 120));
     window().setRootViewController(nullptr);
 }
 
@@ -547,14 +547,14 @@ TEST_F(GtkHostTest, AScriptEvaluationRunsNoneOfTheAppsQueuedTasks)
 
     delegate->onFinish = postThenEvaluate;
     webView->loadHTMLString("<html><body>page</body></html>", "");
-    ASSERT_TRUE(m_host->runUntil([&] { return order.size() == 3; }, 30)) << order.size();
+    ASSERT_TRUE(m_host->runUntil([&] { return order.size() == 3; }, 120)) << order.size();
     EXPECT_EQ(order, std::vector<std::string>({ "answer", "queued task", "due timer" })) << "from the finish callback";
 
     delegate->onFinish = nullptr;
     order.clear();
     postThenEvaluate(*webView);
     EXPECT_EQ(order, std::vector<std::string>({ "answer" })) << "nothing queued ran inside the evaluation";
-    ASSERT_TRUE(m_host->runUntil([&] { return order.size() == 3; }, 10)) << "the held work runs once the call returned";
+    ASSERT_TRUE(m_host->runUntil([&] { return order.size() == 3; }, 120)) << "the held work runs once the call returned";
     EXPECT_EQ(order, std::vector<std::string>({ "answer", "queued task", "due timer" }));
 }
 

@@ -62,6 +62,28 @@ TEST_F(HeadlessHostGestureTest, DragDeliversTheMovesBetweenItsEnds)
         EXPECT_LE(ys[i], ys[i - 1]);
 }
 
+// On a loaded machine the process spends time while it handles each move. A swipe keeps its own
+// pace however long its moves take to handle, so it is still quick enough to be a swipe.
+TEST_F(HeadlessHostGestureTest, ASwipeWhoseMovesAreHandledSlowlyIsStillASwipe)
+{
+    struct SlowView : View {
+        using View::View;
+        void touchesMoved(const TouchList&) override
+        {
+            auto& clock = static_cast<VirtualClock&>(Clock::current());
+            clock.setNow(clock.now() + 0.6);
+        }
+    };
+    m_pad->addSubview(std::make_shared<SlowView>(m_pad->bounds()));
+    auto swipe = std::make_shared<SwipeGestureRecognizer>();
+    swipe->setDirection(SwipeGestureRecognizer::Left);
+    record(swipe);
+    double start = now();
+    ASSERT_TRUE(host().swipe({ 300, 200 }, { 100, 200 }));
+    EXPECT_EQ(m_states, std::vector<State>({ State::Ended }));
+    EXPECT_GT(now() - start, SwipeGestureRecognizer::maximumDuration) << "the moves took longer to handle than a swipe may last";
+}
+
 TEST_F(HeadlessHostGestureTest, SwipeAndLongPressAreRecognized)
 {
     auto swipe = std::make_shared<SwipeGestureRecognizer>();

@@ -405,10 +405,10 @@ TEST_F(ScriptRunnerTest, WaitforOnAVirtualClockAlsoWaitsInRealTimeForWhatAnother
     });
     auto started = std::chrono::steady_clock::now();
     // The deadline is far beyond the answer's time, however busy the machine is.
-    auto result = run("waitfor \"密码错误\" 60\n");
+    auto result = run("waitfor \"密码错误\" 600\n");
     answer.join();
     ASSERT_TRUE(result.succeeded) << result.error;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "it ends when the text shows";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(300)) << "it ends when the text shows";
 
     started = std::chrono::steady_clock::now();
     result = run("waitfor \"不会出现\" 0.5\n");

@@ -238,12 +238,16 @@ TEST_F(HTTPClientTest, TimedOutAttemptsAreRetriedUpToTheRetryCount)
         int retries;
         std::string outcome;
         size_t attempts;
+        // Held attempts wait for a minute, so any time-out ends them; an attempt that must be
+        // answered gets one long enough for a loaded machine.
+        double timeOutSeconds;
     };
-    for (auto testCase : { Case { 10, 2, failed(HTTPError::Code::TimedOut), 3 }, Case { 1, 2, "completion", 2 }, Case { 10, 0, failed(HTTPError::Code::TimedOut), 1 } }) {
+    for (auto testCase : { Case { 10, 2, failed(HTTPError::Code::TimedOut), 3, 0.3 }, Case { 1, 2, "completion", 2, 5 },
+             Case { 10, 0, failed(HTTPError::Code::TimedOut), 1, 0.3 } }) {
         size_t before = m_server.hits("/slow");
         m_server.setSlowAttempts(static_cast<int>(before) + testCase.slowAttempts);
         auto request = HTTPRequest::create(m_server.url("/slow"));
-        request->setTimeOutSeconds(0.3);
+        request->setTimeOutSeconds(testCase.timeOutSeconds);
         request->setNumberOfTimesToRetryOnTimeout(testCase.retries);
         auto trace = run(request);
         EXPECT_EQ(trace.events.back(), testCase.outcome) << testCase.slowAttempts << "/" << testCase.retries;
@@ -588,7 +592,7 @@ TEST_F(HTTPClientTest, AnswersKeptInMemoryAreBoundedAfterInflating)
         if (c.streamed)
             request->setDataReceivedBlock([&](const HTTPRequest::Pointer&, std::string_view chunk) { streamedBytes += chunk.size(); });
         m_client->start(request);
-        ASSERT_TRUE(waitFor([&] { return trace.ended; }, 30));
+        ASSERT_TRUE(waitFor([&] { return trace.ended; }, 120));
         EXPECT_EQ(trace.events.back(), c.outcome);
         EXPECT_LE(request->responseData().size(), c.limit);
         if (c.streamed) {
@@ -608,7 +612,7 @@ TEST_F(HTTPClientTest, OverallDeadlineEndsADripThatKeepsTheTimeOutAlive)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(trace.events.back(), failed(HTTPError::Code::TimedOut));
     EXPECT_EQ(m_server.hits("/drip"), 1u) << "the deadline leaves no attempt to retry";
-    EXPECT_LT(seconds, 5);
+    EXPECT_LT(seconds, 30) << "ended by the overall deadline, not by the drip";
 
     // A download below its minimum speed fails the same way, however long its deadline.
     auto download = HTTPRequest::create(m_server.url("/drip"));

@@ -72,7 +72,7 @@ LoopbackServer::LoopbackServer()
             holdBack = ++m_slowHits <= m_slowAttempts;
         }
         if (holdBack)
-            waitAtGate(3);
+            waitAtGate(60);
         response.set_content("slow done", "text/plain");
     });
     auto hang = [=, this](const httplib::Request& request, httplib::Response& response) {

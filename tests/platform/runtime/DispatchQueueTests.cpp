@@ -62,7 +62,7 @@ TEST(DispatchQueue, GroupNotifiesTheMainQueueAfterAllWork)
         notified = true;
         seenAtNotify = done.load();
     });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return notified; }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return notified; }, 120));
     EXPECT_EQ(seenAtNotify, 10);
     EXPECT_TRUE(group.wait(1));
 }

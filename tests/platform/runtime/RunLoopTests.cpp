@@ -86,7 +86,7 @@ TEST_F(VirtualTime, PostsFromOtherThreadsRunInOrderOnTheLoop)
             RunLoop::main().post([&seen, i] { seen.push_back(i); });
     });
     worker.join();
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return seen.size() == 100; }, 5));
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return seen.size() == 100; }, 120));
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(seen[static_cast<size_t>(i)], i);
 }

@@ -67,6 +67,86 @@ TEST_F(ScrollViewTest, DraggingMovesTheContentAndGlidesToAStop)
     EXPECT_EQ(m_delegate->calls, "begin end(glide) stop ");
 }
 
+// A process that is slow (a loaded machine) spends time on the clock while the content follows each
+// move. The drag keeps its own pace, so the content is released at the same speed and comes to rest
+// at the same offset as when every move is handled at once.
+TEST_F(ScrollViewTest, ADragEndsAtTheSameOffsetHoweverSlowlyItsMovesAreHandled)
+{
+    struct SlowDelegate : RecordingDelegate {
+        void scrollViewDidScroll(ScrollView& scroll) override
+        {
+            if (scroll.isDragging())
+                clock->setNow(clock->now() + costOfAMove);
+        }
+        VirtualClock* clock { nullptr };
+        double costOfAMove { 0 };
+    };
+    auto slow = std::make_shared<SlowDelegate>();
+    slow->clock = m_clock.get();
+    m_scroll->setDelegate(slow);
+
+    struct Case {
+        const char* gesture;
+        bool paging;
+        Point by;
+        double seconds;
+        int steps;
+    };
+    const Case cases[] = {
+        { "a flick glides far", false, { 0, -200 }, 0.1, 5 },
+        { "a drag of the usual pace glides on", false, { 0, -200 }, 0.3, 10 },
+        { "a slow drag glides a little", false, { 0, -150 }, 1.0, 20 },
+        { "a quick short flick turns the page", true, { -60, 0 }, 0.05, 5 },
+    };
+    for (auto& c : cases) {
+        m_scroll->setPagingEnabled(c.paging);
+        m_scroll->setContentSize(c.paging ? Size { 960, 480 } : Size { 320, 20000 });
+        double rest[2];
+        for (int slowness : { 0, 1 }) {
+            slow->costOfAMove = slowness ? 0.4 : 0;
+            m_scroll->setContentOffset({ 0, 0 });
+            m_window->drag({ 200, 300 }, { 200 + c.by.x, 300 + c.by.y }, c.seconds, c.steps);
+            slow->costOfAMove = 0;
+            advance(3);
+            ASSERT_FALSE(m_scroll->isDecelerating()) << c.gesture;
+            rest[slowness] = c.paging ? m_scroll->contentOffset().x : m_scroll->contentOffset().y;
+        }
+        EXPECT_GT(rest[0], c.paging ? 0 : -c.by.y) << c.gesture << ": the content glides on past the finger";
+        EXPECT_DOUBLE_EQ(rest[1], rest[0]) << c.gesture << ": each move took 0.4 s on the clock";
+    }
+}
+
+// A list that shrinks as a keyboard rises, and scrolls at the same time to keep its end in sight:
+// each movement ends where it was sent, the size where the frame goes and the offset where the
+// scroll goes.
+TEST_F(ScrollViewTest, ScrollingWhileTheFrameMovesEndsAtTheNewSizeAndTheNewOffset)
+{
+    struct Case {
+        const char* name;
+        double scrollAfter;
+        bool animatedScroll;
+    };
+    const Case cases[] = {
+        { "an animated scroll begun with the frame's movement", 0, true },
+        { "an animated scroll begun half-way", 0.1, true },
+        { "an offset set at once half-way", 0.1, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_scroll->setFrame({ 0, 0, 320, 480 });
+        m_scroll->setContentOffset({ 0, 100 });
+        View::animate(0.25, [&] { m_scroll->setFrame({ 0, 0, 320, 264 }); });
+        advance(c.scrollAfter);
+        m_scroll->setContentOffset({ 0, 400 }, c.animatedScroll);
+        if (!c.animatedScroll) {
+            EXPECT_EQ(m_scroll->contentOffset().y, 400) << "set at once";
+        }
+        advance(1);
+        EXPECT_EQ(m_scroll->frame(), Rect(0, 0, 320, 264));
+        EXPECT_EQ(m_scroll->contentOffset().y, 400);
+    }
+}
+
 TEST_F(ScrollViewTest, PullingPastTheTopBouncesBack)
 {
     m_window->touchDown({ 160, 100 });

@@ -7,6 +7,7 @@
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,4 +235,164 @@ TEST_F(TableViewTest, HorizontalDragsGoToTheRecognizerAroundTheTable)
     m_window->drag({ 100, 300 }, { 105, 150 }, 0.3, 6);
     EXPECT_TRUE(states.empty()) << "a vertical drag is the table's";
     EXPECT_GT(m_table->contentOffset().y, 100);
+}
+
+namespace {
+
+// A thousand rows of four heights (20, 50, 80, 110) that answer an estimate of 50 when asked for
+// one, as rows whose heights cost a text layout each do; every height asked is counted.
+class EstimatedRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    static constexpr long rows = 1000;
+    static double height(long row) { return 20 + static_cast<double>(row % 4) * 30; }
+    // The height of rows [from, to) as they really are.
+    static double heightOf(long from, long to)
+    {
+        double sum = 0;
+        for (long r = from; r < to; ++r)
+            sum += height(r);
+        return sum;
+    }
+
+    long tableViewNumberOfRowsInSection(TableView&, long) override { return rows; }
+    std::shared_ptr<TableViewCell> tableViewCellForRow(TableView& table, const IndexPath&) override
+    {
+        auto cell = table.dequeueReusableCell("row");
+        return cell ? cell : std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+    }
+    std::optional<double> tableViewHeightForRow(TableView&, const IndexPath& path) override
+    {
+        ++asked;
+        return height(path.row);
+    }
+    std::optional<double> tableViewEstimatedHeightForRow(TableView&, const IndexPath&) override
+    {
+        if (estimates)
+            return 50.0;
+        return std::nullopt;
+    }
+
+    bool estimates { true };
+    long asked { 0 };
+};
+
+class EstimatedRowsTest : public UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        m_rows = std::make_shared<EstimatedRows>();
+        m_table = std::make_shared<TableView>(Rect(0, 0, 320, 480));
+        m_window->addSubview(m_table);
+        m_table->setTableDelegate(m_rows);
+        m_table->setDataSource(m_rows);
+    }
+
+    // Every row in view stands where the rows before it put it, at its real height.
+    void expectRowsInViewAtTheirHeights()
+    {
+        auto paths = m_table->indexPathsForVisibleRows();
+        ASSERT_FALSE(paths.empty());
+        for (auto& path : paths) {
+            Rect row = m_table->rectForRow(path);
+            EXPECT_EQ(row.height(), EstimatedRows::height(path.row)) << "row " << path.row;
+            if (path.row > paths.front().row) {
+                EXPECT_EQ(row.y(), m_table->rectForRow({ path.row - 1, 0 }).maxY()) << "row " << path.row;
+            }
+        }
+    }
+
+    std::shared_ptr<EstimatedRows> m_rows;
+    std::shared_ptr<TableView> m_table;
+};
+
+} // namespace
+
+TEST_F(EstimatedRowsTest, OnlyTheRowsShownAreMeasured)
+{
+    m_table->layoutIfNeeded();
+    // Estimated at 50, rows 0-9 fill the 480 points and are measured: at their real heights
+    // (20+50+80+110 for every four) rows 0-7 fill them, so no further row is asked.
+    EXPECT_EQ(m_rows->asked, 10);
+    EXPECT_EQ(m_table->estimatedRowCount(), EstimatedRows::rows - 10);
+    EXPECT_EQ(m_table->indexPathsForVisibleRows().size(), 8u);
+    expectRowsInViewAtTheirHeights();
+    EXPECT_EQ(m_table->rectForRow({ 10, 0 }).y(), EstimatedRows::heightOf(0, 10));
+    EXPECT_EQ(m_table->rectForRow({ 10, 0 }).height(), 50) << "a row not shown keeps its estimate";
+    EXPECT_EQ(m_table->contentSize().height, EstimatedRows::heightOf(0, 10) + 50.0 * (EstimatedRows::rows - 10));
+
+    // Scrolled by hand into the middle: the rows that come into view are measured there, and the
+    // first of them, partly above the view, stays where the view put it.
+    m_table->setContentOffset({ 0, 25000 });
+    m_table->layoutIfNeeded();
+    auto paths = m_table->indexPathsForVisibleRows();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(m_table->contentOffset().y, 25000);
+    EXPECT_EQ(paths.front().row, 498);
+    EXPECT_EQ(m_table->rectForRow(paths.front()).y(), EstimatedRows::heightOf(0, 10) + 50.0 * (498 - 10));
+    expectRowsInViewAtTheirHeights();
+    EXPECT_LT(m_rows->asked, 30);
+
+    // Without estimates every row is measured as the table is loaded.
+    m_rows->estimates = false;
+    m_rows->asked = 0;
+    m_table->reloadData();
+    EXPECT_EQ(m_rows->asked, EstimatedRows::rows);
+    EXPECT_EQ(m_table->estimatedRowCount(), 0);
+    EXPECT_EQ(m_table->contentSize().height, EstimatedRows::heightOf(0, EstimatedRows::rows));
+}
+
+// A list that shows its end, as a chat does, keeps showing its end as the rows there turn out
+// taller or shorter than estimated: by the view's following the end as it measures, by measuring the
+// end before the end is read, and by a scroll to the last row.
+TEST_F(EstimatedRowsTest, AListShowingItsEndKeepsShowingItsWholeLastRow)
+{
+    const IndexPath last { EstimatedRows::rows - 1, 0 };
+    struct Case {
+        const char* name;
+        std::function<void(TableView&)> showEnd;
+    };
+    const Case cases[] = {
+        { "offset at the estimated end", [](TableView& table) { table.setContentOffset({ 0, table.contentSize().height - 480 }); } },
+        { "the end measured first", [](TableView& table) {
+             table.measureRowsAtEnd(480);
+             table.setContentOffset({ 0, table.contentSize().height - 480 });
+         } },
+        { "scrolled to the last row", [&](TableView& table) { table.scrollToRow(last, TableViewScrollPosition::Bottom, false); } },
+    };
+    for (auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        m_rows->asked = 0;
+        m_table->setContentOffset({ 0, 0 });
+        m_table->reloadData();
+        each.showEnd(*m_table);
+        m_table->layoutIfNeeded();
+        EXPECT_EQ(m_table->rectForRow(last).maxY(), m_table->contentSize().height);
+        EXPECT_EQ(m_table->contentOffset().y + 480, m_table->contentSize().height) << "the last row ends at the view's bottom";
+        auto paths = m_table->indexPathsForVisibleRows();
+        ASSERT_FALSE(paths.empty());
+        EXPECT_EQ(paths.back(), last);
+        expectRowsInViewAtTheirHeights();
+        EXPECT_LT(m_rows->asked, 60) << "only rows near the end are measured";
+    }
+}
+
+// Scrolling up from the end, the rows that come in above are measured without moving the rows
+// already on screen: each row stays where the scroll put it.
+TEST_F(EstimatedRowsTest, RowsComingInAboveTheViewPushNothingDown)
+{
+    m_table->scrollToRow({ EstimatedRows::rows - 1, 0 }, TableViewScrollPosition::Bottom, false);
+    m_table->layoutIfNeeded();
+    for (int step = 0; step < 20; ++step) {
+        SCOPED_TRACE(step);
+        auto before = m_table->indexPathsForVisibleRows();
+        ASSERT_FALSE(before.empty());
+        const IndexPath kept = before.front();
+        double onScreen = m_table->rectForRow(kept).y() - m_table->contentOffset().y;
+        m_table->setContentOffset({ 0, m_table->contentOffset().y - 300 });
+        m_table->layoutIfNeeded();
+        EXPECT_EQ(m_table->rectForRow(kept).y() - m_table->contentOffset().y, onScreen + 300);
+        expectRowsInViewAtTheirHeights();
+    }
+    EXPECT_GT(m_table->estimatedRowCount(), EstimatedRows::rows / 2) << "the rows far above are still estimated";
 }

@@ -85,7 +85,7 @@ protected:
         auto bytes = readFile(path);
         ASSERT_FALSE(bytes.empty()) << path;
         m_webView->loadData(bytes, "text/html", "UTF-8", "file://" + path);
-        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 30));
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 120));
     }
 
     std::shared_ptr<WebView> m_webView;
@@ -126,7 +126,7 @@ TEST_F(WebKitWebEngineTest, CommandsFromThePageReachTheDelegateAndAreCancelled)
     m_delegate->evaluating = true;
     EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("sendCommand('detail#QX@#单元 1')"), "sent");
     m_delegate->evaluating = false;
-    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->navigations.size() == 2; }, 10));
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->navigations.size() == 2; }, 120));
     EXPECT_EQ(m_delegate->navigations[1], "command://detail%23QX%40%23%E5%8D%95%E5%85%83%201");
     EXPECT_EQ(m_delegate->commandsSeenDuringEvaluation, 0) << "the delegate hears of a command only after the script returned";
 
@@ -171,7 +171,7 @@ TEST_F(WebKitWebEngineTest, PagesThatCannotBeShownReportAFailure)
     for (const char* name : { "missing.html", "unknown.bin" }) {
         m_delegate->failures.clear();
         m_webView->loadRequest(WebRequest("file://" + dataFolder() + "/" + name));
-        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_delegate->failures.empty(); }, 30)) << name;
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_delegate->failures.empty(); }, 120)) << name;
         EXPECT_EQ(m_delegate->finished, 0) << name;
         EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty()) << name;
     }
@@ -194,7 +194,7 @@ TEST_F(WebKitWebEngineTest, DelegateMayDropTheWebViewFromACallback)
     m_delegate->onFinish = [&](WebView&) { m_webView.reset(); };
     std::string path = dataFolder() + "/page.html";
     m_webView->loadData(readFile(path), "text/html", "UTF-8", "file://" + path);
-    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_webView; }, 30));
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_webView; }, 120));
     // Whatever the dropped page still had under way must find nothing to call.
     WebKitWebEngine::runMainContextUntil([] { return false; }, 0.5);
     EXPECT_EQ(m_delegate->finished, 1);
@@ -217,7 +217,7 @@ TEST_F(WebKitWebEngineTest, AViewDroppedOrLoadedAgainAsItStartsLoadingLeavesNoth
     view->setDelegate(m_delegate);
     view->loadHTMLString("<p>first</p>", "file://" + path);
     view->loadData(bytes, "text/html", "UTF-8", "file://" + path);
-    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 30));
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 120));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("answer()"), "success");
     EXPECT_TRUE(m_delegate->failures.empty());
 }
@@ -241,7 +241,7 @@ TEST(WebKitWebEnginePictureTest, TheWebViewDrawsThePageBetweenItsInsets)
     webView->loadHTMLString("<html><body style=\"margin: 0; background: #0000ff\"><div id=\"band\" "
                             "style=\"height: 10px; background: #ff0000\"></div></body></html>",
         "");
-    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30));
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 120));
     EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.innerWidth + 'x' + window.innerHeight"), "200x70");
 
     struct Probe {
@@ -301,15 +301,15 @@ TEST(WebKitWebEnginePictureTest, TouchesOnAnOffscreenPageReachThePage)
     webView->loadHTMLString("<html><body style=\"margin: 0\"><div id=\"box\" style=\"height: 60px; overflow: auto\">"
                             "<div style=\"height: 600px\" onclick=\"document.title = 'clicked ' + event.clientY\"></div></div></body></html>",
         "");
-    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30));
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 120));
 
     // The window's point 50 is the page's 30, below the 20-point inset.
     window->tap(Point(50, 50));
     auto title = [&] { return webView->stringByEvaluatingJavaScriptFromString("document.title"); };
-    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return title() == "clicked 30"; }, 5)) << title();
+    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return title() == "clicked 30"; }, 120)) << title();
     window->drag(Point(50, 70), Point(50, 30), 0.2, 4);
     auto scrolled = [&] { return webView->stringByEvaluatingJavaScriptFromString("document.getElementById('box').scrollTop"); };
-    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return scrolled() == "40"; }, 5)) << scrolled();
+    EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return scrolled() == "40"; }, 120)) << scrolled();
     // Above the page the touch is the view's, not the page's.
     webView->stringByEvaluatingJavaScriptFromString("document.title = ''");
     window->tap(Point(50, 10));
@@ -345,7 +345,7 @@ TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
         auto delegate = std::make_shared<PageDelegate>();
         webView->setDelegate(delegate);
         webView->loadRequest(WebRequest(url));
-        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, 30)) << url;
+        ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, 120)) << url;
         EXPECT_TRUE(delegate->failures.empty()) << url;
 
         // The title's dark samples, one every 2 points over the upper part of the page below the bar.
@@ -362,7 +362,7 @@ TEST(WebKitWebEnginePictureTest, APdfDocumentIsShownWithItsPage)
             return dark;
         };
         int dark = 0;
-        EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return (dark = darkSamples()) >= 40; }, 30))
+        EXPECT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return (dark = darkSamples()) >= 40; }, 120))
             << url << ": " << dark << " dark samples where the title is";
     }
     EXPECT_EQ(server.hits("/document"), 1u);

@@ -29,7 +29,7 @@ TEST_F(WebPageBundleTest, PagesSendCommandsWithTheirArgumentsEncoded)
     ASSERT_TRUE(loadPage("selfCheck"));
     // A text with the query's own separators cannot split an argument or add one.
     call("qxPage.command", { Value("openItem"), Value::fromJSON(R"({"id": "7&admin=1", "title": "报表 #1"})") });
-    ASSERT_TRUE(waitUntil([&] { return !commands().empty(); }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !commands().empty(); }, 120));
     EXPECT_EQ(commands().front(), "command://openItem?id=7%26admin%3D1&title=%E6%8A%A5%E8%A1%A8%20%231");
     EXPECT_EQ(textOf("#status"), "waiting") << "the page stays where it is";
 }

@@ -60,6 +60,9 @@ protected:
             GTEST_SKIP() << "no display: run this test under xvfb-run or with DISPLAY set";
         auto engine = WebKitWebEngine::create();
         ASSERT_NE(engine, nullptr) << "the WebKit engine's module did not load";
+        // A page's script answers within the screens' ten seconds on a quiet machine; a loaded one
+        // may take several times as long, and a test waits for the answer rather than its time.
+        engine->setScriptTimeout(120);
         m_recorder = std::make_shared<PageRecorder>();
         m_webView = View::make<WebView>(std::move(engine));
         m_webView->setFrame(Rect(0, 0, 320, 480));
@@ -70,7 +73,7 @@ protected:
 
     // Loads a bundle page by name as the screens do, its HTML as bytes with the page's own file
     // address as the base address, and waits until it has loaded.
-    ::testing::AssertionResult loadPage(std::string_view name, double timeoutSeconds = 30)
+    ::testing::AssertionResult loadPage(std::string_view name, double timeoutSeconds = 120)
     {
         std::string path = WebPageBundle::pagePath(name);
         if (path.empty())

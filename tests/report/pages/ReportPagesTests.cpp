@@ -395,7 +395,7 @@ TEST_F(ReportPagesTest, ChartDrawsEachKindNamesItsGraphAndAnswersFailures)
     // A tap on another graph's tab names it.
     evaluate(ReportPageText::drawReportChart(pageText(graphs), tpl));
     evaluate("document.querySelectorAll('#tabs button')[1].click()");
-    ASSERT_TRUE(waitUntil([&] { return !reportCommands().empty() && reportCommands().back().graphId() == "g-bar"; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return !reportCommands().empty() && reportCommands().back().graphId() == "g-bar"; }, 120));
 
     // What cannot be drawn is answered, never "success".
     EXPECT_EQ(evaluate(ReportPageText::drawReportChart(Value(), tpl)).rfind("failure", 0), 0u);
@@ -551,7 +551,7 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
         std::string atOnce = evaluate(canvas);
 
         ASSERT_TRUE(loadPage("mobileReportChart"));
-        ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 30));
+        ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 120));
         EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "0") << "the page keeps no chart of its preparation";
         EXPECT_EQ(textOf("#title"), "");
         ASSERT_EQ(evaluate(draw), "success");

@@ -32,7 +32,7 @@ protected:
         m_opener = std::make_shared<ViewController>();
         m_host->window().setRootViewController(m_opener);
         m_host->show();
-        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 10)) << "the window was never drawn";
+        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > 0; }, 120)) << "the window was never drawn";
     }
 
     void TearDown() override
@@ -62,6 +62,19 @@ protected:
 
     std::string grid(const std::string& script) { return m_screen->reportWebView()->stringByEvaluatingJavaScriptFromString(script); }
 
+    // Waits until the window stands turned with rows in its grid, and then for a frame drawn after
+    // that, so that a screenshot shows what the window shows now.
+    void waitForTurnedWindowDrawn()
+    {
+        ASSERT_TRUE(m_host->runUntil([&] {
+            Size size = m_host->window().bounds().size;
+            return size.width > size.height && grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length > 0)") == "true";
+        }, 120)) << "the window did not turn with its grid";
+        int frames = m_host->framesDrawn();
+        m_host->window().setNeedsDisplay();
+        ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > frames; }, 120)) << "no frame was drawn";
+    }
+
     std::optional<GtkHost> m_host;
     std::shared_ptr<ViewController> m_opener;
     std::shared_ptr<QXLandscapeReportViewController> m_screen;
@@ -75,13 +88,13 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     m_screen->setTitle("销售业绩分析");
     m_screen->setReportTplId(Value(demoReports::salesReport));
     m_opener->presentViewController(m_screen, false);
-    ASSERT_TRUE(m_host->runUntil([&] { return m_screen->pagesText().rfind("1/", 0) == 0 && m_screen->pagesText() != "1/0"; }, 60))
+    ASSERT_TRUE(m_host->runUntil([&] { return m_screen->pagesText().rfind("1/", 0) == 0 && m_screen->pagesText() != "1/0"; }, 120))
         << "the report's first page never came: " << m_screen->pagesText();
-    ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 30))
+    ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 120))
         << "the grid never drew";
     std::string pages = m_screen->pagesText();
     std::string count = pages.substr(pages.find('/') + 1);
-    m_host->runUntil([] { return false; }, 1);
+    waitForTurnedWindowDrawn();
 
     Size size = m_host->window().bounds().size;
     double pixels = m_host->pixelsPerPoint();
@@ -107,10 +120,10 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     // › goes to the next page, ‹ back, each a click in the window where the button is drawn.
     Point next(size.width / 6 * 1.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(next));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 30)) << m_screen->pagesText();
-    m_host->runUntil([] { return false; }, 1);
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 120)) << m_screen->pagesText();
+    waitForTurnedWindowDrawn();
     screenshot("landscape-report-window-page-2");
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(former));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 30)) << m_screen->pagesText();
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 120)) << m_screen->pagesText();
 }

@@ -1,0 +1,127 @@
+// The command line that the tools which log on share: what it reads and what it refuses, and that
+// each tool answers a line it cannot read with its usage and status 2, before it touches the network.
+
+#include "tests/app/CommandRunner.h"
+#include "tools/ToolCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A tool's own options of each sort: a value, two values, a checked number, a flag and words.
+struct Read {
+    qxtools::LogOnOptions logOn;
+    std::string tpl;
+    std::string sortField;
+    std::string sortDirection;
+    int page { 1 };
+    bool list { false };
+    std::vector<std::string> words;
+};
+
+bool readLine(std::vector<std::string> arguments, Read& read, bool takesWords)
+{
+    qxtools::CommandLine line;
+    line.option("--tpl", read.tpl)
+        .option("--sort", 2,
+            [&read](std::span<const std::string> values) {
+                read.sortField = values[0];
+                read.sortDirection = values[1];
+                return values[1] == "asc" || values[1] == "desc";
+            })
+        .option("--page", 1, [&read](std::span<const std::string> values) { return qxtools::readPositive(values[0], read.page); })
+        .flag("--list", read.list)
+        .check([&read] { return !read.tpl.empty(); });
+    if (takesWords)
+        line.words(read.words);
+    arguments.insert(arguments.begin(), "tool");
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    return line.read(static_cast<int>(argv.size()), argv.data(), read.logOn);
+}
+
+TEST(ToolCommandLine, ReadsTheLogOnAndTheToolsOwnOptionsAndRefusesWhatItCannotRead)
+{
+    const std::vector<std::string> logOn { "--server", "http://s", "--tenant", "t", "--user", "u" };
+    auto with = [&](std::vector<std::string> rest) {
+        std::vector<std::string> all = logOn;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool takesWords;
+        bool reads;
+    } cases[] = {
+        { "options in any order", with({ "--list", "--sort", "a", "desc", "--tpl", "7", "--page", "3" }), false, true },
+        { "no password: a try-out account", with({ "--tpl", "7" }), false, true },
+        { "an option's value that looks like an option is its value", with({ "--tpl", "--list" }), false, true },
+        { "words where the tool takes them", with({ "list", "--tpl", "7", "x" }), true, true },
+        { "a word where none is taken", with({ "--tpl", "7", "list" }), false, false },
+        { "an unknown option", with({ "--tpl", "7", "--bogus" }), true, false },
+        { "an unknown option with a value", with({ "--tpl", "7", "--bogus", "1" }), false, false },
+        { "an option without its value", with({ "--tpl" }), false, false },
+        { "an option without its second value", with({ "--tpl", "7", "--sort", "a" }), false, false },
+        { "a value its reader refuses", with({ "--tpl", "7", "--sort", "a", "up" }), false, false },
+        { "page 0", with({ "--tpl", "7", "--page", "0" }), false, false },
+        { "a page that is no number", with({ "--tpl", "7", "--page", "x" }), false, false },
+        { "a page past the target's range", with({ "--tpl", "7", "--page", "99999999999" }), false, false },
+        { "a log-on option without its value", { "--tpl", "7", "--server", "http://s", "--tenant", "t", "--user" }, false, false },
+        { "no user", { "--server", "http://s", "--tenant", "t", "--tpl", "7" }, false, false },
+        { "what the tool's check refuses", with({ "--list" }), false, false },
+        { "nothing at all", {}, true, false },
+    };
+    for (auto& c : cases) {
+        Read read;
+        EXPECT_EQ(readLine(c.arguments, read, c.takesWords), c.reads) << c.name;
+    }
+
+    Read read;
+    ASSERT_TRUE(readLine(with({ "--password", "p w", "--list", "open", "--sort", "a", "desc", "--tpl", "7", "--page", "3", "x" }), read, true));
+    EXPECT_EQ(read.logOn.server, "http://s");
+    EXPECT_EQ(read.logOn.password, "p w");
+    EXPECT_EQ(read.tpl, "7");
+    EXPECT_EQ(read.sortField, "a");
+    EXPECT_EQ(read.sortDirection, "desc");
+    EXPECT_EQ(read.page, 3);
+    EXPECT_TRUE(read.list);
+    EXPECT_EQ(read.words, (std::vector<std::string> { "open", "x" }));
+}
+
+TEST(ToolCommandLine, EachToolAnswersALineItCannotReadWithItsUsageAndStatusTwo)
+{
+    // Nothing listens at the server: a tool that got past its command line would fail with status 1.
+    const std::string logOn = " --server http://127.0.0.1:9 --tenant t --user u --password p";
+    struct Case {
+        std::string program;
+        std::string arguments;
+        const char* usage;
+    } cases[] = {
+        { QXBPM_FORM_PROGRAM, "", "usage: qxbpm-form --server URL --tenant T --user U --password P --tpl ID [--instance ID]\n" },
+        { QXBPM_FORM_PROGRAM, logOn + " --tpl 1 --save --submit", "usage: qxbpm-form " },
+        { QXBPM_FORM_PROGRAM, logOn + " --tpl 1 --list --instance 3", "usage: qxbpm-form " },
+        { QXBPM_FORM_PROGRAM, logOn + " --tpl 1 --set =x", "usage: qxbpm-form " },
+        { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 --sort a up", "usage: qxbpm-report --server URL --tenant T --user U --password P --tpl REPORT_TPL_ID\n" },
+        { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 --condition a", "usage: qxbpm-report " },
+        { QXBPM_REPORT_PROGRAM, logOn + " --tpl 1 word", "usage: qxbpm-report " },
+        { QXBPM_WORKFLOW_PROGRAM, logOn + " act 1 77", "usage: qxbpm-workflow --server URL --tenant T --user U --password P COMMAND\n  list WF_TPL_ID" },
+        { QXBPM_WORKFLOW_PROGRAM, logOn + " list 1 --page 0", "usage: qxbpm-workflow " },
+        { QXBPM_WORKFLOW_PROGRAM, logOn + " list", "usage: qxbpm-workflow " },
+        { QXBPM_COMMENT_PROGRAM, logOn + " list", "usage: qxbpm-comment --server URL --tenant T --user U --password P --instance WF_INSTANCE_ID" },
+        { QXBPM_COMMENT_PROGRAM, logOn + " --instance 1 send", "usage: qxbpm-comment " },
+        { QXBPM_DOWNLOAD_PROGRAM, logOn + " --form 1 --instance 2", "usage: qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID\n" },
+        { QXBPM_DOWNLOAD_PROGRAM, logOn + " --form 1 --instance 2 --documents /nowhere --max 0", "usage: qxbpm-download " },
+    };
+    for (auto& c : cases) {
+        auto run = runCommand("ASAN_OPTIONS=detect_leaks=0 '" + c.program + "'" + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.program << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind(c.usage, 0), 0u) << c.program << c.arguments << "\n" << run.output;
+    }
+}
+
+} // namespace
