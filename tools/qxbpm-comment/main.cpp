@@ -165,9 +165,9 @@ public:
         m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
         bool polled = false;
         bool pollSucceeded = false;
-        m_thread->setPollFinishedBlock([&](bool success, size_t) {
+        m_thread->setPollFinishedBlock([&](const QXOutcome& outcome, size_t) {
             polled = true;
-            pollSucceeded = success;
+            pollSucceeded = outcome.success();
         });
         bool started = false;
         QXCommentThread::StartOutcome outcome {};
@@ -260,9 +260,9 @@ private:
         bool done = false;
         bool ok = false;
         CommentChatMessage::File file;
-        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, bool success) {
+        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, const QXOutcome& outcome) {
             file = got;
-            ok = success;
+            ok = outcome.success();
             done = true;
         });
         if (!await([&] { return done; }, 30) || !ok)
