@@ -22,7 +22,6 @@
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
-#include "net/QXOutcome.h"
 #include "net/QXServerNotices.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -166,9 +165,9 @@ public:
         m_thread = QXCommentThread::create(Value(tpl), Value(m_options.instance), m_stack->managedObjectContext());
         bool polled = false;
         bool pollSucceeded = false;
-        m_thread->setPollFinishedBlock([&](const QXOutcome& result, size_t) {
+        m_thread->setPollFinishedBlock([&](const QXOutcome& outcome, size_t) {
             polled = true;
-            pollSucceeded = result.success();
+            pollSucceeded = outcome.success();
         });
         bool started = false;
         QXCommentThread::StartOutcome outcome {};
@@ -261,9 +260,9 @@ private:
         bool done = false;
         bool ok = false;
         CommentChatMessage::File file;
-        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, const QXOutcome& result) {
+        message.getFileForWidth(0, nullptr, [&](const CommentChatMessage::File& got, const QXOutcome& outcome) {
             file = got;
-            ok = result.success();
+            ok = outcome.success();
             done = true;
         });
         if (!await([&] { return done; }, 30) || !ok)
