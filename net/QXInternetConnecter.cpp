@@ -656,6 +656,8 @@ size_t QXInternetConnecter::maximumAnswerValues(const Value& params)
 
 bool QXInternetConnecter::isReadAction(std::string_view action)
 {
+    if (action == "doReportQuery")
+        return true;
     for (std::string_view prefix : { "get", "check", "query", "search", "download" }) {
         if (action.substr(0, prefix.size()) == prefix)
             return true;
