@@ -598,6 +598,8 @@ TEST_F(SenderTest, AChangeCancelledOnItsWayMayHaveBeenStoredAndIsNeverReportedAs
     } cases[] = {
         { "save", Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }), true },
         { "read", Value::dictionary({ { "action", "getSystemMenus" } }), false },
+        // The comment thread's poll: a report query reads, so losing it alerts nothing.
+        { "report query", Value::dictionary({ { "action", "doReportQuery" }, { "reportId", "rpt-comments" }, { "pageIndex", "1" } }), false },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -629,6 +631,7 @@ TEST_F(SenderTest, OnlyReadsAreRetried)
         bool read;
     };
     for (auto c : { Case { "getFormData", true }, Case { "checkIsFocus", true }, Case { "downloadFileAttachments", true },
+             Case { "doReportQuery", true },
              Case { "saveFormData", false }, Case { "deleteFormDatas", false }, Case { "addPositionFocus", false },
              Case { "cancelPositionFocus", false }, Case { "logOn", false }, Case { "", false } })
         EXPECT_EQ(QXInternetConnecter::isReadAction(c.action), c.read) << c.action;
