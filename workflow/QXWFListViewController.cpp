@@ -19,6 +19,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/runtime/WeakCallback.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -408,8 +409,11 @@ bool QXWFListViewController::textFieldShouldReturn(TextField&)
 
 void QXWFListViewController::beginSearch()
 {
-    if (searchHeader()->beginSearchMode(*this, animationDuration, qx::weakLambda(this, [](QXWFListViewController& self) { self.endSearch(); })))
-        setSearchButton("取 消", SearchButtonCancel);
+    if (!searchHeader()->beginSearchMode(*this, animationDuration, qx::weakLambda(this, [](QXWFListViewController& self) { self.endSearch(); })))
+        return;
+    // The light strip takes the dark bar's place under the clock.
+    StatusBar::shared().setStyle(StatusBarStyle::Default);
+    setSearchButton("取 消", SearchButtonCancel);
 }
 
 void QXWFListViewController::endSearch()
@@ -419,6 +423,7 @@ void QXWFListViewController::endSearch()
         auto table = tableView(self);
         return table && table->isEditing();
     }));
+    StatusBar::shared().setStyle(StatusBarStyle::LightContent);
     if (m_searchDone)
         setSearchButton("返 回", SearchButtonBack);
     else

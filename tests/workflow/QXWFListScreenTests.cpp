@@ -11,6 +11,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXMenuCellModel.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -249,10 +250,13 @@ TEST_F(WorkflowListScreenTest, ReturnInAnEmptySearchFieldSendsNothing)
 {
     logOnAs("zhangwei");
     auto list = showList(expenseTpl);
+    StatusBar::shared().setStyle(StatusBarStyle::LightContent);
     list->beginSearch();
     settle();
     EXPECT_TRUE(list->searchOverlay());
     EXPECT_EQ(list->searchHeader()->searchButton()->tag(), QXWFListViewController::SearchButtonCancel);
+    // The light strip lies where the dark bar was: the clock turns dark over it, light again after.
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::Default);
     server.clearRequests();
     list->searchHeader()->searchBar()->setText("");
     list->textFieldShouldReturn(*list->searchHeader()->searchBar());
@@ -263,6 +267,7 @@ TEST_F(WorkflowListScreenTest, ReturnInAnEmptySearchFieldSendsNothing)
     RunLoop::main().advance(1);
     settle();
     EXPECT_FALSE(list->searchOverlay());
+    EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
     EXPECT_EQ(list->searchHeader()->searchButton()->titleForState(ControlStateNormal).value_or(""), "精确查找");
     EXPECT_EQ(list->searchHeader()->searchContentView()->superview(), list->searchHeader());
 }
