@@ -1,5 +1,5 @@
 // The time from one edit until a large form's field rules have settled: a form of 1,000 fields with a
-// list field of 200, 1,000, 2,000 or (for the edit) 5,000 lines (the argument) by 10 columns. One edited field feeds 100 formulas, each of which feeds a
+// list field of 200, 1,000, 2,000 or (for the edit) 5,000 and 10,000 lines (the argument) by 10 columns. One edited field feeds 100 formulas, each of which feeds a
 // second formula; a sub-form column computes from the edited field in every line; the column's sum
 // and a filtered sum feed main-form formulas, which feed one more. The rules' coalescing delays run on
 // a virtual clock, so the figure is the work alone: the formulas, the messages, the line updates and
@@ -190,7 +190,7 @@ void BM_EditUntilRulesIdle(benchmark::State& state)
     qx::RunLoop::main().reset();
     qx::Clock::reset();
 }
-BENCHMARK(BM_EditUntilRulesIdle)->Arg(200)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) { timed(b); });
+BENCHMARK(BM_EditUntilRulesIdle)->Arg(200)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) { timed(b); });
 
 // Packaging the template and filling the lines until the defaults' rules have settled.
 void BM_LoadUntilRulesIdle(benchmark::State& state)

@@ -125,6 +125,8 @@ FormulaPlan::FormulaPlan(std::string formula, std::vector<std::string> names)
         if ((!before.empty() && bordersName(before.back())) || (!after.empty() && bordersName(after.front())))
             return;
     }
+    for (const std::string& name : m_names)
+        m_nameFitsNumbers.push_back(name.find_first_not_of("0123456789+-.") == std::string::npos);
     m_usable = true;
 }
 
@@ -316,9 +318,10 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
         // A number holds only digits, a point and a sign; only a quoted text can lead elsewhere.
         if (*kind == Kind::Quoted && needsRewriting(text))
             return std::nullopt;
-        // A later name inside the value would be replaced there by the text form.
+        // A later name inside the value would be replaced there by the text form. A number's text
+        // holds only digits, a sign and a point, so it holds no name with another character.
         for (size_t j = i + 1; j < m_names.size(); ++j) {
-            if (text.find(m_names[j]) != std::string::npos)
+            if ((*kind == Kind::Quoted || m_nameFitsNumbers[j]) && text.find(m_names[j]) != std::string::npos)
                 return std::nullopt;
         }
         if (*kind == Kind::Quoted) {

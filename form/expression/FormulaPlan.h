@@ -55,6 +55,8 @@ private:
     static std::optional<qx::Value> arithmetic(const Shape&, const std::vector<std::string>& texts, const std::vector<Kind>& kinds);
 
     std::vector<std::string> m_names;
+    // Whether each name is made only of the characters a number's text holds.
+    std::vector<bool> m_nameFitsNumbers;
     bool m_usable { false };
     // The formula cut at the names: m_pieces has one more entry than m_slotNames.
     std::vector<std::string> m_pieces;

@@ -651,11 +651,13 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     };
     int depth = message ? message->chainDepth() + 1 : 1;
     std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
-    // Whether a batch set a value; read by the last batch's task. Main queue only.
+    // Whether a batch set a value, and whether a line stored its whole record for it (the other
+    // columns' keys then written too); read by the last batch's task. Main queue only.
     auto changedAny = std::make_shared<bool>(false);
+    auto storedWholeLines = std::make_shared<bool>(false);
     // Each job is let go of once its result is set, while its cell and line are still in the cache:
     // letting go of thousands of them later reads every cell's and line's counts once more.
-    auto setResults = [weakSelf, changedAny, depth](Batch& batch) {
+    auto setResults = [weakSelf, changedAny, storedWholeLines, depth](Batch& batch) {
         if (!weakSelf.lock())
             return;
         QXFormFieldCellModel::ReloadsHeld reloadOnce;
@@ -684,8 +686,8 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
             if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth))
                 continue;
             *changedAny = true;
-            if (auto line = job.line.lock())
-                line->storeComputedCell(target);
+            if (auto line = job.line.lock(); line && !line->storeComputedCell(target))
+                *storedWholeLines = true;
         }
     };
     // The values are read now, so the slot is free again now: a message that arrives while the
@@ -732,9 +734,9 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     }
 
     std::weak_ptr<QXFormFieldCellModel> weakList = list;
-    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults, changedAny, weakSelf, weakList, message, isColumnModel]() -> qx::Task {
+    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults, changedAny, storedWholeLines, weakSelf, weakList, message, isColumnModel]() -> qx::Task {
         evaluate(*rulesState, *batch);
-        return [batch, setResults, changedAny, weakSelf, weakList, message, isColumnModel] {
+        return [batch, setResults, changedAny, storedWholeLines, weakSelf, weakList, message, isColumnModel] {
             setResults(*batch);
             auto self = weakSelf.lock();
             if (!self)
@@ -755,8 +757,13 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
                     for (auto& line : ownLines)
                         line->refreshDataDic();
                 }
-                // The lines' sums, averages and the formulas reading them follow the new results.
-                list->countSubFormFieldsUsePassiveRule(true, message, false);
+                // The lines' sums, averages and the formulas reading them follow the new results. A
+                // column's results wrote only its own key into the lines' records, unless a line
+                // stored its whole record: then every column is counted again.
+                if (isColumnModel && !*storedWholeLines)
+                    list->countSubFormColumnUsePassiveRule(self->Id().stringValue(), true, message);
+                else
+                    list->countSubFormFieldsUsePassiveRule(true, message, false);
             }
         };
     });
@@ -801,11 +808,34 @@ std::shared_ptr<QXSummaryModel> QXFieldSummaries::summaryForColumn(const std::st
 
 void QXFieldSummaries::count(bool usePassiveRule, const Message& message, bool isCopy)
 {
-    if (m_countResultArray.empty())
+    std::vector<size_t> every(m_countResultArray.size());
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = i;
+    countSummaries(every, usePassiveRule, message, isCopy);
+}
+
+void QXFieldSummaries::countColumn(const std::string& columnId, bool usePassiveRule, const Message& message)
+{
+    std::vector<size_t> own;
+    for (size_t i = 0; i < m_countResultArray.size(); ++i) {
+        const Value& id = m_countResultArray[i]->Id();
+        if (id.isString() ? id.asString() == columnId : id.stringValue() == columnId)
+            own.push_back(i);
+    }
+    countSummaries(own, usePassiveRule, message, false);
+}
+
+void QXFieldSummaries::countSummaries(const std::vector<size_t>& which, bool usePassiveRule, const Message& message, bool isCopy)
+{
+    if (which.empty())
         return;
     auto map = m_field.formDicWithFieldId();
     const auto& lines = m_field.subFormLinesInPlace();
-    auto& summaries = m_countResultArray;
+    // The summaries are held for the count: a receiver told of a result may bind them again.
+    std::vector<std::shared_ptr<QXSummaryModel>> summaries;
+    summaries.reserve(which.size());
+    for (size_t i : which)
+        summaries.push_back(m_countResultArray[i]);
     // The columns are read in one pass over the lines. The lines' records list their keys in the
     // same order, so each column remembers where it found its key and looks there first. The values
     // are read where the records hold them: most columns are as they were, and their summaries

@@ -185,6 +185,12 @@ public:
     {
         m_ruleEngine.summaries().count(usePassiveRule, passiveMessageModel, isCopy);
     }
+    // Recounts only the summaries of one column, after a change that wrote no other column's key
+    // into the lines' records.
+    void countSubFormColumnUsePassiveRule(const std::string& columnId, bool usePassiveRule, const PassiveMessage& passiveMessageModel)
+    {
+        m_ruleEngine.summaries().countColumn(columnId, usePassiveRule, passiveMessageModel);
+    }
     // The summaries of a list field, in column order.
     const std::vector<std::shared_ptr<QXSummaryModel>>& countResultArray() const { return m_ruleEngine.summaries().countResultArray(); }
     std::shared_ptr<QXSummaryModel> summaryForColumn(const std::string& columnId) const { return m_ruleEngine.summaries().summaryForColumn(columnId); }

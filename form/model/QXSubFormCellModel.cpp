@@ -313,14 +313,14 @@ void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::s
     }
 }
 
-void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell)
+bool QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell)
 {
     auto father = fatherFieldModel();
     bool isCreated = hasAction("create");
     bool isOwnCell = cell && std::find(m_fieldsArray.begin(), m_fieldsArray.end(), cell) != m_fieldsArray.end();
     if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !father->hasSubFormLine(this))) {
         changeSubFormAction(0);
-        return;
+        return false;
     }
     father->appendLineRecord(Value());
     std::string keyText;
@@ -336,6 +336,7 @@ void QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
         m_dataDic.set("Action", update);
     }
     setIsModify(true);
+    return true;
 }
 
 bool QXSubFormCellModel::hasAction(std::string_view action) const

@@ -55,7 +55,8 @@ public:
     // but writes only that cell's key into the record: a column formula changes one cell in every
     // line of a long list, and the line's other cells may hold edits its screen has not kept yet.
     // A line that is not yet in its list, or a picture or attachment cell, takes the full path.
-    void storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell);
+    // Answers whether only the cell's key was written (false: the whole record was stored again).
+    bool storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell);
     // Answers whether every required column has a value; alerts the missing ones otherwise.
     bool checkNoNullableField();
     // Handler of "saveSubFormDone" followed by the list field's id: a rule result for this line.

@@ -109,6 +109,13 @@ TEST(FormulaPlan, ReplacesNamesInOrderAsTheTextFormDoes)
     spelled.formulas = { "2-x", "x+1" };
     spelled.valuesPerName = { { "1", "5", "-1" }, { "7", "\"q\"" } };
     checkTable(spelled);
+
+    // A number may hold a later name made of digits, a sign or a point; it cannot hold another name.
+    PlanTable numeric;
+    numeric.names = { "x", "12", "y" };
+    numeric.formulas = { "x+12", "12*x-y", "x*y" };
+    numeric.valuesPerName = { { "312", "1.2", "-12", "5", "\"12\"" }, { "7", "-3" }, { "4", "0.5" } };
+    checkTable(numeric);
 }
 
 // Formulas of numbers and the four operators are computed on the numbers; each step must read its

@@ -7,6 +7,7 @@
 #include "form/model/QXLinePrefetcher.h"
 #include "form/model/QXRuleQueue.h"
 #include "form/model/QXSubFormCellModel.h"
+#include "form/model/QXSummaryModel.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/runtime/Clock.h"
@@ -429,6 +430,60 @@ TEST_F(QXFormPackagingTest, AColumnsResultsAskForOneReloadPerBatchAfterTheLastLi
     EXPECT_GE(reloads, 1);
     // Three batches of lines and the edited field's own reloads.
     EXPECT_LE(reloads, 8);
+}
+
+// A column's results recount that column's summary over every line (two batches of lines), and the
+// other columns' summaries stay right; a line that stores its whole record for the result (here one
+// whose record was never refreshed, while another of its cells changed) has every summary counted
+// again.
+TEST_F(QXFormPackagingTest, AColumnsResultsRecountItsSummaryAndLeaveTheOthersRight)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    constexpr int lineCount = 300;
+    Value lines = Value::array();
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(Value::array({ std::to_string(i + 1), "2" }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", { { "Summary", "sum" } }), column("weight", { { "Summary", "sum" } }),
+        column("amount", { { "Summary", "sum" }, { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.weight", "weight" }, { "明细.amount", "amount" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto items = processor->fieldWithId("items");
+    auto made = items->subFormLines();
+    ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+    auto summary = [&](const char* column) {
+        auto model = items->summaryForColumn(column);
+        return model ? model->countResult().description() : std::string("none");
+    };
+    auto edit = [&](const char* value) {
+        processor->fieldWithId("m")->setValue(Value(value));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+    };
+
+    // The quantities are 1 to 300 (45,150 together), every weight 2.
+    edit("3");
+    EXPECT_EQ(summary("amount"), "135450");
+    EXPECT_EQ(summary("qty"), "45150");
+    EXPECT_EQ(summary("weight"), "600");
+
+    // The tenth line's weight changes while its record is not stored: the next results store it.
+    auto& tenth = made[9];
+    tenth->setHaveRefreshData(false);
+    tenth->sameLineFieldsDic()->at("weight")->setValue(Value("7"));
+    edit("4");
+    EXPECT_EQ(summary("amount"), "180600");
+    EXPECT_EQ(summary("qty"), "45150");
+    EXPECT_EQ(summary("weight"), "605");
+    EXPECT_EQ(tenth->dataDic().get("weight").description(), "7");
 }
 
 // Lines taken out of a list while its column's results are computed are left alone when the results
