@@ -530,9 +530,10 @@ TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
 }
 
 // While it waits for the screen's data the page lays out text in its fonts and draws a small chart
-// of each kind where nothing shows; a chart drawn after that must be the very chart the page draws
-// when the data comes at once, for every kind and past the number of points at which bars and
-// lines lose their outlines.
+// of each kind where nothing shows, keeping the bar chart and the pie to draw the first graph of
+// their look on; a chart drawn after that must be the very chart the page draws when the data comes
+// at once, for every kind and past the number of points at which bars and lines lose their
+// outlines, and the page keeps only the chart on show.
 TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
 {
     Value points = Value::array();
@@ -552,10 +553,14 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
 
         ASSERT_TRUE(loadPage("mobileReportChart"));
         ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 120));
-        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "0") << "the page keeps no chart of its preparation";
+        EXPECT_EQ(evaluate("Object.values(Chart.instances).filter(function (chart) { return document.contains(chart.canvas); }).length"), "0")
+            << "a chart of the preparation shows";
         EXPECT_EQ(textOf("#title"), "");
         ASSERT_EQ(evaluate(draw), "success");
+        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "1") << "the page keeps a chart of its preparation after drawing";
         EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(kind) == "pie" ? 3 : 5000);
+        // Bars and pies are drawn on the chart of their look that the page made while it waited.
+        EXPECT_EQ(state("chartState").get("drewOnPrepared").boolValue(), std::string(kind) != "line");
         EXPECT_EQ(textOf("#title"), "销售额");
         EXPECT_GT(atOnce.size(), 1000u);
         EXPECT_TRUE(evaluate(canvas) == atOnce) << "the canvas differs from the one drawn at once";
