@@ -506,12 +506,12 @@ TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
 // label's index and a value), and draws a chart again in place when one of the same kind is on
 // show. Each canvas must be the one the library draws anew from the same values, with gaps, values
 // below zero, repeated and empty labels, and with few points (which get outlines and marks) after
-// thousands and thousands after few.
+// thousands, thousands after few, and hundreds drawn in place over thousands.
 TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
 {
     ASSERT_TRUE(loadPage("mobileReportChart"));
     for (const char* kind : { "bar", "line" }) {
-        for (int count : { 7, 3000, 7 }) {
+        for (int count : { 7, 3000, 201, 7 }) {
             SCOPED_TRACE(std::string(kind) + " " + std::to_string(count));
             Value points = Value::array();
             for (int i = 0; i < count; ++i) {
@@ -530,8 +530,7 @@ TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
 }
 
 // While it waits for the screen's data the page lays out text in its fonts and draws a small chart
-// of each kind where nothing shows, keeping the bar chart and the pie to draw the first graph of
-// their look on; a chart drawn after that must be the very chart the page draws when the data comes
+// of each kind where nothing shows, keeping each to draw the first graph of its look on; a chart drawn after that must be the very chart the page draws when the data comes
 // at once, for every kind and past the number of points at which bars and lines lose their
 // outlines, and the page keeps only the chart on show.
 TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
@@ -559,8 +558,7 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
         ASSERT_EQ(evaluate(draw), "success");
         EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "1") << "the page keeps a chart of its preparation after drawing";
         EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(kind) == "pie" ? 3 : 5000);
-        // Bars and pies are drawn on the chart of their look that the page made while it waited.
-        EXPECT_EQ(state("chartState").get("drewOnPrepared").boolValue(), std::string(kind) != "line");
+        EXPECT_TRUE(state("chartState").get("drewOnPrepared").boolValue()) << "the graph is not drawn on the chart of its look made while waiting";
         EXPECT_EQ(textOf("#title"), "销售额");
         EXPECT_GT(atOnce.size(), 1000u);
         EXPECT_TRUE(evaluate(canvas) == atOnce) << "the canvas differs from the one drawn at once";
