@@ -506,12 +506,12 @@ TEST_F(ReportPagesTest, ChartFillsThousandsOfBarsOnThePixelsTheLibraryDraws)
 // label's index and a value), and draws a chart again in place when one of the same kind is on
 // show. Each canvas must be the one the library draws anew from the same values, with gaps, values
 // below zero, repeated and empty labels, and with few points (which get outlines and marks) after
-// thousands and thousands after few.
+// thousands, thousands after few, and hundreds drawn in place over thousands.
 TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
 {
     ASSERT_TRUE(loadPage("mobileReportChart"));
     for (const char* kind : { "bar", "line" }) {
-        for (int count : { 7, 3000, 7 }) {
+        for (int count : { 7, 3000, 201, 7 }) {
             SCOPED_TRACE(std::string(kind) + " " + std::to_string(count));
             Value points = Value::array();
             for (int i = 0; i < count; ++i) {
@@ -530,9 +530,9 @@ TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
 }
 
 // While it waits for the screen's data the page lays out text in its fonts and draws a small chart
-// of each kind where nothing shows; a chart drawn after that must be the very chart the page draws
-// when the data comes at once, for every kind and past the number of points at which bars and
-// lines lose their outlines.
+// of each kind where nothing shows, keeping each to draw the first graph of its look on; a chart drawn after that must be the very chart the page draws when the data comes
+// at once, for every kind and past the number of points at which bars and lines lose their
+// outlines, and the page keeps only the chart on show.
 TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
 {
     Value points = Value::array();
@@ -552,10 +552,13 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
 
         ASSERT_TRUE(loadPage("mobileReportChart"));
         ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 120));
-        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "0") << "the page keeps no chart of its preparation";
+        EXPECT_EQ(evaluate("Object.values(Chart.instances).filter(function (chart) { return document.contains(chart.canvas); }).length"), "0")
+            << "a chart of the preparation shows";
         EXPECT_EQ(textOf("#title"), "");
         ASSERT_EQ(evaluate(draw), "success");
+        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "1") << "the page keeps a chart of its preparation after drawing";
         EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(kind) == "pie" ? 3 : 5000);
+        EXPECT_TRUE(state("chartState").get("drewOnPrepared").boolValue()) << "the graph is not drawn on the chart of its look made while waiting";
         EXPECT_EQ(textOf("#title"), "销售额");
         EXPECT_GT(atOnce.size(), 1000u);
         EXPECT_TRUE(evaluate(canvas) == atOnce) << "the canvas differs from the one drawn at once";
