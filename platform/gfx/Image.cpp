@@ -2,10 +2,11 @@
 
 #include "platform/base/Log.h"
 #include "platform/gfx/ImageSurface.h"
+#include "platform/gfx/SvgModule.h"
+#include "platform/runtime/SharedModule.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <librsvg/rsvg.h>
 #include <libexif/exif-data.h>
 #include <turbojpeg.h>
 
@@ -591,6 +592,60 @@ namespace {
     // How many times the processor-time bound a drawing in a child may take on the clock.
     constexpr double svgChildClockFactor = 20;
 
+    // An SVG document read by the SVG module, which is loaded with the first one (librsvg and what
+    // it links stay out of a process that reads no SVG).
+    class SvgDocument {
+    public:
+        static std::optional<SvgDocument> open(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
+        {
+            static const auto table = SharedModule::functionTable<QXSvgFunctions>("qx_svg", "qx_svg_functions");
+            if (!table.functions) {
+                setError(error, "SVG cannot be read: " + table.error);
+                return std::nullopt;
+            }
+            char reason[512] = {};
+            void* document = table.functions->open(bytes.data(), bytes.size(), &width, &height, reason, sizeof reason);
+            if (!document) {
+                setError(error, std::string("SVG data could not be read: ") + reason);
+                return std::nullopt;
+            }
+            return SvgDocument(table.functions, document);
+        }
+
+        SvgDocument(SvgDocument&& other) noexcept
+            : m_functions(other.m_functions)
+            , m_document(std::exchange(other.m_document, nullptr))
+        {
+        }
+        SvgDocument& operator=(SvgDocument&&) = delete;
+        ~SvgDocument()
+        {
+            if (m_document)
+                m_functions->close(m_document);
+        }
+
+        // Draws the whole document into a viewport at the origin; the reason, when asked, if it fails.
+        bool render(cairo_t* context, double width, double height, std::string* error) const
+        {
+            char reason[512] = {};
+            if (m_functions->render(m_document, context, 0, 0, width, height, error ? reason : nullptr, sizeof reason))
+                return true;
+            if (error)
+                *error = reason;
+            return false;
+        }
+
+    private:
+        SvgDocument(const QXSvgFunctions* functions, void* document)
+            : m_functions(functions)
+            , m_document(document)
+        {
+        }
+
+        const QXSvgFunctions* m_functions;
+        void* m_document;
+    };
+
     bool svgNeedsGuardedDrawing(std::span<const std::uint8_t> bytes)
     {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -604,7 +659,7 @@ namespace {
     // Draws the document into the surface from a child process that shares the pixels, and stops it
     // at the deadline. Nothing of this process runs in the child but the drawing.
     enum class GuardedDrawing { Drawn, Failed, TooSlow };
-    GuardedDrawing drawSVGInChild(RsvgHandle* handle, cairo_surface_t* surface, const RsvgRectangle& viewport, double seconds)
+    GuardedDrawing drawSVGInChild(const SvgDocument& document, cairo_surface_t* surface, double viewportWidth, double viewportHeight, double seconds)
     {
         int width = cairo_image_surface_get_width(surface);
         int height = cairo_image_surface_get_height(surface);
@@ -621,7 +676,7 @@ namespace {
         if (child == 0) {
             cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(shared), CAIRO_FORMAT_ARGB32, width, height, stride);
             cairo_t* cr = cairo_create(target);
-            bool drawn = rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+            bool drawn = document.render(cr, viewportWidth, viewportHeight, nullptr);
             cairo_surface_flush(target);
             ::_exit(drawn ? 0 : 1);
         }
@@ -673,55 +728,35 @@ namespace {
         return count;
     }
 
-    // Checks the text's bounds and reads it; the handle and the picture's size in points, or no
-    // handle when the text is refused or unreadable.
-    RsvgHandle* readSVG(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
+    // Checks the text's bounds and reads it; the document and the picture's size in points, or no
+    // document when the text is refused or unreadable.
+    std::optional<SvgDocument> readSVG(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
     {
         if (bytes.size() > maximumSVGBytes) {
             setError(error, "SVG data is longer than " + std::to_string(maximumSVGBytes) + " bytes");
-            return nullptr;
+            return std::nullopt;
         }
         if (std::size_t elements = svgElementCount(bytes); elements > maximumSVGElements) {
             setError(error, "SVG data has " + std::to_string(elements) + " elements, more than " + std::to_string(maximumSVGElements));
-            return nullptr;
+            return std::nullopt;
         }
-        GError* gerror = nullptr;
-        RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &gerror);
-        if (!handle) {
-            setError(error, std::string("SVG data could not be read: ") + (gerror ? gerror->message : "unknown error"));
-            if (gerror)
-                g_error_free(gerror);
-            return nullptr;
-        }
-        width = 0;
-        height = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
-            RsvgRectangle ink, logical;
-            if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
-                width = logical.width;
-                height = logical.height;
-            }
-        }
-        return handle;
+        return SvgDocument::open(bytes, width, height, error);
     }
 
     cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
     {
         double width = 0, height = 0;
-        RsvgHandle* handle = readSVG(bytes, width, height, error);
-        if (!handle)
+        std::optional<SvgDocument> document = readSVG(bytes, width, height, error);
+        if (!document)
             return nullptr;
         cairo_surface_t* surface = createSurface(pixelsFor(width, scale), pixelsFor(height, scale));
         if (!surface) {
             setError(error, "SVG image has no usable size");
-            g_object_unref(handle);
             return nullptr;
         }
-        GError* gerror = nullptr;
-        RsvgRectangle viewport { 0, 0, width * scale, height * scale };
+        std::string drawingError;
         if (svgNeedsGuardedDrawing(bytes)) {
-            GuardedDrawing drawing = drawSVGInChild(handle, surface, viewport, maximumDecodeSeconds);
-            g_object_unref(handle);
+            GuardedDrawing drawing = drawSVGInChild(*document, surface, width * scale, height * scale, maximumDecodeSeconds);
             if (drawing == GuardedDrawing::Drawn)
                 return surface;
             setError(error, drawing == GuardedDrawing::TooSlow ? "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw" : std::string("SVG could not be drawn"));
@@ -753,19 +788,16 @@ namespace {
                 pixelWidth, rows, stride);
             cairo_t* cr = cairo_create(band);
             cairo_translate(cr, 0, -top);
-            rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+            rendered = document->render(cr, width * scale, height * scale, &drawingError);
             cairo_destroy(cr);
             cairo_surface_destroy(band);
         }
         cairo_surface_mark_dirty(surface);
-        g_object_unref(handle);
         if (!rendered || tooSlow) {
             if (rendered)
                 setError(error, "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw");
             else
-                setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
-            if (gerror)
-                g_error_free(gerror);
+                setError(error, "SVG could not be drawn: " + drawingError);
             cairo_surface_destroy(surface);
             return nullptr;
         }
@@ -1124,10 +1156,8 @@ Image Image::fromFileDrawnOnUse(const std::filesystem::path& path, double scale,
         }
     }
     double width = 0, height = 0;
-    RsvgHandle* handle = readSVG(bytes, width, height, error);
-    if (!handle)
+    if (!readSVG(bytes, width, height, error))
         return {};
-    g_object_unref(handle);
     int pixelWidth = pixelsFor(width, scale);
     int pixelHeight = pixelsFor(height, scale);
     if (!isAcceptablePixelSize(pixelWidth, pixelHeight)) {
