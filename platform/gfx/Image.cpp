@@ -2,10 +2,11 @@
 
 #include "platform/base/Log.h"
 #include "platform/gfx/ImageSurface.h"
+#include "platform/gfx/SvgModule.h"
+#include "platform/runtime/SharedModule.h"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <librsvg/rsvg.h>
 #include <libexif/exif-data.h>
 #include <turbojpeg.h>
 
@@ -591,6 +592,60 @@ namespace {
     // How many times the processor-time bound a drawing in a child may take on the clock.
     constexpr double svgChildClockFactor = 20;
 
+    // An SVG document read by the SVG module, which is loaded with the first one (librsvg and what
+    // it links stay out of a process that reads no SVG).
+    class SvgDocument {
+    public:
+        static std::optional<SvgDocument> open(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
+        {
+            static const auto table = SharedModule::functionTable<QXSvgFunctions>("qx_svg", "qx_svg_functions");
+            if (!table.functions) {
+                setError(error, "SVG cannot be read: " + table.error);
+                return std::nullopt;
+            }
+            char reason[512] = {};
+            void* document = table.functions->open(bytes.data(), bytes.size(), &width, &height, reason, sizeof reason);
+            if (!document) {
+                setError(error, std::string("SVG data could not be read: ") + reason);
+                return std::nullopt;
+            }
+            return SvgDocument(table.functions, document);
+        }
+
+        SvgDocument(SvgDocument&& other) noexcept
+            : m_functions(other.m_functions)
+            , m_document(std::exchange(other.m_document, nullptr))
+        {
+        }
+        SvgDocument& operator=(SvgDocument&&) = delete;
+        ~SvgDocument()
+        {
+            if (m_document)
+                m_functions->close(m_document);
+        }
+
+        // Draws the whole document into a viewport at the origin; the reason, when asked, if it fails.
+        bool render(cairo_t* context, double width, double height, std::string* error) const
+        {
+            char reason[512] = {};
+            if (m_functions->render(m_document, context, 0, 0, width, height, error ? reason : nullptr, sizeof reason))
+                return true;
+            if (error)
+                *error = reason;
+            return false;
+        }
+
+    private:
+        SvgDocument(const QXSvgFunctions* functions, void* document)
+            : m_functions(functions)
+            , m_document(document)
+        {
+        }
+
+        const QXSvgFunctions* m_functions;
+        void* m_document;
+    };
+
     bool svgNeedsGuardedDrawing(std::span<const std::uint8_t> bytes)
     {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -604,7 +659,7 @@ namespace {
     // Draws the document into the surface from a child process that shares the pixels, and stops it
     // at the deadline. Nothing of this process runs in the child but the drawing.
     enum class GuardedDrawing { Drawn, Failed, TooSlow };
-    GuardedDrawing drawSVGInChild(RsvgHandle* handle, cairo_surface_t* surface, const RsvgRectangle& viewport, double seconds)
+    GuardedDrawing drawSVGInChild(const SvgDocument& document, cairo_surface_t* surface, double viewportWidth, double viewportHeight, double seconds)
     {
         int width = cairo_image_surface_get_width(surface);
         int height = cairo_image_surface_get_height(surface);
@@ -621,7 +676,7 @@ namespace {
         if (child == 0) {
             cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(shared), CAIRO_FORMAT_ARGB32, width, height, stride);
             cairo_t* cr = cairo_create(target);
-            bool drawn = rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+            bool drawn = document.render(cr, viewportWidth, viewportHeight, nullptr);
             cairo_surface_flush(target);
             ::_exit(drawn ? 0 : 1);
         }
@@ -673,55 +728,35 @@ namespace {
         return count;
     }
 
-    // Checks the text's bounds and reads it; the handle and the picture's size in points, or no
-    // handle when the text is refused or unreadable.
-    RsvgHandle* readSVG(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
+    // Checks the text's bounds and reads it; the document and the picture's size in points, or no
+    // document when the text is refused or unreadable.
+    std::optional<SvgDocument> readSVG(std::span<const std::uint8_t> bytes, double& width, double& height, std::string* error)
     {
         if (bytes.size() > maximumSVGBytes) {
             setError(error, "SVG data is longer than " + std::to_string(maximumSVGBytes) + " bytes");
-            return nullptr;
+            return std::nullopt;
         }
         if (std::size_t elements = svgElementCount(bytes); elements > maximumSVGElements) {
             setError(error, "SVG data has " + std::to_string(elements) + " elements, more than " + std::to_string(maximumSVGElements));
-            return nullptr;
+            return std::nullopt;
         }
-        GError* gerror = nullptr;
-        RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &gerror);
-        if (!handle) {
-            setError(error, std::string("SVG data could not be read: ") + (gerror ? gerror->message : "unknown error"));
-            if (gerror)
-                g_error_free(gerror);
-            return nullptr;
-        }
-        width = 0;
-        height = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
-            RsvgRectangle ink, logical;
-            if (rsvg_handle_get_geometry_for_element(handle, nullptr, &ink, &logical, nullptr)) {
-                width = logical.width;
-                height = logical.height;
-            }
-        }
-        return handle;
+        return SvgDocument::open(bytes, width, height, error);
     }
 
     cairo_surface_t* decodeSVG(std::span<const std::uint8_t> bytes, double scale, std::string* error)
     {
         double width = 0, height = 0;
-        RsvgHandle* handle = readSVG(bytes, width, height, error);
-        if (!handle)
+        std::optional<SvgDocument> document = readSVG(bytes, width, height, error);
+        if (!document)
             return nullptr;
         cairo_surface_t* surface = createSurface(pixelsFor(width, scale), pixelsFor(height, scale));
         if (!surface) {
             setError(error, "SVG image has no usable size");
-            g_object_unref(handle);
             return nullptr;
         }
-        GError* gerror = nullptr;
-        RsvgRectangle viewport { 0, 0, width * scale, height * scale };
+        std::string drawingError;
         if (svgNeedsGuardedDrawing(bytes)) {
-            GuardedDrawing drawing = drawSVGInChild(handle, surface, viewport, maximumDecodeSeconds);
-            g_object_unref(handle);
+            GuardedDrawing drawing = drawSVGInChild(*document, surface, width * scale, height * scale, maximumDecodeSeconds);
             if (drawing == GuardedDrawing::Drawn)
                 return surface;
             setError(error, drawing == GuardedDrawing::TooSlow ? "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw" : std::string("SVG could not be drawn"));
@@ -753,22 +788,115 @@ namespace {
                 pixelWidth, rows, stride);
             cairo_t* cr = cairo_create(band);
             cairo_translate(cr, 0, -top);
-            rendered = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+            rendered = document->render(cr, width * scale, height * scale, &drawingError);
             cairo_destroy(cr);
             cairo_surface_destroy(band);
         }
         cairo_surface_mark_dirty(surface);
-        g_object_unref(handle);
         if (!rendered || tooSlow) {
             if (rendered)
                 setError(error, "SVG took longer than " + std::to_string(static_cast<int>(maximumDecodeSeconds)) + " s to draw");
             else
-                setError(error, std::string("SVG could not be drawn: ") + (gerror ? gerror->message : "unknown error"));
-            if (gerror)
-                g_error_free(gerror);
+                setError(error, "SVG could not be drawn: " + drawingError);
             cairo_surface_destroy(surface);
             return nullptr;
         }
+        return surface;
+    }
+
+    // Pixel runs: the magic "QXRUNS1\n", the width and the height (32 bits each, little-endian),
+    // then the pixels row after row as runs: a 32-bit word whose top bit marks a repeat of the one
+    // pixel after it and whose other bits count the pixels (at least one), or, top bit clear, that
+    // many pixels as they are. A pixel is cairo's premultiplied ARGB32 value, little-endian.
+    constexpr char pixelRunsMagic[8] = { 'Q', 'X', 'R', 'U', 'N', 'S', '1', '\n' };
+    constexpr std::uint32_t pixelRunRepeat = 0x80000000u;
+
+    std::uint32_t readLittleEndian32(const std::uint8_t* at)
+    {
+        return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    }
+
+    void appendLittleEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+
+    bool isPremultiplied(std::uint32_t pixel)
+    {
+        std::uint32_t alpha = pixel >> 24;
+        return ((pixel >> 16) & 0xff) <= alpha && ((pixel >> 8) & 0xff) <= alpha && (pixel & 0xff) <= alpha;
+    }
+
+    cairo_surface_t* decodePixelRuns(std::span<const std::uint8_t> bytes, std::string* error)
+    {
+        auto size = Image::pixelRunsSize(bytes);
+        if (!size) {
+            setError(error, "pixel runs have no usable header");
+            return nullptr;
+        }
+        auto [width, height] = *size;
+        std::uint64_t total = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        // No drawing of a screen has a million pixels of one colour for each byte of its runs, so
+        // bytes far too short for the size claimed are refused before the allocation.
+        if (refuseUnbackedSize(width, height, bytes.size(), 1u << 20, "pixel runs", error))
+            return nullptr;
+        cairo_surface_t* surface = createSurface(width, height);
+        if (!surface) {
+            setError(error, "pixel runs are too large");
+            return nullptr;
+        }
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        // Runs go on across rows; each row of the surface is filled in its part.
+        auto fill = [&](std::uint64_t index, std::uint64_t count, std::uint32_t pixel) {
+            while (count > 0) {
+                std::uint64_t inRow = std::min<std::uint64_t>(count, width - index % width);
+                auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(index / width) * stride);
+                std::fill_n(row + index % width, inRow, pixel);
+                index += inRow;
+                count -= inRow;
+            }
+        };
+        std::size_t at = Image::pixelRunsHeaderSize;
+        std::uint64_t filled = 0;
+        const char* fault = nullptr;
+        while (!fault && at < bytes.size()) {
+            if (bytes.size() - at < 8) {
+                fault = "pixel runs are cut short";
+                break;
+            }
+            std::uint32_t word = readLittleEndian32(bytes.data() + at);
+            std::uint64_t count = word & ~pixelRunRepeat;
+            at += 4;
+            if (count == 0 || count > total - filled) {
+                fault = count == 0 ? "pixel runs hold an empty run" : "pixel runs hold more pixels than their size";
+                break;
+            }
+            std::uint64_t pixelWords = (word & pixelRunRepeat) ? 1 : count;
+            if ((bytes.size() - at) / 4 < pixelWords) {
+                fault = "pixel runs are cut short";
+                break;
+            }
+            for (std::uint64_t i = 0; i < pixelWords && !fault; ++i) {
+                std::uint32_t pixel = readLittleEndian32(bytes.data() + at + 4 * i);
+                if (!isPremultiplied(pixel))
+                    fault = "pixel runs hold a pixel that is not premultiplied";
+                else
+                    fill(filled + i, pixelWords == 1 ? count : 1, pixel);
+            }
+            at += 4 * pixelWords;
+            filled += count;
+        }
+        if (!fault && filled != total)
+            fault = "pixel runs are cut short";
+        if (fault) {
+            setError(error, fault);
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        cairo_surface_mark_dirty(surface);
         return surface;
     }
 
@@ -902,15 +1030,17 @@ Image Image::fromFile(const std::filesystem::path& path, double scale, std::stri
 }
 
 // An SVG of the app's own, read and sized when it was found and drawn by the first copy that needs
-// its pixels; every copy then shares that surface.
+// its pixels; every copy then shares that surface. With a drawing made beforehand (a PNG of the
+// same bytes at the same scale), the pixels are decoded from that file instead.
 class Image::DeferredDrawing {
 public:
-    DeferredDrawing(std::vector<std::uint8_t> bytes, double scale, int pixelWidth, int pixelHeight, std::string name)
+    DeferredDrawing(std::vector<std::uint8_t> bytes, double scale, int pixelWidth, int pixelHeight, std::string name, std::filesystem::path predrawn = {})
         : m_bytes(std::move(bytes))
         , m_scale(scale)
         , m_pixelWidth(pixelWidth)
         , m_pixelHeight(pixelHeight)
         , m_name(std::move(name))
+        , m_predrawn(std::move(predrawn))
     {
     }
 
@@ -921,7 +1051,13 @@ public:
     {
         std::call_once(m_drawn, [this] {
             std::string error;
-            cairo_surface_t* drawn = decodeSVG(m_bytes, m_scale, &error);
+            cairo_surface_t* drawn = m_predrawn.empty() ? nullptr : readPredrawn(&error);
+            if (!drawn && !m_predrawn.empty())
+                Log::error("picture " + m_name + ": the drawing made beforehand could not be read (" + error + "); drawing it");
+            if (!drawn) {
+                error.clear();
+                drawn = decodeSVG(m_bytes, m_scale, &error);
+            }
             // The picture was sized when it was read, so a drawing of another size (which the same
             // bytes cannot give) or none at all leaves it transparent at that size.
             if (drawn && (cairo_image_surface_get_width(drawn) != m_pixelWidth || cairo_image_surface_get_height(drawn) != m_pixelHeight)) {
@@ -941,16 +1077,56 @@ public:
     }
 
 private:
+    // The pixels drawn beforehand, when they are whole and of the size the picture was given.
+    cairo_surface_t* readPredrawn(std::string* error) const
+    {
+        std::ifstream in(m_predrawn, std::ios::binary);
+        if (!in) {
+            setError(error, "the file could not be opened");
+            return nullptr;
+        }
+        std::vector<std::uint8_t> runs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        cairo_surface_t* surface = decodePixelRuns(runs, error);
+        if (surface && (cairo_image_surface_get_width(surface) != m_pixelWidth || cairo_image_surface_get_height(surface) != m_pixelHeight)) {
+            cairo_surface_destroy(surface);
+            setError(error, "its size differs from its header's");
+            return nullptr;
+        }
+        return surface;
+    }
+
     std::vector<std::uint8_t> m_bytes;
     double m_scale;
     int m_pixelWidth;
     int m_pixelHeight;
     std::string m_name;
+    std::filesystem::path m_predrawn;
     std::once_flag m_drawn;
     std::shared_ptr<cairo_surface_t> m_surface;
 };
 
 Image Image::fromFileDrawnOnUse(const std::filesystem::path& path, double scale, std::string* error)
+{
+    return fromFileDrawnOnUse(path, scale, std::filesystem::path(), error);
+}
+
+std::string Image::predrawnName(std::string_view stem, std::span<const std::uint8_t> svgBytes, double scale)
+{
+    if (!(scale >= 1 && scale <= 4) || scale != std::floor(scale))
+        return {};
+    // FNV-1a over the bytes: the name tells drawings of different bytes apart; the files are the
+    // build's own, so no one chooses bytes to make two names meet.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (std::uint8_t byte : svgBytes) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(stem) + "-" + hex + "-" + std::to_string(svgBytes.size()) + "@" + std::to_string(static_cast<int>(scale)) + "x.pixels";
+}
+
+Image Image::fromFileDrawnOnUse(const std::filesystem::path& path, double scale, const std::filesystem::path& predrawnFolder, std::string* error)
 {
     if (path.extension() != ".svg")
         return fromFile(path, scale, error);
@@ -966,11 +1142,22 @@ Image Image::fromFileDrawnOnUse(const std::filesystem::path& path, double scale,
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (sniffFormat(bytes) != Format::SVG)
         return decode(bytes, scale, error);
+    if (std::string name = predrawnFolder.empty() ? std::string() : predrawnName(path.stem().string(), bytes, scale); !name.empty()) {
+        std::filesystem::path predrawn = predrawnFolder / name;
+        std::uint8_t header[pixelRunsHeaderSize] {};
+        std::ifstream runs(predrawn, std::ios::binary);
+        if (runs && runs.read(reinterpret_cast<char*>(header), sizeof header)) {
+            if (auto size = pixelRunsSize(header)) {
+                Image image;
+                image.m_deferred = std::make_shared<DeferredDrawing>(std::move(bytes), scale, size->first, size->second, path.filename().string(), std::move(predrawn));
+                image.m_scale = scale;
+                return image;
+            }
+        }
+    }
     double width = 0, height = 0;
-    RsvgHandle* handle = readSVG(bytes, width, height, error);
-    if (!handle)
+    if (!readSVG(bytes, width, height, error))
         return {};
-    g_object_unref(handle);
     int pixelWidth = pixelsFor(width, scale);
     int pixelHeight = pixelsFor(height, scale);
     if (!isAcceptablePixelSize(pixelWidth, pixelHeight)) {
@@ -1142,6 +1329,84 @@ std::vector<std::uint8_t> Image::pngData() const
     if (cairo_surface_write_to_png_stream(drawnSurface(), writePNGBytes, &bytes) != CAIRO_STATUS_SUCCESS)
         bytes.clear();
     return bytes;
+}
+
+std::optional<std::pair<int, int>> Image::pixelRunsSize(std::span<const std::uint8_t> header)
+{
+    if (header.size() < pixelRunsHeaderSize || !std::equal(std::begin(pixelRunsMagic), std::end(pixelRunsMagic), header.begin()))
+        return std::nullopt;
+    std::uint32_t width = readLittleEndian32(header.data() + 8);
+    std::uint32_t height = readLittleEndian32(header.data() + 12);
+    if (!isAcceptablePixelSize(width, height))
+        return std::nullopt;
+    return std::pair { static_cast<int>(width), static_cast<int>(height) };
+}
+
+std::vector<std::uint8_t> Image::pixelRunsData() const
+{
+    std::vector<std::uint8_t> out;
+    cairo_surface_t* surface = drawnSurface();
+    if (!surface)
+        return out;
+    cairo_surface_flush(surface);
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    out.insert(out.end(), std::begin(pixelRunsMagic), std::end(pixelRunsMagic));
+    appendLittleEndian32(out, static_cast<std::uint32_t>(width));
+    appendLittleEndian32(out, static_cast<std::uint32_t>(height));
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        pixels.insert(pixels.end(), row, row + width);
+    }
+    std::size_t literalStart = 0;
+    auto flushLiteral = [&](std::size_t end) {
+        if (end > literalStart) {
+            appendLittleEndian32(out, static_cast<std::uint32_t>(end - literalStart));
+            for (std::size_t i = literalStart; i < end; ++i)
+                appendLittleEndian32(out, pixels[i]);
+        }
+    };
+    for (std::size_t i = 0; i < pixels.size();) {
+        std::size_t run = 1;
+        while (i + run < pixels.size() && pixels[i + run] == pixels[i] && run < (pixelRunRepeat - 1))
+            ++run;
+        // A run of three or more is worth its own word; shorter ones join the literal pixels.
+        if (run >= 3) {
+            flushLiteral(i);
+            appendLittleEndian32(out, pixelRunRepeat | static_cast<std::uint32_t>(run));
+            appendLittleEndian32(out, pixels[i]);
+            i += run;
+            literalStart = i;
+        } else {
+            i += run;
+        }
+    }
+    flushLiteral(pixels.size());
+    return out;
+}
+
+bool Image::writePixelRuns(const std::filesystem::path& path) const
+{
+    return writeAtomically(path, pixelRunsData());
+}
+
+Image Image::fromPixelRuns(std::span<const std::uint8_t> bytes, double scale, std::string* error)
+{
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        setError(error, "image scale must be positive");
+        return {};
+    }
+    cairo_surface_t* surface = decodePixelRuns(bytes, error);
+    if (!surface)
+        return {};
+    Image image;
+    image.m_surface = adoptSurface(surface);
+    image.m_scale = scale;
+    return image;
 }
 
 bool Image::writePNG(const std::filesystem::path& path) const

@@ -10,6 +10,7 @@
 #include <span>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -67,6 +68,16 @@ public:
     // frame. A drawing that fails then leaves the picture transparent and is logged. Other formats
     // are decoded now, as fromFile does.
     static Image fromFileDrawnOnUse(const std::filesystem::path&, double scale = 1.0, std::string* error = nullptr);
+    // The same with a drawing made beforehand from these very bytes at this scale (the build draws
+    // the pictures of the first screens into pixel-run files named by predrawnName): when it is
+    // there, the picture is sized from its header and, on use, read from it instead of drawn, which
+    // is cheaper by far than drawing; when it is missing or cannot be read, the SVG is drawn as above.
+    static Image fromFileDrawnOnUse(const std::filesystem::path&, double scale, const std::filesystem::path& predrawnFolder, std::string* error = nullptr);
+    // The file name under which an SVG's drawing at a scale is kept: the drawing's stem, a hash of
+    // its bytes and their count, and the scale ("icon-0123456789abcdef-642@2x.pixels"), so that a
+    // changed drawing never finds the pixels of the one before. Empty for a scale that is not a
+    // whole number from 1 to 4.
+    static std::string predrawnName(std::string_view stem, std::span<const std::uint8_t> svgBytes, double scale);
     // An image of one colour, pixelWidth = ceil(width * scale).
     static Image solidColor(const Color&, Size, double scale = 1.0);
     static Format sniffFormat(std::span<const std::uint8_t> bytes);
@@ -88,6 +99,17 @@ public:
     // Writes the encoded bytes atomically (through a temporary file in the same folder).
     bool writePNG(const std::filesystem::path&) const;
     bool writeJPEG(const std::filesystem::path&, double quality) const;
+    // The pixels exactly as they are (premultiplied, 32 bits each), a run of one value stored once:
+    // how a drawing made beforehand is kept, read back with no conversion and no loss, and about
+    // twenty times faster than a PNG. Empty bytes for the null image.
+    std::vector<std::uint8_t> pixelRunsData() const;
+    bool writePixelRuns(const std::filesystem::path&) const;
+    // Reads such bytes; the null image (and why, when asked) for bytes that are cut short, too long,
+    // of an unusable size, or whose pixels are not premultiplied.
+    static Image fromPixelRuns(std::span<const std::uint8_t> bytes, double scale, std::string* error = nullptr);
+    // The size in pixels that the header of such bytes gives, when it is one.
+    static std::optional<std::pair<int, int>> pixelRunsSize(std::span<const std::uint8_t> header);
+    static constexpr std::size_t pixelRunsHeaderSize = 16;
 
     // The picture drawn into the new size (points) at the new scale.
     Image scaledToSize(Size, double scale = 1.0) const;

@@ -2,6 +2,7 @@
 
 #include "platform/base/Bundle.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,9 +27,12 @@ namespace {
     Image load(const std::string& stem, double scale)
     {
         const Bundle& bundle = Bundle::mainBundle();
-        // A drawing is drawn when it is first shown, not when a screen that shows it later is built.
-        if (std::string path = bundle.pathForResource(stem, "svg", "images"); !path.empty())
-            return Image::fromFileDrawnOnUse(path, scale);
+        // A drawing is drawn when it is first shown, not when a screen that shows it later is built;
+        // the build draws the first screens' pictures beforehand into the generated resources.
+        if (std::string path = bundle.pathForResource(stem, "svg", "images"); !path.empty()) {
+            std::string generated = bundle.generatedResourcePath();
+            return Image::fromFileDrawnOnUse(path, scale, generated.empty() ? std::filesystem::path() : std::filesystem::path(generated) / ImageCatalog::predrawnFolderName);
+        }
         // A raster picture keeps the scale it was made for.
         for (auto [suffix, type] : { std::pair { "@2x", "png" }, { "", "png" }, { "", "jpg" }, { "", "jpeg" } }) {
             if (std::string path = bundle.pathForResource(stem + suffix, type, "images"); !path.empty())

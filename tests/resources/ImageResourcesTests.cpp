@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -363,6 +364,36 @@ TEST_F(ImageResourcesTest, EveryDrawingInTheFolderIsSmallAndRenders)
         EXPECT_FALSE(image.isNull()) << error;
     }
     EXPECT_GE(drawings, static_cast<int>(std::size(s_images)));
+}
+
+// The build draws the first screens' pictures beforehand; each file there must be the drawing of
+// the picture's present bytes, pixel for pixel, and the log-on screen's must be among them.
+TEST_F(ImageResourcesTest, EveryDrawingMadeBeforehandIsThePicturesDrawing)
+{
+    std::filesystem::path folder = std::filesystem::path(Bundle::mainBundle().generatedResourcePath()) / ImageCatalog::predrawnFolderName;
+    std::set<std::string> made;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        std::string name = file.path().filename().string();
+        SCOPED_TRACE(name);
+        // "<stem>-<hash>-<byte count>@2x.pixels"
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(name, parts, std::regex("(.+)-[0-9a-f]{16}-[0-9]+@2x[.]pixels")));
+        std::filesystem::path svg = sourceDirectory() / "resources" / "images" / (parts[1].str() + ".svg");
+        std::ifstream in(svg, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(Image::predrawnName(parts[1].str(), bytes, 2), name) << "a drawing of bytes the picture no longer has";
+        std::ifstream runsIn(file.path(), std::ios::binary);
+        std::vector<std::uint8_t> runs((std::istreambuf_iterator<char>(runsIn)), std::istreambuf_iterator<char>());
+        std::string error;
+        Image read = Image::fromPixelRuns(runs, 2, &error);
+        Image drawn = Image::decode(bytes, 2);
+        ASSERT_FALSE(read.isNull()) << error;
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(read.pixelRunsData() == drawn.pixelRunsData()) << "pixels differ from the drawing";
+        made.insert(parts[1].str());
+    }
+    for (const char* picture : { "icon_login_bg", "icon_logo1", "icon_logo2", "icon_down_in_field", "launch_page_320x568", "Guide_page_320x568_1" })
+        EXPECT_TRUE(made.contains(picture)) << picture;
 }
 
 // The code names its pictures in string literals: plain names must be found by the catalogue, and

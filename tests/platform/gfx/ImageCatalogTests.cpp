@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         m_savedPath = Bundle::mainBundle().resourcePath();
+        m_savedGeneratedPath = Bundle::mainBundle().generatedResourcePath();
         m_folder = std::filesystem::temp_directory_path() / ("qx-catalog-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder / "images");
         std::ofstream(m_folder / "images" / "icon_drawn.svg")
@@ -27,12 +29,14 @@ protected:
         Image::solidColor(Color::redColor(), { 8, 6 }).writePNG(m_folder / "images" / "icon_sharp@2x.png");
         Image::solidColor(Color::blueColor(), { 5, 5 }).writePNG(m_folder / "images" / "line.png");
         Bundle::mainBundle().setResourcePath(m_folder.string());
+        Bundle::mainBundle().setGeneratedResourcePath((m_folder / "generated").string());
         ImageCatalog::clearCache();
     }
 
     void TearDown() override
     {
         Bundle::mainBundle().setResourcePath(m_savedPath);
+        Bundle::mainBundle().setGeneratedResourcePath(m_savedGeneratedPath);
         ImageCatalog::clearCache();
         std::filesystem::remove_all(m_folder);
     }
@@ -40,6 +44,7 @@ protected:
     void writeDrawing(const char* name, const std::string& text) { std::ofstream(m_folder / "images" / name) << text; }
 
     std::string m_savedPath;
+    std::string m_savedGeneratedPath;
     std::filesystem::path m_folder;
 };
 
@@ -122,4 +127,54 @@ TEST_F(ImageCatalogTest, DrawingsThatCannotBeReadOrSizedAreRefusedWhenFound)
         writeDrawing((std::string(c.name) + ".svg").c_str(), c.text);
         EXPECT_TRUE(ImageCatalog::named(c.name).isNull()) << c.name;
     }
+}
+
+// A drawing made beforehand is read instead of drawn only when it was made from the very bytes of
+// the SVG at the scale asked for; otherwise, and when the file is damaged, the SVG is drawn. The
+// file made beforehand here is red where the drawing is green, to tell which was used.
+TEST_F(ImageCatalogTest, DrawingsMadeBeforehandAreReadOnlyForTheirOwnBytesAndScale)
+{
+    const std::string green = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="#00ff00"/></svg>)";
+    const std::string greenAgain = R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10" fill="#00FF00"/></svg>)";
+    auto bytesOf = [](const std::string& text) { return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); };
+    std::vector<std::uint8_t> red = Image::solidColor(Color::redColor(), { 20, 10 }, 2).pixelRunsData();
+    std::vector<std::uint8_t> redOfAnotherSize = Image::solidColor(Color::redColor(), { 20, 11 }, 2).pixelRunsData();
+    std::filesystem::path predrawn = m_folder / "generated" / ImageCatalog::predrawnFolderName;
+    std::filesystem::create_directories(predrawn);
+
+    struct Case {
+        const char* what;
+        std::string drawing;
+        std::string madeFrom; // the bytes the file's name was made from
+        double scaleMadeAt;
+        std::vector<std::uint8_t> file;
+        double scale;
+        Color expected;
+    } cases[] = {
+        { "made from these bytes at this scale", green, green, 2, red, 2, Color::redColor() },
+        { "made from other bytes", greenAgain, green, 2, red, 2, Color::greenColor() },
+        { "made at another scale", green, green, 3, red, 2, Color::greenColor() },
+        { "cut short", green, green, 2, std::vector<std::uint8_t>(red.begin(), red.end() - 3), 2, Color::greenColor() },
+        { "of another size than its header", green, green, 2, [&] {
+             std::vector<std::uint8_t> lying = redOfAnotherSize;
+             std::copy(red.begin(), red.begin() + Image::pixelRunsHeaderSize, lying.begin());
+             return lying;
+         }(), 2, Color::greenColor() },
+    };
+    int number = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string stem = "icon_made_" + std::to_string(number++);
+        writeDrawing((stem + ".svg").c_str(), c.drawing);
+        std::string name = Image::predrawnName(stem, bytesOf(c.madeFrom), c.scaleMadeAt);
+        ASSERT_FALSE(name.empty());
+        std::ofstream(predrawn / name, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+        Image image = ImageCatalog::named(stem, c.scale);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), Size(20, 10));
+        EXPECT_EQ(image.pixelWidth(), 40);
+        EXPECT_EQ(image.pixelColor(39, 19), c.expected);
+    }
+    EXPECT_NE(Image::predrawnName("icon", bytesOf(green), 2), Image::predrawnName("icon", bytesOf(greenAgain), 2));
+    EXPECT_EQ(Image::predrawnName("icon", bytesOf(green), 1.5), "") << "only whole scales are drawn beforehand";
 }

@@ -62,6 +62,82 @@ TEST(Image, PNGRoundTripKeepsEveryPixelAndTransparency)
     EXPECT_EQ(decoded.pixelColor(3, 2), Color::clearColor());
 }
 
+namespace {
+
+void putLittleEndian32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+// Pixel runs keep the premultiplied pixels bit for bit (a PNG stores them unpremultiplied): flat
+// areas, runs over row ends, half-transparent antialiased edges and lone pixels.
+TEST(Image, PixelRunsKeepEveryPixelExactly)
+{
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="33" height="17"><rect width="33" height="17" fill="#efeff4"/>)"
+                      R"(<circle cx="10" cy="8" r="6.3" fill="#00b574" fill-opacity="0.4"/><path d="M0 12 C10 17 20 5 33 14" stroke="#123456" fill="none"/></svg>)";
+    Image drawn = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), 2);
+    ASSERT_FALSE(drawn.isNull());
+    Image twoTone = makeTwoToneImage();
+    BitmapContext clear({ 3, 2 }, 1);
+    for (const Image* original : { &drawn, &twoTone }) {
+        std::vector<std::uint8_t> runs = original->pixelRunsData();
+        ASSERT_EQ(Image::pixelRunsSize(runs), std::pair(original->pixelWidth(), original->pixelHeight()));
+        std::string error;
+        Image read = Image::fromPixelRuns(runs, original->scale(), &error);
+        ASSERT_FALSE(read.isNull()) << error;
+        EXPECT_EQ(read.size(), original->size());
+        // The same runs from the picture read: the same premultiplied pixels, bit for bit.
+        EXPECT_TRUE(read.pixelRunsData() == runs);
+    }
+    std::vector<std::uint8_t> flat = clear.makeImage().pixelRunsData();
+    EXPECT_EQ(flat.size(), Image::pixelRunsHeaderSize + 8) << "one run for a picture of one colour";
+    EXPECT_TRUE(Image().pixelRunsData().empty());
+}
+
+TEST(Image, DamagedPixelRunsAreRefused)
+{
+    // 4 x 2: a repeat of three, a literal of two, a repeat of three.
+    BitmapContext bitmap({ 4, 2 }, 1);
+    bitmap.context().fillRect({ 0, 0, 4, 2 }, Color::redColor());
+    bitmap.context().fillRect({ 3, 0, 1, 1 }, Color::blueColor());
+    bitmap.context().fillRect({ 0, 1, 1, 1 }, Color(0, 1, 0, 0.5));
+    std::vector<std::uint8_t> whole = bitmap.makeImage().pixelRunsData();
+    ASSERT_EQ(whole.size(), Image::pixelRunsHeaderSize + 8 + 12 + 8);
+    ASSERT_FALSE(Image::fromPixelRuns(whole, 1).isNull());
+
+    auto changed = [&](auto change) {
+        std::vector<std::uint8_t> bytes = whole;
+        change(bytes);
+        return bytes;
+    };
+    const std::size_t first = Image::pixelRunsHeaderSize;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        { "empty", {}, "header" },
+        { "another magic", changed([](auto& b) { b[0] = 'P'; }), "header" },
+        { "no width", changed([](auto& b) { putLittleEndian32(b, 8, 0); }), "header" },
+        { "cut in a run", std::vector<std::uint8_t>(whole.begin(), whole.end() - 2), "cut short" },
+        { "a run missing", std::vector<std::uint8_t>(whole.begin(), whole.end() - 8), "cut short" },
+        { "bytes after the last pixel", changed([](auto& b) { b.insert(b.end(), { 3, 0, 0, 0, 0, 0, 0, 0 }); }), "more pixels" },
+        { "a run of no pixels", changed([&](auto& b) { putLittleEndian32(b, first, 0x80000000u); }), "empty run" },
+        { "a run past the end", changed([&](auto& b) { putLittleEndian32(b, first, 0x80000009u); }), "more pixels" },
+        { "a literal longer than its bytes", changed([&](auto& b) { putLittleEndian32(b, first + 8, 7); }), "more pixels" },
+        { "colour above its alpha", changed([&](auto& b) { putLittleEndian32(b, first + 4, 0x80ff0000u); }), "premultiplied" },
+        { "a huge size on few bytes", changed([](auto& b) { putLittleEndian32(b, 8, 8000); putLittleEndian32(b, 12, 8000); }), "more than" },
+    };
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(Image::fromPixelRuns(c.bytes, 1, &error).isNull()) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+}
+
 TEST(Image, JPEGRoundTripStaysWithinTolerance)
 {
     Image original = Image::solidColor(Color(0.2, 0.6, 0.9), { 32, 16 });
