@@ -548,13 +548,14 @@ void QXLandscapeReportViewController::showDetail(const std::string& text)
 
 void QXLandscapeReportViewController::linkDataWithObj(const Value& target)
 {
-    int64_t type = target.get("linkType").integerValue();
-    if (type == static_cast<int64_t>(ReportLinkType::FormInstance)) {
+    // A link of a kind this page does not name opens as a report, as one of the third kind does.
+    auto type = reportLinkTypeFromValue(target.get("linkType")).value_or(ReportLinkType::Report);
+    if (type == ReportLinkType::FormInstance) {
         QXScreenRegistry::openFormInstance(*this, target.get("title"), target.get("tplId"), target.get("instanceId"),
             target.get("roleAction").get("U").boolValue());
         return;
     }
-    if (type == static_cast<int64_t>(ReportLinkType::WorkflowInstance)) {
+    if (type == ReportLinkType::WorkflowInstance) {
         QXScreenRegistry::openWorkflowInstance(*this, target.get("title"), target.get("tplId"), target.get("instanceId"), target);
         return;
     }

@@ -52,18 +52,20 @@ void QXWFDataInstanceView::viewDidAppear()
     auto object = dataInstanceModel();
     if (!object)
         return;
-    switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
-    case WFDataObjectType::Form:
-        showForm(*object);
-        break;
-    case WFDataObjectType::Document:
-        documentDataRender()->viewDidAppear();
-        break;
-    case WFDataObjectType::Report:
-        showReport(*object);
-        break;
-    default:
-        break;
+    if (auto type = object->dataObjectType()) {
+        switch (*type) {
+        case WFDataObjectType::Form:
+            showForm(*object);
+            break;
+        case WFDataObjectType::Document:
+            documentDataRender()->viewDidAppear();
+            break;
+        case WFDataObjectType::Report:
+            showReport(*object);
+            break;
+        default:
+            break;
+        }
     }
 }
 

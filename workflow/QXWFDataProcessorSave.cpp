@@ -60,40 +60,42 @@ std::string QXWFDataProcessor::getModifiedWFDataObjectInstance() const
     for (auto& model : m_dataInstanceObjs) {
         Value entry = Value::dictionary({ { "Id", model->Id() }, { "ObjTplId", model->objTplId() }, { "WFDataTplId", model->WFDataTplId() } });
         bool hasRecord = model->hasRecord();
-        switch (static_cast<WFDataObjectType>(model->objType().integerValue())) {
-        case WFDataObjectType::Form:
-            if (model->mustBeNew().boolValue()) {
-                entry.set("Action", hasRecord ? model->action() : Value("create"));
-                entry.set("ObjName", formTitleOf(*model));
-                entry.set("ObjDataInstanceId", hasRecord ? model->objDataInstanceId() : Value(""));
-            } else if (model->isModify()) {
-                auto form = model->objFormData();
-                entry.set("Action", hasRecord ? "update" : "create");
-                entry.set("ObjName", formTitleOf(*model));
-                entry.set("ObjDataInstanceId", form ? presentOrEmptyForSave(form->formInstanceId()) : Value(""));
-            }
-            break;
-        case WFDataObjectType::Report: {
-            auto report = model->objReportData();
-            if (!report || !report->isModify())
+        if (auto type = model->dataObjectType()) {
+            switch (*type) {
+            case WFDataObjectType::Form:
+                if (model->mustBeNew().boolValue()) {
+                    entry.set("Action", hasRecord ? model->action() : Value("create"));
+                    entry.set("ObjName", formTitleOf(*model));
+                    entry.set("ObjDataInstanceId", hasRecord ? model->objDataInstanceId() : Value(""));
+                } else if (model->isModify()) {
+                    auto form = model->objFormData();
+                    entry.set("Action", hasRecord ? "update" : "create");
+                    entry.set("ObjName", formTitleOf(*model));
+                    entry.set("ObjDataInstanceId", form ? presentOrEmptyForSave(form->formInstanceId()) : Value(""));
+                }
                 break;
-            if (hasRecord) {
-                entry.set("Action", "update");
-                entry.set("ObjDataInstanceId", model->objDataInstanceId());
-            } else {
-                entry.set("Action", "create");
-                entry.set("ObjDataInstanceId", qx::UUID::createString());
+            case WFDataObjectType::Report: {
+                auto report = model->objReportData();
+                if (!report || !report->isModify())
+                    break;
+                if (hasRecord) {
+                    entry.set("Action", "update");
+                    entry.set("ObjDataInstanceId", model->objDataInstanceId());
+                } else {
+                    entry.set("Action", "create");
+                    entry.set("ObjDataInstanceId", qx::UUID::createString());
+                }
+                entry.set("ObjName", model->objTplName());
+                std::string query = report->queryString();
+                if (!query.empty())
+                    entry.set("ReportData", query);
+                else
+                    entry.set("reportData", "");
+                break;
             }
-            entry.set("ObjName", model->objTplName());
-            std::string query = report->queryString();
-            if (!query.empty())
-                entry.set("ReportData", query);
-            else
-                entry.set("reportData", "");
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
+            }
         }
         entries.append(entry);
     }

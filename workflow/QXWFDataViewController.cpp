@@ -524,18 +524,20 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewHeadCellViewForHeadA
     std::string image;
     if (index < count) {
         auto& object = objects[static_cast<size_t>(index)];
-        switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
-        case WFDataObjectType::Form:
-            image = object->mustBeNew().boolValue() ? "icon_wf_obj0" : "icon_wf_obj1";
-            break;
-        case WFDataObjectType::Document:
-            image = "icon_wf_obj2";
-            break;
-        case WFDataObjectType::Report:
-            image = "icon_wf_obj3";
-            break;
-        default:
-            break;
+        if (auto type = object->dataObjectType()) {
+            switch (*type) {
+            case WFDataObjectType::Form:
+                image = object->mustBeNew().boolValue() ? "icon_wf_obj0" : "icon_wf_obj1";
+                break;
+            case WFDataObjectType::Document:
+                image = "icon_wf_obj2";
+                break;
+            case WFDataObjectType::Report:
+                image = "icon_wf_obj3";
+                break;
+            default:
+                break;
+            }
         }
     } else
         image = index == count ? "icon_wf_obj4" : "icon_wf_obj5";

@@ -95,7 +95,7 @@ void QXReportQueryModel::setOperatorName(const Value& code)
     if (code == m_operatorName && code.type() == m_operatorName.type())
         return;
     bool toRange = code.stringValue() == ReportOperator::range;
-    switch (static_cast<ReportQueryDataType>(dataTypeCode())) {
+    switch (queryDataType().value_or(ReportQueryDataType::Text)) {
     case ReportQueryDataType::Number:
         if (toRange) {
             if (!isEmptyValue(m_destValue))
@@ -122,7 +122,7 @@ void QXReportQueryModel::setOperatorName(const Value& code)
         m_destValue = Value();
         m_height = code.stringValue() == ReportOperator::input ? rowHeight : std::max(levelHeight(), m_headerHeight + 20);
         break;
-    default:
+    case ReportQueryDataType::Text:
         break;
     }
     // A locked condition is sent but never shown, whatever its operator: loading a query string

@@ -11,6 +11,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/FocusTplType.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
@@ -96,7 +97,7 @@ void QXFormDataViewController::viewDidLoad()
     }
 
     if (hasInstanceId()) {
-        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed, const QXOutcome&) {
+        QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed, const QXOutcome&) {
             if (followed)
                 self.setFocusItemFollowed(true);
         }));
@@ -368,7 +369,7 @@ void QXFormDataViewController::openFormListAndChooseInstance()
 
 void QXFormDataViewController::addFocus()
 {
-    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
         if (outcome.success())
             self.setFocusItemFollowed(true);
     }));
@@ -376,7 +377,7 @@ void QXFormDataViewController::addFocus()
 
 void QXFormDataViewController::removeFocus()
 {
-    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
         if (outcome.success())
             self.setFocusItemFollowed(false);
     }));
