@@ -411,10 +411,9 @@ void QXLandscapeReportViewController::createUI()
         auto entry = std::make_shared<QXPopMenuItem>();
         entry->title = title;
         entry->image = image;
-        entry->action = [weakSelf, action] {
-            if (auto self = weakSelf.lock())
-                ((*self).*action)();
-        };
+        entry->action = qx::weakLambda(weakSelf, [action](QXLandscapeReportViewController& self) {
+            (self.*action)();
+        });
         return entry;
     };
     m_menuItems = { item(freezeTitle, "icon_menu_freeze", &QXLandscapeReportViewController::lockGridList),
@@ -622,7 +621,7 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
             for (int64_t page = 1; page <= pageCount(); ++page)
                 pages.append(Value("第 " + std::to_string(page) + " 页"));
             selectMenuView()->setTag(SelectMenuPages);
-            conditionEditors()->showChoices(std::static_pointer_cast<View>(sender.shared_from_this()), pages, qx::weakLambda(this, [](QXLandscapeReportViewController& self, long row, const std::string&) {
+            conditionEditors()->showChoices(qx::sharedFrom(&sender), pages, qx::weakLambda(this, [](QXLandscapeReportViewController& self, long row, const std::string&) {
                 self.selectPage(row);
             }));
         }
@@ -769,7 +768,7 @@ void QXLandscapeReportViewController::inputDone()
     std::string oldTitle = title();
     setTitle(newTitle);
     titleLabel()->setText(newTitle);
-    auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     dataProcessor()->saveReportDataWithTitle(Value(newTitle), [self, oldTitle](const QXOutcome& outcome) {
         if (outcome.success()) {
             self->setFollowButton(false);

@@ -80,7 +80,7 @@ void QXReportTableViewCell::buildOnce()
     m_built = true;
     contentView()->addSubview(reportContentView());
     contentView()->addSubview(actionContentView());
-    reportContentView()->setDelegate(std::static_pointer_cast<QXReportTableViewCell>(shared_from_this()));
+    reportContentView()->setDelegate(qx::sharedFrom(this));
 }
 
 std::shared_ptr<QXReportCellContentView> QXReportTableViewCell::reportContentView()

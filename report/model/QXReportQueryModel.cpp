@@ -6,6 +6,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/runtime/WeakCallback.h"
 #include "report/model/ReportOperator.h"
 
 #include <algorithm>
@@ -145,9 +146,8 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
     std::weak_ptr<QXReportQueryModel> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, block](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(weakSelf, [block](const std::shared_ptr<QXReportQueryModel>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             QXServerNotices::hudDismiss();
-            auto self = weakSelf.lock();
             if (!self)
                 return;
             Value choices = Value::array();
@@ -164,6 +164,6 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
             self->m_dataSourceArray = choices;
             if (block)
                 block(choices);
-        },
+        }),
         [](const QXOutcome&) { QXServerNotices::hudDismiss(); });
 }

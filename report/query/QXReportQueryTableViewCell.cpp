@@ -118,7 +118,7 @@ std::shared_ptr<QXSelectButton> QXReportQueryTableViewCell::makeSelectButton(con
     button->setImageName(imageName);
     button->setTag(tag);
     button->setTextAlignment(TextAlignment::Left);
-    button->setDelegate(std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this()));
+    button->setDelegate(qx::sharedFrom(this));
     return button;
 }
 
@@ -192,7 +192,7 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
     removeSubViews();
     auto content = contentView();
     content->bringSubviewToFront(m_operatorButton.get());
-    m_operatorButton->setDelegate(std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this()));
+    m_operatorButton->setDelegate(qx::sharedFrom(this));
     if (!model)
         return;
 
@@ -312,7 +312,7 @@ void QXReportQueryTableViewCell::selectButtonTouchUp(QXSelectButton& button)
     auto model = m_queryModel.lock();
     if (!model)
         return;
-    auto subView = std::static_pointer_cast<View>(button.shared_from_this());
+    auto subView = qx::sharedFrom(&button);
     if (&button == m_operatorButton.get()) {
         Value labels = Value::array();
         if (auto type = model->queryDataType()) {
@@ -331,7 +331,7 @@ void QXReportQueryTableViewCell::selectButtonTouchUp(QXSelectButton& button)
 
 void QXReportQueryTableViewCell::beginEdit(QXLabel& label)
 {
-    askDelegate(std::static_pointer_cast<View>(label.shared_from_this()), Value(label.text()), ReportQueryEditTypeText, Value());
+    askDelegate(qx::sharedFrom(&label), Value(label.text()), ReportQueryEditTypeText, Value());
 }
 
 void QXReportQueryTableViewCell::pullDownButtonClicked(Button& sender)

@@ -61,7 +61,7 @@ std::shared_ptr<QXFormDataRender> QXFormDataViewController::dataRender()
         m_dataRender->setFrame(Rect(0, 64, bounds.width(), std::max(0.0, bounds.height() - 64)));
         m_dataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         m_dataRender->setDataProcessor(dataProcessor());
-        m_dataRender->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+        m_dataRender->setViewController(qx::sharedFrom(this));
     }
     return m_dataRender;
 }
@@ -138,10 +138,9 @@ PopupMenuItem QXFormDataViewController::makeItem(Item item)
 {
     auto weakSelf = qx::weakFrom(this);
     auto run = [weakSelf](void (QXFormDataViewController::*action)()) {
-        return [weakSelf, action] {
-            if (auto self = weakSelf.lock())
-                ((*self).*action)();
-        };
+        return qx::weakLambda(weakSelf, [action](QXFormDataViewController& self) {
+            ((self).*action)();
+        });
     };
     switch (item) {
     case Item::copy:
@@ -257,7 +256,7 @@ void QXFormDataViewController::saveWithStatus(bool submit)
 {
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
-    auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, submit](const QXOutcome& outcome, const Value&) {
         if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
