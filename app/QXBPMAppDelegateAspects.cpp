@@ -125,12 +125,11 @@ void QXBPMAppDelegate::initAspectsMethods()
     }));
 
     auto addScrollHook = [&](const char* operation, std::function<void(QXBPMAppDelegate&, ViewController&, ScrollView&, const std::any&)> body) {
-        m_hooks.push_back(hooks.addAfter("ViewController", operation, [weakSelf, body](HookRegistry::Invocation& invocation) {
-            auto self = weakSelf.lock();
+        m_hooks.push_back(hooks.addAfter("ViewController", operation, qx::weakOrNull(weakSelf, [body](const std::shared_ptr<QXBPMAppDelegate>& self, HookRegistry::Invocation& invocation) {
             auto* scrollView = scrollViewOf(invocation);
             if (self && scrollView)
                 body(*self, screenOf(invocation), *scrollView, invocation.arguments);
-        }));
+        })));
     };
     addScrollHook("scrollViewWillBeginDragging", [](QXBPMAppDelegate& self, ViewController& screen, ScrollView& scrollView, const std::any&) {
         self.scrollViewWillBeginDragging(screen, scrollView);

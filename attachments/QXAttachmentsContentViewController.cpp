@@ -111,7 +111,7 @@ void QXAttachmentsContentViewController::loadWebView()
     // the bar, and so does the scroll indicator, which also keeps off the right edge.
     m_webView->scrollView()->setContentInset(EdgeInsets { navigationBarInset, 0, 0, 0 });
     m_webView->scrollView()->setScrollIndicatorInsets(EdgeInsets { navigationBarInset, 0, 0, -3 });
-    m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
+    m_webView->setDelegate(qx::sharedFrom(this));
     view()->addSubview(m_webView);
     if (auto bar = customNavigationBar(*this))
         view()->bringSubviewToFront(bar.get());
@@ -200,10 +200,9 @@ void QXAttachmentsContentViewController::rebuildMenu()
 {
     auto weakSelf = qx::weakFrom(this);
     auto run = [weakSelf](std::function<void(QXAttachmentsContentViewController&)> work) {
-        return [weakSelf, work] {
-            if (auto self = weakSelf.lock())
-                work(*self);
-        };
+        return qx::weakLambda(weakSelf, [work](QXAttachmentsContentViewController& self) {
+            work(self);
+        });
     };
     m_menuItems.clear();
     m_menuItems.push_back({ "下载管理", "icon_menu_download_manager", run([](auto& self) { self.showDownloadManager(nullptr); }) });
@@ -295,8 +294,7 @@ void QXAttachmentsContentViewController::deleteFile(Button* sender)
         std::string name = QXFileModel::text(attachment ? attachment->fileName() : record ? record->fileName() : Value());
         auto alert = QXAlertView::initWithTitle("温馨提示", Value("您确定将\"" + name + "\"从本地磁盘中删除么？"), "取消", Value::array({ "确定" }));
         auto weakSelf = qx::weakFrom(this);
-        alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-            auto self = weakSelf.lock();
+        alert->setClickedButtonAtIndexBlock(qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXAttachmentsContentViewController>& self, int64_t index) {
             if (index != 1 || !self)
                 return;
             auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
@@ -313,7 +311,7 @@ void QXAttachmentsContentViewController::deleteFile(Button* sender)
             self->m_fileHaveDownload = false;
             self->refreshAttachmentUI();
             QXProgressHUD::hudCompleteWithTitle("删除成功！");
-        });
+        }));
         alert->show();
     });
 }

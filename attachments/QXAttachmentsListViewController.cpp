@@ -116,10 +116,9 @@ void QXAttachmentsListViewController::creatUI()
     double width = Screen::mainScreen().bounds().width();
     auto weakSelf = qx::weakFrom(this);
     auto with = [weakSelf](void (QXAttachmentsListViewController::*step)()) {
-        return [weakSelf, step] {
-            if (auto screen = weakSelf.lock())
-                (screen.get()->*step)();
-        };
+        return qx::weakLambda(weakSelf, [step](QXAttachmentsListViewController& screen) {
+            (screen.*step)();
+        });
     };
     auto bar = customNavigationBar(*this);
     auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
@@ -188,7 +187,7 @@ std::optional<double> QXAttachmentsListViewController::tableViewHeightForRow(Tab
 std::shared_ptr<TableViewCell> QXAttachmentsListViewController::tableViewCellForRow(TableView& list, const IndexPath& indexPath)
 {
     size_t index = static_cast<size_t>(indexPath.row);
-    auto self = std::static_pointer_cast<QXAttachmentsListViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     if (index < m_rows.size() && !m_rows[index]) {
         auto cell = std::dynamic_pointer_cast<QXAttachmentsActionTableViewCell>(list.dequeueReusableCell(QXAttachmentsActionTableViewCell::reuseIdentifier));
         if (!cell)
@@ -481,8 +480,7 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
             if (!field)
                 return;
             QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-                [weakSelf, weakField](const Value& list, const QXOutcome& outcome) {
-                    auto screen = weakSelf.lock();
+                qx::weakOrNull(weakSelf, [weakField](const std::shared_ptr<QXAttachmentsListViewController>& screen, const Value& list, const QXOutcome& outcome) {
                     auto field = weakField.lock();
                     if (!outcome.success()) {
                         QXProgressHUD::hudDismiss();
@@ -498,7 +496,7 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
                     if (auto list = screen->table())
                         list->reloadData();
                     QXProgressHUD::hudCompleteWithTitle("删除成功！");
-                });
+                }));
         });
 }
 
@@ -513,9 +511,8 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
     auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "deleteAttachmentOfArticleById" }, { "ids", joinedIds(records) } }),
-        [weakSelf, records](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        qx::weakOrNull(weakSelf, [records](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
             forgetLocalFiles(records);
-            auto screen = weakSelf.lock();
             if (!screen)
                 return;
             std::erase_if(screen->m_rows, [&](const std::shared_ptr<QXAttachmentsModel>& row) {
@@ -524,7 +521,7 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
             if (auto list = screen->table())
                 list->reloadData();
             QXProgressHUD::hudCompleteWithTitle("已删除");
-        },
+        }),
         [](const QXOutcome& outcome) {
             if (outcome.wasRefused())
                 QXProgressHUD::alertWithTitle("删除失败", outcome.message());

@@ -3,6 +3,7 @@
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/UIImageViewAttachmentCache.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ void QXDownLoadImageViewCell::setAttachmentsModel(std::shared_ptr<QXAttachmentsM
     m_attachmentsModel = std::move(attachment);
     if (!m_attachmentsModel)
         return;
-    auto self = std::static_pointer_cast<ImageView>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     setImageWithAttachmentModel(self, m_attachmentsModel, nullptr, static_cast<int64_t>(std::ceil(frame().width())) + 1, Image(), Image());
     checkedWithStatus(m_attachmentsModel->isSelected());
 }

@@ -57,7 +57,7 @@ QXDownloadManagerViewController::~QXDownloadManagerViewController() = default;
 
 std::shared_ptr<QXDownloadManagerViewController> QXDownloadManagerViewController::self()
 {
-    return std::static_pointer_cast<QXDownloadManagerViewController>(shared_from_this());
+    return qx::sharedFrom(this);
 }
 
 std::shared_ptr<QXFilesDownloadManage> QXDownloadManagerViewController::queue() const
@@ -86,10 +86,9 @@ void QXDownloadManagerViewController::createUI()
     view()->setBackgroundColor(Color::whiteColor());
     auto weakSelf = qx::weakFrom(this);
     auto with = [weakSelf](void (QXDownloadManagerViewController::*step)()) {
-        return [weakSelf, step] {
-            if (auto screen = weakSelf.lock())
-                (screen.get()->*step)();
-        };
+        return qx::weakLambda(weakSelf, [step](QXDownloadManagerViewController& screen) {
+            (screen.*step)();
+        });
     };
 
     auto bar = customNavigationBar(*this);
@@ -222,8 +221,8 @@ std::shared_ptr<View> QXDownloadManagerViewController::headScrollViewContentCell
     table->setTableFooterView(std::make_shared<View>());
     table->setAllowsMultipleSelection(true);
     table->setAllowsMultipleSelectionDuringEditing(true);
-    table->setDataSource(std::static_pointer_cast<TableViewDataSource>(shared_from_this()));
-    table->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(shared_from_this()));
+    table->setDataSource(qx::sharedFrom(this));
+    table->setTableDelegate(qx::sharedFrom(this));
     holder->addSubview(table);
     (index == TabDownloading ? m_downloadingTableView : m_finishedTableView) = table;
     return holder;
@@ -578,7 +577,7 @@ void QXDownloadManagerViewController::tableViewBeginEditing(TableView& table)
     removeActionCell();
     double width = managerScreenSize().width;
     m_deleteContentView->setFrame(Rect(0, 20, width, 44));
-    std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(table.shared_from_this());
+    std::weak_ptr<TableView> weakTable = qx::sharedFrom(&table);
     auto bar = m_deleteContentView;
     View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 64, width, 44)); }, qx::weakLambda(weakTable, [](TableView& table, bool) {
         table.setEditing(true, true);
@@ -591,7 +590,7 @@ void QXDownloadManagerViewController::tableViewEndEditing(TableView& table)
     if (!table.isEditing())
         return;
     double width = managerScreenSize().width;
-    std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(table.shared_from_this());
+    std::weak_ptr<TableView> weakTable = qx::sharedFrom(&table);
     auto bar = m_deleteContentView;
     View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 20, width, 44)); }, [bar, width, weakTable](bool) {
         bar->setFrame(Rect(0, 20, width, 0));

@@ -102,14 +102,10 @@ void QXFileFinishedDownTableViewCell::showAction(Button& button)
     std::weak_ptr<View> arrow = button.shared_from_this();
     auto weakRow = qx::weakFrom(this);
     View::animate(arrowStepSeconds, [&button] { button.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); }, [arrow, weakRow](bool) {
-        View::animate(arrowStepSeconds, [arrow, weakRow] {
-            auto view = arrow.lock();
-            auto row = weakRow.lock();
-            if (!view || !row)
-                return;
-            auto shown = row->fileModel();
-            view->setTransform(shown && shown->isSelected() ? AffineTransform::rotation(std::numbers::pi) : AffineTransform());
-        });
+        View::animate(arrowStepSeconds, qx::weakLambda(arrow, weakRow, [](View& view, QXFileFinishedDownTableViewCell& row) {
+            auto shown = row.fileModel();
+            view.setTransform(shown && shown->isSelected() ? AffineTransform::rotation(std::numbers::pi) : AffineTransform());
+        }));
     });
     if (auto delegate = m_delegate.lock())
         delegate->finishedCellShowActionButtonWithFileModel(*this, record);

@@ -1,6 +1,7 @@
 #include "attachments/QXFinishedActionTableViewCell.h"
 
 #include "attachments/QXFinishedActionTableViewCellDelegate.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
@@ -33,7 +34,7 @@ void QXFinishedActionTableViewCell::onActionButtonClicked(Button& button)
 {
     button.setEnabled(false);
     // The button is held across the call: the screen may take the row off the table in it.
-    auto held = std::static_pointer_cast<Button>(button.shared_from_this());
+    auto held = qx::sharedFrom(&button);
     if (auto delegate = m_delegate.lock())
         delegate->actionCellClickedButtonWithFileModel(*this, button, m_fileModel);
     held->setEnabled(true);

@@ -142,7 +142,7 @@ std::shared_ptr<QXPhotoAlbumView> QXImageBrowseViewController::photoAlbumViewMad
     if (!m_photoAlbumView) {
         m_photoAlbumView = std::make_shared<QXPhotoAlbumView>();
         m_photoAlbumView->setFrame(Rect(Point(0, 0), browserScreenSize()));
-        auto self = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_photoAlbumView->setDataSource(std::static_pointer_cast<QXPhotoAlbumViewDataSource>(self));
         m_photoAlbumView->setDelegate(std::static_pointer_cast<QXPhotoAlbumViewDelegate>(self));
     }
@@ -280,12 +280,11 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
             // A page reused for another column before the picture arrives keeps its new column's.
             m_imageMessages[at]->getFileForWidth(
                 0,
-                [weakView, index](std::uint64_t, std::uint64_t, std::string_view data) {
-                    auto view = weakView.lock();
+                qx::weakOrNull(weakView, [index](const std::shared_ptr<ImageView>& view, std::uint64_t, std::uint64_t, std::string_view data) {
                     if (view && view->tag() == index)
                         if (Image partial = imageFromPartialData(data))
                             view->setImage(partial);
-                },
+                }),
                 qx::weakLambda(weakView, [index](ImageView& view, const Image& image, const QXOutcome&) {
                     if (view.tag() == index)
                         view.setImage(image);
@@ -295,11 +294,10 @@ std::shared_ptr<View> QXImageBrowseViewController::photoAlbumViewViewForColumnAt
         std::weak_ptr<ImageView> weakView = imageView;
         setImageWithAttachmentModel(
             imageView, record,
-            [weakView](std::uint64_t, std::uint64_t, const std::string& data) {
-                if (auto view = weakView.lock())
-                    if (Image partial = imageFromPartialData(data))
-                        view->setImage(partial);
-            },
+            qx::weakLambda(weakView, [](ImageView& view, std::uint64_t, std::uint64_t, const std::string& data) {
+                if (Image partial = imageFromPartialData(data))
+                    view.setImage(partial);
+            }),
             0, Image(), Image());
     }
     return page;
@@ -367,7 +365,7 @@ void QXImageBrowseViewController::photoAlbumViewDidSelectedCellAtIndex(QXPhotoAl
 
 void QXImageBrowseViewController::deleteAction()
 {
-    auto self = std::static_pointer_cast<QXImageBrowseViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     auto sheet = std::make_shared<ActionSheet>("要删除这张图片吗？", std::static_pointer_cast<ActionSheetDelegate>(self), std::string("取消"),
         std::string("删除"));
     sheet->showInView(view().get());

@@ -202,7 +202,7 @@ std::shared_ptr<TableViewCell> QXImageListViewController::tableViewCellForRow(Ta
         if (m_isDeleting)
             cell->onReceiveEditMessage(true);
     }
-    cell->setDelegate(std::static_pointer_cast<QXImageListViewController>(shared_from_this()));
+    cell->setDelegate(qx::sharedFrom(this));
     size_t row = static_cast<size_t>(indexPath.row);
     cell->refreshWithDataSource(row < m_rows.size() ? m_rows[row] : std::vector<std::shared_ptr<QXAttachmentsModel>> {});
     return cell;
@@ -328,8 +328,7 @@ void QXImageListViewController::reDownloadImages()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-        [weakSelf, weakField](const Value& result, const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [weakField](const std::shared_ptr<QXImageListViewController>& self, const Value& result, const QXOutcome& outcome) {
             auto field = weakField.lock();
             if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
@@ -342,7 +341,7 @@ void QXImageListViewController::reDownloadImages()
             self->packageData();
             self->reloadTableView();
             QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
-        });
+        }));
 }
 
 void QXImageListViewController::presentUploadScreen(const std::string& openType, ViewController& from)

@@ -16,7 +16,7 @@ void addModalScreenBar(ViewController& screen)
         bar = QXUIFactory::addCustomNavigationBarFormViewController(screen);
         setCustomNavigationBar(screen, bar);
     }
-    std::weak_ptr<ViewController> weakScreen = std::static_pointer_cast<ViewController>(screen.shared_from_this());
+    std::weak_ptr<ViewController> weakScreen = qx::sharedFrom(&screen);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, &screen, qx::weakLambda(weakScreen, [](ViewController& screen, Control&) {
         screen.dismissViewControllerAnimated(true);
     }));

@@ -4,6 +4,7 @@
 #include "attachments/QXPhotoAlbumViewDataSource.h"
 #include "attachments/QXPhotoAlbumViewDelegate.h"
 #include "attachments/QXScrollView.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
@@ -56,7 +57,7 @@ void QXPhotoAlbumView::takeScrollViewAsDelegate()
             addSubview(m_prosessLabel);
     }
     if (!m_scrollView->delegate())
-        m_scrollView->setDelegate(std::static_pointer_cast<QXPhotoAlbumView>(shared_from_this()));
+        m_scrollView->setDelegate(qx::sharedFrom(this));
 }
 
 void QXPhotoAlbumView::setFrame(const Rect& frame)

@@ -39,7 +39,7 @@ void QXPhotoAlbumViewCell::assemble()
     if (m_scrollView->superview())
         return;
     addSubview(m_scrollView);
-    m_scrollView->setDelegate(std::static_pointer_cast<QXPhotoAlbumViewCell>(shared_from_this()));
+    m_scrollView->setDelegate(qx::sharedFrom(this));
 }
 
 void QXPhotoAlbumViewCell::setFrame(const Rect& frame)

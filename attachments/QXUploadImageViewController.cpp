@@ -384,7 +384,7 @@ void QXUploadImageViewController::addCell(const std::shared_ptr<QXLocalImageMode
     m_localImages.push_back(model);
     auto cell = QXUploadImageViewCell::create(Rect(0, 0, side, side));
     cell->setLocalImageModel(model);
-    cell->setDelegate(std::static_pointer_cast<QXUploadImageViewController>(shared_from_this()));
+    cell->setDelegate(qx::sharedFrom(this));
     cell->setTag(static_cast<int>(m_uploadImageViewsArray.size()));
     m_originalSize += cell->largeSize();
     m_middleSize += cell->middleSize();
@@ -556,12 +556,10 @@ void QXUploadImageViewController::finishBatch()
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     if (field) {
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakField](const Value& result, const QXOutcome& outcome) {
-                if (!outcome.success())
-                    return;
-                if (auto field = weakField.lock())
-                    field->setValue(result);
-            });
+            qx::weakLambda(weakField, [](QXFormFieldCellModel& answered, const Value& result, const QXOutcome& outcome) {
+                if (outcome.success())
+                    answered.setValue(result);
+            }));
     }
     NotificationCenter::defaultCenter().post(QXAttachmentNotifications::uploadImageDone);
     if (m_failedImages.empty()) {

@@ -66,7 +66,7 @@ void QXBDAddressFieldMapViewController::startLocating()
 void QXBDAddressFieldMapViewController::viewWillAppear(bool animated)
 {
     QXBDMapLifecycle::viewWillAppear(animated);
-    auto self = std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     if (m_bmkMapView)
         m_bmkMapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(self));
     m_locationService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(self));
@@ -91,7 +91,7 @@ QXMKGeoCodeSearch& QXBDAddressFieldMapViewController::newSearch(LookupTag tag)
 {
     auto search = std::make_unique<QXMKGeoCodeSearch>();
     search->setTag(tag);
-    search->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(std::static_pointer_cast<QXBDAddressFieldMapViewController>(shared_from_this())));
+    search->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(qx::sharedFrom(this)));
     m_searches.push_back(std::move(search));
     return *m_searches.back();
 }

@@ -9,6 +9,7 @@
 #include "platform/maps/BMKPinAnnotationView.h"
 #include "platform/maps/BMKPoiSearch.h"
 #include "platform/maps/BMKPointAnnotation.h"
+#include "platform/runtime/WeakCallback.h"
 
 using namespace qx;
 
@@ -37,7 +38,7 @@ QXBDLocationAmendViewController::~QXBDLocationAmendViewController()
 std::shared_ptr<MapView> QXBDLocationAmendViewController::makeMapView(const Rect& frame)
 {
     m_bmkMapView = std::make_shared<BMKMapView>(frame);
-    auto self = std::dynamic_pointer_cast<QXBDLocationAmendViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_bmkMapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(self));
     m_bmkMapView->viewWillAppear();
     return m_bmkMapView;
@@ -45,7 +46,7 @@ std::shared_ptr<MapView> QXBDLocationAmendViewController::makeMapView(const Rect
 
 void QXBDLocationAmendViewController::startLocating()
 {
-    auto self = std::dynamic_pointer_cast<QXBDLocationAmendViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_locService->setDelegate(std::weak_ptr<BMKLocationServiceDelegate>(self));
     m_geoCodeSearch->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(self));
     m_poisearch->setDelegate(std::weak_ptr<BMKPoiSearchDelegate>(self));

@@ -56,7 +56,7 @@ std::shared_ptr<BMKMapView> QXBDLocusPlaybackViewController::mapView()
     if (!m_mapView) {
         m_mapView = std::make_shared<BMKMapView>();
         m_mapView->setZoomLevel(14);
-        m_mapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(std::static_pointer_cast<QXBDLocusPlaybackViewController>(shared_from_this())));
+        m_mapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(qx::sharedFrom(this)));
         // The screen may have appeared before its first load made the map.
         if (isViewLoaded() && view()->window())
             m_mapView->viewWillAppear();
@@ -214,7 +214,7 @@ void QXBDLocusPlaybackViewController::drawLocusLine()
         return;
     m_routeSegmentCount = 0;
     m_routeSearches.clear();
-    auto self = std::static_pointer_cast<QXBDLocusPlaybackViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     for (size_t i = 0; i + 1 < m_planNodes.size(); ++i) {
         auto search = std::make_unique<BMKRouteSearch>();
         search->setDelegate(std::weak_ptr<BMKRouteSearchDelegate>(self));
@@ -301,7 +301,7 @@ std::shared_ptr<BMKAnnotationView> QXBDLocusPlaybackViewController::getRouteAnno
             view->setCanShowCallout(true);
         }
         auto callout = QXLocusPaoPaoView::create();
-        callout->setDelegate(std::weak_ptr<QXLocusPaoPaoViewDelegate>(std::static_pointer_cast<QXBDLocusPlaybackViewController>(shared_from_this())));
+        callout->setDelegate(std::weak_ptr<QXLocusPaoPaoViewDelegate>(qx::sharedFrom(this)));
         callout->refreshUIWithModel(annotation->reportLineModel(), annotation->type());
         auto paopao = std::make_shared<BMKActionPaopaoView>(callout);
         paopao->setUserInteractionEnabled(true);

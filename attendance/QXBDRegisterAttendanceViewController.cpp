@@ -12,6 +12,7 @@
 #include "platform/maps/BMKPinAnnotationView.h"
 #include "platform/maps/BMKPointAnnotation.h"
 #include "platform/maps/BMKSearchErrorCode.h"
+#include "platform/runtime/WeakCallback.h"
 
 using namespace qx;
 
@@ -69,7 +70,7 @@ std::shared_ptr<MapView> QXBDRegisterAttendanceViewController::makeMapView(const
     m_bmkMapView = std::make_shared<BMKMapView>(frame);
     m_bmkMapView->setUserTrackingMode(BMKUserTrackingModeNone);
     m_bmkMapView->setShowsUserLocation(true);
-    auto self = std::dynamic_pointer_cast<QXBDRegisterAttendanceViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_bmkMapView->setDelegate(std::weak_ptr<BMKMapViewDelegate>(self));
     m_bmkMapView->viewWillAppear();
     return m_bmkMapView;
@@ -79,7 +80,7 @@ void QXBDRegisterAttendanceViewController::startLocating()
 {
     // The service runs since the screen was made; its fixes reach the screen once the views exist,
     // beginning with the one it may already hold (a resting user's next fix may be long in coming).
-    auto self = std::dynamic_pointer_cast<QXBDRegisterAttendanceViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_geoCodeSearch->setDelegate(std::weak_ptr<BMKGeoCodeSearchDelegate>(self));
     m_viewsReady = true;
     m_locService->startUserLocationService();

@@ -45,7 +45,7 @@ std::shared_ptr<MapView> QXGDAddressFieldMapViewController::makeMapView(const Re
     m_maMapView->setZoomLevel(14, true);
     Size logo = m_maMapView->logoSize();
     m_maMapView->setLogoCenter(Point(frame.width() - logo.width + 20, frame.height() - logo.height - 45));
-    auto self = std::static_pointer_cast<QXGDAddressFieldMapViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_maMapView->setDelegate(std::weak_ptr<MAMapViewDelegate>(self));
     m_search->setDelegate(std::weak_ptr<AMapSearchDelegate>(self));
     m_destinationAnnotation->setTitle(title());

@@ -12,6 +12,7 @@
 #include "platform/maps/MAPinAnnotationView.h"
 #include "platform/maps/MAPointAnnotation.h"
 #include "platform/maps/MAUserLocation.h"
+#include "platform/runtime/WeakCallback.h"
 
 using namespace qx;
 
@@ -36,7 +37,7 @@ std::shared_ptr<MapView> QXGDLocationAmendViewController::makeMapView(const Rect
     m_maMapView->setUserTrackingMode(MAUserTrackingModeNone);
     m_maMapView->setShowsCompass(false);
     m_maMapView->setShowsScale(false);
-    auto self = std::dynamic_pointer_cast<QXGDLocationAmendViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_maMapView->setDelegate(std::weak_ptr<MAMapViewDelegate>(self));
     m_searchApi->setDelegate(std::weak_ptr<AMapSearchDelegate>(self));
     return m_maMapView;

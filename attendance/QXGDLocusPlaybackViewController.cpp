@@ -37,7 +37,7 @@ std::shared_ptr<MAMapView> QXGDLocusPlaybackViewController::mapView()
     if (!m_mapView) {
         m_mapView = std::make_shared<MAMapView>();
         m_mapView->setZoomLevel(14);
-        m_mapView->setDelegate(std::weak_ptr<MAMapViewDelegate>(std::static_pointer_cast<QXGDLocusPlaybackViewController>(shared_from_this())));
+        m_mapView->setDelegate(std::weak_ptr<MAMapViewDelegate>(qx::sharedFrom(this)));
     }
     return m_mapView;
 }

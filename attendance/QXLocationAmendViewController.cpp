@@ -61,7 +61,7 @@ void QXLocationAmendViewController::viewDidLoad()
     m_searchBar = QXUIFactory::searchBarWithFrame(Rect(15, 69, screen.width - 30, 25), "输入周边设施关键词", true, this,
         weakLambda(this, [](QXLocationAmendViewController& self, Control&) { self.nearbyPoiSearch(); }));
     m_searchBar->setBackgroundColor(Color::whiteColor());
-    m_searchBar->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+    m_searchBar->setDelegate(qx::sharedFrom(this));
     view()->addSubview(m_searchBar);
 
     auto panel = std::make_shared<View>(Rect(0, screen.height / 2, screen.width, screen.height / 2));
@@ -74,8 +74,8 @@ void QXLocationAmendViewController::viewDidLoad()
     m_tableView = std::make_shared<TableView>(Rect(0, screen.height / 2, screen.width, screen.height / 2));
     m_tableView->setBackgroundColor(Color::whiteColor());
     m_tableView->setTableFooterView(std::make_shared<View>(Rect()));
-    m_tableView->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
-    m_tableView->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+    m_tableView->setDataSource(qx::sharedFrom(this));
+    m_tableView->setTableDelegate(qx::sharedFrom(this));
     view()->addSubview(m_tableView);
 
     m_coverView = std::make_shared<View>(Rect(0, 0, screen.width, screen.height));

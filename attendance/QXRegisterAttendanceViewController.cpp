@@ -549,8 +549,8 @@ void QXRegisterAttendanceViewController::showFunctionListView()
         m_functionListView->setBackgroundColor(Color::whiteColor());
         m_functionListView->setTableFooterView(std::make_shared<View>(Rect()));
         m_functionListView->setScrollIndicatorInsets(EdgeInsets { 0, 0, 0, -3 });
-        m_functionListView->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
-        m_functionListView->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+        m_functionListView->setDataSource(qx::sharedFrom(this));
+        m_functionListView->setTableDelegate(qx::sharedFrom(this));
     }
     m_listShown = true;
     view()->addSubview(m_functionListView);

@@ -80,8 +80,8 @@ void QXRegisterMessageViewController::createUI()
     if (m_haveExtraMessage) {
         auto table = std::make_shared<TableView>(Rect(0, 64, screen.width, screen.height - 50 - 64));
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-        table->setDataSource(std::dynamic_pointer_cast<TableViewDataSource>(shared_from_this()));
-        table->setTableDelegate(std::dynamic_pointer_cast<TableViewDelegate>(shared_from_this()));
+        table->setDataSource(qx::sharedFrom(this));
+        table->setTableDelegate(qx::sharedFrom(this));
         setTableView(*this, table);
         view()->addSubview(table);
         m_submitButton = std::make_shared<Button>(Rect(-1, screen.height - 50, screen.width + 2, 50.5), ButtonType::Custom);

@@ -422,7 +422,7 @@ void QXCommentTableViewCell::singleTapLabel()
     auto message = m_messageModel.lock();
     if (!message || message->loading())
         return;
-    auto protect = std::static_pointer_cast<View>(shared_from_this());
+    auto protect = qx::sharedFrom(this);
     if (auto delegate = m_delegate.lock())
         delegate->chatCellSingleTapCell(*this, message);
     if (message->messageType() == MessageType::Voice) {

@@ -229,7 +229,7 @@ void QXCommentViewController::createUI()
     }
     auto root = view();
     root->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-    auto self = std::static_pointer_cast<QXCommentViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
 
     m_chatListTableView = std::make_shared<TableView>(Rect(0, 0, W, H));
     m_chatListTableView->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
@@ -352,7 +352,7 @@ std::shared_ptr<TableViewCell> QXCommentViewController::tableViewCellForRow(Tabl
     auto cell = std::dynamic_pointer_cast<QXCommentTableViewCell>(table.dequeueReusableCell(QXCommentTableViewCell::reuseIdentifier));
     if (!cell) {
         cell = std::make_shared<QXCommentTableViewCell>();
-        cell->setDelegate(std::static_pointer_cast<QXCommentViewController>(shared_from_this()));
+        cell->setDelegate(qx::sharedFrom(this));
     }
     if (m_thread && indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < m_thread->dataSourceArray().size())
         cell->refreshWithCommentMessageModel(m_thread->dataSourceArray()[static_cast<size_t>(indexPath.row)]);

@@ -210,7 +210,7 @@ void QXCommentViewController::chatCellLongTapSenderPortrait(QXCommentTableViewCe
     // on the row, not on the message.
     if (m_currentCell.lock().get() == &cell)
         return;
-    m_currentCell = std::static_pointer_cast<QXCommentTableViewCell>(cell.shared_from_this());
+    m_currentCell = qx::sharedFrom(&cell);
     appendMention(message->userName(), message->userId(), message->positionId());
 }
 

@@ -66,7 +66,7 @@ void QXEmojiKeyboardView::build()
     m_scrollView->setShowsVerticalScrollIndicator(false);
     m_scrollView->setPagingEnabled(true);
     m_scrollView->setContentSize({ W * m_pageCount, m_lineCount * cellHeight });
-    m_scrollView->setDelegate(std::static_pointer_cast<QXEmojiKeyboardView>(shared_from_this()));
+    m_scrollView->setDelegate(qx::sharedFrom(this));
     long perPage = m_columnCount * m_lineCount;
     for (size_t k = 0; perPage > 0 && k < m_allEmotions.size(); ++k) {
         long page = static_cast<long>(k) / perPage;

@@ -128,7 +128,7 @@ std::shared_ptr<Button> QXCustomNavigationBar::rightButton() const
 
 void QXCustomNavigationBar::fitForViewController(ViewController& screen)
 {
-    auto self = std::static_pointer_cast<QXCustomNavigationBar>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     std::weak_ptr<QXCustomNavigationBar> weakSelf = self;
     m_viewController = screen.weak_from_this();
     auto screenView = screen.view();

@@ -55,7 +55,7 @@ void QXHeadScrollView::installSubviews()
     m_contentView->addSubview(m_contentScrollView);
     addSubview(m_headView);
     addSubview(m_contentView);
-    m_contentScrollView->setDelegate(std::static_pointer_cast<QXHeadScrollView>(shared_from_this()));
+    m_contentScrollView->setDelegate(qx::sharedFrom(this));
 }
 
 void QXHeadScrollView::setSelectedStyle(int64_t style)

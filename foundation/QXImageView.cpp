@@ -99,13 +99,11 @@ void QXImageView::addActionForTouchUpInside(Action action)
     setUserInteractionEnabled(true);
     m_action = std::move(action);
     auto recognizer = std::make_shared<qx::TapGestureRecognizer>();
-    auto weak = qx::weakFrom(this);
-    recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
+    recognizer->addAction(qx::weakLambda(this, [](QXImageView& self, qx::GestureRecognizer& gesture) {
         if (gesture.state() != qx::GestureRecognizer::Recognized)
             return;
-        if (auto self = weak.lock())
-            self->send(false);
-    });
+        self.send(false);
+    }));
     addGestureRecognizer(recognizer);
 }
 
@@ -114,14 +112,12 @@ void QXImageView::addActionForLongTap(Action action)
     setUserInteractionEnabled(true);
     m_longTapAction = std::move(action);
     auto recognizer = std::make_shared<qx::LongPressGestureRecognizer>();
-    auto weak = qx::weakFrom(this);
-    recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
+    recognizer->addAction(qx::weakLambda(this, [](QXImageView& self, qx::GestureRecognizer& gesture) {
         // A long press is recognized when it begins; its later changes are not new presses.
         if (gesture.state() != qx::GestureRecognizer::State::Began)
             return;
-        if (auto self = weak.lock())
-            self->send(true);
-    });
+        self.send(true);
+    }));
     addGestureRecognizer(recognizer);
 }
 

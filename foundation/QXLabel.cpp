@@ -56,13 +56,11 @@ void QXLabel::addActionForTouchUpInside(Action action)
     setEnabled(true);
     m_action = std::move(action);
     auto recognizer = std::make_shared<qx::TapGestureRecognizer>();
-    auto weak = qx::weakFrom(this);
-    recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
+    recognizer->addAction(qx::weakLambda(this, [](QXLabel& self, qx::GestureRecognizer& gesture) {
         if (gesture.state() != qx::GestureRecognizer::Recognized)
             return;
-        if (auto self = weak.lock())
-            self->send(false);
-    });
+        self.send(false);
+    }));
     addGestureRecognizer(recognizer);
 }
 
@@ -72,14 +70,12 @@ void QXLabel::addActionForLongTap(Action action)
     setEnabled(true);
     m_longTapAction = std::move(action);
     auto recognizer = std::make_shared<qx::LongPressGestureRecognizer>();
-    auto weak = qx::weakFrom(this);
-    recognizer->addAction([weak](qx::GestureRecognizer& gesture) {
+    recognizer->addAction(qx::weakLambda(this, [](QXLabel& self, qx::GestureRecognizer& gesture) {
         // A long press is recognized when it begins; its later changes are not new presses.
         if (gesture.state() != qx::GestureRecognizer::State::Began)
             return;
-        if (auto self = weak.lock())
-            self->send(true);
-    });
+        self.send(true);
+    }));
     addGestureRecognizer(recognizer);
 }
 

@@ -64,8 +64,7 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& a
         // The title moves right of the image without losing width.
         button->setTitleEdgeInsets(EdgeInsets { 0, 8, 0, -8 });
         std::weak_ptr<QXPopMenuItem> weakItem = item;
-        button->addAction(ControlEventTouchUpInside, [weakMenu, weakItem](Control&) {
-            auto self = weakMenu.lock();
+        button->addAction(ControlEventTouchUpInside, qx::weakOrNull(weakMenu, [weakItem](const std::shared_ptr<QXPopMenu>& self, Control&) {
             auto entry = weakItem.lock();
             if (self)
                 self->dismiss();
@@ -74,7 +73,7 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& a
                 auto action = entry->action;
                 action();
             }
-        });
+        }));
         if (index > 0) {
             auto line = std::make_shared<View>(Rect(0, rowHeight * static_cast<double>(index), menuWidth, 0.5));
             line->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));

@@ -84,13 +84,12 @@ void QXFocusTableViewCell::showIcon(const Value& text, const Value& colorId, int
     std::weak_ptr<QXImageView> weakIcon = icon;
     std::weak_ptr<QXPositionFocusModel> shown = m_focusModel;
     auto weakSelf = qx::weakFrom(this);
-    QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, [weakSelf, weakIcon, shown](const Image& image, const QXOutcome&) {
-        auto self = weakSelf.lock();
+    QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, qx::weakOrNull(weakSelf, [weakIcon, shown](const std::shared_ptr<QXFocusTableViewCell>& self, const Image& image, const QXOutcome&) {
         auto icon = weakIcon.lock();
         // A reused row shows another item by now.
         if (self && icon && self->focusModel() == shown.lock())
             icon->setImage(image);
-    });
+    }));
 }
 
 void QXFocusTableViewCell::refreshUIWithPositionFocusModel(const std::shared_ptr<QXPositionFocusModel>& item)
@@ -132,14 +131,13 @@ void QXFocusTableViewCell::refreshUIWithPositionFocusModel(const std::shared_ptr
             }
             customImageView()->setImage(ImageCatalog::named("icon_image_default"));
             auto weakSelf = qx::weakFrom(this);
-            row->getCreatorPortraitImageWithWidth(40, [weakSelf] {
-                auto self = weakSelf.lock();
+            row->getCreatorPortraitImageWithWidth(40, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFocusTableViewCell>& self) {
                 auto shown = self ? self->focusModel() : nullptr;
                 auto shownRow = shown ? std::dynamic_pointer_cast<QXFormListCellModel>(shown->dataModel()) : nullptr;
                 // Drawn again with whatever the row shows now, once that item has its portrait.
                 if (shownRow && !shownRow->creatorPortraitImage().isNull())
                     self->refreshUIWithPositionFocusModel(shown);
-            });
+            }));
         } else if (auto query = std::dynamic_pointer_cast<QXReportListCellModel>(item->dataModel()))
             showIcon(item->creatorName(), query->Id(), QXDataService::QXTextImageTypeAvatar);
         break;

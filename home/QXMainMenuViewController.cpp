@@ -97,7 +97,7 @@ std::shared_ptr<TableViewCell> QXMainMenuViewController::tableViewCellForRow(Tab
     auto cell = std::dynamic_pointer_cast<QXMainMenuTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
     if (!cell) {
         cell = std::make_shared<QXMainMenuTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier, m_menuCellSize);
-        cell->setDelegate(std::dynamic_pointer_cast<QXMainMenuTableViewCellDelegate>(shared_from_this()));
+        cell->setDelegate(qx::sharedFrom(this));
     }
     cell->setDataSourceArr(m_menuRows.at(static_cast<size_t>(indexPath.row)));
     return cell;

@@ -56,12 +56,11 @@ void QXMenuCellView::refreshWithMenuCellModel(const std::shared_ptr<QXMenuCellMo
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), m_menuImage->frame().size, QXDataService::QXTextImageTypeMainMenuIcon,
-        [weakSelf, weakItem](const Image& image, const QXOutcome&) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [weakItem](const std::shared_ptr<QXMenuCellView>& self, const Image& image, const QXOutcome&) {
             // A reused slot may show another item by the time the icon is made.
             if (self && self->m_menuModel.lock() == weakItem.lock())
                 self->m_menuImage->setImage(image);
-        });
+        }));
     m_titleLabel->setText(item->text().stringValue());
 }
 

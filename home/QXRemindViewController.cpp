@@ -76,10 +76,8 @@ void QXRemindViewController::getAllMyMessage()
     auto failed = qx::weakLambda(this, [](QXRemindViewController& self) { self.endLoading(); });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getAllMyMessage" }, { "channel", "3" }, { "start", std::to_string(start) }, { "limit", pageSize } }),
-        [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
+        qx::weakLambda(weakSelf, [start](QXRemindViewController& owner, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto self = qx::sharedFrom(&owner);
             auto rows = packageModelWithData(envelope->data());
             auto table = tableView(*self);
             if (start != 0) {
@@ -104,7 +102,7 @@ void QXRemindViewController::getAllMyMessage()
             self->m_loadDataDone = true;
             if (table)
                 table->reloadData();
-        },
+        }),
         [failed](const QXOutcome&) { failed(); });
 }
 

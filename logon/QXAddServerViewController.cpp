@@ -7,6 +7,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXBlurredBackdrop.h"
 #include "net/QXSessionState.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -80,7 +81,7 @@ void QXAddServerViewController::viewDidAppear(bool animated)
 void QXAddServerViewController::createUI()
 {
     double width = Screen::mainScreen().size().width;
-    auto delegate = std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this());
+    auto delegate = qx::sharedFrom(this);
     m_serverNameTextField = QXUIFactory::textFieldWithFrame(Rect(30, 80, width - 60, 40),
         QXCommonUtil::getLocalizedStringWithKey("serversName"));
     m_serverNameTextField->setReturnKeyType(ReturnKeyType::Next);

@@ -75,7 +75,7 @@ void QXAuthCodeViewController::createUI()
 {
     double width = Screen::mainScreen().size().width;
     m_authCodeTextField = QXUIFactory::textFieldWithFrame(Rect(30, 80, width - 60, 40), std::string());
-    m_authCodeTextField->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+    m_authCodeTextField->setDelegate(qx::sharedFrom(this));
     view()->addSubview(m_authCodeTextField);
 
     m_authCodeImageView = std::make_shared<QXImageView>(Rect(50, 150, width - 100, 80));

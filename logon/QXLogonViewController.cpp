@@ -98,7 +98,7 @@ void QXLogonViewController::setBuiltInDefaultServerAddress(std::string address)
 
 std::shared_ptr<QXLogonViewController> QXLogonViewController::protectedThis()
 {
-    return std::static_pointer_cast<QXLogonViewController>(shared_from_this());
+    return qx::sharedFrom(this);
 }
 
 void QXLogonViewController::viewDidLoad()

@@ -182,7 +182,7 @@ std::shared_ptr<View> QXLogonViewController::inputContentView()
 static std::shared_ptr<TextField> makeLogonField(QXLogonViewController& owner, int tag, const Value& text, double s)
 {
     auto field = QXUIFactory::textFieldWithFrame(Rect(), std::string());
-    field->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(owner.shared_from_this()));
+    field->setDelegate(qx::sharedFrom(&owner));
     field->setBorderStyle(TextBorderStyle::None);
     field->setKeyboardType(KeyboardType::ASCIICapable);
     field->setFont(Font::systemFontOfSize(17 * s));

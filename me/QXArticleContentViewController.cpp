@@ -170,7 +170,7 @@ void QXArticleContentViewController::makeWebView()
     m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height));
     m_webView->setBackgroundColor(Color::clearColor());
     m_webView->setScalesPageToFit(true);
-    m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
+    m_webView->setDelegate(qx::sharedFrom(this));
     if (auto scroll = m_webView->scrollView()) {
         scroll->setContentInset(EdgeInsets { 64, 10, 0, 10 });
         scroll->setScrollIndicatorInsets(EdgeInsets { 64, 0, 0, -3 });

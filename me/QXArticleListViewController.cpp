@@ -200,7 +200,7 @@ std::shared_ptr<QXSearchHeaderView> QXArticleListViewController::searchHeader()
 {
     if (!m_searchHeader) {
         m_searchHeader = QXSearchHeaderView::create(screenWidth(), "按标题进行模糊查询");
-        m_searchHeader->searchBar()->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+        m_searchHeader->searchBar()->setDelegate(qx::sharedFrom(this));
         m_searchHeader->searchButton()->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXArticleListViewController& self, Control& sender) {
             self.onSearchButtonClicked(static_cast<Button&>(sender));
         }));

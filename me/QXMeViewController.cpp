@@ -233,7 +233,7 @@ void QXMeViewController::registerAttendance()
 
 void QXMeViewController::openScan()
 {
-    QXScreenRegistry::openCodeReader(*this, true, std::dynamic_pointer_cast<ZBarReaderDelegate>(shared_from_this()));
+    QXScreenRegistry::openCodeReader(*this, true, qx::sharedFrom(this));
 }
 
 void QXMeViewController::showSettingCenter()

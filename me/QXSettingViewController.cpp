@@ -218,7 +218,7 @@ void QXSettingViewController::modifyPassword()
 
 void QXSettingViewController::logOutButtonClicked()
 {
-    auto sheet = std::make_shared<ActionSheet>(logOutQuestion, std::dynamic_pointer_cast<ActionSheetDelegate>(shared_from_this()),
+    auto sheet = std::make_shared<ActionSheet>(logOutQuestion, qx::sharedFrom(this),
         std::string("取消"), std::string("退出登录"));
     sheet->showInView(view().get());
 }

@@ -88,7 +88,7 @@ std::shared_ptr<TextField> QXTextEditViewController::textField()
 {
     if (!m_textField) {
         m_textField = QXUIFactory::textFieldWithFrame(Rect(20, 84, Screen::mainScreen().size().width - 40, 45), "");
-        m_textField->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+        m_textField->setDelegate(qx::sharedFrom(this));
         m_textField->setText(m_inputedString);
         m_textField->setKeyboardType(KeyboardType::NumbersAndPunctuation);
     }
@@ -113,7 +113,7 @@ std::shared_ptr<TextField> QXTextEditViewController::passwordField(double y, con
     auto field = QXUIFactory::textFieldWithFrame(Rect(20, y, Screen::mainScreen().size().width - 40, 30), placeholder);
     field->setSecureTextEntry(true);
     field->setReturnKeyType(last ? ReturnKeyType::Done : ReturnKeyType::Next);
-    field->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+    field->setDelegate(qx::sharedFrom(this));
     return field;
 }
 

@@ -196,7 +196,7 @@ void QXUserInfoViewController::backAction()
 void QXUserInfoViewController::userPortraitImageTap()
 {
     if (m_isForEditing) {
-        auto sheet = std::make_shared<ActionSheet>(std::string(), std::dynamic_pointer_cast<ActionSheetDelegate>(shared_from_this()),
+        auto sheet = std::make_shared<ActionSheet>(std::string(), qx::sharedFrom(this),
             std::string("取消"), std::nullopt, std::vector<std::string> { "拍照", "从手机相册选择" });
         sheet->showInView(view().get());
         return;

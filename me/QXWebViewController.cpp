@@ -8,6 +8,7 @@
 #include "platform/base/Bundle.h"
 #include "platform/base/Log.h"
 #include "platform/gfx/Color.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/web/WebEngine.h"
@@ -167,7 +168,7 @@ std::shared_ptr<WebView> QXWebViewController::webView()
         m_webView = std::make_shared<WebView>(Rect(0, 0, screen.width, screen.height));
         m_webView->setBackgroundColor(Color::clearColor());
         m_webView->setScalesPageToFit(true);
-        m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
+        m_webView->setDelegate(qx::sharedFrom(this));
         // The page starts below the own 64-point bar laid over the web view.
         if (auto scroll = m_webView->scrollView()) {
             scroll->setContentInset(EdgeInsets { 64, 0, 0, 0 });

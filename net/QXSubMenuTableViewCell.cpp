@@ -67,12 +67,11 @@ void QXSubMenuTableViewCell::refresWithMenuCellModel(const std::shared_ptr<QXMen
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), Size(40, 40), QXDataService::QXTextImageTypeIcon,
-        [weakSelf, weakItem](const Image& image, const QXOutcome&) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [weakItem](const std::shared_ptr<QXSubMenuTableViewCell>& self, const Image& image, const QXOutcome&) {
             // A reused row shows another item by now; the icon is no longer its.
             if (self && self->m_shownItem.lock() == weakItem.lock())
                 self->menuImage()->setImage(image);
-        });
+        }));
 
     titleLabel()->setFrame(Rect(60, (height - titleHeight) / 2, width - 95, titleHeight));
     titleLabel()->setText(item->text().stringValue());

@@ -222,7 +222,7 @@ void QXBounceMenuView::buttonTapped(QXBounceMenuItem& chosen)
     if (m_closing)
         return;
     m_closing = true;
-    auto keep = std::static_pointer_cast<QXBounceMenuItem>(chosen.shared_from_this());
+    auto keep = qx::sharedFrom(&chosen);
     for (auto& item : m_buttons) {
         if (item.get() != &chosen)
             item->removeFromSuperview();

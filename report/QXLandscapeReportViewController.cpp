@@ -411,10 +411,9 @@ void QXLandscapeReportViewController::createUI()
         auto entry = std::make_shared<QXPopMenuItem>();
         entry->title = title;
         entry->image = image;
-        entry->action = [weakSelf, action] {
-            if (auto self = weakSelf.lock())
-                ((*self).*action)();
-        };
+        entry->action = qx::weakLambda(weakSelf, [action](QXLandscapeReportViewController& self) {
+            (self.*action)();
+        });
         return entry;
     };
     m_menuItems = { item(freezeTitle, "icon_menu_freeze", &QXLandscapeReportViewController::lockGridList),
@@ -548,13 +547,14 @@ void QXLandscapeReportViewController::showDetail(const std::string& text)
 
 void QXLandscapeReportViewController::linkDataWithObj(const Value& target)
 {
-    int64_t type = target.get("linkType").integerValue();
-    if (type == static_cast<int64_t>(ReportLinkType::FormInstance)) {
+    // A link of a kind this page does not name opens as a report, as one of the third kind does.
+    auto type = reportLinkTypeFromValue(target.get("linkType")).value_or(ReportLinkType::Report);
+    if (type == ReportLinkType::FormInstance) {
         QXScreenRegistry::openFormInstance(*this, target.get("title"), target.get("tplId"), target.get("instanceId"),
             target.get("roleAction").get("U").boolValue());
         return;
     }
-    if (type == static_cast<int64_t>(ReportLinkType::WorkflowInstance)) {
+    if (type == ReportLinkType::WorkflowInstance) {
         QXScreenRegistry::openWorkflowInstance(*this, target.get("title"), target.get("tplId"), target.get("instanceId"), target);
         return;
     }
@@ -621,7 +621,7 @@ void QXLandscapeReportViewController::onActionButtonClicked(Button& sender)
             for (int64_t page = 1; page <= pageCount(); ++page)
                 pages.append(Value("第 " + std::to_string(page) + " 页"));
             selectMenuView()->setTag(SelectMenuPages);
-            conditionEditors()->showChoices(std::static_pointer_cast<View>(sender.shared_from_this()), pages, qx::weakLambda(this, [](QXLandscapeReportViewController& self, long row, const std::string&) {
+            conditionEditors()->showChoices(qx::sharedFrom(&sender), pages, qx::weakLambda(this, [](QXLandscapeReportViewController& self, long row, const std::string&) {
                 self.selectPage(row);
             }));
         }
@@ -768,7 +768,7 @@ void QXLandscapeReportViewController::inputDone()
     std::string oldTitle = title();
     setTitle(newTitle);
     titleLabel()->setText(newTitle);
-    auto self = std::static_pointer_cast<QXLandscapeReportViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     dataProcessor()->saveReportDataWithTitle(Value(newTitle), [self, oldTitle](const QXOutcome& outcome) {
         if (outcome.success()) {
             self->setFollowButton(false);

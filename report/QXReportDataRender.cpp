@@ -97,7 +97,7 @@ std::shared_ptr<TableView> QXReportDataRender::reportTableView()
     if (!m_reportTableView) {
         m_reportTableView = std::make_shared<TableView>();
         styleTable(*m_reportTableView);
-        auto self = std::static_pointer_cast<QXReportDataRender>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_reportTableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
         m_reportTableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
     }
@@ -113,7 +113,7 @@ std::shared_ptr<TableView> QXReportDataRender::frozenListTableView()
         m_frozenListTableView->setCornerRadius(8);
         m_frozenListTableView->setBorderWidth(0.5);
         m_frozenListTableView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-        auto self = std::static_pointer_cast<QXReportDataRender>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_frozenListTableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
         m_frozenListTableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
     }
@@ -282,7 +282,7 @@ void QXReportDataRender::showMenu(Button& sender)
 {
     sender.setUserInteractionEnabled(false);
     auto menu = QXBounceMenuView::create();
-    auto self = std::static_pointer_cast<QXReportDataRender>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     for (const auto& entry : menuEntries()) {
         auto item = menu->addMenuItem(entry.title, ImageCatalog::named(entry.icon), self, &QXReportDataRender::menuAction);
         item->setTag(entry.tag);
@@ -321,14 +321,14 @@ void QXReportDataRender::menuActionWithTag(int tag)
             QXProgressHUD::hudExecutingWithTitle(Value("正在为您排序"), true);
             self.m_dataProcessor->setCurrentSort(fieldMap);
             self.m_dataProcessor->setCurrentDir(Value(direction));
-            self.m_dataProcessor->reloadDataWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
+            self.m_dataProcessor->reloadDataWithFinishedBlock(qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXReportDataRender>& shown, const QXOutcome& outcome) {
                 QXProgressHUD::hudDismiss();
-                if (auto self = weakSelf.lock()) {
-                    self->m_lastLoadSucceeded = outcome.success();
-                    self->reportTableView()->reloadData();
-                    self->addRefreshFooter();
+                if (shown) {
+                    shown->m_lastLoadSucceeded = outcome.success();
+                    shown->reportTableView()->reloadData();
+                    shown->addRefreshFooter();
                 }
-            });
+            }));
         });
         openSettingWithType(static_cast<ReportSettingType>(tag),
             tag == ActionSortDescending ? "请选择要降序排列的列" : "请选择要升序排列的列", sort);
@@ -430,7 +430,7 @@ std::shared_ptr<TableViewCell> QXReportDataRender::tableViewCellForRow(TableView
     auto cell = std::dynamic_pointer_cast<QXReportTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
     if (!cell) {
         cell = std::make_shared<QXReportTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
-        cell->setDelegate(std::static_pointer_cast<QXReportDataRender>(shared_from_this()));
+        cell->setDelegate(qx::sharedFrom(this));
         cell->setEnableDataPicker(m_enableDataPicker);
     }
     cell->refreshUIWithModel(lineAt(table, indexPath.row));
@@ -546,13 +546,12 @@ void QXReportDataRender::portraitReportCellPickedReportData(QXReportTableViewCel
     auto weakCell = qx::weakFrom(&cell);
     auto processor = m_dataProcessor;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    auto done = [weakCell, weakProcessor](const QXOutcome& outcome) {
-        auto processor = weakProcessor.lock();
+    auto done = qx::weakOrNull(weakProcessor, [weakCell](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
         if (!processor || !outcome.success())
             return;
         if (auto cell = weakCell.lock())
             cell->setPickDataButtonName();
-    };
+    });
     if (ReportText::isPresent(line->Id()))
         processor->deleteReportTempFolderItemsWithData(line, done);
     else

@@ -150,7 +150,7 @@ std::shared_ptr<TextField> QXReportDataViewController::inputTextField()
 {
     if (!m_inputTextField) {
         m_inputTextField = QXUIFactory::textFieldWithFrame(Rect(5, 30, screenSize().width - 10, 28), "");
-        m_inputTextField->setDelegate(std::static_pointer_cast<QXReportDataViewController>(shared_from_this()));
+        m_inputTextField->setDelegate(qx::sharedFrom(this));
         m_inputTextField->setEnablesReturnKeyAutomatically(false);
     }
     return m_inputTextField;
@@ -304,8 +304,7 @@ void QXReportDataViewController::createNewObjData(Button& sender)
     sender.setUserInteractionEnabled(false);
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<View> weakSender = sender.weak_from_this();
-    DispatchQueue::main()->asyncAfter(0.1, [weakSelf, weakSender] {
-        auto self = weakSelf.lock();
+    DispatchQueue::main()->asyncAfter(0.1, qx::weakOrNull(weakSelf, [weakSender](const std::shared_ptr<QXReportDataViewController>& self) {
         if (self) {
             std::string title = "新建" + dataText(self->m_objTplName);
             if (self->m_createObjType == 1) {
@@ -320,7 +319,7 @@ void QXReportDataViewController::createNewObjData(Button& sender)
         }
         if (auto button = weakSender.lock())
             button->setUserInteractionEnabled(true);
-    });
+    }));
 }
 
 void QXReportDataViewController::tempFolderDataChange(const Notification* notification)
@@ -455,8 +454,7 @@ bool QXReportDataViewController::textFieldShouldReturn(TextField& field)
     }
     QXProgressHUD::hudExecutingWithTitle(Value("正在执行"), true);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->saveReportDataWithTitle(Value(title), [weakProcessor](const QXOutcome& outcome) {
-        auto processor = weakProcessor.lock();
+    processor->saveReportDataWithTitle(Value(title), qx::weakOrNull(weakProcessor, [](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
         if (processor && outcome.success()) {
             QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
             return;
@@ -464,7 +462,7 @@ bool QXReportDataViewController::textFieldShouldReturn(TextField& field)
         // A refused or lost save must not leave the busy indicator up with no word of what happened.
         QXProgressHUD::hudDismiss();
         QXProgressHUD::alertWithTitle(Value("保存失败"), outcome.message());
-    });
+    }));
     endEdit();
     return true;
 }

@@ -80,7 +80,7 @@ void QXReportTableViewCell::buildOnce()
     m_built = true;
     contentView()->addSubview(reportContentView());
     contentView()->addSubview(actionContentView());
-    reportContentView()->setDelegate(std::static_pointer_cast<QXReportTableViewCell>(shared_from_this()));
+    reportContentView()->setDelegate(qx::sharedFrom(this));
 }
 
 std::shared_ptr<QXReportCellContentView> QXReportTableViewCell::reportContentView()
@@ -221,7 +221,10 @@ bool QXReportTableViewCell::openLinkTarget(ViewController& from, const Value& ta
 {
     if (!target.isDictionary())
         return false;
-    switch (static_cast<ReportLinkType>(target.get("linkType").integerValue())) {
+    auto type = reportLinkTypeFromValue(target.get("linkType"));
+    if (!type)
+        return false;
+    switch (*type) {
     case ReportLinkType::FormInstance:
         openForm(from, target);
         return true;
@@ -251,7 +254,7 @@ bool QXReportTableViewCell::openDefaultDataObject(ViewController& from, const Va
 {
     if (!object.isDictionary())
         return false;
-    if (object.get("objType").integerValue() == static_cast<int64_t>(ReportDataObjectType::Form))
+    if (reportDataObjectTypeFromValue(object.get("objType")) == ReportDataObjectType::Form)
         openForm(from, object);
     else
         openWorkflow(from, object);

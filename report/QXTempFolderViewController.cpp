@@ -60,7 +60,7 @@ std::shared_ptr<TableView> QXTempFolderViewController::frozenListTableView()
         m_frozenListTableView->setBorderWidth(0.5);
         m_frozenListTableView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
         m_frozenListTableView->setScrollIndicatorInsets(EdgeInsets(0, 0, 0, -3));
-        auto self = std::static_pointer_cast<QXTempFolderViewController>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_frozenListTableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
         m_frozenListTableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
     }
@@ -141,27 +141,26 @@ void QXTempFolderViewController::viewDidLoad()
     m_haveLoadData = false;
     m_beFrozenLines.clear();
     if (auto processor = dataProcessor()) {
-        processor->getReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            auto processor = self ? self->dataProcessor() : nullptr;
-            if (!self || !processor)
+        processor->getReportTempFolderItemsWithFinishedBlock(qx::weakLambda(weakSelf, [](QXTempFolderViewController& self, const QXOutcome& outcome) {
+            auto processor = self.dataProcessor();
+            if (!processor)
                 return;
             // A failed load ends the progress bar and says why; the fill button stays off, as there
             // are no rows to fill a form with.
             if (!outcome.success()) {
-                if (auto bar = customNavigationBar(*self))
+                if (auto bar = customNavigationBar(self))
                     bar->hideProgress();
                 bool hasMessage = outcome.message().isString() && !outcome.message().asString().empty();
                 QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? outcome.message() : Value(""));
                 return;
             }
-            self->m_haveLoadData = true;
-            self->prepareRows();
-            if (auto table = self->mainTableView())
+            self.m_haveLoadData = true;
+            self.prepareRows();
+            if (auto table = self.mainTableView())
                 table->reloadData();
-            if (auto bar = customNavigationBar(*self))
+            if (auto bar = customNavigationBar(self))
                 bar->hideProgress();
-        });
+        }));
     }
     m_reloadObserver = NotificationCenter::defaultCenter().subscribe(QXFormNotifications::reloadTableView, [weakSelf](const Notification&) {
         DispatchQueue::main()->async(qx::weakLambda(weakSelf, [](QXTempFolderViewController& self) { self.reloadTempFolderTableView(); }));
@@ -246,7 +245,7 @@ std::shared_ptr<TableViewCell> QXTempFolderViewController::tableViewCellForRow(T
     auto cell = std::dynamic_pointer_cast<QXReportTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
     if (!cell) {
         cell = std::make_shared<QXReportTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
-        cell->setDelegate(std::static_pointer_cast<QXTempFolderViewController>(shared_from_this()));
+        cell->setDelegate(qx::sharedFrom(this));
     }
     cell->refreshUIWithModel(lineAt(table, indexPath.row));
     return cell;
@@ -346,11 +345,7 @@ void QXTempFolderViewController::releaseLine(const std::shared_ptr<QXReportLineM
 
 void QXTempFolderViewController::portraitReportCellPickedReportData(QXReportTableViewCell& cell, const std::shared_ptr<QXReportLineModel>& line)
 {
-    auto weakCell = qx::weakFrom(&cell);
-    removeReportLine(line, [weakCell] {
-        if (auto cell = weakCell.lock())
-            cell->setPickDataButtonName();
-    });
+    removeReportLine(line, qx::weakLambda(&cell, [](QXReportTableViewCell& removed) { removed.setPickDataButtonName(); }));
 }
 
 void QXTempFolderViewController::removeReportLine(const std::shared_ptr<QXReportLineModel>& line, std::function<void()> whenRemoved)
@@ -367,17 +362,16 @@ void QXTempFolderViewController::removeReportLine(const std::shared_ptr<QXReport
         return;
     }
     auto weakSelf = qx::weakFrom(this);
-    processor->deleteReportTempFolderItemsWithData(line, [weakSelf, line, whenRemoved](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
-        auto processor = self ? self->dataProcessor() : nullptr;
-        if (!self || !processor || !outcome.success())
+    processor->deleteReportTempFolderItemsWithData(line, qx::weakLambda(weakSelf, [line, whenRemoved](QXTempFolderViewController& self, const QXOutcome& outcome) {
+        auto processor = self.dataProcessor();
+        if (!processor || !outcome.success())
             return;
         if (whenRemoved)
             whenRemoved();
-        self->releaseLine(line);
-        self->storeRows();
-        self->reloadTempFolderTableView();
-    });
+        self.releaseLine(line);
+        self.storeRows();
+        self.reloadTempFolderTableView();
+    }));
 }
 
 void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
@@ -390,19 +384,18 @@ void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
         auto processor = self ? self->dataProcessor() : nullptr;
         if (index != 1 || !processor)
             return;
-        processor->clearReportTempFolderItemsWithFinishedBlock([weakSelf](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            auto processor = self ? self->dataProcessor() : nullptr;
-            if (!self || !processor || !outcome.success())
+        processor->clearReportTempFolderItemsWithFinishedBlock(qx::weakLambda(weakSelf, [](QXTempFolderViewController& self, const QXOutcome& outcome) {
+            auto processor = self.dataProcessor();
+            if (!processor || !outcome.success())
                 return;
-            for (auto& line : std::vector(self->m_dataSourceArray)) {
+            for (auto& line : std::vector(self.m_dataSourceArray)) {
                 line->setId(Value());
-                self->releaseLine(line);
+                self.releaseLine(line);
             }
-            self->storeRows();
-            self->reloadTempFolderTableView();
+            self.storeRows();
+            self.reloadTempFolderTableView();
             QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
-        });
+        }));
     });
     alert->show();
     sender.setEnabled(true);
@@ -413,12 +406,12 @@ void QXTempFolderViewController::fillToForm(Button& sender)
     sender.setEnabled(false);
     auto weakSender = qx::weakFrom(&sender);
     auto block = m_fillToFormBlock;
-    dismissViewControllerAnimated(false, [block, weakSender] {
+    dismissViewControllerAnimated(false, qx::weakOrNull(weakSender, [block](const std::shared_ptr<Button>& button) {
         if (block)
             block();
-        if (auto button = weakSender.lock())
+        if (button)
             button->setEnabled(true);
-    });
+    }));
 }
 
 void QXTempFolderViewController::touchesBegan(const TouchList& touches)

@@ -89,7 +89,7 @@ void QXTreeTableViewCell::refreshUIWithModel(const std::shared_ptr<QXBaseModel>&
     m_dataModel = record;
     if (!record)
         return;
-    auto self = std::static_pointer_cast<QXTreeTableViewCell>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     // Added on the first showing: a cell cannot hand itself to a subview while it is being made.
     if (!iconView()->superview()) {
         addSubview(iconView());

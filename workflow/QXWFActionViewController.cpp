@@ -312,7 +312,7 @@ std::shared_ptr<QXHeadScrollView> QXWFActionViewController::inviteHeadScrollView
     if (!m_inviteHeadScrollView) {
         m_inviteHeadScrollView = std::make_shared<QXHeadScrollView>(Rect(0, 0, screenSize().width, 200));
         m_inviteHeadScrollView->setHeadBckgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-        auto self = std::static_pointer_cast<QXWFActionViewController>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_inviteHeadScrollView->setDataSource(std::static_pointer_cast<QXHeadScrollViewDataSource>(self));
         m_inviteHeadScrollView->setDelegate(std::static_pointer_cast<QXHeadScrollViewDelegate>(self));
     }
@@ -511,8 +511,7 @@ void QXWFActionViewController::popActionViewController()
     Rect target((screen.width - 20) / 2, -30, 20, 20);
     auto background = m_backgroundView;
     auto weakSelf = qx::weakFrom(this);
-    auto close = [weakSelf](bool) {
-        auto self = weakSelf.lock();
+    auto close = qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXWFActionViewController>& self, bool) {
         auto* navigation = self ? self->navigationController() : nullptr;
         if (!navigation)
             return;
@@ -523,7 +522,7 @@ void QXWFActionViewController::popActionViewController()
         }
         // The instance screen is the root of its own stack: closing the stack closes both.
         navigation->dismissViewControllerAnimated(true);
-    };
+    });
     if (background)
         View::animate(0.6, [background, target] { background->setFrame(target); }, close);
     else
@@ -800,7 +799,7 @@ std::shared_ptr<TableViewCell> QXWFActionViewController::tableViewCellForRow(Tab
     auto cell = std::dynamic_pointer_cast<QXTreeTableViewCell>(table.dequeueReusableCell(reuseIdentifier));
     if (!cell) {
         cell = std::make_shared<QXTreeTableViewCell>(TableViewCellStyle::Subtitle, reuseIdentifier);
-        cell->setDelegate(std::static_pointer_cast<QXWFActionViewController>(shared_from_this()));
+        cell->setDelegate(qx::sharedFrom(this));
     }
     auto& rows = rowsOfTree(treeOfTable(table));
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= rows.size())

@@ -3,6 +3,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXProgressHUD.h"
 #include "platform/base/Value.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebPageBundle.h"
 #include "platform/web/WebView.h"
@@ -23,7 +24,7 @@ std::shared_ptr<WebView> QXWFChartView::webView()
     if (!m_webView) {
         m_webView = std::make_shared<WebView>(bounds());
         m_webView->setScalesPageToFit(true);
-        m_webView->setDelegate(std::dynamic_pointer_cast<WebViewDelegate>(shared_from_this()));
+        m_webView->setDelegate(qx::sharedFrom(this));
         addSubview(m_webView);
         QXProgressHUD::showProgressOnParent(*this, 1);
     }

@@ -44,7 +44,7 @@ void QXWFDataInstanceModel::setObjData(const std::shared_ptr<QXWFReportQueryStat
 
 bool QXWFDataInstanceModel::isMainForm() const
 {
-    return m_objType.integerValue() == static_cast<int64_t>(WFDataObjectType::Form) && m_mustBeNew.boolValue();
+    return dataObjectType() == WFDataObjectType::Form && m_mustBeNew.boolValue();
 }
 
 bool QXWFDataInstanceModel::hasRecord() const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "foundation/QXBaseModel.h"
+#include "workflow/WFDataObjectType.h"
 
 #include <memory>
+#include <optional>
 
 class QXFormDataProcessor;
 class QXWFReportQueryState;
@@ -23,6 +25,8 @@ public:
     const qx::Value& dataInstanceId() const { return m_dataInstanceId; }
     void setDataInstanceId(qx::Value value) { m_dataInstanceId = std::move(value); }
     const qx::Value& objType() const { return m_objType; }
+    // The kind the object's "objType" names; none for a number this client does not know.
+    std::optional<WFDataObjectType> dataObjectType() const { return wfDataObjectTypeFromValue(m_objType); }
     const qx::Value& mustBeNew() const { return m_mustBeNew; }
     const qx::Value& objTplId() const { return m_objTplId; }
     const qx::Value& objTplName() const { return m_objTplName; }

@@ -52,18 +52,20 @@ void QXWFDataInstanceView::viewDidAppear()
     auto object = dataInstanceModel();
     if (!object)
         return;
-    switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
-    case WFDataObjectType::Form:
-        showForm(*object);
-        break;
-    case WFDataObjectType::Document:
-        documentDataRender()->viewDidAppear();
-        break;
-    case WFDataObjectType::Report:
-        showReport(*object);
-        break;
-    default:
-        break;
+    if (auto type = object->dataObjectType()) {
+        switch (*type) {
+        case WFDataObjectType::Form:
+            showForm(*object);
+            break;
+        case WFDataObjectType::Document:
+            documentDataRender()->viewDidAppear();
+            break;
+        case WFDataObjectType::Report:
+            showReport(*object);
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -108,11 +110,12 @@ void QXWFDataInstanceView::showReport(QXWFDataInstanceModel& object)
         return;
     }
     auto weakSelf = qx::weakFrom(this);
-    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(), [weakSelf](const QXOutcome& outcome) {
-        QXProgressHUD::hideProgress();
-        if (auto self = weakSelf.lock())
-            self->reportLoaded(outcome);
-    });
+    reportDataRender()->loadReportDataWithReportTplId(object.objTplId(), object.reportData(),
+        qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXWFDataInstanceView>& self, const QXOutcome& outcome) {
+            QXProgressHUD::hideProgress();
+            if (self)
+                self->reportLoaded(outcome);
+        }));
 }
 
 void QXWFDataInstanceView::reportLoaded(const QXOutcome& outcome)

@@ -116,35 +116,37 @@ void QXWFDataProcessor::packageWFData()
             continue;
         auto& model = found->second;
         model->setObjTplName(dataObjectTemplate.get("ObjName"));
-        switch (static_cast<WFDataObjectType>(model->objType().integerValue())) {
-        case WFDataObjectType::Form:
-            if (model->mustBeNew().boolValue()) {
-                m_dataInstanceObjs.push_back(model);
-                // Only the main form's template carries rights per node.
-                for (auto& rights : dataObjectTemplate.get("NodeList").items()) {
-                    if (!rights.isDictionary())
-                        continue;
-                    auto roleAction = QXBaseModel::modelWithDicData<QXRoleActionModel>(rights);
-                    m_nodeRoleActionDic[roleAction->nodeId().stringValue()] = roleAction;
+        if (auto type = model->dataObjectType()) {
+            switch (*type) {
+            case WFDataObjectType::Form:
+                if (model->mustBeNew().boolValue()) {
+                    m_dataInstanceObjs.push_back(model);
+                    // Only the main form's template carries rights per node.
+                    for (auto& rights : dataObjectTemplate.get("NodeList").items()) {
+                        if (!rights.isDictionary())
+                            continue;
+                        auto roleAction = QXBaseModel::modelWithDicData<QXRoleActionModel>(rights);
+                        m_nodeRoleActionDic[roleAction->nodeId().stringValue()] = roleAction;
+                    }
+                    auto current = m_nodeRoleActionDic.find(m_currentNodeId.stringValue());
+                    m_currentNodeRoleActionModel = current == m_nodeRoleActionDic.end() || m_currentNodeId.isNoneOrNull() ? nullptr : current->second;
+                } else {
+                    forms.push_back(model);
+                    if (!QXCommonUtil::checkNotNull(model->objDataInstanceId()))
+                        m_unSetedDataObjectDic.set(model->objTplId().stringValue(), "您还未指定一张 [" + model->objTplName().stringValue() + "]");
                 }
-                auto current = m_nodeRoleActionDic.find(m_currentNodeId.stringValue());
-                m_currentNodeRoleActionModel = current == m_nodeRoleActionDic.end() || m_currentNodeId.isNoneOrNull() ? nullptr : current->second;
-            } else {
-                forms.push_back(model);
+                break;
+            case WFDataObjectType::Document:
+                documents.push_back(model);
+                break;
+            case WFDataObjectType::Report:
+                reports.push_back(model);
                 if (!QXCommonUtil::checkNotNull(model->objDataInstanceId()))
-                    m_unSetedDataObjectDic.set(model->objTplId().stringValue(), "您还未指定一张 [" + model->objTplName().stringValue() + "]");
+                    m_unSetedDataObjectDic.set(model->objTplId().stringValue(), "您还未给 [" + model->objTplName().stringValue() + "] 设置查询条件");
+                break;
+            default:
+                break;
             }
-            break;
-        case WFDataObjectType::Document:
-            documents.push_back(model);
-            break;
-        case WFDataObjectType::Report:
-            reports.push_back(model);
-            if (!QXCommonUtil::checkNotNull(model->objDataInstanceId()))
-                m_unSetedDataObjectDic.set(model->objTplId().stringValue(), "您还未给 [" + model->objTplName().stringValue() + "] 设置查询条件");
-            break;
-        default:
-            break;
         }
     }
     m_dataInstanceObjs.insert(m_dataInstanceObjs.end(), forms.begin(), forms.end());

@@ -60,40 +60,42 @@ std::string QXWFDataProcessor::getModifiedWFDataObjectInstance() const
     for (auto& model : m_dataInstanceObjs) {
         Value entry = Value::dictionary({ { "Id", model->Id() }, { "ObjTplId", model->objTplId() }, { "WFDataTplId", model->WFDataTplId() } });
         bool hasRecord = model->hasRecord();
-        switch (static_cast<WFDataObjectType>(model->objType().integerValue())) {
-        case WFDataObjectType::Form:
-            if (model->mustBeNew().boolValue()) {
-                entry.set("Action", hasRecord ? model->action() : Value("create"));
-                entry.set("ObjName", formTitleOf(*model));
-                entry.set("ObjDataInstanceId", hasRecord ? model->objDataInstanceId() : Value(""));
-            } else if (model->isModify()) {
-                auto form = model->objFormData();
-                entry.set("Action", hasRecord ? "update" : "create");
-                entry.set("ObjName", formTitleOf(*model));
-                entry.set("ObjDataInstanceId", form ? presentOrEmptyForSave(form->formInstanceId()) : Value(""));
-            }
-            break;
-        case WFDataObjectType::Report: {
-            auto report = model->objReportData();
-            if (!report || !report->isModify())
+        if (auto type = model->dataObjectType()) {
+            switch (*type) {
+            case WFDataObjectType::Form:
+                if (model->mustBeNew().boolValue()) {
+                    entry.set("Action", hasRecord ? model->action() : Value("create"));
+                    entry.set("ObjName", formTitleOf(*model));
+                    entry.set("ObjDataInstanceId", hasRecord ? model->objDataInstanceId() : Value(""));
+                } else if (model->isModify()) {
+                    auto form = model->objFormData();
+                    entry.set("Action", hasRecord ? "update" : "create");
+                    entry.set("ObjName", formTitleOf(*model));
+                    entry.set("ObjDataInstanceId", form ? presentOrEmptyForSave(form->formInstanceId()) : Value(""));
+                }
                 break;
-            if (hasRecord) {
-                entry.set("Action", "update");
-                entry.set("ObjDataInstanceId", model->objDataInstanceId());
-            } else {
-                entry.set("Action", "create");
-                entry.set("ObjDataInstanceId", qx::UUID::createString());
+            case WFDataObjectType::Report: {
+                auto report = model->objReportData();
+                if (!report || !report->isModify())
+                    break;
+                if (hasRecord) {
+                    entry.set("Action", "update");
+                    entry.set("ObjDataInstanceId", model->objDataInstanceId());
+                } else {
+                    entry.set("Action", "create");
+                    entry.set("ObjDataInstanceId", qx::UUID::createString());
+                }
+                entry.set("ObjName", model->objTplName());
+                std::string query = report->queryString();
+                if (!query.empty())
+                    entry.set("ReportData", query);
+                else
+                    entry.set("reportData", "");
+                break;
             }
-            entry.set("ObjName", model->objTplName());
-            std::string query = report->queryString();
-            if (!query.empty())
-                entry.set("ReportData", query);
-            else
-                entry.set("reportData", "");
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
+            }
         }
         entries.append(entry);
     }
@@ -222,8 +224,7 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
             bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_wfInstanceId);
             if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
-                qx::RunLoop::main().post([weakSelf, finished, outcome] {
-                    auto self = weakSelf.lock();
+                qx::RunLoop::main().post(qx::weakOrNull(weakSelf, [finished, outcome](const std::shared_ptr<QXWFDataProcessor>& self) {
                     if (!self) {
                         if (finished)
                             finished(outcome);
@@ -233,7 +234,7 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
                         if (finished)
                             finished(outcome);
                     });
-                });
+                }));
                 return;
             }
             if (finished)
@@ -244,14 +245,13 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
 void QXWFDataProcessor::refreshAfterLostWrite(std::function<void()> done)
 {
     std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
-    auto readList = [weakSelf, done] {
-        auto self = weakSelf.lock();
+    auto readList = qx::weakOrNull(weakSelf, [done](const std::shared_ptr<QXWFDataProcessor>& self) {
         if (!self || !self->m_haveLoadList) {
             done();
             return;
         }
         self->reloadWFInstanceListDataWithFinishedBlock([done](const QXOutcome&) { done(); });
-    };
+    });
     if (!QXCommonUtil::checkNotNull(m_wfInstanceId)) {
         readList();
         return;
@@ -259,14 +259,13 @@ void QXWFDataProcessor::refreshAfterLostWrite(std::function<void()> done)
     // The records take the ids the server gave them (a second save then updates the form it made
     // instead of making another) and the history shows whether the action went through; the values
     // of the open forms, the user's edits among them, are left as they are.
-    getWFDataInstancesForFresh(true, [weakSelf, readList](const QXOutcome&) {
-        auto self = weakSelf.lock();
+    getWFDataInstancesForFresh(true, qx::weakOrNull(weakSelf, [readList](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome&) {
         if (!self) {
             readList();
             return;
         }
         self->getWFRunResultWithFinishedBlock([readList](const QXOutcome&) { readList(); });
-    });
+    }));
 }
 
 void QXWFDataProcessor::finishWrite(const WFFinishedBlock& finished)

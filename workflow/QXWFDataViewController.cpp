@@ -169,7 +169,7 @@ std::shared_ptr<QXHeadScrollView> QXWFDataViewController::headScrollView()
         m_headScrollView->setHeadInsets(EdgeInsets { 0, 35, 0, 35 });
         m_headScrollView->setSelectedStyle(2);
         m_headScrollView->setShowSeparatorLine(false);
-        auto self = std::static_pointer_cast<QXWFDataViewController>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_headScrollView->setDataSource(std::static_pointer_cast<QXHeadScrollViewDataSource>(self));
         m_headScrollView->setDelegate(std::static_pointer_cast<QXHeadScrollViewDelegate>(self));
     }
@@ -391,8 +391,7 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
     if (tag == WorkflowActionCode::Save) {
         QXProgressHUD::hudExecutingWithTitle("正在保存", true);
         auto weakSelf = qx::weakFrom(this);
-        dataProcessor()->saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, [weakSelf](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
+        dataProcessor()->saveWFWithStatus(QXWFDataProcessor::SaveMode::Save, false, false, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXWFDataViewController>& self, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 // After a lost answer the sender has said that the save may have been stored.
                 if (outcome.mayHaveBeenStored())
@@ -404,7 +403,7 @@ void QXWFDataViewController::saveWFData(WorkflowActionCode tag)
             if (self && self->m_currentInstanceView)
                 self->m_currentInstanceView->viewRefresh();
             QXProgressHUD::hudCompleteWithTitle("已保存");
-        });
+        }));
         return;
     }
     if (tag != WorkflowActionCode::Submit)
@@ -484,12 +483,11 @@ void QXWFDataViewController::backAction(Button& button)
     auto alert = QXAlertView::initWithTitle("温馨提示", "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？", "取消", "确定");
     auto weakSelf = qx::weakFrom(this);
     auto weakButton = qx::weakFrom(&button);
-    alert->setClickedButtonAtIndexBlock([weakSelf, weakButton](int64_t index) {
-        auto self = weakSelf.lock();
+    alert->setClickedButtonAtIndexBlock(qx::weakOrNull(weakSelf, [weakButton](const std::shared_ptr<QXWFDataViewController>& self, int64_t index) {
         auto target = weakButton.lock();
         if (self && target && index == 1)
             self->closeScreen(*target);
-    });
+    }));
     alert->show();
     button.setEnabled(true);
 }
@@ -524,18 +522,20 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewHeadCellViewForHeadA
     std::string image;
     if (index < count) {
         auto& object = objects[static_cast<size_t>(index)];
-        switch (static_cast<WFDataObjectType>(object->objType().integerValue())) {
-        case WFDataObjectType::Form:
-            image = object->mustBeNew().boolValue() ? "icon_wf_obj0" : "icon_wf_obj1";
-            break;
-        case WFDataObjectType::Document:
-            image = "icon_wf_obj2";
-            break;
-        case WFDataObjectType::Report:
-            image = "icon_wf_obj3";
-            break;
-        default:
-            break;
+        if (auto type = object->dataObjectType()) {
+            switch (*type) {
+            case WFDataObjectType::Form:
+                image = object->mustBeNew().boolValue() ? "icon_wf_obj0" : "icon_wf_obj1";
+                break;
+            case WFDataObjectType::Document:
+                image = "icon_wf_obj2";
+                break;
+            case WFDataObjectType::Report:
+                image = "icon_wf_obj3";
+                break;
+            default:
+                break;
+            }
         }
     } else
         image = index == count ? "icon_wf_obj4" : "icon_wf_obj5";
@@ -555,7 +555,7 @@ std::shared_ptr<View> QXWFDataViewController::headScrollViewContentCellViewForCo
         tab->setWfDataProcessor(dataProcessor());
         tab->setDataInstanceModel(objects[static_cast<size_t>(index)]);
         tab->setListModel(m_wfListModel);
-        tab->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+        tab->setViewController(qx::sharedFrom(this));
         cell = tab;
     } else if (index == count) {
         auto history = QXWFHistoryView::create();

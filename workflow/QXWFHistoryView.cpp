@@ -128,8 +128,7 @@ void QXWFHistoryView::viewDidAppear()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXWFDataProcessor> weakProcessor = processor;
     bool hasInstance = !processor->wfInstanceId().isNoneOrNull() && !(processor->wfInstanceId().isString() && processor->wfInstanceId().stringValue().empty());
-    processor->getWFRunResultWithFinishedBlock([weakSelf, weakProcessor, hasInstance](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
+    processor->getWFRunResultWithFinishedBlock(qx::weakOrNull(weakSelf, [weakProcessor, hasInstance](const std::shared_ptr<QXWFHistoryView>& self, const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
         if (!self)
             return;
@@ -141,7 +140,7 @@ void QXWFHistoryView::viewDidAppear()
             return;
         }
         self->drawHistoryWithData(processor ? processor->wfRunHistory() : Value());
-    });
+    }));
 }
 
 void QXWFHistoryView::drawNotice(const std::string& text)

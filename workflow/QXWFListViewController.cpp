@@ -190,7 +190,7 @@ std::shared_ptr<QXSearchHeaderView> QXWFListViewController::searchHeader()
 {
     if (!m_searchHeader) {
         m_searchHeader = QXSearchHeaderView::create(screenWidth(), "按标题进行模糊查询");
-        m_searchHeader->searchBar()->setDelegate(std::dynamic_pointer_cast<TextFieldDelegate>(shared_from_this()));
+        m_searchHeader->searchBar()->setDelegate(qx::sharedFrom(this));
         auto button = m_searchHeader->searchButton();
         button->setTitleColor(QXColorMaker::grayA3A3A3WithAlpha(1), ControlStateHighlighted);
         button->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXWFListViewController& self, Control& sender) { self.searchButtonClicked(static_cast<Button&>(sender)); }));

@@ -163,22 +163,18 @@ void QXFieldAutoValues::checkAutoFillTitel()
         auto field = map ? map->find(id) : QXFormFieldMap::iterator();
         if (!map || field == map->end())
             continue;
-        field->second->setFieldValueChangeBlock([weakSelf, weakMap, ids] {
-            auto self = weakSelf.lock();
-            auto map = weakMap.lock();
-            if (!self || !map)
-                return;
+        field->second->setFieldValueChangeBlock(qx::weakLambda(weakSelf, weakMap, [ids](QXFormFieldCellModel& self, QXFormFieldMap& map) {
             std::string title;
             for (auto& id : ids) {
-                auto found = map->find(id);
-                if (found == map->end() || !QXCommonUtil::checkNotNull(found->second->value()))
+                auto found = map.find(id);
+                if (found == map.end() || !QXCommonUtil::checkNotNull(found->second->value()))
                     continue;
                 if (!title.empty())
                     title += "_";
                 title += found->second->value().description();
             }
-            self->setValue(Value(title));
-        });
+            self.setValue(Value(title));
+        }));
     }
     m_field.setExpression(Value());
 }
@@ -346,10 +342,8 @@ void QXFieldLookUps::requestProductProperties()
     Value params = Value::dictionary({ { "action", "getProductPropertiesByProductNumber" }, { "productNumber", m_field.value() },
         { "productNumberFieldId", m_field.productNumberFieldId() }, { "productFormId", m_field.productFormId() } });
     std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
-    QXRuleQueue::shared().request(params, [weakSelf](const Value& properties) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    QXRuleQueue::shared().request(params, qx::weakLambda(weakSelf, [](QXFormFieldCellModel& owner, const Value& properties) {
+        auto self = qx::sharedFrom(&owner);
         std::string id = self->Id().stringValue();
         auto& r = self->ruleEngine().rules();
         for (auto& entry : r.autoFillFields.items()) {
@@ -370,7 +364,7 @@ void QXFieldLookUps::requestProductProperties()
             message->setAddition(self, properties);
             qx::NotificationCenter::defaultCenter().post(QXFormNotifications::passiveAutoFill + id + target, message);
         }
-    });
+    }));
 }
 
 void QXFieldLookUps::applyProductProperties(const Message& message)

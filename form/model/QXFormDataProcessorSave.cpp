@@ -111,8 +111,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
             bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
             if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
-                qx::RunLoop::main().post([weakSelf, finished, outcome] {
-                    auto self = weakSelf.lock();
+                qx::RunLoop::main().post(qx::weakOrNull(weakSelf, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
                     if (!self) {
                         if (finished)
                             finished(outcome, Value());
@@ -122,7 +121,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
                         if (finished)
                             finished(outcome, Value());
                     });
-                });
+                }));
                 return;
             }
             if (finished)
@@ -133,14 +132,13 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
 void QXFormDataProcessor::refreshAfterLostSave(std::function<void()> done)
 {
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    auto readList = [weakSelf, done] {
-        auto self = weakSelf.lock();
+    auto readList = qx::weakOrNull(weakSelf, [done](const std::shared_ptr<QXFormDataProcessor>& self) {
         if (!self || !self->m_haveLoadList) {
             done();
             return;
         }
         self->reloadFormInstanceListDataWithFinishedBlock([done](const QXOutcome&) { done(); });
-    };
+    });
     if (!QXCommonUtil::checkNotNull(m_formInstanceId)) {
         readList();
         return;
@@ -154,8 +152,7 @@ void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& i
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (!self) {
                 if (finished)
                     finished(QXOutcome::failed());
@@ -174,7 +171,7 @@ void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& i
             bool wasModified = self->m_isModify;
             self->fillValueToFieldsWithData(unedited, false, Value(), finished);
             self->m_isModify = wasModified;
-        },
+        }),
         [finished](const QXOutcome& outcome) {
             if (finished)
                 finished(outcome);

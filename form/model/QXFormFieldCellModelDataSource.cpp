@@ -168,8 +168,7 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
     });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, isCurrent, complete, kind](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [isCurrent, complete, kind](const std::shared_ptr<QXFormFieldCellModel>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             // A later load has taken this one's place, or the field is gone: this answer is of no use.
             if (!self || !isCurrent()) {
                 complete(QXOutcome::failed());
@@ -180,7 +179,7 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
             if (kind == QXDataSourceType::Warehouses && options.empty())
                 QXServerNotices::alertWithTitle("还没有仓库，请到仓库管理中添加");
             complete(QXOutcome::succeeded());
-        },
+        }),
         [complete, kind](const QXOutcome& outcome) {
             if (kind == QXDataSourceType::Warehouses && outcome.kind() == QXOutcome::Kind::Refused)
                 QXServerNotices::alertWithTitle(outcome.message().stringValue());

@@ -6,6 +6,7 @@
 #include "net/QXOutcome.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,14 +120,11 @@ public:
         std::weak_ptr<QXListPager> weakSelf = this->weak_from_this();
         QXInternetConnecter::requestWithBaseUrl(
             QXInternetConnecter::sessionDataEndpoint(), params,
-            [weakSelf, isSearch, done](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
-                self->take(*envelope, isSearch);
+            qx::weakLambda(weakSelf, [isSearch, done](QXListPager& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+                self.take(*envelope, isSearch);
                 if (done)
                     done(QXOutcome::succeeded());
-            },
+            }),
             [done](const QXOutcome& outcome) {
                 if (done)
                     done(outcome);
@@ -152,13 +150,10 @@ private:
         const char* notification = m_actions.removedNotification;
         QXInternetConnecter::requestWithBaseUrl(
             QXInternetConnecter::sessionDataEndpoint(), params,
-            [weakSelf, notification, done](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
+            qx::weakLambda(weakSelf, [notification, done](QXListPager& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
                 qx::NotificationCenter::defaultCenter().post(notification);
-                self->reload(done);
-            },
+                self.reload(done);
+            }),
             [done](const QXOutcome& outcome) {
                 if (done)
                     done(outcome);

@@ -213,10 +213,7 @@ bool QXSubFormCellModel::askFileColumns()
         ++m_fileAnswersAwaited;
         std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            [weakSelf, weakField, listInstanceId](const Value& list, const QXOutcome& outcome) {
-                auto self = weakSelf.lock();
-                if (!self)
-                    return;
+            qx::weakLambda(weakSelf, [weakField, listInstanceId](QXSubFormCellModel& self, const Value& list, const QXOutcome& outcome) {
                 auto field = weakField.lock();
                 if (field && outcome.success()) {
                     Value files = list;
@@ -225,10 +222,10 @@ bool QXSubFormCellModel::askFileColumns()
                             file.set("instanceId", listInstanceId);
                     }
                     field->setValue(files);
-                    self->refreshDataDic();
+                    self.refreshDataDic();
                 }
-                self->fileColumnAnswered(outcome);
-            });
+                self.fileColumnAnswered(outcome);
+            }));
     }
     return asked;
 }

@@ -233,7 +233,7 @@ void QXFormListViewController::buildSearchStrip()
     // last search would stand beside a button that does not search it.
     m_searchBar->setClearsOnBeginEditing(true);
     m_searchBar->setAutoresizingMask(AutoresizingFlexibleTopMargin);
-    m_searchBar->setDelegate(std::static_pointer_cast<QXFormListViewController>(shared_from_this()));
+    m_searchBar->setDelegate(qx::sharedFrom(this));
     m_searchContentView->addSubview(m_searchBar);
     m_searchButton = QXUIFactory::buttonWithFrame(Rect(width - 70, 0, 70, searchStripHeight), { .titleFont = Font::systemFontOfSize(15), .titleColor = QXColorMaker::gray171717WithAlpha(1), .disabledColor = QXColorMaker::grayA3A3A3WithAlpha(1) }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.searchButtonClicked(); }));
     m_searchButton->setAutoresizingMask(AutoresizingFlexibleTopMargin | AutoresizingFlexibleLeftMargin);

@@ -85,6 +85,68 @@ namespace detail {
 
 } // namespace detail
 
+namespace detail {
+
+    template <typename T>
+    std::weak_ptr<T> weakOf(T* owner)
+    {
+        return weakFrom(owner);
+    }
+    template <typename T>
+    std::weak_ptr<T> weakOf(const std::shared_ptr<T>& owner)
+    {
+        return owner;
+    }
+    template <typename T>
+    std::weak_ptr<T> weakOf(const std::weak_ptr<T>& owner)
+    {
+        return owner;
+    }
+
+} // namespace detail
+
+// `weakLambda(this, panel, [](X& self, Panel& panel, const std::string& text) { ... })`: a callback
+// with two owners (each a raw, shared or weak pointer) that calls the body with both and its own
+// arguments while both live, and does nothing once either has gone.
+template <typename First, typename Second, typename Body>
+auto weakLambda(const First& first, const Second& second, Body body)
+{
+    using A = typename detail::OwnerOf<First>::type;
+    using B = typename detail::OwnerOf<Second>::type;
+    return [weakFirst = detail::weakOf(first), weakSecond = detail::weakOf(second), body = std::move(body)](auto&&... args) {
+        using Result = std::invoke_result_t<const Body&, A&, B&, decltype(args)...>;
+        auto a = weakFirst.lock();
+        auto b = weakSecond.lock();
+        if (a && b)
+            return std::invoke(body, *a, *b, std::forward<decltype(args)>(args)...);
+        if constexpr (!std::is_void_v<Result>)
+            return Result {};
+    };
+}
+
+// `weakOrNull(this, [](const std::shared_ptr<X>& self, const QXOutcome& outcome) { ... })`: a
+// callback whose body runs every time, whether or not its owner lives, with the owner while it does
+// and a null pointer once it has gone: for a step that must happen either way (a caller's block that
+// must hear the answer, a file to remove) beside the owner's part.
+template <typename Owner, typename Body>
+auto weakOrNull(const Owner& owner, Body body)
+{
+    return [weakOwner = detail::weakOf(owner), body = std::move(body)](auto&&... args) {
+        auto locked = weakOwner.lock();
+        return std::invoke(body, locked, std::forward<decltype(args)>(args)...);
+    };
+}
+
+// The shared pointer of the owner's own class, for an object whose shared owner is known through
+// enable_shared_from_this on one of its bases: `qx::sharedFrom(this)` where a screen hands itself
+// on as a delegate or keeps itself alive in a callback. Throws std::bad_weak_ptr, as
+// shared_from_this does, while no shared pointer owns the object.
+template <typename T>
+std::shared_ptr<T> sharedFrom(T* owner)
+{
+    return std::static_pointer_cast<T>(owner->shared_from_this());
+}
+
 // `weakCallback(this, &X::reload)`: a callback that calls one member function of its owner with the
 // callback's arguments while the owner lives.
 template <typename Owner, typename Method>

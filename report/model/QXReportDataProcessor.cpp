@@ -303,7 +303,7 @@ void QXReportDataProcessor::restoreCondition(QXReportQueryModel& model, const Va
 {
     Value code = condition.get("Operator");
     if (ReportText::isPresent(code)) {
-        model.setOperator(ReportOperator::labelForCode(code.stringValue(), model.dataTypeCode()));
+        model.setOperator(ReportOperator::labelForCode(code.stringValue(), model.queryDataType()));
         model.setOperatorName(code);
     } else {
         model.setOperator(Value(""));
@@ -358,7 +358,7 @@ void QXReportDataProcessor::packageReportQueryString()
 
         std::string header = model->header().stringValue();
         if (ReportText::isPresent(condition.get("DestValue"))) {
-            Value label = ReportOperator::labelForCode(code.stringValue(), model->dataTypeCode());
+            Value label = ReportOperator::labelForCode(code.stringValue(), model->queryDataType());
             title += "[" + header + label.stringValue() + condition.get("DestValue").stringValue() + "]";
         } else if (ReportText::isPresent(condition.get("StartValue")) || ReportText::isPresent(condition.get("EndValue")))
             title += "[" + header + "在(" + condition.get("StartValue").stringValue() + "~" + condition.get("EndValue").stringValue() + ")之间]";

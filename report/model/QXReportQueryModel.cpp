@@ -6,6 +6,7 @@
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/runtime/WeakCallback.h"
 #include "report/model/ReportOperator.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void QXReportQueryModel::setOperatorName(const Value& code)
     if (code == m_operatorName && code.type() == m_operatorName.type())
         return;
     bool toRange = code.stringValue() == ReportOperator::range;
-    switch (static_cast<ReportQueryDataType>(dataTypeCode())) {
+    switch (queryDataType().value_or(ReportQueryDataType::Text)) {
     case ReportQueryDataType::Number:
         if (toRange) {
             if (!isEmptyValue(m_destValue))
@@ -122,7 +123,7 @@ void QXReportQueryModel::setOperatorName(const Value& code)
         m_destValue = Value();
         m_height = code.stringValue() == ReportOperator::input ? rowHeight : std::max(levelHeight(), m_headerHeight + 20);
         break;
-    default:
+    case ReportQueryDataType::Text:
         break;
     }
     // A locked condition is sent but never shown, whatever its operator: loading a query string
@@ -145,9 +146,8 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
     std::weak_ptr<QXReportQueryModel> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, block](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(weakSelf, [block](const std::shared_ptr<QXReportQueryModel>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             QXServerNotices::hudDismiss();
-            auto self = weakSelf.lock();
             if (!self)
                 return;
             Value choices = Value::array();
@@ -164,6 +164,6 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
             self->m_dataSourceArray = choices;
             if (block)
                 block(choices);
-        },
+        }),
         [](const QXOutcome&) { QXServerNotices::hudDismiss(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/QXBaseModel.h"
+#include "report/model/ReportOperator.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ public:
     void setHeader(qx::Value value) { m_header = std::move(value); }
     const qx::Value& dataType() const { return m_dataType; }
     void setDataType(qx::Value value) { m_dataType = std::move(value); }
-    int64_t dataTypeCode() const { return m_dataType.integerValue(); }
+    // The data type the condition's "dataType" names; none for a number this client does not know.
+    std::optional<ReportQueryDataType> queryDataType() const { return reportQueryDataTypeFromValue(m_dataType); }
     const qx::Value& defaultOperator() const { return m_defaultOperator; }
     void setDefaultOperator(qx::Value value) { m_defaultOperator = std::move(value); }
     const qx::Value& defaultValue() const { return m_defaultValue; }
@@ -67,7 +69,7 @@ public:
     bool nullabel() const { return m_nullabel; }
     void setNullabel(bool value) { m_nullabel = value; }
 
-    bool isDate() const { return dataTypeCode() == 2; }
+    bool isDate() const { return queryDataType() == ReportQueryDataType::Date; }
 
     // The choices of the condition: the cached list at once, else the distinct values of its form
     // field from the server (the block does not run when the server fails).

@@ -19,23 +19,24 @@ const std::vector<std::pair<std::string, std::string>>& labelCodes()
 
 } // namespace
 
-const std::vector<std::string>& ReportOperator::labelsForDataType(int64_t dataType)
+const std::vector<std::string>& ReportOperator::labelsForDataType(std::optional<ReportQueryDataType> dataType)
 {
     static const std::vector<std::string> text { "等于", "不等于", "大于", "小于", "大于等于", "小于等于", "包含", "不包含" };
     static const std::vector<std::string> number { "等于", "不等于", "大于", "小于", "大于等于", "小于等于", "数值范围" };
     static const std::vector<std::string> date { "时间段", "等于", "不等于", "大于", "小于", "大于等于", "小于等于", "全部",
         "本年", "本季度", "本月", "本周", "上一年", "上一季度", "上月", "上周" };
     static const std::vector<std::string> choice { "选择", "输入" };
-    switch (static_cast<ReportQueryDataType>(dataType)) {
+    switch (dataType.value_or(ReportQueryDataType::Text)) {
     case ReportQueryDataType::Number:
         return number;
     case ReportQueryDataType::Date:
         return date;
     case ReportQueryDataType::Choice:
         return choice;
-    default:
-        return text;
+    case ReportQueryDataType::Text:
+        break;
     }
+    return text;
 }
 
 qx::Value ReportOperator::codeForLabel(std::string_view label)
@@ -47,10 +48,10 @@ qx::Value ReportOperator::codeForLabel(std::string_view label)
     return {};
 }
 
-qx::Value ReportOperator::labelForCode(std::string_view code, int64_t dataType)
+qx::Value ReportOperator::labelForCode(std::string_view code, std::optional<ReportQueryDataType> dataType)
 {
     if (code == range)
-        return qx::Value(dataType == static_cast<int64_t>(ReportQueryDataType::Date) ? "时间段" : "数值范围");
+        return qx::Value(dataType == ReportQueryDataType::Date ? "时间段" : "数值范围");
     for (auto& [name, entry] : labelCodes()) {
         if (entry == code)
             return qx::Value(name);

@@ -48,7 +48,7 @@ std::vector<std::shared_ptr<QXReportListCellModel>> QXFilterHistoryRender::dataS
 
 void QXFilterHistoryRender::build()
 {
-    auto self = std::static_pointer_cast<QXFilterHistoryRender>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_emptyImageView = std::make_shared<ImageView>();
     m_emptyImageView->setImage(ImageCatalog::named("icon_empty"));
     addSubview(m_emptyImageView);
@@ -124,7 +124,7 @@ std::shared_ptr<TableViewCell> QXFilterHistoryRender::tableViewCellForRow(TableV
 {
     auto cell = std::static_pointer_cast<QXFilterHistoryTableViewCell>(table.dequeueReusableCell(historyCellIdentifier));
     cell->setDataProcessor(m_dataProcessor);
-    cell->setTableView(std::static_pointer_cast<TableView>(table.shared_from_this()));
+    cell->setTableView(qx::sharedFrom(&table));
     auto entries = dataSourceArray();
     if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < entries.size())
         cell->setListModel(entries[static_cast<size_t>(indexPath.row)]);
@@ -150,11 +150,10 @@ void QXFilterHistoryRender::rerun(const std::shared_ptr<QXReportListCellModel>& 
     processor->setReportInstanceId(entry->Id());
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->startFilterWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
-        auto processor = weakProcessor.lock();
+    processor->startFilterWithFinishedBlock(qx::weakOrNull(weakProcessor, [weakSelf](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
         if (auto self = weakSelf.lock())
             self->finishRerun(processor ? outcome : QXOutcome::failed());
-    });
+    }));
 }
 
 void QXFilterHistoryRender::finishRerun(const QXOutcome& outcome)
@@ -195,15 +194,14 @@ void QXFilterHistoryRender::clearFilterHistory(Button& sender)
         if (index != 1 || !processor)
             return;
         std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-        processor->clearFilterHistoryDataWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
-            auto processor = weakProcessor.lock();
+        processor->clearFilterHistoryDataWithFinishedBlock(qx::weakOrNull(weakProcessor, [weakSelf](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
             if (processor && outcome.success())
                 QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
             else
                 QXProgressHUD::alertWithTitle(Value("清空失败"), messageOf(outcome));
             if (auto self = weakSelf.lock())
                 self->m_tableView->reloadData();
-        });
+        }));
     });
     alert->show();
     sender.setEnabled(true);

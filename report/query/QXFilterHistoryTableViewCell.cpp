@@ -4,6 +4,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXProgressHUD.h"
 #include "platform/gfx/ImageCatalog.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -57,7 +58,7 @@ void QXFilterHistoryTableViewCell::deleteFilterHistory(Button& sender)
     if (!processor || !m_listModel || !sender.isUserInteractionEnabled())
         return;
     sender.setUserInteractionEnabled(false);
-    std::weak_ptr<Button> weakButton = std::static_pointer_cast<Button>(sender.shared_from_this());
+    std::weak_ptr<Button> weakButton = qx::sharedFrom(&sender);
     std::weak_ptr<TableView> weakTable = m_tableView;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     processor->deleteFilterHistoryDatasWithIds(m_listModel->Id(), [weakButton, weakTable, weakProcessor](const QXOutcome& outcome) {

@@ -69,7 +69,7 @@ std::vector<std::shared_ptr<QXReportQueryModel>> QXFilterRender::reportQueryColu
 
 void QXFilterRender::build()
 {
-    auto self = std::static_pointer_cast<QXFilterRender>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     setBackgroundColor(Color::whiteColor());
 
     std::weak_ptr<QXFilterRender> weakSelf = self;
@@ -77,18 +77,16 @@ void QXFilterRender::build()
     options.host = qx::weakLambda(weakSelf, [](QXFilterRender& self) -> std::shared_ptr<View> {
         return self.overlayHost();
     });
-    options.inputTop = [weakSelf] {
-        auto self = weakSelf.lock();
+    options.inputTop = qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFilterRender>& self) {
         return self ? self->overlayTop() : 0.0;
-    };
+    });
     options.returnKey = qx::weakLambda(weakSelf, [](QXFilterRender& self, TextField& field) {
         self.returnKeyPressed(field);
     });
-    options.operatorCode = [weakSelf](const std::string& label) {
-        auto self = weakSelf.lock();
+    options.operatorCode = qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFilterRender>& self, const std::string& label) {
         auto processor = self ? self->m_dataProcessor.lock() : nullptr;
         return processor ? processor->operatorsMap().get(label) : Value();
-    };
+    });
     options.inputShown = qx::weakLambda(weakSelf, [](QXFilterRender& self, const Rect& input) {
         self.keepRowsClearOf(input);
     });
@@ -238,8 +236,7 @@ void QXFilterRender::returnKeyPressed(TextField& field)
     QXProgressHUD::hudExecutingWithTitle(Value("正在执行"), true);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
     if (processor) {
-        processor->saveReportDataWithTitle(Value(title), [weakProcessor](const QXOutcome& outcome) {
-            auto processor = weakProcessor.lock();
+        processor->saveReportDataWithTitle(Value(title), qx::weakOrNull(weakProcessor, [](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
             if (processor && outcome.success()) {
                 QXProgressHUD::hudCompleteWithTitle(Value("已加入查询历史"));
                 return;
@@ -248,7 +245,7 @@ void QXFilterRender::returnKeyPressed(TextField& field)
             QXProgressHUD::hudDismiss();
             Value message = outcome.message();
             QXProgressHUD::alertWithTitle(Value("保存失败"), message.isString() ? message : Value(""));
-        });
+        }));
     }
     endEdit();
 }
@@ -268,12 +265,11 @@ void QXFilterRender::filterBegin(Button& sender)
     QXProgressHUD::hudExecutingWithTitle(Value("正在为您筛选"), true);
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->startFilterWithFinishedBlock([weakSelf, weakProcessor](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
+    processor->startFilterWithFinishedBlock(qx::weakOrNull(weakSelf, [weakProcessor](const std::shared_ptr<QXFilterRender>& self, const QXOutcome& outcome) {
         auto processor = weakProcessor.lock();
         if (self)
             self->finishFilter(processor ? outcome : QXOutcome::failed());
-    });
+    }));
 }
 
 void QXFilterRender::finishFilter(const QXOutcome& outcome)

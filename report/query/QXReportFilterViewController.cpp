@@ -52,7 +52,7 @@ void QXReportFilterViewController::viewDidLoad()
 std::shared_ptr<QXHeadScrollView> QXReportFilterViewController::headScrollView()
 {
     if (!m_headScrollView) {
-        auto self = std::static_pointer_cast<QXReportFilterViewController>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_headScrollView = std::make_shared<QXHeadScrollView>();
         m_headScrollView->setSelectedMarkViewColor(QXColorMaker::green7DB488WithAlpha(1));
         m_headScrollView->setHeadBckgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));

@@ -74,7 +74,7 @@ QXReportQueryTableViewCell::QXReportQueryTableViewCell(TableViewCellStyle style,
     m_operatorButton->setBackgroundColor(QXColorMaker::grayF5F5F5WithAlpha(1));
     m_operatorButton->setImageName("icon_down");
     contentView()->addSubview(m_operatorButton);
-    for (int64_t type = 0; type <= 3; ++type)
+    for (ReportQueryDataType type : reportQueryDataTypeCodes.codes())
         m_operatorDataSources.push_back(ReportOperator::labelsForDataType(type));
     Value tree = addressTree();
     if (tree.isArray())
@@ -118,7 +118,7 @@ std::shared_ptr<QXSelectButton> QXReportQueryTableViewCell::makeSelectButton(con
     button->setImageName(imageName);
     button->setTag(tag);
     button->setTextAlignment(TextAlignment::Left);
-    button->setDelegate(std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this()));
+    button->setDelegate(qx::sharedFrom(this));
     return button;
 }
 
@@ -192,7 +192,7 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
     removeSubViews();
     auto content = contentView();
     content->bringSubviewToFront(m_operatorButton.get());
-    m_operatorButton->setDelegate(std::static_pointer_cast<QXReportQueryTableViewCell>(shared_from_this()));
+    m_operatorButton->setDelegate(qx::sharedFrom(this));
     if (!model)
         return;
 
@@ -217,14 +217,17 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
     };
     const Value& code = model->operatorName();
     std::string codeText = code.isString() ? code.asString() : std::string();
-    switch (model->dataTypeCode()) {
-    case 0:
+    auto type = model->queryDataType();
+    if (!type)
+        return;
+    switch (*type) {
+    case ReportQueryDataType::Text:
         slot(valueLabelStart(), 1);
         m_valueLabelStart->setText(shownText(model->destValue()));
         pullDownButton()->setFrame(Rect(screenWidth - 40, 10, 30, 30));
         content->addSubview(m_pullDownButton);
         break;
-    case 1:
+    case ReportQueryDataType::Number:
         slot(valueLabelStart(), 1);
         if (codeText == ReportOperator::range) {
             m_valueLabelStart->setText(shownText(model->startValue()));
@@ -233,7 +236,7 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
         } else
             m_valueLabelStart->setText(shownText(model->destValue()));
         break;
-    case 2:
+    case ReportQueryDataType::Date:
         if (codeText == ReportOperator::range) {
             slot(dateButtonStart(), 1);
             m_dateButtonStart->setTitle(datePart(model->startValue()));
@@ -244,7 +247,7 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
             m_dateButtonStart->setTitle(datePart(model->startValue()));
         }
         break;
-    case 3:
+    case ReportQueryDataType::Choice:
         if (codeText == ReportOperator::input) {
             slot(valueLabelStart(), 1);
             m_valueLabelStart->setText(shownText(model->destValue()));
@@ -258,8 +261,6 @@ void QXReportQueryTableViewCell::refreshWithQueryModel(const std::shared_ptr<QXR
             pullDownButton()->setFrame(Rect(screenWidth - 40, 10, 30, 30));
             content->addSubview(m_pullDownButton);
         }
-        break;
-    default:
         break;
     }
 }
@@ -311,12 +312,11 @@ void QXReportQueryTableViewCell::selectButtonTouchUp(QXSelectButton& button)
     auto model = m_queryModel.lock();
     if (!model)
         return;
-    auto subView = std::static_pointer_cast<View>(button.shared_from_this());
+    auto subView = qx::sharedFrom(&button);
     if (&button == m_operatorButton.get()) {
         Value labels = Value::array();
-        int64_t type = model->dataTypeCode();
-        if (type >= 0 && type < static_cast<int64_t>(m_operatorDataSources.size())) {
-            for (auto& label : m_operatorDataSources[static_cast<size_t>(type)])
+        if (auto type = model->queryDataType()) {
+            for (auto& label : ReportOperator::labelsForDataType(*type))
                 labels.append(Value(label));
         }
         askDelegate(subView, Value(button.title()), ReportQueryEditTypeChoice, labels);
@@ -331,7 +331,7 @@ void QXReportQueryTableViewCell::selectButtonTouchUp(QXSelectButton& button)
 
 void QXReportQueryTableViewCell::beginEdit(QXLabel& label)
 {
-    askDelegate(std::static_pointer_cast<View>(label.shared_from_this()), Value(label.text()), ReportQueryEditTypeText, Value());
+    askDelegate(qx::sharedFrom(&label), Value(label.text()), ReportQueryEditTypeText, Value());
 }
 
 void QXReportQueryTableViewCell::pullDownButtonClicked(Button& sender)
@@ -394,7 +394,7 @@ void QXReportQueryTableViewCell::setValue(const Value& value, const Value& opera
         return;
     }
     model->setDestValue(value);
-    if (model->dataTypeCode() == 3 && model->isAddress().boolValue() && !(code.isString() && code.asString() == ReportOperator::input))
+    if (model->queryDataType() == ReportQueryDataType::Choice && model->isAddress().boolValue() && !(code.isString() && code.asString() == ReportOperator::input))
         clearAddressFromIndex(5);
 }
 

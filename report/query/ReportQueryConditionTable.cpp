@@ -1,6 +1,7 @@
 #include "report/query/ReportQueryConditionTable.h"
 
 #include "foundation/QXCommonUtil.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/TableView.h"
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportQueryModel.h"
@@ -75,15 +76,14 @@ void ReportQueryConditionTable::queryCellView(QXReportQueryTableViewCell& cell, 
         return;
     // The writer holds the row and its control weakly: a row reused for another condition, or gone,
     // takes no late answer.
-    std::weak_ptr<QXReportQueryTableViewCell> weakCell = std::static_pointer_cast<QXReportQueryTableViewCell>(cell.shared_from_this());
+    std::weak_ptr<QXReportQueryTableViewCell> weakCell = qx::sharedFrom(&cell);
     std::weak_ptr<View> weakControl = editSubView;
     std::weak_ptr<QXReportQueryModel> weakCondition = cell.queryModel();
-    Writer writer = [weakCell, weakControl, weakCondition](const Value& value, const Value& operatorCode) {
-        auto cell = weakCell.lock();
-        auto control = weakControl.lock();
-        if (cell && control && cell->queryModel() == weakCondition.lock())
-            cell->setValue(value, operatorCode, control);
-    };
+    Writer writer = qx::weakLambda(weakCell, weakControl, [weakCondition](QXReportQueryTableViewCell& cell, View& controlRef, const Value& value, const Value& operatorCode) {
+        auto control = qx::sharedFrom(&controlRef);
+        if (cell.queryModel() == weakCondition.lock())
+            cell.setValue(value, operatorCode, control);
+    });
     std::string header = QXCommonUtil::checkNotNull(headerName) ? headerName.description() : std::string();
     m_editRequest(editSubView, header, oldeValue, static_cast<int>(forEditType), dataSource, std::move(writer));
 }

@@ -86,7 +86,7 @@ protected:
 
     static void choose(QXReportQueryModel& model, const char* code, Value dest, Value start = Value(), Value end = Value())
     {
-        model.setOperator(ReportOperator::labelForCode(code, model.dataTypeCode()));
+        model.setOperator(ReportOperator::labelForCode(code, model.queryDataType()));
         model.setOperatorName(Value(code));
         model.setDestValue(dest);
         model.setStartValue(start);

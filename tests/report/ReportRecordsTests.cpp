@@ -11,6 +11,7 @@
 #include "form/expression/FormulaError.h"
 #include "report/model/QXReportTplModel.h"
 #include "report/model/ReportConditionStyle.h"
+#include "report/model/ReportDataLinkTarget.h"
 #include "report/model/ReportOperator.h"
 #include "report/model/ReportPieSlices.h"
 #include "report/model/ReportText.h"
@@ -59,11 +60,13 @@ std::shared_ptr<QXReportFieldModel> cell(Value column)
 
 TEST_F(ReportRecordsTest, OperatorLabelsAndCodesPerDataType)
 {
-    EXPECT_EQ(ReportOperator::labelsForDataType(0).size(), 8u);
-    EXPECT_EQ(ReportOperator::labelsForDataType(1).back(), "数值范围");
-    EXPECT_EQ(ReportOperator::labelsForDataType(2).size(), 16u);
-    EXPECT_EQ(ReportOperator::labelsForDataType(2).front(), "时间段");
-    EXPECT_EQ(ReportOperator::labelsForDataType(3), (std::vector<std::string> { "选择", "输入" }));
+    EXPECT_EQ(ReportOperator::labelsForDataType(ReportQueryDataType::Text).size(), 8u);
+    EXPECT_EQ(ReportOperator::labelsForDataType(ReportQueryDataType::Number).back(), "数值范围");
+    EXPECT_EQ(ReportOperator::labelsForDataType(ReportQueryDataType::Date).size(), 16u);
+    EXPECT_EQ(ReportOperator::labelsForDataType(ReportQueryDataType::Date).front(), "时间段");
+    EXPECT_EQ(ReportOperator::labelsForDataType(ReportQueryDataType::Choice), (std::vector<std::string> { "选择", "输入" }));
+    EXPECT_EQ(ReportOperator::labelsForDataType(std::nullopt), ReportOperator::labelsForDataType(ReportQueryDataType::Text))
+        << "a data type this client does not know offers the text operators";
 
     struct Case {
         const char* label;
@@ -74,10 +77,11 @@ TEST_F(ReportRecordsTest, OperatorLabelsAndCodesPerDataType)
              { "nonsense", Value() } })
         EXPECT_EQ(ReportOperator::codeForLabel(c.label), c.code) << c.label;
 
-    EXPECT_EQ(ReportOperator::labelForCode("range", 2), Value("时间段"));
-    EXPECT_EQ(ReportOperator::labelForCode("range", 1), Value("数值范围"));
-    EXPECT_EQ(ReportOperator::labelForCode("not like", 0), Value("不包含"));
-    EXPECT_EQ(ReportOperator::labelForCode("ThisWeek", 2), Value("本周"));
+    EXPECT_EQ(ReportOperator::labelForCode("range", ReportQueryDataType::Date), Value("时间段"));
+    EXPECT_EQ(ReportOperator::labelForCode("range", ReportQueryDataType::Number), Value("数值范围"));
+    EXPECT_EQ(ReportOperator::labelForCode("range", std::nullopt), Value("数值范围"));
+    EXPECT_EQ(ReportOperator::labelForCode("not like", ReportQueryDataType::Text), Value("不包含"));
+    EXPECT_EQ(ReportOperator::labelForCode("ThisWeek", ReportQueryDataType::Date), Value("本周"));
     Value map = ReportOperator::operatorsMap();
     EXPECT_EQ(map.count(), 39u);
     EXPECT_EQ(map.get("range"), Value("数值范围"));
@@ -171,6 +175,42 @@ TEST(ReportCodes, ReportTypeAndBatchModeAreReadIntoTheirNames)
     for (auto& c : cases) {
         EXPECT_EQ(reportTypeFromValue(c.number) == QXReportType::Landscape, c.landscape) << c.number.description();
         EXPECT_EQ(reportBatchModeFromValue(c.number) == QXReportBatchMode::PickIntoListField, c.picks) << c.number.description();
+    }
+}
+
+TEST(ReportCodes, LinkObjectAndConditionTypesAreReadIntoTheirNames)
+{
+    using Link = std::optional<ReportLinkType>;
+    using Object = std::optional<ReportDataObjectType>;
+    using Query = std::optional<ReportQueryDataType>;
+    struct Case {
+        Value number;
+        Link link;
+        Object object;
+        Query query;
+    } cases[] = {
+        { 0, std::nullopt, std::nullopt, ReportQueryDataType::Text },
+        { 1, ReportLinkType::FormInstance, ReportDataObjectType::Form, ReportQueryDataType::Number },
+        { "2", ReportLinkType::WorkflowInstance, ReportDataObjectType::Workflow, ReportQueryDataType::Date },
+        { 3.0, ReportLinkType::Report, std::nullopt, ReportQueryDataType::Choice },
+        // Numbers the tables do not list, and no number at all, are none: never a neighbour's code.
+        { 4, std::nullopt, std::nullopt, std::nullopt },
+        { -1, std::nullopt, std::nullopt, std::nullopt },
+        { static_cast<int64_t>(1) << 32 | 1, std::nullopt, std::nullopt, std::nullopt },
+        // A text that starts with no number reads as 0, the text type.
+        { "x", std::nullopt, std::nullopt, ReportQueryDataType::Text },
+        { Value(), std::nullopt, std::nullopt, std::nullopt },
+        { Value::null(), std::nullopt, std::nullopt, std::nullopt },
+        { true, std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(reportLinkTypeFromValue(c.number), c.link) << c.number.description();
+        EXPECT_EQ(reportDataObjectTypeFromValue(c.number), c.object) << c.number.description();
+        EXPECT_EQ(reportQueryDataTypeFromValue(c.number), c.query) << c.number.description();
+
+        auto condition = QXBaseModel::modelWithDicData<QXReportQueryModel>(Value::dictionary({ { "dataType", c.number } }));
+        EXPECT_EQ(condition->queryDataType(), c.query) << "the condition reads its own data type: " << c.number.description();
+        EXPECT_EQ(condition->isDate(), c.query == ReportQueryDataType::Date) << c.number.description();
     }
 }
 

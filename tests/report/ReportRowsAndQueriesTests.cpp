@@ -96,7 +96,7 @@ TEST(ReportQueryStringTest, ConditionsOrderPackAndTitles)
          }) {
         auto fresh = processorWithConditions();
         auto condition = conditionWithId(*fresh, c.id);
-        condition->setOperator(ReportOperator::labelForCode(c.operatorName, condition->dataTypeCode()));
+        condition->setOperator(ReportOperator::labelForCode(c.operatorName, condition->queryDataType()));
         condition->setOperatorName(Value(c.operatorName));
         condition->setDestValue(c.dest);
         condition->setStartValue(c.start);
@@ -110,7 +110,7 @@ TEST(ReportQueryStringTest, ConditionsOrderPackAndTitles)
         restored->setQueryString(Value(packed));
         restored->packageReportQueryString();
         EXPECT_EQ(restored->queryString().stringValue(), packed) << c.id;
-        EXPECT_EQ(conditionWithId(*restored, c.id)->Operator(), ReportOperator::labelForCode(c.operatorName, condition->dataTypeCode()));
+        EXPECT_EQ(conditionWithId(*restored, c.id)->Operator(), ReportOperator::labelForCode(c.operatorName, condition->queryDataType()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "workflow/QXWFListCellModel.h"
 #include "workflow/QXWFRunHistoryEntry.h"
 #include "workflow/QXWFTplModel.h"
+#include "workflow/WFDataObjectType.h"
 #include "workflow/WorkflowActionCode.h"
 #include "workflow/WorkflowStatus.h"
 
@@ -181,6 +182,25 @@ TEST_F(QXWFListCellModelTest, NullTitleIsEmptyAndHeightsFollowTheScreenWidth)
         measured(Value("状态: 运行\n进度: 部门经理审批\n创建者: 刘洋\n创建时间: 2026-12-01"), width, 12) + 6);
     EXPECT_EQ(wide->cellHeight().height, wide->cellHeight().titleHeight + wide->cellHeight().detailsHeight + 10);
     EXPECT_GT(wide->cellHeight().height, 60);
+}
+
+TEST(QXWFDataInstanceModel, ObjectKindIsReadFromItsCode)
+{
+    struct Case {
+        Value objType;
+        std::optional<WFDataObjectType> kind;
+    } cases[] = {
+        { 1, WFDataObjectType::Form }, { "2", WFDataObjectType::Document }, { 3.0, WFDataObjectType::Report },
+        // A kind this client does not know is none of the three, not a neighbour's.
+        { 0, std::nullopt }, { 4, std::nullopt }, { -1, std::nullopt }, { static_cast<int64_t>(1) << 32 | 1, std::nullopt },
+        { "x", std::nullopt }, { Value::null(), std::nullopt }, { Value(), std::nullopt }, { true, std::nullopt },
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(wfDataObjectTypeFromValue(c.objType), c.kind) << c.objType.description();
+        auto model = QXBaseModel::modelWithDicData<QXWFDataInstanceModel>(Value::dictionary({ { "objType", c.objType }, { "mustBeNew", true } }));
+        EXPECT_EQ(model->dataObjectType(), c.kind) << c.objType.description();
+        EXPECT_EQ(model->isMainForm(), c.kind == WFDataObjectType::Form) << "only a new form is the main form: " << c.objType.description();
+    }
 }
 
 TEST(QXWFDataInstanceModel, SuperUserRightAndChangedState)

@@ -133,7 +133,7 @@ bool applyCondition(QXReportDataProcessor& processor, const Condition& wanted)
     Value code = ReportOperator::codeForLabel(wanted.op);
     if (code.isNone())
         code = Value(wanted.op);
-    Value label = ReportOperator::labelForCode(code.stringValue(), condition->dataTypeCode());
+    Value label = ReportOperator::labelForCode(code.stringValue(), condition->queryDataType());
     if (label.isNone()) {
         std::cerr << "no operator " << wanted.op << "\n";
         return false;

@@ -329,19 +329,14 @@ void QXFormAddressFieldCell::showTalkerViewSelectWithTag(int level)
 
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = panel;
-    panel->setSearchBlock([weakSelf, weakPanel](const std::string& search) {
-        auto self = weakSelf.lock();
-        auto panel = weakPanel.lock();
-        if (!self || !panel || search.empty())
+    panel->setSearchBlock(qx::weakLambda(weakSelf, weakPanel, [](QXFormAddressFieldCell& self, QXTalkerView& panel, const std::string& search) {
+        if (search.empty())
             return;
-        panel->setDataSource(QXFormSelectFieldCell::filterOptions(self->m_currentDataSource, "Name", search));
-    });
-    panel->setSearchBarCleanBlock([weakSelf, weakPanel] {
-        auto self = weakSelf.lock();
-        auto panel = weakPanel.lock();
-        if (self && panel)
-            panel->setDataSource(self->m_currentDataSource);
-    });
+        panel.setDataSource(QXFormSelectFieldCell::filterOptions(self.m_currentDataSource, "Name", search));
+    }));
+    panel->setSearchBarCleanBlock(qx::weakLambda(weakSelf, weakPanel, [](QXFormAddressFieldCell& self, QXTalkerView& panel) {
+        panel.setDataSource(self.m_currentDataSource);
+    }));
     panel->setPickerViewSelectedBlock(qx::weakLambda(this, [level](QXFormAddressFieldCell& self, const Value& node) {
         if (!self.fieldModel())
             return;

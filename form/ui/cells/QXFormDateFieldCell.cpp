@@ -213,12 +213,11 @@ void QXFormDateFieldCell::showTalkerViewDate()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     bool dateOnly = m_dateOnly;
-    panel->setDatePickerSelectedBlock([weakSelf, weakTime, dateOnly](const std::string& picked) {
-        auto self = weakSelf.lock();
-        auto field = self ? self->fieldModel() : nullptr;
+    panel->setDatePickerSelectedBlock(qx::weakLambda(weakSelf, [weakTime, dateOnly](QXFormDateFieldCell& self, const std::string& picked) {
+        auto field = self.fieldModel();
         if (!field)
             return;
-        auto label = self->valueLabel();
+        auto label = self.valueLabel();
         if (picked == label->text())
             return;
         if (dateOnly) {
@@ -229,7 +228,7 @@ void QXFormDateFieldCell::showTalkerViewDate()
         }
         label->setText(picked);
         label->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
-    });
+    }));
     setIsEditing(true);
     panel->showTalkerView();
 }
@@ -246,8 +245,7 @@ void QXFormDateFieldCell::showTalkerViewTime()
     panel->setDatePickerStartDate(readDate(timeLabel()->text(), "HH:mm:ss"));
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
-    panel->setDatePickerSelectedBlock([weakSelf, weakTime](const std::string& picked) {
-        auto self = weakSelf.lock();
+    panel->setDatePickerSelectedBlock(qx::weakOrNull(weakSelf, [weakTime](const std::shared_ptr<QXFormDateFieldCell>& self, const std::string& picked) {
         auto time = weakTime.lock();
         auto field = self ? self->fieldModel() : nullptr;
         if (!field || !time)
@@ -257,7 +255,7 @@ void QXFormDateFieldCell::showTalkerViewTime()
         field->setValue(Value(joinHalves(self->valueLabel()->text(), picked)));
         time->setText(picked);
         time->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
-    });
+    }));
     setIsEditing(true);
     panel->showTalkerView();
 }
@@ -295,8 +293,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     bool dateOnly = m_dateOnly;
-    panel->setInputDoneBlock([weakSelf, weakTime, dateOnly, isTime](const std::string& typed) {
-        auto self = weakSelf.lock();
+    panel->setInputDoneBlock(qx::weakOrNull(weakSelf, [weakTime, dateOnly, isTime](const std::shared_ptr<QXFormDateFieldCell>& self, const std::string& typed) {
         auto time = weakTime.lock();
         auto field = self ? self->fieldModel() : nullptr;
         if (!field || !time)
@@ -334,7 +331,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
             date->setTextColor(orange);
         }
         field->setValue(Value(joinHalves(typed, time->text())));
-    });
+    }));
     setIsEditing(true);
     panel->showTalkerView();
 }

@@ -67,7 +67,7 @@ std::shared_ptr<QXPhotoAlbumView> QXFormImageFieldCell::photoAlbumView()
 {
     if (!m_photoAlbumView) {
         m_photoAlbumView = std::make_shared<QXPhotoAlbumView>();
-        auto self = std::static_pointer_cast<QXFormImageFieldCell>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_photoAlbumView->setDataSource(std::static_pointer_cast<QXPhotoAlbumViewDataSource>(self));
         m_photoAlbumView->setDelegate(std::static_pointer_cast<QXPhotoAlbumViewDelegate>(self));
         m_photoAlbumView->setIsShowProgress(false);

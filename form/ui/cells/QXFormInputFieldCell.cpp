@@ -98,14 +98,13 @@ void QXFormInputFieldCell::showTalkerViewInput()
         panel->setInputLength(field->dataLength().intValue());
 
     auto weakSelf = qx::weakFrom(this);
-    panel->setInputDoneBlock([weakSelf](const std::string& text) {
-        auto self = weakSelf.lock();
-        auto field = self ? self->fieldModel() : nullptr;
+    panel->setInputDoneBlock(qx::weakLambda(weakSelf, [](QXFormInputFieldCell& self, const std::string& text) {
+        auto field = self.fieldModel();
         if (!field)
             return;
         if (QXCommonUtil::checkNotNull(field->value()) && valueText(field->value()) == text)
             return;
-        auto value = self->valueLabel();
+        auto value = self.valueLabel();
         if (!text.empty()) {
             value->setText(text);
             value->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
@@ -115,12 +114,11 @@ void QXFormInputFieldCell::showTalkerViewInput()
         }
         field->setTempValue(Value());
         field->setValue(Value(text));
-    });
-    panel->setInputFaildBlock([weakSelf](const std::string& text) {
-        if (auto self = weakSelf.lock())
-            if (auto field = self->fieldModel())
-                field->setTempValue(Value(text));
-    });
+    }));
+    panel->setInputFaildBlock(qx::weakLambda(weakSelf, [](QXFormInputFieldCell& self, const std::string& text) {
+        if (auto field = self.fieldModel())
+            field->setTempValue(Value(text));
+    }));
     if (field->tempValue().isString() && !field->tempValue().asString().empty())
         panel->setInputedString(field->tempValue().asString());
     else if (QXCommonUtil::checkNotNull(field->value()) && !field->value().isContainer())

@@ -15,7 +15,7 @@ namespace {
 
 void closeReader(ViewController& reader)
 {
-    std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
+    std::weak_ptr<ViewController> weakReader = qx::sharedFrom(&reader);
     reader.dismissViewControllerAnimated(true, qx::weakLambda(weakReader, [](ViewController& reader) {
         reader.removeFromParentViewController();
     }));
@@ -50,7 +50,7 @@ void QXFormScanFieldCell::openScan()
     auto current = QXSessionState::shared().currentViewController();
     if (!current)
         return;
-    QXScreenRegistry::openCodeReader(*current, true, std::static_pointer_cast<QXFormScanFieldCell>(shared_from_this()));
+    QXScreenRegistry::openCodeReader(*current, true, qx::sharedFrom(this));
 }
 
 void QXFormScanFieldCell::didReadCode(const std::string& text, ViewController* reader)

@@ -158,16 +158,15 @@ Value QXFormSelectFieldCell::filterOptions(const Value& options, const std::stri
 void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
 {
     auto weakSelf = qx::weakFrom(this);
-    std::weak_ptr<QXTalkerView> weakPanel = std::static_pointer_cast<QXTalkerView>(panel.shared_from_this());
+    std::weak_ptr<QXTalkerView> weakPanel = qx::sharedFrom(&panel);
 
-    panel.setPickerViewSelectedBlock([weakSelf](const Value& picked) {
-        auto self = weakSelf.lock();
-        auto field = self ? self->fieldModel() : nullptr;
+    panel.setPickerViewSelectedBlock(qx::weakLambda(weakSelf, [](QXFormSelectFieldCell& self, const Value& picked) {
+        auto field = self.fieldModel();
         if (!field)
             return;
         bool manyChoices = field->controlType() == QXControlTypeSearchableSelect;
         std::string result = manyChoices ? selectValueText(picked) : optionText(picked);
-        auto label = self->valueLabel();
+        auto label = self.valueLabel();
         if (result == label->text())
             return;
         field->setValue(Value(result));
@@ -178,7 +177,7 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
             label->setText(result);
             label->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
         }
-    });
+    }));
 
     panel.setSearchBlock([weakSelf, weakPanel](const std::string& search) {
         auto self = weakSelf.lock();
@@ -191,8 +190,7 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
             self->startLoadingIndicator();
             Value fullList = field->realDataSource();
             std::weak_ptr<QXFormFieldCellModel> weakField = field;
-            field->loadDataSourceWithQueryKey(Value(search), [weakSelf, weakPanel, weakField, fullList](const QXOutcome& outcome) {
-                auto self = weakSelf.lock();
+            field->loadDataSourceWithQueryKey(Value(search), qx::weakOrNull(weakSelf, [weakPanel, weakField, fullList](const std::shared_ptr<QXFormSelectFieldCell>& self, const QXOutcome& outcome) {
                 if (self)
                     self->stopLoadingIndicator();
                 auto field = weakField.lock();
@@ -202,19 +200,18 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
                 if (auto panel = weakPanel.lock())
                     panel->setDataSource(field->realDataSource());
                 field->setRealDataSource(fullList);
-            });
+            }));
             return;
         }
         panel->setDataSource(filterOptions(field->realDataSource(), "text", search));
     });
 
-    panel.setSearchBarCleanBlock([weakSelf, weakPanel] {
-        auto self = weakSelf.lock();
+    panel.setSearchBarCleanBlock(qx::weakOrNull(weakSelf, [weakPanel](const std::shared_ptr<QXFormSelectFieldCell>& self) {
         auto panel = weakPanel.lock();
         auto field = self ? self->fieldModel() : nullptr;
         if (field && panel)
             panel->setDataSource(field->realDataSource());
-    });
+    }));
 }
 
 void QXFormSelectFieldCell::showTalkerViewSelect()
@@ -252,8 +249,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = panel;
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
-    field->loadDataSourceWithQueryKey(Value(), [weakSelf, weakPanel, weakField](const QXOutcome& outcome) {
-        auto self = weakSelf.lock();
+    field->loadDataSourceWithQueryKey(Value(), qx::weakOrNull(weakSelf, [weakPanel, weakField](const std::shared_ptr<QXFormSelectFieldCell>& self, const QXOutcome& outcome) {
         auto panel = weakPanel.lock();
         if (self)
             self->stopLoadingIndicator();
@@ -281,7 +277,7 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
             self->setIsEditing(true);
             panel->showTalkerView();
         }
-    });
+    }));
 }
 
 void QXFormSelectFieldCell::startLoadingIndicator()
@@ -321,16 +317,15 @@ void QXFormSelectFieldCell::showTalkerViewInput()
         panel->setInputLength(field->dataLength().intValue());
 
     auto weakSelf = qx::weakFrom(this);
-    panel->setInputDoneBlock([weakSelf](const std::string& text) {
-        auto self = weakSelf.lock();
-        auto field = self ? self->fieldModel() : nullptr;
+    panel->setInputDoneBlock(qx::weakLambda(weakSelf, [](QXFormSelectFieldCell& self, const std::string& text) {
+        auto field = self.fieldModel();
         if (!field)
             return;
         if (QXCommonUtil::checkNotNull(field->value()) && selectValueText(field->value()) == text) {
             field->setTempValue(Value());
             return;
         }
-        auto label = self->valueLabel();
+        auto label = self.valueLabel();
         if (!text.empty()) {
             label->setText(text);
             label->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
@@ -340,12 +335,11 @@ void QXFormSelectFieldCell::showTalkerViewInput()
         }
         field->setValue(Value(text));
         field->setTempValue(Value());
-    });
-    panel->setInputFaildBlock([weakSelf](const std::string& text) {
-        if (auto self = weakSelf.lock())
-            if (auto field = self->fieldModel())
-                field->setTempValue(Value(text));
-    });
+    }));
+    panel->setInputFaildBlock(qx::weakLambda(weakSelf, [](QXFormSelectFieldCell& self, const std::string& text) {
+        if (auto field = self.fieldModel())
+            field->setTempValue(Value(text));
+    }));
     if (field->tempValue().isString() && !field->tempValue().asString().empty())
         panel->setInputedString(field->tempValue().asString());
     else if (QXCommonUtil::checkNotNull(field->value()))

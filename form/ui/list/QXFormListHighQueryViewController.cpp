@@ -200,18 +200,15 @@ void QXFormListHighQueryViewController::downloadFormTemplate()
                     FileSystem::createDirectories(FileSystem::deletingLastPathComponent(path));
                     FileSystem::writeAtomically(path, answer);
                 }
-                DispatchQueue::main()->async([weakSelf, data] {
-                    auto self = weakSelf.lock();
-                    if (!self)
-                        return;
+                DispatchQueue::main()->async(qx::weakLambda(weakSelf, [data](QXFormListHighQueryViewController& self) {
                     if (data.isDictionary())
-                        self->m_templateModel = QXBaseModel::modelWithDicData<QXFormTemplateModel>(data);
-                    if (self->m_templateModel)
-                        self->publishConditionFields(prepareWillBeAddedFieldsSource(*self->m_templateModel));
-                    self->m_waitingForFields = false;
-                    if (auto bar = customNavigationBar(*self))
+                        self.m_templateModel = QXBaseModel::modelWithDicData<QXFormTemplateModel>(data);
+                    if (self.m_templateModel)
+                        self.publishConditionFields(prepareWillBeAddedFieldsSource(*self.m_templateModel));
+                    self.m_waitingForFields = false;
+                    if (auto bar = customNavigationBar(self))
                         bar->hideProgress();
-                });
+                }));
             });
         },
         nullptr);
@@ -276,29 +273,21 @@ void QXFormListHighQueryViewController::addConditions()
     talker->setDataSource(names);
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakTalker = talker;
-    talker->setSearchBlock([weakSelf, weakTalker](const std::string& text) {
-        auto self = weakSelf.lock();
-        auto talker = weakTalker.lock();
-        if (!self || !talker)
-            return;
+    talker->setSearchBlock(qx::weakLambda(weakSelf, weakTalker, [](QXFormListHighQueryViewController& self, QXTalkerView& talker, const std::string& text) {
         std::string key = pinyinInitials(text);
         Value matches = Value::array();
-        for (auto& name : self->m_conditionNameArray) {
+        for (auto& name : self.m_conditionNameArray) {
             if (pinyinInitials(name).find(key) != std::string::npos)
                 matches.append(Value(name));
         }
-        talker->setDataSource(matches);
-    });
-    talker->setSearchBarCleanBlock([weakSelf, weakTalker] {
-        auto self = weakSelf.lock();
-        auto talker = weakTalker.lock();
-        if (!self || !talker)
-            return;
+        talker.setDataSource(matches);
+    }));
+    talker->setSearchBarCleanBlock(qx::weakLambda(weakSelf, weakTalker, [](QXFormListHighQueryViewController& self, QXTalkerView& talker) {
         Value names = Value::array();
-        for (auto& name : self->m_conditionNameArray)
+        for (auto& name : self.m_conditionNameArray)
             names.append(Value(name));
-        talker->setDataSource(names);
-    });
+        talker.setDataSource(names);
+    }));
     talker->setPickerViewSelectedBlock(qx::weakLambda(this, [](QXFormListHighQueryViewController& self, const Value& entry) { self.addConditionWithName(queryText(entry)); }));
     talker->showTalkerView();
 }
@@ -403,7 +392,7 @@ std::shared_ptr<TableViewCell> QXFormListHighQueryViewController::tableViewCellF
     auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
     if (!cell) {
         cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(std::static_pointer_cast<TableView>(table.shared_from_this()));
+        cell->setFormTableView(qx::sharedFrom(&table));
     }
     cell->refreshWithFieldModel(field);
     return cell;

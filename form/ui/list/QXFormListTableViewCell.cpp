@@ -93,13 +93,12 @@ void QXFormListTableViewCell::refreshWithFormListCellModel(const std::shared_ptr
     } else {
         m_portraitImageView->setImage(ImageCatalog::named("icon_image_default"));
         auto weakSelf = qx::weakFrom(this);
-        row->getCreatorPortraitImageWithWidth(40, [weakSelf] {
-            auto self = weakSelf.lock();
+        row->getCreatorPortraitImageWithWidth(40, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFormListTableViewCell>& self) {
             // The cell may show another row by now: it draws whatever it shows, once that row has
             // its portrait (a row still waiting is drawn when its own answer comes).
             if (auto shown = self ? self->listModel() : nullptr; shown && !shown->creatorPortraitImage().isNull())
                 self->m_portraitImageView->setImage(shown->creatorPortraitImage());
-        });
+        }));
     }
 
     m_portraitImageView->setFrame(Rect(10, (heights.height - 40) / 2, 40, 40));

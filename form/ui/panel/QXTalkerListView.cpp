@@ -4,6 +4,7 @@
 #include "form/ui/panel/QXTalkerView.h"
 #include "foundation/QXColorMaker.h"
 #include "platform/base/TextSplit.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
 
@@ -29,7 +30,7 @@ QXTalkerListView::QXTalkerListView(QXTalkerView& panel)
 
 void QXTalkerListView::createUI()
 {
-    auto self = std::static_pointer_cast<QXTalkerListView>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_tableView = std::make_shared<TableView>(Rect(0, QXTalkerView::toolBarHeight, screenWidth(), QXTalkerView::chooserHeight), TableViewStyle::Plain);
     m_tableView->setBackgroundColor(Color::whiteColor());
     m_tableView->setBorderWidth(1);

@@ -4,6 +4,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 
@@ -30,7 +31,7 @@ void QXTalkerTextFieldView::createUI()
     m_textField->setReturnKeyType(ReturnKeyType::Done);
     m_textField->setClearButtonMode(TextFieldViewMode::WhileEditing);
     m_textField->setFont(Font::systemFontOfSize(15));
-    m_textField->setDelegate(std::static_pointer_cast<QXTalkerTextFieldView>(shared_from_this()));
+    m_textField->setDelegate(qx::sharedFrom(this));
     m_counterLabel = makeCounterLabel();
     // The field only changes while the panel shows it, and the mode lives as long as the panel.
     m_textChange = NotificationCenter::defaultCenter().subscribe(

@@ -4,6 +4,7 @@
 #include "foundation/QXColorMaker.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gfx/Font.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
@@ -33,7 +34,7 @@ void QXTalkerTextView::createUI()
     m_textView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1));
     m_textView->setCornerRadius(5);
     m_textView->setBackgroundColor(Color::whiteColor());
-    m_textView->setTextDelegate(std::static_pointer_cast<QXTalkerTextView>(shared_from_this()));
+    m_textView->setTextDelegate(qx::sharedFrom(this));
 
     m_placeholderLabel = std::make_shared<Label>(Rect(18, 7, width - 75, 30));
     m_placeholderLabel->setFont(Font::systemFontOfSize(13));

@@ -2,6 +2,7 @@
 
 #include "form/ui/panel/QXTalkerView.h"
 #include "foundation/QXColorMaker.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/PickerView.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ QXTalkerTimeView::QXTalkerTimeView(QXTalkerView& panel)
 
 void QXTalkerTimeView::createUI()
 {
-    auto self = std::static_pointer_cast<QXTalkerTimeView>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_pickerView = std::make_shared<PickerView>(Rect(0, QXTalkerView::toolBarHeight, screenWidth(), QXTalkerView::chooserHeight));
     m_pickerView->setBackgroundColor(Color::whiteColor());
     m_pickerView->setBorderWidth(0.5);

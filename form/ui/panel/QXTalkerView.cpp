@@ -87,7 +87,7 @@ void QXTalkerView::createUI()
 
     m_searchBar = QXUIFactory::searchBarWithFrame(Rect(55, 7, width - 110, 30), "", false, nullptr, nullptr);
     m_searchBar->setClearsOnBeginEditing(true);
-    m_searchBar->setDelegate(std::static_pointer_cast<QXTalkerView>(shared_from_this()));
+    m_searchBar->setDelegate(qx::sharedFrom(this));
 
     m_wheelView = QXTalkerWheelView::create(*this);
     m_listView = QXTalkerListView::create(*this);

@@ -4,6 +4,7 @@
 #include "foundation/QXColorMaker.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TextView.h"
 
@@ -35,7 +36,7 @@ QXTalkerWheelView::QXTalkerWheelView(QXTalkerView& panel)
 void QXTalkerWheelView::createUI()
 {
     double width = screenWidth();
-    auto self = std::static_pointer_cast<QXTalkerWheelView>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_pickerView = std::make_shared<PickerView>(Rect(0, QXTalkerView::toolBarHeight, width, QXTalkerView::chooserHeight));
     m_pickerView->setBackgroundColor(Color::whiteColor());
     m_pickerView->setBorderWidth(0.5);

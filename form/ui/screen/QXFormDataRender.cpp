@@ -60,7 +60,7 @@ std::shared_ptr<TableView> QXFormDataRender::tableView()
         auto footer = std::make_shared<View>(Rect(0, 0, bounds().width(), 0.5));
         footer->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
         m_tableView->setTableFooterView(footer);
-        auto self = std::static_pointer_cast<QXFormDataRender>(shared_from_this());
+        auto self = qx::sharedFrom(this);
         m_tableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
         m_tableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
         addSubview(m_tableView);
@@ -176,7 +176,7 @@ std::shared_ptr<TableViewCell> QXFormDataRender::tableViewCellForRow(TableView& 
     auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
     if (!cell) {
         cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(std::static_pointer_cast<TableView>(table.shared_from_this()));
+        cell->setFormTableView(qx::sharedFrom(&table));
     }
     cell->refreshWithFieldModel(field);
     return cell;

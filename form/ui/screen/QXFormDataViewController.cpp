@@ -11,6 +11,7 @@
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
+#include "net/FocusTplType.h"
 #include "net/QXDataService.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
@@ -60,7 +61,7 @@ std::shared_ptr<QXFormDataRender> QXFormDataViewController::dataRender()
         m_dataRender->setFrame(Rect(0, 64, bounds.width(), std::max(0.0, bounds.height() - 64)));
         m_dataRender->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         m_dataRender->setDataProcessor(dataProcessor());
-        m_dataRender->setViewController(std::static_pointer_cast<ViewController>(shared_from_this()));
+        m_dataRender->setViewController(qx::sharedFrom(this));
     }
     return m_dataRender;
 }
@@ -96,7 +97,7 @@ void QXFormDataViewController::viewDidLoad()
     }
 
     if (hasInstanceId()) {
-        QXInternetConnecter::checkIsFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed, const QXOutcome&) {
+        QXInternetConnecter::checkIsFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, bool followed, const QXOutcome&) {
             if (followed)
                 self.setFocusItemFollowed(true);
         }));
@@ -137,10 +138,9 @@ PopupMenuItem QXFormDataViewController::makeItem(Item item)
 {
     auto weakSelf = qx::weakFrom(this);
     auto run = [weakSelf](void (QXFormDataViewController::*action)()) {
-        return [weakSelf, action] {
-            if (auto self = weakSelf.lock())
-                ((*self).*action)();
-        };
+        return qx::weakLambda(weakSelf, [action](QXFormDataViewController& self) {
+            ((self).*action)();
+        });
     };
     switch (item) {
     case Item::copy:
@@ -256,7 +256,7 @@ void QXFormDataViewController::saveWithStatus(bool submit)
 {
     QXProgressHUD::hudExecutingWithTitle(Value(submit ? "正在提交" : "正在保存"), true);
     // The block holds the screen until it runs: a save outlives a closed screen.
-    auto self = std::static_pointer_cast<QXFormDataViewController>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     dataProcessor()->saveFormDataWithStatus(submit ? QXSaveMode::Submit : QXSaveMode::Save, true, [self, submit](const QXOutcome& outcome, const Value&) {
         if (!outcome.success()) {
             QXProgressHUD::hudDismiss();
@@ -368,7 +368,7 @@ void QXFormDataViewController::openFormListAndChooseInstance()
 
 void QXFormDataViewController::addFocus()
 {
-    QXInternetConnecter::addPositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
+    QXInternetConnecter::addPositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
         if (outcome.success())
             self.setFocusItemFollowed(true);
     }));
@@ -376,7 +376,7 @@ void QXFormDataViewController::addFocus()
 
 void QXFormDataViewController::removeFocus()
 {
-    QXInternetConnecter::removePositionFocusWithTplType(Value(1), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
+    QXInternetConnecter::removePositionFocusWithTplType(focusTplTypeValue(FocusTplType::Form), m_formTplId, m_formInstanceId, Value(), qx::weakLambda(this, [](QXFormDataViewController& self, const QXOutcome& outcome) {
         if (outcome.success())
             self.setFocusItemFollowed(false);
     }));

@@ -48,13 +48,12 @@ std::string imageName(const char* format, int number)
 
 void closeListReader(ViewController& reader, std::function<void()> then = nullptr)
 {
-    std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
-    reader.dismissViewControllerAnimated(true, [weakReader, then] {
-        if (auto reader = weakReader.lock())
-            reader->removeFromParentViewController();
+    reader.dismissViewControllerAnimated(true, qx::weakOrNull(&reader, [then](const std::shared_ptr<ViewController>& closed) {
+        if (closed)
+            closed->removeFromParentViewController();
         if (then)
             then();
-    });
+    }));
 }
 
 } // namespace
@@ -313,7 +312,7 @@ void QXFormListFieldCell::openReader()
     auto current = QXSessionState::shared().currentViewController();
     if (!current)
         return;
-    QXScreenRegistry::openCodeReader(*current, true, std::static_pointer_cast<QXFormListFieldCell>(shared_from_this()));
+    QXScreenRegistry::openCodeReader(*current, true, qx::sharedFrom(this));
 }
 
 void QXFormListFieldCell::scanInput()

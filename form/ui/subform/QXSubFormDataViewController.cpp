@@ -249,7 +249,7 @@ std::shared_ptr<TableViewCell> QXSubFormDataViewController::tableViewCellForRow(
     auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
     if (!cell) {
         cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(std::static_pointer_cast<TableView>(table.shared_from_this()));
+        cell->setFormTableView(qx::sharedFrom(&table));
     }
     cell->refreshWithFieldModel(field);
     return cell;

@@ -50,13 +50,12 @@ bool picksFromReport(const QXFormFieldCellModel& field)
 
 void closeLinesReader(ViewController& reader, std::function<void()> then = nullptr)
 {
-    std::weak_ptr<ViewController> weakReader = std::static_pointer_cast<ViewController>(reader.shared_from_this());
-    reader.dismissViewControllerAnimated(true, [weakReader, then] {
-        if (auto reader = weakReader.lock())
-            reader->removeFromParentViewController();
+    reader.dismissViewControllerAnimated(true, qx::weakOrNull(&reader, [then](const std::shared_ptr<ViewController>& closed) {
+        if (closed)
+            closed->removeFromParentViewController();
         if (then)
             then();
-    });
+    }));
 }
 
 } // namespace
@@ -176,10 +175,10 @@ void QXSubFormListViewController::viewDidAppear(bool animated)
     if (m_isScaning) {
         m_isScaning = false;
         auto weakSelf = qx::weakFrom(this);
-        DispatchQueue::main()->asyncAfter(rescanDelay, [weakSelf] {
-            if (auto self = weakSelf.lock())
-                QXScreenRegistry::openCodeReader(*self, true, std::static_pointer_cast<ZBarReaderDelegate>(self));
-        });
+        DispatchQueue::main()->asyncAfter(rescanDelay, qx::weakLambda(weakSelf, [](QXSubFormListViewController& owner) {
+            auto self = qx::sharedFrom(&owner);
+            QXScreenRegistry::openCodeReader(*self, true, std::static_pointer_cast<ZBarReaderDelegate>(self));
+        }));
     }
     if (auto table = tableView(*this))
         table->reloadData();
@@ -451,7 +450,7 @@ void QXSubFormListViewController::showMoreActionMenu()
 void QXSubFormListViewController::scanInput()
 {
     QXScreenRegistry::openCodeReader(*this, true, std::static_pointer_cast<ZBarReaderDelegate>(
-                                                      std::static_pointer_cast<QXSubFormListViewController>(shared_from_this())));
+                                                      qx::sharedFrom(this)));
 }
 
 void QXSubFormListViewController::imagePickerControllerDidFinishPickingMediaWithInfo(ViewController& reader, const ZBarReaderInfo& info)

@@ -80,7 +80,7 @@ void QXSubFormSummary::viewDidAppear(bool animated)
     footer->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
     m_tableView->setTableHeaderView(header);
     m_tableView->setTableFooterView(footer);
-    auto self = std::static_pointer_cast<QXSubFormSummary>(shared_from_this());
+    auto self = qx::sharedFrom(this);
     m_tableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
     m_tableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(self));
     m_contentView->addSubview(m_tableView);

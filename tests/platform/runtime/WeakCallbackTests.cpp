@@ -66,3 +66,97 @@ TEST(WeakCallback, MadeBeforeAnyOwnerExistsNeverRuns)
     EXPECT_TRUE(unowned.reloaded.empty());
     EXPECT_TRUE(qx::weakFrom(&unowned).expired());
 }
+
+namespace {
+
+class Panel {
+public:
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+TEST(WeakCallback, WithTwoOwnersRunsOnlyWhileBothLive)
+{
+    struct Case {
+        const char* name;
+        bool screenLives;
+        bool panelLives;
+        bool runs;
+    } cases[] = {
+        { "both live", true, true, true },
+        { "the screen has gone", false, true, false },
+        { "the panel has gone", true, false, false },
+        { "both have gone", false, false, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<Screen>();
+        auto panel = std::make_shared<Panel>();
+        std::weak_ptr<Panel> weakPanel = panel;
+        auto show = qx::weakLambda(screen.get(), weakPanel, [](Screen& self, Panel& shownOn, int row) {
+            shownOn.shown.push_back(self.m_name);
+            self.reload(row);
+            return row * 2;
+        });
+        // Neither owner is kept alive by the callback.
+        EXPECT_EQ(screen.use_count(), 1);
+        EXPECT_EQ(panel.use_count(), 1);
+        auto keptPanel = panel;
+        auto keptScreen = screen;
+        if (!c.screenLives) {
+            screen.reset();
+            keptScreen.reset();
+        }
+        if (!c.panelLives) {
+            panel.reset();
+            keptPanel.reset();
+        }
+        EXPECT_EQ(show(4), c.runs ? 8 : 0) << "a body that answers a value answers its default when it does not run";
+        if (c.screenLives) {
+            EXPECT_EQ(keptScreen->reloaded, c.runs ? std::vector<int> { 4 } : std::vector<int> {});
+        }
+        if (c.panelLives) {
+            EXPECT_EQ(keptPanel->shown.size(), c.runs ? 1u : 0u);
+        }
+    }
+}
+
+TEST(WeakCallback, WeakOrNullRunsEveryTimeWithTheOwnerOrNull)
+{
+    auto screen = std::make_shared<Screen>();
+    std::vector<std::string> heard;
+    auto answer = qx::weakOrNull(screen.get(), [&heard](const std::shared_ptr<Screen>& self, int row) {
+        heard.push_back(self ? self->m_name + " " + std::to_string(row) : "gone " + std::to_string(row));
+        if (self)
+            self->reload(row);
+    });
+    EXPECT_EQ(screen.use_count(), 1) << "the callback holds its owner weakly";
+    answer(1);
+    std::weak_ptr<Screen> weakScreen = screen;
+    screen.reset();
+    EXPECT_TRUE(weakScreen.expired());
+    answer(2);
+    EXPECT_EQ(heard, (std::vector<std::string> { "screen 1", "gone 2" }));
+
+    // Made before any shared owner exists, it runs with none.
+    Screen unowned;
+    int runs = 0;
+    auto early = qx::weakOrNull(&unowned, [&runs](const std::shared_ptr<Screen>& self) { runs += self ? 10 : 1; });
+    early();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(WeakCallback, SharedFromGivesTheOwnersOwnClass)
+{
+    auto screen = std::make_shared<Screen>();
+    Screen* raw = screen.get();
+    std::shared_ptr<Screen> self = qx::sharedFrom(raw);
+    EXPECT_EQ(self, screen);
+    EXPECT_EQ(screen.use_count(), 2) << "it shares the one owner";
+    const Screen* constant = raw;
+    std::shared_ptr<const Screen> constSelf = qx::sharedFrom(constant);
+    EXPECT_EQ(constSelf.get(), raw);
+    Screen unowned;
+    EXPECT_THROW(qx::sharedFrom(&unowned), std::bad_weak_ptr);
+}
