@@ -18,8 +18,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unordered_set>
+#include <unistd.h>
 
 using qx::Value;
 
@@ -153,13 +158,74 @@ struct QXFilesDownloadManage::Batch {
     std::vector<std::weak_ptr<QXFileModel>> records;
 };
 
-QXFilesDownloadManage::QXFilesDownloadManage() = default;
+class QXFilesDownloadManage::DiskWorker {
+public:
+    DiskWorker()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~DiskWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_all();
+    }
+    // Waits until every task posted so far has run.
+    void drain()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            auto task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            m_busy = true;
+            lock.unlock();
+            task();
+            lock.lock();
+            m_busy = false;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_busy { false };
+    bool m_stopping { false };
+    std::thread m_thread;
+};
+
+QXFilesDownloadManage::QXFilesDownloadManage()
+    : m_diskWorker(std::make_unique<DiskWorker>())
+{
+}
 
 QXFilesDownloadManage::~QXFilesDownloadManage()
 {
     flushSidecars();
     if (m_finishedListSaveScheduled)
         saveFinishedFile();
+    m_diskWorker->drain();
     for (auto& request : m_downingList)
         request->clearCallbacksAndCancel();
 }
@@ -662,8 +728,9 @@ void QXFilesDownloadManage::flushSidecarsSoon(const std::string& folder) const
 
 void QXFilesDownloadManage::flushSidecars() const
 {
+    // The main thread goes on with the next file while the worker waits for the disk.
     if (auto folder = std::exchange(m_sidecarFlushFolder, {}); !folder.empty())
-        qx::FileSystem::flushFileSystemOf(folder);
+        m_diskWorker->post([folder] { qx::FileSystem::flushFileSystemOf(folder); });
 }
 
 void QXFilesDownloadManage::loadFinishedFiles()
@@ -805,7 +872,9 @@ void QXFilesDownloadManage::addToFinishedList(const Record& record)
 void QXFilesDownloadManage::saveFinishedFileSoon()
 {
     // While files keep finishing, the list (which grows with each) is written at most once a second
-    // rather than whole after every file; it is written at once when the queue has nothing left.
+    // rather than whole after every file, and flushed to disk on another thread so that the next
+    // file does not wait for the disk; it is written and flushed at once when the queue has nothing
+    // left.
     if (m_fileList.empty()) {
         saveFinishedFile();
         return;
@@ -815,26 +884,69 @@ void QXFilesDownloadManage::saveFinishedFileSoon()
     m_finishedListSaveScheduled = true;
     qx::RunLoop::main().postAfter(finishedListSaveInterval, qx::weakLambda(this, [](QXFilesDownloadManage& self) {
         if (self.m_finishedListSaveScheduled)
-            self.saveFinishedFile();
+            self.saveFinishedFileFlushingLater();
     }));
 }
 
-void QXFilesDownloadManage::saveFinishedFile()
+namespace {
+
+// The finished list as written to disk: every record of every group, newest group first.
+Value finishedListValue(const std::vector<QXFilesDownloadManage::Group>& groups)
 {
-    m_finishedListSaveScheduled = false;
-    auto folder = QXSessionFolders::positionFolder();
-    if (!folder)
-        return;
     Value list = Value::array();
-    for (auto& group : m_finishedList) {
+    for (auto& group : groups) {
         for (auto& record : group) {
             if (record)
                 list.append(record->dictionary());
         }
     }
-    qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), list);
+    return list;
+}
+
+} // namespace
+
+void QXFilesDownloadManage::saveFinishedFile()
+{
+    m_finishedListSaveScheduled = false;
+    // Written and flushed before it returns, after every flush and removal handed to the worker.
+    m_diskWorker->drain();
+    auto folder = QXSessionFolders::positionFolder();
+    if (!folder)
+        return;
+    if (!qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), finishedListValue(m_finishedList)))
+        return;
     for (auto& sidecar : std::exchange(m_sidecarsToRemove, {}))
         removeQuietly(sidecar);
+}
+
+void QXFilesDownloadManage::saveFinishedFileFlushingLater()
+{
+    m_finishedListSaveScheduled = false;
+    auto folder = QXSessionFolders::positionFolder();
+    if (!folder)
+        return;
+    // A reader sees the old list or the new one. Until the flush is done a loss of power can leave
+    // the old list (or an empty one, which is rebuilt from the files), and the sidecars of the files
+    // it names are still there, so that those files are found finished on the next start.
+    auto xml = qx::PropertyList::toXML(finishedListValue(m_finishedList));
+    if (!xml || !qx::FileSystem::writeAtomically(qx::FileSystem::join(*folder, finishedListFileName), *xml, nullptr, qx::FileSystem::Flush::Later))
+        return;
+    // A file asked for again since it finished has a sidecar of its own download at that path.
+    std::unordered_set<std::string> queued;
+    for (auto& record : m_fileList)
+        queued.insert(sidecarPath(text(record->tempPath())));
+    std::vector<std::string> sidecars;
+    for (auto& sidecar : std::exchange(m_sidecarsToRemove, {})) {
+        if (!queued.contains(sidecar))
+            sidecars.push_back(std::move(sidecar));
+    }
+    m_diskWorker->post([folder = *folder, sidecars = std::move(sidecars)] {
+        if (!qx::FileSystem::flushFileSystemOf(folder))
+            return;
+        // A sidecar left by a failed flush or removal names a file found finished on the next start.
+        for (auto& sidecar : sidecars)
+            ::unlink(sidecar.c_str());
+    });
 }
 
 void QXFilesDownloadManage::deleteFinishFile(const Record& record)

@@ -53,6 +53,8 @@ public:
 
     QXFilesDownloadManage();
     ~QXFilesDownloadManage();
+    QXFilesDownloadManage(const QXFilesDownloadManage&) = delete;
+    QXFilesDownloadManage& operator=(const QXFilesDownloadManage&) = delete;
 
     // Created on first use: the limit from the user's settings, then both lists from disk.
     static std::shared_ptr<QXFilesDownloadManage> sharedFilesDownloadManage();
@@ -160,6 +162,9 @@ private:
     bool isInDowningList(const Request&) const;
     static bool isUnstarted(const Request&);
     void saveFinishedFileSoon();
+    // Writes the finished list without waiting for the disk; the disk worker flushes it and then
+    // removes the sidecars of the files it names.
+    void saveFinishedFileFlushingLater();
     // Puts the record at the head of its instance's group, or of a new group at the list's head.
     void addToFinishedList(const Record&);
     // Takes the request out of downingList and out of the index below.
@@ -196,4 +201,8 @@ private:
     mutable std::string m_sidecarFlushFolder;
     // Sidecars of finished files, removed once the finished list naming them is written.
     std::vector<std::string> m_sidecarsToRemove;
+    // Flushes written files to disk and removes the sidecars of flushed finished lists off the main
+    // thread, in the order given; every write that must be on disk at once waits for it first.
+    class DiskWorker;
+    std::unique_ptr<DiskWorker> m_diskWorker;
 };

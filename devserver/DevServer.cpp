@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <zlib.h>
@@ -257,10 +258,13 @@ public:
         , m_writeTimeout(writeTimeout)
         , m_readDeadline(readDeadline)
     {
+        takeHeader();
     }
 
     bool is_readable() const override
     {
+        if (m_headerRead < m_header.size())
+            return true;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_readDeadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
@@ -269,6 +273,14 @@ public:
     bool is_writable() const override { return wait(POLLOUT, m_writeTimeout); }
     ssize_t read(char* bytes, size_t size) override
     {
+        // The library reads the request line and headers a byte at a time: they come from the
+        // header taken whole, not from a system call each.
+        if (m_headerRead < m_header.size()) {
+            size_t count = std::min(size, m_header.size() - m_headerRead);
+            std::memcpy(bytes, m_header.data() + m_headerRead, count);
+            m_headerRead += count;
+            return static_cast<ssize_t>(count);
+        }
         if (!is_readable())
             return -1;
         ssize_t count;
@@ -292,6 +304,35 @@ public:
     socket_t socket() const override { return m_socket; }
 
 private:
+    // Takes the request's header off the connection in one read, up to its empty line and no
+    // further, so that the body and any request sent after this one stay for the reads that follow.
+    // The gate hands a connection over once its whole header has arrived; a header longer than the
+    // gate looks at is read as it comes.
+    void takeHeader()
+    {
+        thread_local std::vector<char> peeked(64 * 1024);
+        ssize_t length;
+        do
+            length = ::recv(m_socket, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+        while (length < 0 && errno == EINTR);
+        if (length <= 0)
+            return;
+        auto end = std::string_view(peeked.data(), static_cast<size_t>(length)).find("\r\n\r\n");
+        if (end == std::string_view::npos)
+            return;
+        m_header.resize(end + 4);
+        size_t taken = 0;
+        while (taken < m_header.size()) {
+            ssize_t count = ::recv(m_socket, m_header.data() + taken, m_header.size() - taken, MSG_DONTWAIT);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            taken += static_cast<size_t>(count);
+        }
+        m_header.resize(taken);
+    }
+
     bool wait(short what, std::chrono::milliseconds timeout) const
     {
         pollfd ready { m_socket, what, 0 };
@@ -314,6 +355,8 @@ private:
     }
 
     int m_socket;
+    std::string m_header;
+    size_t m_headerRead { 0 };
     std::chrono::milliseconds m_readTimeout;
     std::chrono::milliseconds m_writeTimeout;
     std::chrono::steady_clock::time_point m_readDeadline;

@@ -220,6 +220,7 @@ bool HTTPNetworkThread::runCommands()
             m_hosts.clear();
             m_hostOfTransfer.clear();
             m_waiting.clear();
+            m_running.clear();
             saveCookiesIfChanged();
             return false;
         }
@@ -254,6 +255,7 @@ void HTTPNetworkThread::admit(uint64_t id, const std::string& url)
     m_hostOfTransfer[id] = host;
     if (queue.running < maximumConnectionsPerHost) {
         ++queue.running;
+        m_running.insert(id);
         m_curl.multi_add_handle(static_cast<CURLM*>(m_multi), static_cast<CURL*>(m_transfers[id]->handle()));
         return;
     }
@@ -264,6 +266,7 @@ void HTTPNetworkThread::admit(uint64_t id, const std::string& url)
 void HTTPNetworkThread::forget(uint64_t id)
 {
     m_transfers.erase(id);
+    m_running.erase(id);
     auto host = m_hostOfTransfer.find(id);
     if (host == m_hostOfTransfer.end())
         return;
@@ -279,6 +282,7 @@ void HTTPNetworkThread::forget(uint64_t id)
         queue.waiting.pop_front();
         m_waiting.erase(next);
         ++queue.running;
+        m_running.insert(next);
         HTTPTransfer& transfer = *m_transfers[next];
         // The time-out counts from when the transfer runs, not from when it joined the queue.
         transfer.restartProgressClock();
@@ -312,9 +316,10 @@ void HTTPNetworkThread::checkTimeOuts()
 {
     auto now = std::chrono::steady_clock::now();
     std::vector<uint64_t> expired;
-    for (auto& [id, transfer] : m_transfers) {
+    for (uint64_t id : m_running) {
+        auto& transfer = m_transfers.at(id);
         transfer->reportDueBytes();
-        if (transfer->handle() && !isWaiting(id) && transfer->deadline() <= now)
+        if (transfer->handle() && transfer->deadline() <= now)
             expired.push_back(id);
     }
     for (uint64_t id : expired) {
@@ -328,9 +333,8 @@ int HTTPNetworkThread::millisecondsToWait() const
 {
     int wait = 1000;
     auto now = std::chrono::steady_clock::now();
-    for (auto& [id, transfer] : m_transfers) {
-        if (isWaiting(id))
-            continue;
+    for (uint64_t id : m_running) {
+        auto& transfer = m_transfers.at(id);
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline() - now).count();
         wait = std::clamp(static_cast<int>(remaining) + 1, 0, wait);
         if (auto due = transfer->bytesReportDue()) {

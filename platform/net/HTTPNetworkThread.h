@@ -76,6 +76,9 @@ private:
     std::map<std::string, HostQueue> m_hosts;
     std::map<uint64_t, std::string> m_hostOfTransfer;
     std::set<uint64_t> m_waiting;
+    // The transfers handed to the multi handle (every transfer not waiting): the loop's time-out and
+    // progress checks walk these, not the transfers that wait for a connection to their host.
+    std::set<uint64_t> m_running;
     std::thread m_thread;
 };
 

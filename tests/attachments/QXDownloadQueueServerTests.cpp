@@ -545,6 +545,44 @@ TEST_F(QueueTransferTest, TheLimitDecidesHowManyFilesDownloadAtOnce)
     }
 }
 
+// While another file still downloads, a finished file reaches the finished list on disk and only
+// then loses its sidecar; the file still downloading keeps its own.
+TEST_F(QueueTransferTest, AFileFinishedWhileAnotherDownloadsIsListedOnDiskBeforeItsSidecarGoes)
+{
+    auto queue = loggedOnQueue(2);
+    auto large = priceList();
+    auto small = travelFiles(1);
+    ASSERT_EQ(small.size(), 1u);
+    std::string whole = serverBytes(*large);
+    // The large file is sent slowly (the limit holds for an answer begun under it), the small one at
+    // once.
+    server.setDownloadRateLimit(whole.size() / 12);
+    queue->batchTaskWithArray({ large });
+    ASSERT_TRUE(waitFor([&] { return queue->fileList().size() == 1 && QXFileModel::count(queue->fileList()[0]->fileReceivedSize()) > 0; }));
+    server.setDownloadRateLimit(std::nullopt);
+    queue->batchTaskWithArray({ small[0] });
+    std::string smallSidecar = tempPath(*small[0]) + ".download";
+    auto listed = [&] {
+        auto stored = qx::PropertyList::readFile(positionPath("FinishPlist"));
+        for (size_t i = 0; i < stored.count(); ++i) {
+            if (stored.at(i).get("fileName") == small[0]->fileName())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return queue->fileList().size() == 1 && qx::FileSystem::exists(attachmentsPath(*small[0])); }));
+    // Finished, not yet written into the list: the sidecar stays.
+    EXPECT_FALSE(listed());
+    EXPECT_TRUE(qx::FileSystem::exists(smallSidecar));
+    qx::RunLoop::main().advance(QXFilesDownloadManage::finishedListSaveInterval + 0.1);
+    ASSERT_TRUE(waitFor([&] { return listed() && !qx::FileSystem::exists(smallSidecar); }));
+    ASSERT_EQ(queue->fileList().size(), 1u);
+    EXPECT_EQ(queue->fileList()[0]->fileName(), large->fileName());
+    EXPECT_TRUE(qx::FileSystem::exists(tempPath(*large) + ".download"));
+    ASSERT_TRUE(waitForFinished(*queue, 2));
+    EXPECT_FALSE(qx::FileSystem::exists(tempPath(*large) + ".download"));
+}
+
 TEST_F(QueueTransferTest, AWholeAnswerToARangeRestartsThePartialFileFromZero)
 {
     logOn();

@@ -79,6 +79,31 @@ public:
         return text.substr(0, std::min(text.find("\r\n"), std::string("HTTP/1.1 200").size()));
     }
 
+    // Everything the server sends until the text holds `count` status lines or the server closes (at
+    // most two minutes, for a loaded machine).
+    std::string answers(size_t count)
+    {
+        std::string text;
+        auto lines = [&text] {
+            size_t found = 0;
+            for (size_t at = text.find("HTTP/1.1 "); at != std::string::npos; at = text.find("HTTP/1.1 ", at + 1))
+                ++found;
+            return found;
+        };
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (lines() < count && std::chrono::steady_clock::now() < until) {
+            pollfd ready { m_socket, POLLIN, 0 };
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t received = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (received <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(received));
+        }
+        return text;
+    }
+
     // Sends a body in pieces, stopping early once the server has answered (it refuses large bodies
     // before their end).
     void sendUntilAnswered(const std::string& bytes)
@@ -279,6 +304,25 @@ TEST_F(DevServerHostileClientTest, UnclearBodyLengthsAreRefused)
         EXPECT_EQ(connection.statusLine(), c.status);
     }
     EXPECT_TRUE(servedPromptly());
+}
+
+// Requests sent back to back in one write on one connection are each answered: a request's header is
+// taken off the connection up to its empty line, its body and the next request left in place.
+TEST_F(DevServerHostileClientTest, RequestsSentTogetherAreEachAnswered)
+{
+    ASSERT_TRUE(logOn()["dto"]["success"].get<bool>());
+    std::string cookie = std::string("Cookie: ") + DevServer::sessionCookieName + "=" + m_cookie + "\r\n";
+    std::string withBody = request(cookie + "Content-Length: 7\r\n", "a=1&b=2");
+    std::string withoutBody = request(cookie + "Content-Length: 0\r\n", "");
+    RawConnection connection(port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send(withBody + withoutBody + withBody));
+    std::string text = connection.answers(3);
+    size_t answered = 0;
+    for (size_t at = text.find("HTTP/1.1 200"); at != std::string::npos; at = text.find("HTTP/1.1 200", at + 1))
+        ++answered;
+    EXPECT_EQ(answered, 3u) << text;
+    EXPECT_EQ(text.find("HTTP/1.1 4"), std::string::npos) << text;
 }
 
 } // namespace
