@@ -835,7 +835,9 @@ namespace {
             setError(error, "pixel runs have no usable header");
             return nullptr;
         }
-        auto [width, height] = *size;
+        // Named, not a structured binding: the lambda below captures the width.
+        const int width = size->first;
+        const int height = size->second;
         std::uint64_t total = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
         // No drawing of a screen has a million pixels of one colour for each byte of its runs, so
         // bytes far too short for the size claimed are refused before the allocation.
