@@ -11,6 +11,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -97,16 +98,7 @@ void QXAttachmentsListViewController::viewDidLoad()
 {
     setAnimationForTabBar(*this, false);
     ViewController::viewDidLoad();
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
-    if (!tableView(*this) && isNeedTableView(*this))
-        bar->addTabelViewAndSetTabelViewDelegate(*this);
-    // The table reaches under the bar; its first row starts below it.
-    if (auto list = tableView(*this); list && list->contentOffset().y == 0)
-        list->setContentOffset(Point(0, -list->contentInset().top));
+    auto bar = ownBarWithTable(*this);
     m_selectedListModelArray.clear();
     creatUI();
 }

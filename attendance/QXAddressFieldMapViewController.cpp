@@ -3,6 +3,7 @@
 #include "foundation/QXAlertView.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/Regex.h"
@@ -122,9 +123,7 @@ void QXAddressFieldMapViewController::createUI()
     m_mapView = makeMapView(Rect(0, 0, screen.width, screen.height));
     view()->addSubview(m_mapView);
 
-    auto bar = customNavigationBar(*this);
-    if (!bar)
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    auto bar = ownBar(*this);
     if (bar && bar->leftButton())
         bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
 

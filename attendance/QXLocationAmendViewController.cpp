@@ -3,6 +3,7 @@
 #include "attendance/AmendedPlaceText.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
@@ -39,9 +40,7 @@ void QXLocationAmendViewController::viewDidLoad()
     view()->setBackgroundColor(Color::whiteColor());
     m_pageIndex = firstPage();
     Size screen = Screen::mainScreen().size();
-    auto bar = customNavigationBar(*this);
-    if (!bar)
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    auto bar = ownBar(*this);
     if (bar) {
         auto close = std::make_shared<Button>(Rect(0, 20, 44, 44), ButtonType::Custom);
         close->setImage(ImageCatalog::named("icon_close_filter"));

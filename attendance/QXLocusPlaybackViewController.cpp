@@ -6,6 +6,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -53,9 +54,7 @@ void QXLocusPlaybackViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
-    auto bar = customNavigationBar(*this);
-    if (!bar)
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    auto bar = ownBar(*this);
     if (bar && bar->leftButton())
         bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
 

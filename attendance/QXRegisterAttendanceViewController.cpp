@@ -7,6 +7,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -103,9 +104,7 @@ void QXRegisterAttendanceViewController::viewDidDisappear(bool animated)
 
 void QXRegisterAttendanceViewController::creatUI()
 {
-    auto bar = customNavigationBar(*this);
-    if (!bar)
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    auto bar = ownBar(*this);
     if (bar && bar->leftButton())
         bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
 

@@ -6,6 +6,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -70,9 +71,7 @@ void QXRegisterMessageViewController::viewDidAppear(bool animated)
 
 void QXRegisterMessageViewController::createUI()
 {
-    auto bar = customNavigationBar(*this);
-    if (!bar)
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+    auto bar = ownBar(*this);
     if (bar && bar->leftButton())
         bar->leftButton()->setImage(ImageCatalog::named("icon_close_filter"));
     Size screen = Screen::mainScreen().size();
@@ -239,17 +238,11 @@ std::optional<double> QXRegisterMessageViewController::tableViewHeightForRow(Tab
 std::shared_ptr<TableViewCell> QXRegisterMessageViewController::tableViewCellForRow(TableView& table, const IndexPath& indexPath)
 {
     auto index = static_cast<size_t>(indexPath.row);
-    auto field = m_extraFields.at(index);
+    if (index >= m_extraFields.size())
+        return nullptr;
     // A control type without a cell of its own gets the read-only label cell, never the class of
     // the row before it.
-    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(field->controlTypes().intValue());
-    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
-    if (!cell) {
-        cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(tableView(*this));
-    }
-    cell->refreshWithFieldModel(field);
-    return cell;
+    return QXFormFieldCellRegistry::cellForField(table, m_extraFields[index]);
 }
 
 void QXRegisterMessageViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)

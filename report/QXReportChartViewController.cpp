@@ -2,6 +2,7 @@
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -99,11 +100,7 @@ void QXReportChartViewController::viewDidLoad()
     setIsNeedTableView(*this, false);
     ViewController::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
+    auto bar = ownBar(*this);
     bar->showProgress();
     if (auto back = bar->leftButton())
         back->setImage(ImageCatalog::named("icon_close_filter"));

@@ -11,6 +11,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
@@ -125,18 +126,10 @@ void QXFormListViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
-    if (!tableView(*this))
-        bar->addTabelViewAndSetTabelViewDelegate(*this);
+    auto bar = ownBarWithTable(*this);
     if (auto table = tableView(*this)) {
         table->setSeparatorInset(EdgeInsets { 0, 55, 0, 0 });
         table->setTableFooterView(std::make_shared<View>());
-        if (table->contentOffset().y == 0)
-            table->setContentOffset(Point(0, -table->contentInset().top));
     }
     if (!navigationController()) {
         if (auto left = bar->leftButton())

@@ -11,6 +11,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXFilesManager.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXInternetConnecter.h"
@@ -88,18 +89,10 @@ void QXFormListHighQueryViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(QXColorMaker::grayEFEFF4WithAlpha(1));
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
-    if (!tableView(*this))
-        bar->addTabelViewAndSetTabelViewDelegate(*this);
+    auto bar = ownBarWithTable(*this);
     if (auto table = tableView(*this)) {
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setTableFooterView(std::make_shared<View>());
-        if (table->contentOffset().y == 0)
-            table->setContentOffset(Point(0, -table->contentInset().top));
     }
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFormListHighQueryViewController& self, Control&) { self.dismissViewControllerAnimated(true); }));
     bar->setLeftButton(close);
@@ -388,14 +381,7 @@ std::shared_ptr<TableViewCell> QXFormListHighQueryViewController::tableViewCellF
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= m_dataSourceArray.size())
         return nullptr;
     auto field = m_dataSourceArray[static_cast<size_t>(indexPath.row)];
-    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(field->controlType());
-    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
-    if (!cell) {
-        cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(qx::sharedFrom(&table));
-    }
-    cell->refreshWithFieldModel(field);
-    return cell;
+    return QXFormFieldCellRegistry::cellForField(table, field);
 }
 
 void QXFormListHighQueryViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)

@@ -172,14 +172,7 @@ std::shared_ptr<TableViewCell> QXFormDataRender::tableViewCellForRow(TableView& 
     if (!group || static_cast<size_t>(indexPath.row) >= group->fieldsArray().size())
         return nullptr;
     auto field = group->fieldsArray()[static_cast<size_t>(indexPath.row)];
-    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(field->controlType());
-    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
-    if (!cell) {
-        cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(qx::sharedFrom(&table));
-    }
-    cell->refreshWithFieldModel(field);
-    return cell;
+    return QXFormFieldCellRegistry::cellForField(table, field);
 }
 
 void QXFormDataRender::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)

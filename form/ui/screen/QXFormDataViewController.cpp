@@ -8,6 +8,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -74,11 +75,7 @@ void QXFormDataViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(QXColorMaker::greenF7F7F7WithAlpha(1));
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
+    auto bar = ownBar(*this);
     view()->addSubview(dataRender());
     bar->showProgress();
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXFormDataViewController& self, Control&) { self.backAction(); }));

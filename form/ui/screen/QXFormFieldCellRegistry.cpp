@@ -10,6 +10,9 @@
 #include "form/ui/cells/QXFormLabelFieldCell.h"
 #include "form/ui/subform/QXFormListFieldCell.h"
 #include "form/model/QXControlType.h"
+#include "form/model/QXFormFieldCellModel.h"
+#include "platform/runtime/WeakCallback.h"
+#include "platform/ui/TableView.h"
 
 #include <map>
 #include <mutex>
@@ -106,4 +109,16 @@ std::shared_ptr<QXBaseFormFieldTableViewCell> QXFormFieldCellRegistry::makeCell(
         factory = found != registry().factories.end() ? found->second : registry().factories["QXFormLabelFieldCell"];
     }
     return factory(style, className);
+}
+
+std::shared_ptr<QXBaseFormFieldTableViewCell> QXFormFieldCellRegistry::cellForField(TableView& table, const std::shared_ptr<QXFormFieldCellModel>& field)
+{
+    std::string className = fieldCellClassForControlType(field->controlType());
+    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
+    if (!cell) {
+        cell = makeCell(className, TableViewCellStyle::Subtitle);
+        cell->setFormTableView(qx::sharedFrom(&table));
+    }
+    cell->refreshWithFieldModel(field);
+    return cell;
 }

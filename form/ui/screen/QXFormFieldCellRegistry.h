@@ -9,6 +9,10 @@
 #include <string>
 
 class QXBaseFormFieldTableViewCell;
+class QXFormFieldCellModel;
+namespace qx {
+class TableView;
+}
 
 // The one mapping from a field's control type to its cell class, and the factories that make the
 // cells by class name. The class name doubles as the reuse identifier.
@@ -30,4 +34,7 @@ public:
     // the same reuse identifier.
     static std::shared_ptr<QXBaseFormFieldTableViewCell> makeCell(const std::string& className, qx::TableViewCellStyle);
     static bool hasFactory(const std::string& className);
+    // The cell that shows a field in a table: one the table has for reuse under the field's class,
+    // or a new one that keeps the table; either way showing the field.
+    static std::shared_ptr<QXBaseFormFieldTableViewCell> cellForField(qx::TableView&, const std::shared_ptr<QXFormFieldCellModel>& field);
 };

@@ -12,6 +12,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
@@ -50,16 +51,7 @@ void QXSubFormDataViewController::viewDidLoad()
     ViewController::viewDidLoad();
     setAnimationForTabBar(*this, false);
     view()->setBackgroundColor(QXColorMaker::greenF7F7F7WithAlpha(1));
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
-    if (!tableView(*this))
-        bar->addTabelViewAndSetTabelViewDelegate(*this);
-    // The first row starts below the bar.
-    if (auto table = tableView(*this); table && table->contentOffset().y == 0)
-        table->setContentOffset(Point(0, -table->contentInset().top));
+    auto bar = ownBarWithTable(*this);
     auto father = fatherFieldModel();
     std::string caption = father ? lineText(father->caption()) : std::string();
     if (m_subFormCellModel) {
@@ -245,14 +237,7 @@ std::shared_ptr<TableViewCell> QXSubFormDataViewController::tableViewCellForRow(
     if (!m_subFormCellModel || static_cast<size_t>(indexPath.row) >= m_subFormCellModel->fieldsArray().size())
         return nullptr;
     auto field = m_subFormCellModel->fieldsArray()[static_cast<size_t>(indexPath.row)];
-    std::string className = QXFormFieldCellRegistry::fieldCellClassForControlType(field->controlType());
-    auto cell = std::dynamic_pointer_cast<QXBaseFormFieldTableViewCell>(table.dequeueReusableCell(className));
-    if (!cell) {
-        cell = QXFormFieldCellRegistry::makeCell(className, TableViewCellStyle::Subtitle);
-        cell->setFormTableView(qx::sharedFrom(&table));
-    }
-    cell->refreshWithFieldModel(field);
-    return cell;
+    return QXFormFieldCellRegistry::cellForField(table, field);
 }
 
 void QXSubFormDataViewController::tableViewDidSelectRow(TableView& table, const IndexPath& indexPath)

@@ -12,6 +12,7 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXScreenRegistry.h"
 #include "foundation/QXUIFactory.h"
@@ -79,16 +80,7 @@ bool QXSubFormListViewController::hasDefaultValue() const
 void QXSubFormListViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    auto bar = customNavigationBar(*this);
-    if (!bar) {
-        bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
-        setCustomNavigationBar(*this, bar);
-    }
-    if (!tableView(*this))
-        bar->addTabelViewAndSetTabelViewDelegate(*this);
-    // The first row starts below the bar.
-    if (auto table = tableView(*this); table && table->contentOffset().y == 0)
-        table->setContentOffset(Point(0, -table->contentInset().top));
+    auto bar = ownBarWithTable(*this);
     if (auto table = tableView(*this)) {
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
         table->setTableFooterView(std::make_shared<View>());
