@@ -126,19 +126,17 @@ void QXAttachmentsContentViewController::loadWebView()
         m_fileHaveDownload = false;
         if (auto bar = customNavigationBar(*this))
             bar->showProgress();
-        auto failed = qx::weakLambda(this, [](QXAttachmentsContentViewController& self) { self.loadFailed(); });
         QXInternetConnecter::redirectRequestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
             attachment->requestParams(),
-            qx::weakLambda(this, [failed](QXAttachmentsContentViewController& self, const HTTPHeaders& headers) {
+            qx::weakLambda(this, [](QXAttachmentsContentViewController& self, const HTTPHeaders& headers, const QXOutcome& outcome) {
                 std::string location = headers.get("Location");
                 // An answer that names no file leaves nothing to show: say so rather than an empty page.
-                if (location.empty()) {
-                    failed();
+                if (!outcome.success() || location.empty()) {
+                    self.loadFailed();
                     return;
                 }
                 self.m_webView->loadRequest(WebRequest(pageAddress(location)));
-            }),
-            [failed](const QXInternetConnecter::Request&) { failed(); });
+            }));
         return;
     }
     if (fileModel()) {

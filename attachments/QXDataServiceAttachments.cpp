@@ -47,7 +47,6 @@ std::string widthPrefix(int64_t imageWidth)
 struct PendingDownload {
     std::string buffer;
     uint64_t total { 0 };
-    bool redirected { false };
     bool finished { false };
     bool tooLarge { false };
     std::weak_ptr<qx::HTTPRequest> request;
@@ -137,11 +136,11 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
 
     QXInternetConnecter::redirectRequestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [=](const qx::HTTPHeaders& headers) {
-            // A retried redirect request may report its headers again; the file is fetched once.
-            if (state->redirected)
+        [=](const qx::HTTPHeaders& headers, const QXOutcome& redirectOutcome) {
+            if (!redirectOutcome.success()) {
+                fail(redirectOutcome);
                 return;
-            state->redirected = true;
+            }
             std::string location = headers.get("Location");
             if (location.empty()) {
                 fail(QXOutcome::failed());
@@ -206,6 +205,5 @@ void QXDataServiceAttachments::fetch(const std::shared_ptr<QXAttachmentsModel>& 
                     if (finishedBlock)
                         finishedBlock(data, QXOutcome::succeeded(), cleanup);
                 });
-        },
-        [fail](const QXInternetConnecter::Request&) { fail(QXOutcome::transportFailed()); });
+        });
 }

@@ -27,8 +27,9 @@ public:
     // an answer that is no file (an error page), or failed when there was nothing to fetch, the
     // server gave no file address or the file was refused (a voice too long or not a voice).
     using DownloadDoneBlock = std::function<void(const std::optional<std::string>& data, const QXOutcome&, CleanupBlock cleanup)>;
-    // A picture always comes; the flag says whether it is the user's own portrait.
-    using ImageDoneBlock = std::function<void(const qx::Image& image, bool isPortrait)>;
+    // A picture always comes. The outcome succeeded when it is the user's own portrait; otherwise it
+    // says why not: the request's failure when the server could not be asked, else failed.
+    using ImageDoneBlock = std::function<void(const qx::Image& image, const QXOutcome&)>;
 
     QXDataServiceAttachments() = delete;
 
@@ -44,8 +45,9 @@ public:
         DownloadDoneBlock finishedBlock);
     // The cache path of an attachment at a width, or none when there is no position folder.
     static std::optional<std::string> attachmentCachePath(const QXAttachmentsModel& attachment, int64_t imageWidth);
-    // Always answers with a picture: the portrait (YES), "icon_image_failed" for a missing id or a
-    // portrait that is no picture, or a text avatar of the name when there is no portrait (NO).
+    // Always answers with a picture: the portrait (succeeded); "icon_image_failed" for a missing id
+    // or a portrait that is no picture, or a text avatar of the name when the user has no portrait
+    // or the server could not be asked (each with its failure).
     static void getUserPortraitImageWithUserName(const qx::Value& userName, const qx::Value& userId, double imageWidth,
         ImageDoneBlock finishedBlock);
 

@@ -23,38 +23,38 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
 {
     if (!QXCommonUtil::checkNotNull(userId) || userId.stringValue() == QXDataService::noneId) {
         if (finishedBlock)
-            finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
+            finishedBlock(qx::ImageCatalog::named("icon_image_failed"), QXOutcome::failed());
         return;
     }
-    // Without a portrait the user gets a text avatar of the name, reported with NO.
-    auto avatar = [userName, userId, imageWidth, finishedBlock] {
+    // Without a portrait the user gets a text avatar of the name, with why there is no portrait.
+    auto avatar = [userName, userId, imageWidth, finishedBlock](const QXOutcome& why) {
         QXDataService::getImageWithText(userName, userId, qx::Size(imageWidth, imageWidth), QXDataService::QXTextImageTypeAvatar,
-            [finishedBlock](const qx::Image& image, const QXOutcome&) {
+            [finishedBlock, why](const qx::Image& image, const QXOutcome&) {
                 if (finishedBlock)
-                    finishedBlock(image, false);
+                    finishedBlock(image, why);
             });
     };
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getUserHeadImage" }, { "userId", userId } }),
         [avatar, imageWidth, finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (!QXCommonUtil::checkNotNull(envelope->data())) {
-                avatar();
+                avatar(QXOutcome::failed());
                 return;
             }
             auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
             downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
-                [finishedBlock](const std::optional<std::string>& data, const QXOutcome&, CleanupBlock cleanup) {
+                [finishedBlock](const std::optional<std::string>& data, const QXOutcome& downloaded, CleanupBlock cleanup) {
                     qx::Image image = data ? qx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(data->data()), data->size()), 1.0, nullptr, qx::Image::thumbnailMaximumPixels) : qx::Image();
                     if (!image.isNull()) {
                         if (finishedBlock)
-                            finishedBlock(image, true);
+                            finishedBlock(image, QXOutcome::succeeded());
                         return;
                     }
                     if (finishedBlock)
-                        finishedBlock(qx::ImageCatalog::named("icon_image_failed"), false);
+                        finishedBlock(qx::ImageCatalog::named("icon_image_failed"), downloaded.success() ? QXOutcome::failed() : downloaded);
                     if (cleanup)
                         cleanup(false);
                 });
         },
-        [avatar](const QXOutcome&) { avatar(); });
+        [avatar](const QXOutcome& outcome) { avatar(outcome); });
 }

@@ -1233,17 +1233,11 @@ void QXFilesDownloadManage::askForAddress(const std::shared_ptr<QXAttachmentsMod
     auto answered = std::make_shared<bool>(false);
     QXInternetConnecter::redirectRequestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, attachment, batch, answered](const qx::HTTPHeaders& headers) {
+        [weakSelf, attachment, batch, answered](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
             if (std::exchange(*answered, true))
                 return;
             if (auto self = weakSelf.lock())
-                self->addressArrived(&headers, attachment, batch);
-        },
-        [weakSelf, attachment, batch, answered](const QXInternetConnecter::Request&) {
-            if (std::exchange(*answered, true))
-                return;
-            if (auto self = weakSelf.lock())
-                self->addressArrived(nullptr, attachment, batch);
+                self->addressArrived(outcome.success() ? &headers : nullptr, attachment, batch);
         });
 }
 
@@ -1317,17 +1311,11 @@ void QXFilesDownloadManage::askForCurrentAddress(const Record& record)
     auto answered = std::make_shared<bool>(false);
     QXInternetConnecter::redirectRequestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, weakRecord, answered](const qx::HTTPHeaders& headers) {
+        [weakSelf, weakRecord, answered](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
             auto self = weakSelf.lock();
             auto record = weakRecord.lock();
             if (self && record && !std::exchange(*answered, true))
-                self->currentAddressArrived(record, &headers);
-        },
-        [weakSelf, weakRecord, answered](const QXInternetConnecter::Request&) {
-            auto self = weakSelf.lock();
-            auto record = weakRecord.lock();
-            if (self && record && !std::exchange(*answered, true))
-                self->currentAddressArrived(record, nullptr);
+                self->currentAddressArrived(record, outcome.success() ? &headers : nullptr);
         });
 }
 

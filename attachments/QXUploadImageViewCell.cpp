@@ -90,20 +90,20 @@ void QXUploadImageViewCell::uploadImageWithBaseUrl(const std::string& baseUrl, s
         for (const auto& [key, value] : fileToken.entries())
             fields.set(key, value.stringValue());
     } else {
-        finish(false, "上传凭证无效");
+        finish(QXOutcome::failed(), "上传凭证无效");
         return;
     }
 
     auto asset = m_localImageModel ? m_localImageModel->imageAsset() : nullptr;
     if (!asset) {
-        finish(false, "照片不存在");
+        finish(QXOutcome::failed(), "照片不存在");
         return;
     }
     std::string error;
     auto bytes = asset->fileBytes(&error);
     auto compressed = bytes ? UploadImageCompression::compressFile(*bytes, imageDataSize, {}, &error) : std::nullopt;
     if (!compressed) {
-        finish(false, error.empty() ? "照片无法读取" : error);
+        finish(QXOutcome::failed(), error.empty() ? "照片无法读取" : error);
         return;
     }
 
@@ -123,27 +123,29 @@ void QXUploadImageViewCell::uploadImageWithBaseUrl(const std::string& baseUrl, s
             if (!cell)
                 return;
             if (!outcome.success()) {
-                cell->finish(false, "网络错误");
+                cell->finish(outcome, "网络错误");
                 return;
             }
             // The storage service and the server's handler both say no with a status outside 2xx;
             // such a photo did not arrive and must not count as uploaded.
             int status = request->responseStatusCode();
-            if (status >= 200 && status < 300)
-                cell->finish(true, {});
-            else
-                cell->finish(false, "服务器拒绝了上传（HTTP " + std::to_string(status) + "）");
+            if (status >= 200 && status < 300) {
+                cell->finish(QXOutcome::succeeded(), {});
+                return;
+            }
+            std::string refusal = "服务器拒绝了上传（HTTP " + std::to_string(status) + "）";
+            cell->finish(QXOutcome::refused(Value(refusal)), refusal);
         });
 }
 
-void QXUploadImageViewCell::finish(bool result, std::string reason)
+void QXUploadImageViewCell::finish(const QXOutcome& outcome, std::string reason)
 {
     // Kept alive until the delegate and the removal are through, as the screen may drop it.
     auto keep = shared_from_this();
     m_posting = false;
     m_failureReason = std::move(reason);
     if (auto delegate = m_delegate.lock())
-        delegate->uploadImageViewUploadDoneWithResult(*this, result);
+        delegate->uploadImageViewUploadDoneWithOutcome(*this, outcome);
     if (m_progressView) {
         m_progressView->setAutoProgress(false);
         m_progressView->removeFromSuperview();

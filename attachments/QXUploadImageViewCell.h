@@ -56,7 +56,7 @@ public:
     const std::shared_ptr<qx::Button>& deleteButton() const { return m_deleteButton; }
 
 private:
-    void finish(bool result, std::string reason);
+    void finish(const QXOutcome&, std::string reason);
 
     std::shared_ptr<ProgressGradientView> m_progressView;
     std::shared_ptr<qx::Button> m_deleteButton;

@@ -532,10 +532,10 @@ void QXUploadImageViewController::startNextPhoto()
     cell->uploadImageWithBaseUrl(m_uploadBaseUrl, pictureFieldModel(), token, static_cast<int>(m_imageDataSize));
 }
 
-void QXUploadImageViewController::uploadImageViewUploadDoneWithResult(QXUploadImageViewCell& cell, bool result)
+void QXUploadImageViewController::uploadImageViewUploadDoneWithOutcome(QXUploadImageViewCell& cell, const QXOutcome& outcome)
 {
     auto keep = cell.shared_from_this();
-    if (!result) {
+    if (!outcome.success()) {
         QXProgressHUD::alertWithTitle(Value("第 " + std::to_string(cell.tag() + 1) + " 张 (" + cell.imageName() + ") 上传失败"), Value(cell.failureReason()));
         if (cell.localImageModel())
             m_failedImages.push_back(cell.localImageModel());

@@ -57,7 +57,7 @@ public:
     void addNewImageWithAsset(const std::shared_ptr<qx::PhotoAsset>&);
     void refreshUploadImageWindow();
 
-    void uploadImageViewUploadDoneWithResult(QXUploadImageViewCell&, bool) override;
+    void uploadImageViewUploadDoneWithOutcome(QXUploadImageViewCell&, const QXOutcome&) override;
     void uploadImageViewTouchedUpInside(QXUploadImageViewCell&) override;
     void uploadImageViewDeleted(QXUploadImageViewCell&) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comment/CommentChatMessage.h"
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 
 #include <cstddef>
@@ -34,8 +35,9 @@ std::optional<Kept> keptForSending(const std::string& bytes, std::string* reason
 // that; none when the copy cannot be read.
 std::optional<std::string> uploaded(const std::string& kept, std::size_t largestAsIs);
 
-// The user's portrait as JPEG bytes and whether it is the user's own (NO: a stand-in or nothing).
+// The user's portrait as JPEG bytes, succeeded when it is the user's own; otherwise the bytes are a
+// stand-in or nothing, and the outcome says why.
 void senderPortrait(const qx::Value& userName, const qx::Value& userId, double width,
-    std::function<void(const std::string& jpeg, bool success)>);
+    std::function<void(const std::string& jpeg, const QXOutcome&)>);
 
 } // namespace CommentPictures

@@ -77,11 +77,11 @@ std::optional<std::string> uploaded(const std::string& kept, std::size_t largest
     return textOfBytes(picture.scaledToSize({ std::max(1.0, std::round(size.width * 0.8)), std::max(1.0, std::round(size.height * 0.8)) }).jpegData(0.4));
 }
 
-void senderPortrait(const qx::Value& userName, const qx::Value& userId, double width, std::function<void(const std::string&, bool)> block)
+void senderPortrait(const qx::Value& userName, const qx::Value& userId, double width, std::function<void(const std::string&, const QXOutcome&)> block)
 {
-    QXDataServiceAttachments::getUserPortraitImageWithUserName(userName, userId, width, [block = std::move(block)](const qx::Image& image, bool success) {
+    QXDataServiceAttachments::getUserPortraitImageWithUserName(userName, userId, width, [block = std::move(block)](const qx::Image& image, const QXOutcome& outcome) {
         if (block)
-            block(textOfBytes(image.jpegData(1.0)), success);
+            block(textOfBytes(image.jpegData(1.0)), outcome);
     });
 }
 

@@ -38,7 +38,7 @@ void QXCommentActorsTableViewCell::refreshWithActorInfo(const Value& actor)
     m_portraitImageView->setImage(ImageCatalog::named("icon_user_portrait_default"));
     Value asked = actor;
     QXDataServiceAttachments::getUserPortraitImageWithUserName(actor.get("UserName"), actor.get("UserId"), 40,
-        weakLambda(this, [asked](QXCommentActorsTableViewCell& self, const Image& image, bool) {
+        weakLambda(this, [asked](QXCommentActorsTableViewCell& self, const Image& image, const QXOutcome&) {
             // The portrait service answers a picture in every case (a text avatar at worst).
             if (self.m_actor.get("UserId").stringValue() == asked.get("UserId").stringValue() && image)
                 self.m_portraitImageView->setImage(image);

@@ -103,15 +103,15 @@ void QXCommentMessage::getSenderPortraitImageWithImageWidth(double width, Portra
         return;
     m_portraitRequestRunning = true;
     CommentPictures::senderPortrait(Value(userName()), Value(userId()), width,
-        qx::weakLambda(this, [](QXCommentMessage& self, const std::string& jpeg, bool success) {
+        qx::weakLambda(this, [](QXCommentMessage& self, const std::string& jpeg, const QXOutcome& outcome) {
             std::string data;
-            if (success) {
+            if (outcome.success()) {
                 data = jpeg;
                 self.setValue("userPortraitImage", Value(data));
             }
             self.m_portraitRequestRunning = false;
             if (auto latest = std::move(self.m_portraitBlock))
-                latest(data, QXOutcome::fromFlag(success));
+                latest(data, outcome);
         }));
 }
 

@@ -43,10 +43,10 @@ const QXModelFieldTable& QXSendingConmmentMessage::fieldTable() const
 
 void QXSendingConmmentMessage::getSenderPortraitImageWithImageWidth(double width, PortraitBlock block)
 {
-    CommentPictures::senderPortrait(m_userName, m_userId, width, qx::weakLambda(this, [block](QXSendingConmmentMessage& self, const std::string& jpeg, bool success) {
+    CommentPictures::senderPortrait(m_userName, m_userId, width, qx::weakLambda(this, [block](QXSendingConmmentMessage& self, const std::string& jpeg, const QXOutcome& outcome) {
         self.m_userPortraitImage = jpeg;
         if (block)
-            block(self.m_userPortraitImage, QXOutcome::fromFlag(success));
+            block(self.m_userPortraitImage, outcome);
     }));
 }
 

@@ -27,9 +27,10 @@ struct Callbacks {
     QXInternetConnecter::HeaderReceivedBlock headerReceived;
     QXInternetConnecter::DataReceivedBlock dataReceived;
     QXInternetConnecter::BytesSentBlock bytesSent;
+    // The answer arrived / the request ended without one; the sender's adapters to the caller's one
+    // finished callback, never the caller's own.
     QXInternetConnecter::RequestBlock completion;
     QXInternetConnecter::RequestBlock failed;
-    QXInternetConnecter::RequestBlock redirected;
     GiveUpBlock giveUp;
     // The answer is an envelope: it is parsed on the network thread, not on the main run loop.
     bool parsesEnvelope { false };
@@ -104,7 +105,6 @@ Callbacks storedCallbacks(const Request& request)
     callbacks.bytesSent = userInfoCopy<QXInternetConnecter::BytesSentBlock>(request, "bytesSentBlock");
     callbacks.completion = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "completionBlock");
     callbacks.failed = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "failedBlock");
-    callbacks.redirected = userInfoCopy<QXInternetConnecter::RequestBlock>(request, "redirectedBlock");
     callbacks.giveUp = userInfoCopy<GiveUpBlock>(request, giveUpKey);
     callbacks.parsesEnvelope = userInfoCopy<bool>(request, parsesEnvelopeKey);
     return callbacks;
@@ -158,8 +158,6 @@ Request build(const std::string& baseUrl, const Value& params, const QXInternetC
         record["completionBlock"] = callbacks.completion;
     if (callbacks.failed)
         record["failedBlock"] = callbacks.failed;
-    if (callbacks.redirected)
-        record["redirectedBlock"] = callbacks.redirected;
     if (callbacks.giveUp)
         record[giveUpKey] = callbacks.giveUp;
     if (callbacks.parsesEnvelope)
@@ -201,8 +199,6 @@ Request build(const std::string& baseUrl, const Value& params, const QXInternetC
         request->setCompletionBlock(callbacks.completion);
     if (callbacks.failed)
         request->setFailedBlock(callbacks.failed);
-    if (callbacks.redirected)
-        request->setRedirectedBlock(callbacks.redirected);
 
     QXInternetConnecter::startAsynchronousForRequest(request);
     return request;
@@ -309,12 +305,15 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
     QXServerNotices::alertWithTitle(answerLost ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
 }
 
+// Sends on the envelope road. The server's refusal reaches failure unless the request's own end is
+// the sender's to handle (the re-logon, which ends its held requests whatever the refusal).
 Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock success,
-    QXInternetConnecter::RequestErrorBlock requestError, QXInternetConnecter::OutcomeFailureBlock failure)
+    QXInternetConnecter::OutcomeFailureBlock failure, bool refusalReachesFailure = true)
 {
     Callbacks callbacks;
-    callbacks.completion = [success, requestError](const Request& request) {
-        QXInternetConnecter::request(request, success, requestError);
+    QXInternetConnecter::OutcomeFailureBlock refusal = refusalReachesFailure ? failure : nullptr;
+    callbacks.completion = [success, refusal](const Request& request) {
+        QXInternetConnecter::request(request, success, refusal);
     };
     callbacks.failed = [failure](const Request& request) { endWithoutAnswer(request, failure); };
     callbacks.giveUp = [failure](const Request&, const QXOutcome& outcome) {
@@ -396,18 +395,17 @@ std::string QXInternetConnecter::escapedAddress(std::string_view address)
 namespace {
 
 void sendEnvelope(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock successBlock,
-    QXInternetConnecter::RequestErrorBlock requestErrorBlock, QXInternetConnecter::OutcomeFailureBlock failure)
+    QXInternetConnecter::OutcomeFailureBlock failure)
 {
     // Models built off the main queue (a form's lines asking for their files) send once they are
     // published, from the main queue.
     if (auto* build = qx::BackgroundBuild::holding()) {
-        build->hold([baseUrl, params, successBlock = std::move(successBlock), requestErrorBlock = std::move(requestErrorBlock),
-                        failure = std::move(failure)]() mutable {
-            sendEnvelope(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(failure));
+        build->hold([baseUrl, params, successBlock = std::move(successBlock), failure = std::move(failure)]() mutable {
+            sendEnvelope(baseUrl, params, std::move(successBlock), std::move(failure));
         });
         return;
     }
-    sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(requestErrorBlock), std::move(failure));
+    sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(failure));
 }
 
 } // namespace
@@ -415,19 +413,25 @@ void sendEnvelope(const std::string& baseUrl, const Value& params, QXInternetCon
 void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
     OutcomeFailureBlock failureBlock)
 {
-    sendEnvelope(
-        baseUrl, params, std::move(successBlock),
-        [failureBlock](const Value& message, const Value&) {
-            if (failureBlock)
-                failureBlock(QXOutcome::refused(message));
-        },
-        failureBlock);
+    sendEnvelope(baseUrl, params, std::move(successBlock), std::move(failureBlock));
 }
 
 void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl, const Value& params,
-    HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock)
+    RedirectFinishedBlock finishedBlock)
 {
-    requestWithBaseUrl(baseUrl, params, {}, {}, std::move(headerReceivedBlock), {}, {}, {}, std::move(failedBlock), {});
+    Callbacks callbacks;
+    if (finishedBlock) {
+        // However the request ends (answered, failed, given up by the sender), the caller hears once.
+        auto finish = [pending = std::make_shared<RedirectFinishedBlock>(std::move(finishedBlock))](
+                          const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+            if (auto block = std::exchange(*pending, nullptr))
+                block(headers, outcome);
+        };
+        callbacks.completion = [finish](const Request& request) { finish(request->responseHeaders(), QXOutcome::succeeded()); };
+        callbacks.failed = [finish](const Request& request) { finish({}, outcomeWithoutAnswer(request)); };
+        callbacks.giveUp = [finish](const Request&, const QXOutcome& outcome) { finish({}, outcome); };
+    }
+    build(baseUrl, params, {}, std::move(callbacks));
 }
 
 void QXInternetConnecter::uploadFileWithBaseUrl(const std::string& baseUrl, const Value& params,
@@ -442,18 +446,6 @@ void QXInternetConnecter::uploadFileWithBaseUrl(const std::string& baseUrl, cons
         callbacks.giveUp = finishedBlock;
     }
     build(baseUrl, params, dataParams, std::move(callbacks));
-}
-
-Request QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params,
-    const DataParams& dataParams, RequestBlock startedBlock, HeaderReceivedBlock headerReceivedBlock,
-    DataReceivedBlock dataReceivedBlock, BytesSentBlock bytesSentBlock, RequestBlock completionBlock,
-    RequestBlock failedBlock, RequestBlock requestRedirectedBlock)
-{
-    Callbacks callbacks { std::move(startedBlock), std::move(headerReceivedBlock), std::move(dataReceivedBlock),
-        std::move(bytesSentBlock), std::move(completionBlock), failedBlock, std::move(requestRedirectedBlock), {}, false };
-    if (failedBlock)
-        callbacks.giveUp = [failedBlock](const Request& request, const QXOutcome&) { failedBlock(request); };
-    return build(baseUrl, params, dataParams, std::move(callbacks));
 }
 
 Request QXInternetConnecter::downloadFileWithUrl(const std::string& url, HeaderReceivedBlock headerReceivedBlock,
@@ -522,7 +514,7 @@ void QXInternetConnecter::startAsynchronousForRequest(const Request& request)
 }
 
 void QXInternetConnecter::request(const Request& request, const SuccessBlock& successBlock,
-    const RequestErrorBlock& faildBlock)
+    const OutcomeFailureBlock& failureBlock)
 {
     auto& s = state();
     s.statusCode = request->responseStatusCode();
@@ -549,14 +541,9 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
 
     Value message = envelope->message();
     bool passwordChanged = isSessionUserActive() && isPasswordErrorMessage(message);
-    if (faildBlock && QXCommonUtil::checkNotNull(message) && message.stringValue() != sessionExpiredMessage && !passwordChanged)
-        faildBlock(message, answer);
+    if (failureBlock && QXCommonUtil::checkNotNull(message) && message.stringValue() != sessionExpiredMessage && !passwordChanged)
+        failureBlock(QXOutcome::refused(message));
     getNetDataFaildWithErrorMessage(message, request);
-}
-
-void QXInternetConnecter::request(const Request& request, const OutcomeFailureBlock& failureBlock)
-{
-    endWithoutAnswer(request, failureBlock);
 }
 
 void QXInternetConnecter::getNetDataFaildWithErrorMessage(const Value& message, const Request& faildRequest)
@@ -628,7 +615,7 @@ void QXInternetConnecter::relogon()
                     replayHeldRequests();
             });
         },
-        {}, [](const QXOutcome&) { endRelogonWithoutSuccess(); });
+        [](const QXOutcome&) { endRelogonWithoutSuccess(); }, false);
     request->setUserInfoValue(relogonFlagKey, true);
 }
 

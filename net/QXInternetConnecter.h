@@ -23,6 +23,9 @@ class QXNetDataModel;
 // - the upload road posts a file with progress and hands the finished request back unjudged;
 // - the download road fetches a full address chunk by chunk.
 //
+// Each road ends once for its caller, with a QXOutcome (beside the road's own result: the envelope,
+// the headers, the finished request).
+//
 // Every POST passes the mobile-data gate: on mobile data the user is asked once whether to go on,
 // and the requests wait for the answer. Every request that is given up (the question refused, all
 // requests cancelled, the re-logon failed) reaches its caller's failure path, so that no screen
@@ -33,7 +36,6 @@ class QXInternetConnecter {
 public:
     using Request = qx::HTTPRequest::Pointer;
     using SuccessBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes)>;
-    using RequestErrorBlock = std::function<void(const qx::Value& message, const qx::Value& answer)>;
     using RequestBlock = std::function<void(const Request&)>;
     using HeaderReceivedBlock = std::function<void(const qx::HTTPHeaders&)>;
     using DataReceivedBlock = std::function<void(std::string_view chunk)>;
@@ -42,6 +44,10 @@ public:
     // answer arrived (its status and bytes are the caller's to judge); otherwise the failure: a
     // transport failure, a lost answer of an upload that had gone out, an answer past its limit.
     using RequestFinishedBlock = std::function<void(const Request&, const QXOutcome&)>;
+    // How a request of the redirect road ended: succeeded with the answer's headers (a redirect's
+    // "Location" among them, for the caller to judge) when an answer arrived; otherwise no headers
+    // and the failure, as for the upload road.
+    using RedirectFinishedBlock = std::function<void(const qx::HTTPHeaders& headers, const QXOutcome&)>;
     // Whether a thing is followed (known only when the outcome succeeded), and how the check ended.
     using FocusCheckBlock = std::function<void(bool followed, const QXOutcome&)>;
     // How a follow change ended; a change that the check found already made succeeds unsent.
@@ -104,9 +110,9 @@ public:
     // the sender handles itself), a transport failure, a lost answer of a change, an unreadable answer.
     static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
         OutcomeFailureBlock failureBlock);
-    // The redirect road.
+    // The redirect road: finishedBlock is called once.
     static void redirectRequestWithBaseUrl(const std::string& baseUrl, const qx::Value& params,
-        HeaderReceivedBlock headerReceivedBlock, RequestBlock failedBlock);
+        RedirectFinishedBlock finishedBlock);
     // The upload road: the bytes of dataParams travel as the file part.
     static void uploadFileWithBaseUrl(const std::string& baseUrl, const qx::Value& params, const DataParams& dataParams,
         RequestBlock startedBlock, BytesSentBlock bytesSentBlock, RequestFinishedBlock finishedBlock);
@@ -114,19 +120,12 @@ public:
     static Request downloadFileWithUrl(const std::string& url, HeaderReceivedBlock headerReceivedBlock,
         DataReceivedBlock dataReceivedBlock, RequestFinishedBlock finishedBlock);
 
-    // The builder under the three POST roads and the replay. Answers the request it built and
-    // handed to the gate.
-    static Request requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, const DataParams& dataParams,
-        RequestBlock startedBlock, HeaderReceivedBlock headerReceivedBlock, DataReceivedBlock dataReceivedBlock,
-        BytesSentBlock bytesSentBlock, RequestBlock completionBlock, RequestBlock failedBlock,
-        RequestBlock requestRedirectedBlock);
-
     // The mobile-data gate.
     static void startAsynchronousForRequest(const Request&);
-    // Judges a finished answer of the envelope road.
-    static void request(const Request&, const SuccessBlock& successBlock, const RequestErrorBlock& faildBlock);
-    // A transport failure of the envelope road.
-    static void request(const Request&, const OutcomeFailureBlock& failureBlock);
+    // Judges a finished answer of the envelope road: success reaches successBlock; the server's
+    // refusal reaches failureBlock as QXOutcome::refused with its message (not an expired session or
+    // a changed password, which the sender handles itself); the rest is the sender's own handling.
+    static void request(const Request&, const SuccessBlock& successBlock, const OutcomeFailureBlock& failureBlock);
     // The sender's own handling of a failed answer: re-logon, password change, status alerts.
     static void getNetDataFaildWithErrorMessage(const qx::Value& message, const Request& faildRequest);
     static void relogon();

@@ -154,14 +154,14 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             if (self.m_laterFill != fill)
                 return;
             self.m_laterFill = nullptr;
-            auto answer = [&fill](bool success) {
+            auto answer = [&fill](const QXOutcome& outcome) {
                 for (auto& finished : fill->finished) {
                     if (finished)
-                        finished(QXOutcome::fromFlag(success));
+                        finished(outcome);
                 }
             };
             if (build->failed) {
-                answer(false);
+                answer(QXOutcome::failed());
                 return;
             }
             std::vector<std::shared_ptr<QXFormFieldCellModel>> attachmentFields;
@@ -180,11 +180,11 @@ void QXFormDataProcessor::fillShownForm(const Value& data, bool isMarkModify, co
             // was started for them may run.
             build->background->publish();
             if (!filled) {
-                answer(false);
+                answer(QXOutcome::failed());
                 return;
             }
             askForAttachmentLists(attachmentFields);
-            answer(true);
+            answer(QXOutcome::succeeded());
             // The lines and fields the fill replaced go on the global queue: nothing on the main queue
             // reaches them any more but through a reference of its own, which keeps them alive there.
             std::vector<std::shared_ptr<void>> replaced;

@@ -91,7 +91,7 @@ void QXFormListCellModel::initWithDicData(const Value& dic)
 void QXFormListCellModel::getCreatorPortraitImageWithWidth(double width, std::function<void()> finishedBlock)
 {
     QXDataServiceAttachments::getUserPortraitImageWithUserName(m_creatorName, m_creator, width,
-        [slot = m_creatorPortraitImage, finishedBlock](const qx::Image& image, bool) {
+        [slot = m_creatorPortraitImage, finishedBlock](const qx::Image& image, const QXOutcome&) {
             *slot = image;
             if (finishedBlock)
                 finishedBlock();

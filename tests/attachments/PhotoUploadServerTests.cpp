@@ -24,9 +24,9 @@ constexpr const char* photoFieldName = "现场照片";
 // before has reported.
 class BatchDriver : public QXUploadImageViewCellDelegate {
 public:
-    void uploadImageViewUploadDoneWithResult(QXUploadImageViewCell& cell, bool result) override
+    void uploadImageViewUploadDoneWithOutcome(QXUploadImageViewCell& cell, const QXOutcome& outcome) override
     {
-        results.emplace_back(cell.imageName(), result);
+        results.emplace_back(cell.imageName(), outcome.kind());
         reasons.push_back(cell.failureReason());
         startNext();
     }
@@ -49,7 +49,7 @@ public:
     qx::Value fileToken;
     std::shared_ptr<QXFormFieldCellModel> field;
     int size { 0 };
-    std::vector<std::pair<std::string, bool>> results;
+    std::vector<std::pair<std::string, QXOutcome::Kind>> results;
     std::vector<std::string> reasons;
     bool done { false };
     std::function<void(size_t index)> beforeStart;
@@ -171,7 +171,8 @@ TEST_F(PhotoUploadTest, TheTokenRoadPostsEachPhotoToTheServersHandlerInOrder)
     auto shared = std::make_shared<BatchDriver>();
     BatchDriver& driver = *shared;
     postBatch(shared, *ticket, 0);
-    EXPECT_EQ(driver.results, (std::vector<std::pair<std::string, bool>> { { "photo1.jpg", true }, { "photo2.jpg", true }, { "photo3.jpg", true } }));
+    constexpr auto stored = QXOutcome::Kind::Succeeded;
+    EXPECT_EQ(driver.results, (std::vector<std::pair<std::string, QXOutcome::Kind>> { { "photo1.jpg", stored }, { "photo2.jpg", stored }, { "photo3.jpg", stored } }));
 
     auto posts = server.requestsForAction("UploadFormAttachment");
     ASSERT_EQ(posts.size(), 3u);
@@ -208,7 +209,8 @@ TEST_F(PhotoUploadTest, TheObjectStorageRoadPostsTheTicketsFieldsAndAFailedPostI
             server.setFault(devserver::FaultKind::ServerError, { devserver::objectStoragePath, 1 });
     };
     postBatch(shared, *ticket, 1);
-    EXPECT_EQ(driver.results, (std::vector<std::pair<std::string, bool>> { { "photo1.jpg", true }, { "photo2.jpg", false }, { "photo3.jpg", true } }));
+    constexpr auto stored = QXOutcome::Kind::Succeeded;
+    EXPECT_EQ(driver.results, (std::vector<std::pair<std::string, QXOutcome::Kind>> { { "photo1.jpg", stored }, { "photo2.jpg", QXOutcome::Kind::Refused }, { "photo3.jpg", stored } }));
     EXPECT_NE(driver.reasons[1].find("500"), std::string::npos) << driver.reasons[1];
 
     std::vector<devserver::LoggedRequest> posts;

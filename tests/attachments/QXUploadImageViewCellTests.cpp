@@ -16,10 +16,15 @@ namespace {
 
 class Recorder : public QXUploadImageViewCellDelegate {
 public:
-    void uploadImageViewUploadDoneWithResult(QXUploadImageViewCell& cell, bool result) override { events.push_back(std::string("done ") + (result ? "YES " : "NO ") + cell.failureReason()); }
+    void uploadImageViewUploadDoneWithOutcome(QXUploadImageViewCell& cell, const QXOutcome& outcome) override
+    {
+        events.push_back(std::string("done ") + (outcome.success() ? "YES " : "NO ") + cell.failureReason());
+        kinds.push_back(outcome.kind());
+    }
     void uploadImageViewTouchedUpInside(QXUploadImageViewCell& cell) override { events.push_back("tap " + std::to_string(cell.tag())); }
     void uploadImageViewDeleted(QXUploadImageViewCell& cell) override { events.push_back("deleted " + std::to_string(cell.tag())); }
     std::vector<std::string> events;
+    std::vector<QXOutcome::Kind> kinds;
 };
 
 class UploadCellTest : public ::testing::Test {
@@ -90,6 +95,7 @@ TEST_F(UploadCellTest, AWaitingPhotoCanBeTappedAndDeletedButAPhotoThatCannotBePo
         cell->uploadImageWithBaseUrl("http://127.0.0.1:9/none", field, c.fileToken, 0);
         // Nothing was sent; the cell told its delegate and left the screen with its bar.
         EXPECT_EQ(m_recorder->events.back(), std::string("done NO ") + c.reason);
+        EXPECT_EQ(m_recorder->kinds.back(), QXOutcome::Kind::Failed);
         EXPECT_EQ(cell->superview(), nullptr);
         EXPECT_EQ(cell->deleteButton(), nullptr);
         EXPECT_EQ(cell->progressView(), nullptr);

@@ -220,40 +220,51 @@ TEST_F(AttachmentFileTest, ServerNamesStayInsideTheCacheFolder)
 TEST_F(AttachmentFileTest, PortraitsComeFromTheServerOrFallBackToTextAvatars)
 {
     logOn();
+    // A picture comes in every case; the outcome tells the user's own portrait from a stand-in, and
+    // a stand-in for a server that could not be asked from one for a user without a portrait.
     struct Case {
         const char* name;
         Value userId;
-        bool success;
+        bool connectionDrops;
+        QXOutcome::Kind kind;
         size_t headImageRequests;
     } cases[] = {
-        { "all-zero id", QXDataService::noneId, false, 0 },
-        { "missing id", Value(), false, 0 },
-        { "user without portrait", userWithoutPortraitId, false, 1 },
-        { "user with portrait", demoUserId, true, 1 },
+        { "all-zero id", QXDataService::noneId, false, QXOutcome::Kind::Failed, 0 },
+        { "missing id", Value(), false, QXOutcome::Kind::Failed, 0 },
+        { "user without portrait", userWithoutPortraitId, false, QXOutcome::Kind::Failed, 1 },
+        { "server not reached", demoUserId, true, QXOutcome::Kind::TransportFailed, 1 },
+        { "user with portrait", demoUserId, false, QXOutcome::Kind::Succeeded, 1 },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
-        std::optional<bool> success;
+        if (c.connectionDrops)
+            server.setFault(devserver::FaultKind::DropConnection, { "getUserHeadImage", -1 });
+        std::optional<QXOutcome> outcome;
         qx::Image image;
-        QXDataServiceAttachments::getUserPortraitImageWithUserName("李 娜", c.userId, 40, [&](const qx::Image& picture, bool ok) {
+        QXDataServiceAttachments::getUserPortraitImageWithUserName("李 娜", c.userId, 40, [&](const qx::Image& picture, const QXOutcome& heard) {
             image = picture;
-            success = ok;
+            outcome = heard;
         });
         ASSERT_TRUE(waitFor([&] {
             QXDataService::waitForTextImages();
-            return success.has_value();
+            return outcome.has_value();
         }));
         settle();
-        EXPECT_EQ(*success, c.success);
+        server.clearFaults();
+        EXPECT_EQ(outcome->kind(), c.kind);
         EXPECT_FALSE(image.isNull());
-        EXPECT_EQ(server.requestsForAction("getUserHeadImage").size(), c.headImageRequests);
+        // A read whose connection broke may be tried again by the client.
+        if (c.connectionDrops)
+            EXPECT_GE(server.requestsForAction("getUserHeadImage").size(), c.headImageRequests);
+        else
+            EXPECT_EQ(server.requestsForAction("getUserHeadImage").size(), c.headImageRequests);
     }
 
     // The second time the record is asked for again, but the file comes from the cache.
     server.clearRequests();
     bool again = false;
-    QXDataServiceAttachments::getUserPortraitImageWithUserName("张伟", demoUserId, 40, [&](const qx::Image&, bool ok) { again = ok; });
+    QXDataServiceAttachments::getUserPortraitImageWithUserName("张伟", demoUserId, 40, [&](const qx::Image&, const QXOutcome& outcome) { again = outcome.success(); });
     ASSERT_TRUE(waitFor([&] { return again; }));
     settle();
     EXPECT_EQ(server.requestsForAction("getUserHeadImage").size(), 1u);

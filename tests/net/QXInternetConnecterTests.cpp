@@ -139,14 +139,17 @@ TEST_F(SenderTest, RefusingMobileDataEndsEveryWaitingRequestThroughItsFailurePat
     Heard heard[2];
     send(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), heard[0]);
     send(dataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }), heard[1]);
-    bool redirectFailed = false;
+    std::vector<QXOutcome::Kind> redirectEnds;
     QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "downloadFileAttachments" } }),
-        {}, [&](const Request& request) { redirectFailed = request->isCancelled(); });
+        [&](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+            EXPECT_TRUE(headers.get("Location").empty());
+            redirectEnds.push_back(outcome.kind());
+        });
     answerQuestion(0);
 
     EXPECT_EQ(heard[0].transportFailures, 1);
     EXPECT_EQ(heard[1].transportFailures, 1);
-    EXPECT_TRUE(redirectFailed);
+    EXPECT_EQ(redirectEnds, std::vector { QXOutcome::Kind::TransportFailed });
     EXPECT_EQ(shown.hudDismissals, 1);
     EXPECT_TRUE(shown.alerts.empty());
     EXPECT_EQ(QXInternetConnecter::pendingRequestCount(), 0u);
@@ -665,21 +668,39 @@ TEST_F(SenderTest, RedirectAndDownloadRoadsHandBackHeadersAndBytes)
 {
     logOn();
     std::string location;
-    bool firstAnswered = false;
+    int firstEnds = 0;
     QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(),
         Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", "no-such-form" }, { "fileId", "x" } }),
-        [&](const qx::HTTPHeaders&) { firstAnswered = true; }, [&](const Request&) { firstAnswered = true; });
+        [&](const qx::HTTPHeaders&, const QXOutcome&) { ++firstEnds; });
     devserver::CannedAnswer redirect;
     redirect.target = "getProductFields";
     redirect.status = 302;
     redirect.headers.emplace_back("Location", server.baseUrl() + "/BPMService/Files/none/a b+c.txt");
     server.setCannedAnswer(redirect);
+    std::optional<QXOutcome> redirected;
     QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
-        [&](const qx::HTTPHeaders& headers) { location = headers.get("Location"); }, {});
+        [&](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+            location = headers.get("Location");
+            redirected = outcome;
+        });
     // Both redirect requests are answered before the log is cleared, so the download's request is
     // the only one the server sees afterwards.
-    ASSERT_TRUE(waitFor([&] { return firstAnswered && location.find("/Files/") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return firstEnds > 0 && redirected; }));
+    EXPECT_EQ(firstEnds, 1);
+    EXPECT_TRUE(redirected->success());
+    EXPECT_NE(location.find("/Files/"), std::string::npos);
     EXPECT_TRUE(shown.alerts.empty());
+
+    // A redirect request that gets no answer ends once, with no headers and its failure.
+    server.setFault(devserver::FaultKind::DropConnection, { "downloadFileAttachments", -1 });
+    std::vector<std::pair<std::string, QXOutcome::Kind>> dropped;
+    QXInternetConnecter::redirectRequestWithBaseUrl(dataEndpoint(),
+        Value::dictionary({ { "action", "downloadFileAttachments" }, { "formTplId", "F" }, { "fileId", "x" } }),
+        [&](const qx::HTTPHeaders& headers, const QXOutcome& outcome) { dropped.emplace_back(headers.get("Location"), outcome.kind()); });
+    ASSERT_TRUE(waitFor([&] { return !dropped.empty(); }));
+    settle();
+    server.clearFaults();
+    EXPECT_EQ(dropped, (std::vector<std::pair<std::string, QXOutcome::Kind>> { { "", QXOutcome::Kind::TransportFailed } }));
 
     server.clearRequests();
     std::string received;
@@ -816,11 +837,16 @@ TEST_F(SenderTest, EnvelopesArriveParsedAndRawRoadsStayRaw)
     EXPECT_TRUE(envelope->hasResponseJSON());
     EXPECT_FALSE(heard.data.empty());
 
-    bool done = false;
-    Request raw = QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }), {}, {},
-        {}, {}, {}, [&](const Request&) { done = true; }, [&](const Request&) { done = true; }, {});
+    Request raw;
+    std::optional<QXOutcome> rawEnd;
+    QXInternetConnecter::uploadFileWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getServerTime" } }),
+        { { "note.txt", "bytes" } }, {}, {}, [&](const Request& request, const QXOutcome& outcome) {
+            raw = request;
+            rawEnd = outcome;
+        });
+    ASSERT_TRUE(waitFor([&] { return rawEnd.has_value(); }));
+    EXPECT_TRUE(rawEnd->success());
     EXPECT_FALSE(raw->parsesJSONAnswer());
-    ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_FALSE(raw->hasResponseJSON());
     EXPECT_FALSE(raw->responseData().empty());
 }

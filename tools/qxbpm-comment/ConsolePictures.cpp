@@ -231,10 +231,10 @@ std::optional<std::string> uploaded(const std::string& kept, std::size_t largest
 }
 
 // The tool shows no portraits: the answer is at once that there is none.
-void senderPortrait(const qx::Value&, const qx::Value&, double, std::function<void(const std::string&, bool)> block)
+void senderPortrait(const qx::Value&, const qx::Value&, double, std::function<void(const std::string&, const QXOutcome&)> block)
 {
     if (block)
-        block({}, false);
+        block({}, QXOutcome::failed());
 }
 
 } // namespace CommentPictures

@@ -41,6 +41,7 @@
 #include "workflow/WorkflowStatus.h"
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -165,30 +166,23 @@ public:
     }
 
 private:
-    bool report(bool success, const Value& message, const char* what)
-    {
-        if (!success)
-            std::cerr << what << " failed" << (message.isNoneOrNull() ? std::string() : ": " + text(message)) << "\n";
-        return success;
-    }
-
     // Runs one processor operation to its completion.
     template<typename Start>
     bool call(Start start, const char* what)
     {
         bool done = false;
-        bool success = false;
-        Value message;
+        std::optional<QXOutcome> ended;
         start([&](const QXOutcome& outcome) {
-            success = outcome.success();
-            message = outcome.message();
+            ended = outcome;
             done = true;
         });
         if (!await(done)) {
             std::cerr << what << ": no answer\n";
             return false;
         }
-        return report(success, message, what);
+        if (!ended->success())
+            std::cerr << what << " failed: " << qxtools::failureText(*ended) << "\n";
+        return ended->success();
     }
 
     int list()
