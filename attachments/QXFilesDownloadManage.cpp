@@ -10,7 +10,6 @@
 #include "platform/base/Date.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Log.h"
-#include "platform/base/PropertyList.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/RunLoop.h"
@@ -18,13 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <sys/stat.h>
-#include <thread>
-#include <unordered_set>
-#include <unistd.h>
 
 using qx::Value;
 
@@ -45,16 +38,6 @@ std::shared_ptr<QXFilesDownloadManage> s_shared;
 std::string text(const Value& value)
 {
     return QXFileModel::text(value);
-}
-
-// One level of a file's path from a server text: a missing or empty text reads "(null)", and any
-// other text stays one folder or file name ("/" and a lone "." or ".." are escaped).
-std::string pathComponent(const Value& value)
-{
-    std::string part = value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string();
-    if (part.empty())
-        return "(null)";
-    return QXFilesManager::safePathComponent(part);
 }
 
 std::optional<std::string> positionSubfolder(const char* name)
@@ -84,18 +67,6 @@ std::optional<std::string> plannedPathIn(const char* folderName, const std::stri
     if (!folder)
         return std::nullopt;
     return qx::FileSystem::join(*folder, subpath);
-}
-
-// A folder of its own, not a link to one elsewhere: the queue reads and deletes files only there.
-bool isRealFolder(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string sidecarPath(const std::string& tempPath)
-{
-    return tempPath + "." + QXFilesDownloadManage::sidecarExtension;
 }
 
 void removeQuietly(const std::string& path)
@@ -158,74 +129,16 @@ struct QXFilesDownloadManage::Batch {
     std::vector<std::weak_ptr<QXFileModel>> records;
 };
 
-class QXFilesDownloadManage::DiskWorker {
-public:
-    DiskWorker()
-        : m_thread([this] { run(); })
-    {
-    }
-    ~DiskWorker()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_all();
-    }
-    // Waits until every task posted so far has run.
-    void drain()
-    {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty())
-                return;
-            auto task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-            m_busy = true;
-            lock.unlock();
-            task();
-            lock.lock();
-            m_busy = false;
-            m_wake.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_busy { false };
-    bool m_stopping { false };
-    std::thread m_thread;
-};
-
 QXFilesDownloadManage::QXFilesDownloadManage()
-    : m_diskWorker(std::make_unique<DiskWorker>())
+    : m_store(std::make_shared<QXDownloadQueueStore>())
 {
 }
 
 QXFilesDownloadManage::~QXFilesDownloadManage()
 {
-    flushSidecars();
     if (m_finishedListSaveScheduled)
         saveFinishedFile();
-    m_diskWorker->drain();
+    m_store->flush();
     for (auto& request : m_downingList)
         request->clearCallbacksAndCancel();
 }
@@ -270,11 +183,6 @@ void QXFilesDownloadManage::resetShared()
     }
 }
 
-std::string QXFilesDownloadManage::attachmentSubpath(const Value& formId, const Value& instanceId, const Value& fileName)
-{
-    return pathComponent(formId) + "/" + pathComponent(instanceId) + "/" + pathComponent(fileName);
-}
-
 std::optional<std::string> QXFilesDownloadManage::attachmentTargetPath(const QXAttachmentsModel& attachment)
 {
     return pathIn(attachmentsFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
@@ -294,7 +202,7 @@ bool QXFilesDownloadManage::isDownloaded(const QXAttachmentsModel& attachment)
 bool QXFilesDownloadManage::isQueued(const QXAttachmentsModel& attachment)
 {
     auto path = plannedPathIn(tempFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
-    return path && qx::FileSystem::regularFileSize(sidecarPath(*path)).has_value();
+    return path && qx::FileSystem::regularFileSize(QXDownloadQueueStore::sidecarPath(*path)).has_value();
 }
 
 QXFilesDownloadManage::Record QXFilesDownloadManage::recordOf(const Request& request)
@@ -499,7 +407,7 @@ void QXFilesDownloadManage::deleteRequest(const Request& request)
         std::string tempPath = text(record->tempPath());
         removeQuietly(tempPath);
         if (!tempPath.empty())
-            removeQuietly(sidecarPath(tempPath));
+            removeQuietly(QXDownloadQueueStore::sidecarPath(tempPath));
         if (auto match = recordWithRemoteFileName(record->remoteFileName()))
             removeFromFileList(match);
     }
@@ -582,55 +490,34 @@ void QXFilesDownloadManage::loadTempFiles()
     if (!temp || !attachments)
         return;
     bool adoptedFinished = false;
-    for (auto& form : qx::FileSystem::contentsOfDirectory(*temp)) {
-        std::string formFolder = qx::FileSystem::join(*temp, form);
-        if (!isRealFolder(formFolder)) {
-            if (qx::FileSystem::isDirectory(formFolder))
-                qx::Log::warning("The download queue does not read the linked folder " + formFolder);
-            continue;
-        }
-        for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
-            std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
-            if (!isRealFolder(instanceFolder)) {
-                if (qx::FileSystem::isDirectory(instanceFolder))
-                    qx::Log::warning("The download queue does not read the linked folder " + instanceFolder);
+    for (auto& path : m_store->sidecarPaths()) {
+        std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
+        std::string target = qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1));
+        // A file that finished while its sidecar waited for the finished list to be written
+        // (the process ended in between) is finished: no partial file, the file in its place.
+        auto finishedSize = qx::FileSystem::exists(tempPath) ? std::nullopt : qx::FileSystem::regularFileSize(target);
+        if (finishedSize && !qx::FileSystem::hasLinkedFolder(path)) {
+            if (auto record = getTempfile(path)) {
+                record->setTargetPath(Value(target));
+                record->setFileReceivedSize(Value(std::to_string(*finishedSize)));
+                bool listed = std::any_of(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
+                    return std::any_of(group.begin(), group.end(), [&](const Record& entry) { return entry && text(entry->targetPath()) == target; });
+                });
+                if (!listed)
+                    addToFinishedList(record);
+                removeQuietly(path);
+                adoptedFinished = true;
                 continue;
             }
-            for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
-                if (qx::FileSystem::pathExtension(name) != sidecarExtension)
-                    continue;
-                std::string path = qx::FileSystem::join(instanceFolder, name);
-                if (qx::FileSystem::isDirectory(path))
-                    continue;
-                std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
-                std::string target = qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1));
-                // A file that finished while its sidecar waited for the finished list to be written
-                // (the process ended in between) is finished: no partial file, the file in its place.
-                auto finishedSize = qx::FileSystem::exists(tempPath) ? std::nullopt : qx::FileSystem::regularFileSize(target);
-                if (finishedSize && !qx::FileSystem::hasLinkedFolder(path)) {
-                    if (auto record = getTempfile(path)) {
-                        record->setTargetPath(Value(target));
-                        record->setFileReceivedSize(Value(std::to_string(*finishedSize)));
-                        bool listed = std::any_of(m_finishedList.begin(), m_finishedList.end(), [&](const Group& group) {
-                            return std::any_of(group.begin(), group.end(), [&](const Record& entry) { return entry && text(entry->targetPath()) == target; });
-                        });
-                        if (!listed)
-                            addToFinishedList(record);
-                        removeQuietly(path);
-                        adoptedFinished = true;
-                        continue;
-                    }
-                }
-                if (auto record = getTempfile(path)) {
-                    m_fileList.push_back(record);
-                    continue;
-                }
-                // The download could not be described any more; a file that finished before the
-                // sidecar was lost is still the user's.
-                if (qx::FileSystem::regularFileSize(target))
-                    adoptedFinished = adoptFinishedFile(target) || adoptedFinished;
-            }
         }
+        if (auto record = getTempfile(path)) {
+            m_fileList.push_back(record);
+            continue;
+        }
+        // The download could not be described any more; a file that finished before the
+        // sidecar was lost is still the user's.
+        if (qx::FileSystem::regularFileSize(target))
+            adoptedFinished = adoptFinishedFile(target) || adoptedFinished;
     }
     if (adoptedFinished)
         saveFinishedFile();
@@ -640,39 +527,9 @@ void QXFilesDownloadManage::loadTempFiles()
 
 QXFilesDownloadManage::Record QXFilesDownloadManage::getTempfile(const std::string& path) const
 {
-    // What lies behind a linked folder is not the queue's to read, set aside or delete.
-    if (qx::FileSystem::hasLinkedFolder(path)) {
-        qx::Log::warning("The download sidecar " + path + " lies in a linked folder and is not read");
+    auto record = m_store->readSidecar(path);
+    if (!record)
         return nullptr;
-    }
-    auto record = std::make_shared<QXFileModel>();
-    std::string error;
-    Value dictionary = qx::PropertyList::readFile(path, &error, maximumSidecarBytes);
-    // The paths are where the sidecar lies, not what it says: the file may come from an earlier
-    // Documents folder, or be damaged, and the queue writes and deletes files at these paths.
-    std::string tempPath = path.substr(0, path.size() - std::string_view(sidecarExtension).size() - 1);
-    if (dictionary.isDictionary())
-        record->initWithDicData(dictionary);
-    else if (error.empty())
-        error = "it is not a dictionary";
-    // A record without an address could never run again; it would block its file for good.
-    if (error.empty() && text(record->fileURL()).empty())
-        error = "it names no address";
-    if (!error.empty()) {
-        qx::FileSystem::setAside(path, "the download sidecar cannot be used: " + error);
-        removeQuietly(tempPath);
-        return nullptr;
-    }
-    record->setDownloadState(DownloadState::Paused);
-    record->setError(false);
-    record->setTempPath(Value(tempPath));
-    if (auto temp = QXSessionFolders::positionSubfolder(tempFolderName); temp && tempPath.rfind(*temp + "/", 0) == 0) {
-        if (auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName))
-            record->setTargetPath(Value(qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1))));
-    }
-    if (!QXCommonUtil::checkNotNull(record->fileName()))
-        record->setFileName(Value(qx::FileSystem::lastPathComponent(tempPath)));
-    record->setFileReceivedSize(Value(std::to_string(qx::FileSystem::fileSize(tempPath).value_or(0))));
     // The stored address is a hint: used as it is only where it is an http or https address on the
     // current server (or its object storage); otherwise the server is asked again before a fetch.
     std::string stored = text(record->fileURL());
@@ -694,148 +551,20 @@ void QXFilesDownloadManage::sortByTime(std::vector<Record>& records)
 
 void QXFilesDownloadManage::saveDownloadFile(const Record& record) const
 {
-    std::string tempPath = text(record->tempPath());
-    if (tempPath.empty())
-        return;
-    // What a sidecar is read back for is the address, the length, the name and the ids (the state,
-    // the flags and the received size are set afresh on reading). A sidecar this queue wrote with
-    // the same address and length and that is still there is not written again: every write waits
-    // for the disk.
-    std::string path = sidecarPath(tempPath);
-    auto written = m_writtenSidecars.find(record.get());
-    if (written != m_writtenSidecars.end() && written->second.record.lock() == record && written->second.fileURL == record->fileURL()
-        && written->second.fileLength == record->fileLength() && written->second.path == path && qx::FileSystem::regularFileSize(path))
-        return;
-    if (m_writtenSidecars.size() > 2 * m_fileList.size() + 64)
-        std::erase_if(m_writtenSidecars, [](const auto& entry) { return entry.second.record.expired(); });
-    // Written without waiting for the disk; the sidecars a pass writes reach it together, in one
-    // flush after the pass. A sidecar lost or left empty by a power cut only leaves its file to be
-    // asked for again.
-    auto xml = qx::PropertyList::toXML(record->dictionary());
-    if (xml && qx::FileSystem::writeAtomically(path, *xml, nullptr, qx::FileSystem::Flush::Later)) {
-        m_writtenSidecars[record.get()] = { record, record->fileURL(), record->fileLength(), path };
-        flushSidecarsSoon(qx::FileSystem::deletingLastPathComponent(path));
-    } else
-        m_writtenSidecars.erase(record.get());
-}
-
-void QXFilesDownloadManage::flushSidecarsSoon(const std::string& folder) const
-{
-    if (std::exchange(m_sidecarFlushFolder, folder).empty()) {
-        qx::RunLoop::main().post(qx::weakLambda(this, [](const QXFilesDownloadManage& self) { self.flushSidecars(); }));
-    }
-}
-
-void QXFilesDownloadManage::flushSidecars() const
-{
-    // The main thread goes on with the next file while the worker waits for the disk.
-    if (auto folder = std::exchange(m_sidecarFlushFolder, {}); !folder.empty())
-        m_diskWorker->post([folder] { qx::FileSystem::flushFileSystemOf(folder); });
+    m_store->writeSidecar(record);
 }
 
 void QXFilesDownloadManage::loadFinishedFiles()
 {
-    m_finishedList.clear();
-    auto folder = QXSessionFolders::positionFolder();
-    if (!folder)
-        return;
-    std::string path = qx::FileSystem::join(*folder, finishedListFileName);
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return;
-    std::string error;
-    Value list = qx::PropertyList::readFile(path, &error, maximumFinishedListBytes);
-    if (!list.isArray()) {
-        // The files are still on disk: the list is made again from them and kept.
-        qx::FileSystem::setAside(path, "the finished list cannot be read: " + (error.empty() ? std::string("it is not a list") : error));
-        m_finishedList = finishedListFromDisk();
+    auto stored = m_store->readFinishedList();
+    m_finishedList = std::move(stored.groups);
+    if (stored.mustWrite)
         saveFinishedFile();
-        return;
-    }
-    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
-    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
-    Record previous;
-    bool damaged = false;
-    for (auto& item : list.items()) {
-        if (!item.isDictionary()) {
-            damaged = true;
-            continue;
-        }
-        auto record = std::make_shared<QXFileModel>();
-        record->initWithDicData(item);
-        // Both paths are where its ids and name put it in this position folder, whatever paths the
-        // list names: deleting the record deletes that file and no other.
-        std::string subpath = attachmentSubpath(record->formId(), record->instanceId(), record->fileName());
-        record->setTargetPath(attachments ? Value(qx::FileSystem::join(*attachments, subpath)) : Value());
-        record->setTempPath(temp ? Value(qx::FileSystem::join(*temp, subpath)) : Value());
-        bool joins = previous && record->instanceId().isString() && previous->instanceId().isString()
-            && record->instanceId().asString() == previous->instanceId().asString() && !record->instanceId().asString().empty();
-        if (joins)
-            m_finishedList.back().push_back(record);
-        else
-            m_finishedList.push_back({ record });
-        previous = record;
-    }
-    if (damaged) {
-        // The records that read stay; the list is written again without the others, so that the
-        // next start reads it whole.
-        qx::FileSystem::setAside(path, "entries of the finished list are not records; they are left out");
-        saveFinishedFile();
-    }
 }
 
 std::vector<QXFilesDownloadManage::Group> QXFilesDownloadManage::finishedListFromDisk() const
 {
-    std::vector<Group> groups;
-    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
-    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
-    if (!attachments)
-        return groups;
-    struct Found {
-        Record record;
-        double modified;
-    };
-    std::vector<Found> found;
-    for (auto& form : qx::FileSystem::contentsOfDirectory(*attachments)) {
-        std::string formFolder = qx::FileSystem::join(*attachments, form);
-        if (!isRealFolder(formFolder))
-            continue;
-        for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
-            std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
-            if (!isRealFolder(instanceFolder))
-                continue;
-            for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
-                std::string file = qx::FileSystem::join(instanceFolder, name);
-                // Scaled copies of pictures ("@<w>w<name>") and files being written are no downloads.
-                if (name.starts_with("@") || name.starts_with(".") || name.ends_with(".moving"))
-                    continue;
-                auto size = qx::FileSystem::regularFileSize(file);
-                if (!size)
-                    continue;
-                auto record = std::make_shared<QXFileModel>();
-                record->setFormId(Value(form));
-                record->setInstanceId(Value(instance));
-                record->setFileName(Value(name));
-                record->setFileLength(Value(std::to_string(*size)));
-                record->setFileReceivedSize(Value(std::to_string(*size)));
-                double modified = qx::FileSystem::modificationDate(file).value_or(0);
-                record->setTime(Value(qx::Date(modified).format(timeFormat, qx::Date::deviceTimeZone())));
-                record->setTargetPath(Value(file));
-                if (temp)
-                    record->setTempPath(Value(qx::FileSystem::join(*temp, form + "/" + instance + "/" + name)));
-                found.push_back({ record, modified });
-            }
-        }
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.modified > b.modified; });
-    for (auto& entry : found) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return group.front()->instanceId() == entry.record->instanceId(); });
-        if (group != groups.end())
-            group->push_back(entry.record);
-        else
-            groups.push_back({ entry.record });
-    }
-    return groups;
+    return m_store->finishedListFromDisk();
 }
 
 bool QXFilesDownloadManage::adoptFinishedFile(const std::string& targetPath)
@@ -888,65 +617,16 @@ void QXFilesDownloadManage::saveFinishedFileSoon()
     }));
 }
 
-namespace {
-
-// The finished list as written to disk: every record of every group, newest group first.
-Value finishedListValue(const std::vector<QXFilesDownloadManage::Group>& groups)
-{
-    Value list = Value::array();
-    for (auto& group : groups) {
-        for (auto& record : group) {
-            if (record)
-                list.append(record->dictionary());
-        }
-    }
-    return list;
-}
-
-} // namespace
-
 void QXFilesDownloadManage::saveFinishedFile()
 {
     m_finishedListSaveScheduled = false;
-    // Written and flushed before it returns, after every flush and removal handed to the worker.
-    m_diskWorker->drain();
-    auto folder = QXSessionFolders::positionFolder();
-    if (!folder)
-        return;
-    if (!qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), finishedListValue(m_finishedList)))
-        return;
-    for (auto& sidecar : std::exchange(m_sidecarsToRemove, {}))
-        removeQuietly(sidecar);
+    m_store->writeFinishedList(m_finishedList, m_fileList);
 }
 
 void QXFilesDownloadManage::saveFinishedFileFlushingLater()
 {
     m_finishedListSaveScheduled = false;
-    auto folder = QXSessionFolders::positionFolder();
-    if (!folder)
-        return;
-    // A reader sees the old list or the new one. Until the flush is done a loss of power can leave
-    // the old list (or an empty one, which is rebuilt from the files), and the sidecars of the files
-    // it names are still there, so that those files are found finished on the next start.
-    auto xml = qx::PropertyList::toXML(finishedListValue(m_finishedList));
-    if (!xml || !qx::FileSystem::writeAtomically(qx::FileSystem::join(*folder, finishedListFileName), *xml, nullptr, qx::FileSystem::Flush::Later))
-        return;
-    // A file asked for again since it finished has a sidecar of its own download at that path.
-    std::unordered_set<std::string> queued;
-    for (auto& record : m_fileList)
-        queued.insert(sidecarPath(text(record->tempPath())));
-    std::vector<std::string> sidecars;
-    for (auto& sidecar : std::exchange(m_sidecarsToRemove, {})) {
-        if (!queued.contains(sidecar))
-            sidecars.push_back(std::move(sidecar));
-    }
-    m_diskWorker->post([folder = *folder, sidecars = std::move(sidecars)] {
-        if (!qx::FileSystem::flushFileSystemOf(folder))
-            return;
-        // A sidecar left by a failed flush or removal names a file found finished on the next start.
-        for (auto& sidecar : sidecars)
-            ::unlink(sidecar.c_str());
-    });
+    m_store->writeFinishedListFlushingLater(m_finishedList, m_fileList);
 }
 
 void QXFilesDownloadManage::deleteFinishFile(const Record& record)
@@ -1000,8 +680,7 @@ void QXFilesDownloadManage::deleteFileWhileAttachmentDeleted(const QXAttachments
 
 void QXFilesDownloadManage::clearAllFinished()
 {
-    if (auto folder = QXSessionFolders::positionFolder())
-        removeQuietly(qx::FileSystem::join(*folder, finishedListFileName));
+    m_store->removeFinishedList();
     for (auto& group : m_finishedList) {
         for (auto& record : group) {
             if (record)
@@ -1048,7 +727,7 @@ void QXFilesDownloadManage::requestFinished(const Request& request)
         QXDownloadQueueNotices::showStatus("已完成下载 - " + text(record->fileName()), 2.0);
         addToFinishedList(record);
         // The sidecar goes once the finished list that names the file is on disk.
-        m_sidecarsToRemove.push_back(sidecarPath(text(record->tempPath())));
+        m_store->removeSidecarWhenListed(record);
         removeFromFileList(record);
         forgetRequest(request);
         // The next file is asked for before the lists are written and the delegate told.
@@ -1406,7 +1085,7 @@ void QXFilesDownloadManage::redownloadQuestionAnswered(int64_t buttonIndex)
         break;
     }
     if (auto temp = attachmentTempPath(*attachment)) {
-        removeQuietly(sidecarPath(*temp));
+        removeQuietly(QXDownloadQueueStore::sidecarPath(*temp));
         removeQuietly(*temp);
     }
     downloadFileWithAttachment(attachment);

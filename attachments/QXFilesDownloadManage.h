@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attachments/QXDownloadQueueStore.h"
 #include "attachments/QXFileModel.h"
 #include "attachments/QXFilesDownloadDelegate.h"
 #include "platform/base/Value.h"
@@ -21,10 +22,9 @@ class QXAttachmentsModel;
 // download manager screen) of every change.
 //
 // Files lie in the session user's position folder: the finished file under
-// "Attachments/<formId>/<instanceId>/<fileName>", the partial file at the same place under "Temp"
-// with a sidecar property list beside it (".download"), and the finished list in "FinishPlist".
-// The ids and names come from the server; each stays one path component, so no file of the queue
-// lies outside the position folder.
+// "Attachments/<formId>/<instanceId>/<fileName>", the partial file at the same place under "Temp".
+// The sidecars beside the partial files and the finished list are kept by the queue's
+// QXDownloadQueueStore.
 //
 // Everything runs on the main thread; only the creation of the shared queue takes a lock.
 class QXFilesDownloadManage : public std::enable_shared_from_this<QXFilesDownloadManage> {
@@ -36,20 +36,19 @@ public:
     using Group = std::vector<Record>;
     using FinishedBlock = std::function<void()>;
 
-    static constexpr const char* finishedListFileName = "FinishPlist";
-    static constexpr const char* attachmentsFolderName = "Attachments";
-    static constexpr const char* tempFolderName = "Temp";
-    static constexpr const char* sidecarExtension = "download";
+    static constexpr const char* finishedListFileName = QXDownloadQueueStore::finishedListFileName;
+    static constexpr const char* attachmentsFolderName = QXDownloadQueueStore::attachmentsFolderName;
+    static constexpr const char* tempFolderName = QXDownloadQueueStore::tempFolderName;
+    static constexpr const char* sidecarExtension = QXDownloadQueueStore::sidecarExtension;
     static constexpr const char* fileKey = "File";
-    static constexpr const char* timeFormat = "yyyy-MM-dd HH:mm:ss";
+    static constexpr const char* timeFormat = QXDownloadQueueStore::timeFormat;
     static constexpr double requestTimeOutSeconds = 30;
     static constexpr int requestRetriesOnTimeout = 2;
     static constexpr int64_t defaultMaxCount = 1;
     // How long a finished file may wait for the finished list to be written while others download.
     static constexpr double finishedListSaveInterval = 1.0;
-    // The largest sidecar and finished list read back; a larger one is damaged and set aside.
-    static constexpr uint64_t maximumSidecarBytes = 64 * 1024;
-    static constexpr uint64_t maximumFinishedListBytes = 8u << 20;
+    static constexpr uint64_t maximumSidecarBytes = QXDownloadQueueStore::maximumSidecarBytes;
+    static constexpr uint64_t maximumFinishedListBytes = QXDownloadQueueStore::maximumFinishedListBytes;
 
     QXFilesDownloadManage();
     ~QXFilesDownloadManage();
@@ -65,7 +64,10 @@ public:
 
     // The path of an attachment's or record's file relative to "Attachments" and "Temp": form id,
     // instance id and file name, each one path component; a missing part reads "(null)".
-    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& fileName);
+    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& fileName)
+    {
+        return QXDownloadQueueStore::attachmentSubpath(formId, instanceId, fileName);
+    }
     // The absolute paths in the current position folder; none without one. Folders are created.
     static std::optional<std::string> attachmentTargetPath(const QXAttachmentsModel&);
     static std::optional<std::string> attachmentTempPath(const QXAttachmentsModel&);
@@ -162,15 +164,13 @@ private:
     bool isInDowningList(const Request&) const;
     static bool isUnstarted(const Request&);
     void saveFinishedFileSoon();
-    // Writes the finished list without waiting for the disk; the disk worker flushes it and then
+    // Writes the finished list without waiting for the disk; the store's worker flushes it and then
     // removes the sidecars of the files it names.
     void saveFinishedFileFlushingLater();
     // Puts the record at the head of its instance's group, or of a new group at the list's head.
     void addToFinishedList(const Record&);
     // Takes the request out of downingList and out of the index below.
     void forgetRequest(const Request&);
-    void flushSidecarsSoon(const std::string& folder) const;
-    void flushSidecars() const;
 
     std::shared_ptr<QXAttachmentsModel> m_attachmentsModel;
     int64_t m_batchCount { 0 };
@@ -189,20 +189,6 @@ private:
     std::vector<std::weak_ptr<QXFileModel>> m_askingAddress;
     int64_t m_maxCount { defaultMaxCount };
     bool m_finishedListSaveScheduled { false };
-    // What each record's sidecar was last written with.
-    struct WrittenSidecar {
-        std::weak_ptr<QXFileModel> record;
-        qx::Value fileURL;
-        qx::Value fileLength;
-        std::string path;
-    };
-    mutable std::unordered_map<const QXFileModel*, WrittenSidecar> m_writtenSidecars;
-    // The folder of sidecars written without waiting for the disk, flushed after the current task.
-    mutable std::string m_sidecarFlushFolder;
-    // Sidecars of finished files, removed once the finished list naming them is written.
-    std::vector<std::string> m_sidecarsToRemove;
-    // Flushes written files to disk and removes the sidecars of flushed finished lists off the main
-    // thread, in the order given; every write that must be on disk at once waits for it first.
-    class DiskWorker;
-    std::unique_ptr<DiskWorker> m_diskWorker;
+    // The sidecars and the finished list on disk.
+    std::shared_ptr<QXDownloadQueueStore> m_store;
 };

@@ -6,6 +6,7 @@ set(QX_TOOL_OBJECTS
     attachments/AmrWavConverter.cpp
     attachments/QXAttachmentsModel.cpp
     attachments/QXDataServiceAttachments.cpp
+    attachments/QXDownloadQueueStore.cpp
     attachments/QXFileModel.cpp
     attachments/QXFilesDownloadManage.cpp
     attachments/UploadTicket.cpp

@@ -245,15 +245,26 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
         ::unlink(temporary.c_str());
         return failErrno(error, "cannot write", path, code);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    bool renamed = flush == Flush::Later ? ::rename(temporary.c_str(), path.c_str()) == 0 : renameDurably(temporary, path);
+    if (!renamed) {
         code = errno;
         ::unlink(temporary.c_str());
         return failErrno(error, "cannot replace", path, code);
     }
-    if (flush == Flush::Later)
-        return true;
+    return true;
+}
+
+bool FileSystem::renameDurably(const std::string& from, const std::string& to, std::string* error)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        int code = errno;
+        failErrno(error, "cannot move " + from + " to", to, code);
+        errno = code;
+        return false;
+    }
     // The rename itself reaches the disk only when the folder is flushed too.
-    int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string directory = to.find('/') == std::string::npos ? std::string(".") : deletingLastPathComponent(to);
+    int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd >= 0) {
         fsync(directoryFd);
         ::close(directoryFd);

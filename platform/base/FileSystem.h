@@ -40,6 +40,11 @@ public:
     // loss of power before the flush can leave the old file, or an empty one, in its place.
     enum class Flush { Now, Later };
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr, Flush = Flush::Now);
+    // Renames a file over the path and flushes the folder the path lies in, so that the rename
+    // outlives a loss of power (as writeAtomically's rename does); the file's own bytes are to be
+    // flushed before. Both paths lie on one file system. A failure leaves the file where it was,
+    // with errno saying why.
+    static bool renameDurably(const std::string& from, const std::string& to, std::string* error = nullptr);
     // Flushes every file written on the file system that holds the path to disk.
     static bool flushFileSystemOf(const std::string& path);
     // A file larger than maximumBytes (when given) is refused without being read.

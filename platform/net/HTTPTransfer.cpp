@@ -126,24 +126,35 @@ bool isAllowedScheme(const QXCurlFunctions& curl, const std::string& url)
     return allowed;
 }
 
-// Moves the finished file into place, replacing a file there. rename() is atomic within one file
-// system; across file systems the file is copied beside the destination first and then renamed, so
-// the destination never holds half a file.
+// Moves the finished file, whose bytes are on disk, into place, replacing a file there. rename() is
+// atomic within one file system; across file systems the file is copied beside the destination
+// first, flushed and then renamed, so the destination never holds half a file. The folder is flushed
+// after the rename, so that a loss of power does not undo it.
 std::error_code moveIntoPlace(const std::string& from, const std::string& to)
 {
     std::error_code error;
     fs::path destination(to);
     if (destination.has_parent_path())
         FileSystem::createDirectories(destination.parent_path().string());
-    fs::rename(from, to, error);
-    if (!error || error != std::errc::cross_device_link)
+    if (FileSystem::renameDurably(from, to))
+        return {};
+    error = std::error_code(errno, std::generic_category());
+    if (error != std::errc::cross_device_link)
         return error;
     std::string staging = to + ".moving";
     error.clear();
     fs::copy_file(from, staging, fs::copy_options::overwrite_existing, error);
     if (error)
         return error;
-    fs::rename(staging, to, error);
+    int stagingFd = ::open(staging.c_str(), O_RDONLY | O_CLOEXEC);
+    bool flushed = stagingFd >= 0 && ::fsync(stagingFd) == 0;
+    int code = errno;
+    if (stagingFd >= 0)
+        ::close(stagingFd);
+    if (!flushed)
+        error = std::error_code(code, std::generic_category());
+    else if (!FileSystem::renameDurably(staging, to))
+        error = std::error_code(errno, std::generic_category());
     if (error) {
         std::error_code ignored;
         fs::remove(staging, ignored);
@@ -759,8 +770,13 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
                 closeFile();
                 return Outcome::Done;
             }
-            // The lock is held until the file has left the partial path.
-            auto error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath);
+            // The lock is held until the file has left the partial path. Its bytes reach the disk
+            // before the rename names it finished.
+            std::error_code error;
+            if (m_fd >= 0 && ::fsync(m_fd) != 0)
+                error = std::error_code(errno, std::generic_category());
+            else
+                error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath);
             if (!error)
                 m_createdFile = false;
             if (!closeFile() && !error)

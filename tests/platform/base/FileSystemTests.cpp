@@ -4,6 +4,7 @@
 #include "TemporaryDirectory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using qx::FileSystem;
 
@@ -92,6 +94,48 @@ TEST(FileSystem, FilesAndFoldersAreTheirOwnersAlone)
     EXPECT_EQ(modeOf(nested), 0700u);
     EXPECT_EQ(modeOf(folder / "Documents/Cookies"), 0600u);
     EXPECT_EQ(modeOf(widened), 0600u) << "a replaced file keeps only its owner's part of the mode";
+}
+
+// A file already on disk (a finished download) is renamed over the path; a failed rename leaves it
+// where it was and says why in errno, which a mover across file systems reads to copy instead.
+TEST(FileSystem, ADurableRenameReplacesTheFileOrLeavesItWithTheReason)
+{
+    TemporaryDirectory folder;
+    ASSERT_TRUE(FileSystem::writeAtomically(folder / "partial", "whole file"));
+    ASSERT_TRUE(FileSystem::writeAtomically(folder / "finished", "older file"));
+    ASSERT_TRUE(FileSystem::renameDurably(folder / "partial", folder / "finished"));
+    EXPECT_EQ(FileSystem::read(folder / "finished"), "whole file");
+    EXPECT_FALSE(FileSystem::exists(folder / "partial"));
+
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        int reason;
+    };
+    std::string elsewhere = "/dev/shm/qx-rename-" + std::to_string(::getpid());
+    std::vector<Case> cases {
+        { "no such file", folder / "missing", folder / "finished", ENOENT },
+        { "no such folder", folder / "finished", folder / "missing/finished", ENOENT },
+    };
+    struct stat here, shm;
+    if (::stat(folder.path().c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
+        std::ofstream(elsewhere) << "other volume";
+        cases.push_back({ "another file system", elsewhere, folder / "finished", EXDEV });
+    }
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string error;
+        errno = 0;
+        EXPECT_FALSE(FileSystem::renameDurably(test.from, test.to, &error));
+        EXPECT_EQ(errno, test.reason);
+        EXPECT_NE(error.find(test.to), std::string::npos) << error;
+        EXPECT_EQ(FileSystem::read(folder / "finished"), "whole file");
+    }
+    if (FileSystem::exists(elsewhere)) {
+        EXPECT_EQ(FileSystem::read(elsewhere), "other volume");
+        ::unlink(elsewhere.c_str());
+    }
 }
 
 TEST(FileSystem, FailedWriteLeavesTheOldFileWholeAndIsReported)

@@ -1,0 +1,444 @@
+#include "attachments/QXDownloadQueueStore.h"
+
+#include "foundation/QXCommonUtil.h"
+#include "foundation/QXFilesManager.h"
+#include "foundation/QXSessionFolders.h"
+#include "platform/base/Date.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Log.h"
+#include "platform/base/PropertyList.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/WeakCallback.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using qx::Value;
+
+namespace {
+
+std::string text(const Value& value)
+{
+    return QXFileModel::text(value);
+}
+
+// A folder of its own, not a link to one elsewhere: the queue reads and deletes files only there.
+bool isRealFolder(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void removeQuietly(const std::string& path)
+{
+    if (!path.empty() && qx::FileSystem::exists(path))
+        qx::FileSystem::remove(path);
+}
+
+// One level of a file's path from a server text: a missing or empty text reads "(null)", and any
+// other text stays one folder or file name ("/" and a lone "." or ".." are escaped).
+std::string pathComponent(const Value& value)
+{
+    std::string part = value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string();
+    if (part.empty())
+        return "(null)";
+    return QXFilesManager::safePathComponent(part);
+}
+
+// The partial file's path of a sidecar's.
+std::string tempPathOf(const std::string& sidecar)
+{
+    return sidecar.substr(0, sidecar.size() - std::string_view(QXDownloadQueueStore::sidecarExtension).size() - 1);
+}
+
+// The finished list as written to disk: every record of every group, newest group first.
+Value finishedListValue(const std::vector<QXDownloadQueueStore::Group>& groups)
+{
+    Value list = Value::array();
+    for (auto& group : groups) {
+        for (auto& record : group) {
+            if (record)
+                list.append(record->dictionary());
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+class QXDownloadQueueStore::DiskWorker {
+public:
+    DiskWorker()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~DiskWorker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_all();
+    }
+    // Waits until every task posted so far has run.
+    void drain()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            auto task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            m_busy = true;
+            lock.unlock();
+            task();
+            lock.lock();
+            m_busy = false;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_busy { false };
+    bool m_stopping { false };
+    std::thread m_thread;
+};
+
+QXDownloadQueueStore::QXDownloadQueueStore()
+    : m_diskWorker(std::make_unique<DiskWorker>())
+{
+}
+
+QXDownloadQueueStore::~QXDownloadQueueStore()
+{
+    flush();
+}
+
+std::string QXDownloadQueueStore::attachmentSubpath(const Value& formId, const Value& instanceId, const Value& fileName)
+{
+    return pathComponent(formId) + "/" + pathComponent(instanceId) + "/" + pathComponent(fileName);
+}
+
+std::string QXDownloadQueueStore::sidecarPath(const std::string& tempPath)
+{
+    return tempPath + "." + sidecarExtension;
+}
+
+void QXDownloadQueueStore::flush()
+{
+    flushSidecars();
+    m_diskWorker->drain();
+}
+
+std::vector<std::string> QXDownloadQueueStore::sidecarPaths() const
+{
+    std::vector<std::string> sidecars;
+    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
+    if (!temp)
+        return sidecars;
+    for (auto& form : qx::FileSystem::contentsOfDirectory(*temp)) {
+        std::string formFolder = qx::FileSystem::join(*temp, form);
+        if (!isRealFolder(formFolder)) {
+            if (qx::FileSystem::isDirectory(formFolder))
+                qx::Log::warning("The download queue does not read the linked folder " + formFolder);
+            continue;
+        }
+        for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
+            std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
+            if (!isRealFolder(instanceFolder)) {
+                if (qx::FileSystem::isDirectory(instanceFolder))
+                    qx::Log::warning("The download queue does not read the linked folder " + instanceFolder);
+                continue;
+            }
+            for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
+                std::string path = qx::FileSystem::join(instanceFolder, name);
+                if (qx::FileSystem::pathExtension(name) == sidecarExtension && !qx::FileSystem::isDirectory(path))
+                    sidecars.push_back(std::move(path));
+            }
+        }
+    }
+    return sidecars;
+}
+
+QXDownloadQueueStore::Record QXDownloadQueueStore::readSidecar(const std::string& path) const
+{
+    // What lies behind a linked folder is not the queue's to read, set aside or delete.
+    if (qx::FileSystem::hasLinkedFolder(path)) {
+        qx::Log::warning("The download sidecar " + path + " lies in a linked folder and is not read");
+        return nullptr;
+    }
+    auto record = std::make_shared<QXFileModel>();
+    std::string error;
+    Value dictionary = qx::PropertyList::readFile(path, &error, maximumSidecarBytes);
+    // The paths are where the sidecar lies, not what it says: the file may come from an earlier
+    // Documents folder, or be damaged, and the queue writes and deletes files at these paths.
+    std::string tempPath = tempPathOf(path);
+    if (dictionary.isDictionary())
+        record->initWithDicData(dictionary);
+    else if (error.empty())
+        error = "it is not a dictionary";
+    // A record without an address could never run again; it would block its file for good.
+    if (error.empty() && text(record->fileURL()).empty())
+        error = "it names no address";
+    if (!error.empty()) {
+        qx::FileSystem::setAside(path, "the download sidecar cannot be used: " + error);
+        removeQuietly(tempPath);
+        return nullptr;
+    }
+    record->setDownloadState(DownloadState::Paused);
+    record->setError(false);
+    record->setTempPath(Value(tempPath));
+    if (auto temp = QXSessionFolders::positionSubfolder(tempFolderName); temp && tempPath.rfind(*temp + "/", 0) == 0) {
+        if (auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName))
+            record->setTargetPath(Value(qx::FileSystem::join(*attachments, tempPath.substr(temp->size() + 1))));
+    }
+    if (!QXCommonUtil::checkNotNull(record->fileName()))
+        record->setFileName(Value(qx::FileSystem::lastPathComponent(tempPath)));
+    record->setFileReceivedSize(Value(std::to_string(qx::FileSystem::fileSize(tempPath).value_or(0))));
+    return record;
+}
+
+void QXDownloadQueueStore::writeSidecar(const Record& record)
+{
+    std::string tempPath = text(record->tempPath());
+    if (tempPath.empty())
+        return;
+    std::string path = sidecarPath(tempPath);
+    // The file is queued again: the sidecar written now is its own, not the finished one's. Taken
+    // out under the lock, so that the worker either removed the old sidecar before this write or
+    // leaves the new one.
+    std::erase(m_sidecarsToRemove, path);
+    {
+        std::lock_guard lock(m_removalLock);
+        m_removalsHandedOver.erase(path);
+    }
+    // What a sidecar is read back for is the address, the length, the name and the ids (the state,
+    // the flags and the received size are set afresh on reading). A sidecar this store wrote with
+    // the same address and length and that is still there is not written again: every write waits
+    // for the disk.
+    auto written = m_writtenSidecars.find(record.get());
+    if (written != m_writtenSidecars.end() && written->second.record.lock() == record && written->second.fileURL == record->fileURL()
+        && written->second.fileLength == record->fileLength() && written->second.path == path && qx::FileSystem::regularFileSize(path))
+        return;
+    if (m_writtenSidecars.size() > m_writtenSidecarsPruneAt) {
+        std::erase_if(m_writtenSidecars, [](const auto& entry) { return entry.second.record.expired(); });
+        m_writtenSidecarsPruneAt = 2 * m_writtenSidecars.size() + 64;
+    }
+    // Written without waiting for the disk; the sidecars a task writes reach it together, in one
+    // flush after the task.
+    auto xml = qx::PropertyList::toXML(record->dictionary());
+    if (xml && qx::FileSystem::writeAtomically(path, *xml, nullptr, qx::FileSystem::Flush::Later)) {
+        m_writtenSidecars[record.get()] = { record, record->fileURL(), record->fileLength(), path };
+        flushSidecarsSoon(qx::FileSystem::deletingLastPathComponent(path));
+    } else
+        m_writtenSidecars.erase(record.get());
+}
+
+void QXDownloadQueueStore::flushSidecarsSoon(const std::string& folder)
+{
+    if (std::exchange(m_sidecarFlushFolder, folder).empty())
+        qx::RunLoop::main().post(qx::weakLambda(this, [](QXDownloadQueueStore& self) { self.flushSidecars(); }));
+}
+
+void QXDownloadQueueStore::flushSidecars()
+{
+    // The main thread goes on with the next file while the worker waits for the disk.
+    if (auto folder = std::exchange(m_sidecarFlushFolder, {}); !folder.empty())
+        m_diskWorker->post([folder] { qx::FileSystem::flushFileSystemOf(folder); });
+}
+
+QXDownloadQueueStore::FinishedList QXDownloadQueueStore::readFinishedList() const
+{
+    FinishedList result;
+    auto folder = QXSessionFolders::positionFolder();
+    if (!folder)
+        return result;
+    std::string path = qx::FileSystem::join(*folder, finishedListFileName);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return result;
+    std::string error;
+    Value list = qx::PropertyList::readFile(path, &error, maximumFinishedListBytes);
+    if (!list.isArray()) {
+        // The files are still on disk: the list is made again from them and kept.
+        qx::FileSystem::setAside(path, "the finished list cannot be read: " + (error.empty() ? std::string("it is not a list") : error));
+        result.groups = finishedListFromDisk();
+        result.mustWrite = true;
+        return result;
+    }
+    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
+    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
+    Record previous;
+    for (auto& item : list.items()) {
+        if (!item.isDictionary()) {
+            result.mustWrite = true;
+            continue;
+        }
+        auto record = std::make_shared<QXFileModel>();
+        record->initWithDicData(item);
+        // Both paths are where its ids and name put it in this position folder, whatever paths the
+        // list names: deleting the record deletes that file and no other.
+        std::string subpath = attachmentSubpath(record->formId(), record->instanceId(), record->fileName());
+        record->setTargetPath(attachments ? Value(qx::FileSystem::join(*attachments, subpath)) : Value());
+        record->setTempPath(temp ? Value(qx::FileSystem::join(*temp, subpath)) : Value());
+        bool joins = previous && record->instanceId().isString() && previous->instanceId().isString()
+            && record->instanceId().asString() == previous->instanceId().asString() && !record->instanceId().asString().empty();
+        if (joins)
+            result.groups.back().push_back(record);
+        else
+            result.groups.push_back({ record });
+        previous = record;
+    }
+    if (result.mustWrite) {
+        // The records that read stay; the list is written again without the others, so that the
+        // next start reads it whole.
+        qx::FileSystem::setAside(path, "entries of the finished list are not records; they are left out");
+    }
+    return result;
+}
+
+std::vector<QXDownloadQueueStore::Group> QXDownloadQueueStore::finishedListFromDisk() const
+{
+    std::vector<Group> groups;
+    auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
+    auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
+    if (!attachments)
+        return groups;
+    struct Found {
+        Record record;
+        double modified;
+    };
+    std::vector<Found> found;
+    for (auto& form : qx::FileSystem::contentsOfDirectory(*attachments)) {
+        std::string formFolder = qx::FileSystem::join(*attachments, form);
+        if (!isRealFolder(formFolder))
+            continue;
+        for (auto& instance : qx::FileSystem::contentsOfDirectory(formFolder)) {
+            std::string instanceFolder = qx::FileSystem::join(formFolder, instance);
+            if (!isRealFolder(instanceFolder))
+                continue;
+            for (auto& name : qx::FileSystem::contentsOfDirectory(instanceFolder)) {
+                std::string file = qx::FileSystem::join(instanceFolder, name);
+                // Scaled copies of pictures ("@<w>w<name>") and files being written are no downloads.
+                if (name.starts_with("@") || name.starts_with(".") || name.ends_with(".moving"))
+                    continue;
+                auto size = qx::FileSystem::regularFileSize(file);
+                if (!size)
+                    continue;
+                auto record = std::make_shared<QXFileModel>();
+                record->setFormId(Value(form));
+                record->setInstanceId(Value(instance));
+                record->setFileName(Value(name));
+                record->setFileLength(Value(std::to_string(*size)));
+                record->setFileReceivedSize(Value(std::to_string(*size)));
+                double modified = qx::FileSystem::modificationDate(file).value_or(0);
+                record->setTime(Value(qx::Date(modified).format(timeFormat, qx::Date::deviceTimeZone())));
+                record->setTargetPath(Value(file));
+                if (temp)
+                    record->setTempPath(Value(qx::FileSystem::join(*temp, form + "/" + instance + "/" + name)));
+                found.push_back({ record, modified });
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.modified > b.modified; });
+    for (auto& entry : found) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return group.front()->instanceId() == entry.record->instanceId(); });
+        if (group != groups.end())
+            group->push_back(entry.record);
+        else
+            groups.push_back({ entry.record });
+    }
+    return groups;
+}
+
+void QXDownloadQueueStore::removeSidecarWhenListed(const Record& record)
+{
+    if (std::string tempPath = text(record->tempPath()); !tempPath.empty())
+        m_sidecarsToRemove.push_back(sidecarPath(tempPath));
+}
+
+std::vector<std::string> QXDownloadQueueStore::sidecarsToRemoveNow(const std::vector<Record>& queued)
+{
+    // A file asked for again since it finished has a sidecar of its own download at that path.
+    std::unordered_set<std::string> kept;
+    for (auto& record : queued)
+        kept.insert(sidecarPath(text(record->tempPath())));
+    std::vector<std::string> sidecars;
+    for (auto& sidecar : std::exchange(m_sidecarsToRemove, {})) {
+        if (!kept.contains(sidecar))
+            sidecars.push_back(std::move(sidecar));
+    }
+    return sidecars;
+}
+
+void QXDownloadQueueStore::writeFinishedList(const std::vector<Group>& groups, const std::vector<Record>& queued)
+{
+    // Written and flushed before it returns, after every flush and removal handed to the worker.
+    m_diskWorker->drain();
+    auto folder = QXSessionFolders::positionFolder();
+    if (!folder)
+        return;
+    if (!qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), finishedListValue(groups)))
+        return;
+    for (auto& sidecar : sidecarsToRemoveNow(queued))
+        removeQuietly(sidecar);
+}
+
+void QXDownloadQueueStore::writeFinishedListFlushingLater(const std::vector<Group>& groups, const std::vector<Record>& queued)
+{
+    auto folder = QXSessionFolders::positionFolder();
+    if (!folder)
+        return;
+    // A reader sees the old list or the new one. Until the flush is done a loss of power can leave
+    // the old list (or an empty one, which is rebuilt from the files), and the sidecars of the files
+    // it names are still there, so that those files are found finished on the next start.
+    auto xml = qx::PropertyList::toXML(finishedListValue(groups));
+    if (!xml || !qx::FileSystem::writeAtomically(qx::FileSystem::join(*folder, finishedListFileName), *xml, nullptr, qx::FileSystem::Flush::Later))
+        return;
+    auto sidecars = sidecarsToRemoveNow(queued);
+    {
+        std::lock_guard lock(m_removalLock);
+        m_removalsHandedOver.insert(sidecars.begin(), sidecars.end());
+    }
+    m_diskWorker->post([this, folder = *folder, sidecars = std::move(sidecars)] {
+        if (!qx::FileSystem::flushFileSystemOf(folder))
+            return;
+        // A sidecar left by a failed flush or removal names a file found finished on the next start;
+        // one written again since it was handed over is the file's new download and stays.
+        std::lock_guard lock(m_removalLock);
+        for (auto& sidecar : sidecars) {
+            if (m_removalsHandedOver.erase(sidecar))
+                ::unlink(sidecar.c_str());
+        }
+    });
+}
+
+void QXDownloadQueueStore::removeFinishedList()
+{
+    if (auto folder = QXSessionFolders::positionFolder())
+        removeQuietly(qx::FileSystem::join(*folder, finishedListFileName));
+}
