@@ -25,6 +25,7 @@ class View;
 }
 class QXCheckBox;
 class QXLabel;
+class QXLogonTabBarView;
 
 // The log-on screen: the window's root for the life of the process. It asks for the tenant, the
 // user and the password, logs on (by hand, automatically at start or with a try-out account),
@@ -131,23 +132,21 @@ public:
     std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
     void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
 
-    // Root tab bar and badge.
+    // Root tab bar and badge. The own tab bar (`QXLogonTabBarView`) is built on first use and kept
+    // for every later log-on; a tap on one of its buttons selects the tab here.
     void setSystemViewControllers();
     void customTabBar();
-    void tabBarButtonClicked(qx::View& button);
     void customTabBarSelectedAtIndex(long index) override;
     void popToRootOfTab(long index) override;
     void hideCustomTabbar() override;
     void showCustomTabbar() override;
-    bool isCustomTabbarShown() const { return !m_haveHideCustomTabBar; }
+    bool isCustomTabbarShown() const;
     void changeFocusIconWithPushNum(long count) override;
     std::shared_ptr<qx::TabBarController> tabBarController() const { return m_tabBarController; }
     void setTabBarController(std::shared_ptr<qx::TabBarController> controller) { m_tabBarController = std::move(controller); }
-    std::shared_ptr<qx::View> customTabbarView();
+    std::shared_ptr<QXLogonTabBarView> customTabbarView();
     std::shared_ptr<QXLabel> allMessageNumLabel();
-    const std::vector<std::shared_ptr<qx::Button>>& tabBarButtons() const { return m_tabBarButtons; }
-    bool haveHideCustomTabBar() const { return m_haveHideCustomTabBar; }
-    void setHaveHideCustomTabBar(bool value) { m_haveHideCustomTabBar = value; }
+    const std::vector<std::shared_ptr<qx::Button>>& tabBarButtons() const;
 
     // State.
     int64_t logonFailTimes() const { return m_logonFailTimes; }
@@ -191,7 +190,6 @@ private:
     bool m_autoLogonStarted { false };
     qx::Value m_dataSourceArray { qx::Value::array() };
     std::shared_ptr<void> m_mapManager;
-    bool m_haveHideCustomTabBar { false };
     bool m_initialized { false };
     std::shared_ptr<qx::TabBarController> m_tabBarController;
 
@@ -213,9 +211,8 @@ private:
     std::shared_ptr<qx::TableView> m_selectTableView;
     std::shared_ptr<qx::View> m_coverView;
 
-    std::shared_ptr<qx::View> m_customTabbarView;
-    std::vector<std::shared_ptr<qx::Button>> m_tabBarButtons;
-    std::shared_ptr<QXLabel> m_allMessageNumLabel;
+    std::shared_ptr<QXLogonTabBarView> m_customTabbarView;
+    qx::Subscription m_tabAskedSubscription;
 
     std::vector<qx::Subscription> m_keyboardObservers;
 };
