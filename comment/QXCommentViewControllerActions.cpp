@@ -10,6 +10,7 @@
 #include "comment/QXCommentMessage.h"
 #include "comment/QXCommentTableViewCell.h"
 #include "comment/QXCommentThread.h"
+#include "comment/QXCommentVoicePlayer.h"
 #include "comment/QXSendingConmmentMessage.h"
 #include "comment/QXShareKeyboardView.h"
 #include "foundation/QXAlertView.h"
@@ -255,7 +256,8 @@ void QXCommentViewController::chatCellSingleTapCell(QXCommentTableViewCell&, con
         break;
     }
     case MessageType::Voice:
-        playOrStopVoice(message);
+        if (m_voicePlayer)
+            m_voicePlayer->playOrStopVoice(message);
         break;
     case MessageType::Text:
     case MessageType::Unknown:
