@@ -152,7 +152,6 @@ void QXLogonViewController::initDatas()
     if (m_customTabbarView)
         m_customTabbarView->setShown(true);
     m_logonFailTimes = 0;
-    m_dataSourceArray = Value::array();
 
     auto& session = QXSessionState::shared();
     if (session.baseUrlText().empty()) {
