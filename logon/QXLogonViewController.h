@@ -130,11 +130,6 @@ public:
     void showSelectTableView(qx::View& button);
     void dismissCoverView();
     const qx::Value& dataSourceArray() const;
-    void logonPickerPickedTenant(const std::string& tenant) override;
-    void logonPickerPickedUser(const std::string& user, const std::string& password) override;
-    void logonPickerPickedServer(const qx::Value& server) override;
-    void logonPickerAskedToAddServer() override;
-    void logonPickerForgotTenant() override;
 
     // Root tab bar and badge. The own tab bar (`QXLogonTabBarView`) is built on first use and kept
     // for every later log-on; a tap on one of its buttons selects the tab here.
@@ -165,6 +160,13 @@ public:
     const std::shared_ptr<void>& mapManager() const { return m_mapManager; }
 
 private:
+    // What is picked in the drop-down lists fills the fields or changes the server.
+    void logonPickerPickedTenant(const std::string& tenant) override;
+    void logonPickerPickedUser(const std::string& user, const std::string& password) override;
+    void logonPickerPickedServer(const qx::Value& server) override;
+    void logonPickerAskedToAddServer() override;
+    void logonPickerForgotTenant() override;
+
     struct Layout;
     Layout layout() const;
     void buildLogonContent();
