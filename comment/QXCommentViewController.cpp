@@ -4,6 +4,8 @@
 #include "comment/QXCommentNotifications.h"
 #include "comment/QXCommentTableViewCell.h"
 #include "comment/QXCommentThread.h"
+#include "comment/QXCommentVoicePlayer.h"
+#include "comment/QXCommentVoiceRecorder.h"
 #include "comment/QXEmojiKeyboardView.h"
 #include "comment/QXSendingConmmentMessage.h"
 #include "comment/QXShareKeyboardView.h"
@@ -19,8 +21,6 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
-#include "platform/media/AudioPlayer.h"
-#include "platform/media/AudioRecorder.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -161,10 +161,6 @@ QXCommentViewController::QXCommentViewController() = default;
 
 QXCommentViewController::~QXCommentViewController()
 {
-    if (auto playing = m_messageModel.lock(); playing && playing->playing())
-        playing->setPlaying(false);
-    if (m_audioPlayer)
-        m_audioPlayer->stop();
     if (m_thread)
         m_thread->stop();
 }
@@ -198,8 +194,13 @@ void QXCommentViewController::viewDidLoad()
     m_thread = QXCommentThread::create(m_objTplId, m_objInstanceId, m_context);
     m_thread->setListChangedBlock(weakCallback(this, &QXCommentViewController::fitChatListVisibleAnimated));
     m_thread->setStepBlock(weakLambda(this, [](QXCommentViewController& self) {
-        if (self.m_isRecording)
-            self.recordingSecondPassed();
+        if (self.m_voiceRecorder && self.m_voiceRecorder->isRecording())
+            self.m_voiceRecorder->recordingSecondPassed();
+    }));
+    m_voicePlayer = std::make_shared<QXCommentVoicePlayer>(m_thread);
+    m_voicesChangedSubscription = m_voicePlayer->observeVoicesChanged(weakLambda(this, [](QXCommentViewController& self) {
+        if (self.m_chatListTableView)
+            self.m_chatListTableView->reloadData();
     }));
     m_thread->start(weakLambda(this, [](QXCommentViewController& self, QXCommentThread::StartOutcome outcome) {
         if (outcome == QXCommentThread::StartOutcome::NotConfigured) {
@@ -264,27 +265,14 @@ void QXCommentViewController::createUI()
     m_textViewAdapter = std::make_shared<TextViewAdapter>(self);
     m_inputTextView->setTextDelegate(m_textViewAdapter);
 
-    m_recordButton = Button::buttonWithType(ButtonType::Custom);
-    m_recordButton->setHidden(true);
-    m_recordButton->setBackgroundColor(Color::clearColor());
-    m_recordButton->titleLabel()->setFont(Font::boldSystemFontOfSize(16));
-    m_recordButton->setTitle("按住 说话");
-    m_recordButton->setTitleColor(QXColorMaker::gray4E4E4EWithAlpha(1));
-    m_recordButton->setCornerRadius(5);
-    m_recordButton->setBorderWidth(0.5);
-    m_recordButton->setBorderColor(QXColorMaker::grayA3A3A3WithAlpha(0.6));
-    m_recordButton->addAction(ControlEventTouchDown, weakLambda(this, [](QXCommentViewController& screen, Control&) { screen.recordBegin(); }));
-    m_recordButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXCommentViewController& screen, Control&) { screen.recordDone(); }));
-    m_recordButton->addAction(ControlEventTouchUpOutside, weakLambda(this, [](QXCommentViewController& screen, Control&) { screen.recordCancel(); }));
-    m_recordButton->addAction(ControlEventTouchDragExit, weakLambda(this, [](QXCommentViewController& screen, Control&) { screen.recordPause(); }));
-    m_recordButton->addAction(ControlEventTouchDragEnter, weakLambda(this, [](QXCommentViewController& screen, Control&) { screen.recordContinue(); }));
+    m_voiceRecorder = QXCommentVoiceRecorder::create(m_thread, root);
 
     auto inputBar = std::make_shared<CommentInputBar>(Rect(-0.5, H - barHeight, W + 1, barHeight));
     // The platform's translucent extra-light blur, drawn as a nearly opaque white.
     inputBar->setBackgroundColor(Color::fromWhite(0.97, 0.94));
     inputBar->setBorderWidth(0.5);
     inputBar->setBorderColor(QXColorMaker::grayA3A3A3WithAlpha(0.6));
-    inputBar->setControls(m_voiceButton, m_inputTextView, m_recordButton, m_emojiButton, m_attachmentsButton);
+    inputBar->setControls(m_voiceButton, m_inputTextView, m_voiceRecorder->recordButton(), m_emojiButton, m_attachmentsButton);
     m_inputWindow = inputBar;
 
     m_emojiKeyboardView = QXEmojiKeyboardView::initWithFrame({ 0, H, W, panelHeight }, m_inputTextView);
@@ -414,7 +402,7 @@ void QXCommentViewController::refreshChatInputToolBar()
     double W = screenWidth();
     double H = screenHeight();
     m_inputTextView->setHidden(false);
-    m_recordButton->setHidden(true);
+    m_voiceRecorder->recordButton()->setHidden(true);
     auto bar = m_inputWindow;
     auto list = m_chatListTableView;
     switch (m_inputBarType) {
@@ -425,7 +413,7 @@ void QXCommentViewController::refreshChatInputToolBar()
     case InputBarType::Voice:
         m_inputTextView->resignFirstResponder();
         m_inputTextView->setHidden(true);
-        m_recordButton->setHidden(false);
+        m_voiceRecorder->recordButton()->setHidden(false);
         m_chatListHeight = H;
         View::animate(moveSeconds, [bar, list, W, H] {
             bar->setFrame({ 0, H - barHeight, W, barHeight });
@@ -651,7 +639,7 @@ void QXCommentViewController::focusInputText()
     // panel goes down and its button gets its own images back (textViewShouldBeginEditing). Voice
     // mode hides the text view, which cannot take the keyboard while hidden.
     m_inputTextView->setHidden(false);
-    m_recordButton->setHidden(true);
+    m_voiceRecorder->recordButton()->setHidden(true);
     m_inputTextView->becomeFirstResponder();
     textViewDidChange();
 }
@@ -680,8 +668,8 @@ void QXCommentViewController::close()
     if (m_closing)
         return;
     m_closing = true;
-    if (auto playing = m_messageModel.lock(); playing && playing->playing())
-        stopAudioPlay();
+    if (auto playing = m_voicePlayer ? m_voicePlayer->playingMessage() : nullptr; playing && playing->playing())
+        m_voicePlayer->stopAudioPlay();
     if (m_thread)
         m_thread->close();
     else

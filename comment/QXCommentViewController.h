@@ -12,14 +12,12 @@
 
 class CommentChatMessage;
 class QXCommentThread;
+class QXCommentVoicePlayer;
+class QXCommentVoiceRecorder;
 class QXEmojiKeyboardView;
 class QXShareKeyboardView;
 namespace qx {
-class AudioPlayer;
-class AudioRecorder;
 class Button;
-class ImageView;
-class Label;
 class ManagedObjectContext;
 class Notification;
 class PhotoAsset;
@@ -62,15 +60,6 @@ public:
     static constexpr double navigationBarHeight = 64;
     static constexpr double moveSeconds = 0.4;
     static constexpr size_t textLengthLimit = 300;
-    static constexpr int64_t longestRecording = 60;
-    static constexpr int64_t countdownFrom = 50;
-    static constexpr double levelMeterSeconds = 0.1;
-    static constexpr double tooShortNoticeSeconds = 2;
-    // What the user is told where there is no microphone or no speaker (no sound server).
-    static const char* const recordingUnavailableTitle;
-    static const char* const recordingUnavailableMessage;
-    static const char* const playbackUnavailableTitle;
-    static const char* const playbackUnavailableMessage;
 
     QXCommentViewController();
     ~QXCommentViewController() override;
@@ -115,35 +104,16 @@ public:
     const std::shared_ptr<qx::Button>& voiceButton() const { return m_voiceButton; }
     const std::shared_ptr<qx::Button>& emojiButton() const { return m_emojiButton; }
     const std::shared_ptr<qx::Button>& attachmentsButton() const { return m_attachmentsButton; }
-    const std::shared_ptr<qx::Button>& recordButton() const { return m_recordButton; }
     const std::shared_ptr<QXEmojiKeyboardView>& emojiKeyboardView() const { return m_emojiKeyboardView; }
     const std::shared_ptr<QXShareKeyboardView>& shareKeyboardView() const { return m_shareKeyboardView; }
     const std::string& beAtedActors() const;
 
     // MARK: Voice
-    void recordBegin();
-    void recordDone();
-    void recordCancel();
-    void recordPause();
-    void recordContinue();
-    // One second of the thread's clock while a recording runs.
-    void recordingSecondPassed();
-    bool recordStart() const { return m_recordStart; }
-    bool isRecording() const { return m_isRecording; }
-    bool isRecordCancel() const { return m_recordCancel; }
-    int64_t recordDuration() const { return m_recordDuration; }
-    const std::shared_ptr<qx::View>& recordStatusWidow() const { return m_recordStatusWidow; }
-    const std::shared_ptr<qx::Label>& promptLabel() const { return m_promptLabel; }
-    const std::shared_ptr<qx::Label>& countDownLabel() const { return m_countDownLabel; }
-    const std::shared_ptr<qx::ImageView>& imageVolume() const { return m_imageVolume; }
-    const std::shared_ptr<qx::AudioRecorder>& audioRecorder() const { return m_audioRecorder; }
-    // The level image's number for an average power in decibels: 1, 2, 4, 6 or 8.
-    static int levelImageNumber(double averagePower);
-    // Plays a voice message or, when it plays, stops it.
-    void playOrStopVoice(const std::shared_ptr<CommentChatMessage>&);
-    void stopAudioPlay();
-    std::shared_ptr<CommentChatMessage> playingMessage() const { return m_messageModel.lock(); }
-    const std::shared_ptr<qx::AudioPlayer>& audioPlayer() const { return m_audioPlayer; }
+    // Press to talk (the record button of the bar's voice mode and its window), there once the
+    // thread has started and the views are made.
+    const std::shared_ptr<QXCommentVoiceRecorder>& voiceRecorder() const { return m_voiceRecorder; }
+    // Playback of the thread's voices, there from the thread's start.
+    const std::shared_ptr<QXCommentVoicePlayer>& voicePlayer() const { return m_voicePlayer; }
 
     // MARK: Actions
     void shareItemSelected(int tag);
@@ -181,18 +151,6 @@ private:
     double screenWidth() const;
     double screenHeight() const;
 
-    // Voice, private steps.
-    std::shared_ptr<qx::AudioRecorder> makeAudioRecorder();
-    void recordStatusRecording();
-    void recordStatusPause();
-    void checkAudioPower();
-    void audioRecorderDidFinishRecording(bool successfully);
-    void makeRecordStatusViews();
-    void removeRecordStatusWindow();
-    void showVoiceUnavailable(const char* title, const char* message);
-    void playMessage(const std::shared_ptr<CommentChatMessage>&, bool markHeard);
-    void audioPlayerDidFinishPlaying();
-
     qx::Value m_objTplId;
     qx::Value m_objInstanceId;
     std::shared_ptr<qx::ManagedObjectContext> m_context;
@@ -207,7 +165,6 @@ private:
     std::shared_ptr<qx::Button> m_voiceButton;
     std::shared_ptr<qx::Button> m_emojiButton;
     std::shared_ptr<qx::Button> m_attachmentsButton;
-    std::shared_ptr<qx::Button> m_recordButton;
     std::shared_ptr<qx::TextView> m_inputTextView;
     std::shared_ptr<TextViewAdapter> m_textViewAdapter;
     std::shared_ptr<QXEmojiKeyboardView> m_emojiKeyboardView;
@@ -217,19 +174,7 @@ private:
     qx::Subscription m_keyboardHideSubscription;
     std::weak_ptr<QXCommentTableViewCell> m_currentCell;
 
-    bool m_recordStart { false };
-    bool m_isRecording { false };
-    bool m_recordCancel { false };
-    int64_t m_recordDuration { 0 };
-    std::shared_ptr<qx::AudioRecorder> m_audioRecorder;
-    std::string m_filePath;
-    std::shared_ptr<qx::AudioPlayer> m_audioPlayer;
-    std::weak_ptr<CommentChatMessage> m_messageModel;
-    std::shared_ptr<qx::View> m_recordStatusWidow;
-    std::shared_ptr<qx::ImageView> m_imageMicrophone;
-    std::shared_ptr<qx::ImageView> m_imageVolume;
-    std::shared_ptr<qx::ImageView> m_imageCancel;
-    std::shared_ptr<qx::Label> m_promptLabel;
-    std::shared_ptr<qx::Label> m_countDownLabel;
-    uint64_t m_recordingGeneration { 0 };
+    std::shared_ptr<QXCommentVoiceRecorder> m_voiceRecorder;
+    std::shared_ptr<QXCommentVoicePlayer> m_voicePlayer;
+    qx::Subscription m_voicesChangedSubscription;
 };

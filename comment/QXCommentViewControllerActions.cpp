@@ -10,6 +10,7 @@
 #include "comment/QXCommentMessage.h"
 #include "comment/QXCommentTableViewCell.h"
 #include "comment/QXCommentThread.h"
+#include "comment/QXCommentVoicePlayer.h"
 #include "comment/QXSendingConmmentMessage.h"
 #include "comment/QXShareKeyboardView.h"
 #include "foundation/QXAlertView.h"
@@ -147,7 +148,7 @@ void QXCommentViewController::openCamera()
     }
     auto camera = std::make_shared<CameraPickerViewController>();
     std::weak_ptr<CameraPickerViewController> weakCamera = camera;
-    camera->setPickedBlock(weakLambda(this, [weakCamera](QXCommentViewController& self, const Image& image) {
+    camera->setPickedBlock(weakLambda(this, weakCamera, [](QXCommentViewController& self, CameraPickerViewController& camera, const Image& image) {
         std::string error;
         auto asset = PhotoAlbum::shared().saveImage(image, {}, &error);
         if (asset)
@@ -159,8 +160,7 @@ void QXCommentViewController::openCamera()
             if (!self.m_thread->sendImageMessage(std::string(bytes.begin(), bytes.end()), &sendError))
                 QXProgressHUD::alertWithTitle(Value(sendError.empty() ? error : sendError), Value());
         }
-        if (auto camera = weakCamera.lock())
-            camera->dismissViewControllerAnimated(true);
+        camera.dismissViewControllerAnimated(true);
     }));
     camera->setCancelledBlock(qx::weakLambda(weakCamera, [](CameraPickerViewController& camera) {
         camera.dismissViewControllerAnimated(false);
@@ -180,11 +180,10 @@ void QXCommentViewController::openAlbum()
     picker->setMaximumNumberOfSelection(1);
     auto navigation = QXNavigationController::create(picker);
     std::weak_ptr<QXNavigationController> weakNavigation = navigation;
-    picker->setPickedBlock(weakLambda(this, [weakNavigation](QXCommentViewController& self, const std::vector<std::shared_ptr<PhotoAsset>>& assets) {
+    picker->setPickedBlock(weakLambda(this, weakNavigation, [](QXCommentViewController& self, QXNavigationController& navigation, const std::vector<std::shared_ptr<PhotoAsset>>& assets) {
         if (!assets.empty())
             self.saveImageToSandBoxWithAsset(assets.front());
-        if (auto navigation = weakNavigation.lock())
-            navigation->dismissViewControllerAnimated(true);
+        navigation.dismissViewControllerAnimated(true);
     }));
     picker->setCancelledBlock(qx::weakLambda(weakNavigation, [](QXNavigationController& navigation) {
         navigation.dismissViewControllerAnimated(false);
@@ -255,7 +254,8 @@ void QXCommentViewController::chatCellSingleTapCell(QXCommentTableViewCell&, con
         break;
     }
     case MessageType::Voice:
-        playOrStopVoice(message);
+        if (m_voicePlayer)
+            m_voicePlayer->playOrStopVoice(message);
         break;
     case MessageType::Text:
     case MessageType::Unknown:

@@ -9,6 +9,7 @@
 #include "foundation/QXCheckBox.h"
 #include "net/QXDataService.h"
 #include "logon/QXExperienceViewController.h"
+#include "logon/QXLogonTabBarView.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXMapKitType.h"
 #include "net/QXNetDataModel.h"
@@ -148,9 +149,9 @@ void QXLogonViewController::viewDidDisappear(bool animated)
 void QXLogonViewController::initDatas()
 {
     m_baseUrlChanged = false;
-    m_haveHideCustomTabBar = false;
+    if (m_customTabbarView)
+        m_customTabbarView->setShown(true);
     m_logonFailTimes = 0;
-    m_dataSourceArray = Value::array();
 
     auto& session = QXSessionState::shared();
     if (session.baseUrlText().empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logon/QXLogonPickerDelegate.h"
 #include "net/QXRootTabBarOwner.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
@@ -19,18 +20,19 @@ class ImageView;
 class ScrollView;
 class TabBarController;
 class TableView;
-class TableViewCell;
 class TextField;
 class View;
 }
 class QXCheckBox;
 class QXLabel;
+class QXLogonPicker;
+class QXLogonTabBarView;
 
 // The log-on screen: the window's root for the life of the process. It asks for the tenant, the
 // user and the password, logs on (by hand, automatically at start or with a try-out account),
 // remembers users and servers, and after a log-on presents and owns the root tab bar with its four
 // tabs and the own tab bar laid over them.
-class QXLogonViewController : public qx::ViewController, public qx::TextFieldDelegate, public QXRootTabBarOwner {
+class QXLogonViewController : public qx::ViewController, public qx::TextFieldDelegate, public QXRootTabBarOwner, public QXLogonPickerDelegate {
 public:
     static constexpr double launchDuration = 3.0;
     static constexpr const char* logonHUDTitle = "正在登录";
@@ -122,32 +124,28 @@ public:
     std::shared_ptr<qx::TextField> passwordField() { return passwordTextField(); }
     std::shared_ptr<qx::Button> logonButton() { return logOnButton(); }
 
-    // Pickers of remembered tenants, users and servers.
+    // Pickers of remembered tenants, users and servers: one list (`QXLogonPicker`) that owns its
+    // rows, table and cover; the screen opens it and applies what is picked.
+    std::shared_ptr<QXLogonPicker> picker();
     void showSelectTableView(qx::View& button);
     void dismissCoverView();
-    void onDeleteUserButtonClicked(qx::View& button);
-    long tableViewNumberOfRowsInSection(qx::TableView&, long section) override;
-    std::optional<double> tableViewHeightForRow(qx::TableView&, const qx::IndexPath&) override;
-    std::shared_ptr<qx::TableViewCell> tableViewCellForRow(qx::TableView&, const qx::IndexPath&) override;
-    void tableViewDidSelectRow(qx::TableView&, const qx::IndexPath&) override;
+    const qx::Value& dataSourceArray() const;
 
-    // Root tab bar and badge.
+    // Root tab bar and badge. The own tab bar (`QXLogonTabBarView`) is built on first use and kept
+    // for every later log-on; a tap on one of its buttons selects the tab here.
     void setSystemViewControllers();
     void customTabBar();
-    void tabBarButtonClicked(qx::View& button);
     void customTabBarSelectedAtIndex(long index) override;
     void popToRootOfTab(long index) override;
     void hideCustomTabbar() override;
     void showCustomTabbar() override;
-    bool isCustomTabbarShown() const { return !m_haveHideCustomTabBar; }
+    bool isCustomTabbarShown() const;
     void changeFocusIconWithPushNum(long count) override;
     std::shared_ptr<qx::TabBarController> tabBarController() const { return m_tabBarController; }
     void setTabBarController(std::shared_ptr<qx::TabBarController> controller) { m_tabBarController = std::move(controller); }
-    std::shared_ptr<qx::View> customTabbarView();
+    std::shared_ptr<QXLogonTabBarView> customTabbarView();
     std::shared_ptr<QXLabel> allMessageNumLabel();
-    const std::vector<std::shared_ptr<qx::Button>>& tabBarButtons() const { return m_tabBarButtons; }
-    bool haveHideCustomTabBar() const { return m_haveHideCustomTabBar; }
-    void setHaveHideCustomTabBar(bool value) { m_haveHideCustomTabBar = value; }
+    const std::vector<std::shared_ptr<qx::Button>>& tabBarButtons() const;
 
     // State.
     int64_t logonFailTimes() const { return m_logonFailTimes; }
@@ -159,10 +157,16 @@ public:
     const std::optional<std::string>& logonFailedMessage() const { return m_logonFailedMessage; }
     bool launchAnimationDone() const { return m_launchAnimationDone; }
     void setLaunchAnimationDone(bool value) { m_launchAnimationDone = value; }
-    const qx::Value& dataSourceArray() const { return m_dataSourceArray; }
     const std::shared_ptr<void>& mapManager() const { return m_mapManager; }
 
 private:
+    // What is picked in the drop-down lists fills the fields or changes the server.
+    void logonPickerPickedTenant(const std::string& tenant) override;
+    void logonPickerPickedUser(const std::string& user, const std::string& password) override;
+    void logonPickerPickedServer(const qx::Value& server) override;
+    void logonPickerAskedToAddServer() override;
+    void logonPickerForgotTenant() override;
+
     struct Layout;
     Layout layout() const;
     void buildLogonContent();
@@ -189,9 +193,7 @@ private:
     bool m_launchAnimationDone { false };
     // Whether the start sent an automatic log-on; without one the launch has nothing to wait for.
     bool m_autoLogonStarted { false };
-    qx::Value m_dataSourceArray { qx::Value::array() };
     std::shared_ptr<void> m_mapManager;
-    bool m_haveHideCustomTabBar { false };
     bool m_initialized { false };
     std::shared_ptr<qx::TabBarController> m_tabBarController;
 
@@ -210,12 +212,10 @@ private:
     std::shared_ptr<qx::Button> m_experienceButton;
     std::shared_ptr<qx::Button> m_serversButton;
     std::shared_ptr<QXLabel> m_serversLabel;
-    std::shared_ptr<qx::TableView> m_selectTableView;
-    std::shared_ptr<qx::View> m_coverView;
+    std::shared_ptr<QXLogonPicker> m_picker;
 
-    std::shared_ptr<qx::View> m_customTabbarView;
-    std::vector<std::shared_ptr<qx::Button>> m_tabBarButtons;
-    std::shared_ptr<QXLabel> m_allMessageNumLabel;
+    std::shared_ptr<QXLogonTabBarView> m_customTabbarView;
+    qx::Subscription m_tabAskedSubscription;
 
     std::vector<qx::Subscription> m_keyboardObservers;
 };

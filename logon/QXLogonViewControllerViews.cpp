@@ -19,7 +19,6 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
@@ -284,33 +283,6 @@ std::shared_ptr<QXLabel> QXLogonViewController::serversLabel()
 void QXLogonViewController::updateServersLabel(const Value& server)
 {
     serversLabel()->setText(QXCommonUtil::getLocalizedStringWithKey("logonTo") + server["name"].description());
-}
-
-std::shared_ptr<TableView> QXLogonViewController::selectTableView()
-{
-    if (!m_selectTableView) {
-        m_selectTableView = std::make_shared<TableView>(Rect(), TableViewStyle::Plain);
-        m_selectTableView->setDataSource(std::static_pointer_cast<TableViewDataSource>(protectedThis()));
-        m_selectTableView->setTableDelegate(std::static_pointer_cast<TableViewDelegate>(protectedThis()));
-        m_selectTableView->setBorderWidth(0.5);
-        m_selectTableView->setBorderColor(QXColorMaker::grayD9D9D9WithAlpha(1.0));
-    }
-    return m_selectTableView;
-}
-
-std::shared_ptr<View> QXLogonViewController::coverView()
-{
-    if (!m_coverView) {
-        m_coverView = std::make_shared<View>(view()->frame());
-        m_coverView->setBackgroundColor(Color::clearColor());
-        std::weak_ptr<QXLogonViewController> weakSelf = protectedThis();
-        auto tap = std::make_shared<TapGestureRecognizer>();
-        tap->addAction(qx::weakLambda(weakSelf, [](QXLogonViewController& self, GestureRecognizer&) {
-            self.dismissCoverView();
-        }));
-        m_coverView->addGestureRecognizer(tap);
-    }
-    return m_coverView;
 }
 
 void QXLogonViewController::buildLogonContent()

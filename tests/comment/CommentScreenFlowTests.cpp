@@ -129,7 +129,7 @@ TEST_F(CommentScreenFlowTest, AMentionTakesTheKeyboardFromWhateverModeTheBarIsIn
         EXPECT_EQ(screen->inputBarType(), Mode::Text);
         EXPECT_TRUE(screen->inputTextView()->isFirstResponder());
         EXPECT_FALSE(screen->inputTextView()->isHidden());
-        EXPECT_TRUE(screen->recordButton()->isHidden());
+        EXPECT_TRUE(screen->voiceRecorder()->recordButton()->isHidden());
         EXPECT_EQ(screen->inputTextView()->text(), row.text);
         for (auto& [mode, button] : buttons)
             EXPECT_FALSE(showsKeyboardImage(*button)) << "the button of mode " << static_cast<int>(mode);
@@ -149,14 +149,14 @@ TEST_F(CommentScreenFlowTest, AVoiceCarriesTheFileIdAndTimeOfThePressNotOfTheRel
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
     std::string pressedAt = screen->thread()->serverTime().format(QXCommentThread::sendingTimeFormat);
-    screen->recordBegin();
-    ASSERT_TRUE(screen->recordStart());
+    screen->voiceRecorder()->recordBegin();
+    ASSERT_TRUE(screen->voiceRecorder()->recordStart());
     std::string fileId = screen->thread()->commentBaseMessage().get("FileId").stringValue();
     ASSERT_FALSE(fileId.empty()) << "the file id is taken with the recorder";
     EXPECT_EQ(screen->thread()->commentBaseMessage().get("SendingTime").stringValue(), pressedAt);
-    EXPECT_EQ(screen->audioRecorder()->path(), CommentMessageFiles::sendingVoicePath(fileId).value_or(""));
+    EXPECT_EQ(screen->voiceRecorder()->audioRecorder()->path(), CommentMessageFiles::sendingVoicePath(fileId).value_or(""));
     step(5);
-    screen->recordDone();
+    screen->voiceRecorder()->recordDone();
     qx::RunLoop::main().runUntilIdle();
     ASSERT_EQ(screen->thread()->sendList().size(), 1u);
     auto voice = screen->thread()->sendList().front();
@@ -368,37 +368,37 @@ TEST_F(CommentScreenFlowTest, WithoutSoundDevicesTheUserIsToldAndNoSilentVoiceIs
     qx::AudioDevices::setSinkFactory([](uint32_t, uint16_t) { return std::unique_ptr<qx::PcmSink>(); });
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
-    screen->recordBegin();
+    screen->voiceRecorder()->recordBegin();
     ASSERT_EQ(alertsTitled(recordingUnavailableTitle), 1u);
     EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(recordingUnavailableMessage).empty());
-    EXPECT_FALSE(screen->recordStart());
-    EXPECT_FALSE(screen->recordStatusWidow() && screen->recordStatusWidow()->superview());
-    EXPECT_EQ(screen->recordButton()->currentTitle(), "按住 说话");
+    EXPECT_FALSE(screen->voiceRecorder()->recordStart());
+    EXPECT_FALSE(screen->voiceRecorder()->recordStatusWidow() && screen->voiceRecorder()->recordStatusWidow()->superview());
+    EXPECT_EQ(screen->voiceRecorder()->recordButton()->currentTitle(), "按住 说话");
     step(4);
-    screen->recordDone();
+    screen->voiceRecorder()->recordDone();
     qx::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(screen->thread()->sendList().empty()) << "no silent voice";
     // A second press says it once more, not twice at once.
-    screen->recordBegin();
+    screen->voiceRecorder()->recordBegin();
     EXPECT_EQ(alertsTitled(recordingUnavailableTitle), 1u);
     dismissAlerts();
 
     auto voices = screen->thread()->allVoiceMessages();
     ASSERT_FALSE(voices.empty());
-    screen->playOrStopVoice(voices[0]);
+    screen->voicePlayer()->playOrStopVoice(voices[0]);
     ASSERT_TRUE(waitFor([&] { settle(); return alertsTitled(playbackUnavailableTitle) == 1; }, 120));
     EXPECT_FALSE(qx::AlertView::visibleAlerts().front()->findViewsWithText(playbackUnavailableMessage).empty());
     EXPECT_FALSE(voices[0]->playing());
-    EXPECT_EQ(screen->playingMessage(), nullptr);
-    EXPECT_FALSE(screen->audioPlayer());
+    EXPECT_EQ(screen->voicePlayer()->playingMessage(), nullptr);
+    EXPECT_FALSE(screen->voicePlayer()->audioPlayer());
     EXPECT_FALSE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
     dismissAlerts();
 
     // With the devices back, the same voice plays.
     qx::AudioDevices::reset();
-    screen->playOrStopVoice(voices[0]);
+    screen->voicePlayer()->playOrStopVoice(voices[0]);
     ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
-    screen->stopAudioPlay();
+    screen->voicePlayer()->stopAudioPlay();
 }
 
 // Typing "@" while the keyboard is up: the chooser comes, and after the choice the mention is in the

@@ -5,6 +5,8 @@
 // workflow instance screen opens it.
 
 #include "comment/QXCommentViewController.h"
+#include "comment/QXCommentVoicePlayer.h"
+#include "comment/QXCommentVoiceRecorder.h"
 #include "foundation/QXDevicePermissions.h"
 #include "foundation/QXProgressHUD.h"
 #include "platform/media/PcmStream.h"

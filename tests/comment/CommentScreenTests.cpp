@@ -194,7 +194,7 @@ TEST_F(CommentScreenTest, TheModeButtonsSwitchBetweenKeyboardVoiceAndThePanels)
         EXPECT_DOUBLE_EQ(screen->chatListTableView()->frame().height(), step.listHeight);
         EXPECT_DOUBLE_EQ(screen->emojiKeyboardView()->frame().y(), step.emojiY);
         EXPECT_DOUBLE_EQ(screen->shareKeyboardView()->frame().y(), step.shareY);
-        EXPECT_EQ(!screen->recordButton()->isHidden(), step.recordShown);
+        EXPECT_EQ(!screen->voiceRecorder()->recordButton()->isHidden(), step.recordShown);
         EXPECT_EQ(screen->inputTextView()->isHidden(), step.recordShown);
         EXPECT_EQ(showsKeyboardImage(voice), step.mode == Mode::Voice);
         EXPECT_EQ(showsKeyboardImage(emoji), step.mode == Mode::Emoji);
@@ -375,7 +375,7 @@ TEST_F(CommentScreenTest, TheLevelMeterPicksOneOfFiveImagesByThePower)
 {
     const std::pair<double, int> cases[] = { { -160, 1 }, { -100, 1 }, { -70, 1 }, { -60, 2 }, { -40, 4 }, { -20, 6 }, { 0, 8 } };
     for (auto [power, image] : cases)
-        EXPECT_EQ(QXCommentViewController::levelImageNumber(power), image) << power;
+        EXPECT_EQ(QXCommentVoiceRecorder::levelImageNumber(power), image) << power;
 }
 
 TEST_F(CommentScreenTest, APressShorterThanATickSaysTooShortAndLeavesNoFile)
@@ -383,50 +383,50 @@ TEST_F(CommentScreenTest, APressShorterThanATickSaysTooShortAndLeavesNoFile)
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
     screen->inputTypeChange(*screen->voiceButton());
     finishAnimations();
-    screen->recordBegin();
-    ASSERT_TRUE(screen->recordStart());
-    EXPECT_TRUE(screen->isRecording());
-    ASSERT_TRUE(screen->recordStatusWidow()->superview());
-    EXPECT_EQ(screen->promptLabel()->text(), "手指上滑，取消发送");
-    EXPECT_EQ(screen->recordButton()->currentTitle(), "松开 结束");
-    std::string path = screen->audioRecorder()->path();
-    screen->recordDone();
+    screen->voiceRecorder()->recordBegin();
+    ASSERT_TRUE(screen->voiceRecorder()->recordStart());
+    EXPECT_TRUE(screen->voiceRecorder()->isRecording());
+    ASSERT_TRUE(screen->voiceRecorder()->recordStatusWidow()->superview());
+    EXPECT_EQ(screen->voiceRecorder()->promptLabel()->text(), "手指上滑，取消发送");
+    EXPECT_EQ(screen->voiceRecorder()->recordButton()->currentTitle(), "松开 结束");
+    std::string path = screen->voiceRecorder()->audioRecorder()->path();
+    screen->voiceRecorder()->recordDone();
     qx::RunLoop::main().runUntilIdle();
-    EXPECT_EQ(screen->countDownLabel()->text(), "!");
-    EXPECT_EQ(screen->promptLabel()->text(), "说话时间太短");
+    EXPECT_EQ(screen->voiceRecorder()->countDownLabel()->text(), "!");
+    EXPECT_EQ(screen->voiceRecorder()->promptLabel()->text(), "说话时间太短");
     EXPECT_FALSE(qx::FileSystem::exists(path));
-    EXPECT_FALSE(screen->recordStart());
-    EXPECT_EQ(screen->recordButton()->currentTitle(), "按住 说话");
+    EXPECT_FALSE(screen->voiceRecorder()->recordStart());
+    EXPECT_EQ(screen->voiceRecorder()->recordButton()->currentTitle(), "按住 说话");
     EXPECT_TRUE(screen->thread()->sendList().empty());
     finishAnimations(2.1);
-    EXPECT_FALSE(screen->recordStatusWidow()->superview());
+    EXPECT_FALSE(screen->voiceRecorder()->recordStatusWidow()->superview());
 }
 
 TEST_F(CommentScreenTest, SlidingOffPausesTheCountAndReleasingOutsideThrowsTheRecordingAway)
 {
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
-    screen->recordBegin();
+    screen->voiceRecorder()->recordBegin();
     step(2);
-    EXPECT_EQ(screen->recordDuration(), 2);
-    screen->recordPause();
-    EXPECT_FALSE(screen->isRecording());
-    EXPECT_EQ(screen->promptLabel()->text(), "松开手指，取消发送");
-    EXPECT_FALSE(screen->imageVolume()->superview());
+    EXPECT_EQ(screen->voiceRecorder()->recordDuration(), 2);
+    screen->voiceRecorder()->recordPause();
+    EXPECT_FALSE(screen->voiceRecorder()->isRecording());
+    EXPECT_EQ(screen->voiceRecorder()->promptLabel()->text(), "松开手指，取消发送");
+    EXPECT_FALSE(screen->voiceRecorder()->imageVolume()->superview());
     step(3);
-    EXPECT_EQ(screen->recordDuration(), 2) << "time off the button is not counted";
-    screen->recordContinue();
-    EXPECT_TRUE(screen->isRecording());
-    EXPECT_TRUE(screen->imageVolume()->superview());
+    EXPECT_EQ(screen->voiceRecorder()->recordDuration(), 2) << "time off the button is not counted";
+    screen->voiceRecorder()->recordContinue();
+    EXPECT_TRUE(screen->voiceRecorder()->isRecording());
+    EXPECT_TRUE(screen->voiceRecorder()->imageVolume()->superview());
     step(1);
-    EXPECT_EQ(screen->recordDuration(), 3);
-    std::string path = screen->audioRecorder()->path();
-    screen->recordPause();
-    screen->recordCancel();
+    EXPECT_EQ(screen->voiceRecorder()->recordDuration(), 3);
+    std::string path = screen->voiceRecorder()->audioRecorder()->path();
+    screen->voiceRecorder()->recordPause();
+    screen->voiceRecorder()->recordCancel();
     qx::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(qx::FileSystem::exists(path));
-    EXPECT_FALSE(screen->recordStatusWidow()->superview());
+    EXPECT_FALSE(screen->voiceRecorder()->recordStatusWidow()->superview());
     EXPECT_TRUE(screen->thread()->sendList().empty());
-    EXPECT_FALSE(screen->recordStart());
+    EXPECT_FALSE(screen->voiceRecorder()->recordStart());
 }
 
 TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendTheRecording)
@@ -436,25 +436,25 @@ TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendThe
     std::string micPath = qx::FileSystem::documentsDirectory() + "/mic.wav";
     ASSERT_TRUE(qx::FileSystem::writeAtomically(micPath, wav));
     ASSERT_TRUE(qx::AudioDevices::useWavFileAsMicrophone(micPath));
-    screen->recordBegin();
+    screen->voiceRecorder()->recordBegin();
     step(1);
     // A loud tone fills the meter.
     qx::RunLoop::main().advance(0.2);
-    EXPECT_TRUE(screen->imageVolume()->superview());
-    EXPECT_TRUE(screen->imageVolume()->image().isIdenticalTo(qx::ImageCatalog::named("icon_chat_recording_signal8")));
+    EXPECT_TRUE(screen->voiceRecorder()->imageVolume()->superview());
+    EXPECT_TRUE(screen->voiceRecorder()->imageVolume()->image().isIdenticalTo(qx::ImageCatalog::named("icon_chat_recording_signal8")));
     step(48);
-    EXPECT_FALSE(screen->countDownLabel()->superview());
+    EXPECT_FALSE(screen->voiceRecorder()->countDownLabel()->superview());
     step(1);
-    EXPECT_TRUE(screen->countDownLabel()->superview());
-    EXPECT_FALSE(screen->imageVolume()->superview());
-    EXPECT_EQ(screen->countDownLabel()->text(), "10");
+    EXPECT_TRUE(screen->voiceRecorder()->countDownLabel()->superview());
+    EXPECT_FALSE(screen->voiceRecorder()->imageVolume()->superview());
+    EXPECT_EQ(screen->voiceRecorder()->countDownLabel()->text(), "10");
     step(1);
-    EXPECT_EQ(screen->countDownLabel()->text(), "9");
+    EXPECT_EQ(screen->voiceRecorder()->countDownLabel()->text(), "9");
     step(8);
-    EXPECT_EQ(screen->countDownLabel()->text(), "1");
+    EXPECT_EQ(screen->voiceRecorder()->countDownLabel()->text(), "1");
     step(1);
     settle();
-    EXPECT_FALSE(screen->recordStart());
+    EXPECT_FALSE(screen->voiceRecorder()->recordStart());
     ASSERT_EQ(screen->thread()->sendList().size(), 1u);
     auto voice = screen->thread()->sendList().front();
     EXPECT_EQ(voice->messageType(), MessageType::Voice);
@@ -465,21 +465,47 @@ TEST_F(CommentScreenTest, TheLastTenSecondsCountDownAndSixtySecondsEndAndSendThe
 TEST_F(CommentScreenTest, AReleaseInsideSendsTheSecondsCountedOnTheButton)
 {
     open(devserver::DevServer::emptyThreadTplId, devserver::DevServer::emptyThreadInstanceId);
-    screen->recordBegin();
+    screen->voiceRecorder()->recordBegin();
     step(2);
-    screen->recordPause();
+    screen->voiceRecorder()->recordPause();
     step(2);
-    screen->recordContinue();
+    screen->voiceRecorder()->recordContinue();
     step(1);
-    screen->recordDone();
+    screen->voiceRecorder()->recordDone();
     qx::RunLoop::main().runUntilIdle();
     ASSERT_EQ(screen->thread()->sendList().size(), 1u);
     EXPECT_EQ(screen->thread()->sendList().front()->recordDuration(), 3);
-    EXPECT_FALSE(screen->recordStatusWidow()->superview());
+    EXPECT_FALSE(screen->voiceRecorder()->recordStatusWidow()->superview());
     // The recording's own file went; the message keeps its voice under its own id.
     auto kept = CommentMessageFiles::sendingVoicePath(screen->thread()->sendList().front()->fileId());
     ASSERT_TRUE(kept);
     EXPECT_TRUE(qx::FileSystem::exists(*kept) || screen->thread()->sendList().front()->status() == QXSendingConmmentMessage::Status::Sent);
+}
+
+TEST_F(CommentScreenTest, AVoicePlayedDuringARecordingLeavesBothTheirOwnFiles)
+{
+    open();
+    auto voices = screen->thread()->allVoiceMessages();
+    ASSERT_FALSE(voices.empty());
+    std::string playedPath;
+    voices[0]->getFileForWidth(0, {}, [&](const CommentChatMessage::File& file, const QXOutcome&) { playedPath = file.path; });
+    ASSERT_TRUE(waitFor([&] { settle(); return !playedPath.empty(); }, 120));
+
+    screen->voiceRecorder()->recordBegin();
+    ASSERT_TRUE(screen->voiceRecorder()->recordStart());
+    std::string recordingPath = screen->voiceRecorder()->audioRecorder()->path();
+    step(2);
+    // A voice tapped while the button is held plays beside the recording.
+    screen->voicePlayer()->playOrStopVoice(voices[0]);
+    ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
+    screen->voiceRecorder()->recordDone();
+    qx::RunLoop::main().runUntilIdle();
+
+    // The recording is what is sent, under its own file; the voice played keeps its file.
+    ASSERT_EQ(screen->thread()->sendList().size(), 1u);
+    EXPECT_EQ(screen->thread()->sendList().front()->recordDuration(), 2);
+    EXPECT_EQ(CommentMessageFiles::sendingVoicePath(screen->thread()->sendList().front()->fileId()), recordingPath);
+    EXPECT_TRUE(qx::FileSystem::exists(playedPath));
 }
 
 // MARK: - Playback
@@ -491,27 +517,27 @@ TEST_F(CommentScreenTest, AnEndedVoiceGoesOnToTheNextUnheardOneOnly)
     ASSERT_GE(voices.size(), 3u);
     voices[1]->setIsNew(true);
     voices[2]->setIsNew(false);
-    screen->playOrStopVoice(voices[0]);
+    screen->voicePlayer()->playOrStopVoice(voices[0]);
     ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     EXPECT_TRUE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
-    ASSERT_TRUE(screen->audioPlayer());
-    qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
+    ASSERT_TRUE(screen->voicePlayer()->audioPlayer());
+    qx::RunLoop::main().advance(screen->voicePlayer()->audioPlayer()->duration() + 0.05);
     ASSERT_TRUE(waitFor([&] { settle(); return voices[1]->playing(); }, 120)) << "the next unheard voice follows";
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_FALSE(voices[1]->isNew());
-    qx::RunLoop::main().advance(screen->audioPlayer()->duration() + 0.05);
+    qx::RunLoop::main().advance(screen->voicePlayer()->audioPlayer()->duration() + 0.05);
     settle();
     EXPECT_FALSE(voices[1]->playing());
     EXPECT_FALSE(voices[2]->playing()) << "a heard voice ends the chain";
     EXPECT_FALSE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
 
     // A tap on the playing voice stops it; a tap on another switches to it.
-    screen->playOrStopVoice(voices[2]);
+    screen->voicePlayer()->playOrStopVoice(voices[2]);
     ASSERT_TRUE(waitFor([&] { settle(); return voices[2]->playing(); }, 120));
-    screen->playOrStopVoice(voices[0]);
+    screen->voicePlayer()->playOrStopVoice(voices[0]);
     ASSERT_TRUE(waitFor([&] { settle(); return voices[0]->playing(); }, 120));
     EXPECT_FALSE(voices[2]->playing());
-    screen->playOrStopVoice(voices[0]);
+    screen->voicePlayer()->playOrStopVoice(voices[0]);
     EXPECT_FALSE(voices[0]->playing());
     EXPECT_FALSE(qx::ProximitySensor::shared().isProximityMonitoringEnabled());
 }
@@ -610,7 +636,7 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     auto voice = std::dynamic_pointer_cast<QXCommentMessage>(shown[1]);
     ASSERT_TRUE(notVoice && voice);
 
-    screen->playOrStopVoice(notVoice);
+    screen->voicePlayer()->playOrStopVoice(notVoice);
     ASSERT_TRUE(waitFor([&] { settle(); return notVoice->voiceFailed(); }, 120));
     EXPECT_FALSE(notVoice->playing());
     EXPECT_FALSE(notVoice->loading());
@@ -625,11 +651,11 @@ TEST_F(CommentScreenTest, VoicesAreFetchedWhenPlayedAndTakenByTheirContent)
     }
     EXPECT_TRUE(fadedShown);
 
-    screen->playOrStopVoice(voice);
+    screen->voicePlayer()->playOrStopVoice(voice);
     ASSERT_TRUE(waitFor([&] { settle(); return voice->playing(); }, 120));
     EXPECT_FALSE(voice->voiceFailed());
     auto storedVoice = CommentMessageFiles::storedVoicePath(voice->formTplId(), voice->formInstanceId(), voice->fileId());
     ASSERT_TRUE(storedVoice);
     EXPECT_EQ(qx::FileSystem::read(*storedVoice).value_or("").substr(0, 4), "RIFF");
-    screen->playOrStopVoice(voice);
+    screen->voicePlayer()->playOrStopVoice(voice);
 }

@@ -12,6 +12,7 @@
 #include "foundation/QXCheckBox.h"
 #include "net/QXDataService.h"
 #include "logon/QXExperienceViewController.h"
+#include "logon/QXLogonTabBarView.h"
 #include "logon/QXLogonViewController.h"
 #include "platform/base/Date.h"
 #include "platform/base/PropertyList.h"
@@ -427,6 +428,27 @@ TEST_F(LogonFlowTest, TabsKeepTheirStacksExceptTheLastAndTheOwnBarSlidesOnce)
     RunLoop::main().advance(0.5);
     EXPECT_EQ(bar->frame().y(), height - 49);
     EXPECT_TRUE(m_logon->isCustomTabbarShown());
+}
+
+TEST_F(LogonFlowTest, ATapOnAnOwnTabButtonSelectsItsTab)
+{
+    logOnWith("qxdemo", "zhangwei", "qx2026", true, false);
+    auto tabs = m_logon->tabBarController();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(m_logon->tabBarButtons().size(), 4u);
+    auto last = std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers()[3]);
+    ASSERT_TRUE(last);
+    last->pushViewController(std::make_shared<ViewController>(), false);
+    RunLoop::main().advance(1);
+
+    // Each tap selects the tapped tab and its button alone; the last tab comes back at its root.
+    for (long tapped : { 2L, 0L, 3L, 1L }) {
+        m_logon->tabBarButtons()[static_cast<size_t>(tapped)]->sendActionsForControlEvents(ControlEventTouchUpInside);
+        EXPECT_EQ(tabs->selectedIndex(), static_cast<size_t>(tapped));
+        for (long i = 0; i < 4; ++i)
+            EXPECT_EQ(m_logon->tabBarButtons()[static_cast<size_t>(i)]->isSelected(), i == tapped) << "tapped " << tapped << ", button " << i;
+    }
+    EXPECT_EQ(last->childViewControllers().size(), 1u);
 }
 
 TEST_F(LogonFlowTest, TryOutListGoesBackToTheProductsWithoutAskingAgainAndClosesFromThere)

@@ -5,6 +5,7 @@
 #include "logon/QXAddServerViewController.h"
 #include "logon/QXAuthCodeViewController.h"
 #include "foundation/QXCheckBox.h"
+#include "logon/QXLogonPicker.h"
 #include "logon/QXLogonViewController.h"
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
@@ -316,7 +317,7 @@ TEST_F(LogonPagesTest, PickersLeaveOutWhatTheFieldsHoldAndDeletionsRewriteTheRec
     }
     // Picking "wu" fills the stored password and checks automatic log-on.
     long wuRow = logon->dataSourceArray().at(0).stringValue() == "wu" ? 0 : 1;
-    logon->tableViewDidSelectRow(*table, IndexPath(wuRow, 0));
+    logon->picker()->tableViewDidSelectRow(*table, IndexPath(wuRow, 0));
     EXPECT_EQ(logon->passwordTextField()->text(), "pw");
     EXPECT_TRUE(logon->autoLogonCheckBox()->isChecked());
     EXPECT_FALSE(table->superview());
@@ -327,7 +328,7 @@ TEST_F(LogonPagesTest, PickersLeaveOutWhatTheFieldsHoldAndDeletionsRewriteTheRec
         logon->showSelectTableView(userArrow);
         Button deleteButton;
         deleteButton.setTag(0);
-        logon->onDeleteUserButtonClicked(deleteButton);
+        logon->picker()->onDeleteUserButtonClicked(deleteButton);
     }
     Value stored = QXRememberedUsersFile::read();
     EXPECT_EQ(stored["usersMap"].toJSON(), R"({"beta":{"zhao":""}})");
@@ -336,7 +337,7 @@ TEST_F(LogonPagesTest, PickersLeaveOutWhatTheFieldsHoldAndDeletionsRewriteTheRec
 
     // Picking a server changes the current one in memory only.
     logon->showSelectTableView(*logon->serversButton());
-    logon->tableViewDidSelectRow(*table, IndexPath(1, 0));
+    logon->picker()->tableViewDidSelectRow(*table, IndexPath(1, 0));
     EXPECT_EQ(m_session->baseUrlText(), "http://b");
     EXPECT_TRUE(logon->baseUrlChanged());
     EXPECT_EQ(logon->serversLabel()->text(), "登录到：B");

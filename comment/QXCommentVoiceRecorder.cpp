@@ -1,10 +1,7 @@
-// Press to talk and voice playback of the comment screen.
+#include "comment/QXCommentVoiceRecorder.h"
 
-#include "comment/QXCommentViewController.h"
-
-#include "comment/CommentChatMessage.h"
 #include "comment/CommentMessageFiles.h"
-#include "comment/QXCommentMessage.h"
+#include "comment/CommentVoiceAlert.h"
 #include "comment/QXCommentThread.h"
 #include "comment/QXSendingConmmentMessage.h"
 #include "foundation/QXColorMaker.h"
@@ -15,22 +12,18 @@
 #include "platform/base/Log.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
-#include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/media/AudioSession.h"
-#include "platform/media/ProximitySensor.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/WeakCallback.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 using namespace qx;
 
@@ -44,29 +37,56 @@ constexpr const char* tooShort = "说话时间太短";
 
 } // namespace
 
-// The microphone's failure title is the one the permission check uses.
-const char* const QXCommentViewController::recordingUnavailableTitle = "无法录音";
-const char* const QXCommentViewController::recordingUnavailableMessage = "这里没有可用的麦克风（声音服务未运行），无法录制语音";
-const char* const QXCommentViewController::playbackUnavailableTitle = "无法播放语音";
-const char* const QXCommentViewController::playbackUnavailableMessage = "这里没有可用的扬声器（声音服务未运行），无法播放语音";
+const char* const QXCommentVoiceRecorder::recordingUnavailableTitle = "无法录音";
+const char* const QXCommentVoiceRecorder::recordingUnavailableMessage = "这里没有可用的麦克风（声音服务未运行），无法录制语音";
 
-namespace {
+std::shared_ptr<QXCommentVoiceRecorder> QXCommentVoiceRecorder::create(std::shared_ptr<QXCommentThread> thread, std::weak_ptr<View> host)
+{
+    std::shared_ptr<QXCommentVoiceRecorder> recorder(new QXCommentVoiceRecorder(std::move(thread), std::move(host)));
+    recorder->makeRecordButton();
+    return recorder;
+}
 
-} // namespace
+QXCommentVoiceRecorder::QXCommentVoiceRecorder(std::shared_ptr<QXCommentThread> thread, std::weak_ptr<View> host)
+    : m_thread(std::move(thread))
+    , m_host(std::move(host))
+{
+}
 
-int QXCommentViewController::levelImageNumber(double averagePower)
+QXCommentVoiceRecorder::~QXCommentVoiceRecorder() = default;
+
+int QXCommentVoiceRecorder::levelImageNumber(double averagePower)
 {
     double power = std::clamp(averagePower, -160.0, 0.0);
     long level = static_cast<long>(std::ceil((power + 160) * 0.00625 * 10)) - 6;
     return level < 1 ? 1 : static_cast<int>(2 * level);
 }
 
-void QXCommentViewController::makeRecordStatusViews()
+void QXCommentVoiceRecorder::makeRecordButton()
+{
+    m_recordButton = Button::buttonWithType(ButtonType::Custom);
+    m_recordButton->setHidden(true);
+    m_recordButton->setBackgroundColor(Color::clearColor());
+    m_recordButton->titleLabel()->setFont(Font::boldSystemFontOfSize(16));
+    m_recordButton->setTitle(holdToTalk);
+    m_recordButton->setTitleColor(QXColorMaker::gray4E4E4EWithAlpha(1));
+    m_recordButton->setCornerRadius(5);
+    m_recordButton->setBorderWidth(0.5);
+    m_recordButton->setBorderColor(QXColorMaker::grayA3A3A3WithAlpha(0.6));
+    m_recordButton->addAction(ControlEventTouchDown, weakLambda(this, [](QXCommentVoiceRecorder& self, Control&) { self.recordBegin(); }));
+    m_recordButton->addAction(ControlEventTouchUpInside, weakLambda(this, [](QXCommentVoiceRecorder& self, Control&) { self.recordDone(); }));
+    m_recordButton->addAction(ControlEventTouchUpOutside, weakLambda(this, [](QXCommentVoiceRecorder& self, Control&) { self.recordCancel(); }));
+    m_recordButton->addAction(ControlEventTouchDragExit, weakLambda(this, [](QXCommentVoiceRecorder& self, Control&) { self.recordPause(); }));
+    m_recordButton->addAction(ControlEventTouchDragEnter, weakLambda(this, [](QXCommentVoiceRecorder& self, Control&) { self.recordContinue(); }));
+}
+
+void QXCommentVoiceRecorder::makeRecordStatusViews()
 {
     if (m_recordStatusWidow)
         return;
-    double W = screenWidth();
-    double H = screenHeight();
+    Rect screen = Screen::mainScreen().bounds();
+    double W = screen.width();
+    double H = screen.height();
     m_recordStatusWidow = std::make_shared<View>(Rect((W - 150) * 0.5, (H - 150) * 0.46, 150, 150));
     m_recordStatusWidow->setBackgroundColor(QXColorMaker::gray4E4E4EWithAlpha(0.75));
     m_recordStatusWidow->setCornerRadius(8);
@@ -92,8 +112,7 @@ void QXCommentViewController::makeRecordStatusViews()
     m_promptLabel->setText(slideUpToCancel);
     m_recordStatusWidow->addSubview(m_promptLabel);
 }
-
-std::shared_ptr<AudioRecorder> QXCommentViewController::makeAudioRecorder()
+std::shared_ptr<AudioRecorder> QXCommentVoiceRecorder::makeAudioRecorder()
 {
     if (!m_thread)
         return nullptr;
@@ -106,13 +125,13 @@ std::shared_ptr<AudioRecorder> QXCommentViewController::makeAudioRecorder()
     std::string error;
     auto recorder = AudioRecorder::create(*path, 8000, 1, &error);
     if (!recorder) {
-        Log::warning("QXCommentViewController: no recorder: " + error);
+        Log::warning("QXCommentVoiceRecorder: no recorder: " + error);
         return nullptr;
     }
     m_filePath = *path;
     recorder->setMeteringEnabled(true);
-    recorder->setFinishedBlock(weakCallback(this, &QXCommentViewController::audioRecorderDidFinishRecording));
-    recorder->setInterruptedBlock(weakLambda(this, [](QXCommentViewController& self) {
+    recorder->setFinishedBlock(weakCallback(this, &QXCommentVoiceRecorder::audioRecorderDidFinishRecording));
+    recorder->setInterruptedBlock(weakLambda(this, [](QXCommentVoiceRecorder& self) {
         // A recording the platform interrupts is thrown away.
         self.m_recordCancel = true;
         if (self.m_audioRecorder)
@@ -123,11 +142,11 @@ std::shared_ptr<AudioRecorder> QXCommentViewController::makeAudioRecorder()
     return recorder;
 }
 
-void QXCommentViewController::recordBegin()
+void QXCommentVoiceRecorder::recordBegin()
 {
     auto button = m_recordButton;
     button->setUserInteractionEnabled(false);
-    QXCommonUtil::checkMicrophoePermission(weakLambda(this, [](QXCommentViewController& self, bool granted) {
+    QXCommonUtil::checkMicrophoePermission(weakLambda(this, [](QXCommentVoiceRecorder& self, bool granted) {
         if (!granted)
             return;
         if (!self.m_audioRecorder)
@@ -136,7 +155,7 @@ void QXCommentViewController::recordBegin()
             // No microphone here (the sound server is not running): the user is told, and no
             // recording of silence is made or sent; the next press tries a new recorder.
             self.m_audioRecorder.reset();
-            self.showVoiceUnavailable(recordingUnavailableTitle, recordingUnavailableMessage);
+            showVoiceUnavailableAlert(recordingUnavailableTitle, recordingUnavailableMessage);
             return;
         }
         ++self.m_recordingGeneration;
@@ -147,13 +166,13 @@ void QXCommentViewController::recordBegin()
     button->setUserInteractionEnabled(true);
 }
 
-void QXCommentViewController::recordDone()
+void QXCommentVoiceRecorder::recordDone()
 {
     if (m_isRecording && m_recordStart && m_audioRecorder)
         m_audioRecorder->stop();
 }
 
-void QXCommentViewController::recordCancel()
+void QXCommentVoiceRecorder::recordCancel()
 {
     if (!m_recordStart)
         return;
@@ -162,7 +181,7 @@ void QXCommentViewController::recordCancel()
         m_audioRecorder->stop();
 }
 
-void QXCommentViewController::recordPause()
+void QXCommentVoiceRecorder::recordPause()
 {
     if (!m_isRecording)
         return;
@@ -171,7 +190,7 @@ void QXCommentViewController::recordPause()
         m_audioRecorder->pause();
 }
 
-void QXCommentViewController::recordContinue()
+void QXCommentVoiceRecorder::recordContinue()
 {
     if (m_isRecording || !m_recordStart || !m_audioRecorder)
         return;
@@ -179,13 +198,14 @@ void QXCommentViewController::recordContinue()
         recordStatusRecording();
 }
 
-void QXCommentViewController::recordStatusRecording()
+void QXCommentVoiceRecorder::recordStatusRecording()
 {
     makeRecordStatusViews();
     if (!m_recordStatusWidow->superview()) {
         m_recordButton->setTitle(releaseToEnd);
         m_recordButton->setBackgroundColor(QXColorMaker::grayD9D9D9WithAlpha(1));
-        view()->addSubview(m_recordStatusWidow);
+        if (auto host = m_host.lock())
+            host->addSubview(m_recordStatusWidow);
     }
     m_imageCancel->removeFromSuperview();
     if (m_recordDuration >= countdownFrom) {
@@ -204,7 +224,7 @@ void QXCommentViewController::recordStatusRecording()
     checkAudioPower();
 }
 
-void QXCommentViewController::recordStatusPause()
+void QXCommentVoiceRecorder::recordStatusPause()
 {
     makeRecordStatusViews();
     m_imageMicrophone->removeFromSuperview();
@@ -218,9 +238,9 @@ void QXCommentViewController::recordStatusPause()
     m_isRecording = false;
 }
 
-void QXCommentViewController::checkAudioPower()
+void QXCommentVoiceRecorder::checkAudioPower()
 {
-    RunLoop::main().postAfter(levelMeterSeconds, weakLambda(this, [](QXCommentViewController& self) {
+    RunLoop::main().postAfter(levelMeterSeconds, weakLambda(this, [](QXCommentVoiceRecorder& self) {
         if (!self.m_isRecording || !self.m_audioRecorder)
             return;
         self.m_audioRecorder->updateMeters();
@@ -232,7 +252,7 @@ void QXCommentViewController::checkAudioPower()
     }));
 }
 
-void QXCommentViewController::recordingSecondPassed()
+void QXCommentVoiceRecorder::recordingSecondPassed()
 {
     ++m_recordDuration;
     if (m_recordDuration == countdownFrom) {
@@ -250,24 +270,13 @@ void QXCommentViewController::recordingSecondPassed()
     }
 }
 
-void QXCommentViewController::showVoiceUnavailable(const char* title, const char* message)
-{
-    // One alert at a time: a chain of voices, or a press repeated, says it once.
-    for (auto& shown : AlertView::visibleAlerts()) {
-        if (shown->title() == title)
-            return;
-    }
-    auto alert = std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
-    alert->show();
-}
-
-void QXCommentViewController::removeRecordStatusWindow()
+void QXCommentVoiceRecorder::removeRecordStatusWindow()
 {
     if (m_recordStatusWidow)
         m_recordStatusWidow->removeFromSuperview();
 }
 
-void QXCommentViewController::audioRecorderDidFinishRecording(bool)
+void QXCommentVoiceRecorder::audioRecorderDidFinishRecording(bool)
 {
     std::string path = m_filePath;
     if (m_recordCancel) {
@@ -283,7 +292,7 @@ void QXCommentViewController::audioRecorderDidFinishRecording(bool)
         m_countDownLabel->setText("!");
         m_promptLabel->setText(tooShort);
         uint64_t generation = m_recordingGeneration;
-        RunLoop::main().postAfter(tooShortNoticeSeconds, weakLambda(this, [generation](QXCommentViewController& self) {
+        RunLoop::main().postAfter(tooShortNoticeSeconds, weakLambda(this, [generation](QXCommentVoiceRecorder& self) {
             // A new recording started meanwhile keeps its window.
             if (self.m_recordingGeneration == generation && !self.m_recordStart)
                 self.removeRecordStatusWindow();
@@ -308,100 +317,3 @@ void QXCommentViewController::audioRecorderDidFinishRecording(bool)
     m_recordStart = false;
 }
 
-// MARK: - Playback
-
-void QXCommentViewController::playOrStopVoice(const std::shared_ptr<CommentChatMessage>& message)
-{
-    if (!message)
-        return;
-    if (message->playing()) {
-        stopAudioPlay();
-        return;
-    }
-    if (auto current = m_messageModel.lock(); current && current->playing())
-        stopAudioPlay();
-    playMessage(message, false);
-}
-
-void QXCommentViewController::playMessage(const std::shared_ptr<CommentChatMessage>& message, bool markHeard)
-{
-    m_messageModel = message;
-    std::weak_ptr<CommentChatMessage> asked = message;
-    message->getFileForWidth(0, {}, weakLambda(this, [asked, markHeard](QXCommentViewController& self, const CommentChatMessage::File& file, const QXOutcome& outcome) {
-        auto message = asked.lock();
-        // Another voice tapped meanwhile wins; a voice that could not be had plays nothing and
-        // shows as failed.
-        if (!message || self.m_messageModel.lock() != message)
-            return;
-        if (!outcome.success() || file.path.empty()) {
-            if (self.m_chatListTableView)
-                self.m_chatListTableView->reloadData();
-            return;
-        }
-        self.m_filePath = file.path;
-        std::string error;
-        auto player = AudioPlayer::create(file.path, &error);
-        if (!player) {
-            // A file that does not play is fetched again on the next tap.
-            Log::warning("QXCommentViewController: the voice does not play: " + error);
-            QXFilesManager::deleteFile(file.path);
-            return;
-        }
-        player->setNumberOfLoops(0);
-        player->setFinishedBlock(weakLambda(&self, [](QXCommentViewController& screen, bool) { screen.audioPlayerDidFinishPlaying(); }));
-        player->setInterruptedBlock(weakLambda(&self, [](QXCommentViewController& screen) { screen.stopAudioPlay(); }));
-        if (!player->prepareToPlay()) {
-            // No speaker here (the sound server is not running): the file is sound, so it stays;
-            // the user is told and nothing is taken for playing.
-            self.m_messageModel.reset();
-            ProximitySensor::shared().setProximityMonitoringEnabled(false);
-            if (self.m_chatListTableView)
-                self.m_chatListTableView->reloadData();
-            self.showVoiceUnavailable(playbackUnavailableTitle, playbackUnavailableMessage);
-            return;
-        }
-        ProximitySensor::shared().setProximityMonitoringEnabled(true);
-        AudioSession::sharedInstance().setCategory(AudioSession::Category::Playback);
-        AudioSession::sharedInstance().setActive(true);
-        self.m_audioPlayer = player;
-        player->play();
-        message->setPlaying(true);
-        if (markHeard) {
-            message->setIsNew(false);
-            if (self.m_chatListTableView)
-                self.m_chatListTableView->reloadData();
-        } else if (self.m_chatListTableView) {
-            // The bubble animates while its message plays.
-            self.m_chatListTableView->reloadData();
-        }
-    }));
-}
-
-void QXCommentViewController::stopAudioPlay()
-{
-    if (m_audioPlayer)
-        m_audioPlayer->stop();
-    if (auto message = m_messageModel.lock())
-        message->setPlaying(false);
-    m_audioPlayer.reset();
-    ProximitySensor::shared().setProximityMonitoringEnabled(false);
-}
-
-void QXCommentViewController::audioPlayerDidFinishPlaying()
-{
-    auto finished = m_messageModel.lock();
-    if (finished)
-        finished->setPlaying(false);
-    m_audioPlayer.reset();
-    if (m_thread && finished) {
-        auto& voices = m_thread->allVoiceMessages();
-        auto at = std::find_if(voices.begin(), voices.end(), [&](const auto& voice) { return std::static_pointer_cast<CommentChatMessage>(voice) == finished; });
-        if (at != voices.end() && at + 1 != voices.end() && (*(at + 1))->isNew()) {
-            playMessage(*(at + 1), true);
-            return;
-        }
-    }
-    ProximitySensor::shared().setProximityMonitoringEnabled(false);
-    if (m_chatListTableView)
-        m_chatListTableView->reloadData();
-}
