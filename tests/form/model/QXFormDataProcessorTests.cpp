@@ -417,6 +417,43 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
 
 // The answer of a new record's save is lost after the server stored it: before the screen may
 // offer the save again, the list is read again and shows the stored record.
+// The list screen hands its processor to the forms it opens: a save through it reads the list's first
+// page again once the list was loaded, and asks for no list otherwise.
+TEST_F(QXFormDataProcessorServerTest, SaveReloadsTheFirstPageOfTheListOnlyOnceTheListWasLoaded)
+{
+    for (bool listLoaded : { false, true }) {
+        SCOPED_TRACE(listLoaded ? "list loaded" : "no list");
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("tpl-controls");
+        int64_t before = 0;
+        if (listLoaded) {
+            Completion listed;
+            processor->instanceList().loadFormInstanceListDataWithFinishedBlock(listed.block());
+            ASSERT_TRUE(waitFor([&] { return listed.called; }));
+            ASSERT_TRUE(listed.success);
+            before = processor->instanceList().listTotalNum();
+        }
+        Completion loaded;
+        processor->loadFormDataWithFinishedBlock(loaded.block());
+        ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+        field(processor, "f-title")->setValue(listLoaded ? "列表中的新记录" : "没有列表的新记录");
+        server.clearRequests();
+        ASSERT_TRUE(save(processor, QXSaveMode::Save));
+        auto lists = server.requestsForAction("getListFormData");
+        if (!listLoaded) {
+            EXPECT_TRUE(lists.empty());
+            EXPECT_FALSE(processor->instanceList().haveLoadList());
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return processor->instanceList().listTotalNum() == before + 1; }));
+        ASSERT_EQ(server.requestsForAction("getListFormData").size(), 1u);
+        EXPECT_EQ(server.requestsForAction("getListFormData")[0].field("start"), "0");
+        auto& rows = processor->instanceList().listModelArray();
+        EXPECT_TRUE(std::any_of(rows.items().begin(), rows.items().end(), [](const Value& row) { return row.get("Title") == Value("列表中的新记录"); }))
+            << "the saved record is among the rows";
+    }
+}
+
 TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBeforeItEnds)
 {
     auto processor = QXFormDataProcessor::create();
