@@ -43,7 +43,7 @@ std::shared_ptr<QXFormDataProcessor> QXRegisterMessageViewController::formDataPr
     if (!m_formDataProcessor) {
         m_formDataProcessor = QXFormDataProcessor::create();
         m_formDataProcessor->setFormTplId(Value(m_registerFormTplId));
-        m_formDataProcessor->setTemplateModel(m_registerFormTplModel);
+        m_formDataProcessor->templateStore().setTemplateModel(m_registerFormTplModel);
         if (!m_registerFormInstanceId.empty()) {
             m_formDataProcessor->setFormInstanceId(Value(m_registerFormInstanceId));
             auto rights = std::make_shared<QXRoleActionModel>();

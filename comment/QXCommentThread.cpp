@@ -153,7 +153,7 @@ void QXCommentThread::start(StartBlock block)
         return;
     }
     m_formDataProcessor = QXFormDataProcessor::create();
-    m_formDataProcessor->setTemplateModel(storageForm);
+    m_formDataProcessor->templateStore().setTemplateModel(storageForm);
     m_formDataProcessor->setFormTplId(storageForm->Id());
     // The load holds the thread until it ends, so a thread whose screen is closing still finishes
     // starting into a stopped state rather than losing the answer.

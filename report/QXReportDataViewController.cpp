@@ -365,7 +365,7 @@ void QXReportDataViewController::showTempFolder()
     folder->setDataProcessor(processor);
     auto form = formDataProcessor();
     if (form) {
-        auto formTemplate = form->templateModel();
+        auto formTemplate = form->templateStore().templateModel();
         folder->setFillToFormButtonName("填入 [" + (formTemplate ? dataText(formTemplate->name()) : std::string()) + "]");
         auto field = listFieldModel();
         folder->setCaptionFormHeaderDic(field ? field->reportPickDic().get("reportMap") : Value());

@@ -93,7 +93,7 @@ struct Scene {
         QXSessionState::install(std::make_shared<QXSessionState>());
         processor = QXFormDataProcessor::create();
         processor->setFormTplId("bench");
-        processor->setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate()));
+        processor->templateStore().setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate()));
         auto rights = std::make_shared<QXRoleActionModel>();
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);

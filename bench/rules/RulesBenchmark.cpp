@@ -149,7 +149,7 @@ std::shared_ptr<QXFormDataProcessor> loadForm(int lineCount = 200)
 {
     auto processor = QXFormDataProcessor::create();
     processor->setFormTplId("bench");
-    processor->setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate(lineCount)));
+    processor->templateStore().setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(benchmarkTemplate(lineCount)));
     auto rights = std::make_shared<QXRoleActionModel>();
     rights->setFormU(true);
     processor->setObjRoleActionModel(rights);

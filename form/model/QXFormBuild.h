@@ -1,6 +1,5 @@
 #pragma once
 
-#include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormFieldMap.h"
 #include "form/model/QXSubFormRecord.h"
@@ -22,6 +21,8 @@ class QXFormTemplateModel;
 // (QXFormDataProcessor::publishBuild). The rule work, redraws and observers of the models wait in the
 // background build until then.
 struct QXFormBuild {
+    using Groups = std::vector<std::shared_ptr<QXFormDataGroupModel>>;
+
     QXFormBuild() = default;
     QXFormBuild(const QXFormBuild&) = delete;
     QXFormBuild& operator=(const QXFormBuild&) = delete;
@@ -35,14 +36,14 @@ struct QXFormBuild {
         std::function<void(const std::shared_ptr<QXFormBuild>&)> done);
 
     std::shared_ptr<qx::BackgroundBuild> background { qx::BackgroundBuild::create() };
-    // What packaging reads, copied from the processor on the main queue.
+    // What packaging reads (QXFormTemplateStore::packageInto), copied on the main queue.
     std::shared_ptr<QXFormTemplateModel> templateModel;
     bool formU { false };
     // An edit of a field while the build is unpublished; the processor takes it over.
     std::atomic<bool> modified { false };
     bool failed { false };
 
-    QXFormDataProcessor::Groups groups;
+    Groups groups;
     QXFormFieldMapPointer formDicWithFieldId { std::make_shared<QXFormFieldMap>() };
     QXFormFieldMapPointer formDicWithFieldName { std::make_shared<QXFormFieldMap>() };
     QXFormFieldMapPointer formDicWithFieldCaption { std::make_shared<QXFormFieldMap>() };

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "form/model/QXConditionFields.h"
 #include "form/model/QXFormFieldMap.h"
-#include "form/model/QXListPager.h"
+#include "form/model/QXFormInstanceList.h"
+#include "form/model/QXFormTemplateStore.h"
 #include "form/model/QXSaveMode.h"
 #include "form/model/QXSubFormRecord.h"
+#include "net/QXOutcome.h"
 #include "platform/base/Signal.h"
 #include "platform/base/Value.h"
 
@@ -23,9 +24,10 @@ struct QXFormBuild;
 class QXFormTemplateModel;
 class QXRoleActionModel;
 
-// The model and controller of one form template and its instances: it gets the template from the
-// device cache or the server, packages its field definitions into field models grouped for display,
-// loads, saves and submits instances, and pages, searches and deletes the template's instances.
+// The model and controller of one form template and its instances: it has its template got and
+// packaged into field models grouped for display (QXFormTemplateStore), loads, saves and submits
+// instances, and holds the template's instance list (QXFormInstanceList), whose first page a save
+// reads again once the list was loaded.
 //
 // Packaging a template and filling the values of the first load run on the global queue, into models
 // that nothing else can reach yet (QXFormBuild); the processor takes them over on the main queue in one
@@ -38,35 +40,31 @@ class QXRoleActionModel;
 // completion hears the outcome of the later one. The completions take the outcome (a save's also the
 // server's answer, the instance id) and run on the main queue; every load and save reaches its
 // completion, with a failed outcome when it fails, on the background queue too.
-//
-// The instance list is a QXListPager of the server's row dictionaries.
 class QXFormDataProcessor : public std::enable_shared_from_this<QXFormDataProcessor> {
 public:
     using FinishedBlock = std::function<void(const QXOutcome& outcome)>;
     // A save's completion also gets the server's answer on success: the saved instance's id.
     using SaveFinishedBlock = std::function<void(const QXOutcome& outcome, const qx::Value& answer)>;
-    using ListPager = QXListPager<qx::Value>;
-    using TemplateBlock = std::function<void(const std::shared_ptr<QXFormTemplateModel>&)>;
     using Groups = std::vector<std::shared_ptr<QXFormDataGroupModel>>;
-
-    static constexpr int64_t listPageSize = ListPager::pageSize;
 
     QXFormDataProcessor();
     ~QXFormDataProcessor();
     static std::shared_ptr<QXFormDataProcessor> create() { return std::make_shared<QXFormDataProcessor>(); }
 
-    // Template download, cache and packaging.
-    void getFormTemplateWithDoneBlock(TemplateBlock);
-    void downloadFormTemplateWithFinishedBlock(FinishedBlock);
-    void packageFormTemplateWithFinishedBlock(FinishedBlock);
+    // The template: its id (also the instance list's), the model, the cache and the packaging.
+    const qx::Value& formTplId() const { return m_templateStore.formTplId(); }
+    void setFormTplId(qx::Value value);
+    QXFormTemplateStore& templateStore() { return m_templateStore; }
+    const QXFormTemplateStore& templateStore() const { return m_templateStore; }
     // Packages the template on the calling queue into the processor and gives the groups it made; a
     // hook point of that name (a hook that throws fails the load).
     Groups packageFields();
-    // The cache file of the template: Documents/<tenant>/FormTemplate/<template id>, each outside text
-    // made one safe path component. Empty while no user is logged on or there is no template id.
-    std::string templateCachePath() const;
 
-    // Instance load.
+    // The template's instances as the list screens page, search and delete them.
+    QXFormInstanceList& instanceList() { return m_instanceList; }
+    const QXFormInstanceList& instanceList() const { return m_instanceList; }
+
+    // Instance load: the template is got and packaged first when the processor has no fields yet.
     void loadFormDataWithFinishedBlock(FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, FinishedBlock);
     void refreshDataWithFormInstanceId(const qx::Value& instanceId, const qx::Value& status, FinishedBlock);
@@ -109,42 +107,13 @@ public:
         const qx::Value& reportTplId);
     void deleteReportTempFolderItems();
 
-    // Instance list.
-    void loadFormInstanceListDataWithFinishedBlock(FinishedBlock);
-    void reloadFormInstanceListDataWithFinishedBlock(FinishedBlock);
-    void appendFormInstanceListDataWithFinishedBlock(FinishedBlock);
-    void searchFormInstanceListDataWithQueryKeys(const qx::Value& queryKeys, FinishedBlock);
-    void deleteFormInstanceListDataWithIds(const qx::Value& ids, FinishedBlock);
-    void loadFormListDataWithQuerykey(const qx::Value& queryKeys, FinishedBlock);
-    void deleteListFormDataWithIds(const qx::Value& ids, FinishedBlock);
-    qx::Value getFormListDataWithArry(const qx::Value& rows) const;
-
     // State.
     bool isModify() const { return m_isModify; }
     void setIsModify(bool value) { m_isModify = value; }
-    bool haveLoadList() const { return m_haveLoadList; }
-    void setHaveLoadList(bool value) { m_haveLoadList = value; }
-    const qx::Value& formTplId() const { return m_formTplId; }
-    void setFormTplId(qx::Value value) { m_formTplId = std::move(value); }
-    const qx::Value& defaultQueryKey() const { return m_defaultQueryKey; }
-    void setDefaultQueryKey(qx::Value value) { m_defaultQueryKey = std::move(value); }
-    const std::shared_ptr<QXRoleActionModel>& tplRoleActionModel() const { return m_tplRoleActionModel; }
-    int64_t listTotalNum() const;
-    int64_t listDataCount() const;
-    // Whether the list offers more pages: fewer rows are held than the server has.
-    bool hasMoreListPages() const { return listPager().hasMorePages(); }
-    // The rows of the list and of the last search, each the dictionary the server sent; the list
-    // screens make their row records from them.
-    const qx::Value& listModelArray() const;
-    const qx::Value& listSearchResultArray() const;
-    // The advanced query's prepared fields, empty until a query screen fills them; shared with it.
-    const std::shared_ptr<QXConditionFields>& conditionFieldsDic() const { return m_conditionFieldsDic; }
     const qx::Value& formInstanceId() const { return m_formInstanceId; }
     void setFormInstanceId(qx::Value value) { m_formInstanceId = std::move(value); }
     const std::shared_ptr<QXRoleActionModel>& objRoleActionModel() const { return m_objRoleActionModel; }
     void setObjRoleActionModel(std::shared_ptr<QXRoleActionModel> value) { m_objRoleActionModel = std::move(value); }
-    const std::shared_ptr<QXFormTemplateModel>& templateModel() const { return m_templateModel; }
-    void setTemplateModel(std::shared_ptr<QXFormTemplateModel> value) { m_templateModel = std::move(value); }
     const Groups& packagedFields() const { return m_packagedFields; }
     const QXFormFieldMapPointer& formDicWithFieldId() const { return m_formDicWithFieldId; }
     const QXFormFieldMapPointer& formDicWithFieldName() const { return m_formDicWithFieldName; }
@@ -155,14 +124,17 @@ public:
     std::shared_ptr<QXFormFieldCellModel> fieldWithId(const std::string&) const;
 
 private:
+    // The template from the store, got first when it has none, then packaged.
+    void downloadFormTemplateWithFinishedBlock(FinishedBlock);
+    // Packages the template on the global queue, then fills or publishes it.
+    void packageFormTemplateWithFinishedBlock(FinishedBlock);
+    // Set when a field of a published form is edited.
+    void markModified() { m_isModify = true; }
     void applyDefaultAutoFill();
     // After a save whose answer was lost: the open instance, then the list, read again.
     void refreshAfterLostSave(std::function<void()> done);
     void continueAfterPackaging(const FinishedBlock&);
     void continueAfterPackaging(const std::shared_ptr<QXFormBuild>&, const FinishedBlock&);
-    // Packaging into a build, on whatever queue runs it; reads nothing of the processor.
-    static void packageInto(QXFormBuild&, const std::weak_ptr<QXFormDataProcessor>&);
-    static void wireMainField(QXFormBuild&, const std::shared_ptr<QXFormFieldCellModel>&);
     // Takes the build's models over, on the main queue, and lets their held work go.
     void publishBuild(QXFormBuild&);
     struct FillContext;
@@ -177,20 +149,13 @@ private:
     void fillShownForm(const qx::Value& data, bool isMarkModify, const FillContext&, FinishedBlock);
     static void checkApperance(const Groups&);
     static void askForAttachmentLists(const std::vector<std::shared_ptr<QXFormFieldCellModel>>&);
-    std::shared_ptr<ListPager> makeListPager();
-    ListPager& listPager() const;
     bool formU() const;
 
+    QXFormTemplateStore m_templateStore;
+    QXFormInstanceList m_instanceList;
     bool m_isModify { false };
-    bool m_haveLoadList { false };
-    qx::Value m_formTplId;
-    qx::Value m_defaultQueryKey;
-    std::shared_ptr<QXRoleActionModel> m_tplRoleActionModel;
-    std::shared_ptr<ListPager> m_listPager;
-    std::shared_ptr<QXConditionFields> m_conditionFieldsDic { std::make_shared<QXConditionFields>() };
     qx::Value m_formInstanceId;
     std::shared_ptr<QXRoleActionModel> m_objRoleActionModel;
-    std::shared_ptr<QXFormTemplateModel> m_templateModel;
     Groups m_packagedFields;
     QXFormFieldMapPointer m_formDicWithFieldId { std::make_shared<QXFormFieldMap>() };
     QXFormFieldMapPointer m_formDicWithFieldName { std::make_shared<QXFormFieldMap>() };

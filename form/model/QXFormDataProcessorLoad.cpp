@@ -21,7 +21,7 @@ using qx::Value;
 
 void QXFormDataProcessor::loadFormDataWithFinishedBlock(FinishedBlock finished)
 {
-    if (!QXCommonUtil::checkNotNull(m_formTplId)) {
+    if (!QXCommonUtil::checkNotNull(formTplId())) {
         if (finished)
             finished(QXOutcome::failed());
         return;
@@ -40,15 +40,14 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
 
 void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId, const Value& status, FinishedBlock finished)
 {
-    Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", m_formTplId }, { "formInstanceId", instanceId } });
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    auto fail = [weakSelf, finished](const QXOutcome& outcome) {
+    Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", formTplId() }, { "formInstanceId", instanceId } });
+    auto fail = qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
         // Packaged models that waited for these values are shown without them.
-        if (auto self = weakSelf.lock(); self && self->m_pendingBuild)
+        if (self && self->m_pendingBuild)
             self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
         if (finished)
             finished(outcome);
-    };
+    });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakLambda(this, [instanceId, status, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
@@ -331,5 +330,5 @@ Value QXFormDataProcessor::formTitle() const
     auto found = m_formDicWithFieldName->find("Title");
     if (found != m_formDicWithFieldName->end() && QXCommonUtil::checkNotNull(found->second->value()))
         return found->second->value();
-    return Value("新建" + (m_templateModel ? m_templateModel->name().description() : std::string("(null)")));
+    return Value("新建" + (m_templateStore.templateModel() ? m_templateStore.templateModel()->name().description() : std::string("(null)")));
 }

@@ -70,13 +70,12 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
     }
     Value params = Value::dictionary({
         { "action", "saveFormData" },
-        { "formTplId", m_formTplId },
+        { "formTplId", formTplId() },
         { "isSubmit", isSubmitText(mode) },
         { "forceFill", "forceempty" },
         { "formInstanceId", QXCommonUtil::checkNotNull(m_formInstanceId) ? m_formInstanceId : Value("") },
         { "JsonFormData", formData.empty() ? std::string("{}") : formData.toJSON() },
     });
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakLambda(this, [mode, refreshWhenSaveDone, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
@@ -89,8 +88,8 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
                 self.m_objRoleActionModel->setIsValid(true);
             }
             self.deleteReportTempFolderItems();
-            if (self.m_haveLoadList)
-                self.reloadFormInstanceListDataWithFinishedBlock(nullptr);
+            if (self.m_instanceList.haveLoadList())
+                self.m_instanceList.reloadFormInstanceListDataWithFinishedBlock(nullptr);
             if (refreshWhenSaveDone) {
                 self.m_formInstanceId = envelope->data();
                 self.refreshDataWithFormInstanceId(self.m_formInstanceId, Value(isSubmitText(mode)), [finished](const QXOutcome& outcome) {
@@ -106,12 +105,11 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
         // When its answer was lost on the way the server may have stored it: the open instance
         // and the list are read again before the caller offers the save once more, so that a
         // stored record shows instead of being made a second time.
-        [weakSelf, finished](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
             bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
-            if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
+            if (self && outcome.mayHaveBeenStored() && (self->m_instanceList.haveLoadList() || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
-                qx::RunLoop::main().post(qx::weakOrNull(weakSelf, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
+                qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
                     if (!self) {
                         if (finished)
                             finished(outcome, Value());
@@ -126,18 +124,17 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
             }
             if (finished)
                 finished(outcome, Value());
-        });
+        }));
 }
 
 void QXFormDataProcessor::refreshAfterLostSave(std::function<void()> done)
 {
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    auto readList = qx::weakOrNull(weakSelf, [done](const std::shared_ptr<QXFormDataProcessor>& self) {
-        if (!self || !self->m_haveLoadList) {
+    auto readList = qx::weakOrNull(this, [done](const std::shared_ptr<QXFormDataProcessor>& self) {
+        if (!self || !self->m_instanceList.haveLoadList()) {
             done();
             return;
         }
-        self->reloadFormInstanceListDataWithFinishedBlock([done](const QXOutcome&) { done(); });
+        self->m_instanceList.reloadFormInstanceListDataWithFinishedBlock([done](const QXOutcome&) { done(); });
     });
     if (!QXCommonUtil::checkNotNull(m_formInstanceId)) {
         readList();
@@ -148,11 +145,10 @@ void QXFormDataProcessor::refreshAfterLostSave(std::function<void()> done)
 
 void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& instanceId, FinishedBlock finished)
 {
-    Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", m_formTplId }, { "formInstanceId", instanceId } });
-    std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
+    Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", formTplId() }, { "formInstanceId", instanceId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(weakSelf, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
             if (!self) {
                 if (finished)
                     finished(QXOutcome::failed());

@@ -82,7 +82,7 @@ std::shared_ptr<QXFormDataProcessor> QXFormListViewController::dataProcessor()
         m_dataProcessor = QXFormDataProcessor::create();
         m_dataProcessor->setFormTplId(m_formTplId);
         if (m_defaultQueryKey.isArray() && !m_defaultQueryKey.empty())
-            m_dataProcessor->setDefaultQueryKey(m_defaultQueryKey);
+            m_dataProcessor->instanceList().setDefaultQueryKey(m_defaultQueryKey);
     }
     return m_dataProcessor;
 }
@@ -100,8 +100,8 @@ void QXFormListViewController::syncRecords()
         for (size_t index = records.size(); index < source.count(); ++index)
             records.push_back(QXBaseModel::modelWithDicData<QXFormListCellModel>(source.at(index)));
     };
-    follow(processor->listModelArray(), m_pageSource, m_pageRows);
-    follow(processor->listSearchResultArray(), m_searchSource, m_searchRows);
+    follow(processor->instanceList().listModelArray(), m_pageSource, m_pageRows);
+    follow(processor->instanceList().listSearchResultArray(), m_searchSource, m_searchRows);
 }
 
 const std::vector<std::shared_ptr<QXFormListCellModel>>& QXFormListViewController::dataSourceRows()
@@ -137,7 +137,7 @@ void QXFormListViewController::viewDidLoad()
     }
 
     bar->showProgress();
-    dataProcessor()->loadFormInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXFormListViewController& self, const QXOutcome& outcome) {
+    dataProcessor()->instanceList().loadFormInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXFormListViewController& self, const QXOutcome& outcome) {
         // A failed first load (a template the server does not have, a dropped connection) ends the
         // progress bar and says why; the user leaves with the back button.
         if (!outcome.success()) {
@@ -183,7 +183,7 @@ void QXFormListViewController::createUI()
     if (m_uiBuilt || !bar || !table)
         return;
     m_uiBuilt = true;
-    auto rights = dataProcessor()->tplRoleActionModel();
+    auto rights = dataProcessor()->instanceList().tplRoleActionModel();
     if (!m_isForChoose) {
         std::vector<std::shared_ptr<View>> buttons;
         auto more = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_more", .contentEdgeInsets = EdgeInsets { 0, 5, 0, -5 } }, this, qx::weakLambda(this, [](QXFormListViewController& self, Control&) { self.moreAction(); }));
@@ -267,7 +267,7 @@ void QXFormListViewController::installPullDown()
     if (!table)
         return;
     QXTableRefresh::addRefreshHeader(*table, qx::weakLambda(this, [](QXFormListViewController& self) {
-        self.dataProcessor()->reloadFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
+        self.dataProcessor()->instanceList().reloadFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
             if (auto table = tableView(self))
                 QXTableRefresh::endHeaderRefreshing(*table);
             self.reloadTable();
@@ -282,12 +282,12 @@ void QXFormListViewController::applyFooterRule()
     if (!table || !m_uiBuilt)
         return;
     auto processor = dataProcessor();
-    if (m_searchDone || !processor->hasMoreListPages()) {
+    if (m_searchDone || !processor->instanceList().hasMoreListPages()) {
         QXTableRefresh::setRefreshFooter(*table, nullptr);
         return;
     }
     QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXFormListViewController& self) {
-        self.dataProcessor()->appendFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
+        self.dataProcessor()->instanceList().appendFormInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXFormListViewController& self, const QXOutcome&) {
             if (auto table = tableView(self))
                 QXTableRefresh::endFooterRefreshing(*table);
             self.reloadTable();
@@ -375,7 +375,7 @@ void QXFormListViewController::openFormWithListModel(const std::shared_ptr<QXFor
     screen->setFormTplId(m_formTplId);
     screen->setFormInstanceId(row->Id());
     screen->setFormListModel(row);
-    screen->setRoleActionModel(dataProcessor()->tplRoleActionModel());
+    screen->setRoleActionModel(dataProcessor()->instanceList().tplRoleActionModel());
     screen->setDataProcessor(dataProcessor());
     // A list presented without a navigation stack has nowhere to push: the form comes up over it.
     if (auto* navigation = navigationController())
@@ -394,7 +394,7 @@ void QXFormListViewController::createNewForm()
     auto screen = std::make_shared<QXFormDataViewController>();
     screen->setTitle("新建" + title());
     screen->setFormTplId(m_formTplId);
-    screen->setRoleActionModel(dataProcessor()->tplRoleActionModel());
+    screen->setRoleActionModel(dataProcessor()->instanceList().tplRoleActionModel());
     screen->setDataProcessor(dataProcessor());
     if (auto* navigation = navigationController())
         navigation->pushViewController(screen, true);
@@ -461,7 +461,7 @@ void QXFormListViewController::removeFromSearchResults(const std::shared_ptr<QXF
     size_t index = static_cast<size_t>(found - m_searchRows.begin());
     m_searchRows.erase(found);
     // The processor's list shares its rows with this one: the row leaves both at the same place.
-    Value results = dataProcessor()->listSearchResultArray();
+    Value results = dataProcessor()->instanceList().listSearchResultArray();
     if (index < results.count())
         results.removeAt(index);
 }
@@ -483,7 +483,7 @@ void QXFormListViewController::deleteButtonClicked()
             ids += row->Id().stringValue();
         }
         auto chosen = self.m_selectedListModelArray;
-        self.dataProcessor()->deleteFormInstanceListDataWithIds(Value(ids), qx::weakLambda(&self, [chosen](QXFormListViewController& self, const QXOutcome& outcome) {
+        self.dataProcessor()->instanceList().deleteFormInstanceListDataWithIds(Value(ids), qx::weakLambda(&self, [chosen](QXFormListViewController& self, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 // Nothing was deleted: the lists stay as they were, the chosen rows stay chosen.
                 QXProgressHUD::alertWithTitle(Value("删除失败"), outcome.message());
@@ -642,7 +642,7 @@ void QXFormListViewController::backToPages()
 
 void QXFormListViewController::runSearch(const Value& conditions, const std::string& backTitle)
 {
-    dataProcessor()->searchFormInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [backTitle](QXFormListViewController& self, const QXOutcome& outcome) {
+    dataProcessor()->instanceList().searchFormInstanceListDataWithQueryKeys(conditions, qx::weakLambda(this, [backTitle](QXFormListViewController& self, const QXOutcome& outcome) {
         // A failed search keeps search mode and the rows shown.
         if (!outcome.success())
             return;
@@ -675,7 +675,7 @@ void QXFormListViewController::highQuery()
 {
     auto query = std::make_shared<QXFormListHighQueryViewController>();
     query->setTitle(QXCommonUtil::getLocalizedStringWithKey("exactSearch"));
-    query->setConditionFieldsDic(dataProcessor()->conditionFieldsDic());
+    query->setConditionFieldsDic(dataProcessor()->instanceList().conditionFieldsDic());
     query->setFormTplId(m_formTplId);
     query->setQueryBlcok(qx::weakLambda(this, [](QXFormListViewController& self, const Value& conditions) {
         if (!conditions.isArray() || conditions.empty())
@@ -724,7 +724,7 @@ void QXFormListViewController::tableViewDidSelectRow(TableView& table, const Ind
     auto row = rows[static_cast<size_t>(indexPath.row)];
     if (m_isDeleting) {
         bool blocked = QXFormListCellModel::flagIsSet(row->isBlock());
-        bool submittedWithoutRight = QXFormListCellModel::flagIsSet(row->isValid()) && !rightIsSet(dataProcessor()->tplRoleActionModel(), &QXRoleActionModel::D);
+        bool submittedWithoutRight = QXFormListCellModel::flagIsSet(row->isValid()) && !rightIsSet(dataProcessor()->instanceList().tplRoleActionModel(), &QXRoleActionModel::D);
         if (blocked || submittedWithoutRight) {
             QXProgressHUD::alertWithTitle(Value(QXCommonUtil::getLocalizedStringWithKey("cantDeleteForm")), Value());
             table.deselectRow(indexPath, true);

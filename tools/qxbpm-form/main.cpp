@@ -167,8 +167,8 @@ int run(const Options& options, QXSessionState& session)
     qx::RunLoop::main().runUntil([&] { return !session.productsArray().empty(); }, 10);
     processor->setFormTplId(options.tpl);
     if (options.list) {
-        processor->loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
-            for (auto& row : processor->listModelArray().items()) {
+        processor->instanceList().loadFormInstanceListDataWithFinishedBlock([&](const QXOutcome& outcome) {
+            for (auto& row : processor->instanceList().listModelArray().items()) {
                 Value title = row.get("Title").isNone() ? row.get("title") : row.get("Title");
                 std::cout << oneLine(row.get("Id")) << "\t" << oneLine(title) << "\n";
             }

@@ -4,20 +4,18 @@
 #include "form/model/QXConditionFields.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXFormTemplateStore.h"
 #include "form/ui/cells/QXBaseFormFieldTableViewCell.h"
 #include "form/ui/panel/QXTalkerView.h"
 #include "form/ui/screen/QXFormFieldCellRegistry.h"
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
-#include "foundation/QXFilesManager.h"
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
-#include "net/QXSessionState.h"
-#include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PinyinInitials.h"
 #include "platform/runtime/DispatchQueue.h"
@@ -163,11 +161,7 @@ void QXFormListHighQueryViewController::reloadTable()
 
 std::string QXFormListHighQueryViewController::templateCachePath() const
 {
-    auto& user = QXSessionState::shared().currentUser();
-    if (!user || !QXCommonUtil::checkNotNull(user->tenantLoginName()) || !QXCommonUtil::checkNotNull(m_formTplId))
-        return {};
-    std::string tenant = FileSystem::join(FileSystem::documentsDirectory(), QXFilesManager::safePathComponent(user->tenantLoginName().stringValue()));
-    return FileSystem::join(FileSystem::join(tenant, "FormTemplate"), QXFilesManager::safePathComponent(m_formTplId.stringValue()));
+    return QXFormTemplateStore::templateCachePath(m_formTplId);
 }
 
 void QXFormListHighQueryViewController::downloadFormTemplate()

@@ -349,7 +349,7 @@ void QXFormDataViewController::fillFromOtherForm()
 void QXFormDataViewController::openFormListAndChooseInstance()
 {
     auto list = std::make_shared<QXFormListViewController>();
-    auto templateModel = dataProcessor()->templateModel();
+    auto templateModel = dataProcessor()->templateStore().templateModel();
     std::string name = templateModel && !templateModel->name().isNoneOrNull() ? templateModel->name().stringValue() : std::string();
     list->setTitle("选择" + name);
     list->setFormTplId(m_formTplId);

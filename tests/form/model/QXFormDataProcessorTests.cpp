@@ -113,7 +113,7 @@ protected:
 TEST_F(QXFormDataProcessorServerTest, TemplateIsCachedOnlyForARememberedUserAndUsedOffline)
 {
     auto first = load("tpl-controls");
-    std::string path = first->templateCachePath();
+    std::string path = first->templateStore().templateCachePath();
     EXPECT_FALSE(qx::FileSystem::exists(path)) << "written for a user without remember-me";
     auto requests = server.requestsForAction("getFormTemplate");
     ASSERT_EQ(requests.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(QXFormDataProcessorServerTest, TemplateIdCannotLeadTheCacheOutOfItsFolder
     session->currentUser()->setIsRememberMe(true);
     auto processor = QXFormDataProcessor::create();
     processor->setFormTplId("../../escape");
-    std::string path = processor->templateCachePath();
+    std::string path = processor->templateStore().templateCachePath();
     std::string folder = qx::FileSystem::join(qx::FileSystem::join(qx::FileSystem::documentsDirectory(), "qxdemo"), "FormTemplate");
     EXPECT_EQ(qx::FileSystem::deletingLastPathComponent(path), folder);
     Completion done;
@@ -417,15 +417,52 @@ TEST_F(QXFormDataProcessorServerTest, FailedSaveAndFailedInstanceLoadReachTheirC
 
 // The answer of a new record's save is lost after the server stored it: before the screen may
 // offer the save again, the list is read again and shows the stored record.
+// The list screen hands its processor to the forms it opens: a save through it reads the list's first
+// page again once the list was loaded, and asks for no list otherwise.
+TEST_F(QXFormDataProcessorServerTest, SaveReloadsTheFirstPageOfTheListOnlyOnceTheListWasLoaded)
+{
+    for (bool listLoaded : { false, true }) {
+        SCOPED_TRACE(listLoaded ? "list loaded" : "no list");
+        auto processor = QXFormDataProcessor::create();
+        processor->setFormTplId("tpl-controls");
+        int64_t before = 0;
+        if (listLoaded) {
+            Completion listed;
+            processor->instanceList().loadFormInstanceListDataWithFinishedBlock(listed.block());
+            ASSERT_TRUE(waitFor([&] { return listed.called; }));
+            ASSERT_TRUE(listed.success);
+            before = processor->instanceList().listTotalNum();
+        }
+        Completion loaded;
+        processor->loadFormDataWithFinishedBlock(loaded.block());
+        ASSERT_TRUE(waitFor([&] { return loaded.called; }));
+        field(processor, "f-title")->setValue(listLoaded ? "列表中的新记录" : "没有列表的新记录");
+        server.clearRequests();
+        ASSERT_TRUE(save(processor, QXSaveMode::Save));
+        auto lists = server.requestsForAction("getListFormData");
+        if (!listLoaded) {
+            EXPECT_TRUE(lists.empty());
+            EXPECT_FALSE(processor->instanceList().haveLoadList());
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return processor->instanceList().listTotalNum() == before + 1; }));
+        ASSERT_EQ(server.requestsForAction("getListFormData").size(), 1u);
+        EXPECT_EQ(server.requestsForAction("getListFormData")[0].field("start"), "0");
+        auto& rows = processor->instanceList().listModelArray();
+        EXPECT_TRUE(std::any_of(rows.items().begin(), rows.items().end(), [](const Value& row) { return row.get("Title") == Value("列表中的新记录"); }))
+            << "the saved record is among the rows";
+    }
+}
+
 TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBeforeItEnds)
 {
     auto processor = QXFormDataProcessor::create();
     processor->setFormTplId("tpl-controls");
     Completion listed;
-    processor->loadFormInstanceListDataWithFinishedBlock(listed.block());
+    processor->instanceList().loadFormInstanceListDataWithFinishedBlock(listed.block());
     ASSERT_TRUE(waitFor([&] { return listed.called; }));
     ASSERT_TRUE(listed.success);
-    auto before = processor->listTotalNum();
+    auto before = processor->instanceList().listTotalNum();
     Completion loaded;
     processor->loadFormDataWithFinishedBlock(loaded.block());
     ASSERT_TRUE(waitFor([&] { return loaded.called; }));
@@ -439,7 +476,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostRefreshesTheListBefor
     EXPECT_FALSE(saved.success);
     EXPECT_EQ(server.requestsForAction("saveFormData").size(), 1u);
     EXPECT_EQ(server.requestsForAction("getListFormData").size(), 1u) << "the list was read before the save ended";
-    EXPECT_EQ(processor->listTotalNum(), before + 1) << "and shows the stored record";
+    EXPECT_EQ(processor->instanceList().listTotalNum(), before + 1) << "and shows the stored record";
 }
 
 // The answer of an open instance's save is lost after the server stored it: before the screen may
@@ -482,14 +519,14 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
     auto processor = QXFormDataProcessor::create();
     processor->setFormTplId("tpl-visits");
     Completion page;
-    processor->loadFormInstanceListDataWithFinishedBlock(page.block());
+    processor->instanceList().loadFormInstanceListDataWithFinishedBlock(page.block());
     ASSERT_TRUE(waitFor([&] { return page.called; }));
-    EXPECT_EQ(processor->listModelArray().count(), 15u);
-    EXPECT_EQ(processor->listTotalNum(), 40);
-    EXPECT_EQ(processor->listDataCount(), 15);
-    ASSERT_TRUE(processor->tplRoleActionModel());
-    EXPECT_TRUE(processor->tplRoleActionModel()->myD());
-    auto row = QXBaseModel::modelWithDicData<QXFormListCellModel>(processor->listModelArray().at(0));
+    EXPECT_EQ(processor->instanceList().listModelArray().count(), 15u);
+    EXPECT_EQ(processor->instanceList().listTotalNum(), 40);
+    EXPECT_EQ(processor->instanceList().listDataCount(), 15);
+    ASSERT_TRUE(processor->instanceList().tplRoleActionModel());
+    EXPECT_TRUE(processor->instanceList().tplRoleActionModel()->myD());
+    auto row = QXBaseModel::modelWithDicData<QXFormListCellModel>(processor->instanceList().listModelArray().at(0));
     EXPECT_EQ(row->Id().stringValue().rfind("visit-", 0), 0u);
     EXPECT_EQ(row->createTime(), Value("2026-11-20 09:00:00"));
     EXPECT_TRUE(row->rowDic().contains("Customer"));
@@ -502,26 +539,26 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
 
     for (size_t expected : { 30u, 40u }) {
         Completion more;
-        processor->appendFormInstanceListDataWithFinishedBlock(more.block());
+        processor->instanceList().appendFormInstanceListDataWithFinishedBlock(more.block());
         ASSERT_TRUE(waitFor([&] { return more.called; }));
-        EXPECT_EQ(processor->listModelArray().count(), expected);
+        EXPECT_EQ(processor->instanceList().listModelArray().count(), expected);
     }
 
     // A failed append keeps what was loaded.
     server.setFault(devserver::FaultKind::DropConnection, { "getListFormData", -1 });
     Completion failed;
-    processor->appendFormInstanceListDataWithFinishedBlock(failed.block());
+    processor->instanceList().appendFormInstanceListDataWithFinishedBlock(failed.block());
     ASSERT_TRUE(waitFor([&] { return failed.called; }, 120));
     EXPECT_FALSE(failed.success);
-    EXPECT_EQ(processor->listDataCount(), 40);
+    EXPECT_EQ(processor->instanceList().listDataCount(), 40);
     server.clearFaults();
 
     server.clearRequests();
     Completion search;
-    processor->searchFormInstanceListDataWithQueryKeys(Value::array({ Value::dictionary({ { "id", "Customer" }, { "value1", "华南" } }) }), search.block());
+    processor->instanceList().searchFormInstanceListDataWithQueryKeys(Value::array({ Value::dictionary({ { "id", "Customer" }, { "value1", "华南" } }) }), search.block());
     ASSERT_TRUE(waitFor([&] { return search.called; }));
-    EXPECT_EQ(processor->listSearchResultArray().count(), 13u);
-    EXPECT_EQ(processor->listDataCount(), 40);
+    EXPECT_EQ(processor->instanceList().listSearchResultArray().count(), 13u);
+    EXPECT_EQ(processor->instanceList().listDataCount(), 40);
     auto searchRequest = server.requestsForAction("getListFormData").back();
     EXPECT_FALSE(searchRequest.hasField("start"));
     EXPECT_FALSE(searchRequest.hasField("limit"));
@@ -530,20 +567,20 @@ TEST_F(QXFormDataProcessorServerTest, ListPagesByFifteenSearchesAndDeletes)
     // as this search's answer; they stay as they were.
     Completion none;
     size_t sent = server.requestsForAction("getListFormData").size();
-    processor->searchFormInstanceListDataWithQueryKeys(Value::array(), none.block());
+    processor->instanceList().searchFormInstanceListDataWithQueryKeys(Value::array(), none.block());
     EXPECT_TRUE(none.called && !none.success);
     EXPECT_EQ(server.requestsForAction("getListFormData").size(), sent);
-    EXPECT_EQ(processor->listSearchResultArray().count(), 13u);
+    EXPECT_EQ(processor->instanceList().listSearchResultArray().count(), 13u);
 
     int deletions = 0;
     auto token = qx::NotificationCenter::defaultCenter().addObserver("deleteFormInstance", [&](const qx::Notification&) { ++deletions; });
     Completion deleted;
-    processor->deleteFormInstanceListDataWithIds("visit-1|visit-2", deleted.block());
+    processor->instanceList().deleteFormInstanceListDataWithIds("visit-1|visit-2", deleted.block());
     ASSERT_TRUE(waitFor([&] { return deleted.called; }));
     qx::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(deletions, 1);
-    EXPECT_EQ(processor->listTotalNum(), 38);
-    EXPECT_EQ(processor->listDataCount(), 15);
+    EXPECT_EQ(processor->instanceList().listTotalNum(), 38);
+    EXPECT_EQ(processor->instanceList().listDataCount(), 15);
 }
 
 TEST_F(QXFormDataProcessorServerTest, LinesAreCreatedChangedDeletedRenumberedAndChecked)
@@ -687,7 +724,7 @@ TEST_F(QXFormDataProcessorServerTest, PicksIntoTwoListFieldsAreClearedForEachUnt
         { "fields", Value::array({ list("f-a", "sub-a"), list("f-b", "sub-b") }) }, { "subEntityForm", Value::array({ sub("sub-a"), sub("sub-b") }) } }));
     auto processor = QXFormDataProcessor::create();
     processor->setFormTplId("tpl-two-lists");
-    processor->setTemplateModel(tpl);
+    processor->templateStore().setTemplateModel(tpl);
     processor->setObjRoleActionModel(rights(true));
     Completion loaded;
     processor->loadFormDataWithFinishedBlock(loaded.block());

@@ -46,7 +46,7 @@ protected:
             Value::dictionary({ { "Id", "t" }, { "name", "演示" }, { "fields", fields }, { "subEntityForm", subForms } }));
         auto processor = QXFormDataProcessor::create();
         processor->setFormTplId("t");
-        processor->setTemplateModel(tpl);
+        processor->templateStore().setTemplateModel(tpl);
         auto rights = std::make_shared<QXRoleActionModel>();
         processor->setObjRoleActionModel(rights);
         bool called = false;
@@ -69,7 +69,7 @@ protected:
             { "subEntityForm", Value::array({ Value::dictionary({ { "Id", "sub" }, { "fields", columns } }) }) } }));
         auto processor = QXFormDataProcessor::create();
         processor->setFormTplId("t");
-        processor->setTemplateModel(tpl);
+        processor->templateStore().setTemplateModel(tpl);
         auto rights = std::make_shared<QXRoleActionModel>();
         rights->setFormU(true);
         processor->setObjRoleActionModel(rights);
@@ -600,7 +600,7 @@ protected:
     {
         auto processor = QXFormDataProcessor::create();
         processor->setFormTplId("big");
-        processor->setTemplateModel(largeTemplate());
+        processor->templateStore().setTemplateModel(largeTemplate());
         processor->setObjRoleActionModel(std::make_shared<QXRoleActionModel>());
         return processor;
     }

@@ -71,7 +71,7 @@ protected:
     {
         processor = QXFormDataProcessor::create();
         processor->setFormTplId("bad");
-        processor->setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "bad" }, { "name", "坏数据" },
+        processor->templateStore().setTemplateModel(QXBaseModel::modelWithDicData<QXFormTemplateModel>(Value::dictionary({ { "Id", "bad" }, { "name", "坏数据" },
             { "version", 1 }, { "appearanceHash", "{}" }, { "autoFillHash", "{}" }, { "dataSourceHash", "{}" }, { "controlNameHash", "{}" },
             { "fields", fields } })));
         auto rights = std::make_shared<QXRoleActionModel>();

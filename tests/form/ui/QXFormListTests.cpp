@@ -587,7 +587,7 @@ TEST_F(FormListTest, DeletingSearchResultsTakesThemOutOnlyOnSuccess)
     server.clearFaults();
     EXPECT_TRUE(list->isDeleting());
     EXPECT_EQ(list->shownRows().size(), 3u);
-    EXPECT_EQ(list->listSearchResultRows().size(), list->dataProcessor()->listSearchResultArray().count());
+    EXPECT_EQ(list->listSearchResultRows().size(), list->dataProcessor()->instanceList().listSearchResultArray().count());
 
     // The failure's alert is answered, then the deletion is sent again.
     tapAlertButton(0);
@@ -596,7 +596,7 @@ TEST_F(FormListTest, DeletingSearchResultsTakesThemOutOnlyOnSuccess)
     tapAlertButton(1);
     run();
     EXPECT_EQ(list->shownRows().size(), 2u);
-    EXPECT_EQ(list->dataProcessor()->listSearchResultArray().count(), 2u);
+    EXPECT_EQ(list->dataProcessor()->instanceList().listSearchResultArray().count(), 2u);
 }
 
 TEST_F(FormListTest, ChooseModeHandsTheRowBackAndCloses)
