@@ -234,7 +234,7 @@ FormulaPlan::Shape FormulaPlan::makeShape(const std::vector<Kind>& kinds) const
     return shape;
 }
 
-std::optional<qx::Value> FormulaPlan::arithmetic(const Shape& shape, const std::vector<std::string>& texts, const std::vector<Kind>& kinds)
+std::optional<qx::Value> FormulaPlan::arithmetic(const Shape& shape, const std::vector<std::string>& texts, std::span<const Kind> kinds)
 {
     // FormulaEngine::calcExpression on the filled tokens, step by step: each operand and each result
     // is read as the number calculate() reads from its text, and the last result is printed as
@@ -306,8 +306,13 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
 {
     if (!m_usable || texts.size() != m_names.size())
         return std::nullopt;
-    std::vector<Kind> kinds;
-    kinds.reserve(texts.size());
+    // The kinds of a few values are kept on the stack: a column evaluates its plan once per line.
+    constexpr size_t fewNames = 16;
+    std::array<Kind, fewNames> fewKinds;
+    std::vector<Kind> manyKinds;
+    if (texts.size() > fewNames)
+        manyKinds.resize(texts.size());
+    std::span<Kind> kinds = texts.size() > fewNames ? std::span<Kind>(manyKinds) : std::span<Kind>(fewKinds.data(), texts.size());
     // Read only for quoted texts; most lines hold numbers alone.
     std::vector<std::optional<FormulaToken>> quotedTokens;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -336,16 +341,19 @@ std::optional<qx::Value> FormulaPlan::evaluate(const std::vector<std::string>& t
                 return std::nullopt;
             }
         }
-        kinds.push_back(*kind);
+        kinds[i] = *kind;
     }
 
-    std::shared_ptr<const Shape> shape;
+    const Shape* shape = nullptr;
     {
         std::lock_guard lock(m_lock);
-        auto found = m_shapes.find(kinds);
-        if (found == m_shapes.end())
-            found = m_shapes.emplace(kinds, std::make_shared<const Shape>(makeShape(kinds))).first;
-        shape = found->second;
+        auto found = m_shapes.find(std::span<const Kind>(kinds));
+        if (found == m_shapes.end()) {
+            std::vector<Kind> key(kinds.begin(), kinds.end());
+            auto made = std::make_unique<const Shape>(makeShape(key));
+            found = m_shapes.emplace(std::move(key), std::move(made)).first;
+        }
+        shape = found->second.get();
     }
     if (!shape->usable)
         return std::nullopt;

@@ -3,11 +3,13 @@
 #include "form/expression/FormulaToken.h"
 #include "platform/base/Value.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,16 @@ private:
     static std::optional<Kind> kindOf(const std::string& text);
     std::string representative(Kind, size_t name) const;
     Shape makeShape(const std::vector<Kind>&) const;
-    static std::optional<qx::Value> arithmetic(const Shape&, const std::vector<std::string>& texts, const std::vector<Kind>& kinds);
+    static std::optional<qx::Value> arithmetic(const Shape&, const std::vector<std::string>& texts, std::span<const Kind> kinds);
+    // Orders lists of kinds, so that a shape is found by the kinds of one evaluation without making a
+    // list of them first.
+    struct KindsOrder {
+        using is_transparent = void;
+        bool operator()(std::span<const Kind> a, std::span<const Kind> b) const
+        {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+        }
+    };
 
     std::vector<std::string> m_names;
     // Whether each name is made only of the characters a number's text holds.
@@ -62,5 +73,6 @@ private:
     std::vector<std::string> m_pieces;
     std::vector<size_t> m_slotNames;
     mutable std::mutex m_lock;
-    mutable std::map<std::vector<Kind>, std::shared_ptr<const Shape>> m_shapes;
+    // A shape, once made, stays for the plan's life: evaluate() reads it after letting go of the lock.
+    mutable std::map<std::vector<Kind>, std::unique_ptr<const Shape>, KindsOrder> m_shapes;
 };

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 // Formulas of computed fields. A computation has two halves: reading the values the formula needs
@@ -92,11 +93,14 @@ struct FormulaSnapshot {
         // The lines' filters, each filled text once as the lines met it.
         std::vector<std::string> filters;
     };
-    // Shared by the snapshots of all lines of a column.
-    std::shared_ptr<const std::string> formula;
-    std::shared_ptr<const std::vector<std::string>> valueIds;
-    // The formula parsed once for the values of every line; shared like the formula.
-    std::shared_ptr<const FormulaPlan> plan;
+    // The formula, the ids it reads and the formula parsed once for the values of every line:
+    // one for all the snapshots of a builder, as all lines of a column read the same.
+    struct Form {
+        std::shared_ptr<const std::string> formula;
+        std::shared_ptr<const std::vector<std::string>> valueIds;
+        std::shared_ptr<const FormulaPlan> plan;
+    };
+    std::shared_ptr<const Form> form;
     std::vector<Reference> values;
     std::vector<Aggregate> aggregates;
 };
@@ -184,28 +188,36 @@ Value aggregateOf(QXFieldRules& rules, const FormulaSnapshot::Aggregate& aggrega
     return Value();
 }
 
-// The texts that stand in the formula in place of the values' ids, then of the summaries' ids.
-std::vector<std::string> operandTexts(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+// The texts that stand in the formula in place of the values' ids, then of the summaries' ids, written
+// over `texts`: the lines of a column fill one list in turn, each text keeping its room.
+void fillOperandTexts(QXFieldRules& rules, const FormulaSnapshot& snapshot, std::vector<std::string>& texts)
 {
-    std::vector<std::string> texts;
-    texts.reserve(snapshot.values.size() + snapshot.aggregates.size());
+    texts.resize(snapshot.values.size() + snapshot.aggregates.size());
+    size_t i = 0;
     for (auto& reference : snapshot.values) {
         bool holds = reference.filter.empty() || filterHolds(rules, reference.filter);
-        texts.push_back(holds ? reference.text : "0");
+        texts[i++].assign(holds ? std::string_view(reference.text) : std::string_view("0"));
     }
     for (auto& aggregate : snapshot.aggregates) {
         Value result = aggregate.computed ? aggregateOf(rules, aggregate) : aggregate.summaryText;
-        texts.push_back(QXCommonUtil::checkNotNull(result) ? result.description() : "0");
+        texts[i++] = QXCommonUtil::checkNotNull(result) ? result.description() : "0";
     }
+}
+
+std::vector<std::string> operandTexts(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+{
+    std::vector<std::string> texts;
+    fillOperandTexts(rules, snapshot, texts);
     return texts;
 }
 
 std::string render(const FormulaSnapshot& snapshot, const std::vector<std::string>& texts)
 {
-    std::string text = snapshot.formula ? *snapshot.formula : std::string();
+    const auto* form = snapshot.form.get();
+    std::string text = form && form->formula ? *form->formula : std::string();
     size_t i = 0;
     for (size_t k = 0; k < snapshot.values.size(); ++k, ++i)
-        text = replaceAll(std::move(text), (*snapshot.valueIds)[k], texts[i]);
+        text = replaceAll(std::move(text), (*form->valueIds)[k], texts[i]);
     for (auto& aggregate : snapshot.aggregates)
         text = replaceAll(std::move(text), aggregate.id, texts[i++]);
     return text;
@@ -252,11 +264,11 @@ Value evaluateChain(QXFieldRules& rules, const std::string& text)
 
 // The formula's result for a snapshot. The plan gives it without rendering the text when it can; it
 // yields exactly what evaluating the rendered text yields.
-Value evaluateSnapshot(QXFieldRules& rules, const FormulaSnapshot& snapshot)
+Value evaluateSnapshot(QXFieldRules& rules, const FormulaSnapshot& snapshot, std::vector<std::string>& texts)
 {
-    std::vector<std::string> texts = operandTexts(rules, snapshot);
-    if (snapshot.plan) {
-        if (std::optional<Value> result = snapshot.plan->evaluate(texts))
+    fillOperandTexts(rules, snapshot, texts);
+    if (snapshot.form && snapshot.form->plan) {
+        if (std::optional<Value> result = snapshot.form->plan->evaluate(texts))
             return *result;
     }
     return evaluateChain(rules, render(snapshot, texts));
@@ -421,8 +433,10 @@ public:
     {
         FormulaSnapshot snapshot;
         // The formula and the ids it reads are the same for every line of a column: read once.
-        if (!m_formula) {
-            m_formula = std::make_shared<const std::string>(m_rules.formulationWithFieldId.stringValue());
+        if (!m_form) {
+            auto form = std::make_shared<FormulaSnapshot::Form>();
+            form->formula = std::make_shared<const std::string>(m_rules.formulationWithFieldId.stringValue());
+            const std::string& formula = *form->formula;
             for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
                 ValueController controller { idValue.stringValue() };
                 Value record = m_rules.formulationConditionDic.get(controller.id);
@@ -436,19 +450,18 @@ public:
             size_t valueCount = names.size();
             for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
                 names.push_back(idValue.stringValue());
-            if (!m_rules.plan || m_rules.planFormula != *m_formula || m_rules.planNames != names || !m_rules.planValueIds
+            if (!m_rules.plan || m_rules.planFormula != formula || m_rules.planNames != names || !m_rules.planValueIds
                 || m_rules.planValueIds->size() != valueCount) {
-                m_rules.plan = FormulaPlan::shared(*m_formula, names);
-                m_rules.planFormula = *m_formula;
+                m_rules.plan = FormulaPlan::shared(formula, names);
+                m_rules.planFormula = formula;
                 m_rules.planValueIds = std::make_shared<const std::vector<std::string>>(names.begin(), names.begin() + static_cast<long>(valueCount));
                 m_rules.planNames = std::move(names);
             }
-            m_plan = m_rules.plan;
-            m_valueIds = m_rules.planValueIds;
+            form->plan = m_rules.plan;
+            form->valueIds = m_rules.planValueIds;
+            m_form = std::move(form);
         }
-        snapshot.plan = m_plan;
-        snapshot.formula = m_formula;
-        snapshot.valueIds = m_valueIds;
+        snapshot.form = m_form;
         auto affectedLine = affected && !line ? affected->sameLineFieldsDic() : nullptr;
         snapshot.values.reserve(m_valueControllers.size());
         for (auto& controller : m_valueControllers) {
@@ -537,9 +550,7 @@ private:
     const QXRuleField& m_owner;
     QXFieldRules& m_rules;
     QXFormFieldMapPointer m_map;
-    std::shared_ptr<const std::string> m_formula;
-    std::shared_ptr<const std::vector<std::string>> m_valueIds;
-    std::shared_ptr<const FormulaPlan> m_plan;
+    std::shared_ptr<const FormulaSnapshot::Form> m_form;
     std::vector<ValueController> m_valueControllers;
     std::unordered_map<std::string, FormValue> m_formValues;
     std::unordered_map<std::string, std::string> m_quotedTexts;
@@ -639,9 +650,10 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     static constexpr size_t batchSize = 256;
     auto evaluate = [](QXFieldRules& rules, Batch& batch) {
         batch.results.reserve(batch.jobs.size());
+        std::vector<std::string> texts;
         for (auto& job : batch.jobs) {
             try {
-                batch.results.push_back(evaluateSnapshot(rules, job.snapshot));
+                batch.results.push_back(evaluateSnapshot(rules, job.snapshot, texts));
             } catch (...) {
                 // A formula that fails leaves its field as it was.
                 qx::Log::caughtException("a formula");

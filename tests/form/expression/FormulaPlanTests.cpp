@@ -93,6 +93,26 @@ TEST(FormulaPlan, AnswersAsTheRenderedTextForEveryOperatorAndValue)
     EXPECT_GT(answered, 8000u);
 }
 
+// A formula of twenty names, its values' kinds (plain, negative, quoted) changing from one evaluation
+// to the next in several places, as the lines of a column of many operands do.
+TEST(FormulaPlan, AnswersAsTheRenderedTextForFormulasOfManyNames)
+{
+    PlanTable table;
+    std::string sum;
+    for (char letter = 'a'; letter < 'a' + 20; ++letter) {
+        table.names.push_back(std::string("f") + letter);
+        sum += (sum.empty() ? "" : letter % 3 ? "+" : "*") + table.names.back();
+    }
+    table.formulas = { sum, "(" + sum + ")/fa", "-" + sum };
+    for (size_t i = 0; i < table.names.size(); ++i) {
+        if (i == 0 || i == 7 || i == 16 || i == 19)
+            table.valuesPerName.push_back({ "3", "-2.5", "\"q\"", "0.1" });
+        else
+            table.valuesPerName.push_back({ i % 2 ? "1" : "-4" });
+    }
+    EXPECT_GT(checkTable(table), 500u);
+}
+
 TEST(FormulaPlan, ReplacesNamesInOrderAsTheTextFormDoes)
 {
     PlanTable table;

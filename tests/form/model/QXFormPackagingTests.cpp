@@ -486,6 +486,67 @@ TEST_F(QXFormPackagingTest, AColumnsResultsRecountItsSummaryAndLeaveTheOthersRig
     EXPECT_EQ(tenth->dataDic().get("weight").description(), "7");
 }
 
+// A column's results, computed for all its lines in batches through the formula read once, are what
+// computing and setting each cell's own formula stores: whole, decimal, negative, large and tiny
+// results (the lines' values alternating between plain and negative numbers), at 0 to 15 fraction
+// digits, and in a text column the results as they come.
+TEST_F(QXFormPackagingTest, AColumnsResultsAreStoredAsEachCellStoresAResult)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    m.set("TailDigits", 6);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    const std::vector<std::string> quantities { "1", "0.1", "-2.5", "1234567.891", "0.0005", "3", "2.675", "99999999999999", "-0", "7" };
+    Value lines = Value::array();
+    for (auto& quantity : quantities)
+        lines.append(Value::array({ quantity }));
+    list.set("DefaultValue", lines.toJSON());
+    struct Computed {
+        const char* id;
+        int digits;
+        bool text;
+    };
+    const std::vector<Computed> computed { { "a0", 0, false }, { "a2", 2, false }, { "a5", 5, false }, { "a15", 15, false }, { "t", 0, true } };
+    Value columns = Value::array({ column("qty", { { "TailDigits", 4 } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" } });
+    Value dependants = Value::array();
+    for (auto& each : computed) {
+        Value definition = column(each.id, { { "TailDigits", each.digits }, { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } });
+        if (each.text)
+            definition.set("DataType", 0);
+        columns.append(definition);
+        names.set(std::string("明细.") + each.id, each.id);
+        dependants.append(Value::dictionary({ { "Id", each.id } }));
+    }
+    auto processor = loadEditableForm(Value::array({ m, list }), names, Value::dictionary({ { "m", dependants } }), columns);
+    ASSERT_TRUE(processor);
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), quantities.size());
+
+    for (const char* factor : { "0.3", "-1.005", "1000000" }) {
+        processor->fieldWithId("m")->setValue(Value(factor));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+        for (size_t l = 0; l < made.size(); ++l) {
+            for (auto& each : computed) {
+                auto cell = made[l]->sameLineFieldsDic()->at(each.id);
+                auto& formulas = cell->ruleEngine().formulas();
+                Value result = formulas.countFormulation(formulas.getRealFormulationForField(cell));
+                ASSERT_FALSE(result.description().empty()) << each.id << " " << quantities[l];
+                // Setting the result again changes nothing when the cell holds what it would store.
+                std::string held = cell->value().description();
+                EXPECT_FALSE(formulas.setComputedValue(result, 1)) << each.id << " line " << l << " (" << quantities[l] << " * " << factor
+                                                                   << ") held " << held << ", stores " << cell->value().description();
+            }
+        }
+    }
+    // The last factor: 1 * 1000000 with 2 digits; 0.1 * 1000000 as the formula gives it in a text column.
+    EXPECT_EQ(made[0]->sameLineFieldsDic()->at("a2")->value(), Value("1000000.00"));
+    EXPECT_EQ(made[1]->sameLineFieldsDic()->at("a0")->value(), Value("100000"));
+}
+
 // Lines taken out of a list while its column's results are computed are left alone when the results
 // are set, and the lines kept get theirs: setting the results reads ahead only into lines that live.
 TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
