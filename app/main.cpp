@@ -3,6 +3,7 @@
 #include "logon/QXLogonViewController.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/FontConfiguration.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/maps/LocationDevice.h"
@@ -375,6 +376,8 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return 2;
+    // The font configuration is read beside the app's start, which needs it for its first text.
+    prepareFontsInBackground();
     if (!prepareFolders(arguments))
         return 1;
     for (auto& problem : MapsDevelopmentEnvironment::apply())

@@ -1,9 +1,13 @@
 #include "platform/gfx/Font.h"
 
+#include "platform/gfx/FontConfiguration.h"
 #include "platform/gfx/IconFont.h"
 #include "platform/gfx/PangoSupport.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -17,12 +21,43 @@ namespace {
     // glyphs for them too, and draws them wide and grey.
     constexpr const char* familyList = "Noto Sans CJK SC";
 
+    // Fontconfig's own start (FcInit, which Pango calls) reads the configuration file with the files
+    // it includes and then every file of fontconfig's folder of sample configurations as well, only
+    // to keep their descriptions: that second reading applies no rule, and it was two fifths of the
+    // start's instructions. This reads the same configuration file (FONTCONFIG_FILE when set) and
+    // makes it the current one, so Pango's FcInit finds it. A configuration that fails to read, or
+    // names no cache folder (fontconfig's own start would add its default one), is left to FcInit.
+    void readFontConfiguration()
+    {
+        FcConfig* config = FcConfigCreate();
+        if (!config)
+            return;
+        bool read = FcConfigParseAndLoad(config, nullptr, FcTrue);
+        if (read) {
+            FcStrList* cacheFolders = FcConfigGetCacheDirs(config);
+            read = cacheFolders && FcStrListNext(cacheFolders);
+            if (cacheFolders)
+                FcStrListDone(cacheFolders);
+        }
+        if (read && FcConfigBuildFonts(config))
+            FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+    }
+
+    std::once_flag fontConfigurationRead;
+
+    void ensureFontConfiguration()
+    {
+        std::call_once(fontConfigurationRead, readFontConfiguration);
+    }
+
     struct PangoContextHolder {
         PangoFontMap* fontMap { nullptr };
         PangoContext* context { nullptr };
 
         PangoContextHolder()
         {
+            ensureFontConfiguration();
             fontMap = pango_cairo_font_map_new();
             pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
             context = pango_font_map_create_context(fontMap);
@@ -53,6 +88,14 @@ namespace {
     using MetricsKey = std::tuple<std::string, double, bool, bool>;
 
 } // namespace
+
+void prepareFontsInBackground()
+{
+    // Kept until the program's end, whose static destruction waits for the thread to finish.
+    static std::once_flag started;
+    static std::future<void> reading;
+    std::call_once(started, [] { reading = std::async(std::launch::async, ensureFontConfiguration); });
+}
 
 PangoContext* pangoContext()
 {
