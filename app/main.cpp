@@ -2,6 +2,7 @@
 #include "home/QXMyJobsViewController.h"
 #include "logon/QXLogonViewController.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/UnicodeServices.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/FontConfiguration.h"
 #include "platform/host/HeadlessHost.h"
@@ -27,6 +28,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -376,8 +378,11 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return 2;
-    // The font configuration is read beside the app's start, which needs it for its first text.
+    // The first frame needs the font configuration for its text and the calendar module for the
+    // status bar's clock: both are read on threads of their own beside the app's start. The static
+    // future's destruction at the program's end waits for its thread.
     prepareFontsInBackground();
+    static std::future<void> calendarModule = std::async(std::launch::async, [] { UnicodeServices::shared(); });
     if (!prepareFolders(arguments))
         return 1;
     for (auto& problem : MapsDevelopmentEnvironment::apply())
