@@ -4,6 +4,7 @@
 #include "platform/gfx/IconFont.h"
 #include "platform/gfx/PangoSupport.h"
 
+#include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace qx {
 
@@ -49,6 +51,38 @@ namespace {
     void ensureFontConfiguration()
     {
         std::call_once(fontConfigurationRead, readFontConfiguration);
+    }
+
+    // The system family's regular and bold faces, opened by cairo beside the program's start:
+    // reading a CJK face's tables takes about 3 million instructions, and cairo keeps one opened
+    // face per font file for every thread while a font face made from it lives, so the first text
+    // finds them open. Kept until the program's end.
+    void openSystemFaces()
+    {
+        static std::vector<cairo_font_face_t*> kept;
+        for (int weight : { FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD }) {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyList));
+            FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result;
+            FcPattern* font = FcFontMatch(nullptr, pattern, &result);
+            FcPatternDestroy(pattern);
+            if (!font)
+                continue;
+            cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(font);
+            FcPatternDestroy(font);
+            cairo_matrix_t size;
+            cairo_matrix_t identity;
+            cairo_matrix_init_scale(&size, Font::defaultSize, Font::defaultSize);
+            cairo_matrix_init_identity(&identity);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_scaled_font_destroy(cairo_scaled_font_create(face, &size, &identity, options));
+            cairo_font_options_destroy(options);
+            kept.push_back(face);
+        }
     }
 
     struct PangoContextHolder {
@@ -94,7 +128,12 @@ void prepareFontsInBackground()
     // Kept until the program's end, whose static destruction waits for the thread to finish.
     static std::once_flag started;
     static std::future<void> reading;
-    std::call_once(started, [] { reading = std::async(std::launch::async, ensureFontConfiguration); });
+    std::call_once(started, [] {
+        reading = std::async(std::launch::async, [] {
+            ensureFontConfiguration();
+            openSystemFaces();
+        });
+    });
 }
 
 PangoContext* pangoContext()
