@@ -288,6 +288,7 @@ Value launchOptions()
 int runHeadless(const Arguments& arguments)
 {
     if (arguments.webkit) {
+        prepareFontConfiguration();
         if (!WebKitWebEngine::initializeToolkit()) {
             std::cerr << "qxbpm: --webkit needs the web engine's module and a display; run under xvfb-run\n";
             return 1;
@@ -344,6 +345,7 @@ int runHeadless(const Arguments& arguments)
 int runWindowed(const Arguments& arguments)
 {
 #if QX_HAVE_GTK_HOST
+    prepareFontConfiguration();
     if (!GtkHost::initialize()) {
         std::cerr << "qxbpm: no display to open a window on; run with --headless\n";
         return 1;

@@ -48,11 +48,6 @@ namespace {
 
     std::once_flag fontConfigurationRead;
 
-    void ensureFontConfiguration()
-    {
-        std::call_once(fontConfigurationRead, readFontConfiguration);
-    }
-
     // The system family's regular and bold faces, opened by cairo beside the program's start:
     // reading a CJK face's tables takes about 3 million instructions, and cairo keeps one opened
     // face per font file for every thread while a font face made from it lives, so the first text
@@ -91,7 +86,7 @@ namespace {
 
         PangoContextHolder()
         {
-            ensureFontConfiguration();
+            prepareFontConfiguration();
             fontMap = pango_cairo_font_map_new();
             pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
             context = pango_font_map_create_context(fontMap);
@@ -123,6 +118,11 @@ namespace {
 
 } // namespace
 
+void prepareFontConfiguration()
+{
+    std::call_once(fontConfigurationRead, readFontConfiguration);
+}
+
 void prepareFontsInBackground()
 {
     // Kept until the program's end, whose static destruction waits for the thread to finish.
@@ -130,7 +130,7 @@ void prepareFontsInBackground()
     static std::future<void> reading;
     std::call_once(started, [] {
         reading = std::async(std::launch::async, [] {
-            ensureFontConfiguration();
+            prepareFontConfiguration();
             openSystemFaces();
         });
     });
