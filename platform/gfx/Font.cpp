@@ -51,10 +51,11 @@ namespace {
     // The system family's regular and bold faces, opened by cairo beside the program's start:
     // reading a CJK face's tables takes about 3 million instructions, and cairo keeps one opened
     // face per font file for every thread while a font face made from it lives, so the first text
-    // finds them open. Kept until the program's end.
+    // finds them open. Kept until the program's end, by a list that is never destroyed, so that a
+    // program ending while this thread runs destroys nothing under it.
     void openSystemFaces()
     {
-        static std::vector<cairo_font_face_t*> kept;
+        static auto* kept = new std::vector<cairo_font_face_t*>;
         for (int weight : { FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD }) {
             FcPattern* pattern = FcPatternCreate();
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyList));
@@ -76,7 +77,7 @@ namespace {
             cairo_font_options_t* options = cairo_font_options_create();
             cairo_scaled_font_destroy(cairo_scaled_font_create(face, &size, &identity, options));
             cairo_font_options_destroy(options);
-            kept.push_back(face);
+            kept->push_back(face);
         }
     }
 
