@@ -2,7 +2,9 @@
 #include "home/QXMyJobsViewController.h"
 #include "logon/QXLogonViewController.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/UnicodeServices.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/FontConfiguration.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/maps/LocationDevice.h"
@@ -26,6 +28,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -285,6 +288,7 @@ Value launchOptions()
 int runHeadless(const Arguments& arguments)
 {
     if (arguments.webkit) {
+        prepareFontConfiguration();
         if (!WebKitWebEngine::initializeToolkit()) {
             std::cerr << "qxbpm: --webkit needs the web engine's module and a display; run under xvfb-run\n";
             return 1;
@@ -341,6 +345,7 @@ int runHeadless(const Arguments& arguments)
 int runWindowed(const Arguments& arguments)
 {
 #if QX_HAVE_GTK_HOST
+    prepareFontConfiguration();
     if (!GtkHost::initialize()) {
         std::cerr << "qxbpm: no display to open a window on; run with --headless\n";
         return 1;
@@ -375,6 +380,11 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments))
         return 2;
+    // The first frame needs the font configuration for its text and the calendar module for the
+    // status bar's clock: both are read on threads of their own beside the app's start. The static
+    // future's destruction at the program's end waits for its thread.
+    prepareFontsInBackground();
+    static std::future<void> calendarModule = std::async(std::launch::async, [] { UnicodeServices::shared(); });
     if (!prepareFolders(arguments))
         return 1;
     for (auto& problem : MapsDevelopmentEnvironment::apply())

@@ -1,12 +1,18 @@
 #include "platform/gfx/Font.h"
 
+#include "platform/gfx/FontConfiguration.h"
 #include "platform/gfx/IconFont.h"
 #include "platform/gfx/PangoSupport.h"
 
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace qx {
 
@@ -17,12 +23,71 @@ namespace {
     // glyphs for them too, and draws them wide and grey.
     constexpr const char* familyList = "Noto Sans CJK SC";
 
+    // Fontconfig's own start (FcInit, which Pango calls) reads the configuration file with the files
+    // it includes and then every file of fontconfig's folder of sample configurations as well, only
+    // to keep their descriptions: that second reading applies no rule, and it was two fifths of the
+    // start's instructions. This reads the same configuration file (FONTCONFIG_FILE when set) and
+    // makes it the current one, so Pango's FcInit finds it. A configuration that fails to read, or
+    // names no cache folder (fontconfig's own start would add its default one), is left to FcInit.
+    void readFontConfiguration()
+    {
+        FcConfig* config = FcConfigCreate();
+        if (!config)
+            return;
+        bool read = FcConfigParseAndLoad(config, nullptr, FcTrue);
+        if (read) {
+            FcStrList* cacheFolders = FcConfigGetCacheDirs(config);
+            read = cacheFolders && FcStrListNext(cacheFolders);
+            if (cacheFolders)
+                FcStrListDone(cacheFolders);
+        }
+        if (read && FcConfigBuildFonts(config))
+            FcConfigSetCurrent(config);
+        FcConfigDestroy(config);
+    }
+
+    std::once_flag fontConfigurationRead;
+
+    // The system family's regular and bold faces, opened by cairo beside the program's start:
+    // reading a CJK face's tables takes about 3 million instructions, and cairo keeps one opened
+    // face per font file for every thread while a font face made from it lives, so the first text
+    // finds them open. Kept until the program's end, by a list that is never destroyed, so that a
+    // program ending while this thread runs destroys nothing under it.
+    void openSystemFaces()
+    {
+        static auto* kept = new std::vector<cairo_font_face_t*>;
+        for (int weight : { FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD }) {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyList));
+            FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result;
+            FcPattern* font = FcFontMatch(nullptr, pattern, &result);
+            FcPatternDestroy(pattern);
+            if (!font)
+                continue;
+            cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(font);
+            FcPatternDestroy(font);
+            cairo_matrix_t size;
+            cairo_matrix_t identity;
+            cairo_matrix_init_scale(&size, Font::defaultSize, Font::defaultSize);
+            cairo_matrix_init_identity(&identity);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_scaled_font_destroy(cairo_scaled_font_create(face, &size, &identity, options));
+            cairo_font_options_destroy(options);
+            kept->push_back(face);
+        }
+    }
+
     struct PangoContextHolder {
         PangoFontMap* fontMap { nullptr };
         PangoContext* context { nullptr };
 
         PangoContextHolder()
         {
+            prepareFontConfiguration();
             fontMap = pango_cairo_font_map_new();
             pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
             context = pango_font_map_create_context(fontMap);
@@ -53,6 +118,24 @@ namespace {
     using MetricsKey = std::tuple<std::string, double, bool, bool>;
 
 } // namespace
+
+void prepareFontConfiguration()
+{
+    std::call_once(fontConfigurationRead, readFontConfiguration);
+}
+
+void prepareFontsInBackground()
+{
+    // Kept until the program's end, whose static destruction waits for the thread to finish.
+    static std::once_flag started;
+    static std::future<void> reading;
+    std::call_once(started, [] {
+        reading = std::async(std::launch::async, [] {
+            prepareFontConfiguration();
+            openSystemFaces();
+        });
+    });
+}
 
 PangoContext* pangoContext()
 {
