@@ -354,16 +354,17 @@ void QXFormDataProcessor::packageInto(QXFormBuild& build, const std::weak_ptr<QX
         if (current)
             current->fieldsArray().push_back(field);
 
-        field->addIsModifyObserver([weakSelf, weakBackground, building](bool modified) {
-            if (!modified)
-                return;
-            if (auto background = weakBackground.lock(); background && !background->isPublished()) {
-                building->modified = true;
-                return;
-            }
-            if (auto self = weakSelf.lock())
-                self->m_isModify = true;
-        });
+        field->addIsModifyObserver(qx::weakOrNull(weakBackground, weakSelf,
+            [building](const std::shared_ptr<qx::BackgroundBuild>& background, const std::shared_ptr<QXFormDataProcessor>& self, bool modified) {
+                if (!modified)
+                    return;
+                if (background && !background->isPublished()) {
+                    building->modified = true;
+                    return;
+                }
+                if (self)
+                    self->m_isModify = true;
+            }));
     }
 }
 

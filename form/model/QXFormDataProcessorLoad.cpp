@@ -42,13 +42,13 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
 {
     Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", m_formTplId }, { "formInstanceId", instanceId } });
     std::weak_ptr<QXFormDataProcessor> weakSelf = weak_from_this();
-    auto fail = [weakSelf, finished](const QXOutcome& outcome) {
+    auto fail = qx::weakOrNull(weakSelf, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
         // Packaged models that waited for these values are shown without them.
-        if (auto self = weakSelf.lock(); self && self->m_pendingBuild)
+        if (self && self->m_pendingBuild)
             self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
         if (finished)
             finished(outcome);
-    };
+    });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
         qx::weakLambda(this, [instanceId, status, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {

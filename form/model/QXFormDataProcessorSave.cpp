@@ -106,12 +106,11 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
         // When its answer was lost on the way the server may have stored it: the open instance
         // and the list are read again before the caller offers the save once more, so that a
         // stored record shows instead of being made a second time.
-        [weakSelf, finished](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
             bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
             if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
-                qx::RunLoop::main().post(qx::weakOrNull(weakSelf, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
+                qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
                     if (!self) {
                         if (finished)
                             finished(outcome, Value());
@@ -126,7 +125,7 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
             }
             if (finished)
                 finished(outcome, Value());
-        });
+        }));
 }
 
 void QXFormDataProcessor::refreshAfterLostSave(std::function<void()> done)
