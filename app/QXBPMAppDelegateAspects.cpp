@@ -75,7 +75,7 @@ void QXBPMAppDelegate::initAspectsMethods()
         setCustomNavigationBar(screen, QXUIFactory::addCustomNavigationBarFormViewController(screen));
     }));
 
-    m_hooks.push_back(hooks.addAfter("ViewController", "viewDidAppear", [weakSelf](HookRegistry::Invocation& invocation) {
+    m_hooks.push_back(hooks.addAfter("ViewController", "viewDidAppear", qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXBPMAppDelegate>& self, HookRegistry::Invocation& invocation) {
         auto& screen = screenOf(invocation);
         setIsVisible(screen, true);
         if (!isHiddeNavigationBar(screen)) {
@@ -89,7 +89,6 @@ void QXBPMAppDelegate::initAspectsMethods()
         }
         if (!isOwnScreen(screen))
             return;
-        auto self = weakSelf.lock();
         if (self) {
             if (auto root = self->rootViewController()) {
                 if (isTabRootClassName(screen.className()))
@@ -100,7 +99,7 @@ void QXBPMAppDelegate::initAspectsMethods()
             self->setCurrentViewController(screen.weak_from_this().lock());
         }
         setIsPresented(screen, false);
-    }));
+    })));
 
     m_hooks.push_back(hooks.addAfter("ViewController", "viewDidDisappear", [](HookRegistry::Invocation& invocation) {
         auto& screen = screenOf(invocation);
@@ -115,14 +114,13 @@ void QXBPMAppDelegate::initAspectsMethods()
         self.leaveScreen(screenOf(invocation));
     })));
 
-    m_hooks.push_back(hooks.addBefore("NavigationController", "popViewControllerAnimated", [weakSelf](HookRegistry::Invocation& invocation) {
+    m_hooks.push_back(hooks.addBefore("NavigationController", "popViewControllerAnimated", qx::weakLambda(weakSelf, [](QXBPMAppDelegate& self, HookRegistry::Invocation& invocation) {
         auto* navigation = dynamic_cast<NavigationController*>(&screenOf(invocation));
-        auto self = weakSelf.lock();
-        if (!navigation || !self)
+        if (!navigation)
             return;
         if (auto top = navigation->topViewController())
-            self->leaveScreen(*top);
-    }));
+            self.leaveScreen(*top);
+    })));
 
     auto addScrollHook = [&](const char* operation, std::function<void(QXBPMAppDelegate&, ViewController&, ScrollView&, const std::any&)> body) {
         m_hooks.push_back(hooks.addAfter("ViewController", operation, qx::weakOrNull(weakSelf, [body](const std::shared_ptr<QXBPMAppDelegate>& self, HookRegistry::Invocation& invocation) {

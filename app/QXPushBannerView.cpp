@@ -52,17 +52,14 @@ void QXPushBannerView::showInKeyWindow(double duration)
         return;
     auto weakSelf = qx::weakFrom(this);
     if (gestureRecognizers().empty()) {
-        addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weakSelf](GestureRecognizer& recognizer) {
+        addGestureRecognizer(std::make_shared<TapGestureRecognizer>(qx::weakLambda(weakSelf, [](QXPushBannerView& self, GestureRecognizer& recognizer) {
             if (recognizer.state() != GestureRecognizer::Recognized)
                 return;
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            auto action = self->m_tapAction;
-            self->dismiss();
+            auto action = self.m_tapAction;
+            self.dismiss();
             if (action)
                 action();
-        }));
+        })));
     }
     window->addSubview(shared_from_this());
     m_hideTimer = RunLoop::main().postAfter(duration, qx::weakLambda(this, [](QXPushBannerView& self) {

@@ -259,13 +259,13 @@ void QXAttachmentsContentViewController::downloadFile(Button* sender)
         }
         auto weakSelf = qx::weakFrom(this);
         QXFirstDownloadHint::runDownload(
-            [weakSelf, weakAttachment = std::weak_ptr<QXAttachmentsModel>(attachment)] {
-                auto attachment = weakAttachment.lock();
-                auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
-                if (!attachment || !queue)
-                    return;
-                queue->oneTaskWithModel(attachment, qx::weakLambda(weakSelf, [](QXAttachmentsContentViewController& self) { self.downloadFinished(); }));
-            },
+            qx::weakOrNull(attachment,
+                [finished = qx::weakCallback(weakSelf, &QXAttachmentsContentViewController::downloadFinished)](const std::shared_ptr<QXAttachmentsModel>& attachment) {
+                    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+                    if (!attachment || !queue)
+                        return;
+                    queue->oneTaskWithModel(attachment, finished);
+                }),
             qx::weakLambda(this, [](QXAttachmentsContentViewController& self) { self.showMoreActionMenu(nullptr); }));
     });
 }

@@ -413,16 +413,18 @@ void QXAttachmentsListViewController::endDelete()
     auto bar = m_cellDeleteControlView;
     Rect tableFrame = list->frame();
     std::weak_ptr<TableView> weakTable = list;
-    View::animate(batchBarSeconds, [bar, list, width, tableFrame] {
-        bar->setFrame(Rect(0, 20, width, 44));
-        list->setFrame(Rect(tableFrame.x(), tableFrame.y() - 44, tableFrame.width(), tableFrame.height() + 44));
-    }, [bar, width, weakTable](bool) {
-        bar->setFrame(Rect(0, 20, width, 0));
-        if (auto list = weakTable.lock()) {
-            list->setEditing(false, true);
-            list->reloadData();
-        }
-    });
+    View::animate(
+        batchBarSeconds, [bar, list, width, tableFrame] {
+            bar->setFrame(Rect(0, 20, width, 44));
+            list->setFrame(Rect(tableFrame.x(), tableFrame.y() - 44, tableFrame.width(), tableFrame.height() + 44));
+        },
+        qx::weakOrNull(weakTable, [bar, width](const std::shared_ptr<TableView>& list, bool) {
+            bar->setFrame(Rect(0, 20, width, 0));
+            if (list) {
+                list->setEditing(false, true);
+                list->reloadData();
+            }
+        }));
     m_selectedListModelArray.clear();
     updateDeleteButtonTitle();
 }
@@ -461,35 +463,34 @@ void QXAttachmentsListViewController::deleteFormAttachments(const std::vector<st
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::deleteFormAttachmentsWithFormTplId(field->entityFormId(), Value(joinedIds(records)),
-        [weakSelf, weakField, records](const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
+        qx::weakOrNull(weakField, [weakSelf, records](const std::shared_ptr<QXFormFieldCellModel>& field, const std::shared_ptr<QXNetDataModel>&, const QXOutcome& outcome) {
             if (!outcome.success()) {
                 QXProgressHUD::hudDismiss();
                 QXAlertView::initWithTitle("删除失败", Value(""), "确定", Value())->show();
                 return;
             }
             forgetLocalFiles(records);
-            auto field = weakField.lock();
             if (!field)
                 return;
             QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-                qx::weakOrNull(weakSelf, [weakField](const std::shared_ptr<QXAttachmentsListViewController>& screen, const Value& list, const QXOutcome& outcome) {
-                    auto field = weakField.lock();
-                    if (!outcome.success()) {
-                        QXProgressHUD::hudDismiss();
-                        QXAlertView::initWithTitle("刷新列表失败", Value(""), "确定", Value())->show();
-                        return;
-                    }
-                    if (field)
-                        field->setValue(list);
-                    if (!screen)
-                        return;
-                    if (field)
-                        screen->setAttachments(field->attachmentRecords());
-                    if (auto list = screen->table())
-                        list->reloadData();
-                    QXProgressHUD::hudCompleteWithTitle("删除成功！");
-                }));
-        });
+                qx::weakOrNull(weakSelf, field,
+                    [](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
+                        if (!outcome.success()) {
+                            QXProgressHUD::hudDismiss();
+                            QXAlertView::initWithTitle("刷新列表失败", Value(""), "确定", Value())->show();
+                            return;
+                        }
+                        if (field)
+                            field->setValue(list);
+                        if (!screen)
+                            return;
+                        if (field)
+                            screen->setAttachments(field->attachmentRecords());
+                        if (auto list = screen->table())
+                            list->reloadData();
+                        QXProgressHUD::hudCompleteWithTitle("删除成功！");
+                    }));
+        }));
 }
 
 void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector<std::shared_ptr<QXAttachmentsModel>>& records)

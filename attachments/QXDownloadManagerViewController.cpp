@@ -592,13 +592,13 @@ void QXDownloadManagerViewController::tableViewEndEditing(TableView& table)
     double width = managerScreenSize().width;
     std::weak_ptr<TableView> weakTable = qx::sharedFrom(&table);
     auto bar = m_deleteContentView;
-    View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 20, width, 44)); }, [bar, width, weakTable](bool) {
+    View::animate(batchBarSeconds, [bar, width] { bar->setFrame(Rect(0, 20, width, 44)); }, qx::weakOrNull(weakTable, [bar, width](const std::shared_ptr<TableView>& table, bool) {
         bar->setFrame(Rect(0, 20, width, 0));
-        if (auto table = weakTable.lock()) {
+        if (table) {
             table->setEditing(false, true);
             table->reloadData();
         }
-    });
+    }));
     m_selectedListModelArray.clear();
     updateDeleteButtonTitle();
 }

@@ -129,13 +129,13 @@ std::shared_ptr<Button> QXImageListViewController::actionButton()
         m_actionButton->setImage(ImageCatalog::named("icon_image_add2"));
         m_actionButton->setTitleColor(QXColorMaker::gray5D5D5DWithAlpha(1));
         m_actionButton->setTag(0);
-        m_actionButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+        m_actionButton->addAction(ControlEventTouchUpInside, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXImageListViewController>& self, Control& sender) {
             auto protect = sender.shared_from_this();
             sender.setUserInteractionEnabled(false);
-            if (auto self = weakSelf.lock())
+            if (self)
                 self->actionButtonClicked();
             sender.setUserInteractionEnabled(true);
-        });
+        }));
     }
     return m_actionButton;
 }
@@ -328,20 +328,20 @@ void QXImageListViewController::reDownloadImages()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
     QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-        qx::weakOrNull(weakSelf, [weakField](const std::shared_ptr<QXImageListViewController>& self, const Value& result, const QXOutcome& outcome) {
-            auto field = weakField.lock();
-            if (!outcome.success()) {
-                QXProgressHUD::hudDismiss();
-                return;
-            }
-            if (field)
-                field->setValue(result);
-            if (!self)
-                return;
-            self->packageData();
-            self->reloadTableView();
-            QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
-        }));
+        qx::weakOrNull(weakSelf, weakField,
+            [](const std::shared_ptr<QXImageListViewController>& self, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& result, const QXOutcome& outcome) {
+                if (!outcome.success()) {
+                    QXProgressHUD::hudDismiss();
+                    return;
+                }
+                if (field)
+                    field->setValue(result);
+                if (!self)
+                    return;
+                self->packageData();
+                self->reloadTableView();
+                QXProgressHUD::hudCompleteWithTitle(Value("删除成功！"));
+            }));
 }
 
 void QXImageListViewController::presentUploadScreen(const std::string& openType, ViewController& from)
@@ -364,14 +364,14 @@ void QXImageListViewController::addImages()
                 return;
             if (!UserDefaults::standardUserDefaults().boolValue("SkipWaterMarkAlert")) {
                 auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("需要添加有水印的照片，需要您提供您的当前位置"), Value("下次不再提示"), Value("确定"));
-                alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+                alert->setClickedButtonAtIndexBlock(qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXImageListViewController>& self, int64_t index) {
                     if (index == 0) {
                         UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(true));
                         UserDefaults::standardUserDefaults().synchronize();
                     }
-                    if (auto self = weakSelf.lock())
+                    if (self)
                         self->presentUploadScreen("camera", *self);
-                });
+                }));
                 alert->show();
                 return;
             }

@@ -108,34 +108,28 @@ void QXUploadImageViewCell::uploadImageWithBaseUrl(const std::string& baseUrl, s
     }
 
     auto weakSelf = qx::weakFrom(this);
-    auto self = [weakSelf]() { return weakSelf.lock(); };
     QXInternetConnecter::DataParams data { { asset->fileName(), std::string(compressed->jpeg.begin(), compressed->jpeg.end()) } };
     QXInternetConnecter::uploadFileWithBaseUrl(url, fields, data,
-        [self](const QXInternetConnecter::Request&) {
-            if (auto cell = self()) {
-                cell->m_statusLabel->setText("正在上传...");
-                cell->m_progressView->setAutoProgress(true);
-            }
-        },
+        qx::weakLambda(weakSelf, [](QXUploadImageViewCell& cell, const QXInternetConnecter::Request&) {
+            cell.m_statusLabel->setText("正在上传...");
+            cell.m_progressView->setAutoProgress(true);
+        }),
         {},
-        [self](const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
-            auto cell = self();
-            if (!cell)
-                return;
+        qx::weakLambda(weakSelf, [](QXUploadImageViewCell& cell, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
             if (!outcome.success()) {
-                cell->finish(outcome, "网络错误");
+                cell.finish(outcome, "网络错误");
                 return;
             }
             // The storage service and the server's handler both say no with a status outside 2xx;
             // such a photo did not arrive and must not count as uploaded.
             int status = request->responseStatusCode();
             if (status >= 200 && status < 300) {
-                cell->finish(QXOutcome::succeeded(), {});
+                cell.finish(QXOutcome::succeeded(), {});
                 return;
             }
             std::string refusal = "服务器拒绝了上传（HTTP " + std::to_string(status) + "）";
-            cell->finish(QXOutcome::refused(Value(refusal)), refusal);
-        });
+            cell.finish(QXOutcome::refused(Value(refusal)), refusal);
+        }));
 }
 
 void QXUploadImageViewCell::finish(const QXOutcome& outcome, std::string reason)

@@ -190,13 +190,13 @@ void QXUploadImageViewController::buildInterface()
     auto bar = customNavigationBar(*this);
     if (bar) {
         bar->setHidden(false, false);
-        auto upload = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_upload" }, this, [weakSelf](Control& sender) {
+        auto upload = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_upload" }, this, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXUploadImageViewController>& self, Control& sender) {
             auto protect = sender.shared_from_this();
             sender.setUserInteractionEnabled(false);
-            if (auto self = weakSelf.lock())
+            if (self)
                 self->uploadImage();
             sender.setUserInteractionEnabled(true);
-        });
+        }));
         bar->setRightButton(upload);
         view()->bringSubviewToFront(bar.get());
     }
@@ -220,13 +220,13 @@ void QXUploadImageViewController::buildInterface()
     auto cancel = styled(Rect(0, 0, (width + 2) / 2, 50.5), "取消");
     cancel->addAction(ControlEventTouchUpInside, qx::weakLambda(this, [](QXUploadImageViewController& self, Control&) { self.cancelUpload(); }));
     m_addImageButton = styled(Rect((width + 2) / 2, 0, (width + 2) / 2, 50.5), "继续添加");
-    m_addImageButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+    m_addImageButton->addAction(ControlEventTouchUpInside, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXUploadImageViewController>& self, Control& sender) {
         auto protect = sender.shared_from_this();
         sender.setUserInteractionEnabled(false);
-        if (auto self = weakSelf.lock())
+        if (self)
             self->addImage();
         sender.setUserInteractionEnabled(true);
-    });
+    }));
     view()->addSubview(bottom);
 
     double boxWidth = (width - 30) / 3;
@@ -454,12 +454,10 @@ void QXUploadImageViewController::cancelUpload()
     }
     auto weakSelf = qx::weakFrom(this);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("添加的照片还没有上传，您确定放弃吗？"), Value("取消"), Value("确定"));
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        if (index != 1)
-            return;
-        if (auto self = weakSelf.lock())
-            self->closeScreen(true);
-    });
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(weakSelf, [](QXUploadImageViewController& self, int64_t index) {
+        if (index == 1)
+            self.closeScreen(true);
+    }));
     alert->show();
 }
 

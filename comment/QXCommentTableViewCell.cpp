@@ -242,12 +242,11 @@ void QXCommentTableViewCell::fillValueForSubViews()
     else {
         senderPortraitImageView()->setImage(ImageCatalog::named(portraitPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
-        message->getSenderPortraitImageWithImageWidth(portraitWidth, weakLambda(this, [asking](QXCommentTableViewCell& self, const std::string&, const QXOutcome& outcome) {
+        message->getSenderPortraitImageWithImageWidth(portraitWidth, weakOrNull(this, asking, [](const std::shared_ptr<QXCommentTableViewCell>& self, const std::shared_ptr<CommentChatMessage>& message, const std::string&, const QXOutcome& outcome) {
             // The row shows whatever message it holds by then; one reused for another message
             // leaves that message alone.
-            auto message = asking.lock();
-            if (outcome.success() && self.holds(message))
-                self.refreshWithCommentMessageModel(message);
+            if (self && outcome.success() && self->holds(message))
+                self->refreshWithCommentMessageModel(message);
         }));
     }
 
@@ -256,13 +255,12 @@ void QXCommentTableViewCell::fillValueForSubViews()
     if (message->messageType() == MessageType::Image || message->messageType() == MessageType::Video) {
         contentImageView()->setImage(ImageCatalog::named(cellPlaceholderImageName));
         std::weak_ptr<CommentChatMessage> asking = message;
-        message->getFileForWidth(pictureWidth, {}, weakLambda(this, [asking](QXCommentTableViewCell& self, const CommentChatMessage::File& file, const QXOutcome&) {
-            auto message = asking.lock();
-            if (!self.holds(message) || !file.image)
+        message->getFileForWidth(pictureWidth, {}, weakOrNull(this, asking, [](const std::shared_ptr<QXCommentTableViewCell>& self, const std::shared_ptr<CommentChatMessage>& message, const CommentChatMessage::File& file, const QXOutcome&) {
+            if (!self || !self->holds(message) || !file.image)
                 return;
             MessageType type = message->messageType();
             if (type == MessageType::Image || type == MessageType::Video)
-                self.contentImageView()->setImage(file.image);
+                self->contentImageView()->setImage(file.image);
         }));
     }
 }

@@ -166,12 +166,12 @@ void QXCustomNavigationBar::fitForViewController(ViewController& screen)
             bar.showFuctionGuidePage();
     }));
     std::weak_ptr<Label> weakTitle = titleLabel();
-    screen.instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, [weakTitle, weakSelf](ViewController& controller) {
-        if (auto title = weakTitle.lock())
+    screen.instanceHooks().add(ViewControllerOperation::SetTitle, HookPosition::After, qx::weakOrNull(weakTitle, weakSelf, [](const std::shared_ptr<Label>& title, const std::shared_ptr<QXCustomNavigationBar>& bar, ViewController& controller) {
+        if (title)
             title->setText(controller.title());
-        if (auto bar = weakSelf.lock())
+        if (bar)
             bar->widenTitleIntoFreeRoom();
-    });
+    }));
     widenTitleIntoFreeRoom();
     screenView->addAfterAddSubviewHook(qx::weakLambda(weakSelf, [](QXCustomNavigationBar& bar, View& view, View&) {
         if (bar.superview().get() == &view)

@@ -151,10 +151,9 @@ std::shared_ptr<ViewController> QXNavigationController::popViewControllerAnimate
     }
     auto weakSelf = qx::weakFrom(this);
     auto touchBlock = Window::ignoreTouchesDuringTransitionOf(view().get());
-    View::animate(slideDuration, [&] { moveViewWithX(static_cast<float>(screenSize().width)); }, [weakSelf, touchBlock](bool) mutable {
+    View::animate(slideDuration, [&] { moveViewWithX(static_cast<float>(screenSize().width)); }, [touchBlock, finishPop = qx::weakCallback(weakSelf, &QXNavigationController::finishPop)](bool) mutable {
         touchBlock.reset();
-        if (auto self = weakSelf.lock())
-            self->finishPop();
+        finishPop();
     });
     return nullptr;
 }

@@ -64,8 +64,7 @@ std::shared_ptr<QXPopMenu> QXPopMenu::showMenuInView(View& window, const Rect& a
         // The title moves right of the image without losing width.
         button->setTitleEdgeInsets(EdgeInsets { 0, 8, 0, -8 });
         std::weak_ptr<QXPopMenuItem> weakItem = item;
-        button->addAction(ControlEventTouchUpInside, qx::weakOrNull(weakMenu, [weakItem](const std::shared_ptr<QXPopMenu>& self, Control&) {
-            auto entry = weakItem.lock();
+        button->addAction(ControlEventTouchUpInside, qx::weakOrNull(weakMenu, weakItem, [](const std::shared_ptr<QXPopMenu>& self, const std::shared_ptr<QXPopMenuItem>& entry, Control&) {
             if (self)
                 self->dismiss();
             if (entry && entry->action) {

@@ -84,10 +84,9 @@ void QXFocusTableViewCell::showIcon(const Value& text, const Value& colorId, int
     std::weak_ptr<QXImageView> weakIcon = icon;
     std::weak_ptr<QXPositionFocusModel> shown = m_focusModel;
     auto weakSelf = qx::weakFrom(this);
-    QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, qx::weakOrNull(weakSelf, [weakIcon, shown](const std::shared_ptr<QXFocusTableViewCell>& self, const Image& image, const QXOutcome&) {
-        auto icon = weakIcon.lock();
+    QXDataService::getImageWithText(text, colorId, Size(40, 40), imageType, qx::weakOrNull(weakSelf, weakIcon, shown, [](const std::shared_ptr<QXFocusTableViewCell>& self, const std::shared_ptr<QXImageView>& icon, const std::shared_ptr<QXPositionFocusModel>& shownNow, const Image& image, const QXOutcome&) {
         // A reused row shows another item by now.
-        if (self && icon && self->focusModel() == shown.lock())
+        if (self && icon && self->focusModel() == shownNow)
             icon->setImage(image);
     }));
 }

@@ -56,9 +56,9 @@ void QXMenuCellView::refreshWithMenuCellModel(const std::shared_ptr<QXMenuCellMo
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), m_menuImage->frame().size, QXDataService::QXTextImageTypeMainMenuIcon,
-        qx::weakOrNull(weakSelf, [weakItem](const std::shared_ptr<QXMenuCellView>& self, const Image& image, const QXOutcome&) {
+        qx::weakOrNull(weakSelf, weakItem, [](const std::shared_ptr<QXMenuCellView>& self, const std::shared_ptr<QXMenuCellModel>& shown, const Image& image, const QXOutcome&) {
             // A reused slot may show another item by the time the icon is made.
-            if (self && self->m_menuModel.lock() == weakItem.lock())
+            if (self && self->m_menuModel.lock() == shown)
                 self->m_menuImage->setImage(image);
         }));
     m_titleLabel->setText(item->text().stringValue());

@@ -102,34 +102,31 @@ void QXMyFocusViewController::getPositionFocus()
     });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getPositionFocus" }, { "start", start }, { "limit", "10" } }),
-        [weakSelf, start](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            auto table = tableView(*self);
+        qx::weakLambda(weakSelf, [start](QXMyFocusViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            auto table = tableView(self);
             auto items = getFocusListData(envelope->data());
             if (start != 0) {
-                self->m_focusItems.insert(self->m_focusItems.end(), items.begin(), items.end());
+                self.m_focusItems.insert(self.m_focusItems.end(), items.begin(), items.end());
                 if (table)
                     QXTableRefresh::endFooterRefreshing(*table);
             } else {
-                self->m_focusItems = std::move(items);
-                if (auto bar = customNavigationBar(*self))
+                self.m_focusItems = std::move(items);
+                if (auto bar = customNavigationBar(self))
                     bar->hideProgress();
                 if (table)
                     QXTableRefresh::endHeaderRefreshing(*table);
             }
-            self->m_positionFocusCont = start + pageSize;
+            self.m_positionFocusCont = start + pageSize;
             if (table) {
-                if (self->m_positionFocusCont < envelope->total().integerValue()) {
-                    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(weakSelf, [](QXMyFocusViewController& again) { again.getPositionFocus(); }));
+                if (self.m_positionFocusCont < envelope->total().integerValue()) {
+                    QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(&self, [](QXMyFocusViewController& again) { again.getPositionFocus(); }));
                 } else
                     QXTableRefresh::setRefreshFooter(*table, nullptr);
             }
-            self->m_getPositionFocusDone = true;
+            self.m_getPositionFocusDone = true;
             if (table)
                 table->reloadData();
-        },
+        }),
         [failed](const QXOutcome&) { failed(); });
 }
 

@@ -327,7 +327,7 @@ void QXMyJobsViewController::showHeadImage()
             }
             received->append(chunk);
         },
-        [weakSelf, received, cachePath](const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
+        qx::weakOrNull(weakSelf, [received, cachePath](const std::shared_ptr<QXMyJobsViewController>& self, const QXInternetConnecter::Request& request, const QXOutcome& outcome) {
             if (!outcome.success())
                 return;
             int status = request ? request->responseStatusCode() : 0;
@@ -337,9 +337,9 @@ void QXMyJobsViewController::showHeadImage()
                 return;
             if (cachePath)
                 FileSystem::writeAtomically(*cachePath, *received);
-            if (auto self = weakSelf.lock())
+            if (self)
                 self->showHeadImageData(*received);
-        });
+        }));
 }
 
 void QXMyJobsViewController::showHeadImageData(const std::string& bytes)

@@ -6,6 +6,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageCatalog.h"
 #include "platform/net/HTTPRequest.h"
+#include "platform/runtime/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
@@ -78,13 +79,12 @@ void QXExperienceTableViewCell::refreshUIWithData(const Value& data, bool isChoo
             }
             buffer->append(chunk);
         },
-        [buffer, weakImage](const QXInternetConnecter::Request&, const QXOutcome& outcome) {
+        qx::weakLambda(weakImage, [buffer](ImageView& imageView, const QXInternetConnecter::Request&, const QXOutcome& outcome) {
             if (!outcome.success())
                 return;
             Image image = Image::decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer->data()), buffer->size()), 1.0, nullptr,
                 Image::thumbnailMaximumPixels);
-            auto imageView = weakImage.lock();
-            if (imageView && !image.isNull())
-                imageView->setImage(image);
-        });
+            if (!image.isNull())
+                imageView.setImage(image);
+        }));
 }

@@ -181,14 +181,15 @@ void QXMyConsultantTableViewCell::showPortrait(const std::shared_ptr<QXMyConsult
     std::weak_ptr<QXMyConsultantModel> shown = consultant;
     auto self = qx::weakFrom(this);
     // While the picture arrives, whatever part of it decodes is shown.
-    auto progress = qx::weakLambda(weakView, self, [shown](ImageView& viewRef, QXMyConsultantTableViewCell& cell, uint64_t, uint64_t, const std::string& data) {
-        auto view = qx::sharedFrom(&viewRef);
-        if (cell.m_portraitView != view || cell.m_consultantModel.lock() != shown.lock())
-            return;
-        Image partial = Image::decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-        if (!partial.isNull())
-            view->setImage(std::move(partial));
-    });
+    auto progress = qx::weakOrNull(weakView, self, shown,
+        [](const std::shared_ptr<ImageView>& view, const std::shared_ptr<QXMyConsultantTableViewCell>& cell, const std::shared_ptr<QXMyConsultantModel>& shownNow, uint64_t, uint64_t,
+            const std::string& data) {
+            if (!view || !cell || cell->m_portraitView != view || cell->m_consultantModel.lock() != shownNow)
+                return;
+            Image partial = Image::decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+            if (!partial.isNull())
+                view->setImage(std::move(partial));
+        });
     setImageWithAttachmentModel(m_portraitView, portrait, progress, 0, Image(), Image());
 }
 

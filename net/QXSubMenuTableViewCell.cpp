@@ -67,9 +67,9 @@ void QXSubMenuTableViewCell::refresWithMenuCellModel(const std::shared_ptr<QXMen
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXMenuCellModel> weakItem = item;
     QXDataService::getImageWithText(item->text(), item->Id(), Size(40, 40), QXDataService::QXTextImageTypeIcon,
-        qx::weakOrNull(weakSelf, [weakItem](const std::shared_ptr<QXSubMenuTableViewCell>& self, const Image& image, const QXOutcome&) {
+        qx::weakOrNull(weakSelf, weakItem, [](const std::shared_ptr<QXSubMenuTableViewCell>& self, const std::shared_ptr<QXMenuCellModel>& shown, const Image& image, const QXOutcome&) {
             // A reused row shows another item by now; the icon is no longer its.
-            if (self && self->m_shownItem.lock() == weakItem.lock())
+            if (self && self->m_shownItem.lock() == shown)
                 self->menuImage()->setImage(image);
         }));
 

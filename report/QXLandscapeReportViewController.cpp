@@ -180,14 +180,12 @@ std::shared_ptr<SegmentedControl> QXLandscapeReportViewController::segment()
     return m_segment;
 }
 
-#define QX_LANDSCAPE_ACTION(call)                      \
-    [weakSelf = qx::weakFrom(this)](Control& sender) { \
-        if (auto self = weakSelf.lock()) {             \
-            sender.setUserInteractionEnabled(false);   \
-            self->call;                                \
-            sender.setUserInteractionEnabled(true);    \
-        }                                              \
-    }
+#define QX_LANDSCAPE_ACTION(call)                                                     \
+    qx::weakLambda(this, [](QXLandscapeReportViewController& self, Control& sender) { \
+        sender.setUserInteractionEnabled(false);                                      \
+        self.call;                                                                    \
+        sender.setUserInteractionEnabled(true);                                       \
+    })
 
 std::shared_ptr<Button> QXLandscapeReportViewController::focusButton()
 {
@@ -275,31 +273,20 @@ std::shared_ptr<ReportQueryEditors> QXLandscapeReportViewController::conditionEd
 {
     if (!m_conditionEditors) {
         auto weakSelf = qx::weakFrom(this);
-        auto self = [weakSelf] { return weakSelf.lock(); };
         ReportQueryEditors::Options options;
-        options.host = [self]() -> std::shared_ptr<View> {
-            auto screen = self();
-            return screen ? screen->view() : nullptr;
-        };
+        options.host = qx::weakLambda(weakSelf, [](QXLandscapeReportViewController& screen) -> std::shared_ptr<View> { return screen.view(); });
         options.inputTop = [] { return barHeight; };
         options.labelInset = 15;
         options.fieldInset = 15;
         // A list stays between the bar and the action bar.
         options.menuTopMargin = barHeight + 5;
         options.menuBottomMargin = actionBarHeight + 5;
-        options.coverTapped = [self] {
-            if (auto screen = self())
-                screen->coverTapped();
-        };
-        options.operatorCode = [self](const std::string& label) {
-            auto screen = self();
-            return screen ? screen->dataProcessor()->operatorsMap().get(label) : Value();
-        };
+        options.coverTapped = qx::weakCallback(weakSelf, &QXLandscapeReportViewController::coverTapped);
+        options.operatorCode = qx::weakLambda(weakSelf, [](QXLandscapeReportViewController& screen, const std::string& label) -> Value {
+            return screen.dataProcessor()->operatorsMap().get(label);
+        });
         // An edit that ends also closes the cell detail.
-        options.editEnded = [self] {
-            if (auto screen = self())
-                screen->showDetail("");
-        };
+        options.editEnded = qx::weakLambda(weakSelf, [](QXLandscapeReportViewController& screen) { screen.showDetail(""); });
         m_conditionEditors = ReportQueryEditors::create(std::move(options));
     }
     return m_conditionEditors;

@@ -233,14 +233,14 @@ void QXReportChartViewController::onFocusChange(Button& sender)
     auto weakSelf = qx::weakFrom(this);
     auto weakSender = qx::weakFrom(&sender);
     bool follow = sender.tag() == 0;
-    auto block = [weakSelf, weakSender, follow](const QXOutcome& outcome) {
-        if (auto button = weakSender.lock())
-            button->setEnabled(true);
-        auto self = weakSelf.lock();
-        if (!self || !outcome.success())
-            return;
-        self->setFollowed(follow);
-    };
+    auto block = qx::weakOrNull(weakSelf, weakSender,
+        [follow](const std::shared_ptr<QXReportChartViewController>& self, const std::shared_ptr<Button>& button, const QXOutcome& outcome) {
+            if (button)
+                button->setEnabled(true);
+            if (!self || !outcome.success())
+                return;
+            self->setFollowed(follow);
+        });
     if (follow)
         dataProcessor()->addPositionFocusWithGraphId(m_graphId, block);
     else

@@ -546,11 +546,9 @@ void QXReportDataRender::portraitReportCellPickedReportData(QXReportTableViewCel
     auto weakCell = qx::weakFrom(&cell);
     auto processor = m_dataProcessor;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    auto done = qx::weakOrNull(weakProcessor, [weakCell](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
-        if (!processor || !outcome.success())
-            return;
-        if (auto cell = weakCell.lock())
-            cell->setPickDataButtonName();
+    auto done = qx::weakLambda(weakProcessor, weakCell, [](QXReportDataProcessor&, QXReportTableViewCell& cell, const QXOutcome& outcome) {
+        if (outcome.success())
+            cell.setPickDataButtonName();
     });
     if (ReportText::isPresent(line->Id()))
         processor->deleteReportTempFolderItemsWithData(line, done);

@@ -304,7 +304,7 @@ void QXReportDataViewController::createNewObjData(Button& sender)
     sender.setUserInteractionEnabled(false);
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<View> weakSender = sender.weak_from_this();
-    DispatchQueue::main()->asyncAfter(0.1, qx::weakOrNull(weakSelf, [weakSender](const std::shared_ptr<QXReportDataViewController>& self) {
+    DispatchQueue::main()->asyncAfter(0.1, qx::weakOrNull(weakSelf, weakSender, [](const std::shared_ptr<QXReportDataViewController>& self, const std::shared_ptr<View>& button) {
         if (self) {
             std::string title = "新建" + dataText(self->m_objTplName);
             if (self->m_createObjType == 1) {
@@ -317,7 +317,7 @@ void QXReportDataViewController::createNewObjData(Button& sender)
                 QXScreenRegistry::openWorkflowInstance(*self, Value(title), self->m_objTplId, Value());
             }
         }
-        if (auto button = weakSender.lock())
+        if (button)
             button->setUserInteractionEnabled(true);
     }));
 }

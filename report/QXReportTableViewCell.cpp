@@ -191,16 +191,15 @@ void QXReportTableViewCell::onFrozenChange(Button& sender)
     folded.size.height = 0;
     auto weakSelf = qx::weakFrom(this);
     auto weakSender = qx::weakFrom(&sender);
-    View::animate(foldDuration, [content, folded] { content->setFrame(folded); }, [weakSelf, weakSender](bool) {
-        auto self = weakSelf.lock();
+    View::animate(foldDuration, [content, folded] { content->setFrame(folded); }, qx::weakOrNull(weakSelf, weakSender, [](const std::shared_ptr<QXReportTableViewCell>& self, const std::shared_ptr<Button>& button, bool) {
         if (!self)
             return;
         auto row = self->m_reportLineModel.lock();
         if (auto delegate = self->m_delegate.lock(); delegate && row)
             delegate->portraitReportCellFrozenChange(*self, row);
-        if (auto button = weakSender.lock())
+        if (button)
             button->setEnabled(true);
-    });
+    }));
 }
 
 void QXReportTableViewCell::onPickDataButtonClicked(Button& sender)

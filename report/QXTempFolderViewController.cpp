@@ -379,12 +379,11 @@ void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
     sender.setEnabled(false);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您确定要清空所有已加入到" + title() + "中的数据吗？"), Value("取消"), Value("确定"));
     auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        auto self = weakSelf.lock();
-        auto processor = self ? self->dataProcessor() : nullptr;
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(weakSelf, [](QXTempFolderViewController& screen, int64_t index) {
+        auto processor = screen.dataProcessor();
         if (index != 1 || !processor)
             return;
-        processor->clearReportTempFolderItemsWithFinishedBlock(qx::weakLambda(weakSelf, [](QXTempFolderViewController& self, const QXOutcome& outcome) {
+        processor->clearReportTempFolderItemsWithFinishedBlock(qx::weakLambda(&screen, [](QXTempFolderViewController& self, const QXOutcome& outcome) {
             auto processor = self.dataProcessor();
             if (!processor || !outcome.success())
                 return;
@@ -396,7 +395,7 @@ void QXTempFolderViewController::clearTempFolderButtonClicked(Button& sender)
             self.reloadTempFolderTableView();
             QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
         }));
-    });
+    }));
     alert->show();
     sender.setEnabled(true);
 }

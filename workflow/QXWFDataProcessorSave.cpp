@@ -219,12 +219,11 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
         // close its busy state; the sender has already shown its alert. The answer may have been
         // lost after the server acted: the open instance and the list are read again before the
         // sheet offers the action once more, so that they show where the instance now stands.
-        [weakSelf, finished](const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
+        qx::weakOrNull(weakSelf, [finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
             bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_wfInstanceId);
             if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.
-                qx::RunLoop::main().post(qx::weakOrNull(weakSelf, [finished, outcome](const std::shared_ptr<QXWFDataProcessor>& self) {
+                qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome](const std::shared_ptr<QXWFDataProcessor>& self) {
                     if (!self) {
                         if (finished)
                             finished(outcome);
@@ -239,7 +238,7 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
             }
             if (finished)
                 finished(outcome);
-        });
+        }));
 }
 
 void QXWFDataProcessor::refreshAfterLostWrite(std::function<void()> done)

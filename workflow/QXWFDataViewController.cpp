@@ -483,10 +483,9 @@ void QXWFDataViewController::backAction(Button& button)
     auto alert = QXAlertView::initWithTitle("温馨提示", "您当前有未保存的修改，继续返回将丢失编辑好的信息，确定退出编辑吗？", "取消", "确定");
     auto weakSelf = qx::weakFrom(this);
     auto weakButton = qx::weakFrom(&button);
-    alert->setClickedButtonAtIndexBlock(qx::weakOrNull(weakSelf, [weakButton](const std::shared_ptr<QXWFDataViewController>& self, int64_t index) {
-        auto target = weakButton.lock();
-        if (self && target && index == 1)
-            self->closeScreen(*target);
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(weakSelf, weakButton, [](QXWFDataViewController& self, Button& target, int64_t index) {
+        if (index == 1)
+            self.closeScreen(target);
     }));
     alert->show();
     button.setEnabled(true);

@@ -128,19 +128,19 @@ void QXWFHistoryView::viewDidAppear()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXWFDataProcessor> weakProcessor = processor;
     bool hasInstance = !processor->wfInstanceId().isNoneOrNull() && !(processor->wfInstanceId().isString() && processor->wfInstanceId().stringValue().empty());
-    processor->getWFRunResultWithFinishedBlock(qx::weakOrNull(weakSelf, [weakProcessor, hasInstance](const std::shared_ptr<QXWFHistoryView>& self, const QXOutcome& outcome) {
-        auto processor = weakProcessor.lock();
-        if (!self)
-            return;
-        if (!outcome.success() && hasInstance) {
-            // An error is not an empty history: say so, and ask again when the tab shows again.
-            self->m_isFirstShow = true;
-            self->drawNotice(outcome.message().isString() && !outcome.message().stringValue().empty() ? "审批历史加载失败：" + outcome.message().stringValue() : "审批历史加载失败");
-            QXProgressHUD::hideProgress();
-            return;
-        }
-        self->drawHistoryWithData(processor ? processor->wfRunHistory() : Value());
-    }));
+    processor->getWFRunResultWithFinishedBlock(qx::weakOrNull(weakSelf, weakProcessor,
+        [hasInstance](const std::shared_ptr<QXWFHistoryView>& self, const std::shared_ptr<QXWFDataProcessor>& processor, const QXOutcome& outcome) {
+            if (!self)
+                return;
+            if (!outcome.success() && hasInstance) {
+                // An error is not an empty history: say so, and ask again when the tab shows again.
+                self->m_isFirstShow = true;
+                self->drawNotice(outcome.message().isString() && !outcome.message().stringValue().empty() ? "审批历史加载失败：" + outcome.message().stringValue() : "审批历史加载失败");
+                QXProgressHUD::hideProgress();
+                return;
+            }
+            self->drawHistoryWithData(processor ? processor->wfRunHistory() : Value());
+        }));
 }
 
 void QXWFHistoryView::drawNotice(const std::string& text)

@@ -36,12 +36,9 @@ namespace {
 void applyInRuleOrder(const std::weak_ptr<QXFormFieldCellModel>& weakField, void (QXFieldLookUps::*apply)(const Message&),
     const Message& message)
 {
-    QXRuleQueue::shared().run([weakField, apply, message]() -> qx::Task {
-        return [weakField, apply, message] {
-            if (auto field = weakField.lock())
-                (field->ruleEngine().lookUps().*apply)(message);
-        };
-    });
+    QXRuleQueue::shared().run([applyToField = qx::weakLambda(weakField, [apply, message](QXFormFieldCellModel& field) {
+        (field.ruleEngine().lookUps().*apply)(message);
+    })]() -> qx::Task { return applyToField; });
 }
 
 std::string propertyIdOf(const Value& rule)
@@ -91,11 +88,11 @@ void QXFieldAutoValues::autoFillDefaultValue()
         } else if (kind && isServerClockItem(*kind)) {
             std::weak_ptr<QXFormFieldCellModel> weakSelf = m_field.weak_from_this();
             QXRuleQueue::shared().beginWork();
-            QXDataService::getServerTimeWithFinishedBlock([weakSelf, clockKind = *kind](const qx::Date& time, const QXOutcome&) {
-                if (auto self = weakSelf.lock())
+            QXDataService::getServerTimeWithFinishedBlock(qx::weakOrNull(weakSelf, [clockKind = *kind](const std::shared_ptr<QXFormFieldCellModel>& self, const qx::Date& time, const QXOutcome&) {
+                if (self)
                     self->setValue(Value(dateItemText(clockKind, time.timeIntervalSince1970())));
                 QXRuleQueue::shared().endWork();
-            });
+            }));
         }
     } catch (...) {
         // A default of an unexpected shape ends the defaults of this field; what was set stays.

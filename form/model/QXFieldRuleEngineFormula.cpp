@@ -21,6 +21,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -669,9 +670,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     auto storedWholeLines = std::make_shared<bool>(false);
     // Each job is let go of once its result is set, while its cell and line are still in the cache:
     // letting go of thousands of them later reads every cell's and line's counts once more.
-    auto setResults = [weakSelf, changedAny, storedWholeLines, depth](Batch& batch) {
-        if (!weakSelf.lock())
-            return;
+    auto setResults = qx::weakLambda(weakSelf, [changedAny, storedWholeLines, depth](QXFormFieldCellModel&, Batch& batch) {
         QXFormFieldCellModel::ReloadsHeld reloadOnce;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
@@ -701,7 +700,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
             if (auto line = job.line.lock(); line && !line->storeComputedCell(target))
                 *storedWholeLines = true;
         }
-    };
+    });
     // The values are read now, so the slot is free again now: a message that arrives while the
     // computation is under way schedules a run of its own with the newer values instead of being lost.
     m_engine.clearRuleSlot(QXFieldRuleEngine::RuleSlot::autoFillFormulation);
@@ -746,37 +745,37 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     }
 
     std::weak_ptr<QXFormFieldCellModel> weakList = list;
-    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults, changedAny, storedWholeLines, weakSelf, weakList, message, isColumnModel]() -> qx::Task {
-        evaluate(*rulesState, *batch);
-        return [batch, setResults, changedAny, storedWholeLines, weakSelf, weakList, message, isColumnModel] {
-            setResults(*batch);
-            auto self = weakSelf.lock();
-            if (!self)
-                return;
-            auto list = weakList.lock();
-            if (*changedAny && list) {
-                if (!isColumnModel) {
-                    auto notice = QXPassiveMessageModel::create();
-                    notice->setLastSenderlineNumber(self->lineNumber());
-                    notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
-                    qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + list->Id().stringValue(), notice->dictionary());
-                    auto sameLine = self->sameLineFieldsDic();
-                    std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
-                    for (auto& line : list->subFormLinesInPlace()) {
-                        if (line->sameLineFieldsDic() == sameLine)
-                            ownLines.push_back(line);
-                    }
-                    for (auto& line : ownLines)
-                        line->refreshDataDic();
-                }
-                // The lines' sums, averages and the formulas reading them follow the new results. A
-                // column's results wrote only its own key into the lines' records, unless a line
-                // stored its whole record: then every column is counted again.
-                if (isColumnModel && !*storedWholeLines)
-                    list->countSubFormColumnUsePassiveRule(self->Id().stringValue(), true, message);
-                else
-                    list->countSubFormFieldsUsePassiveRule(true, message, false);
+    // Once the last results are set, the list the field belongs to hears of a change while both live.
+    auto announceChange = qx::weakLambda(weakSelf, weakList, [changedAny, storedWholeLines, message, isColumnModel](QXFormFieldCellModel& self, QXFormFieldCellModel& list) {
+        if (!*changedAny)
+            return;
+        if (!isColumnModel) {
+            auto notice = QXPassiveMessageModel::create();
+            notice->setLastSenderlineNumber(self.lineNumber());
+            notice->setMessageName(Value(QXFormNotifications::saveSubFormDone));
+            qx::NotificationCenter::defaultCenter().postValue(QXFormNotifications::saveSubFormDone + list.Id().stringValue(), notice->dictionary());
+            auto sameLine = self.sameLineFieldsDic();
+            std::vector<std::shared_ptr<QXSubFormCellModel>> ownLines;
+            for (auto& line : list.subFormLinesInPlace()) {
+                if (line->sameLineFieldsDic() == sameLine)
+                    ownLines.push_back(line);
             }
+            for (auto& line : ownLines)
+                line->refreshDataDic();
+        }
+        // The lines' sums, averages and the formulas reading them follow the new results. A
+        // column's results wrote only its own key into the lines' records, unless a line
+        // stored its whole record: then every column is counted again.
+        if (isColumnModel && !*storedWholeLines)
+            list.countSubFormColumnUsePassiveRule(self.Id().stringValue(), true, message);
+        else
+            list.countSubFormFieldsUsePassiveRule(true, message, false);
+    });
+    QXRuleQueue::shared().run([rulesState, batch, evaluate, setResults, announceChange]() -> qx::Task {
+        evaluate(*rulesState, *batch);
+        return [batch, setResults, announceChange] {
+            setResults(*batch);
+            announceChange();
         };
     });
 }

@@ -213,8 +213,9 @@ bool QXSubFormCellModel::askFileColumns()
         ++m_fileAnswersAwaited;
         std::weak_ptr<QXFormFieldCellModel> weakField = field;
         QXDataService::getFormAttachmentsWithFormTplId(field->entityFormId(), field->formInstanceId(), field->fieldName(),
-            qx::weakLambda(weakSelf, [weakField, listInstanceId](QXSubFormCellModel& self, const Value& list, const QXOutcome& outcome) {
-                auto field = weakField.lock();
+            qx::weakOrNull(weakSelf, weakField, [listInstanceId](const std::shared_ptr<QXSubFormCellModel>& self, const std::shared_ptr<QXFormFieldCellModel>& field, const Value& list, const QXOutcome& outcome) {
+                if (!self)
+                    return;
                 if (field && outcome.success()) {
                     Value files = list;
                     if (field->controlType() == QXControlTypeAttachments && files.isArray()) {
@@ -222,9 +223,9 @@ bool QXSubFormCellModel::askFileColumns()
                             file.set("instanceId", listInstanceId);
                     }
                     field->setValue(files);
-                    self.refreshDataDic();
+                    self->refreshDataDic();
                 }
-                self.fileColumnAnswered(outcome);
+                self->fileColumnAnswered(outcome);
             }));
     }
     return asked;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -105,36 +106,70 @@ namespace detail {
 
 } // namespace detail
 
+namespace detail {
+
+    // A callback that locks every owner and calls the body with all of them while all live.
+    template <typename Body, typename... Owners>
+    auto whileAllLive(std::tuple<std::weak_ptr<Owners>...> weakOwners, Body body)
+    {
+        return [weakOwners = std::move(weakOwners), body = std::move(body)](auto&&... args) {
+            using Result = std::invoke_result_t<const Body&, Owners&..., decltype(args)...>;
+            auto owners = std::apply([](const auto&... weak) { return std::tuple(weak.lock()...); }, weakOwners);
+            if (std::apply([](const auto&... owner) { return (static_cast<bool>(owner) && ...); }, owners)) {
+                return std::apply(
+                    [&](auto&... owner) -> Result { return std::invoke(body, *owner..., std::forward<decltype(args)>(args)...); }, owners);
+            }
+            if constexpr (!std::is_void_v<Result>)
+                return Result {};
+        };
+    }
+
+    // A callback that calls the body every time with each owner, or a null pointer for one that has
+    // gone.
+    template <typename Body, typename... Owners>
+    auto withEachOrNull(std::tuple<std::weak_ptr<Owners>...> weakOwners, Body body)
+    {
+        return [weakOwners = std::move(weakOwners), body = std::move(body)](auto&&... args) {
+            auto owners = std::apply([](const auto&... weak) { return std::tuple(weak.lock()...); }, weakOwners);
+            return std::apply(
+                [&](auto&... owner) -> decltype(auto) { return std::invoke(body, owner..., std::forward<decltype(args)>(args)...); }, owners);
+        };
+    }
+
+    // Calls `make` with the weak pointers of all of `args` but the last, in a tuple, and the last.
+    template <typename Make, typename Args, size_t... Owner>
+    auto splitOwnersFromBody(Make make, const Args& args, std::index_sequence<Owner...>)
+    {
+        return make(std::tuple(weakOf(std::get<Owner>(args))...), std::get<sizeof...(Owner)>(args));
+    }
+
+} // namespace detail
+
 // `weakLambda(this, panel, [](X& self, Panel& panel, const std::string& text) { ... })`: a callback
-// with two owners (each a raw, shared or weak pointer) that calls the body with both and its own
-// arguments while both live, and does nothing once either has gone.
-template <typename First, typename Second, typename Body>
-auto weakLambda(const First& first, const Second& second, Body body)
+// with two or more owners (each a raw, shared or weak pointer) that calls the body with all of them
+// and its own arguments while all live, and does nothing once any has gone. Use it for the further
+// object a body needs besides its owner (the item a reused row shows, a button to enable again).
+template <typename... OwnersAndBody>
+requires(sizeof...(OwnersAndBody) >= 3)
+auto weakLambda(const OwnersAndBody&... ownersAndBody)
 {
-    using A = typename detail::OwnerOf<First>::type;
-    using B = typename detail::OwnerOf<Second>::type;
-    return [weakFirst = detail::weakOf(first), weakSecond = detail::weakOf(second), body = std::move(body)](auto&&... args) {
-        using Result = std::invoke_result_t<const Body&, A&, B&, decltype(args)...>;
-        auto a = weakFirst.lock();
-        auto b = weakSecond.lock();
-        if (a && b)
-            return std::invoke(body, *a, *b, std::forward<decltype(args)>(args)...);
-        if constexpr (!std::is_void_v<Result>)
-            return Result {};
-    };
+    return detail::splitOwnersFromBody([](auto owners, auto body) { return detail::whileAllLive(std::move(owners), std::move(body)); },
+        std::forward_as_tuple(ownersAndBody...), std::make_index_sequence<sizeof...(OwnersAndBody) - 1> {});
 }
 
 // `weakOrNull(this, [](const std::shared_ptr<X>& self, const QXOutcome& outcome) { ... })`: a
 // callback whose body runs every time, whether or not its owner lives, with the owner while it does
 // and a null pointer once it has gone: for a step that must happen either way (a caller's block that
-// must hear the answer, a file to remove) beside the owner's part.
-template <typename Owner, typename Body>
-auto weakOrNull(const Owner& owner, Body body)
+// must hear the answer, a file to remove) beside the owner's part. With several owners
+// (`weakOrNull(this, item, [](const std::shared_ptr<X>& self, const std::shared_ptr<Item>& item) {
+// ... })`) the body gets each of them or a null pointer for each that has gone, for work split
+// between owners that each do their part while they live.
+template <typename... OwnersAndBody>
+requires(sizeof...(OwnersAndBody) >= 2)
+auto weakOrNull(const OwnersAndBody&... ownersAndBody)
 {
-    return [weakOwner = detail::weakOf(owner), body = std::move(body)](auto&&... args) {
-        auto locked = weakOwner.lock();
-        return std::invoke(body, locked, std::forward<decltype(args)>(args)...);
-    };
+    return detail::splitOwnersFromBody([](auto owners, auto body) { return detail::withEachOrNull(std::move(owners), std::move(body)); },
+        std::forward_as_tuple(ownersAndBody...), std::make_index_sequence<sizeof...(OwnersAndBody) - 1> {});
 }
 
 // The shared pointer of the owner's own class, for an object whose shared owner is known through

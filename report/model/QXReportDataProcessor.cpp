@@ -595,14 +595,14 @@ void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_pt
     std::weak_ptr<QXReportLineModel> weakRow = row;
     send(
         params,
-        [block, weakRow](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (auto line = weakRow.lock())
+        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (line)
                 line->setId(envelope->data());
             self.m_tempFolderCount = envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("add"));
             if (block)
                 block(QXOutcome::succeeded());
-        },
+        }),
         failWith(block));
 }
 
@@ -613,14 +613,14 @@ void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::share
     std::weak_ptr<QXReportLineModel> weakRow = row;
     send(
         params,
-        [block, weakRow](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (auto line = weakRow.lock())
+        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            if (line)
                 line->setId(Value());
             self.m_tempFolderCount = envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("remove"));
             if (block)
                 block(QXOutcome::succeeded());
-        },
+        }),
         failWith(block));
 }
 

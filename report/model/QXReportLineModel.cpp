@@ -5,6 +5,7 @@
 #include "foundation/QXScreenMetrics.h"
 #include "net/QXDataService.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/runtime/WeakCallback.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportNotifications.h"
 #include "report/model/QXReportTplModel.h"
@@ -253,12 +254,10 @@ void QXReportLineModel::fetchAttachments(const std::shared_ptr<QXReportFieldMode
     std::weak_ptr<QXReportLineModel> weakSelf = weak_from_this();
     std::weak_ptr<QXReportFieldModel> weakField = field;
     auto ask = [&](const Value& tplId, const Value& instanceId) {
-        QXDataService::getFormAttachmentsWithFormTplId(tplId, instanceId, Value(name), [weakSelf, weakField](const Value& result, const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            auto cell = weakField.lock();
+        QXDataService::getFormAttachmentsWithFormTplId(tplId, instanceId, Value(name), qx::weakOrNull(weakSelf, weakField, [](const std::shared_ptr<QXReportLineModel>& self, const std::shared_ptr<QXReportFieldModel>& cell, const Value& result, const QXOutcome& outcome) {
             if (self && cell && outcome.success())
                 self->attachmentsArrived(cell, result);
-        });
+        }));
     };
     for (auto& instance : dataObjs.get("formInstances").items()) {
         if (instance.get("tplId").stringValue() == formId) {

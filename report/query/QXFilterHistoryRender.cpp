@@ -150,10 +150,11 @@ void QXFilterHistoryRender::rerun(const std::shared_ptr<QXReportListCellModel>& 
     processor->setReportInstanceId(entry->Id());
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->startFilterWithFinishedBlock(qx::weakOrNull(weakProcessor, [weakSelf](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
-        if (auto self = weakSelf.lock())
-            self->finishRerun(processor ? outcome : QXOutcome::failed());
-    }));
+    processor->startFilterWithFinishedBlock(qx::weakOrNull(weakProcessor, weakSelf,
+        [](const std::shared_ptr<QXReportDataProcessor>& processor, const std::shared_ptr<QXFilterHistoryRender>& self, const QXOutcome& outcome) {
+            if (self)
+                self->finishRerun(processor ? outcome : QXOutcome::failed());
+        }));
 }
 
 void QXFilterHistoryRender::finishRerun(const QXOutcome& outcome)
@@ -188,21 +189,20 @@ void QXFilterHistoryRender::clearFilterHistory(Button& sender)
     sender.setEnabled(false);
     auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("您确定要删除全部查询历史吗？\n删除之后不可恢复哦！"), Value("取消"), Value("清空"));
     auto weakSelf = qx::weakFrom(this);
-    alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
-        auto self = weakSelf.lock();
-        auto processor = self ? self->m_dataProcessor.lock() : nullptr;
+    alert->setClickedButtonAtIndexBlock(qx::weakLambda(weakSelf, [](QXFilterHistoryRender& screen, int64_t index) {
+        auto processor = screen.m_dataProcessor.lock();
         if (index != 1 || !processor)
             return;
-        std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-        processor->clearFilterHistoryDataWithFinishedBlock(qx::weakOrNull(weakProcessor, [weakSelf](const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
-            if (processor && outcome.success())
-                QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
-            else
-                QXProgressHUD::alertWithTitle(Value("清空失败"), messageOf(outcome));
-            if (auto self = weakSelf.lock())
-                self->m_tableView->reloadData();
-        }));
-    });
+        processor->clearFilterHistoryDataWithFinishedBlock(qx::weakOrNull(processor, &screen,
+            [](const std::shared_ptr<QXReportDataProcessor>& processor, const std::shared_ptr<QXFilterHistoryRender>& self, const QXOutcome& outcome) {
+                if (processor && outcome.success())
+                    QXProgressHUD::hudCompleteWithTitle(Value("已清空"));
+                else
+                    QXProgressHUD::alertWithTitle(Value("清空失败"), messageOf(outcome));
+                if (self)
+                    self->m_tableView->reloadData();
+            }));
+    }));
     alert->show();
     sender.setEnabled(true);
 }

@@ -61,17 +61,16 @@ void QXFilterHistoryTableViewCell::deleteFilterHistory(Button& sender)
     std::weak_ptr<Button> weakButton = qx::sharedFrom(&sender);
     std::weak_ptr<TableView> weakTable = m_tableView;
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->deleteFilterHistoryDatasWithIds(m_listModel->Id(), [weakButton, weakTable, weakProcessor](const QXOutcome& outcome) {
-        if (auto button = weakButton.lock())
+    processor->deleteFilterHistoryDatasWithIds(m_listModel->Id(), qx::weakOrNull(weakButton, weakTable, weakProcessor, [](const std::shared_ptr<Button>& button, const std::shared_ptr<TableView>& table, const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
+        if (button)
             button->setUserInteractionEnabled(true);
-        auto processor = weakProcessor.lock();
         if (processor && outcome.success())
             QXProgressHUD::hudCompleteWithTitle(Value("已删除"));
         else {
             Value message = outcome.message();
             QXProgressHUD::alertWithTitle(Value("删除失败"), message.isString() ? message : Value(""));
         }
-        if (auto table = weakTable.lock())
+        if (table)
             table->reloadData();
-    });
+    }));
 }

@@ -265,11 +265,11 @@ void QXFilterRender::filterBegin(Button& sender)
     QXProgressHUD::hudExecutingWithTitle(Value("正在为您筛选"), true);
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXReportDataProcessor> weakProcessor = processor;
-    processor->startFilterWithFinishedBlock(qx::weakOrNull(weakSelf, [weakProcessor](const std::shared_ptr<QXFilterRender>& self, const QXOutcome& outcome) {
-        auto processor = weakProcessor.lock();
-        if (self)
-            self->finishFilter(processor ? outcome : QXOutcome::failed());
-    }));
+    processor->startFilterWithFinishedBlock(qx::weakOrNull(weakSelf, weakProcessor,
+        [](const std::shared_ptr<QXFilterRender>& self, const std::shared_ptr<QXReportDataProcessor>& processor, const QXOutcome& outcome) {
+            if (self)
+                self->finishFilter(processor ? outcome : QXOutcome::failed());
+        }));
 }
 
 void QXFilterRender::finishFilter(const QXOutcome& outcome)

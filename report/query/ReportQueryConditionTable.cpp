@@ -79,11 +79,12 @@ void ReportQueryConditionTable::queryCellView(QXReportQueryTableViewCell& cell, 
     std::weak_ptr<QXReportQueryTableViewCell> weakCell = qx::sharedFrom(&cell);
     std::weak_ptr<View> weakControl = editSubView;
     std::weak_ptr<QXReportQueryModel> weakCondition = cell.queryModel();
-    Writer writer = qx::weakLambda(weakCell, weakControl, [weakCondition](QXReportQueryTableViewCell& cell, View& controlRef, const Value& value, const Value& operatorCode) {
-        auto control = qx::sharedFrom(&controlRef);
-        if (cell.queryModel() == weakCondition.lock())
-            cell.setValue(value, operatorCode, control);
-    });
+    Writer writer = qx::weakOrNull(weakCell, weakControl, weakCondition,
+        [](const std::shared_ptr<QXReportQueryTableViewCell>& cell, const std::shared_ptr<View>& control, const std::shared_ptr<QXReportQueryModel>& condition, const Value& value,
+            const Value& operatorCode) {
+            if (cell && control && cell->queryModel() == condition)
+                cell->setValue(value, operatorCode, control);
+        });
     std::string header = QXCommonUtil::checkNotNull(headerName) ? headerName.description() : std::string();
     m_editRequest(editSubView, header, oldeValue, static_cast<int>(forEditType), dataSource, std::move(writer));
 }

@@ -1,9 +1,9 @@
 // qxbpm-weak-captures: refuses a lambda that captures a weak pointer and locks it in its own body.
 //
 // A callback that must not keep its owner alive is written with qx::weakLambda or qx::weakCallback
-// (platform/runtime/WeakCallback.h), which lock the owner (or both of two owners), run the body with
+// (platform/runtime/WeakCallback.h), which lock the owner (or all of several owners), run the body with
 // it while it lives and do nothing once it has gone, or with qx::weakOrNull, whose body runs every
-// time with the owner or a null pointer. This program reads the C++ sources under the folders it is given and
+// time with each owner or a null pointer. This program reads the C++ sources under the folders it is given and
 // reports every lambda that does the same by hand: one that captures a name ("[weakSelf]",
 // "[weak = weak_from_this()]", "[token, weakField]") and calls that name's lock() in its body. A
 // lambda that captures everything ("[&]", "[=]") is left alone: it names no weak pointer of its own.
@@ -332,7 +332,7 @@ int main(int argc, char** argv)
             }
             for (auto& [line, captured] : found) {
                 std::cout << name << ":" << line << ": error: the lambda captures " << captured
-                          << " and locks it itself; call back the owner with qx::weakLambda (one owner or two), qx::weakCallback or qx::weakOrNull\n";
+                          << " and locks it itself; call back the owner with qx::weakLambda (one owner or several), qx::weakCallback or qx::weakOrNull\n";
             }
             findings += found.size();
         }

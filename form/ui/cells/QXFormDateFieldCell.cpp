@@ -213,17 +213,18 @@ void QXFormDateFieldCell::showTalkerViewDate()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     bool dateOnly = m_dateOnly;
-    panel->setDatePickerSelectedBlock(qx::weakLambda(weakSelf, [weakTime, dateOnly](QXFormDateFieldCell& self, const std::string& picked) {
-        auto field = self.fieldModel();
+    panel->setDatePickerSelectedBlock(qx::weakOrNull(weakSelf, weakTime, [dateOnly](const std::shared_ptr<QXFormDateFieldCell>& self, const std::shared_ptr<QXLabel>& time, const std::string& picked) {
+        if (!self)
+            return;
+        auto field = self->fieldModel();
         if (!field)
             return;
-        auto label = self.valueLabel();
+        auto label = self->valueLabel();
         if (picked == label->text())
             return;
         if (dateOnly) {
             field->setValue(Value(picked));
         } else {
-            auto time = weakTime.lock();
             field->setValue(Value(joinHalves(picked, time ? time->text() : std::string())));
         }
         label->setText(picked);
@@ -245,16 +246,15 @@ void QXFormDateFieldCell::showTalkerViewTime()
     panel->setDatePickerStartDate(readDate(timeLabel()->text(), "HH:mm:ss"));
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
-    panel->setDatePickerSelectedBlock(qx::weakOrNull(weakSelf, [weakTime](const std::shared_ptr<QXFormDateFieldCell>& self, const std::string& picked) {
-        auto time = weakTime.lock();
-        auto field = self ? self->fieldModel() : nullptr;
-        if (!field || !time)
+    panel->setDatePickerSelectedBlock(qx::weakLambda(weakSelf, weakTime, [](QXFormDateFieldCell& self, QXLabel& time, const std::string& picked) {
+        auto field = self.fieldModel();
+        if (!field)
             return;
-        if (picked == time->text())
+        if (picked == time.text())
             return;
-        field->setValue(Value(joinHalves(self->valueLabel()->text(), picked)));
-        time->setText(picked);
-        time->setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
+        field->setValue(Value(joinHalves(self.valueLabel()->text(), picked)));
+        time.setText(picked);
+        time.setTextColor(QXColorMaker::orangeFF5E5EWithAlpha(1));
     }));
     setIsEditing(true);
     panel->showTalkerView();
@@ -293,21 +293,20 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXLabel> weakTime = timeLabel();
     bool dateOnly = m_dateOnly;
-    panel->setInputDoneBlock(qx::weakOrNull(weakSelf, [weakTime, dateOnly, isTime](const std::shared_ptr<QXFormDateFieldCell>& self, const std::string& typed) {
-        auto time = weakTime.lock();
-        auto field = self ? self->fieldModel() : nullptr;
-        if (!field || !time)
+    panel->setInputDoneBlock(qx::weakLambda(weakSelf, weakTime, [dateOnly, isTime](QXFormDateFieldCell& self, QXLabel& time, const std::string& typed) {
+        auto field = self.fieldModel();
+        if (!field)
             return;
-        auto date = self->valueLabel();
+        auto date = self.valueLabel();
         auto grey = QXColorMaker::grayA3A3A3WithAlpha(1);
         auto orange = QXColorMaker::orangeFF5E5EWithAlpha(1);
         if (isTime) {
             if (typed.empty()) {
-                time->setText(timeToken);
-                time->setTextColor(grey);
+                time.setText(timeToken);
+                time.setTextColor(grey);
             } else {
-                time->setText(typed);
-                time->setTextColor(orange);
+                time.setText(typed);
+                time.setTextColor(orange);
             }
             field->setValue(Value(joinHalves(date->text(), typed)));
             return;
@@ -330,7 +329,7 @@ void QXFormDateFieldCell::showTalkerViewInputForLabel(const std::string& labelNa
             date->setText(typed);
             date->setTextColor(orange);
         }
-        field->setValue(Value(joinHalves(typed, time->text())));
+        field->setValue(Value(joinHalves(typed, time.text())));
     }));
     setIsEditing(true);
     panel->showTalkerView();

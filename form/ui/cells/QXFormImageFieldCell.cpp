@@ -84,13 +84,13 @@ std::shared_ptr<Button> QXFormImageFieldCell::addImageButton()
         m_addImageButton = std::make_shared<Button>(Rect(0, 0, 55, 55));
         m_addImageButton->setBackgroundImage(ImageCatalog::named("icon_image_add"));
         auto weakSelf = qx::weakFrom(this);
-        m_addImageButton->addAction(ControlEventTouchUpInside, [weakSelf](Control& sender) {
+        m_addImageButton->addAction(ControlEventTouchUpInside, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFormImageFieldCell>& self, Control& sender) {
             auto protect = sender.shared_from_this();
             sender.setUserInteractionEnabled(false);
-            if (auto self = weakSelf.lock())
+            if (self)
                 self->addImage();
             sender.setUserInteractionEnabled(true);
-        });
+        }));
     }
     return m_addImageButton;
 }
@@ -197,14 +197,14 @@ void QXFormImageFieldCell::addImage()
                 return;
             }
             auto alert = QXAlertView::initWithTitle(Value("温馨提示"), Value("需要添加有水印的照片，需要您提供您的当前位置"), Value("下次不再提示"), Value("确定"));
-            alert->setClickedButtonAtIndexBlock([weakSelf](int64_t index) {
+            alert->setClickedButtonAtIndexBlock(qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXFormImageFieldCell>& self, int64_t index) {
                 if (index == 0) {
                     UserDefaults::standardUserDefaults().set("SkipWaterMarkAlert", Value(true));
                     UserDefaults::standardUserDefaults().synchronize();
                 }
-                if (auto self = weakSelf.lock())
+                if (self)
                     self->presentUploadScreen("camera");
-            });
+            }));
             alert->show();
             return;
         }

@@ -179,38 +179,32 @@ void QXFormSelectFieldCell::installPanelBlocks(QXTalkerView& panel)
         }
     }));
 
-    panel.setSearchBlock([weakSelf, weakPanel](const std::string& search) {
-        auto self = weakSelf.lock();
-        auto panel = weakPanel.lock();
-        auto field = self ? self->fieldModel() : nullptr;
-        if (!field || !panel || search.empty())
+    panel.setSearchBlock(qx::weakLambda(weakSelf, weakPanel, [](QXFormSelectFieldCell& self, QXTalkerView& panel, const std::string& search) {
+        auto field = self.fieldModel();
+        if (!field || search.empty())
             return;
         if (field->dataSourceKind() == QXDataSourceType::FilteredList) {
             // The server answers the search; the field keeps its full list, the panel shows the hits.
-            self->startLoadingIndicator();
+            self.startLoadingIndicator();
             Value fullList = field->realDataSource();
-            std::weak_ptr<QXFormFieldCellModel> weakField = field;
-            field->loadDataSourceWithQueryKey(Value(search), qx::weakOrNull(weakSelf, [weakPanel, weakField, fullList](const std::shared_ptr<QXFormSelectFieldCell>& self, const QXOutcome& outcome) {
+            field->loadDataSourceWithQueryKey(Value(search), qx::weakOrNull(&self, &panel, field, [fullList](const std::shared_ptr<QXFormSelectFieldCell>& self, const std::shared_ptr<QXTalkerView>& panel, const std::shared_ptr<QXFormFieldCellModel>& field, const QXOutcome& outcome) {
                 if (self)
                     self->stopLoadingIndicator();
-                auto field = weakField.lock();
                 // A search that failed shows no hits of its own: the panel keeps what it shows.
                 if (!field || !outcome.success())
                     return;
-                if (auto panel = weakPanel.lock())
+                if (panel)
                     panel->setDataSource(field->realDataSource());
                 field->setRealDataSource(fullList);
             }));
             return;
         }
-        panel->setDataSource(filterOptions(field->realDataSource(), "text", search));
-    });
+        panel.setDataSource(filterOptions(field->realDataSource(), "text", search));
+    }));
 
-    panel.setSearchBarCleanBlock(qx::weakOrNull(weakSelf, [weakPanel](const std::shared_ptr<QXFormSelectFieldCell>& self) {
-        auto panel = weakPanel.lock();
-        auto field = self ? self->fieldModel() : nullptr;
-        if (field && panel)
-            panel->setDataSource(field->realDataSource());
+    panel.setSearchBarCleanBlock(qx::weakLambda(weakSelf, weakPanel, [](QXFormSelectFieldCell& self, QXTalkerView& panel) {
+        if (auto field = self.fieldModel())
+            panel.setDataSource(field->realDataSource());
     }));
 }
 
@@ -249,13 +243,11 @@ void QXFormSelectFieldCell::showTalkerViewSelect()
     auto weakSelf = qx::weakFrom(this);
     std::weak_ptr<QXTalkerView> weakPanel = panel;
     std::weak_ptr<QXFormFieldCellModel> weakField = field;
-    field->loadDataSourceWithQueryKey(Value(), qx::weakOrNull(weakSelf, [weakPanel, weakField](const std::shared_ptr<QXFormSelectFieldCell>& self, const QXOutcome& outcome) {
-        auto panel = weakPanel.lock();
+    field->loadDataSourceWithQueryKey(Value(), qx::weakOrNull(weakSelf, weakPanel, weakField, [](const std::shared_ptr<QXFormSelectFieldCell>& self, const std::shared_ptr<QXTalkerView>& panel, const std::shared_ptr<QXFormFieldCellModel>& field, const QXOutcome& outcome) {
         if (self)
             self->stopLoadingIndicator();
         if (panel)
             panel->setIsBusy(false);
-        auto field = weakField.lock();
         // A cell that was rebound to another field while the list loaded opens nothing for it.
         if (!self || !panel || !field || !outcome.success() || self->fieldModel() != field)
             return;

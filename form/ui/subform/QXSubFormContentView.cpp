@@ -89,15 +89,16 @@ void QXSubFormContentView::askForFiles(const std::shared_ptr<QXSubFormCellModel>
     if (m_awaitedLine.lock() == line)
         return;
     std::weak_ptr<QXSubFormCellModel> weakLine = line;
-    bool asked = line->loadFileColumns(qx::weakLambda(this, [weakLine](QXSubFormContentView& self, const QXOutcome& outcome) {
-        auto line = weakLine.lock();
-        if (self.m_awaitedLine.lock() == line)
-            self.m_awaitedLine.reset();
+    bool asked = line->loadFileColumns(qx::weakOrNull(this, weakLine, [](const std::shared_ptr<QXSubFormContentView>& self, const std::shared_ptr<QXSubFormCellModel>& line, const QXOutcome& outcome) {
+        if (!self)
+            return;
+        if (self->m_awaitedLine.lock() == line)
+            self->m_awaitedLine.reset();
         // The card shows the files once they have come, if it still shows their line. After a
         // failure it keeps what it shows; the next binding asks again.
-        if (line && outcome.success() && self.subFormModel() == line) {
-            ++self.m_binding;
-            self.showLine(*line);
+        if (line && outcome.success() && self->subFormModel() == line) {
+            ++self->m_binding;
+            self->showLine(*line);
         }
     }));
     m_awaitedLine = asked ? weakLine : std::weak_ptr<QXSubFormCellModel>();

@@ -64,13 +64,13 @@ void QXSubFormDataViewController::viewDidLoad()
     auto weakSelf = qx::weakFrom(this);
     auto close = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_close_filter", .contentEdgeInsets = EdgeInsets { 0, -5, 0, 5 } }, this, qx::weakLambda(this, [](QXSubFormDataViewController& self, Control&) { self.backAction(); }));
     bar->setLeftButton(close);
-    m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_sure" }, this, [weakSelf](Control& sender) {
+    m_doneButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_sure" }, this, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXSubFormDataViewController>& self, Control& sender) {
         auto protect = sender.shared_from_this();
         sender.setUserInteractionEnabled(false);
-        if (auto self = weakSelf.lock())
+        if (self)
             self->editSubFormDone();
         sender.setUserInteractionEnabled(true);
-    });
+    }));
     bar->setRightButton(m_doneButton);
     if (auto table = tableView(*this))
         table->setSeparatorStyle(TableViewCellSeparatorStyle::None);
@@ -123,12 +123,10 @@ void QXSubFormDataViewController::watchLine()
     if (!m_subFormCellModel || m_lineObserver)
         return;
     auto weakSelf = qx::weakFrom(this);
-    m_lineObserver = m_subFormCellModel->addIsModifyObserver([weakSelf](bool modified) {
-        if (!modified)
-            return;
-        if (auto self = weakSelf.lock())
-            self->m_isModify = true;
-    });
+    m_lineObserver = m_subFormCellModel->addIsModifyObserver(qx::weakLambda(weakSelf, [](QXSubFormDataViewController& self, bool modified) {
+        if (modified)
+            self.m_isModify = true;
+    }));
 }
 
 void QXSubFormDataViewController::applyScanFormulation()

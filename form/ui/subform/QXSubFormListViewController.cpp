@@ -103,13 +103,13 @@ void QXSubFormListViewController::createUI()
     auto weakSelf = qx::weakFrom(this);
     bool noDefault = !hasDefaultValue();
     if (field->myC() && noDefault) {
-        m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create" }, this, [weakSelf](Control& sender) {
+        m_createButton = QXUIFactory::buttonWithFrame(Rect(0, 0, 50, 44), { .image = "icon_create" }, this, qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXSubFormListViewController>& self, Control& sender) {
             auto protect = sender.shared_from_this();
             sender.setUserInteractionEnabled(false);
-            if (auto self = weakSelf.lock())
+            if (self)
                 self->createNewSubForm();
             sender.setUserInteractionEnabled(true);
-        });
+        }));
         if (field->enableCodeScan().boolValue()) {
             m_menuItems.push_back({ "批量扫描", "icon_menu_scan", qx::weakLambda(this, [](QXSubFormListViewController& self) { self.scanInput(); }) });
         }
@@ -339,14 +339,14 @@ void QXSubFormListViewController::endDelete()
                     table->setFrame(Rect(frame.x(), frame.y() - deleteBarHeight, frame.width(), frame.height() + deleteBarHeight));
                 }
             },
-            [weakSelf, bar, W](bool) {
+            qx::weakOrNull(weakSelf, [bar, W](const std::shared_ptr<QXSubFormListViewController>& self, bool) {
                 bar->setFrame(Rect(0, 20, W, 0));
                 bar->setHidden(true);
-                if (auto self = weakSelf.lock()) {
+                if (self) {
                     if (auto table = tableView(*self))
                         table->reloadData();
                 }
-            });
+            }));
         if (table) {
             for (auto& path : table->indexPathsForSelectedRows())
                 table->deselectRow(path, false);

@@ -160,3 +160,100 @@ TEST(WeakCallback, SharedFromGivesTheOwnersOwnClass)
     Screen unowned;
     EXPECT_THROW(qx::sharedFrom(&unowned), std::bad_weak_ptr);
 }
+
+namespace {
+
+class Item {
+public:
+    std::string text { "item" };
+};
+
+} // namespace
+
+// Three owners of three kinds (raw, shared, weak): the body runs only while every one lives, and
+// none of them is kept alive by the callback.
+TEST(WeakCallback, WithThreeOwnersRunsOnlyWhileAllLive)
+{
+    struct Case {
+        const char* name;
+        bool screenLives;
+        bool panelLives;
+        bool itemLives;
+        bool runs;
+    } cases[] = {
+        { "all live", true, true, true, true },
+        { "the screen has gone", false, true, true, false },
+        { "the panel has gone", true, false, true, false },
+        { "the item has gone", true, true, false, false },
+        { "all have gone", false, false, false, false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<Screen>();
+        auto panel = std::make_shared<Panel>();
+        auto item = std::make_shared<Item>();
+        std::weak_ptr<Item> weakItem = item;
+        auto show = qx::weakLambda(screen.get(), panel, weakItem, [](Screen& self, Panel& shownOn, const Item& shown, int row) {
+            shownOn.shown.push_back(shown.text);
+            self.reload(row);
+            return shown.text + " " + std::to_string(row);
+        });
+        EXPECT_EQ(screen.use_count(), 1);
+        EXPECT_EQ(panel.use_count(), 1);
+        EXPECT_EQ(item.use_count(), 1);
+        if (!c.screenLives)
+            screen.reset();
+        if (!c.panelLives)
+            panel.reset();
+        if (!c.itemLives)
+            item.reset();
+        EXPECT_EQ(show(4), c.runs ? "item 4" : "");
+        if (screen) {
+            EXPECT_EQ(screen->reloaded, c.runs ? std::vector<int> { 4 } : std::vector<int> {});
+        }
+        if (panel) {
+            EXPECT_EQ(panel->shown.size(), c.runs ? 1u : 0u);
+        }
+    }
+}
+
+// With two owners the body runs every time with each owner that lives and a null pointer for each
+// that has gone, so each part of the work happens exactly while its own owner lives.
+TEST(WeakCallback, WeakOrNullWithTwoOwnersGivesEachOrNull)
+{
+    struct Case {
+        const char* name;
+        bool screenLives;
+        bool itemLives;
+        const char* heard;
+    } cases[] = {
+        { "both live", true, true, "screen item" },
+        { "the screen has gone", false, true, "- item" },
+        { "the item has gone", true, false, "screen -" },
+        { "both have gone", false, false, "- -" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<Screen>();
+        auto item = std::make_shared<Item>();
+        std::vector<std::string> heard;
+        auto answer = qx::weakOrNull(screen.get(), std::weak_ptr<Item>(item),
+            [&heard](const std::shared_ptr<Screen>& self, const std::shared_ptr<Item>& shown, int row) {
+                heard.push_back((self ? self->m_name : "-") + " " + (shown ? shown->text : "-"));
+                if (self)
+                    self->reload(row);
+                return row + 1;
+            });
+        EXPECT_EQ(screen.use_count(), 1);
+        EXPECT_EQ(item.use_count(), 1);
+        if (!c.screenLives)
+            screen.reset();
+        if (!c.itemLives)
+            item.reset();
+        EXPECT_EQ(answer(2), 3) << "the body runs, and answers, whoever has gone";
+        EXPECT_EQ(heard, std::vector<std::string> { c.heard });
+        if (screen) {
+            EXPECT_EQ(screen->reloaded, std::vector<int> { 2 });
+        }
+    }
+}
