@@ -912,12 +912,10 @@ void QXFilesDownloadManage::askForAddress(const std::shared_ptr<QXAttachmentsMod
     auto answered = std::make_shared<bool>(false);
     QXInternetConnecter::redirectRequestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, attachment, batch, answered](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
-            if (std::exchange(*answered, true))
-                return;
-            if (auto self = weakSelf.lock())
-                self->addressArrived(outcome.success() ? &headers : nullptr, attachment, batch);
-        });
+        qx::weakLambda(weakSelf, [attachment, batch, answered](QXFilesDownloadManage& self, const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+            if (!std::exchange(*answered, true))
+                self.addressArrived(outcome.success() ? &headers : nullptr, attachment, batch);
+        }));
 }
 
 void QXFilesDownloadManage::didReceiveRedirectResponseHeaders(const qx::HTTPHeaders& headers, const std::shared_ptr<QXAttachmentsModel>& attachment)
@@ -990,12 +988,11 @@ void QXFilesDownloadManage::askForCurrentAddress(const Record& record)
     auto answered = std::make_shared<bool>(false);
     QXInternetConnecter::redirectRequestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [weakSelf, weakRecord, answered](const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
-            auto self = weakSelf.lock();
-            auto record = weakRecord.lock();
-            if (self && record && !std::exchange(*answered, true))
-                self->currentAddressArrived(record, outcome.success() ? &headers : nullptr);
-        });
+        qx::weakOrNull(weakSelf, weakRecord,
+            [answered](const std::shared_ptr<QXFilesDownloadManage>& self, const Record& record, const qx::HTTPHeaders& headers, const QXOutcome& outcome) {
+                if (self && record && !std::exchange(*answered, true))
+                    self->currentAddressArrived(record, outcome.success() ? &headers : nullptr);
+            }));
 }
 
 void QXFilesDownloadManage::currentAddressArrived(const Record& record, const qx::HTTPHeaders* headers)
