@@ -10,8 +10,14 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "report/QXLandscapeReportViewController.h"
+#include "report/QXReportChartViewController.h"
+#include "report/QXReportDataRender.h"
+#include "report/QXReportDataViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "report/model/QXReportDataProcessor.h"
 #include "tests/report/DemoReports.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -126,4 +132,29 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(former));
     EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 120)) << m_screen->pagesText();
+}
+
+// The portrait report opens its charts from its action menu: the chart screen slides up over the
+// report in the window, and its page loads meanwhile and draws the report's graphs.
+TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
+{
+    auto report = std::make_shared<QXReportDataViewController>();
+    report->setTitle("销售业绩统计");
+    report->setReportTplId(Value(demoReports::salesReport));
+    auto navigation = NavigationController::create(report);
+    m_opener->presentViewController(navigation, false);
+    auto render = report->dataRender();
+    auto hasCharts = [&] {
+        auto entries = render->menuEntries();
+        return render->dataProcessor()->graphData().isString()
+            && std::any_of(entries.begin(), entries.end(), [](auto& entry) { return entry.tag == QXReportDataRender::ActionChart; });
+    };
+    ASSERT_TRUE(m_host->runUntil(hasCharts, 120)) << "the report never loaded with its graphs";
+
+    render->menuActionWithTag(QXReportDataRender::ActionChart);
+    auto presented = report->presentedViewController() ? report->presentedViewController() : navigation->presentedViewController();
+    auto chart = std::dynamic_pointer_cast<QXReportChartViewController>(presented);
+    ASSERT_NE(chart, nullptr) << "the menu did not present the charts";
+    EXPECT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120)) << "the chart page was never drawn";
+    screenshot("portrait-report-charts");
 }
