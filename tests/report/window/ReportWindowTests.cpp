@@ -1,5 +1,6 @@
 // The landscape report in the desktop window, its pages in WebKitGTK: the toolbar under the grid is
 // seen and takes clicks (‹ › go through the report's pages), and the grid's order numbers are not cut.
+// The portrait report's action menu opens its charts, whose page draws as the screen slides up.
 // The pictures each step leaves are written into QX_WINDOW_SNAPSHOTS when it names a folder.
 
 #include "tests/net/ServerTestFixture.h"
@@ -155,6 +156,25 @@ TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
     auto presented = report->presentedViewController() ? report->presentedViewController() : navigation->presentedViewController();
     auto chart = std::dynamic_pointer_cast<QXReportChartViewController>(presented);
     ASSERT_NE(chart, nullptr) << "the menu did not present the charts";
-    EXPECT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120)) << "the chart page was never drawn";
-    screenshot("portrait-report-charts");
+    ASSERT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120)) << "the chart page was never drawn";
+    ASSERT_TRUE(m_host->runUntil([&] { return !chart->isBeingPresented() && m_host->framesDrawn() > 0; }, 120));
+    int frames = m_host->framesDrawn();
+    m_host->window().setNeedsDisplay();
+    ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > frames; }, 120)) << "no frame was drawn";
+
+    // The window shows the chart's lines and labels below the bar, not the white of an empty page.
+    Image shot = screenshot("portrait-report-charts");
+    ASSERT_FALSE(shot.isNull());
+    Size size = m_host->window().bounds().size;
+    double pixels = m_host->pixelsPerPoint();
+    int samples = 0;
+    int drawn = 0;
+    for (double x = 20; x < size.width - 20; x += 4) {
+        for (double y = 140; y < size.height - 40; y += 4) {
+            Color colour = shot.pixelColor(static_cast<int>(x * pixels), static_cast<int>(y * pixels));
+            ++samples;
+            drawn += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+        }
+    }
+    EXPECT_GT(drawn, samples / 20) << "the chart's part of the window is white";
 }
