@@ -15,6 +15,9 @@
 // the page has loaded, as when a followed graph's report is still loading (by default at once, as
 // when the report menu opens the charts of a loaded report). QX_BENCH_CANVAS=DIR keeps each kind's
 // first chart as DIR/chart-KIND.png, to compare the canvases of two builds of the page.
+// QX_BENCH_MARKS=1 prints, after each kind's first drawing, the performance marks of the page (those
+// a development copy of it sets with performance.mark), the end of the page's load and the time the
+// app's call took, each in milliseconds on the page's clock, to find where a first drawing goes.
 #include "foundation/QXJavaScriptString.h"
 #include "platform/base/Base64.h"
 #include "platform/base/FileSystem.h"
@@ -239,6 +242,18 @@ int64_t paintedPixels(Page& page)
     return count.empty() ? 0 : std::atoll(count.c_str());
 }
 
+// Prints the page's performance marks in the order they were set, with the load's end and the
+// time the call took as the app saw it.
+void printMarks(Page& page, const char* kind, double callMilliseconds)
+{
+    std::string marks = page.view->stringByEvaluatingJavaScriptFromString(
+        "(function () { var load = performance.getEntriesByType('navigation')[0];"
+        " var text = 'loaded ' + (load ? load.loadEventEnd.toFixed(1) : '?');"
+        " performance.getEntriesByType('mark').forEach(function (mark) { text += ' | ' + mark.name + ' ' + mark.startTime.toFixed(1); });"
+        " return text; })()");
+    fprintf(stderr, "marks %s: call %.1f ms; %s\n", kind, callMilliseconds, marks.c_str());
+}
+
 void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
 {
     Page* grid = page("mobileReportGrid");
@@ -324,6 +339,8 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
             state.SkipWithError(("the chart page drew " + std::to_string(drawn) + " of " + std::to_string(expectedPoints) + " points as a " + shown.get("kind").stringValue()).c_str());
             return;
         }
+        if (runs.page.size() == 1 && std::getenv("QX_BENCH_MARKS"))
+            printMarks(*chart, kind, firstCallMilliseconds);
         if (runs.page.size() == 1) {
             int64_t painted = paintedPixels(*chart);
             if (painted == 0) {

@@ -7,6 +7,7 @@
 #include "devserver/DevServer.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/Image.h"
+#include "tests/report/DemoReports.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,34 @@ TEST(ReportWalkTest, TheLandscapeReportPagesSortsFreezesFollowsChartsAndOpensALi
         EXPECT_GT(picture.pixelWidth(), picture.pixelHeight()) << name << " is not the landscape window";
         EXPECT_TRUE(walktest::showsDrawing(folder / name, qx::Rect(landscapeWidth / 16, 60, landscapeWidth * 14 / 16, 220), 0.05, landscapeWidth));
     }
+    server.stop();
+}
+
+// The sales report in portrait opens its charts from the action menu: the chart page, loaded as the
+// chart screen comes up over the report, draws the first graph.
+TEST(ReportWalkTest, ThePortraitReportMenuOpensItsChartsDrawn)
+{
+    if (!std::getenv("QX_SOURCE_DIR"))
+        GTEST_SKIP() << "run through ctest, which names the source folder";
+    std::string xvfbRun = QX_XVFB_RUN;
+    if (xvfbRun.empty())
+        GTEST_SKIP() << "the walk draws its pages in WebKitGTK, which needs xvfb-run";
+    devserver::DevServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(0, &error)) << error;
+
+    std::filesystem::path folder = walktest::freshFolder("portrait-charts");
+    ASSERT_TRUE(walktest::writeScript(folder, { walktest::logOnSteps, "report/walks/sales-report.txt", "report/walks/portrait-charts.txt" }));
+    auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--head-images " + server.baseUrl() + " --webkit", .xvfbRun = xvfbRun });
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The page drew the monthly graph first and named it to the screen, which asked whether it is
+    // followed; the snapshot shows the chart below the tabs.
+    bool named = false;
+    for (auto& request : server.requestsForAction("checkIsFocus"))
+        named |= request.field("graphId") == demoReports::monthlyGraph;
+    EXPECT_TRUE(named) << "the chart page never drew its first graph";
+    EXPECT_TRUE(walktest::showsDrawing(folder / "report-charts.png", qx::Rect(20, 140, 280, 300), 0.05));
     server.stop();
 }
 

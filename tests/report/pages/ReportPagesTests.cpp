@@ -8,6 +8,8 @@
 #include "report/model/QXReportTplModel.h"
 #include "tests/platform/web/WebPageTestSupport.h"
 
+#include <cstdlib>
+
 using qx::Value;
 
 namespace {
@@ -529,20 +531,27 @@ TEST_F(ReportPagesTest, ChartDrawsWhatTheLibraryDrawsAnewFromTheValues)
     }
 }
 
-// While it waits for the screen's data the page lays out text in its fonts and draws a small chart
-// of each kind where nothing shows, keeping each to draw the first graph of its look on; a chart drawn after that must be the very chart the page draws when the data comes
-// at once, for every kind and past the number of points at which bars and lines lose their
-// outlines, and the page keeps only the chart on show.
+// While it waits for the screen's data the page lays out text in its fonts and makes a chart of each
+// look where nothing shows, drawing the bars and the line again with more points step by step, and
+// keeps each to draw the first graph of its look on. A chart drawn after that must be the very chart
+// the page draws when the data comes at once: for every kind, past the number of points at which
+// bars and lines lose their outlines, with fewer points than the prepared chart holds and with more;
+// and the page keeps only the chart on show.
 TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
 {
-    Value points = Value::array();
-    for (int i = 0; i < 5000; ++i)
-        points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", (i * 37) % 1000 - 100 } }));
+    struct Case {
+        const char* kind;
+        int points;
+    };
+    const Case cases[] = { { "bar", 5000 }, { "line", 5000 }, { "pie", 3 }, { "bar", 300 }, { "line", 8000 } };
     Value slices = Value::fromJSON(R"([{"name":"甲","value":40},{"name":"乙","value":25},{"name":"其他","value":10}])");
-    for (const char* kind : { "bar", "line", "pie" }) {
-        SCOPED_TRACE(kind);
-        Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", kind },
-            { "data", std::string(kind) == "pie" ? slices : points } }) });
+    for (const Case& drawn : cases) {
+        SCOPED_TRACE(std::string(drawn.kind) + " " + std::to_string(drawn.points));
+        Value points = Value::array();
+        for (int i = 0; i < drawn.points; ++i)
+            points.append(Value::dictionary({ { "name", i % 3 ? "p" + std::to_string(i) : "第" + std::to_string(i) + "项" }, { "value", (i * 37) % 1000 - 100 } }));
+        Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "销售额" }, { "type", drawn.kind },
+            { "data", std::string(drawn.kind) == "pie" ? slices : points } }) });
         std::string draw = ReportPageText::drawReportChart(pageText(graphs), pageText(Value::dictionary()));
         std::string canvas = "document.getElementById('chart').toDataURL()";
 
@@ -551,13 +560,16 @@ TEST_F(ReportPagesTest, ChartPreparedWhileWaitingDrawsTheSameCanvas)
         std::string atOnce = evaluate(canvas);
 
         ASSERT_TRUE(loadPage("mobileReportChart"));
-        ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == 4; }, 120));
+        int64_t steps = std::atoll(evaluate("String(preparation.length)").c_str());
+        ASSERT_GT(steps, 4);
+        ASSERT_TRUE(waitUntil([&] { return state("chartState").get("prepared").integerValue() == steps; }, 120));
         EXPECT_EQ(evaluate("Object.values(Chart.instances).filter(function (chart) { return document.contains(chart.canvas); }).length"), "0")
             << "a chart of the preparation shows";
+        EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "3") << "the page keeps one chart of each look it prepares";
         EXPECT_EQ(textOf("#title"), "");
         ASSERT_EQ(evaluate(draw), "success");
         EXPECT_EQ(evaluate("Object.keys(Chart.instances).length"), "1") << "the page keeps a chart of its preparation after drawing";
-        EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(kind) == "pie" ? 3 : 5000);
+        EXPECT_EQ(state("chartState").get("points").integerValue(), std::string(drawn.kind) == "pie" ? 3 : drawn.points);
         EXPECT_TRUE(state("chartState").get("drewOnPrepared").boolValue()) << "the graph is not drawn on the chart of its look made while waiting";
         EXPECT_EQ(textOf("#title"), "销售额");
         EXPECT_GT(atOnce.size(), 1000u);

@@ -1,5 +1,6 @@
 // The landscape report in the desktop window, its pages in WebKitGTK: the toolbar under the grid is
 // seen and takes clicks (‹ › go through the report's pages), and the grid's order numbers are not cut.
+// The portrait report's action menu opens its charts, whose page draws as the screen slides up.
 // The pictures each step leaves are written into QX_WINDOW_SNAPSHOTS when it names a folder.
 
 #include "tests/net/ServerTestFixture.h"
@@ -10,8 +11,14 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "report/QXLandscapeReportViewController.h"
+#include "report/QXReportChartViewController.h"
+#include "report/QXReportDataRender.h"
+#include "report/QXReportDataViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "report/model/QXReportDataProcessor.h"
 #include "tests/report/DemoReports.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -126,4 +133,48 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
     ASSERT_TRUE(m_host->simulateClick(former));
     EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 120)) << m_screen->pagesText();
+}
+
+// The portrait report opens its charts from its action menu: the chart screen slides up over the
+// report in the window, and its page loads meanwhile and draws the report's graphs.
+TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
+{
+    auto report = std::make_shared<QXReportDataViewController>();
+    report->setTitle("销售业绩统计");
+    report->setReportTplId(Value(demoReports::salesReport));
+    auto navigation = NavigationController::create(report);
+    m_opener->presentViewController(navigation, false);
+    auto render = report->dataRender();
+    auto hasCharts = [&] {
+        auto entries = render->menuEntries();
+        return render->dataProcessor()->graphData().isString()
+            && std::any_of(entries.begin(), entries.end(), [](auto& entry) { return entry.tag == QXReportDataRender::ActionChart; });
+    };
+    ASSERT_TRUE(m_host->runUntil(hasCharts, 120)) << "the report never loaded with its graphs";
+
+    render->menuActionWithTag(QXReportDataRender::ActionChart);
+    auto presented = report->presentedViewController() ? report->presentedViewController() : navigation->presentedViewController();
+    auto chart = std::dynamic_pointer_cast<QXReportChartViewController>(presented);
+    ASSERT_NE(chart, nullptr) << "the menu did not present the charts";
+    ASSERT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120)) << "the chart page was never drawn";
+    ASSERT_TRUE(m_host->runUntil([&] { return !chart->isBeingPresented() && m_host->framesDrawn() > 0; }, 120));
+    int frames = m_host->framesDrawn();
+    m_host->window().setNeedsDisplay();
+    ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > frames; }, 120)) << "no frame was drawn";
+
+    // The window shows the chart's lines and labels below the bar, not the white of an empty page.
+    Image shot = screenshot("portrait-report-charts");
+    ASSERT_FALSE(shot.isNull());
+    Size size = m_host->window().bounds().size;
+    double pixels = m_host->pixelsPerPoint();
+    int samples = 0;
+    int drawn = 0;
+    for (double x = 20; x < size.width - 20; x += 4) {
+        for (double y = 140; y < size.height - 40; y += 4) {
+            Color colour = shot.pixelColor(static_cast<int>(x * pixels), static_cast<int>(y * pixels));
+            ++samples;
+            drawn += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+        }
+    }
+    EXPECT_GT(drawn, samples / 20) << "the chart's part of the window is white";
 }
