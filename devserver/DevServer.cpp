@@ -486,6 +486,8 @@ public:
     void serveFile(const httplib::Request&, httplib::Response&);
     // Waits for the time, or less when the server stops; false once it stops.
     bool pause(std::chrono::milliseconds);
+    // Waits while a test holds the file answers; false once the server stops.
+    bool waitWhileDownloadsHeld();
     Answer headPicture(const std::string& path);
     Session* validSession(const std::string& token);
     // Keeps a new session, letting the oldest go when the server holds its most.
@@ -532,6 +534,7 @@ public:
     size_t m_logLimit { DevServer::defaultRequestLogLimit };
     size_t m_logged { 0 };
     std::optional<uint64_t> m_rateLimit;
+    bool m_downloadsHeld = false;
     bool m_ignoreRanges { false };
     int64_t m_lengthLie { 0 };
 };
@@ -1023,6 +1026,13 @@ bool DevServer::Impl::pause(std::chrono::milliseconds time)
     return !m_changed.wait_for(lock, time, [this] { return m_stopping; });
 }
 
+bool DevServer::Impl::waitWhileDownloadsHeld()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_stopping || !m_downloadsHeld; });
+    return !m_stopping;
+}
+
 void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Response& response)
 {
     std::string rest = request.path.substr(std::string_view(filesPrefix).size());
@@ -1099,7 +1109,7 @@ void DevServer::Impl::serveFile(const httplib::Request& request, httplib::Respon
             return false;
         if (rate && !pause(std::chrono::milliseconds(1000 * count / *rate)))
             return false;
-        return true;
+        return waitWhileDownloadsHeld();
     };
 
     if (!range.empty() && ignoreRanges) {
@@ -1278,6 +1288,15 @@ void DevServer::setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_rateLimit = bytesPerSecond && *bytesPerSecond ? bytesPerSecond : std::nullopt;
+}
+
+void DevServer::setDownloadsHeld(bool held)
+{
+    {
+        std::lock_guard lock(m_impl->m_mutex);
+        m_impl->m_downloadsHeld = held;
+    }
+    m_impl->m_changed.notify_all();
 }
 
 void DevServer::setIgnoreRanges(bool ignore)

@@ -117,6 +117,9 @@ public:
     // A length lie announces a whole file's Content-Length that many bytes off: more than are sent
     // (the connection closes early) or fewer (the extra bytes follow anyway).
     void setDownloadRateLimit(std::optional<uint64_t> bytesPerSecond);
+    // While held, every file answer stops after its first slice until the hold is let go, so a test
+    // can keep a download under way for as long as its steps need instead of racing its speed.
+    void setDownloadsHeld(bool);
     void setIgnoreRanges(bool);
     void setContentLengthLie(int64_t bytes);
 

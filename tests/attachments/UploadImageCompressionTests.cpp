@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -234,7 +232,7 @@ void countRelease(const volatile void* pointer)
 #endif
 
 // The process's peak resident memory in kilobytes ("VmHWM"), or -1.
-long peakResidentKilobytes()
+[[maybe_unused]] long peakResidentKilobytes()
 {
     long peak = -1;
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
@@ -248,55 +246,38 @@ long peakResidentKilobytes()
     return peak;
 }
 
-// How far the work raises the memory it holds above what it starts from, in megabytes, measured in
-// a child process so that nothing else of the test counts. A child inherits its parent's peak, which
-// earlier tests may have raised far above what the parent holds now, so the child starts its peak
-// afresh before the work.
+// How far the work raises the memory it holds above what it holds as it starts, in megabytes. It is
+// measured in this process, on the calling thread: a child forked while the engine's threads run
+// could inherit a lock one of them held and never finish. The peak is started afresh before the work,
+// as earlier tests may have raised it far above what the process holds now.
 double peakGrowthMegabytes(const std::function<void()>& work)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
 #if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
-        work();
-        long liveGrowth = static_cast<long>(s_peakLiveBytes.load() / 1024);
-        if (::write(pipeEnds[1], &liveGrowth, sizeof liveGrowth) != sizeof liveGrowth)
-            ::_exit(1);
-        ::_exit(0);
-#endif
-        long pageKilobytes = ::sysconf(_SC_PAGESIZE) / 1024;
-        long pages = 0, resident = 0;
-        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(statm);
-        }
-        work();
-        long peak = peakResidentKilobytes();
-        if (peak < 0) {
-            rusage usage {};
-            ::getrusage(RUSAGE_SELF, &usage);
-            peak = usage.ru_maxrss;
-        }
-        long growth = peak - resident * pageKilobytes;
-        if (::write(pipeEnds[1], &growth, sizeof growth) != sizeof growth)
-            ::_exit(1);
-        ::_exit(0);
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease) != 0;
+    if (!hooked)
+        return -1;
+    s_liveBytes = 0;
+    s_peakLiveBytes = 0;
+    work();
+    return static_cast<double>(s_peakLiveBytes.load()) / (1024.0 * 1024.0);
+#else
+    long pageKilobytes = ::sysconf(_SC_PAGESIZE) / 1024;
+    long pages = 0, resident = 0;
+    if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
     }
-    ::close(pipeEnds[1]);
-    long growth = -1024;
-    if (::read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
-        growth = -1024;
-    ::close(pipeEnds[0]);
-    ::waitpid(child, nullptr, 0);
-    return static_cast<double>(growth) / 1024.0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    work();
+    long peak = peakResidentKilobytes();
+    if (peak < 0)
+        return -1;
+    return static_cast<double>(peak - resident * pageKilobytes) / 1024.0;
+#endif
 }
 
 } // namespace

@@ -96,7 +96,10 @@ TEST(QXCommentWalkTest, TextPictureAndVoiceAreSentPlayedAndFoundAgain)
     ASSERT_TRUE(qx::FileSystem::writeAtomically((folder / "voice.wav").string(), commentdemo::toneWav(4)));
 
     auto run = walktest::runProgram(folder, server.baseUrl(), { .arguments = "--album album --microphone voice.wav --real-clock" });
-    EXPECT_EQ(run.status, 0) << run.output;
+    std::string actions;
+    for (auto& request : server.requests())
+        actions += (request.action.empty() ? request.path : request.action) + " ";
+    EXPECT_EQ(run.status, 0) << run.output << "\nthe server was asked, in order: " << actions;
     for (const char* picture : { "1-thread.png", "1a-user-page.png", "1b-page-closed.png", "1c-voice-mode.png", "1d-mention-from-voice.png", "2-scrolled.png", "3-chooser.png", "4-typed.png", "5-text-sent.png", "6-share-panel.png",
              "7-picture-sent.png", "8-voice-sent.png", "9-voice-playing.png", "10-reopened.png" })
         EXPECT_TRUE(std::filesystem::exists(folder / picture)) << picture;

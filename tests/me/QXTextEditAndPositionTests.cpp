@@ -363,10 +363,17 @@ TEST_F(EditorAndPositionTest, RefusedSwitchEndsTheNoticeAndResumesTheDownloads)
     setDataSourceArray(*screen, Value::array({ Value::dictionary({ { "PositionId", "not-mine" }, { "PositionName", "外部-顾问" } }) }));
     showInStack(screen);
     std::string name = session->currentUser()->currentPositionName().stringValue();
+    // The server holds its refusal until the test has seen the downloads paused for the switch,
+    // however slow the machine.
+    server.setFault(devserver::FaultKind::Delay, { "changePosition", 1, std::chrono::minutes(10) });
+    answersHeldBack = 1;
     screen->tableViewDidSelectRow(*tableView(*screen), IndexPath(0, 0));
     ASSERT_TRUE(answerAlertTitled("岗位切换", 1));
     for (auto& record : queue->fileList())
         EXPECT_EQ(record->downloadState(), DownloadState::Paused);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsForAction("changePosition").empty(); })) << "the switch never reached the server";
+    server.releaseHeldAnswers();
+    answersHeldBack = 0;
     ASSERT_TRUE(waitFor([&] { return alertTitled("岗位切换失败") != nullptr; }));
     EXPECT_EQ(alertTitled("岗位切换失败")->message(), "您不在该岗位上任职！");
     EXPECT_EQ(session->currentUser()->currentPositionName().stringValue(), name);

@@ -130,7 +130,10 @@ TEST_F(DownloadToolTest, TwoRunsAtOnceNeverWriteOneFileTogether)
     std::string whole = readAll(filePath(clean, "Attachments"));
 
     auto documents = root / "both";
+    // The first run's download stops after its first slice until the second run has ended, however
+    // slow the machine.
     server.setDownloadRateLimit(whole.size() / 3);
+    server.setDownloadsHeld(true);
     FILE* first = ::popen((command(documents) + " 2>&1").c_str(), "r");
     ASSERT_TRUE(first);
     auto partial = filePath(documents, "Temp");
@@ -140,6 +143,7 @@ TEST_F(DownloadToolTest, TwoRunsAtOnceNeverWriteOneFileTogether)
     ASSERT_TRUE(fs::exists(partial));
 
     auto second = runCommand(command(documents));
+    server.setDownloadsHeld(false);
     std::string firstOutput;
     char buffer[4096];
     size_t count;
