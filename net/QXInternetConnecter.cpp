@@ -273,6 +273,9 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
     };
     std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
     bool sentChange = request->sendsOnce() && !isRelogon && action != "logOn";
+    // Only the user's own changes are announced as possibly stored: the records the app keeps on its
+    // own (this device, what was read) tell nobody to refresh anything.
+    bool announcesLoss = sentChange && !QXInternetConnecter::isBookkeepingAction(action);
     if (request->isCancelled()) {
         // Cancelled with every other request (the screen that sent it closed): the caller's failure
         // path runs, nothing is shown. A change that had gone out may have been stored all the
@@ -282,7 +285,8 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
         bool cancelledAfterStart = request->error() && request->error()->code == qx::HTTPError::Code::Cancelled;
         if (sentChange && cancelledAfterStart) {
             tell(QXOutcome::answerLost());
-            QXServerNotices::alertWithTitle(QXInternetConnecter::unknownOutcomeTitle);
+            if (announcesLoss)
+                QXServerNotices::alertWithTitle(QXInternetConnecter::unknownOutcomeTitle);
             return;
         }
         tell(QXOutcome::transportFailed());
@@ -302,7 +306,7 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
     bool answerLost = sentChange && lostOnTheWay;
     tell(answerLost ? QXOutcome::answerLost() : QXOutcome::transportFailed());
     qx::HTTPClient::shared().cancelAllRequests();
-    QXServerNotices::alertWithTitle(answerLost ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
+    QXServerNotices::alertWithTitle(answerLost && announcesLoss ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
 }
 
 // Sends on the envelope road. The server's refusal reaches failure unless the request's own end is
@@ -647,6 +651,15 @@ bool QXInternetConnecter::isReadAction(std::string_view action)
         return true;
     for (std::string_view prefix : { "get", "check", "query", "search", "download" }) {
         if (action.substr(0, prefix.size()) == prefix)
+            return true;
+    }
+    return false;
+}
+
+bool QXInternetConnecter::isBookkeepingAction(std::string_view action)
+{
+    for (std::string_view bookkeeping : { "terminalRegister", "terminalUnRegister", "logOff", "updateCommentStatus", "updateMessageStatusByType" }) {
+        if (action == bookkeeping)
             return true;
     }
     return false;

@@ -102,6 +102,11 @@ public:
     // request that changes data (saves, submits, deletes, workflow actions, uploads, follow changes,
     // log-on) goes out once, because its answer may be lost after the server stored it.
     static bool isReadAction(std::string_view action);
+    // Whether the action is a change the app makes on its own to keep the server's records of this
+    // device, of the session and of what the user has read (registering the device, logging off,
+    // marking messages and comments read). Its lost answer reaches its caller as for any change, but
+    // the user, who asked for nothing, is not told that a submission may be stored.
+    static bool isBookkeepingAction(std::string_view action);
 
     QXInternetConnecter() = delete;
 

@@ -7,6 +7,9 @@ namespace qx {
 // Why a page failed to load: the engine's error domain and code, and a sentence for people.
 class WebError {
 public:
+    // The domain of the failure reported when the process that ran the page ended.
+    static constexpr const char* pageProcessEndedDomain = "PageProcessEnded";
+
     WebError() = default;
     WebError(std::string domain, int code, std::string description)
         : m_domain(std::move(domain))

@@ -87,6 +87,7 @@ struct WebKitEngine::Impl {
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static void loadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
     static gboolean loadFailedSignal(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer);
+    static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void decide(WebKitPolicyDecision*, bool newWindow);
 };
 
@@ -135,6 +136,7 @@ WebKitEngine::WebKitEngine(bool offscreen)
     g_signal_connect(m_impl->view, "decide-policy", G_CALLBACK(Impl::decidePolicy), m_impl.get());
     g_signal_connect(m_impl->view, "load-changed", G_CALLBACK(Impl::loadChanged), m_impl.get());
     g_signal_connect(m_impl->view, "load-failed", G_CALLBACK(Impl::loadFailedSignal), m_impl.get());
+    g_signal_connect(m_impl->view, "web-process-terminated", G_CALLBACK(Impl::webProcessTerminated), m_impl.get());
 }
 
 WebKitEngine::~WebKitEngine()
@@ -490,8 +492,11 @@ void WebKitEngine::Impl::report(std::function<void()> call, WebKitPolicyDecision
 
 void WebKitEngine::Impl::scheduleFlush()
 {
+    // At the default priority, as the engine's own signals come: an idle source would wait behind
+    // every busier one, and a window whose frames take longer than their period (a slow machine)
+    // would hold a page's load reports back for good.
     if (!flushSource)
-        flushSource = g_idle_add(flush, this);
+        flushSource = g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
 }
 
 gboolean WebKitEngine::Impl::flush(gpointer data)
@@ -592,6 +597,24 @@ gboolean WebKitEngine::Impl::loadFailedSignal(WebKitWebView*, WebKitLoadEvent, g
     });
     // No error page: the screen decides what a failure shows.
     return TRUE;
+}
+
+// The process that ran the page ended (it crashed, or the system took its memory): the page is gone
+// and a load under way never finishes, so the client hears of a failure instead of waiting for it.
+// The next load starts a new process.
+void WebKitEngine::Impl::webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto* impl = static_cast<Impl*>(data);
+    impl->loading = false;
+    std::string why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page's process ran out of memory"
+        : reason == WEBKIT_WEB_PROCESS_CRASHED                          ? "the page's process crashed"
+                                                                        : "the page's process was ended";
+    Log::warning("web view: " + why);
+    WebError webError(WebError::pageProcessEndedDomain, static_cast<int>(reason), why);
+    impl->report([impl, webError] {
+        if (auto* client = impl->engine->client())
+            client->engineDidFailLoad(webError);
+    });
 }
 
 } // namespace qx

@@ -440,7 +440,7 @@ TEST_F(SettingsTest, LogOutWithAPageOpenUnderTheTabBarLeavesNothingOfTheOldUser)
     EXPECT_TRUE(oldTabs.expired());
     EXPECT_TRUE(oldPage.expired());
     EXPECT_TRUE(m_window->findViewsWithText("张伟").empty());
-    EXPECT_TRUE(shown.alerts.empty());
+    EXPECT_EQ(shown.alerts, std::vector<std::string> {});
 
     logOnAs("lina");
     settle(2);
@@ -450,7 +450,7 @@ TEST_F(SettingsTest, LogOutWithAPageOpenUnderTheTabBarLeavesNothingOfTheOldUser)
         EXPECT_EQ(navigation->childViewControllers().size(), 1u);
     EXPECT_EQ(session->currentUser()->userLoginName().stringValue(), "lina");
     EXPECT_TRUE(m_window->findViewsWithText("张伟").empty());
-    EXPECT_TRUE(shown.alerts.empty());
+    EXPECT_EQ(shown.alerts, std::vector<std::string> {});
     tabs->dismissViewControllerAnimated(false);
     settle(1);
 }

@@ -588,9 +588,10 @@ TEST_F(SenderTest, SaveWhoseAnswerIsLostIsStoredOnceAndFails)
     EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle });
 }
 
-// Leaving a screen cancels every request on its way. A change that had gone out may be stored
-// although its answer is never read: its caller hears that the outcome is unknown, with the alert
-// that says where to look, never a failure; a read is only cancelled.
+// Leaving a screen or logging out cancels every request on its way. A change that had gone out may be
+// stored although its answer is never read: its caller hears that the outcome is unknown, never a
+// failure; the user is told where to look when the change was theirs, not for the records the app
+// keeps on its own (the device's registration, what was read); a read is only cancelled.
 TEST_F(SenderTest, AChangeCancelledOnItsWayMayHaveBeenStoredAndIsNeverReportedAsFailed)
 {
     logOn();
@@ -598,11 +599,16 @@ TEST_F(SenderTest, AChangeCancelledOnItsWayMayHaveBeenStoredAndIsNeverReportedAs
         const char* name;
         Value params;
         bool mayHaveBeenStored;
+        bool announced;
     } cases[] = {
-        { "save", Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }), true },
-        { "read", Value::dictionary({ { "action", "getSystemMenus" } }), false },
+        { "save", Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }), true, true },
+        { "read", Value::dictionary({ { "action", "getSystemMenus" } }), false, false },
         // The comment thread's poll: a report query reads, so losing it alerts nothing.
-        { "report query", Value::dictionary({ { "action", "doReportQuery" }, { "reportId", "rpt-comments" }, { "pageIndex", "1" } }), false },
+        { "report query", Value::dictionary({ { "action", "doReportQuery" }, { "reportId", "rpt-comments" }, { "pageIndex", "1" } }), false, false },
+        // Sent by the app on its own after a log-on, after a comment poll and on opening a list.
+        { "device registration", Value::dictionary({ { "action", "terminalRegister" }, { "terminalType", "1" }, { "terminalToken", "token-1" } }), true, false },
+        { "comments read", Value::dictionary({ { "action", "updateCommentStatus" }, { "objTplId", "tpl-controls" }, { "objInstanceId", "inst-1" } }), true, false },
+        { "messages read", Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "1" } }), true, false },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -623,7 +629,7 @@ TEST_F(SenderTest, AChangeCancelledOnItsWayMayHaveBeenStoredAndIsNeverReportedAs
         EXPECT_EQ(successes, 0);
         EXPECT_FALSE(heard->success());
         EXPECT_EQ(heard->mayHaveBeenStored(), c.mayHaveBeenStored);
-        EXPECT_EQ(shown.alerts, c.mayHaveBeenStored ? std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, c.announced ? std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle } : std::vector<std::string> {});
     }
 }
 

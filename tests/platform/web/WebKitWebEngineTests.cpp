@@ -11,10 +11,15 @@
 #include "platform/web/WebViewDelegate.h"
 #include "tests/platform/net/LoopbackServer.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <map>
+#include <sstream>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace qx;
@@ -63,6 +68,47 @@ std::vector<uint8_t> readFile(const std::string& path)
         std::fclose(file);
     }
     return bytes;
+}
+
+// Ends, as a crash would, every process that runs pages for this test program (a descendant of it
+// named by WebKit's web process), and answers how many it ended.
+int endPageProcesses()
+{
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string pidText = entry.path().filename();
+        if (pidText.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces and brackets, so read after the last ')'.
+        auto open = line.find('(');
+        auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        pid_t pid = static_cast<pid_t>(std::stol(pidText));
+        parents[pid] = parent;
+        names[pid] = line.substr(open + 1, close - open - 1);
+    }
+    int ended = 0;
+    for (auto& [pid, name] : names) {
+        if (name.rfind("WebKitWebProces", 0) != 0)
+            continue;
+        for (pid_t up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0) {
+            if (up == getpid()) {
+                ended += ::kill(pid, SIGKILL) == 0;
+                break;
+            }
+        }
+    }
+    return ended;
 }
 
 class WebKitWebEngineTest : public ::testing::Test {
@@ -138,6 +184,24 @@ TEST_F(WebKitWebEngineTest, CommandsFromThePageReachTheDelegateAndAreCancelled)
     EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("answer()"), "success");
 }
 
+// Reports that come while a script runs are held back until it has returned, then delivered even
+// when the main context is never idle: a window whose frames take longer than their period keeps a
+// source above idle ready all the time.
+TEST_F(WebKitWebEngineTest, ReportsHeldBackDuringAScriptArriveWhileTheMainContextIsBusy)
+{
+    guint busy = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    std::string path = dataFolder() + "/page.html";
+    m_webView->loadData(readFile(path), "text/html", "UTF-8", "file://" + path);
+    // The page's process starts the load, then runs this script: the load's start is reported while
+    // the script is awaited.
+    m_webView->stringByEvaluatingJavaScriptFromString("var start = Date.now(); while (Date.now() - start < 300) { } 'done'");
+    bool loaded = WebKitWebEngine::runMainContextUntil([&] { return m_delegate->finished > 0; }, 120);
+    g_source_remove(busy);
+    EXPECT_TRUE(loaded) << "the page's load was never reported";
+    EXPECT_TRUE(m_delegate->failures.empty());
+}
+
 TEST_F(WebKitWebEngineTest, DelegateMayRunScriptsWhenThePageHasLoaded)
 {
     std::string answer;
@@ -175,6 +239,23 @@ TEST_F(WebKitWebEngineTest, PagesThatCannotBeShownReportAFailure)
         EXPECT_EQ(m_delegate->finished, 0) << name;
         EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty()) << name;
     }
+}
+
+// A page whose process ends (a crash, the system taking its memory) is gone: the delegate hears of a
+// failure rather than waiting for a page that never comes, and the next load shows the page again.
+TEST_F(WebKitWebEngineTest, APageWhoseProcessEndsReportsAFailureAndLoadsAgain)
+{
+    loadTestPage();
+    ASSERT_GT(endPageProcesses(), 0) << "no page process of this program was found";
+    ASSERT_TRUE(WebKitWebEngine::runMainContextUntil([&] { return !m_delegate->failures.empty(); }, 120));
+    EXPECT_EQ(m_delegate->failures[0].domain(), WebError::pageProcessEndedDomain);
+    EXPECT_FALSE(m_delegate->failures[0].localizedDescription().empty());
+    EXPECT_FALSE(m_webView->isLoading());
+
+    m_delegate->finished = 0;
+    loadTestPage();
+    EXPECT_EQ(m_webView->stringByEvaluatingJavaScriptFromString("answer()"), "success");
+    EXPECT_EQ(m_delegate->failures.size(), 1u);
 }
 
 TEST_F(WebKitWebEngineTest, AScriptThatRunsTooLongAnswersNothingAndThePageGoesOn)

@@ -9,6 +9,7 @@
 #include "platform/host/GtkHost.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 #include "report/QXLandscapeReportViewController.h"
 #include "report/QXReportChartViewController.h"
@@ -156,25 +157,40 @@ TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
     auto presented = report->presentedViewController() ? report->presentedViewController() : navigation->presentedViewController();
     auto chart = std::dynamic_pointer_cast<QXReportChartViewController>(presented);
     ASSERT_NE(chart, nullptr) << "the menu did not present the charts";
-    ASSERT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120)) << "the chart page was never drawn";
+    // The screen's scripts answer within ten seconds on a quiet machine; a loaded one may take
+    // several times as long, and the test waits for the drawing rather than its time.
+    chart->webView()->engine().setScriptTimeout(120);
+    ASSERT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120))
+        << "the chart page was never drawn; still loading: " << chart->webView()->isLoading()
+        << ", alerts: " << ::testing::PrintToString(shown.alerts);
     ASSERT_TRUE(m_host->runUntil([&] { return !chart->isBeingPresented() && m_host->framesDrawn() > 0; }, 120));
-    int frames = m_host->framesDrawn();
-    m_host->window().setNeedsDisplay();
-    ASSERT_TRUE(m_host->runUntil([&] { return m_host->framesDrawn() > frames; }, 120)) << "no frame was drawn";
 
     // The window shows the chart's lines and labels below the bar, not the white of an empty page.
-    Image shot = screenshot("portrait-report-charts");
-    ASSERT_FALSE(shot.isNull());
+    // The page paints its drawing in its own time after answering: the test takes the window's
+    // picture frame after frame until the chart is in it.
     Size size = m_host->window().bounds().size;
     double pixels = m_host->pixelsPerPoint();
-    int samples = 0;
-    int drawn = 0;
-    for (double x = 20; x < size.width - 20; x += 4) {
-        for (double y = 140; y < size.height - 40; y += 4) {
-            Color colour = shot.pixelColor(static_cast<int>(x * pixels), static_cast<int>(y * pixels));
-            ++samples;
-            drawn += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+    auto drawnShare = [&](const Image& shot) {
+        int samples = 0;
+        int drawn = 0;
+        for (double x = 20; x < size.width - 20; x += 4) {
+            for (double y = 140; y < size.height - 40; y += 4) {
+                Color colour = shot.pixelColor(static_cast<int>(x * pixels), static_cast<int>(y * pixels));
+                ++samples;
+                drawn += colour.red < 0.9 || colour.green < 0.9 || colour.blue < 0.9;
+            }
         }
-    }
-    EXPECT_GT(drawn, samples / 20) << "the chart's part of the window is white";
+        return samples ? static_cast<double>(drawn) / samples : 0.0;
+    };
+    Image shot;
+    auto chartShown = [&] {
+        int frames = m_host->framesDrawn();
+        m_host->window().setNeedsDisplay();
+        if (!m_host->runUntil([&] { return m_host->framesDrawn() > frames; }, 120))
+            return false;
+        shot = screenshot("portrait-report-charts");
+        return !shot.isNull() && drawnShare(shot) > 0.05;
+    };
+    EXPECT_TRUE(m_host->runUntil(chartShown, 120)) << "the chart's part of the window stayed white";
+    ASSERT_FALSE(shot.isNull());
 }
