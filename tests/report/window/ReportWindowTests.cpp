@@ -96,6 +96,9 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     m_screen->setTitle("销售业绩分析");
     m_screen->setReportTplId(Value(demoReports::salesReport));
     m_opener->presentViewController(m_screen, false);
+    // The screen's scripts answer within ten seconds on a quiet machine; a loaded one may take
+    // several times as long.
+    m_screen->reportWebView()->engine().setScriptTimeout(120);
     ASSERT_TRUE(m_host->runUntil([&] { return m_screen->pagesText().rfind("1/", 0) == 0 && m_screen->pagesText() != "1/0"; }, 120))
         << "the report's first page never came: " << m_screen->pagesText();
     ASSERT_TRUE(m_host->runUntil([&] { return grid("String(document.querySelectorAll('#grid tbody tr[data-row]').length)") != "0"; }, 120))
@@ -127,8 +130,11 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
 
     // › goes to the next page, ‹ back, each a click in the window where the button is drawn.
     Point next(size.width / 6 * 1.5, size.height - bar / 2);
+    size_t queries = server.requestsForAction("doReportQuery").size();
     ASSERT_TRUE(m_host->simulateClick(next));
-    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 120)) << m_screen->pagesText();
+    EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "2/" + count; }, 120))
+        << m_screen->pagesText() << "; queries the click sent: " << server.requestsForAction("doReportQuery").size() - queries
+        << ", alerts: " << ::testing::PrintToString(shown.alerts);
     waitForTurnedWindowDrawn();
     screenshot("landscape-report-window-page-2");
     Point former(size.width / 6 * 0.5, size.height - bar / 2);
