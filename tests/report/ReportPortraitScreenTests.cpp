@@ -425,6 +425,11 @@ TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheet
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|请输入查询条件：[客户]" });
     // The bar's buttons still come, and the progress stops.
     EXPECT_NE(screen->moreButton(), nullptr);
+    // No graphs came, so no chart page loads until a query draws the report.
+    EXPECT_EQ(grid()->preparedChartScreen(), nullptr);
+    grid()->redrawAfterQuery()();
+    ASSERT_NE(grid()->preparedChartScreen(), nullptr);
+    EXPECT_TRUE(grid()->preparedChartScreen()->pageRequested());
 }
 
 TEST_F(ReportPortraitScreenTest, TheQueryEntriesOfTheMenuOpenTheSheetAndTheHistory)
