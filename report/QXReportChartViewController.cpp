@@ -125,6 +125,29 @@ void QXReportChartViewController::viewDidLoad()
     }));
 }
 
+void QXReportChartViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    // Shown again after it was closed: the report may have been queried meanwhile.
+    if (m_closedAfterShown && m_page == PageState::Loaded) {
+        m_closedAfterShown = false;
+        drawGraphs();
+    }
+}
+
+void QXReportChartViewController::viewDidDisappear(bool animated)
+{
+    ViewController::viewDidDisappear(animated);
+    if (m_pageShown)
+        m_closedAfterShown = true;
+}
+
+void QXReportChartViewController::preparePage()
+{
+    if (m_page == PageState::None && !m_pageShown)
+        loadPage();
+}
+
 void QXReportChartViewController::loadWebView()
 {
     if (auto bar = customNavigationBar(*this))
@@ -164,11 +187,15 @@ void QXReportChartViewController::loadPage()
 
 void QXReportChartViewController::webViewDidFinishLoad()
 {
+    m_page = PageState::Loaded;
     // A page that loaded before the report is drawn when the report comes.
-    if (!m_pageShown) {
-        m_page = PageState::Loaded;
+    if (!m_pageShown)
         return;
-    }
+    drawGraphs();
+}
+
+void QXReportChartViewController::drawGraphs()
+{
     auto processor = dataProcessor();
     std::string script = QXCommonUtil::checkNotNull(m_graphId)
         ? ReportPageText::drawReportChart(processor->graphData(), processor->reportTplData(), m_graphId)
@@ -183,10 +210,9 @@ void QXReportChartViewController::webViewDidFinishLoad()
 
 void QXReportChartViewController::webViewDidFailLoad()
 {
-    if (!m_pageShown) {
-        m_page = PageState::Failed;
+    m_page = PageState::Failed;
+    if (!m_pageShown)
         return;
-    }
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();
 }

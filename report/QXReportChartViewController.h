@@ -17,6 +17,8 @@ class ReportPageCommand;
 // shares the report's loaded processor and draws every graph; opened for a followed graph it loads
 // its own processor, the page loading meanwhile, and draws that graph once both are there. The page
 // names the graph on show with "focus#", and the follow button then follows or unfollows that graph.
+// The report screen makes its menu's chart screen ahead and has it load its page before it is shown
+// (preparePage); each later showing draws the processor's graphs again in the page already loaded.
 class QXReportChartViewController : public qx::ViewController {
 public:
     QXReportChartViewController();
@@ -25,6 +27,8 @@ public:
     std::string className() const override { return "QXReportChartViewController"; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     const qx::Value& reportTplId() const { return m_reportTplId; }
     void setReportTplId(qx::Value value) { m_reportTplId = std::move(value); }
@@ -43,6 +47,10 @@ public:
     // Whether the page answered the draw with "success" (false before it was asked).
     bool graphLoadSuccess() const { return m_graphLoadSuccess; }
 
+    // Starts loading the page while the screen is not shown, once; the screen draws on it when shown.
+    void preparePage();
+    // Whether the page was asked to load, shown or not.
+    bool pageRequested() const { return m_page != PageState::None; }
     void loadWebView();
     void onFocusChange(qx::Button&);
 
@@ -60,6 +68,8 @@ private:
 
     // Starts loading the page into the web view, shown or not.
     void loadPage();
+    // Draws the processor's graphs on the loaded page and reports the page's answer.
+    void drawGraphs();
     void handleCommand(const ReportPageCommand&);
     void setFollowed(bool);
 
@@ -75,4 +85,6 @@ private:
     PageState m_page { PageState::None };
     // Whether loadWebView has put the page on the screen, after which its load is reported.
     bool m_pageShown { false };
+    // Whether the screen went off screen after it was shown, so that showing it again draws again.
+    bool m_closedAfterShown { false };
 };

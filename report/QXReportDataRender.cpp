@@ -178,8 +178,10 @@ void QXReportDataRender::loadReportDataWithReportTplId(const Value& reportTplId,
         self.m_lastLoadSucceeded = outcome.success();
         if (finishBlock)
             finishBlock(outcome);
-        if (outcome.success())
+        if (outcome.success()) {
+            self.prepareCharts();
             return;
+        }
         const Value& message = outcome.message();
         if (!message.isString() || message.stringValue().find(QXReportDataProcessor::requiredConditionsMessage) == std::string::npos)
             return;
@@ -336,10 +338,7 @@ void QXReportDataRender::menuActionWithTag(int tag)
     }
     case ActionChart:
         if (host) {
-            auto chart = std::make_shared<QXReportChartViewController>();
-            chart->setTitle("图表");
-            chart->setDataProcessor(m_dataProcessor);
-            host->presentViewController(chart, true);
+            host->presentViewController(chartScreen(), true);
         }
         break;
     case ActionQuery:
@@ -374,7 +373,27 @@ std::function<void()> QXReportDataRender::redrawAfterQuery()
         table->reloadData();
         table->setContentOffset(Point(0, -table->contentInset().top));
         self.addRefreshFooter();
+        // A report whose first load needed conditions has its graphs only now.
+        self.prepareCharts();
     });
+}
+
+void QXReportDataRender::prepareCharts()
+{
+    auto tpl = reportTplModel();
+    if (!tpl || !tpl->graphConfigurations().isArray() || tpl->graphConfigurations().count() == 0)
+        return;
+    chartScreen()->preparePage();
+}
+
+std::shared_ptr<QXReportChartViewController> QXReportDataRender::chartScreen()
+{
+    if (!m_chartScreen) {
+        m_chartScreen = std::make_shared<QXReportChartViewController>();
+        m_chartScreen->setTitle("图表");
+        m_chartScreen->setDataProcessor(m_dataProcessor);
+    }
+    return m_chartScreen;
 }
 
 std::shared_ptr<QXReportFilterViewController> QXReportDataRender::filterSheet()

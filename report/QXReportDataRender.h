@@ -22,6 +22,7 @@ class ViewController;
 }
 class QXBounceMenuItem;
 class QXOutcome;
+class QXReportChartViewController;
 class QXReportDataProcessor;
 class QXReportFilterViewController;
 class QXReportLineModel;
@@ -92,6 +93,9 @@ public:
         const char* icon;
     };
     std::vector<MenuEntry> menuEntries() const;
+    // The chart screen the menu presents, made and loading its page once a report with graphs has
+    // loaded; null before that and for a report without graphs.
+    const std::shared_ptr<QXReportChartViewController>& preparedChartScreen() const { return m_chartScreen; }
 
     void layoutSubviews() override;
 
@@ -132,6 +136,9 @@ private:
     std::shared_ptr<QXReportFilterViewController> filterSheet();
     void observe(const char* name, std::function<void(QXReportDataRender&)>);
     std::shared_ptr<QXReportLineModel> lineAt(qx::TableView&, long row) const;
+    // Makes the menu's chart screen and starts loading its page when the report has graphs.
+    void prepareCharts();
+    std::shared_ptr<QXReportChartViewController> chartScreen();
 
     std::shared_ptr<QXReportDataProcessor> m_dataProcessor;
     std::weak_ptr<qx::ViewController> m_viewController;
@@ -150,4 +157,6 @@ private:
     bool m_navSlideStatusChange { false };
     qx::Point m_oldPoint;
     std::vector<qx::Subscription> m_observers;
+    // One chart screen, and so one page, for the report screen's life.
+    std::shared_ptr<QXReportChartViewController> m_chartScreen;
 };

@@ -19,8 +19,12 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/web/RecordingWebEngine.h"
+#include "platform/web/WebPageBundle.h"
+#include "platform/web/WebView.h"
 #include "report/QXBounceMenuItem.h"
 #include "report/QXBounceMenuView.h"
+#include "report/QXReportChartViewController.h"
 #include "report/QXReportDataRender.h"
 #include "report/QXReportDataViewController.h"
 #include "report/QXReportSettingViewController.h"
@@ -31,6 +35,8 @@
 #include "report/model/QXReportDataProcessor.h"
 #include "report/model/QXReportFieldModel.h"
 #include "report/model/QXReportLineModel.h"
+#include "report/model/QXReportQueryModel.h"
+#include "report/model/ReportOperator.h"
 #include "tests/net/ServerTestFixture.h"
 
 #include <algorithm>
@@ -302,6 +308,107 @@ TEST_F(ReportPortraitScreenTest, TheActionMenuOffersWhatTheReportHasAndSortsThro
     EXPECT_EQ(std::count(names.begin(), names.end(), "图表"), 0);
 }
 
+// The menu's chart screen is made once the report has loaded and loads its page unseen, so that the
+// menu opens a page that is ready and draws at once, whether the page finished before the tap or after.
+TEST_F(ReportPortraitScreenTest, TheMenusChartsLoadTheirPageWithTheReportAndDrawWhenOpened)
+{
+    enum class Page { FinishesBeforeTheTap, FinishesAfterTheTap };
+    for (Page page : { Page::FinishesBeforeTheTap, Page::FinishesAfterTheTap }) {
+        SCOPED_TRACE(static_cast<int>(page));
+        present(salesReport);
+        auto chart = grid()->preparedChartScreen();
+        ASSERT_NE(chart, nullptr) << "a report with graphs prepares its charts";
+        auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+        ASSERT_EQ(engine.loads().size(), 1u) << "the page loads before the menu is tapped";
+        EXPECT_EQ(engine.loads()[0].url, qx::WebPageBundle::pageURL("mobileReportChart"));
+        EXPECT_EQ(chart->webView()->superview(), nullptr);
+        engine.setAnswerForPrefix("drawReportChart(", "success");
+        if (page == Page::FinishesBeforeTheTap)
+            engine.finishLoad();
+        settleAll();
+        EXPECT_TRUE(engine.scripts().empty()) << "nothing is drawn before the charts are opened";
+
+        grid()->menuActionWithTag(QXReportDataRender::ActionChart);
+        EXPECT_EQ(screen->presentedViewController(), chart) << "the menu presents the prepared screen";
+        settleAll();
+        if (page == Page::FinishesAfterTheTap) {
+            EXPECT_TRUE(engine.scripts().empty());
+            engine.finishLoad();
+            settleAll();
+        }
+        EXPECT_EQ(chart->webView()->superview(), chart->view());
+        ASSERT_EQ(engine.scripts().size(), 1u);
+        EXPECT_EQ(engine.scripts()[0],
+            "drawReportChart('" + processor()->graphData().stringValue() + "','" + processor()->reportTplData().stringValue() + "')");
+        EXPECT_TRUE(chart->graphLoadSuccess());
+
+        // Closed and opened again, the same page draws again.
+        screen->dismissViewControllerAnimated(false);
+        settleAll();
+        grid()->menuActionWithTag(QXReportDataRender::ActionChart);
+        settleAll();
+        EXPECT_EQ(screen->presentedViewController(), chart);
+        EXPECT_EQ(engine.scripts().size(), 2u);
+        EXPECT_EQ(engine.loads().size(), 1u) << "one page for the report screen";
+
+        screen->dismissViewControllerAnimated(false);
+        settleAll();
+        opener->dismissViewControllerAnimated(false);
+        settleAll();
+    }
+
+    // A report without graphs prepares nothing.
+    present(visitsReport);
+    EXPECT_EQ(grid()->preparedChartScreen(), nullptr);
+}
+
+// A query draws the report again: the charts opened after it draw the query's graphs on the page
+// prepared before it.
+TEST_F(ReportPortraitScreenTest, ChartsOpenedAfterAQueryDrawItsGraphsOnThePreparedPage)
+{
+    present(salesReport);
+    auto chart = grid()->preparedChartScreen();
+    ASSERT_NE(chart, nullptr);
+    auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+    engine.setAnswerForPrefix("drawReportChart(", "success");
+    engine.finishLoad();
+    settleAll();
+    grid()->menuActionWithTag(QXReportDataRender::ActionChart);
+    settleAll();
+    ASSERT_EQ(engine.scripts().size(), 1u);
+    std::string before = processor()->graphData().stringValue();
+    screen->dismissViewControllerAnimated(false);
+    settleAll();
+
+    // The query sheet's work: a condition, the filter, then the report drawn again.
+    std::shared_ptr<QXReportQueryModel> customer;
+    for (auto& model : processor()->reportQueryColumns()) {
+        if (model->Id() == Value("q-customer"))
+            customer = model;
+    }
+    ASSERT_NE(customer, nullptr);
+    customer->setOperator(ReportOperator::labelForCode("like", customer->queryDataType()));
+    customer->setOperatorName(Value("like"));
+    customer->setDestValue(Value("电"));
+    size_t graphsAsked = server.requestsForAction("getGraphData").size();
+    bool filtered = false;
+    processor()->startFilterWithFinishedBlock([&](const QXOutcome&) { filtered = true; });
+    ASSERT_TRUE(waitFor([&] { return filtered; }, 120));
+    settleAll();
+    ASSERT_GT(server.requestsForAction("getGraphData").size(), graphsAsked);
+    ASSERT_NE(processor()->graphData().stringValue(), before) << "the query's graphs differ from the report's";
+    grid()->redrawAfterQuery()();
+    EXPECT_EQ(grid()->preparedChartScreen(), chart) << "the query keeps the report screen's one page";
+
+    grid()->menuActionWithTag(QXReportDataRender::ActionChart);
+    settleAll();
+    EXPECT_EQ(engine.loads().size(), 1u);
+    ASSERT_EQ(engine.scripts().size(), 2u);
+    EXPECT_EQ(engine.scripts()[1],
+        "drawReportChart('" + processor()->graphData().stringValue() + "','" + processor()->reportTplData().stringValue() + "')");
+    EXPECT_TRUE(chart->graphLoadSuccess());
+}
+
 TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheetThenSaysWhy)
 {
     server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8",
@@ -318,6 +425,11 @@ TEST_F(ReportPortraitScreenTest, AFirstLoadThatNeedsConditionsOpensTheQuerySheet
     EXPECT_EQ(alertTexts(), std::vector<std::string> { "加载失败|请输入查询条件：[客户]" });
     // The bar's buttons still come, and the progress stops.
     EXPECT_NE(screen->moreButton(), nullptr);
+    // No graphs came, so no chart page loads until a query draws the report.
+    EXPECT_EQ(grid()->preparedChartScreen(), nullptr);
+    grid()->redrawAfterQuery()();
+    ASSERT_NE(grid()->preparedChartScreen(), nullptr);
+    EXPECT_TRUE(grid()->preparedChartScreen()->pageRequested());
 }
 
 TEST_F(ReportPortraitScreenTest, TheQueryEntriesOfTheMenuOpenTheSheetAndTheHistory)

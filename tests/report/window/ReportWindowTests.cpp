@@ -142,8 +142,8 @@ TEST_F(ReportWindowTest, TheToolbarUnderTheGridShowsAndGoesThroughThePages)
     EXPECT_TRUE(m_host->runUntil([&] { return m_screen->pagesText() == "1/" + count; }, 120)) << m_screen->pagesText();
 }
 
-// The portrait report opens its charts from its action menu: the chart screen slides up over the
-// report in the window, and its page loads meanwhile and draws the report's graphs.
+// The portrait report opens its charts from its action menu: the chart screen, whose page has been
+// loading since the report came, slides up over the report in the window and draws the report's graphs.
 TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
 {
     auto report = std::make_shared<QXReportDataViewController>();
@@ -158,11 +158,17 @@ TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
             && std::any_of(entries.begin(), entries.end(), [](auto& entry) { return entry.tag == QXReportDataRender::ActionChart; });
     };
     ASSERT_TRUE(m_host->runUntil(hasCharts, 120)) << "the report never loaded with its graphs";
+    // The report screen has its charts' page loading before the menu is tapped.
+    auto prepared = render->preparedChartScreen();
+    ASSERT_NE(prepared, nullptr) << "the report with graphs prepared no charts";
+    EXPECT_TRUE(prepared->pageRequested());
+    EXPECT_EQ(prepared->webView()->window(), nullptr) << "the prepared page is not on screen";
 
     render->menuActionWithTag(QXReportDataRender::ActionChart);
     auto presented = report->presentedViewController() ? report->presentedViewController() : navigation->presentedViewController();
     auto chart = std::dynamic_pointer_cast<QXReportChartViewController>(presented);
     ASSERT_NE(chart, nullptr) << "the menu did not present the charts";
+    EXPECT_EQ(chart, prepared) << "the menu presents the prepared screen";
     // The screen's scripts answer within ten seconds on a quiet machine; a loaded one may take
     // several times as long, and the test waits for the drawing rather than its time.
     chart->webView()->engine().setScriptTimeout(120);
