@@ -32,8 +32,10 @@ public:
     qx::Value countFormulation(const std::string& text);
     // Computes the formula again for the field, or for every line of a column, and sets the results.
     void getAutoFillFormulationResultWithMessage(const std::shared_ptr<QXPassiveMessageModel>&);
-    // Sets a computed result unless the field holds it already; true when it was set.
-    bool setComputedValue(const qx::Value& result, int depth);
+    // Sets a computed result unless the field holds it already; true when it was set. A line's cell
+    // set with the rest of its column's results gives `lineSends`: whether its change is sent on,
+    // which the batch asks once for the column (see QXFieldRuleEngine::valueDependantsOnly).
+    bool setComputedValue(const qx::Value& result, int depth, const bool* lineSends = nullptr);
 
 private:
     QXRuleField& m_field;

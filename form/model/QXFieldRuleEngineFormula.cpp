@@ -275,6 +275,32 @@ Value evaluateSnapshot(QXFieldRules& rules, const FormulaSnapshot& snapshot, std
     return evaluateChain(rules, render(snapshot, texts));
 }
 
+// Whether the cells of a column send their changes on, asked of the first cell and kept for the
+// others that send to the same fields: every cell of a column is bound to the same rule tables, so
+// a batch of results looks up the fields a cell sends to once instead of in every line.
+class LineSends {
+public:
+    bool of(const QXFieldRuleEngine& engine)
+    {
+        const Value* dependants = engine.valueDependantsOnly();
+        if (!dependants)
+            return true;
+        if (dependants->empty())
+            return false;
+        if (!m_known || !m_dependants.isSameObject(*dependants)) {
+            m_dependants = *dependants;
+            m_hears = engine.hearsLine(*dependants);
+            m_known = true;
+        }
+        return m_hears;
+    }
+
+private:
+    bool m_known { false };
+    bool m_hears { false };
+    Value m_dependants;
+};
+
 // The value a computed result is written as.
 Value resultValue(const FieldPointer& field, const Value& result)
 {
@@ -593,7 +619,7 @@ Value QXFieldFormulas::countFormulation(const std::string& text)
 
 // MARK: - The formula work
 
-bool QXFieldFormulas::setComputedValue(const Value& result, int depth)
+bool QXFieldFormulas::setComputedValue(const Value& result, int depth, const bool* lineSends)
 {
     // A computed value equal to the one the field holds is not set again, so it sends nothing: two
     // formulas that read each other settle as soon as their results stop changing.
@@ -617,7 +643,7 @@ bool QXFieldFormulas::setComputedValue(const Value& result, int depth)
     r.sendDepth = depth;
     if (type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
         m_field.setValue(result);
-    else
+    else if (!lineSends || !m_field.storeColumnResult(stored, *lineSends))
         m_field.setStoredFormValue(stored);
     r.sendDepth = 0;
     return true;
@@ -672,6 +698,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     // letting go of thousands of them later reads every cell's and line's counts once more.
     auto setResults = qx::weakLambda(weakSelf, [changedAny, storedWholeLines, depth](QXFormFieldCellModel&, Batch& batch) {
         QXFormFieldCellModel::ReloadsHeld reloadOnce;
+        LineSends lineSends;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
                 const Job& ahead = batch.jobs[i + 4];
@@ -694,10 +721,18 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
             auto target = job.target.lock();
             if (!target || !QXCommonUtil::checkNotNull(result))
                 continue;
-            if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth))
+            auto line = job.line.lock();
+            if (!line) {
+                if (target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth))
+                    *changedAny = true;
+                continue;
+            }
+            // The cell leaves marking its line to storing it there.
+            bool sends = lineSends.of(target->ruleEngine());
+            if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth, &sends))
                 continue;
             *changedAny = true;
-            if (auto line = job.line.lock(); line && !line->storeComputedCell(target))
+            if (!line->storeComputedCell(target))
                 *storedWholeLines = true;
         }
     });
