@@ -386,6 +386,10 @@ public:
             FieldPointer other = cell ? nullptr : lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
             const FieldPointer& field = cell ? cell : other;
             m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
+            if (condition.ids.size() == 1) {
+                key = m_texts[i];
+                break;
+            }
             // Each text with its length before it: no two lists of texts give one key.
             key.append(std::to_string(m_texts[i].size()));
             key.push_back(':');

@@ -321,7 +321,10 @@ bool QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
     bool isCreated = actionName == "create";
     bool isUpdated = actionName == "update";
     bool isOwnCell = cell && std::find(m_fieldsArray.begin(), m_fieldsArray.end(), cell) != m_fieldsArray.end();
-    if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !father->hasSubFormLine(this))) {
+    // Whether the list holds the line is read as hasSubFormLine reads it, but without the list's lock:
+    // the lines change only on the main queue, where a column's results are stored.
+    bool isHeld = father && m_holdingList == father.get();
+    if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !isHeld)) {
         changeSubFormAction(0);
         return false;
     }
