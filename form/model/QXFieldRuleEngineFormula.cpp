@@ -337,6 +337,8 @@ public:
         std::vector<QXLineColumn> columns;
         std::vector<std::string> texts;
         std::unordered_map<std::string, size_t> filled;
+        // For a filter of one text cell, the places by the cell's text as it holds it.
+        std::unordered_map<std::string, size_t> filledByText;
     };
 
     static Condition conditionOf(const Value& record)
@@ -379,30 +381,21 @@ public:
     // among the condition's texts; a filter filled by the same texts is put together once.
     size_t filterTextInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
     {
-        m_texts.resize(condition.ids.size());
-        std::string key;
-        for (size_t i = 0; i < condition.ids.size(); ++i) {
-            const FieldPointer& cell = condition.columns[i].cellIn(line);
-            FieldPointer other = cell ? nullptr : lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
-            const FieldPointer& field = cell ? cell : other;
-            m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
-            if (condition.ids.size() == 1) {
-                key = m_texts[i];
-                break;
+        // A filter of one text cell is filled by that cell's text alone, quoted as every line quotes
+        // it: a line finds the filter its text filled before without quoting it again.
+        if (condition.ids.size() == 1) {
+            const FieldPointer& cell = condition.columns[0].cellIn(line);
+            if (cell && cell->value().isString() && !cell->isNumberField()) {
+                const std::string& text = cell->value().asString();
+                auto found = condition.filledByText.find(text);
+                if (found != condition.filledByText.end())
+                    return found->second;
+                size_t place = fillFilterInLine(condition, line, affected);
+                condition.filledByText.emplace(text, place);
+                return place;
             }
-            // Each text with its length before it: no two lists of texts give one key.
-            key.append(std::to_string(m_texts[i].size()));
-            key.push_back(':');
-            key.append(m_texts[i]);
         }
-        auto found = condition.filled.find(key);
-        if (found != condition.filled.end())
-            return found->second;
-        std::string text = condition.text;
-        for (size_t i = 0; i < condition.ids.size(); ++i)
-            text = replaceAll(std::move(text), condition.ids[i], m_texts[i]);
-        condition.texts.push_back(std::move(text));
-        return condition.filled.emplace(std::move(key), condition.texts.size() - 1).first->second;
+        return fillFilterInLine(condition, line, affected);
     }
 
     FieldPointer listOfColumn(const std::string& columnId)
@@ -537,6 +530,36 @@ public:
     }
 
 private:
+    // The filter of a counted cell of the line filled, or found among those filled before by the same
+    // texts of its cells.
+    size_t fillFilterInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
+    {
+        m_texts.resize(condition.ids.size());
+        std::string key;
+        for (size_t i = 0; i < condition.ids.size(); ++i) {
+            const FieldPointer& cell = condition.columns[i].cellIn(line);
+            FieldPointer other = cell ? nullptr : lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
+            const FieldPointer& field = cell ? cell : other;
+            m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
+            if (condition.ids.size() == 1) {
+                key = m_texts[i];
+                break;
+            }
+            // Each text with its length before it: no two lists of texts give one key.
+            key.append(std::to_string(m_texts[i].size()));
+            key.push_back(':');
+            key.append(m_texts[i]);
+        }
+        auto found = condition.filled.find(key);
+        if (found != condition.filled.end())
+            return found->second;
+        std::string text = condition.text;
+        for (size_t i = 0; i < condition.ids.size(); ++i)
+            text = replaceAll(std::move(text), condition.ids[i], m_texts[i]);
+        condition.texts.push_back(std::move(text));
+        return condition.filled.emplace(std::move(key), condition.texts.size() - 1).first->second;
+    }
+
     struct FormValue {
         FieldPointer field;
         std::string text;
