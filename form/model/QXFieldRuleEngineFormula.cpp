@@ -24,6 +24,7 @@
 #include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -668,12 +669,26 @@ bool QXFieldFormulas::setComputedValue(const Value& result, int depth, const boo
     }
     auto& r = m_engine.rules();
     r.sendDepth = depth;
+    // The setter takes a field's first value as a loaded one and sends nothing; a line's first
+    // computed result is no loaded value: the columns read from it follow it at once.
+    bool firstInLine = !m_field.isHaveSetValue() && m_field.lineNumber() != 0;
     if (type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
         m_field.setValue(result);
     else if (!lineSends || !m_field.storeColumnResult(stored, *lineSends))
         m_field.setStoredFormValue(stored);
+    if (firstInLine && m_field.isHaveSetValue())
+        m_engine.sendPassiveMessage();
     r.sendDepth = 0;
     return true;
+}
+
+namespace {
+std::atomic<int64_t> evaluationCount { 0 };
+}
+
+int64_t QXFieldFormulas::evaluations()
+{
+    return evaluationCount.load(std::memory_order_relaxed);
 }
 
 void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& message)
@@ -707,6 +722,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
         std::vector<std::string> texts;
         for (auto& job : batch.jobs) {
             try {
+                evaluationCount.fetch_add(1, std::memory_order_relaxed);
                 batch.results.push_back(evaluateSnapshot(rules, job.snapshot, texts));
             } catch (...) {
                 // A formula that fails leaves its field as it was.

@@ -730,8 +730,7 @@ TEST_F(QXFormPackagingTest, AColumnsResultsReachTheColumnsOfTheirLineAndTheForms
     ASSERT_TRUE(processor);
     auto made = processor->fieldWithId("items")->subFormLines();
     ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
-    // A cell's first value is taken as a loaded one is, without telling the cells that read it: the
-    // first edit gives every amount cell its first value.
+    // The first edit gives every amount cell its first value.
     processor->fieldWithId("m")->setValue(Value("1"));
     ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
 
@@ -1039,4 +1038,100 @@ TEST_F(QXFormPackagingTest, ReadingAheadOfAPassOverLinesOfManyShapes)
             other.cellIn(*lines[index]);
         }
     }
+}
+
+// An edit of a main-form field computes each line's formula once, whether the lines were loaded from
+// the server or added on the phone: a column read from the edited field and a column read from it.
+TEST_F(QXFormPackagingTest, AnEditComputesEachLinesFormulasOnce)
+{
+    constexpr int lineCount = 5;
+    for (bool stored : { true, false }) {
+        SCOPED_TRACE(stored ? "stored lines" : "new lines");
+        QXRuleQueue::shared().resetForTesting();
+        Value m = field("m", "m");
+        m.set("DataType", 1);
+        Value list = field("items", "明细", Value("明细"), 10);
+        list.set("DataSource", "sub");
+        if (!stored) {
+            Value lines = Value::array();
+            for (int i = 0; i < lineCount; ++i)
+                lines.append(Value::array({ std::to_string(i + 1) }));
+            list.set("DefaultValue", lines.toJSON());
+        }
+        Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }),
+            column("plus", { { "PassiveValueType", 2 }, { "Formulation", "[明细.amount]+1" } }) });
+        Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" }, { "明细.plus", "plus" } });
+        Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
+            { "amount", Value::array({ Value::dictionary({ { "Id", "plus" } }) }) } });
+        auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+        ASSERT_TRUE(processor);
+        auto items = processor->fieldWithId("items");
+        if (stored) {
+            items->setIsHaveSetValue(false);
+            Value records = Value::array();
+            for (int i = 0; i < lineCount; ++i) {
+                records.append(Value::dictionary({ { "Id", "s" + std::to_string(i) }, { "qty", std::to_string(i + 1) }, { "amount", std::to_string(i + 1) },
+                    { "plus", std::to_string(i + 2) } }));
+            }
+            items->setListFieldCellValue(records, Value::array());
+        }
+        processor->fieldWithId("m")->setValue(Value("2"));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        auto lines = items->subFormLines();
+        ASSERT_EQ(lines.size(), static_cast<size_t>(lineCount));
+        // The first results reach the column read from them as the later ones do.
+        for (int i = 0; i < lineCount; ++i)
+            EXPECT_EQ(lines[static_cast<size_t>(i)]->sameLineFieldsDic()->at("plus")->value(), Value(std::to_string((i + 1) * 2 + 1)));
+
+        for (int factor : { 3, 7 }) {
+            SCOPED_TRACE(factor);
+            int64_t before = QXFieldFormulas::evaluations();
+            processor->fieldWithId("m")->setValue(Value(std::to_string(factor)));
+            ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+            qx::RunLoop::main().runUntilIdle();
+            ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+            // amount and plus, once each in every line.
+            EXPECT_EQ(QXFieldFormulas::evaluations() - before, 2 * lineCount);
+            for (int i = 0; i < lineCount; ++i) {
+                auto& cells = *lines[static_cast<size_t>(i)]->sameLineFieldsDic();
+                EXPECT_EQ(cells.at("amount")->value(), Value(std::to_string((i + 1) * factor)));
+                EXPECT_EQ(cells.at("plus")->value(), Value(std::to_string((i + 1) * factor + 1)));
+            }
+        }
+    }
+}
+
+// A line the user adds computes its columns from the main form's values at once, and a column read
+// from a computed column follows the first result, before any other edit.
+TEST_F(QXFormPackagingTest, ANewLinesFirstResultsReachTheColumnsReadFromThem)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    Value columns = Value::array({ column("qty", { { "DefaultValue", "4" } }), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }),
+        column("plus", { { "PassiveValueType", 2 }, { "Formulation", "[明细.amount]+1" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" }, { "明细.plus", "plus" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
+        { "qty", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) }, { "amount", Value::array({ Value::dictionary({ { "Id", "plus" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    processor->fieldWithId("m")->setValue(Value("5"));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+
+    // As the line screen makes a new line: shown, its defaults filled.
+    auto items = processor->fieldWithId("items");
+    Value record = Value::dictionary({ { "Id", "n1" }, { "OrderIndex", 0 }, { "Action", "create" } });
+    auto line = QXSubFormCellModel::create(record, Value(), items, false, true);
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    auto& cells = *line->sameLineFieldsDic();
+    EXPECT_EQ(cells.at("qty")->value(), Value("4"));
+    EXPECT_EQ(cells.at("amount")->value(), Value("20"));
+    EXPECT_EQ(cells.at("plus")->value(), Value("21"));
 }
