@@ -2,6 +2,7 @@
 
 #include "platform/base/Value.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,13 @@ public:
     qx::Value countFormulation(const std::string& text);
     // Computes the formula again for the field, or for every line of a column, and sets the results.
     void getAutoFillFormulationResultWithMessage(const std::shared_ptr<QXPassiveMessageModel>&);
-    // Sets a computed result unless the field holds it already; true when it was set.
-    bool setComputedValue(const qx::Value& result, int depth);
+    // Sets a computed result unless the field holds it already; true when it was set. A line's cell
+    // set with the rest of its column's results gives `lineSends`: whether its change is sent on,
+    // which the batch asks once for the column (see QXFieldRuleEngine::valueDependantsOnly).
+    bool setComputedValue(const qx::Value& result, int depth, const bool* lineSends = nullptr);
+    // How many times a field's or a line's formula has been evaluated in this process: a test counts
+    // the evaluations an edit makes.
+    static int64_t evaluations();
 
 private:
     QXRuleField& m_field;

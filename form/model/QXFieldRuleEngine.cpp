@@ -442,7 +442,43 @@ const std::string& entryId(const Value& entry, std::string& scratch)
     return scratch;
 }
 
+// Whether the field of the form's table that `target` names takes a message of a line, where `map`
+// is the table of a line's cell (none for a field of the main form, whose messages every field takes).
+bool hearsLineMessage(const QXFormFieldMapPointer& map, const std::string& target)
+{
+    if (!map)
+        return true;
+    auto found = map->find(target);
+    if (found == map->end() || !found->second)
+        return true;
+    auto& field = found->second;
+    return field->lineNumber() != 0 || (field->sameLineFieldsDic() && !field->sameLineFieldsDic()->empty());
+}
+
 } // namespace
+
+const Value* QXFieldRuleEngine::valueDependantsOnly() const
+{
+    if (!m_rules || m_field.isReceiver() || m_field.isProductNumberField() || m_field.isProductPropertyField())
+        return nullptr;
+    const auto& r = *m_rules;
+    if (r.isPassiveAppearanceControllerField && !r.appearanceFields.empty())
+        return nullptr;
+    if (r.isPassiveDataSourceControllerField && !m_dataSourceFields.empty())
+        return nullptr;
+    return &r.autoFillFields;
+}
+
+bool QXFieldRuleEngine::hearsLine(const Value& dependants) const
+{
+    QXFormFieldMapPointer map = m_field.lineNumber() != 0 ? m_field.formDicWithFieldId() : nullptr;
+    std::string scratch;
+    for (auto& entry : dependants.items()) {
+        if (hearsLineMessage(map, entryId(entry, scratch)))
+            return true;
+    }
+    return false;
+}
 
 void QXFieldRuleEngine::sendPassiveMessage()
 {
@@ -458,15 +494,7 @@ void QXFieldRuleEngine::sendPassiveMessage()
     // (line 0, with no lines of its own) drops such a message unread, so none is made for it. A
     // list of many lines otherwise makes and posts one message per line for every such field.
     QXFormFieldMapPointer map = m_field.lineNumber() != 0 ? m_field.formDicWithFieldId() : nullptr;
-    auto reaches = [&](const std::string& target) {
-        if (!map)
-            return true;
-        auto found = map->find(target);
-        if (found == map->end() || !found->second)
-            return true;
-        auto& field = found->second;
-        return field->lineNumber() != 0 || (field->sameLineFieldsDic() && !field->sameLineFieldsDic()->empty());
-    };
+    auto reaches = [&](const std::string& target) { return hearsLineMessage(map, target); };
     auto passOn = [&](const char* kind, const Value& dependants) {
         auto received = m_passiveMessageModel;
         if (!received)

@@ -96,6 +96,15 @@ public:
 
     // Messages.
     void sendPassiveMessage();
+    // The fields a change of this field's value sends to, when that is all sendPassiveMessage would
+    // send: none (a null pointer) for a field that also drives an appearance or an option list, is a
+    // product number or property, or is passing on a message it receives. The cells of a list column
+    // share their rule tables, so a batch of a column's results asks whether any of these fields hears
+    // a line (hearsLine) once, not for every line.
+    const qx::Value* valueDependantsOnly() const;
+    // Whether a message of this field's line reaches any of the fields that `dependants` names: a
+    // field of the main form, which has no lines, drops it unread.
+    bool hearsLine(const qx::Value& dependants) const;
     void onReceivePassiveAppearanceNotification(const qx::Notification&);
     void onReceivePassiveDataSourceNotification(const qx::Notification&);
     void onReceivePassiveAutoFillNotifiction(const qx::Notification&);

@@ -24,6 +24,7 @@
 #include "platform/runtime/WeakCallback.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -275,6 +276,32 @@ Value evaluateSnapshot(QXFieldRules& rules, const FormulaSnapshot& snapshot, std
     return evaluateChain(rules, render(snapshot, texts));
 }
 
+// Whether the cells of a column send their changes on, asked of the first cell and kept for the
+// others that send to the same fields: every cell of a column is bound to the same rule tables, so
+// a batch of results looks up the fields a cell sends to once instead of in every line.
+class LineSends {
+public:
+    bool of(const QXFieldRuleEngine& engine)
+    {
+        const Value* dependants = engine.valueDependantsOnly();
+        if (!dependants)
+            return true;
+        if (dependants->empty())
+            return false;
+        if (!m_known || !m_dependants.isSameObject(*dependants)) {
+            m_dependants = *dependants;
+            m_hears = engine.hearsLine(*dependants);
+            m_known = true;
+        }
+        return m_hears;
+    }
+
+private:
+    bool m_known { false };
+    bool m_hears { false };
+    Value m_dependants;
+};
+
 // The value a computed result is written as.
 Value resultValue(const FieldPointer& field, const Value& result)
 {
@@ -311,6 +338,8 @@ public:
         std::vector<QXLineColumn> columns;
         std::vector<std::string> texts;
         std::unordered_map<std::string, size_t> filled;
+        // For a filter of one text cell, the places by the cell's text as it holds it.
+        std::unordered_map<std::string, size_t> filledByText;
     };
 
     static Condition conditionOf(const Value& record)
@@ -353,26 +382,21 @@ public:
     // among the condition's texts; a filter filled by the same texts is put together once.
     size_t filterTextInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
     {
-        m_texts.resize(condition.ids.size());
-        std::string key;
-        for (size_t i = 0; i < condition.ids.size(); ++i) {
-            const FieldPointer& cell = condition.columns[i].cellIn(line);
-            FieldPointer other = cell ? nullptr : lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
-            const FieldPointer& field = cell ? cell : other;
-            m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
-            // Each text with its length before it: no two lists of texts give one key.
-            key.append(std::to_string(m_texts[i].size()));
-            key.push_back(':');
-            key.append(m_texts[i]);
+        // A filter of one text cell is filled by that cell's text alone, quoted as every line quotes
+        // it: a line finds the filter its text filled before without quoting it again.
+        if (condition.ids.size() == 1) {
+            const FieldPointer& cell = condition.columns[0].cellIn(line);
+            if (cell && cell->value().isString() && !cell->isNumberField()) {
+                const std::string& text = cell->value().asString();
+                auto found = condition.filledByText.find(text);
+                if (found != condition.filledByText.end())
+                    return found->second;
+                size_t place = fillFilterInLine(condition, line, affected);
+                condition.filledByText.emplace(text, place);
+                return place;
+            }
         }
-        auto found = condition.filled.find(key);
-        if (found != condition.filled.end())
-            return found->second;
-        std::string text = condition.text;
-        for (size_t i = 0; i < condition.ids.size(); ++i)
-            text = replaceAll(std::move(text), condition.ids[i], m_texts[i]);
-        condition.texts.push_back(std::move(text));
-        return condition.filled.emplace(std::move(key), condition.texts.size() - 1).first->second;
+        return fillFilterInLine(condition, line, affected);
     }
 
     FieldPointer listOfColumn(const std::string& columnId)
@@ -507,6 +531,36 @@ public:
     }
 
 private:
+    // The filter of a counted cell of the line filled, or found among those filled before by the same
+    // texts of its cells.
+    size_t fillFilterInLine(Condition& condition, const QXSubFormCellModel& line, const FieldPointer& affected)
+    {
+        m_texts.resize(condition.ids.size());
+        std::string key;
+        for (size_t i = 0; i < condition.ids.size(); ++i) {
+            const FieldPointer& cell = condition.columns[i].cellIn(line);
+            FieldPointer other = cell ? nullptr : lookUp(affected ? affected->sameLineFieldsDic() : nullptr, condition.ids[i]);
+            const FieldPointer& field = cell ? cell : other;
+            m_texts[i] = field ? lineValueText(field) : formField(condition.ids[i]).text;
+            if (condition.ids.size() == 1) {
+                key = m_texts[i];
+                break;
+            }
+            // Each text with its length before it: no two lists of texts give one key.
+            key.append(std::to_string(m_texts[i].size()));
+            key.push_back(':');
+            key.append(m_texts[i]);
+        }
+        auto found = condition.filled.find(key);
+        if (found != condition.filled.end())
+            return found->second;
+        std::string text = condition.text;
+        for (size_t i = 0; i < condition.ids.size(); ++i)
+            text = replaceAll(std::move(text), condition.ids[i], m_texts[i]);
+        condition.texts.push_back(std::move(text));
+        return condition.filled.emplace(std::move(key), condition.texts.size() - 1).first->second;
+    }
+
     struct FormValue {
         FieldPointer field;
         std::string text;
@@ -593,7 +647,7 @@ Value QXFieldFormulas::countFormulation(const std::string& text)
 
 // MARK: - The formula work
 
-bool QXFieldFormulas::setComputedValue(const Value& result, int depth)
+bool QXFieldFormulas::setComputedValue(const Value& result, int depth, const bool* lineSends)
 {
     // A computed value equal to the one the field holds is not set again, so it sends nothing: two
     // formulas that read each other settle as soon as their results stop changing.
@@ -615,12 +669,26 @@ bool QXFieldFormulas::setComputedValue(const Value& result, int depth)
     }
     auto& r = m_engine.rules();
     r.sendDepth = depth;
+    // The setter takes a field's first value as a loaded one and sends nothing; a line's first
+    // computed result is no loaded value: the columns read from it follow it at once.
+    bool firstInLine = !m_field.isHaveSetValue() && m_field.lineNumber() != 0;
     if (type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
         m_field.setValue(result);
-    else
+    else if (!lineSends || !m_field.storeColumnResult(stored, *lineSends))
         m_field.setStoredFormValue(stored);
+    if (firstInLine && m_field.isHaveSetValue())
+        m_engine.sendPassiveMessage();
     r.sendDepth = 0;
     return true;
+}
+
+namespace {
+std::atomic<int64_t> evaluationCount { 0 };
+}
+
+int64_t QXFieldFormulas::evaluations()
+{
+    return evaluationCount.load(std::memory_order_relaxed);
 }
 
 void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& message)
@@ -654,6 +722,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
         std::vector<std::string> texts;
         for (auto& job : batch.jobs) {
             try {
+                evaluationCount.fetch_add(1, std::memory_order_relaxed);
                 batch.results.push_back(evaluateSnapshot(rules, job.snapshot, texts));
             } catch (...) {
                 // A formula that fails leaves its field as it was.
@@ -672,6 +741,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     // letting go of thousands of them later reads every cell's and line's counts once more.
     auto setResults = qx::weakLambda(weakSelf, [changedAny, storedWholeLines, depth](QXFormFieldCellModel&, Batch& batch) {
         QXFormFieldCellModel::ReloadsHeld reloadOnce;
+        LineSends lineSends;
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (i + 4 < batch.jobs.size()) {
                 const Job& ahead = batch.jobs[i + 4];
@@ -694,10 +764,18 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
             auto target = job.target.lock();
             if (!target || !QXCommonUtil::checkNotNull(result))
                 continue;
-            if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth))
+            auto line = job.line.lock();
+            if (!line) {
+                if (target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth))
+                    *changedAny = true;
+                continue;
+            }
+            // The cell leaves marking its line to storing it there.
+            bool sends = lineSends.of(target->ruleEngine());
+            if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth, &sends))
                 continue;
             *changedAny = true;
-            if (auto line = job.line.lock(); line && !line->storeComputedCell(target))
+            if (!line->storeComputedCell(target))
                 *storedWholeLines = true;
         }
     });

@@ -96,10 +96,16 @@ double QXFormFieldCellModel::screenWidth()
     return QXScreenMetrics::screenWidth();
 }
 
+double QXFormFieldCellModel::oneLineTextHeight()
+{
+    static const double lineHeight = QXScreenMetrics::textSize(Value("0"), { 100000, 100000 }, measuringPointSize).height;
+    return lineHeight;
+}
+
 double QXFormFieldCellModel::textHeight(const Value& text, double width)
 {
     static const double unbounded = 100000;
-    static constexpr double pointSize = 13;
+    static constexpr double pointSize = measuringPointSize;
     // Most values are short ASCII texts (numbers, codes) that fit one line: no ASCII glyph of the
     // font is wider than its size, so such a text is one line high without laying it out. Every
     // changed value of every line is measured, which makes this the common case of a long list.
@@ -108,10 +114,8 @@ double QXFormFieldCellModel::textHeight(const Value& text, double width)
         std::string_view shown = text.isString() ? std::string_view(text.asString()) : std::string_view(printed);
         bool oneLine = !shown.empty() && static_cast<double>(shown.size()) * pointSize <= width
             && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-        if (oneLine) {
-            static const double lineHeight = QXScreenMetrics::textSize(Value("0"), { unbounded, unbounded }, pointSize).height;
-            return lineHeight;
-        }
+        if (oneLine)
+            return oneLineTextHeight();
     }
     // Laying a text out is dear, and the fields of a list's lines measure the same few texts (their
     // placeholders, repeated values) at the same widths, so each thread remembers what it measured.
@@ -220,6 +224,35 @@ void QXFormFieldCellModel::setStoredFormValue(const Value& value)
         // A value of an unexpected shape ends the setter; what was stored stays.
         qx::Log::caughtException("the value setter of field " + m_Id.description());
     }
+}
+
+bool QXFormFieldCellModel::storeColumnResult(const Value& value, bool sends)
+{
+    auto type = controlType();
+    if (!m_isUsePassiveRules || !m_isHaveSetValue || type == QXControlTypeList || type == QXControlTypePictures || type == QXControlTypeAttachments)
+        return false;
+    try {
+        bool keepsHeight = keepsHeightFor(value);
+        m_value = value;
+        if (!keepsHeight)
+            countHeight(true);
+        if (m_fieldValueChangeBlock) {
+            m_fieldValueChangeBlock();
+            postReloadTableView();
+        }
+        m_isModify = true;
+        if (auto observers = m_isModifyObservers) {
+            for (auto& observer : *observers)
+                observer(true);
+        }
+        if (sends)
+            m_ruleEngine.sendPassiveMessage();
+        if (isNumberField())
+            postReloadTableView();
+    } catch (...) {
+        qx::Log::caughtException("the value setter of field " + m_Id.description());
+    }
+    return true;
 }
 
 void QXFormFieldCellModel::setListFieldValueInBackThread(const Value& value)

@@ -58,6 +58,14 @@ public:
     // The one value setter for every control type: loaded values, rule results and user edits.
     const qx::Value& value() const { return m_value; }
     void setValue(const qx::Value&);
+    // A column formula's results are set in line after line as one batch (QXFieldFormulas), which
+    // stores a changed result of a line's cell here as setStoredFormValue stores a changed value,
+    // but for two things: the cell leaves its line to be marked modified by the batch, which stores
+    // the cell into the line and marks the line there, once; and the cell sends its change only when
+    // `sends`, since the cells of a column send to the same fields and the batch asks once whether
+    // any of them hears a line. Answers false, having stored nothing, where the cell must take the
+    // setter: a cell without rules or without a value yet, or a list, picture or attachment cell.
+    bool storeColumnResult(const qx::Value& value, bool sends);
     void setListFieldValueInBackThread(const qx::Value&);
     void setListFieldValue(const qx::Value&);
     void setAttachmentsValue(const qx::Value&);
@@ -284,6 +292,11 @@ public:
     // The display width of the screen, the caption column and the measuring font, in one place.
     static double screenWidth();
     static double textHeight(const qx::Value& text, double width);
+    // The height of a text that fits one line, and the point size of the measuring font: no ASCII
+    // glyph of the font is wider than its size, so a printable ASCII text of n characters fits a line
+    // n sizes wide.
+    static double oneLineTextHeight();
+    static constexpr double measuringPointSize = 13;
     static void postReloadTableView();
     // While one lives on a thread, the table reloads asked for on that thread are posted once, as
     // the outermost one ends: setting a column's results in thousands of lines asks for one reload
@@ -306,6 +319,9 @@ private:
     friend class QXSubFormLineBuilder;
     friend class QXFormFieldRuleView;
     void storeHeightIfChanged(double);
+    // Whether countHeight would leave the height as it is for this new value without measuring it:
+    // a number in a text cell that fits one line, where the cell is as high as one line makes it.
+    bool keepsHeightFor(const qx::Value&) const;
     void setStoredFormValue(const qx::Value&);
     void storeValueAndCountHeight(const qx::Value&, bool alert);
     void setErrorValue(bool);

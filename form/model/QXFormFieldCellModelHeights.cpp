@@ -3,6 +3,7 @@
 #include "foundation/QXCommonUtil.h"
 #include "platform/base/Date.h"
 
+#include <algorithm>
 #include <cmath>
 
 using qx::Value;
@@ -81,6 +82,27 @@ void QXFormFieldCellModel::storeHeightIfChanged(double height)
         m_height = height;
         postReloadTableView();
     }
+}
+
+bool QXFormFieldCellModel::keepsHeightFor(const Value& value) const
+{
+    // The cell is as high as a line of text makes it, as countValueHeight leaves a cell of one line.
+    if (!value.isString() || std::fabs(std::max(oneLineTextHeight() + 20, m_captionHeight) - m_height) > 1 || !isNumberField())
+        return false;
+    auto type = controlType();
+    double inset;
+    if (type == QXControlTypeText || type == QXControlTypeMultilineText || type == QXControlTypeNeverShown)
+        inset = m_enableCodeScan.boolValue() ? 65 : 35;
+    else if (type == QXControlTypeSelect || type == QXControlTypeTextWithOptions || type == QXControlTypeSearchableSelect)
+        inset = m_enableCodeScan.boolValue() ? 95 : 65;
+    else
+        return false;
+    // The new value fits one line as textHeight finds it without laying it out.
+    const std::string& text = value.asString();
+    double screen = screenWidth();
+    double width = screen - captionColumn(screen) - inset;
+    return QXCommonUtil::checkNotNull(value) && !text.empty() && static_cast<double>(text.size()) * measuringPointSize <= width
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
 static double textRuleHeight(Value& value, const Value& emptyText, double width, double captionHeight)

@@ -240,6 +240,11 @@ void QXFormFieldRuleView::setStoredFormValue(const Value& value)
     m_field.setStoredFormValue(value);
 }
 
+bool QXFormFieldRuleView::storeColumnResult(const Value& value, bool sends)
+{
+    return m_field.storeColumnResult(value, sends);
+}
+
 void QXFormFieldRuleView::clearValueQuietly()
 {
     m_field.m_value = Value();

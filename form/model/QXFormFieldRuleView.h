@@ -55,6 +55,7 @@ public:
     const qx::Value& productPropertiesDic() const override;
     void setValue(const qx::Value& value) override;
     void setStoredFormValue(const qx::Value& value) override;
+    bool storeColumnResult(const qx::Value& value, bool sends) override;
     void clearValueQuietly() override;
     void buildDefaultLines() override;
     void setIsHaveSetValue(bool value) override;

@@ -92,6 +92,9 @@ public:
     virtual void setValue(const qx::Value&) = 0;
     // A text or number value already in the form the field stores (a number with its fraction digits).
     virtual void setStoredFormValue(const qx::Value&) = 0;
+    // A changed result of a column's formula in a line's cell, set with the column's other lines
+    // (QXFormFieldCellModel::storeColumnResult); false when the cell takes setStoredFormValue.
+    virtual bool storeColumnResult(const qx::Value&, bool sends) = 0;
     // Empties the value and measures the field again, telling no one.
     virtual void clearValueQuietly() = 0;
     // Builds a list field's default lines.

@@ -314,9 +314,17 @@ void QXSubFormCellModel::storeInRecord(const QXFormFieldCellModel& field, std::s
 bool QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCellModel>& cell)
 {
     auto father = fatherFieldModel();
-    bool isCreated = hasAction("create");
+    // The record's action is read once, before the cell's key is written.
+    const Value* action = storedAction();
+    std::string actionText = action && !action->isString() ? action->stringValue() : std::string();
+    std::string_view actionName = action && action->isString() ? std::string_view(action->asString()) : std::string_view(actionText);
+    bool isCreated = actionName == "create";
+    bool isUpdated = actionName == "update";
     bool isOwnCell = cell && std::find(m_fieldsArray.begin(), m_fieldsArray.end(), cell) != m_fieldsArray.end();
-    if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !father->hasSubFormLine(this))) {
+    // Whether the list holds the line is read as hasSubFormLine reads it, but without the list's lock:
+    // the lines change only on the main queue, where a column's results are stored.
+    bool isHeld = father && m_holdingList == father.get();
+    if (!father || !isOwnCell || !m_haveRefreshData || isFileColumn(*cell) || (isCreated && !isHeld)) {
         changeSubFormAction(0);
         return false;
     }
@@ -328,7 +336,7 @@ bool QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
     // making found, at the price of reading every field of every line of a long list.
     if (m_appearanceFollowsValues)
         checkAppearance();
-    if (!isCreated && !hasAction("update")) {
+    if (!isCreated && !isUpdated) {
         // One stored text serves every line: a column's results mark line after line.
         static const Value update("update");
         m_dataDic.set("Action", update);
@@ -337,15 +345,23 @@ bool QXSubFormCellModel::storeComputedCell(const std::shared_ptr<QXFormFieldCell
     return true;
 }
 
-bool QXSubFormCellModel::hasAction(std::string_view action) const
+const Value* QXSubFormCellModel::storedAction() const
 {
     // Every line's record keeps its keys in one order: the key is looked for where it was found in
     // the line before.
     thread_local size_t place = 0;
-    const Value* stored = m_dataDic.find("Action", place);
-    if (!stored)
-        return false;
-    return stored->isString() ? stored->asString() == action : stored->stringValue() == action;
+    return m_dataDic.find("Action", place);
+}
+
+bool QXSubFormCellModel::isText(const Value& value, std::string_view text)
+{
+    return value.isString() ? value.asString() == text : value.stringValue() == text;
+}
+
+bool QXSubFormCellModel::hasAction(std::string_view action) const
+{
+    const Value* stored = storedAction();
+    return stored && isText(*stored, action);
 }
 
 void QXSubFormCellModel::checkAppearance()

@@ -113,6 +113,9 @@ private:
     void storeInRecord(const QXFormFieldCellModel& field, std::string& keyText);
     // Whether the record's "Action" is the given one.
     bool hasAction(std::string_view action) const;
+    // The record's "Action" where the record holds it, valid until the record's keys change.
+    const qx::Value* storedAction() const;
+    static bool isText(const qx::Value&, std::string_view);
 
     std::weak_ptr<QXFormFieldCellModel> m_fatherFieldModel;
     bool m_haveRefreshData { false };

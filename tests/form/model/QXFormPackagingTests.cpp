@@ -14,6 +14,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/HookRegistry.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
+#include <set>
 #include <thread>
 
 using qx::Value;
@@ -610,6 +612,199 @@ TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
     }
 }
 
+// Lines whose computed column changes are each marked modified, as the list field and the form are,
+// and their records hold the new result: stored lines (records of a saved instance) go to the server
+// as updates, new lines stay new ones. A line whose result stays as it was stays unmarked and a
+// stored one is not sent as changed. A line open on its own screen hears that it changed.
+TEST_F(QXFormPackagingTest, AColumnsResultsMarkTheLinesTheyChangeAndStoreThemAsUpdates)
+{
+    // The quantities of the lines; a line of quantity 0 computes 0, which it holds already.
+    const std::vector<int> quantities { 4, 0, 7, 1, 0, 12 };
+    for (bool stored : { true, false }) {
+        SCOPED_TRACE(stored ? "stored lines" : "new lines");
+        QXRuleQueue::shared().resetForTesting();
+        Value m = field("m", "m");
+        m.set("DataType", 1);
+        Value list = field("items", "明细", Value("明细"), 10);
+        list.set("DataSource", "sub");
+        if (!stored) {
+            Value lines = Value::array();
+            for (int quantity : quantities)
+                lines.append(Value::array({ std::to_string(quantity) }));
+            list.set("DefaultValue", lines.toJSON());
+        }
+        Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }) });
+        Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" } });
+        Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) } });
+        auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+        ASSERT_TRUE(processor);
+        auto items = processor->fieldWithId("items");
+        if (stored) {
+            items->setIsHaveSetValue(false);
+            Value records = Value::array();
+            for (size_t i = 0; i < quantities.size(); ++i) {
+                records.append(Value::dictionary({ { "Id", "s" + std::to_string(i) }, { "qty", std::to_string(quantities[i]) },
+                    { "amount", std::to_string(quantities[i] * 2) } }));
+            }
+            items->setListFieldCellValue(records, Value::array());
+        } else {
+            // The first results are the cells' first values; the lines are then as the user left them.
+            processor->fieldWithId("m")->setValue(Value("2"));
+            ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        }
+        qx::RunLoop::main().runUntilIdle();
+        auto lines = items->subFormLines();
+        ASSERT_EQ(lines.size(), quantities.size());
+        items->setIsModify(false);
+        processor->setIsModify(false);
+        for (auto& line : lines) {
+            line->setIsModify(false);
+            line->sameLineFieldsDic()->at("amount")->setIsModify(false);
+        }
+        int heardOnOpenLine = 0;
+        auto token = lines[2]->addIsModifyObserver([&heardOnOpenLine](bool modified) { heardOnOpenLine += modified; });
+
+        processor->fieldWithId("m")->setValue(Value("3"));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+
+        Value sent = processor->getModifiedDataForStatus(QXSaveMode::Save).get("sub");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            Value expected(std::to_string(quantities[i] * 3));
+            bool changes = quantities[i] != 0;
+            EXPECT_EQ(lines[i]->sameLineFieldsDic()->at("amount")->value(), expected);
+            EXPECT_EQ(lines[i]->dataDic().get("amount"), expected);
+            EXPECT_EQ(lines[i]->isModify(), changes);
+            EXPECT_EQ(lines[i]->sameLineFieldsDic()->at("amount")->isModify(), changes);
+            EXPECT_EQ(lines[i]->dataDic().get("Action"), Value(!stored ? "create" : changes ? "update" : "ignore"));
+            if (!stored)
+                continue;
+            size_t found = sent.count();
+            for (size_t s = 0; s < sent.count(); ++s) {
+                if (sent.at(s).get("Id") == Value("s" + std::to_string(i)))
+                    found = s;
+            }
+            if (changes) {
+                ASSERT_LT(found, sent.count());
+                EXPECT_EQ(sent.at(found).get("Action"), Value("update"));
+                EXPECT_EQ(sent.at(found).get("amount"), expected);
+            } else if (found < sent.count()) {
+                EXPECT_NE(sent.at(found).get("Action"), Value("update"));
+            }
+        }
+        EXPECT_GE(heardOnOpenLine, 1);
+        EXPECT_TRUE(items->isModify());
+        EXPECT_TRUE(processor->isModify());
+        lines[2]->removeIsModifyObserver(token);
+    }
+}
+
+// A column's results reach the columns that compute from them in each line (each line's own result,
+// not another line's) as well as the main form's formulas that sum the column, edit after edit.
+TEST_F(QXFormPackagingTest, AColumnsResultsReachTheColumnsOfTheirLineAndTheFormsSums)
+{
+    QXRuleQueue::shared().resetForTesting();
+    auto number = [](const char* id, std::initializer_list<Value::Entry> entries) {
+        Value dic = field(id, id);
+        dic.set("DataType", 1);
+        dic.set("TailDigits", 0);
+        for (auto& [key, value] : entries)
+            dic.set(key, value);
+        return dic;
+    };
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    constexpr int lineCount = 300;
+    Value lines = Value::array();
+    for (int i = 0; i < lineCount; ++i)
+        lines.append(Value::array({ std::to_string(i + 1) }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" }, { "Summary", "sum" } }),
+        column("plus", { { "PassiveValueType", 2 }, { "Formulation", "[明细.amount]+1" } }) });
+    Value fields = Value::array({ number("m", {}), list, number("total", { { "PassiveValueType", 2 }, { "Formulation", "{明细.amount}" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" }, { "明细.plus", "plus" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
+        { "amount", Value::array({ Value::dictionary({ { "Id", "total" } }), Value::dictionary({ { "Id", "plus" } }) }) } });
+    auto processor = loadEditableForm(fields, names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), static_cast<size_t>(lineCount));
+    // The first edit gives every amount cell its first value.
+    processor->fieldWithId("m")->setValue(Value("1"));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+
+    for (int factor : { 2, 5, -1 }) {
+        SCOPED_TRACE(factor);
+        processor->fieldWithId("m")->setValue(Value(std::to_string(factor)));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        size_t wrong = 0;
+        for (int i = 0; i < lineCount; ++i) {
+            auto& cells = *made[static_cast<size_t>(i)]->sameLineFieldsDic();
+            int amount = (i + 1) * factor;
+            wrong += cells.at("amount")->value() != Value(std::to_string(amount)) || cells.at("plus")->value() != Value(std::to_string(amount + 1));
+        }
+        EXPECT_EQ(wrong, 0u);
+        // 1 + 2 + ... + 300 = 45,150.
+        EXPECT_EQ(processor->fieldWithId("total")->value(), Value(std::to_string(45150 * factor)));
+    }
+}
+
+// Each number cell of a computed column is as high as measuring its value makes it, on a narrow
+// screen where a result of 17 characters takes two lines: a result of one line after another, one of
+// several lines, and one line again after several; a caption of several lines keeps the cell at the
+// caption's height.
+TEST_F(QXFormPackagingTest, AColumnsCellsAreAsHighAsTheirResultsMeasure)
+{
+    QXRuleQueue::shared().resetForTesting();
+    auto& screen = qx::Screen::mainScreen();
+    struct ScreenKept {
+        qx::Screen& screen;
+        qx::Size size;
+        ~ScreenKept() { screen.setSize(size); }
+    } kept { screen, screen.size() };
+    screen.setSize(qx::Size(200, 568));
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    Value lines = Value::array();
+    for (const char* quantity : { "1", "12345678901234" })
+        lines.append(Value::array({ quantity }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" }, { "TailDigits", 2 } }),
+        column("tall", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" }, { "Caption", "一个很长很长很长很长的标题" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" }, { "明细.tall", "tall" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }), Value::dictionary({ { "Id", "tall" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), 2u);
+
+    std::set<double> heights;
+    for (const char* factor : { "1", "2", "0", "3", "0" }) {
+        SCOPED_TRACE(factor);
+        processor->fieldWithId("m")->setValue(Value(factor));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+        for (auto& line : made) {
+            for (const char* id : { "amount", "tall" }) {
+                auto cell = line->sameLineFieldsDic()->at(id);
+                double held = cell->height();
+                cell->countHeight(false);
+                EXPECT_EQ(held, cell->height()) << id << " holding " << cell->value().description();
+                EXPECT_GE(held, cell->captionHeight()) << id;
+                if (std::string(id) == "amount")
+                    heights.insert(held);
+            }
+        }
+    }
+    // The long results took more than one line.
+    EXPECT_EQ(heights.size(), 2u);
+}
+
 // A form large enough that building it takes a while: groups of fields, rules between them and a list
 // field with its columns.
 class QXFormBackgroundPackagingTest : public QXFormPackagingTest {
@@ -843,4 +1038,100 @@ TEST_F(QXFormPackagingTest, ReadingAheadOfAPassOverLinesOfManyShapes)
             other.cellIn(*lines[index]);
         }
     }
+}
+
+// An edit of a main-form field computes each line's formula once, whether the lines were loaded from
+// the server or added on the phone: a column read from the edited field and a column read from it.
+TEST_F(QXFormPackagingTest, AnEditComputesEachLinesFormulasOnce)
+{
+    constexpr int lineCount = 5;
+    for (bool stored : { true, false }) {
+        SCOPED_TRACE(stored ? "stored lines" : "new lines");
+        QXRuleQueue::shared().resetForTesting();
+        Value m = field("m", "m");
+        m.set("DataType", 1);
+        Value list = field("items", "明细", Value("明细"), 10);
+        list.set("DataSource", "sub");
+        if (!stored) {
+            Value lines = Value::array();
+            for (int i = 0; i < lineCount; ++i)
+                lines.append(Value::array({ std::to_string(i + 1) }));
+            list.set("DefaultValue", lines.toJSON());
+        }
+        Value columns = Value::array({ column("qty", {}), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }),
+            column("plus", { { "PassiveValueType", 2 }, { "Formulation", "[明细.amount]+1" } }) });
+        Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" }, { "明细.plus", "plus" } });
+        Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
+            { "amount", Value::array({ Value::dictionary({ { "Id", "plus" } }) }) } });
+        auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+        ASSERT_TRUE(processor);
+        auto items = processor->fieldWithId("items");
+        if (stored) {
+            items->setIsHaveSetValue(false);
+            Value records = Value::array();
+            for (int i = 0; i < lineCount; ++i) {
+                records.append(Value::dictionary({ { "Id", "s" + std::to_string(i) }, { "qty", std::to_string(i + 1) }, { "amount", std::to_string(i + 1) },
+                    { "plus", std::to_string(i + 2) } }));
+            }
+            items->setListFieldCellValue(records, Value::array());
+        }
+        processor->fieldWithId("m")->setValue(Value("2"));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        auto lines = items->subFormLines();
+        ASSERT_EQ(lines.size(), static_cast<size_t>(lineCount));
+        // The first results reach the column read from them as the later ones do.
+        for (int i = 0; i < lineCount; ++i)
+            EXPECT_EQ(lines[static_cast<size_t>(i)]->sameLineFieldsDic()->at("plus")->value(), Value(std::to_string((i + 1) * 2 + 1)));
+
+        for (int factor : { 3, 7 }) {
+            SCOPED_TRACE(factor);
+            int64_t before = QXFieldFormulas::evaluations();
+            processor->fieldWithId("m")->setValue(Value(std::to_string(factor)));
+            ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+            qx::RunLoop::main().runUntilIdle();
+            ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+            // amount and plus, once each in every line.
+            EXPECT_EQ(QXFieldFormulas::evaluations() - before, 2 * lineCount);
+            for (int i = 0; i < lineCount; ++i) {
+                auto& cells = *lines[static_cast<size_t>(i)]->sameLineFieldsDic();
+                EXPECT_EQ(cells.at("amount")->value(), Value(std::to_string((i + 1) * factor)));
+                EXPECT_EQ(cells.at("plus")->value(), Value(std::to_string((i + 1) * factor + 1)));
+            }
+        }
+    }
+}
+
+// A line the user adds computes its columns from the main form's values at once, and a column read
+// from a computed column follows the first result, before any other edit.
+TEST_F(QXFormPackagingTest, ANewLinesFirstResultsReachTheColumnsReadFromThem)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value m = field("m", "m");
+    m.set("DataType", 1);
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    Value columns = Value::array({ column("qty", { { "DefaultValue", "4" } }), column("amount", { { "PassiveValueType", 2 }, { "Formulation", "[明细.qty]*[m]" } }),
+        column("plus", { { "PassiveValueType", 2 }, { "Formulation", "[明细.amount]+1" } }) });
+    Value names = Value::dictionary({ { "m", "m" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.amount", "amount" }, { "明细.plus", "plus" } });
+    Value autoFill = Value::dictionary({ { "m", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) },
+        { "qty", Value::array({ Value::dictionary({ { "Id", "amount" } }) }) }, { "amount", Value::array({ Value::dictionary({ { "Id", "plus" } }) }) } });
+    auto processor = loadEditableForm(Value::array({ m, list }), names, autoFill, columns);
+    ASSERT_TRUE(processor);
+    processor->fieldWithId("m")->setValue(Value("5"));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+
+    // As the line screen makes a new line: shown, its defaults filled.
+    auto items = processor->fieldWithId("items");
+    Value record = Value::dictionary({ { "Id", "n1" }, { "OrderIndex", 0 }, { "Action", "create" } });
+    auto line = QXSubFormCellModel::create(record, Value(), items, false, true);
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    qx::RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    auto& cells = *line->sameLineFieldsDic();
+    EXPECT_EQ(cells.at("qty")->value(), Value("4"));
+    EXPECT_EQ(cells.at("amount")->value(), Value("20"));
+    EXPECT_EQ(cells.at("plus")->value(), Value("21"));
 }
