@@ -163,15 +163,15 @@ TEST_F(ReportWindowTest, ThePortraitReportMenuOpensChartsThatDrawTheirPage)
     ASSERT_NE(prepared, nullptr) << "the report with graphs prepared no charts";
     EXPECT_TRUE(prepared->pageRequested());
     EXPECT_EQ(prepared->webView()->window(), nullptr) << "the prepared page is not on screen";
+    // The screen's scripts answer within ten seconds on a quiet machine; a loaded one may take
+    // several times as long, and the test waits for the drawing rather than its time.
+    prepared->webView()->engine().setScriptTimeout(120);
 
     render->menuActionWithTag(QXReportDataRender::ActionChart);
     auto presented = report->presentedViewController() ? report->presentedViewController() : navigation->presentedViewController();
     auto chart = std::dynamic_pointer_cast<QXReportChartViewController>(presented);
     ASSERT_NE(chart, nullptr) << "the menu did not present the charts";
     EXPECT_EQ(chart, prepared) << "the menu presents the prepared screen";
-    // The screen's scripts answer within ten seconds on a quiet machine; a loaded one may take
-    // several times as long, and the test waits for the drawing rather than its time.
-    chart->webView()->engine().setScriptTimeout(120);
     ASSERT_TRUE(m_host->runUntil([&] { return chart->graphLoadSuccess(); }, 120))
         << "the chart page was never drawn; still loading: " << chart->webView()->isLoading()
         << ", alerts: " << ::testing::PrintToString(shown.alerts);
