@@ -118,6 +118,8 @@ void QXWFDataViewController::viewDidAppear(bool animated)
     if (m_currentInstanceView && !isPresented(*this))
         m_currentInstanceView->viewDidAppear();
     ViewController::viewDidAppear(animated);
+    if (m_guidePending)
+        showGuideIfNeeded();
 }
 
 void QXWFDataViewController::viewDidDisappear(bool animated)
@@ -450,12 +452,17 @@ void QXWFDataViewController::showGuideIfNeeded()
     Value shown = session.pageFirstShowDic();
     if (QXFirstUseGuide::hasShown(shown, "HaveShowWorkFlowGuide"))
         return;
+    // A screen whose data came before it was on show shows the guide once it has appeared: the flag
+    // is set only when the guide is really shown.
+    auto* window = view()->window();
+    if (!window || appearance() != ViewController::Appearance::Appeared) {
+        m_guidePending = true;
+        return;
+    }
+    m_guidePending = false;
     Value updated = shown.isDictionary() ? shown.copy() : Value::dictionary();
     updated.set("HaveShowWorkFlowGuide", 1);
     session.setPageFirstShowDic(updated);
-    auto* window = view()->window();
-    if (!window)
-        return;
     m_guidePage = QXFirstUseGuide::makePage(window->bounds(), 5, 5, qx::weakLambda(this, [](QXWFDataViewController& self) {
         self.guidePageTaped();
     }));

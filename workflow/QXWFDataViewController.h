@@ -99,6 +99,8 @@ private:
     void closeScreen(qx::Button&);
 
     std::shared_ptr<qx::ImageView> m_guidePage;
+    // Whether the first-use guide waits for the screen to appear.
+    bool m_guidePending { false };
     std::shared_ptr<QXHeadScrollView> m_headScrollView;
     std::shared_ptr<qx::ImageView> m_importMark;
     std::shared_ptr<qx::ImageView> m_urgentMark;

@@ -6,6 +6,7 @@
 
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXFirstUseGuide.h"
 #include "foundation/QXHeadScrollView.h"
 #include "foundation/QXLabel.h"
 #include "foundation/QXNavigationController.h"
@@ -174,6 +175,30 @@ TEST_F(WorkflowInstanceScreenTest, CommentEntryOpensTheThreadThroughTheRegistry)
     screen->commentEntranceButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(opened, std::vector<std::string> { std::string("沟通|") + expenseTpl + "|wfi-expense-1" });
     EXPECT_TRUE(screen->commentEntranceButton()->isEnabled());
+}
+
+// The first-use guide lies over the screen once it is on show. A screen whose data came before it was
+// in the window (pushed after its load started) keeps the guide for when it appears, instead of
+// marking it seen without showing it.
+TEST_F(WorkflowInstanceScreenTest, TheFirstUseGuideWaitsForTheScreenToAppear)
+{
+    logOnAs("zhangwei");
+    session->setPageFirstShowDic(Value::dictionary());
+    auto seen = [&] { return QXFirstUseGuide::hasShown(session->pageFirstShowDic(), "HaveShowWorkFlowGuide"); };
+    auto screen = std::make_shared<QXWFDataViewController>();
+    screen->setTitle("实例");
+    screen->setWfTplId(Value(expenseTpl));
+    screen->view();
+    ASSERT_TRUE(waitFor([&] { return !screen->menuItems().empty(); }, 120)) << "the instance's data never came";
+    settle();
+    EXPECT_EQ(screen->guidePage(), nullptr);
+    EXPECT_FALSE(seen()) << "the guide was marked seen before it was shown";
+
+    navigation->pushViewController(screen, false);
+    settle();
+    ASSERT_NE(screen->guidePage(), nullptr) << "the screen appeared without its guide";
+    EXPECT_EQ(screen->guidePage()->window(), window.get());
+    EXPECT_TRUE(seen());
 }
 
 TEST_F(WorkflowInstanceScreenTest, LoadFailureEndsTheProgressAndSaysWhy)
