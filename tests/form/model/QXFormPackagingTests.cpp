@@ -92,6 +92,17 @@ protected:
         return dic;
     }
 
+    // A number field of the main form with that many decimal places, with the entries added or replaced.
+    static Value numberField(const char* id, int tailDigits, std::initializer_list<Value::Entry> entries)
+    {
+        Value dic = field(id, id);
+        dic.set("DataType", 1);
+        dic.set("TailDigits", tailDigits);
+        for (auto& [key, value] : entries)
+            dic.set(key, value);
+        return dic;
+    }
+
     static Value field(const char* id, const char* caption, Value group = Value(), int type = 0)
     {
         Value dic = Value::dictionary({ { "Id", id }, { "Caption", caption }, { "FieldName", id }, { "ControlTypes", type } });
@@ -330,14 +341,7 @@ TEST_F(QXFormPackagingTest, ColumnsShownByAComputedColumnFollowEachResult)
 TEST_F(QXFormPackagingTest, ColumnResultsFeedTheSummaryAndAFilteredSum)
 {
     QXRuleQueue::shared().resetForTesting();
-    auto number = [](const char* id, std::initializer_list<Value::Entry> entries) {
-        Value dic = field(id, id);
-        dic.set("DataType", 1);
-        dic.set("TailDigits", 2);
-        for (auto& [key, value] : entries)
-            dic.set(key, value);
-        return dic;
-    };
+    auto number = [](const char* id, std::initializer_list<Value::Entry> entries) { return numberField(id, 2, entries); };
     Value list = field("items", "明细", Value("明细"), 10);
     list.set("DataSource", "sub");
     // The kinds repeat, so lines share filter texts, and a line without a kind fills the filter with
@@ -705,14 +709,7 @@ TEST_F(QXFormPackagingTest, AColumnsResultsMarkTheLinesTheyChangeAndStoreThemAsU
 TEST_F(QXFormPackagingTest, AColumnsResultsReachTheColumnsOfTheirLineAndTheFormsSums)
 {
     QXRuleQueue::shared().resetForTesting();
-    auto number = [](const char* id, std::initializer_list<Value::Entry> entries) {
-        Value dic = field(id, id);
-        dic.set("DataType", 1);
-        dic.set("TailDigits", 0);
-        for (auto& [key, value] : entries)
-            dic.set(key, value);
-        return dic;
-    };
+    auto number = [](const char* id, std::initializer_list<Value::Entry> entries) { return numberField(id, 0, entries); };
     Value list = field("items", "明细", Value("明细"), 10);
     list.set("DataSource", "sub");
     constexpr int lineCount = 300;
