@@ -65,16 +65,6 @@ std::string formatDouble(const char* format, double value)
 
 } // namespace
 
-bool QXCommonUtil::checkNotNull(const Value& value)
-{
-    if (value.isString())
-        return !value.asString().empty();
-    // The printed form without "(null)" and "<null>" is empty only for none and null: a number
-    // prints digits and a container its brackets. Deciding by type spares printing large lists on
-    // every read of a server value.
-    return !value.isNoneOrNull();
-}
-
 Value QXCommonUtil::jsonWithData(std::string_view bytes)
 {
     Value parsed = Value::fromJSON(bytes);

@@ -31,7 +31,7 @@ public:
     // empty (so "(null)" and "<null>" are present texts); anything else is present when its printed
     // form holds more than "(null)" and "<null>". None and the null value are absent; every number,
     // every list and every map is present.
-    static bool checkNotNull(const qx::Value&);
+    static bool checkNotNull(const qx::Value& value) { return value.isString() ? !value.asString().empty() : !value.isNoneOrNull(); }
     // The bytes parsed as JSON whose top level is a list or a map; none on any failure.
     static qx::Value jsonWithData(std::string_view bytes);
     // A record's present fields keyed by field name.

@@ -233,6 +233,6 @@ void BM_FormulaFanOutOnly(benchmark::State& state)
     qx::RunLoop::main().reset();
     qx::Clock::reset();
 }
-BENCHMARK(BM_FormulaFanOutOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FormulaFanOutOnly)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* b) { timed(b); });
 
 } // namespace

@@ -37,6 +37,9 @@ public:
     // set with the rest of its column's results gives `lineSends`: whether its change is sent on,
     // which the batch asks once for the column (see QXFieldRuleEngine::valueDependantsOnly).
     bool setComputedValue(const qx::Value& result, int depth, const bool* lineSends = nullptr);
+    // As setComputedValue, with the result already as the field stores it (`stored`); a list, picture
+    // or attachment field takes `result` itself.
+    bool setStoredValue(const qx::Value& result, const qx::Value& stored, int depth, const bool* lineSends);
     // How many times a field's or a line's formula has been evaluated in this process: a test counts
     // the evaluations an edit makes.
     static int64_t evaluations();

@@ -213,16 +213,23 @@ std::vector<std::string> operandTexts(QXFieldRules& rules, const FormulaSnapshot
     return texts;
 }
 
-std::string render(const FormulaSnapshot& snapshot, const std::vector<std::string>& texts)
+// The formula with the texts in place of the ids it reads: the values' ids, then the summaries'.
+std::string render(const FormulaSnapshot::Form* form, const std::vector<FormulaSnapshot::Aggregate>& aggregates, const std::vector<std::string>& texts)
 {
-    const auto* form = snapshot.form.get();
     std::string text = form && form->formula ? *form->formula : std::string();
     size_t i = 0;
-    for (size_t k = 0; k < snapshot.values.size(); ++k, ++i)
-        text = replaceAll(std::move(text), (*form->valueIds)[k], texts[i]);
-    for (auto& aggregate : snapshot.aggregates)
+    if (form && form->valueIds) {
+        for (auto& id : *form->valueIds)
+            text = replaceAll(std::move(text), id, texts[i++]);
+    }
+    for (auto& aggregate : aggregates)
         text = replaceAll(std::move(text), aggregate.id, texts[i++]);
     return text;
+}
+
+std::string render(const FormulaSnapshot& snapshot, const std::vector<std::string>& texts)
+{
+    return render(snapshot.form.get(), snapshot.aggregates, texts);
 }
 
 std::string render(QXFieldRules& rules, const FormulaSnapshot& snapshot)
@@ -276,6 +283,17 @@ Value evaluateSnapshot(QXFieldRules& rules, const FormulaSnapshot& snapshot, std
     return evaluateChain(rules, render(snapshot, texts));
 }
 
+// The result of a formula that reads values only, with their texts given.
+Value evaluateValues(QXFieldRules& rules, const FormulaSnapshot::Form& form, const std::vector<std::string>& texts)
+{
+    if (form.plan) {
+        if (std::optional<Value> result = form.plan->evaluate(texts))
+            return *result;
+    }
+    static const std::vector<FormulaSnapshot::Aggregate> none;
+    return evaluateChain(rules, render(&form, none, texts));
+}
+
 // Whether the cells of a column send their changes on, asked of the first cell and kept for the
 // others that send to the same fields: every cell of a column is bound to the same rule tables, so
 // a batch of results looks up the fields a cell sends to once instead of in every line.
@@ -302,16 +320,91 @@ private:
     Value m_dependants;
 };
 
+// How a computed result is written into a field: what resultValue() and setComputedValue() make of
+// it. A column reads it once from its column model, and its lines' results are written on the rule
+// queue: every cell of a column has its column's definition.
+struct ColumnResultForm {
+    bool percent { false };
+    bool number { false };
+    int digits { 0 };
+
+    static ColumnResultForm of(const QXFormFieldCellModel& field)
+    {
+        ColumnResultForm form;
+        form.number = field.isNumberField();
+        form.percent = form.number && codeOf(field.numType()) == 3;
+        form.digits = form.number ? digitsOf(field.tailDigits()) : 0;
+        return form;
+    }
+    static int digitsOf(const Value& tailDigits) { return std::clamp(tailDigits.intValue(), 0, 15); }
+
+    // The result as the field takes it: a percentage as its hundredfold, a text decoded.
+    Value decoded(const Value& result) const
+    {
+        if (percent)
+            return Value(printed(result.doubleValue() * 100));
+        // A text without the encoded marks decodes to itself; a column's results are mostly such
+        // numbers and are written line after line, so they keep their text instead of a decoded copy.
+        if (result.isString() && result.asString().find_first_of("@\\") == std::string::npos)
+            return result;
+        return QXCommonUtil::decodeFieldValueWithValue(result);
+    }
+    // A number as a number field stores it: with the field's fraction digits.
+    static Value storedNumber(const Value& value, int digits)
+    {
+        double number = value.doubleValue();
+        return Value(fixedText(std::isfinite(number) ? number : 0.0, digits));
+    }
+    Value apply(const Value& result) const
+    {
+        Value value = decoded(result);
+        if (!number || !QXCommonUtil::checkNotNull(value))
+            return value;
+        return storedNumber(value, digits);
+    }
+};
+
 // The value a computed result is written as.
 Value resultValue(const FieldPointer& field, const Value& result)
 {
-    if (field->isNumberField() && codeOf(field->numType()) == 3)
-        return Value(printed(result.doubleValue() * 100));
-    // A text without the encoded marks decodes to itself; a column's results are mostly such numbers
-    // and are written line after line, so they keep their text instead of a decoded copy.
-    if (result.isString() && result.asString().find_first_of("@\\") == std::string::npos)
-        return result;
-    return QXCommonUtil::decodeFieldValueWithValue(result);
+    return ColumnResultForm::of(*field).decoded(result);
+}
+
+// A line's operand read for the rule queue: the cell's value, turned into the text the formula reads
+// there (see valueForm) instead of on the main queue. A text or number is immutable once copied; a
+// list or map is not, so its text is made on the main queue (`Text`).
+struct LineOperand {
+    enum class Form : uint8_t { Text, Number, Percent, Quoted };
+    Value value;
+    Form form { Form::Text };
+};
+
+void writeOperandText(const LineOperand& operand, std::string& text)
+{
+    const Value& value = operand.value;
+    if (operand.form == LineOperand::Form::Text) {
+        text.assign(value.asString());
+        return;
+    }
+    if (!QXCommonUtil::checkNotNull(value)) {
+        text.assign("0");
+        return;
+    }
+    switch (operand.form) {
+    case LineOperand::Form::Number:
+        if (value.isString())
+            text.assign(value.asString());
+        else
+            text = value.description();
+        return;
+    case LineOperand::Form::Percent:
+        text = printed(value.doubleValue() / 100);
+        return;
+    case LineOperand::Form::Quoted:
+    case LineOperand::Form::Text:
+        text = quotedFieldValue(value);
+        return;
+    }
 }
 
 } // namespace
@@ -452,12 +545,9 @@ public:
         return result;
     }
 
-    // What the formula reads for the affected field; `line`, when given, is the line the affected
-    // cell belongs to.
-    FormulaSnapshot build(const FieldPointer& affected, const QXSubFormCellModel* line = nullptr)
+    // The formula and the ids it reads, the same for every line of a column: read once.
+    const std::shared_ptr<const FormulaSnapshot::Form>& form()
     {
-        FormulaSnapshot snapshot;
-        // The formula and the ids it reads are the same for every line of a column: read once.
         if (!m_form) {
             auto form = std::make_shared<FormulaSnapshot::Form>();
             form->formula = std::make_shared<const std::string>(m_rules.formulationWithFieldId.stringValue());
@@ -486,7 +576,51 @@ public:
             form->valueIds = m_rules.planValueIds;
             m_form = std::move(form);
         }
-        snapshot.form = m_form;
+        return m_form;
+    }
+
+    // Whether the formula reads values only, none of them under a filter: a line's operands are then
+    // its cells' values as they are (lineOperands()).
+    bool readsPlainValues()
+    {
+        form();
+        if (!m_rules.formulationAutoFillFromSummaryControllersArray.empty())
+            return false;
+        return std::none_of(m_valueControllers.begin(), m_valueControllers.end(), [](const ValueController& controller) { return controller.condition.has_value(); });
+    }
+
+    // What build() reads for a line's cell, for a formula that reads plain values: the values, left
+    // to the rule queue to put into texts (writeOperandText), one operand per value the formula reads.
+    void lineOperands(const QXSubFormCellModel& line, std::vector<LineOperand>& operands)
+    {
+        for (auto& controller : m_valueControllers) {
+            LineOperand& operand = operands.emplace_back();
+            const FieldPointer& cell = controller.column.cellIn(line);
+            if (!cell) {
+                if (!controller.formValue)
+                    controller.formValue = &formField(controller.id);
+                operand.value = controller.formValue->textValue;
+                continue;
+            }
+            const Value& value = cell->value();
+            if (value.isContainer()) {
+                operand.value = Value(valueForm(cell));
+                continue;
+            }
+            // Every cell of a column has the column's definition: its form is read from the first.
+            if (!controller.form)
+                controller.form = !cell->isNumberField() ? LineOperand::Form::Quoted : codeOf(cell->numType()) == 3 ? LineOperand::Form::Percent : LineOperand::Form::Number;
+            operand.value = value;
+            operand.form = *controller.form;
+        }
+    }
+
+    // What the formula reads for the affected field; `line`, when given, is the line the affected
+    // cell belongs to.
+    FormulaSnapshot build(const FieldPointer& affected, const QXSubFormCellModel* line = nullptr)
+    {
+        FormulaSnapshot snapshot;
+        snapshot.form = form();
         auto affectedLine = affected && !line ? affected->sameLineFieldsDic() : nullptr;
         snapshot.values.reserve(m_valueControllers.size());
         for (auto& controller : m_valueControllers) {
@@ -564,6 +698,8 @@ private:
     struct FormValue {
         FieldPointer field;
         std::string text;
+        // The text as a value, handed to every line's operands.
+        Value textValue;
     };
     struct ValueController {
         explicit ValueController(std::string name)
@@ -574,6 +710,8 @@ private:
         std::string id;
         QXLineColumn column;
         std::optional<Condition> condition;
+        // How the column's cells are put into the formula, once a line had the cell.
+        std::optional<LineOperand::Form> form;
         // The form's field of that id, once a line did not have it (an entry of m_formValues).
         const FormValue* formValue { nullptr };
     };
@@ -599,7 +737,9 @@ private:
         if (found != m_formValues.end())
             return found->second;
         FieldPointer field = lookUp(m_map, id);
-        return m_formValues.emplace(id, FormValue { field, valueForm(field) }).first->second;
+        std::string text = valueForm(field);
+        Value textValue(text);
+        return m_formValues.emplace(id, FormValue { field, std::move(text), std::move(textValue) }).first->second;
     }
 
     const QXRuleField& m_owner;
@@ -653,14 +793,16 @@ bool QXFieldFormulas::setComputedValue(const Value& result, int depth, const boo
     // formulas that read each other settle as soon as their results stop changing.
     // A number is stored with the field's fraction digits; formatted once, for the comparison and
     // for the setter.
-    auto type = m_field.controlType();
     bool formatsNumber = QXCommonUtil::checkNotNull(result) && m_field.isNumberField();
     std::optional<Value> formatted;
-    if (formatsNumber) {
-        double number = result.doubleValue();
-        formatted = Value(fixedText(std::isfinite(number) ? number : 0.0, std::clamp(m_field.tailDigits().intValue(), 0, 15)));
-    }
-    const Value& stored = formatted ? *formatted : result;
+    if (formatsNumber)
+        formatted = ColumnResultForm::storedNumber(result, ColumnResultForm::digitsOf(m_field.tailDigits()));
+    return setStoredValue(result, formatted ? *formatted : result, depth, lineSends);
+}
+
+bool QXFieldFormulas::setStoredValue(const Value& result, const Value& stored, int depth, const bool* lineSends)
+{
+    auto type = m_field.controlType();
     if (m_field.isHaveSetValue()) {
         const Value& held = m_field.value();
         bool unchanged = stored.isString() && held.isString() ? stored.asString() == held.asString() : stored.description() == held.description();
@@ -715,21 +857,38 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     struct Batch {
         std::vector<Job> jobs;
         std::vector<Value> results;
+        // A column whose formula reads plain values hands the rule queue its lines' values instead
+        // of snapshots, `operandsPerJob` per line, and has the results written there as its cells
+        // store them (`resultForm`); `form` is then the formula.
+        std::shared_ptr<const FormulaSnapshot::Form> form;
+        std::vector<LineOperand> operands;
+        size_t operandsPerJob { 0 };
+        ColumnResultForm resultForm;
     };
     static constexpr size_t batchSize = 256;
     auto evaluate = [](QXFieldRules& rules, Batch& batch) {
         batch.results.reserve(batch.jobs.size());
         std::vector<std::string> texts;
-        for (auto& job : batch.jobs) {
+        for (size_t k = 0; k < batch.jobs.size(); ++k) {
             try {
                 evaluationCount.fetch_add(1, std::memory_order_relaxed);
-                batch.results.push_back(evaluateSnapshot(rules, job.snapshot, texts));
+                if (!batch.form) {
+                    batch.results.push_back(evaluateSnapshot(rules, batch.jobs[k].snapshot, texts));
+                    continue;
+                }
+                texts.resize(batch.operandsPerJob);
+                for (size_t i = 0; i < batch.operandsPerJob; ++i)
+                    writeOperandText(batch.operands[k * batch.operandsPerJob + i], texts[i]);
+                Value result = evaluateValues(rules, *batch.form, texts);
+                batch.results.push_back(QXCommonUtil::checkNotNull(result) ? batch.resultForm.apply(result) : result);
             } catch (...) {
                 // A formula that fails leaves its field as it was.
                 qx::Log::caughtException("a formula");
                 batch.results.push_back(Value());
             }
         }
+        // The values are let go of here rather than on the main queue.
+        batch.operands = {};
     };
     int depth = message ? message->chainDepth() + 1 : 1;
     std::weak_ptr<QXFormFieldCellModel> weakSelf = self;
@@ -772,7 +931,8 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
             }
             // The cell leaves marking its line to storing it there.
             bool sends = lineSends.of(target->ruleEngine());
-            if (!target->ruleEngine().formulas().setComputedValue(resultValue(target, result), depth, &sends))
+            auto& formulas = target->ruleEngine().formulas();
+            if (!(batch.form ? formulas.setStoredValue(result, result, depth, &sends) : formulas.setComputedValue(resultValue(target, result), depth, &sends)))
                 continue;
             *changedAny = true;
             if (!line->storeComputedCell(target))
@@ -789,9 +949,21 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     std::shared_ptr<QXFormFieldCellModel> list = isColumnModel || (sameLine && !sameLine->empty()) ? m_field.listFieldOfColumn() : nullptr;
     if (isColumnModel) {
         if (list) {
-            batch->jobs.reserve(std::min(batchSize, list->subFormLinesInPlace().size()));
-            QXLineColumn column(m_field.Id().stringValue());
             const auto& lines = list->subFormLinesInPlace();
+            // A list, picture or attachment column takes its results unformatted: they go by snapshots.
+            auto type = self->controlType();
+            bool plainValues = builder.readsPlainValues() && type != QXControlTypeList && type != QXControlTypePictures && type != QXControlTypeAttachments;
+            auto startBatch = [&] {
+                batch->jobs.reserve(std::min(batchSize, lines.size()));
+                if (!plainValues)
+                    return;
+                batch->form = builder.form();
+                batch->operandsPerJob = builder.form()->valueIds ? builder.form()->valueIds->size() : 0;
+                batch->operands.reserve(batch->jobs.capacity() * batch->operandsPerJob);
+                batch->resultForm = ColumnResultForm::of(*self);
+            };
+            startBatch();
+            QXLineColumn column(m_field.Id().stringValue());
             QXLinePrefetcher prefetcher(lines);
             prefetcher.addColumn(column);
             bool prefetchesOperands = false;
@@ -803,7 +975,12 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
                 const auto& cell = column.cellIn(*line);
                 if (!cell)
                     continue;
-                batch->jobs.push_back({ cell, line, builder.build(cell, line.get()), cell.get(), line.get() });
+                if (plainValues) {
+                    batch->jobs.push_back({ cell, line, {}, cell.get(), line.get() });
+                    builder.lineOperands(*line, batch->operands);
+                } else {
+                    batch->jobs.push_back({ cell, line, builder.build(cell, line.get()), cell.get(), line.get() });
+                }
                 if (!prefetchesOperands) {
                     builder.addColumnsTo(prefetcher);
                     prefetchesOperands = true;
@@ -814,7 +991,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
                         return [batch, setResults] { setResults(*batch); };
                     });
                     batch = std::make_shared<Batch>();
-                    batch->jobs.reserve(batchSize);
+                    startBatch();
                 }
             }
         }

@@ -242,10 +242,10 @@ double Value::asDouble() const
     }
 }
 
-const std::string& Value::asString() const
+const std::string& Value::emptyString()
 {
     static const std::string empty;
-    return m_type == Type::String ? *static_cast<std::string*>(m_object.get()) : empty;
+    return empty;
 }
 
 namespace {

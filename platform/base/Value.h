@@ -71,7 +71,7 @@ public:
     bool asBool() const;
     int64_t asInteger() const;
     double asDouble() const;
-    const std::string& asString() const;
+    const std::string& asString() const { return m_type == Type::String ? *static_cast<const std::string*>(m_object.get()) : emptyString(); }
 
     // Coercions as text and number readers make them. A text reads its leading number (white space
     // skipped, optional sign; nothing readable gives 0); a number converts; anything else gives 0.
@@ -150,6 +150,8 @@ private:
     void appendDescription(std::string& out, int indent) const;
     ArrayStorage* arrayStorage() const;
     DictionaryStorage* dictionaryStorage() const;
+
+    static const std::string& emptyString();
 
     Type m_type { Type::None };
     union {

@@ -553,6 +553,83 @@ TEST_F(QXFormPackagingTest, AColumnsResultsAreStoredAsEachCellStoresAResult)
     EXPECT_EQ(made[1]->sameLineFieldsDic()->at("a0")->value(), Value("100000"));
 }
 
+// A column's lines read their cells as a single field's formula reads them, whichever kind of cell:
+// a number, a percentage, a text in a condition or as the result, an empty cell, a main-form field;
+// and each result is stored as that field would store it (fraction digits, a percentage, decoded).
+TEST_F(QXFormPackagingTest, AColumnsLinesReadTheirCellsAsAFieldsFormulaReadsThem)
+{
+    QXRuleQueue::shared().resetForTesting();
+    Value f1 = numberField("f1", 6, {});
+    Value f2 = numberField("f2", 2, { { "NumType", 3 } });
+    Value list = field("items", "明细", Value("明细"), 10);
+    list.set("DataSource", "sub");
+    struct Line {
+        const char* qty;
+        const char* pct;
+        const char* name;
+    };
+    const std::vector<Line> rows { { "2", "50", "A" }, { "", "", "" }, { "-1.25", "12.5", "甲:乙" }, { "7", "", "B" }, { "0", "100", "A\\\"x" } };
+    Value lines = Value::array();
+    for (auto& row : rows)
+        lines.append(Value::array({ row.qty, row.pct, row.name }));
+    list.set("DefaultValue", lines.toJSON());
+    Value columns = Value::array({ column("qty", { { "TailDigits", 4 } }), column("pct", { { "TailDigits", 2 }, { "NumType", 3 } }), column("name", { { "DataType", 0 } }) });
+    Value names = Value::dictionary({ { "m", "f1" }, { "mp", "f2" }, { "明细", "items" }, { "明细.qty", "qty" }, { "明细.pct", "pct" }, { "明细.name", "name" } });
+    struct Computed {
+        const char* id;
+        const char* formula;
+        std::vector<Value::Entry> entries;
+    };
+    const std::vector<Computed> computed {
+        { "byPct", "[明细.pct]*[m]", { { "TailDigits", 4 } } },
+        { "named", "[明细.name]==\"A\":[明细.qty];否则:[m]", { { "TailDigits", 2 } } },
+        { "asPct", "[明细.qty]/[m]", { { "TailDigits", 2 }, { "NumType", 3 } } },
+        { "viaF2", "[明细.qty]*[mp]", { { "TailDigits", 3 } } },
+        { "label", "[m]<0:[明细.name];否则:\"+\"", { { "DataType", 0 } } },
+    };
+    Value dependants = Value::array();
+    for (auto& each : computed) {
+        Value definition = column(each.id, {});
+        for (auto& [key, entry] : each.entries)
+            definition.set(key, entry);
+        definition.set("PassiveValueType", 2);
+        definition.set("Formulation", each.formula);
+        columns.append(definition);
+        names.set(std::string("明细.") + each.id, each.id);
+        dependants.append(Value::dictionary({ { "Id", each.id } }));
+    }
+    auto processor = loadEditableForm(Value::array({ f1, f2, list }), names, Value::dictionary({ { "f1", dependants }, { "f2", dependants } }), columns);
+    ASSERT_TRUE(processor);
+    auto made = processor->fieldWithId("items")->subFormLines();
+    ASSERT_EQ(made.size(), rows.size());
+    processor->fieldWithId("f2")->setValue(Value("10"));
+    ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+    auto value = [&](size_t line, const char* id) { return made[line]->sameLineFieldsDic()->at(id)->value().description(); };
+    for (const char* factor : { "3", "-0.5" }) {
+        processor->fieldWithId("f1")->setValue(Value(factor));
+        ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+        qx::RunLoop::main().runUntilIdle();
+        // Each cell computing its own formula alone finds the value it holds.
+        for (size_t l = 0; l < made.size(); ++l) {
+            for (auto& each : computed) {
+                std::string held = value(l, each.id);
+                made[l]->sameLineFieldsDic()->at(each.id)->ruleEngine().formulas().getAutoFillFormulationResultWithMessage(nullptr);
+                ASSERT_TRUE(QXRuleQueue::shared().waitUntilIdle(120));
+                EXPECT_EQ(value(l, each.id), held) << each.id << " line " << l << " with m " << factor;
+            }
+        }
+    }
+    // m is -0.5 and mp 10 %. (Ids are put in place as texts: no id is part of another here.): the first line has a quantity of 2, 50 % and the name A.
+    EXPECT_EQ(value(0, "byPct"), "-0.2500");
+    EXPECT_EQ(value(0, "named"), "2.00");
+    EXPECT_EQ(value(0, "asPct"), "-400.00");
+    EXPECT_EQ(value(0, "viaF2"), "0.200");
+    EXPECT_EQ(value(0, "label"), "A");
+    EXPECT_EQ(value(1, "named"), "-0.50");
+    EXPECT_EQ(value(2, "label"), "甲:乙");
+    EXPECT_EQ(value(3, "byPct"), "0.0000");
+}
+
 // Lines taken out of a list while its column's results are computed are left alone when the results
 // are set, and the lines kept get theirs: setting the results reads ahead only into lines that live.
 TEST_F(QXFormPackagingTest, LinesRemovedWhileAColumnIsComputedAreLeftAlone)
