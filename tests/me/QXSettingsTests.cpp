@@ -314,9 +314,10 @@ TEST_F(SettingsTest, LogOutGoesInOrderAndCancellingChangesNothing)
     ASSERT_TRUE(waitFor([&] { return server.requestsForAction("terminalUnRegister").size() == 1; }));
     EXPECT_EQ(server.requestsForAction("terminalUnRegister")[0].field("terminalToken"), "token-1");
     // The session is over on the server too, and nothing logged the old user on again (an answer
-    // "请登录" to a request of the log-out would start a new log-on).
+    // "请登录" to a request of the log-out would start a new log-on). The server logs a request as
+    // it arrives and ends the session as it answers: the test waits for the answer.
+    EXPECT_TRUE(waitFor([&] { return server.sessionCount() == sessionsBefore - 1; })) << server.sessionCount() << " sessions, " << sessionsBefore << " before";
     settle();
-    EXPECT_EQ(server.sessionCount(), sessionsBefore - 1);
     EXPECT_EQ(logOns(), logOnsBefore);
     EXPECT_EQ(server.requestsForAction("logOff").size(), 1u);
 }
