@@ -96,12 +96,8 @@ struct FormulaSnapshot {
         std::vector<std::string> filters;
     };
     // The formula, the ids it reads and the formula parsed once for the values of every line:
-    // one for all the snapshots of a builder, as all lines of a column read the same.
-    struct Form {
-        std::shared_ptr<const std::string> formula;
-        std::shared_ptr<const std::vector<std::string>> valueIds;
-        std::shared_ptr<const FormulaPlan> plan;
-    };
+    // one for all the snapshots of a field, as all lines of a column read the same.
+    using Form = QXFieldRules::PreparedFormula;
     std::shared_ptr<const Form> form;
     std::vector<Reference> values;
     std::vector<Aggregate> aggregates;
@@ -548,34 +544,46 @@ public:
     // The formula and the ids it reads, the same for every line of a column: read once.
     const std::shared_ptr<const FormulaSnapshot::Form>& form()
     {
-        if (!m_form) {
-            auto form = std::make_shared<FormulaSnapshot::Form>();
-            form->formula = std::make_shared<const std::string>(m_rules.formulationWithFieldId.stringValue());
-            const std::string& formula = *form->formula;
-            for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
-                ValueController controller { idValue.stringValue() };
-                Value record = m_rules.formulationConditionDic.get(controller.id);
-                if (record.isDictionary())
-                    controller.condition = conditionOf(record);
-                m_valueControllers.push_back(std::move(controller));
-            }
-            std::vector<std::string> names;
-            for (auto& controller : m_valueControllers)
-                names.push_back(controller.id);
-            size_t valueCount = names.size();
-            for (auto& idValue : m_rules.formulationAutoFillFromSummaryControllersArray.items())
-                names.push_back(idValue.stringValue());
-            if (!m_rules.plan || m_rules.planFormula != formula || m_rules.planNames != names || !m_rules.planValueIds
-                || m_rules.planValueIds->size() != valueCount) {
-                m_rules.plan = FormulaPlan::shared(formula, names);
-                m_rules.planFormula = formula;
-                m_rules.planValueIds = std::make_shared<const std::vector<std::string>>(names.begin(), names.begin() + static_cast<long>(valueCount));
-                m_rules.planNames = std::move(names);
-            }
-            form->plan = m_rules.plan;
-            form->valueIds = m_rules.planValueIds;
-            m_form = std::move(form);
+        if (m_form)
+            return m_form;
+        for (auto& idValue : m_rules.formulationAutoFillFromValueControllersArray.items()) {
+            ValueController controller { idValue.stringValue() };
+            Value record = m_rules.formulationConditionDic.get(controller.id);
+            if (record.isDictionary())
+                controller.condition = conditionOf(record);
+            m_valueControllers.push_back(std::move(controller));
         }
+        const Value& formulaValue = m_rules.formulationWithFieldId;
+        std::string formulaText = formulaValue.isString() ? std::string() : formulaValue.stringValue();
+        const std::string& formula = formulaValue.isString() ? formulaValue.asString() : formulaText;
+        const auto& summaryIds = m_rules.formulationAutoFillFromSummaryControllersArray.items();
+        size_t valueCount = m_valueControllers.size();
+        auto readsTheSame = [&](const FormulaSnapshot::Form& prepared) {
+            if (*prepared.formula != formula || prepared.names.size() != valueCount + summaryIds.size() || prepared.valueIds->size() != valueCount)
+                return false;
+            for (size_t i = 0; i < valueCount; ++i) {
+                if (prepared.names[i] != m_valueControllers[i].id)
+                    return false;
+            }
+            for (size_t i = 0; i < summaryIds.size(); ++i) {
+                const Value& id = summaryIds[i];
+                if (id.isString() ? prepared.names[valueCount + i] != id.asString() : prepared.names[valueCount + i] != id.stringValue())
+                    return false;
+            }
+            return true;
+        };
+        if (!m_rules.preparedFormula || !readsTheSame(*m_rules.preparedFormula)) {
+            auto prepared = std::make_shared<FormulaSnapshot::Form>();
+            prepared->formula = std::make_shared<const std::string>(formula);
+            for (auto& controller : m_valueControllers)
+                prepared->names.push_back(controller.id);
+            for (auto& id : summaryIds)
+                prepared->names.push_back(id.stringValue());
+            prepared->valueIds = std::make_shared<const std::vector<std::string>>(prepared->names.begin(), prepared->names.begin() + static_cast<long>(valueCount));
+            prepared->plan = FormulaPlan::shared(formula, prepared->names);
+            m_rules.preparedFormula = std::move(prepared);
+        }
+        m_form = m_rules.preparedFormula;
         return m_form;
     }
 

@@ -61,15 +61,19 @@ struct QXFieldRules {
     std::unordered_map<std::string, qx::Value> reuseFormulationResult;
     static constexpr size_t resultCacheLimit = 4096;
 
-    // The evaluation plan of the bound formula and the formula and names it was made for: a field
-    // computes its formula again and again with the same binding, and finding its plan among all
-    // the formulas' plans costs more than the computation. Main queue only.
-    std::string planFormula;
-    std::vector<std::string> planNames;
-    std::shared_ptr<const FormulaPlan> plan;
-    // The first of planNames, the ids of the values (the rest name summaries), shared by the
-    // snapshots the plan is evaluated with.
-    std::shared_ptr<const std::vector<std::string>> planValueIds;
+    // The bound formula made ready to evaluate: its text, the ids it reads (the values', then the
+    // summaries') and its evaluation plan. A field computes its formula again and again with the same
+    // binding, so this is made again only when the binding changes; the computations on the rule
+    // queue share it, and it never changes once made.
+    struct PreparedFormula {
+        std::shared_ptr<const std::string> formula;
+        std::vector<std::string> names;
+        // The first of `names`: the ids of the values.
+        std::shared_ptr<const std::vector<std::string>> valueIds;
+        std::shared_ptr<const FormulaPlan> plan;
+    };
+    // Main queue only.
+    std::shared_ptr<const PreparedFormula> preparedFormula;
 
     // The depth a message this field starts carries (see QXPassiveMessageModel::chainDepth).
     int sendDepth { 0 };
