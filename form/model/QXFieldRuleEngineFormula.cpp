@@ -366,42 +366,31 @@ Value resultValue(const FieldPointer& field, const Value& result)
     return ColumnResultForm::of(*field).decoded(result);
 }
 
-// A line's operand read for the rule queue: the cell's value, turned into the text the formula reads
-// there (see valueForm) instead of on the main queue. A text or number is immutable once copied; a
-// list or map is not, so its text is made on the main queue (`Text`).
-struct LineOperand {
-    enum class Form : uint8_t { Text, Number, Percent, Quoted };
-    Value value;
-    Form form { Form::Text };
-};
+// The texts a column's lines put into its formula, one after another in one buffer that the main
+// queue fills and the rule queue reads: no value is shared between the two, and no text is a memory
+// block of its own.
+class LineTexts {
+public:
+    void reserve(size_t count)
+    {
+        m_ends.reserve(count);
+        m_bytes.reserve(count * 8);
+    }
+    void append(std::string_view text)
+    {
+        m_bytes.append(text);
+        m_ends.push_back(m_bytes.size());
+    }
+    std::string_view at(size_t index) const
+    {
+        size_t start = index ? m_ends[index - 1] : 0;
+        return std::string_view(m_bytes).substr(start, m_ends[index] - start);
+    }
 
-void writeOperandText(const LineOperand& operand, std::string& text)
-{
-    const Value& value = operand.value;
-    if (operand.form == LineOperand::Form::Text) {
-        text.assign(value.asString());
-        return;
-    }
-    if (!QXCommonUtil::checkNotNull(value)) {
-        text.assign("0");
-        return;
-    }
-    switch (operand.form) {
-    case LineOperand::Form::Number:
-        if (value.isString())
-            text.assign(value.asString());
-        else
-            text = value.description();
-        return;
-    case LineOperand::Form::Percent:
-        text = printed(value.doubleValue() / 100);
-        return;
-    case LineOperand::Form::Quoted:
-    case LineOperand::Form::Text:
-        text = quotedFieldValue(value);
-        return;
-    }
-}
+private:
+    std::string m_bytes;
+    std::vector<size_t> m_ends;
+};
 
 } // namespace
 
@@ -588,7 +577,7 @@ public:
     }
 
     // Whether the formula reads values only, none of them under a filter: a line's operands are then
-    // its cells' values as they are (lineOperands()).
+    // its cells' texts (lineTexts()).
     bool readsPlainValues()
     {
         form();
@@ -597,29 +586,26 @@ public:
         return std::none_of(m_valueControllers.begin(), m_valueControllers.end(), [](const ValueController& controller) { return controller.condition.has_value(); });
     }
 
-    // What build() reads for a line's cell, for a formula that reads plain values: the values, left
-    // to the rule queue to put into texts (writeOperandText), one operand per value the formula reads.
-    void lineOperands(const QXSubFormCellModel& line, std::vector<LineOperand>& operands)
+    // The texts build() reads for a line's cell, for a formula that reads plain values, one for each
+    // value the formula reads: a number cell holding a text holds the text the formula reads.
+    void lineTexts(const QXSubFormCellModel& line, LineTexts& texts)
     {
         for (auto& controller : m_valueControllers) {
-            LineOperand& operand = operands.emplace_back();
             const FieldPointer& cell = controller.column.cellIn(line);
             if (!cell) {
                 if (!controller.formValue)
                     controller.formValue = &formField(controller.id);
-                operand.value = controller.formValue->textValue;
+                texts.append(controller.formValue->text);
                 continue;
             }
+            // Every cell of a column has the column's definition: read from the first.
+            if (!controller.plainNumber)
+                controller.plainNumber = cell->isNumberField() && codeOf(cell->numType()) != 3;
             const Value& value = cell->value();
-            if (value.isContainer()) {
-                operand.value = Value(valueForm(cell));
-                continue;
-            }
-            // Every cell of a column has the column's definition: its form is read from the first.
-            if (!controller.form)
-                controller.form = !cell->isNumberField() ? LineOperand::Form::Quoted : codeOf(cell->numType()) == 3 ? LineOperand::Form::Percent : LineOperand::Form::Number;
-            operand.value = value;
-            operand.form = *controller.form;
+            if (*controller.plainNumber && value.isString())
+                texts.append(value.asString().empty() ? std::string_view("0") : std::string_view(value.asString()));
+            else
+                texts.append(valueForm(cell));
         }
     }
 
@@ -706,8 +692,6 @@ private:
     struct FormValue {
         FieldPointer field;
         std::string text;
-        // The text as a value, handed to every line's operands.
-        Value textValue;
     };
     struct ValueController {
         explicit ValueController(std::string name)
@@ -718,8 +702,9 @@ private:
         std::string id;
         QXLineColumn column;
         std::optional<Condition> condition;
-        // How the column's cells are put into the formula, once a line had the cell.
-        std::optional<LineOperand::Form> form;
+        // Whether the column's cells are numbers that stand in the formula as their texts (not
+        // percentages), once a line had the cell.
+        std::optional<bool> plainNumber;
         // The form's field of that id, once a line did not have it (an entry of m_formValues).
         const FormValue* formValue { nullptr };
     };
@@ -745,9 +730,7 @@ private:
         if (found != m_formValues.end())
             return found->second;
         FieldPointer field = lookUp(m_map, id);
-        std::string text = valueForm(field);
-        Value textValue(text);
-        return m_formValues.emplace(id, FormValue { field, std::move(text), std::move(textValue) }).first->second;
+        return m_formValues.emplace(id, FormValue { field, valueForm(field) }).first->second;
     }
 
     const QXRuleField& m_owner;
@@ -865,11 +848,11 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
     struct Batch {
         std::vector<Job> jobs;
         std::vector<Value> results;
-        // A column whose formula reads plain values hands the rule queue its lines' values instead
-        // of snapshots, `operandsPerJob` per line, and has the results written there as its cells
-        // store them (`resultForm`); `form` is then the formula.
+        // A column whose formula reads plain values hands the rule queue its lines' texts instead of
+        // snapshots, `operandsPerJob` per line, and has the results written there as its cells store
+        // them (`resultForm`); `form` is then the formula.
         std::shared_ptr<const FormulaSnapshot::Form> form;
-        std::vector<LineOperand> operands;
+        LineTexts operands;
         size_t operandsPerJob { 0 };
         ColumnResultForm resultForm;
     };
@@ -886,7 +869,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
                 }
                 texts.resize(batch.operandsPerJob);
                 for (size_t i = 0; i < batch.operandsPerJob; ++i)
-                    writeOperandText(batch.operands[k * batch.operandsPerJob + i], texts[i]);
+                    texts[i].assign(batch.operands.at(k * batch.operandsPerJob + i));
                 Value result = evaluateValues(rules, *batch.form, texts);
                 batch.results.push_back(QXCommonUtil::checkNotNull(result) ? batch.resultForm.apply(result) : result);
             } catch (...) {
@@ -895,7 +878,6 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
                 batch.results.push_back(Value());
             }
         }
-        // The values are let go of here rather than on the main queue.
         batch.operands = {};
     };
     int depth = message ? message->chainDepth() + 1 : 1;
@@ -985,7 +967,7 @@ void QXFieldFormulas::getAutoFillFormulationResultWithMessage(const Message& mes
                     continue;
                 if (plainValues) {
                     batch->jobs.push_back({ cell, line, {}, cell.get(), line.get() });
-                    builder.lineOperands(*line, batch->operands);
+                    builder.lineTexts(*line, batch->operands);
                 } else {
                     batch->jobs.push_back({ cell, line, builder.build(cell, line.get()), cell.get(), line.get() });
                 }
