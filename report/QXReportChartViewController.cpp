@@ -128,10 +128,16 @@ void QXReportChartViewController::viewDidLoad()
 void QXReportChartViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
-    // Shown again after it was closed: the report may have been queried meanwhile.
+    // Shown again after it was closed: the report may have been queried meanwhile. A page that
+    // failed meanwhile (its process ended, say) is loaded again and draws when it has loaded.
     if (m_closedAfterShown && m_page == PageState::Loaded) {
         m_closedAfterShown = false;
         drawGraphs();
+    } else if (m_closedAfterShown && m_page == PageState::Failed) {
+        m_closedAfterShown = false;
+        if (auto bar = customNavigationBar(*this))
+            bar->showProgress();
+        loadPage();
     }
 }
 
@@ -166,7 +172,8 @@ void QXReportChartViewController::loadWebView()
         webViewDidFinishLoad();
         break;
     case PageState::Failed:
-        webViewDidFailLoad();
+        // The page prepared unseen failed: it is loaded again now that it is asked for.
+        loadPage();
         break;
     }
 }

@@ -362,6 +362,43 @@ TEST_F(ReportPortraitScreenTest, TheMenusChartsLoadTheirPageWithTheReportAndDraw
     EXPECT_EQ(grid()->preparedChartScreen(), nullptr);
 }
 
+// A prepared page that failed unseen, or whose page ended while the charts were closed, is loaded
+// again when the charts are opened and draws then, instead of leaving the screen blank.
+TEST_F(ReportPortraitScreenTest, APreparedChartPageThatFailedLoadsAgainWhenTheChartsOpen)
+{
+    present(salesReport);
+    auto chart = grid()->preparedChartScreen();
+    ASSERT_NE(chart, nullptr);
+    auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+    engine.setAnswerForPrefix("drawReportChart(", "success");
+    engine.failLoad();
+    settleAll();
+
+    grid()->menuActionWithTag(QXReportDataRender::ActionChart);
+    settleAll();
+    ASSERT_EQ(engine.loads().size(), 2u) << "the failed page is loaded again when the charts open";
+    EXPECT_TRUE(engine.scripts().empty());
+    engine.finishLoad();
+    settleAll();
+    ASSERT_EQ(engine.scripts().size(), 1u);
+    EXPECT_TRUE(chart->graphLoadSuccess());
+
+    // The page fails while the charts are closed: opened again, it loads again and draws.
+    screen->dismissViewControllerAnimated(false);
+    settleAll();
+    engine.failLoad(qx::WebError(qx::WebError::pageProcessEndedDomain, 1, "The page's process ended."));
+    settleAll();
+    grid()->menuActionWithTag(QXReportDataRender::ActionChart);
+    settleAll();
+    EXPECT_EQ(screen->presentedViewController(), chart);
+    ASSERT_EQ(engine.loads().size(), 3u);
+    EXPECT_EQ(engine.scripts().size(), 1u) << "nothing is drawn on a page that is not there";
+    engine.finishLoad();
+    settleAll();
+    EXPECT_EQ(engine.scripts().size(), 2u);
+    EXPECT_TRUE(chart->graphLoadSuccess());
+}
+
 // A query draws the report again: the charts opened after it draw the query's graphs on the page
 // prepared before it.
 TEST_F(ReportPortraitScreenTest, ChartsOpenedAfterAQueryDrawItsGraphsOnThePreparedPage)
