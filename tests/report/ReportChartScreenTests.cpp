@@ -196,7 +196,8 @@ TEST_F(ReportChartScreenTest, AFollowedGraphLoadsItsOwnProcessorAndNamesTheGraph
 }
 
 // A followed graph's page loads while its report does, and is drawn only once the report has
-// come, whether the page finished loading before the report or after it.
+// come, whether the page finished loading before the report or after it; a page that failed before
+// the report came is loaded again once, when the screen shows it.
 TEST_F(ReportChartScreenTest, AFollowedGraphsPageLoadsWithItsReportAndIsDrawnWhenBothAreThere)
 {
     enum class Page { FinishesFirst, FailsFirst, FinishesAfter };
@@ -226,12 +227,18 @@ TEST_F(ReportChartScreenTest, AFollowedGraphsPageLoadsWithItsReportAndIsDrawnWhe
             engine.finishLoad();
             settleAll();
         }
-        EXPECT_EQ(engine.loads().size(), 1u) << "the page is loaded once";
         if (page == Page::FailsFirst) {
+            // The page that failed unseen is loaded again once the report is there; failing again,
+            // it is not tried a third time and nothing is drawn.
+            EXPECT_EQ(engine.loads().size(), 2u) << "the failed page is loaded again";
+            engine.failLoad();
+            settleAll();
+            EXPECT_EQ(engine.loads().size(), 2u);
             EXPECT_TRUE(engine.scripts().empty());
             EXPECT_FALSE(chart->graphLoadSuccess());
             continue;
         }
+        EXPECT_EQ(engine.loads().size(), 1u) << "the page is loaded once";
         auto processor = chart->dataProcessor();
         ASSERT_EQ(engine.scripts().size(), 1u);
         EXPECT_EQ(engine.scripts()[0], "drawReportChart('" + processor->graphData().stringValue() + "','"
