@@ -107,6 +107,13 @@ protected:
     std::shared_ptr<QXReportDataRender> grid() { return screen->dataRender(); }
     std::shared_ptr<qx::TableView> table() { return grid()->reportTableView(); }
     std::shared_ptr<QXReportDataProcessor> processor() { return grid()->dataProcessor(); }
+    // The recording engine of a chart screen's page, answering the page's drawing as drawn.
+    static qx::RecordingWebEngine& drawingEngine(QXReportChartViewController& chart)
+    {
+        auto& engine = static_cast<qx::RecordingWebEngine&>(chart.webView()->engine());
+        engine.setAnswerForPrefix("drawReportChart(", "success");
+        return engine;
+    }
 
     void nextPage()
     {
@@ -318,11 +325,10 @@ TEST_F(ReportPortraitScreenTest, TheMenusChartsLoadTheirPageWithTheReportAndDraw
         present(salesReport);
         auto chart = grid()->preparedChartScreen();
         ASSERT_NE(chart, nullptr) << "a report with graphs prepares its charts";
-        auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
+        auto& engine = drawingEngine(*chart);
         ASSERT_EQ(engine.loads().size(), 1u) << "the page loads before the menu is tapped";
         EXPECT_EQ(engine.loads()[0].url, qx::WebPageBundle::pageURL("mobileReportChart"));
         EXPECT_EQ(chart->webView()->superview(), nullptr);
-        engine.setAnswerForPrefix("drawReportChart(", "success");
         if (page == Page::FinishesBeforeTheTap)
             engine.finishLoad();
         settleAll();
@@ -369,8 +375,7 @@ TEST_F(ReportPortraitScreenTest, APreparedChartPageThatFailedLoadsAgainWhenTheCh
     present(salesReport);
     auto chart = grid()->preparedChartScreen();
     ASSERT_NE(chart, nullptr);
-    auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
-    engine.setAnswerForPrefix("drawReportChart(", "success");
+    auto& engine = drawingEngine(*chart);
     engine.failLoad();
     settleAll();
 
@@ -406,8 +411,7 @@ TEST_F(ReportPortraitScreenTest, ChartsOpenedAfterAQueryDrawItsGraphsOnThePrepar
     present(salesReport);
     auto chart = grid()->preparedChartScreen();
     ASSERT_NE(chart, nullptr);
-    auto& engine = static_cast<qx::RecordingWebEngine&>(chart->webView()->engine());
-    engine.setAnswerForPrefix("drawReportChart(", "success");
+    auto& engine = drawingEngine(*chart);
     engine.finishLoad();
     settleAll();
     grid()->menuActionWithTag(QXReportDataRender::ActionChart);

@@ -619,7 +619,8 @@ TEST_F(QXFormPackagingTest, AColumnsLinesReadTheirCellsAsAFieldsFormulaReadsThem
             }
         }
     }
-    // m is -0.5 and mp 10 %. (Ids are put in place as texts: no id is part of another here.): the first line has a quantity of 2, 50 % and the name A.
+    // m (f1) is -0.5 and mp (f2) 10 %; the first line has a quantity of 2, 50 % and the name A. Ids are
+    // put in place as texts, so no id here is part of another.
     EXPECT_EQ(value(0, "byPct"), "-0.2500");
     EXPECT_EQ(value(0, "named"), "2.00");
     EXPECT_EQ(value(0, "asPct"), "-400.00");
