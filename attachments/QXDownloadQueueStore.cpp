@@ -375,8 +375,10 @@ std::vector<QXDownloadQueueStore::Group> QXDownloadQueueStore::finishedListFromD
     return groups;
 }
 
-void QXDownloadQueueStore::removeSidecarWhenListed(const Record& record)
+void QXDownloadQueueStore::fileFinished(const Record& record)
 {
+    if (std::string target = text(record->targetPath()); !target.empty())
+        m_foldersToFlush.insert(qx::FileSystem::deletingLastPathComponent(target));
     if (std::string tempPath = text(record->tempPath()); !tempPath.empty())
         m_sidecarsToRemove.push_back(sidecarPath(tempPath));
 }
@@ -395,50 +397,71 @@ std::vector<std::string> QXDownloadQueueStore::sidecarsToRemoveNow(const std::ve
     return sidecars;
 }
 
+std::optional<QXDownloadQueueStore::ListWrite> QXDownloadQueueStore::listWrite(const std::vector<Group>& groups, const std::vector<Record>& queued)
+{
+    auto folder = QXSessionFolders::positionFolder();
+    if (!folder)
+        return std::nullopt;
+    ListWrite write { qx::FileSystem::join(*folder, finishedListFileName), finishedListValue(groups),
+        { m_foldersToFlush.begin(), m_foldersToFlush.end() }, sidecarsToRemoveNow(queued) };
+    m_foldersToFlush.clear();
+    std::lock_guard lock(m_removalLock);
+    m_removalsHandedOver.insert(write.sidecars.begin(), write.sidecars.end());
+    return write;
+}
+
+void QXDownloadQueueStore::writeListAfterItsFiles(const ListWrite& write)
+{
+    // The list never names a file whose move into place a loss of power could still undo. A folder
+    // whose flush failed is flushed again before the next list, which waits for it; a folder gone
+    // since holds no file to name.
+    m_foldersNotFlushed.insert(write.folders.begin(), write.folders.end());
+    for (auto folder = m_foldersNotFlushed.begin(); folder != m_foldersNotFlushed.end();) {
+        if (!diskStep(DiskStep::FlushFolder, *folder))
+            return;
+        if (qx::FileSystem::flushFolder(*folder) || !qx::FileSystem::isDirectory(*folder))
+            folder = m_foldersNotFlushed.erase(folder);
+        else {
+            qx::Log::warning("The finished list waits: the folder " + *folder + " could not be flushed");
+            ++folder;
+        }
+    }
+    // Until the list is on disk a loss of power can leave the old list (or an empty one, which is
+    // rebuilt from the files), and the sidecars of the files it names are still there, so that those
+    // files are found finished on the next start.
+    if (!m_foldersNotFlushed.empty() || !diskStep(DiskStep::WriteList, write.path) || !qx::PropertyList::writeFile(write.path, write.list))
+        return;
+    // A sidecar left by a failed removal names a file found finished on the next start; one written
+    // again since it was handed over is the file's new download and stays.
+    std::lock_guard lock(m_removalLock);
+    for (auto& sidecar : write.sidecars) {
+        if (!m_removalsHandedOver.erase(sidecar))
+            continue;
+        if (!diskStep(DiskStep::RemoveSidecar, sidecar))
+            return;
+        ::unlink(sidecar.c_str());
+    }
+}
+
 void QXDownloadQueueStore::writeFinishedList(const std::vector<Group>& groups, const std::vector<Record>& queued)
 {
     // Written and flushed before it returns, after every flush and removal handed to the worker.
     m_diskWorker->drain();
-    auto folder = QXSessionFolders::positionFolder();
-    if (!folder)
-        return;
-    if (!qx::PropertyList::writeFile(qx::FileSystem::join(*folder, finishedListFileName), finishedListValue(groups)))
-        return;
-    for (auto& sidecar : sidecarsToRemoveNow(queued))
-        removeQuietly(sidecar);
+    if (auto write = listWrite(groups, queued))
+        writeListAfterItsFiles(*write);
 }
 
 void QXDownloadQueueStore::writeFinishedListFlushingLater(const std::vector<Group>& groups, const std::vector<Record>& queued)
 {
-    auto folder = QXSessionFolders::positionFolder();
-    if (!folder)
-        return;
-    // A reader sees the old list or the new one. Until the flush is done a loss of power can leave
-    // the old list (or an empty one, which is rebuilt from the files), and the sidecars of the files
-    // it names are still there, so that those files are found finished on the next start.
-    auto xml = qx::PropertyList::toXML(finishedListValue(groups));
-    if (!xml || !qx::FileSystem::writeAtomically(qx::FileSystem::join(*folder, finishedListFileName), *xml, nullptr, qx::FileSystem::Flush::Later))
-        return;
-    auto sidecars = sidecarsToRemoveNow(queued);
-    {
-        std::lock_guard lock(m_removalLock);
-        m_removalsHandedOver.insert(sidecars.begin(), sidecars.end());
-    }
-    m_diskWorker->post([this, folder = *folder, sidecars = std::move(sidecars)] {
-        if (!qx::FileSystem::flushFileSystemOf(folder))
-            return;
-        // A sidecar left by a failed flush or removal names a file found finished on the next start;
-        // one written again since it was handed over is the file's new download and stays.
-        std::lock_guard lock(m_removalLock);
-        for (auto& sidecar : sidecars) {
-            if (m_removalsHandedOver.erase(sidecar))
-                ::unlink(sidecar.c_str());
-        }
-    });
+    // The main thread goes on with the next file while the worker waits for the disk.
+    if (auto write = listWrite(groups, queued))
+        m_diskWorker->post([this, write = std::move(*write)] { writeListAfterItsFiles(write); });
 }
 
 void QXDownloadQueueStore::removeFinishedList()
 {
+    // A list the worker still holds would bring the removed one back.
+    m_diskWorker->drain();
     if (auto folder = QXSessionFolders::positionFolder())
         removeQuietly(qx::FileSystem::join(*folder, finishedListFileName));
 }

@@ -3,8 +3,11 @@
 #include "attachments/QXFileModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,10 +18,12 @@
 // resumed after a restart, and in "FinishPlist" the list of finished files.
 //
 // Sidecars, and the finished list while files still download, are written without waiting for the
-// disk; a worker thread flushes them off the main thread, in the order given. A finished file's
-// sidecar is removed only once a finished list naming the file is on disk, so that a loss of power
-// in between finds the file finished on the next start. A sidecar written again after its file
-// finished (the file queued again) is never removed for that earlier finish.
+// disk; a worker thread flushes them off the main thread, in the order given. A finished list names
+// a file only once the file's move into place is on disk (its folder flushed, once for every file
+// that finished there since the list before), and a finished file's sidecar is removed only once a
+// finished list naming the file is on disk, so that a loss of power at any point finds each finished
+// file either listed in its place or by its sidecar on the next start. A sidecar written again after
+// its file finished (the file queued again) is never removed for that earlier finish.
 //
 // Used on the main thread; the worker touches only the files handed to it.
 class QXDownloadQueueStore : public std::enable_shared_from_this<QXDownloadQueueStore> {
@@ -74,24 +79,49 @@ public:
     // The finished list as the files in Attachments make it, newest first by modification time
     // (pictures' scaled copies and files being moved left out).
     std::vector<Group> finishedListFromDisk() const;
-    // The record's file finished: its sidecar goes once a finished list written after this is on disk.
-    void removeSidecarWhenListed(const Record&);
-    // Writes the finished list and flushes it before returning, after all the worker was given; then
-    // removes the sidecars waiting for it, except those of the queued records.
+    // The record's file is in its place, moved there without its folder being flushed: the folder is
+    // flushed before a finished list naming the file is written (once for all the files that finished
+    // in it since the list before), and the sidecar goes once a finished list written after this is on
+    // disk.
+    void fileFinished(const Record&);
+    // Flushes the folders of the files finished since the last list, then writes the finished list
+    // and flushes it, before returning and after all the worker was given; then removes the sidecars
+    // waiting for it, except those of the queued records.
     void writeFinishedList(const std::vector<Group>&, const std::vector<Record>& queued);
-    // Writes the finished list without waiting for the disk; the worker flushes it and then removes
-    // the sidecars waiting for it, except those of the queued records and those written again since.
+    // The same on the worker, without waiting: it flushes the folders, writes and flushes the list,
+    // and then removes the sidecars waiting for it, except those of the queued records and those
+    // written again since.
     void writeFinishedListFlushingLater(const std::vector<Group>&, const std::vector<Record>& queued);
     void removeFinishedList();
 
     // Hands the sidecars written so far to the worker, and waits until it has done all it was given.
     void flush();
 
+    // What writing a finished list does on disk, in this order: the finished files' folders are
+    // flushed, the list is written and flushed, and the sidecars of the files it names are removed.
+    enum class DiskStep { FlushFolder, WriteList, RemoveSidecar };
+    // Called before each step with the folder, list or sidecar it touches; false ends the write
+    // there, as a process that died at that point would leave it. Set before the store is used.
+    using DiskStepObserver = std::function<bool(DiskStep, const std::string& path)>;
+    void setDiskStepObserver(DiskStepObserver observer) { m_diskStepObserver = std::move(observer); }
+
 private:
+    struct ListWrite {
+        std::string path;
+        // Made for this write alone, so that the worker may turn it into text.
+        qx::Value list;
+        std::vector<std::string> folders;
+        std::vector<std::string> sidecars;
+    };
     void flushSidecarsSoon(const std::string& folder);
     void flushSidecars();
     // The sidecars waiting for a finished list, less those of the queued records.
     std::vector<std::string> sidecarsToRemoveNow(const std::vector<Record>& queued);
+    // The list's text and what must come before and after it; none without a position folder.
+    std::optional<ListWrite> listWrite(const std::vector<Group>&, const std::vector<Record>& queued);
+    // Runs on the worker, or on the main thread while the worker is idle.
+    void writeListAfterItsFiles(const ListWrite&);
+    bool diskStep(DiskStep step, const std::string& path) const { return !m_diskStepObserver || m_diskStepObserver(step, path); }
 
     // What each record's sidecar was last written with.
     struct WrittenSidecar {
@@ -106,6 +136,11 @@ private:
     std::string m_sidecarFlushFolder;
     // Sidecars of finished files, removed once a finished list written after their finish is on disk.
     std::vector<std::string> m_sidecarsToRemove;
+    // The folders of the files finished since the last list was handed over.
+    std::set<std::string> m_foldersToFlush;
+    // The worker's own: folders handed over whose flush failed, flushed again before the next list.
+    std::set<std::string> m_foldersNotFlushed;
+    DiskStepObserver m_diskStepObserver;
     // The sidecars handed to the worker for removal. The worker removes one only while it is still
     // here, under the lock; writing a sidecar takes it out first.
     std::mutex m_removalLock;

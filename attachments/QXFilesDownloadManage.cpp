@@ -49,10 +49,11 @@ std::optional<std::string> positionSubfolder(const char* name)
     return folder;
 }
 
-// The full path of a subpath in a folder of the position folder, with its parent folders made.
+// The full path of a subpath in a folder of the position folder, with its parent folders made (the
+// folder of the position folder among them).
 std::optional<std::string> pathIn(const char* folderName, const std::string& subpath)
 {
-    auto folder = positionSubfolder(folderName);
+    auto folder = QXSessionFolders::positionSubfolder(folderName);
     if (!folder)
         return std::nullopt;
     std::string path = qx::FileSystem::join(*folder, subpath);
@@ -136,7 +137,7 @@ QXFilesDownloadManage::QXFilesDownloadManage()
 
 QXFilesDownloadManage::~QXFilesDownloadManage()
 {
-    if (m_finishedListSaveScheduled)
+    if (m_finishedListSaveScheduled || m_finishedSinceListWritten > 0)
         saveFinishedFile();
     m_store->flush();
     for (auto& request : m_downingList)
@@ -289,13 +290,22 @@ void QXFilesDownloadManage::startLoad()
             }
         }
     }
-    // A request may end a record's life in the queue while the walk goes on; the walk keeps its own
-    // list.
-    auto records = m_fileList;
-    for (auto& record : records) {
-        if (!record->error())
-            beginRequest(record, record->downloadState() == DownloadState::Running);
+    // A record that waits and already holds its unstarted request is left as it is (beginRequest
+    // would leave it too); a long queue of them costs a pass a look each. A request may end a
+    // record's life in the queue while the walk goes on; the walk keeps its own list.
+    std::vector<Record> records;
+    for (auto& record : m_fileList) {
+        if (record->error())
+            continue;
+        if (record->downloadState() != DownloadState::Running) {
+            auto known = m_requestOf.find(record.get());
+            if (known != m_requestOf.end() && isUnstarted(known->second))
+                continue;
+        }
+        records.push_back(record);
     }
+    for (auto& record : records)
+        beginRequest(record, record->downloadState() == DownloadState::Running);
 }
 
 void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
@@ -326,6 +336,9 @@ void QXFilesDownloadManage::beginRequest(const Record& record, bool isBeginDown)
     request->setExpectedFileSize(record->knownLength());
     std::string extension = lower(qx::FileSystem::pathExtension(text(record->fileName())));
     request->setRefusesPageAnswers(extension != "html" && extension != "htm");
+    // The store flushes the folders of the files finished since its last finished list once, before
+    // that list names them, instead of once a file.
+    request->setFlushesDestinationFolder(false);
     request->setNumberOfTimesToRetryOnTimeout(requestRetriesOnTimeout);
     request->setTimeOutSeconds(requestTimeOutSeconds);
     request->setShouldContinueWhenAppEntersBackground(QXSessionState::shared().userConfigurationDic().get("downloadInBackground").boolValue());
@@ -505,7 +518,9 @@ void QXFilesDownloadManage::loadTempFiles()
                 });
                 if (!listed)
                     addToFinishedList(record);
-                removeQuietly(path);
+                // The move into place may not be on disk yet: the list names the file only after its
+                // folder is flushed, and the sidecar goes once the list is written.
+                m_store->fileFinished(record);
                 adoptedFinished = true;
                 continue;
             }
@@ -604,11 +619,17 @@ void QXFilesDownloadManage::saveFinishedFileSoon()
     // rather than whole after every file, and flushed to disk on another thread so that the next
     // file does not wait for the disk; it is written and flushed at once when the queue has nothing
     // left.
+    ++m_finishedSinceListWritten;
     if (m_fileList.empty()) {
         saveFinishedFile();
         return;
     }
     if (m_finishedListSaveScheduled)
+        return;
+    size_t listed = 0;
+    for (auto& group : m_finishedList)
+        listed += group.size();
+    if (static_cast<size_t>(m_finishedSinceListWritten * finishedListEntriesPerFile) < listed)
         return;
     m_finishedListSaveScheduled = true;
     qx::RunLoop::main().postAfter(finishedListSaveInterval, qx::weakLambda(this, [](QXFilesDownloadManage& self) {
@@ -620,12 +641,14 @@ void QXFilesDownloadManage::saveFinishedFileSoon()
 void QXFilesDownloadManage::saveFinishedFile()
 {
     m_finishedListSaveScheduled = false;
+    m_finishedSinceListWritten = 0;
     m_store->writeFinishedList(m_finishedList, m_fileList);
 }
 
 void QXFilesDownloadManage::saveFinishedFileFlushingLater()
 {
     m_finishedListSaveScheduled = false;
+    m_finishedSinceListWritten = 0;
     m_store->writeFinishedListFlushingLater(m_finishedList, m_fileList);
 }
 
@@ -726,8 +749,9 @@ void QXFilesDownloadManage::requestFinished(const Request& request)
     if (record && isInDowningList(request)) {
         QXDownloadQueueNotices::showStatus("已完成下载 - " + text(record->fileName()), 2.0);
         addToFinishedList(record);
-        // The sidecar goes once the finished list that names the file is on disk.
-        m_store->removeSidecarWhenListed(record);
+        // Its folder is flushed before a finished list names the file, and the sidecar goes once that
+        // list is on disk.
+        m_store->fileFinished(record);
         removeFromFileList(record);
         forgetRequest(request);
         // The next file is asked for before the lists are written and the delegate told.

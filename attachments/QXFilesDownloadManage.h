@@ -47,6 +47,10 @@ public:
     static constexpr int64_t defaultMaxCount = 1;
     // How long a finished file may wait for the finished list to be written while others download.
     static constexpr double finishedListSaveInterval = 1.0;
+    // While others download, a list of more than this many files for each file finished since it was
+    // last written waits for more files to finish, so that writing the whole list costs a finished
+    // file about this many entries however long the run takes (its sidecar finds it until then).
+    static constexpr int64_t finishedListEntriesPerFile = 8;
     static constexpr uint64_t maximumSidecarBytes = QXDownloadQueueStore::maximumSidecarBytes;
     static constexpr uint64_t maximumFinishedListBytes = QXDownloadQueueStore::maximumFinishedListBytes;
 
@@ -189,6 +193,7 @@ private:
     std::vector<std::weak_ptr<QXFileModel>> m_askingAddress;
     int64_t m_maxCount { defaultMaxCount };
     bool m_finishedListSaveScheduled { false };
+    int64_t m_finishedSinceListWritten { 0 };
     // The sidecars and the finished list on disk.
     std::shared_ptr<QXDownloadQueueStore> m_store;
 };

@@ -263,13 +263,18 @@ bool FileSystem::renameDurably(const std::string& from, const std::string& to, s
         return false;
     }
     // The rename itself reaches the disk only when the folder is flushed too.
-    std::string directory = to.find('/') == std::string::npos ? std::string(".") : deletingLastPathComponent(to);
-    int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        fsync(directoryFd);
-        ::close(directoryFd);
-    }
+    flushFolder(to.find('/') == std::string::npos ? std::string(".") : deletingLastPathComponent(to));
     return true;
+}
+
+bool FileSystem::flushFolder(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool flushed = fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 bool FileSystem::flushFileSystemOf(const std::string& path)
@@ -350,33 +355,42 @@ bool FileSystem::createDirectories(const std::string& path, std::string* error)
 {
     if (path.empty())
         return fail(error, "cannot create a folder at an empty path");
-    // Each missing folder is made its owner's alone; folders that exist keep their mode.
-    std::error_code code;
+    // Each missing folder is made its owner's alone; folders that exist keep their mode. Each folder
+    // on the way is looked at once (a download makes its folders every time it starts): a real
+    // folder is passed, a link below Documents and Library is replaced by a real folder, so that
+    // nothing the app keeps there lands where the link points, and a link elsewhere is followed.
     auto root = userFolderOf(path);
-    fs::path whole(path);
-    fs::path partial;
-    for (auto& part : whole) {
-        partial /= part;
-        // Below Documents and Library a link in the way is replaced by a real folder, so that
-        // nothing the app keeps there lands where the link points.
-        std::string partialText = partial.string();
-        if (root && partialText.size() > root->size() + 1 && partialText.compare(0, root->size(), *root) == 0 && isLink(partialText)) {
-            Log::warning("Replacing the symbolic link " + partialText + " with a folder");
-            if (::unlink(partialText.c_str()) != 0) {
-                code = std::error_code(errno, std::generic_category());
-                break;
-            }
-        }
-        if (part.empty() || isDirectory(partialText))
+    std::string whole = withoutTrailingSlashes(path);
+    int code = 0;
+    bool isFolder = false;
+    for (size_t end = 0; end != std::string::npos && !code;) {
+        end = whole.find('/', end + 1);
+        std::string partial = whole.substr(0, end);
+        // The root and the empty parts of doubled slashes are no folders to make.
+        if (partial.empty() || partial.back() == '/')
             continue;
-        if (::mkdir(partial.string().c_str(), 0700) != 0 && errno != EEXIST) {
-            code = std::error_code(errno, std::generic_category());
-            break;
+        struct stat info;
+        bool there = ::lstat(partial.c_str(), &info) == 0;
+        if (there && S_ISLNK(info.st_mode)) {
+            if (root && partial.size() > root->size() + 1 && partial.compare(0, root->size(), *root) == 0) {
+                Log::warning("Replacing the symbolic link " + partial + " with a folder");
+                if (::unlink(partial.c_str()) != 0)
+                    code = errno;
+                there = false;
+            } else
+                there = ::stat(partial.c_str(), &info) == 0;
         }
+        isFolder = there && S_ISDIR(info.st_mode);
+        if (isFolder || code)
+            continue;
+        if (::mkdir(partial.c_str(), 0700) == 0)
+            isFolder = true;
+        else if (errno != EEXIST)
+            code = errno;
     }
-    if (isDirectory(path))
+    if (isFolder || isDirectory(path))
         return true;
-    return fail(error, "cannot create folder " + path + ": " + (code ? code.message() : "a file is in the way"));
+    return fail(error, "cannot create folder " + path + ": " + (code ? std::strerror(code) : "a file is in the way"));
 }
 
 bool FileSystem::move(const std::string& from, const std::string& to, std::string* error)

@@ -45,6 +45,9 @@ public:
     // flushed before. Both paths lie on one file system. A failure leaves the file where it was,
     // with errno saying why.
     static bool renameDurably(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Flushes the folder's entries to disk: the files renamed or made in it since stay there after a
+    // loss of power. False when it is no folder or the disk failed.
+    static bool flushFolder(const std::string& path);
     // Flushes every file written on the file system that holds the path to disk.
     static bool flushFileSystemOf(const std::string& path);
     // A file larger than maximumBytes (when given) is refused without being read.

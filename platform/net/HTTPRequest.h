@@ -103,6 +103,12 @@ public:
     // An answer of type text/html is taken for an error page, never for the file.
     bool refusesPageAnswers() const { return m_refusesPageAnswers; }
     void setRefusesPageAnswers(bool value) { m_refusesPageAnswers = value; }
+    // The finished file's bytes reach the disk before it is moved to the destination, and the
+    // destination's folder after the move, so that the move outlives a loss of power. A caller that
+    // moves many files into one folder may flush that folder once for all of them, before it names
+    // any of them where a restart would read them, and turns the folder's flush off here.
+    bool flushesDestinationFolder() const { return m_flushesDestinationFolder; }
+    void setFlushesDestinationFolder(bool value) { m_flushesDestinationFolder = value; }
 
     void setStartedBlock(RequestBlock block) { m_startedBlock = std::move(block); }
     void setHeadersReceivedBlock(HeadersBlock block) { m_headersReceivedBlock = std::move(block); }
@@ -205,6 +211,7 @@ private:
     bool m_allowResume { false };
     std::optional<uint64_t> m_expectedFileSize;
     bool m_refusesPageAnswers { false };
+    bool m_flushesDestinationFolder { true };
 
     RequestBlock m_startedBlock;
     HeadersBlock m_headersReceivedBlock;

@@ -34,6 +34,12 @@ constexpr auto bytesReportInterval = std::chrono::milliseconds(100);
 // callbacks per megabyte.
 constexpr long fileDownloadBufferSize = 256 * 1024;
 
+// A download's bytes are handed to the disk's write-back a stretch at a time while they arrive, so
+// that the flush that makes the finished file durable waits for the last stretch only, not for the
+// whole file. Before a stretch is handed over, the one before it is waited for: a download keeps at
+// most two stretches unwritten, however much faster the network is than the disk.
+constexpr uint64_t writeBackStretch = 8 << 20;
+
 // The test build can stop the process at a named point of a download ("before-first-byte",
 // "middle", "after-last-byte"), as a kill would, so that the tests resume what a killed process left.
 #ifdef QX_DOWNLOAD_KILL_POINTS
@@ -129,14 +135,17 @@ bool isAllowedScheme(const QXCurlFunctions& curl, const std::string& url)
 // Moves the finished file, whose bytes are on disk, into place, replacing a file there. rename() is
 // atomic within one file system; across file systems the file is copied beside the destination
 // first, flushed and then renamed, so the destination never holds half a file. The folder is flushed
-// after the rename, so that a loss of power does not undo it.
-std::error_code moveIntoPlace(const std::string& from, const std::string& to)
+// after the rename when asked, so that a loss of power does not undo it.
+std::error_code moveIntoPlace(const std::string& from, const std::string& to, bool flushFolder)
 {
     std::error_code error;
     fs::path destination(to);
     if (destination.has_parent_path())
         FileSystem::createDirectories(destination.parent_path().string());
-    if (FileSystem::renameDurably(from, to))
+    auto rename = [flushFolder](const std::string& from, const std::string& to) {
+        return flushFolder ? FileSystem::renameDurably(from, to) : ::rename(from.c_str(), to.c_str()) == 0;
+    };
+    if (rename(from, to))
         return {};
     error = std::error_code(errno, std::generic_category());
     if (error != std::errc::cross_device_link)
@@ -153,7 +162,7 @@ std::error_code moveIntoPlace(const std::string& from, const std::string& to)
         ::close(stagingFd);
     if (!flushed)
         error = std::error_code(code, std::generic_category());
-    else if (!FileSystem::renameDurably(staging, to))
+    else if (!rename(staging, to))
         error = std::error_code(errno, std::generic_category());
     if (error) {
         std::error_code ignored;
@@ -445,6 +454,8 @@ bool HTTPTransfer::headersComplete()
                 return false;
             }
             m_attemptStart = m_writeOffset;
+            m_writeBackFrom = m_writeOffset;
+            m_writeBackWaitedTo = m_writeOffset;
         }
     }
 
@@ -506,6 +517,8 @@ bool HTTPTransfer::openPartialFile(HTTPError& error)
     m_resumeFrom = m_spec.allowResume ? static_cast<uint64_t>(held.st_size) : 0;
     m_writeOffset = m_resumeFrom;
     m_attemptStart = m_resumeFrom;
+    m_writeBackFrom = m_resumeFrom;
+    m_writeBackWaitedTo = m_resumeFrom;
     return true;
 }
 
@@ -523,6 +536,21 @@ bool HTTPTransfer::writeAt(const char* data, size_t length)
         m_writeOffset += static_cast<uint64_t>(written);
     }
     return true;
+}
+
+void HTTPTransfer::startWriteBack()
+{
+    if (m_writeOffset < m_writeBackFrom + writeBackStretch)
+        return;
+    // Errors here only mean the final flush has more to do: it is the flush that says whether the
+    // file reached the disk.
+    if (m_writeBackFrom > m_writeBackWaitedTo) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_writeBackWaitedTo), static_cast<off_t>(m_writeBackFrom - m_writeBackWaitedTo),
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        m_writeBackWaitedTo = m_writeBackFrom;
+    }
+    ::sync_file_range(m_fd, static_cast<off_t>(m_writeBackFrom), static_cast<off_t>(m_writeOffset - m_writeBackFrom), SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = m_writeOffset;
 }
 
 std::optional<uint64_t> HTTPTransfer::bytesOnDisk() const
@@ -628,6 +656,7 @@ size_t HTTPTransfer::writeCallback(char* data, size_t size, size_t count, void* 
             }
             if (whole && before < *whole / 2 && transfer.m_writeOffset >= *whole / 2)
                 stopHereWhenAsked("middle");
+            transfer.startWriteBack();
         }
         if (transfer.m_spec.streamsData)
             transfer.m_sink({ HTTPTransferEvent::Kind::Data, transfer.id(), 0, std::string(data, length) });
@@ -776,7 +805,7 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
             if (m_fd >= 0 && ::fsync(m_fd) != 0)
                 error = std::error_code(errno, std::generic_category());
             else
-                error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath);
+                error = moveIntoPlace(m_spec.temporaryPath, m_spec.destinationPath, m_spec.flushesDestinationFolder);
             if (!error)
                 m_createdFile = false;
             if (!closeFile() && !error)

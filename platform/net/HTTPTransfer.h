@@ -44,6 +44,9 @@ struct HTTPTransferSpec {
     std::optional<uint64_t> expectedFileSize;
     // An answer of type text/html is an error page, not the file.
     bool refusesPages { false };
+    // The destination's folder is flushed after the finished file is moved there; a caller that
+    // flushes it itself, once for many files, turns this off.
+    bool flushesDestinationFolder { true };
     bool streamsData { false };
     bool reportsBytesReceived { false };
     bool reportsBytesSent { false };
@@ -132,6 +135,9 @@ private:
     // reads how much of it is there; false with the error when it cannot be had.
     bool openPartialFile(HTTPError&);
     bool writeAt(const char* data, size_t length);
+    // Hands the bytes written since the last stretch to the disk's write-back once they make a
+    // stretch, after waiting for the stretch before.
+    void startWriteBack();
     // The bytes in the partial file, from its start.
     std::optional<uint64_t> bytesOnDisk() const;
     // Lets the partial file go (and its lock). A file this attempt made that never got a byte goes.
@@ -171,6 +177,10 @@ private:
     uint64_t m_writeOffset { 0 };
     // Where this attempt's bytes begin in the partial file.
     uint64_t m_attemptStart { 0 };
+    // The bytes before m_writeBackFrom have been handed to the disk's write-back, and those before
+    // m_writeBackWaitedTo have reached the disk.
+    uint64_t m_writeBackFrom { 0 };
+    uint64_t m_writeBackWaitedTo { 0 };
     uint64_t m_resumeFrom { 0 };
     // The length the whole file has by what the server declared (Content-Range's total, or the
     // part's Content-Length after what the partial file holds); none when it declared nothing.

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <optional>
+#include <set>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,16 +38,16 @@ protected:
     }
 
     // A queued record of the file, as the queue makes one.
-    static QXDownloadQueueStore::Record record(const std::string& name, const std::string& address)
+    static QXDownloadQueueStore::Record record(const std::string& name, const std::string& address, const std::string& instance = "I")
     {
         auto record = std::make_shared<QXFileModel>();
         record->setFormId(Value("F"));
-        record->setInstanceId(Value("I"));
+        record->setInstanceId(Value(instance));
         record->setFileName(Value(name));
         record->setRemoteFileName(Value(name));
         record->setFileURL(Value(address));
         record->setTime(Value("2026-12-01 10:00:00"));
-        std::string subpath = QXDownloadQueueStore::attachmentSubpath(Value("F"), Value("I"), Value(name));
+        std::string subpath = QXDownloadQueueStore::attachmentSubpath(Value("F"), Value(instance), Value(name));
         record->setTempPath(Value(FileSystem::join(*QXSessionFolders::positionSubfolder("Temp"), subpath)));
         record->setTargetPath(Value(FileSystem::join(*QXSessionFolders::positionSubfolder("Attachments"), subpath)));
         FileSystem::createDirectories(FileSystem::deletingLastPathComponent(QXFileModel::text(record->tempPath())));
@@ -90,6 +93,13 @@ TEST_F(DownloadQueueStoreTest, AFinishedFilesSidecarGoesOnlyOnceListedAndNeverOn
         { "flushed by the worker, queued again before", true, QueuedAgain::BeforeTheListIsWritten },
         { "flushed by the worker, queued again after", true, QueuedAgain::AfterTheListIsHandedToTheWorker },
     };
+    // The worker holds a list it was handed until the file has been queued again.
+    std::optional<std::shared_future<void>> listHeld;
+    store->setDiskStepObserver([&](QXDownloadQueueStore::DiskStep step, const std::string&) {
+        if (step == QXDownloadQueueStore::DiskStep::WriteList && listHeld)
+            listHeld->wait();
+        return true;
+    });
     for (auto& test : cases) {
         SCOPED_TRACE(test.name);
         auto finished = record("done.txt", "http://server/files/done.txt");
@@ -98,7 +108,7 @@ TEST_F(DownloadQueueStoreTest, AFinishedFilesSidecarGoesOnlyOnceListedAndNeverOn
         store->writeSidecar(running);
         store->flush();
 
-        store->removeSidecarWhenListed(finished);
+        store->fileFinished(finished);
         EXPECT_TRUE(FileSystem::exists(sidecarOf(finished)));
         std::vector<QXDownloadQueueStore::Record> queued { running };
         auto again = record("done.txt", "http://server/files/done.txt?again");
@@ -106,17 +116,19 @@ TEST_F(DownloadQueueStoreTest, AFinishedFilesSidecarGoesOnlyOnceListedAndNeverOn
             store->writeSidecar(again);
             queued.push_back(again);
         }
-        if (test.queuedAgain == QueuedAgain::AfterTheListIsHandedToTheWorker) {
-            // Bytes waiting for the disk keep the worker's flush busy while the file is queued again.
-            ASSERT_TRUE(FileSystem::writeAtomically(QXFileModel::text(running->tempPath()), std::string(16u << 20, 'x'), nullptr, FileSystem::Flush::Later));
-        }
+        std::promise<void> queuedAgain;
+        if (test.queuedAgain == QueuedAgain::AfterTheListIsHandedToTheWorker)
+            listHeld = queuedAgain.get_future().share();
         if (test.flushLater)
             store->writeFinishedListFlushingLater({ { finished } }, queued);
         else
             store->writeFinishedList({ { finished } }, queued);
-        if (test.queuedAgain == QueuedAgain::AfterTheListIsHandedToTheWorker)
+        if (test.queuedAgain == QueuedAgain::AfterTheListIsHandedToTheWorker) {
             store->writeSidecar(again);
+            queuedAgain.set_value();
+        }
         store->flush();
+        listHeld.reset();
 
         EXPECT_EQ(listedNames(), std::vector<std::string> { "done.txt" });
         EXPECT_TRUE(FileSystem::exists(sidecarOf(running)));
@@ -133,6 +145,104 @@ TEST_F(DownloadQueueStoreTest, AFinishedFilesSidecarGoesOnlyOnceListedAndNeverOn
 
         store->removeFinishedList();
         std::filesystem::remove_all(*QXSessionFolders::positionSubfolder("Temp"));
+    }
+}
+
+// A finished list names a file only once the file's move into place is on disk: the folders of the
+// files finished since the list before are flushed first, each once however many files finished in
+// it, and the sidecars go only after the list. A process that dies before any one of these steps,
+// followed by a loss of power that undoes every move whose folder was not flushed, leaves each
+// finished file either named by the list and in its place, or with its sidecar beside its partial
+// file or its finished one, by which the next start finds it.
+TEST_F(DownloadQueueStoreTest, AListNamesOnlyFilesWhoseMoveIsOnDiskAndADeathAtAnyStepLosesNoFinishedFile)
+{
+    using Step = QXDownloadQueueStore::DiskStep;
+    // Two files finished in one folder, one in another: two folder flushes, a list, three removals.
+    constexpr int steps = 6;
+    for (bool flushLater : { false, true }) {
+        for (int deathAt = 0; deathAt <= steps; ++deathAt) {
+            SCOPED_TRACE(std::string(flushLater ? "flushed by the worker" : "written at once") + ", death before step " + std::to_string(deathAt));
+            store = std::make_shared<QXDownloadQueueStore>();
+            std::vector<std::pair<Step, std::string>> seen;
+            store->setDiskStepObserver([&](Step step, const std::string& path) {
+                // The last case runs to the end.
+                if (deathAt < steps && static_cast<int>(seen.size()) == deathAt)
+                    return false;
+                seen.emplace_back(step, path);
+                return true;
+            });
+            std::vector<QXDownloadQueueStore::Record> files { record("a1.txt", "http://server/a1", "I"), record("a2.txt", "http://server/a2", "I"),
+                record("b1.txt", "http://server/b1", "J") };
+            QXDownloadQueueStore::Group listed;
+            for (auto& file : files) {
+                store->writeSidecar(file);
+                std::string temp = QXFileModel::text(file->tempPath());
+                std::string target = QXFileModel::text(file->targetPath());
+                ASSERT_TRUE(FileSystem::writeAtomically(temp, "bytes of " + file->fileName().stringValue()));
+                // As the download moves a finished file, leaving its folder to the store.
+                FileSystem::createDirectories(FileSystem::deletingLastPathComponent(target));
+                ASSERT_EQ(::rename(temp.c_str(), target.c_str()), 0);
+                store->fileFinished(file);
+                listed.insert(listed.begin(), file);
+            }
+            if (flushLater)
+                store->writeFinishedListFlushingLater({ listed }, {});
+            else
+                store->writeFinishedList({ listed }, {});
+            store->flush();
+
+            // What was done is in order: each folder flushed once, before the list; the sidecars after it.
+            auto position = [&](Step step) { return std::find_if(seen.begin(), seen.end(), [&](auto& done) { return done.first == step; }) - seen.begin(); };
+            std::set<std::string> flushedFolders;
+            for (auto& [step, path] : seen) {
+                if (step == Step::FlushFolder) {
+                    EXPECT_TRUE(flushedFolders.insert(path).second) << path;
+                }
+            }
+            for (size_t i = 0; i < seen.size(); ++i) {
+                if (seen[i].first == Step::FlushFolder) {
+                    EXPECT_LT(static_cast<long>(i), position(Step::WriteList));
+                }
+                if (seen[i].first == Step::RemoveSidecar) {
+                    EXPECT_GT(static_cast<long>(i), position(Step::WriteList));
+                }
+            }
+            if (deathAt == steps) {
+                EXPECT_EQ(flushedFolders.size(), 2u);
+                // A list with no file finished since flushes no folder.
+                store->writeFinishedList({ listed }, {});
+                EXPECT_EQ(seen.size(), static_cast<size_t>(steps + 1));
+                EXPECT_EQ(seen.back().first, Step::WriteList);
+            }
+
+            // The loss of power: a move whose folder was not flushed is undone.
+            for (auto& file : files) {
+                std::string target = QXFileModel::text(file->targetPath());
+                if (!flushedFolders.contains(FileSystem::deletingLastPathComponent(target))) {
+                    ASSERT_EQ(::rename(target.c_str(), QXFileModel::text(file->tempPath()).c_str()), 0);
+                }
+            }
+            auto names = listedNames();
+            for (auto& file : files) {
+                std::string name = file->fileName().stringValue();
+                SCOPED_TRACE(name);
+                bool inList = std::find(names.begin(), names.end(), name) != names.end();
+                bool inPlace = FileSystem::read(QXFileModel::text(file->targetPath())) == "bytes of " + name;
+                bool byItsPartialFile = FileSystem::read(QXFileModel::text(file->tempPath())) == "bytes of " + name;
+                if (inList)
+                    EXPECT_TRUE(inPlace);
+                else
+                    EXPECT_TRUE(FileSystem::exists(sidecarOf(file)) && (inPlace || byItsPartialFile));
+            }
+            bool listWritten = position(Step::WriteList) < static_cast<long>(seen.size());
+            EXPECT_EQ(names.size(), listWritten ? files.size() : 0u);
+
+            store->removeFinishedList();
+            std::filesystem::remove_all(*QXSessionFolders::positionSubfolder("Temp"));
+            std::filesystem::remove_all(*QXSessionFolders::positionSubfolder("Attachments"));
+            // The observer's record goes with this case; so does the store that calls it.
+            store = std::make_shared<QXDownloadQueueStore>();
+        }
     }
 }
 
