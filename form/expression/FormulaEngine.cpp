@@ -19,7 +19,7 @@ using FormulaText::contains;
 using FormulaText::removeAll;
 using FormulaText::textForm;
 
-[[noreturn]] void fail(std::string message = {})
+[[noreturn]] void fail(std::string message)
 {
     FormulaScanner::releasAssert(std::move(message));
 }
@@ -37,8 +37,23 @@ int64_t toInteger(std::string_view operand)
     double number = FormulaEngine::convertToDecimal(operand);
     std::optional<int64_t> integer = FormulaNumber::truncatedInteger(number);
     if (!integer)
-        fail();
+        fail(FormulaNumber::shownInMessage(removeAll(operand, '"')) + " 操作数非法，超出64位整数范围");
     return *integer;
+}
+
+// The computation "{a}op{b}" as the messages of failed operators show it.
+std::string computationText(std::string_view a, std::string_view operatorText, std::string_view b)
+{
+    return "{" + FormulaNumber::shownInMessage(a) + "}" + std::string(operatorText) + "{" + FormulaNumber::shownInMessage(b) + "}";
+}
+
+// An arithmetic result as calculate() prints it; a result that is no finite number fails, naming
+// the computation that gave it.
+std::string printComputed(double result, std::string_view a, std::string_view operatorText, std::string_view b)
+{
+    if (!std::isfinite(result))
+        FormulaNumber::checkFinite(result, computationText(a, operatorText, b));
+    return FormulaNumber::printResult(result);
 }
 
 bool equalOperands(std::string_view a, std::string_view b, bool isString, bool isDate)
@@ -64,7 +79,7 @@ int compareOperands(std::string_view a, std::string_view b, bool isDate)
             return 0;
         std::optional<double> second = readDate(b);
         if (!second)
-            fail();
+            fail(FormulaText::cleanDateText(b) + " 操作数非法，不是日期");
         return *first < *second ? -1 : (*first > *second ? 1 : 0);
     }
     double first = FormulaEngine::convertToDecimal(a);
@@ -367,7 +382,7 @@ qx::Value FormulaEngine::calcExpression(std::vector<FormulaToken>& tokens)
         }
         size_t needed = token.type() == FormulaToken::Not ? 1 : 2;
         if (values.size() < needed)
-            fail();
+            fail("运算符\"{" + token.value() + "}\"缺少操作数!");
         // The operands are read where they stand on the stack, then taken off.
         qx::Value result = calculate(token.type(), values[values.size() - needed], values.back());
         values.resize(values.size() - needed);
@@ -378,7 +393,7 @@ qx::Value FormulaEngine::calcExpression(std::vector<FormulaToken>& tokens)
     if (values.empty())
         return {};
     if (values.size() > 1)
-        fail();
+        fail("表达式中的值{" + textForm(values[values.size() - 2]) + "}与{" + textForm(values.back()) + "}之间缺少运算符!");
     qx::Value result = std::move(values.front());
     if (result.isString() && !result.asString().empty() && result.asString().front() == '"')
         return qx::Value(FormulaText::stripOuterQuotes(result.asString()));
@@ -427,39 +442,38 @@ qx::Value FormulaEngine::calculate(int type, const qx::Value& first, const qx::V
     std::string_view b = bText;
     bool isString = FormulaToken::isString(a) || FormulaToken::isString(b);
     bool isDate = FormulaToken::isDatetime(a) || FormulaToken::isDatetime(b);
-    using FormulaNumber::printResult;
 
     switch (type) {
     case FormulaToken::Plus:
         if (isString || isDate)
             return qx::Value(quoted(FormulaText::stripOuterQuotes(a) + FormulaText::stripOuterQuotes(b)));
-        return qx::Value(printResult(convertToDecimal(a) + convertToDecimal(b)));
+        return qx::Value(printComputed(convertToDecimal(a) + convertToDecimal(b), a, "+", b));
     case FormulaToken::Minus:
         if (isString || isDate)
             return qx::Value(quoted(FormulaText::replaceAll(removeAll(a, '"'), removeAll(b, '"'), "")));
-        return qx::Value(printResult(convertToDecimal(a) - convertToDecimal(b)));
+        return qx::Value(printComputed(convertToDecimal(a) - convertToDecimal(b), a, "-", b));
     case FormulaToken::Multiply:
-        return qx::Value(printResult(convertToDecimal(a) * convertToDecimal(b)));
+        return qx::Value(printComputed(convertToDecimal(a) * convertToDecimal(b), a, "*", b));
     case FormulaToken::Divide: {
         double divisor = convertToDecimal(b);
         double dividend = convertToDecimal(a);
         if (divisor == 0)
-            fail();
-        return qx::Value(printResult(dividend / divisor));
+            fail(computationText(a, "/", b) + "中除数为零");
+        return qx::Value(printComputed(dividend / divisor, a, "/", b));
     }
     case FormulaToken::Remainder: {
         if (convertToDecimal(b) == 0)
-            fail();
+            fail(computationText(a, "%", b) + "中除数为零");
         int64_t dividend = toInteger(a);
         int64_t integerDivisor = toInteger(b);
         // A divisor such as 0.5 has no integer part to divide by.
         if (!integerDivisor)
-            fail();
+            fail(computationText(a, "%", b) + "中除数的整数部分为零");
         int64_t remainder = integerDivisor == -1 ? 0 : dividend % integerDivisor;
         return qx::Value(std::to_string(remainder));
     }
     case FormulaToken::Power:
-        return qx::Value(printResult(std::pow(convertToDecimal(a), convertToDecimal(b))));
+        return qx::Value(printComputed(std::pow(convertToDecimal(a), convertToDecimal(b)), a, "^", b));
     case FormulaToken::ShiftLeft: {
         uint64_t value = static_cast<uint64_t>(toInteger(a));
         return qx::Value(std::to_string(value << (static_cast<uint64_t>(toInteger(b)) & 63)));
@@ -494,14 +508,14 @@ qx::Value FormulaEngine::calculate(int type, const qx::Value& first, const qx::V
     case FormulaToken::LessOrEqual:
         return qx::Value(compareOperands(a, b, isDate) <= 0);
     default:
-        fail();
+        fail("运算符类型{" + std::to_string(type) + "}不能计算");
     }
 }
 
 bool FormulaEngine::convertToBool(std::string_view text)
 {
     if (!FormulaToken::isBool(text))
-        fail();
+        fail(FormulaNumber::shownInMessage(text) + " 操作数非法，不是布尔值");
     return qx::Value(text).boolValue();
 }
 
@@ -511,12 +525,12 @@ double FormulaEngine::convertToDecimal(std::string_view text)
     if (text.find('"') == std::string_view::npos) {
         if (!FormulaToken::isNumerics(text))
             fail(std::string(text) + " 操作数非法，不是数值");
-        return FormulaText::parseDecimal(text);
+        return FormulaNumber::readNumber(text);
     }
     std::string number = removeAll(text, '"');
     if (!FormulaToken::isNumerics(number))
         fail(number + " 操作数非法，不是数值");
-    return FormulaText::parseDecimal(number);
+    return FormulaNumber::readNumber(number);
 }
 
 std::string FormulaEngine::textForm(const qx::Value& value)

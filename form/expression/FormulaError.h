@@ -3,12 +3,11 @@
 #include <exception>
 #include <string>
 
-// The exception a malformed formula raises. Every caller of FormulaEngine::eval catches it and goes
-// on without the formula's result, so the message is for logs and tests, never for the user. Some
-// failures (a division by zero, too few operands) carry no message at all.
+// The exception a malformed formula, or a computation without a finite result, raises. Every caller
+// of FormulaEngine::eval catches it and goes on without the formula's result, so the message is for
+// logs and tests, never for the user; every failure says why it failed.
 class FormulaError : public std::exception {
 public:
-    FormulaError() = default;
     explicit FormulaError(std::string message)
         : m_message(std::move(message))
     {

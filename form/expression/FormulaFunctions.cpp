@@ -9,6 +9,7 @@
 #include "platform/base/Regex.h"
 #include "platform/base/TextSplit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -42,10 +43,14 @@ FormulaCalendar readDateArgument(std::string_view argument, std::string_view fun
     return *date;
 }
 
-// The leading number of the text form of the argument's result, 0 when there is none.
-double evaluatedNumber(std::string_view argument)
+// The leading number of the text form of the argument's result, 0 when there is none. A text whose
+// number lies beyond the doubles' range raises the function's message with the argument.
+double evaluatedNumber(std::string_view argument, std::string_view function)
 {
-    return qx::Value(FormulaEngine::textForm(FormulaEngine::eval(argument))).doubleValue();
+    double number = qx::Value(FormulaEngine::textForm(FormulaEngine::eval(argument))).doubleValue();
+    if (!std::isfinite(number))
+        FormulaScanner::releasAssert("函数[" + std::string(function) + "]输入的参数" + FormulaNumber::shownInMessage(argument) + "超出数值范围");
+    return number;
 }
 
 bool testContains(std::string_view call, std::string_view separator)
@@ -59,11 +64,22 @@ bool testContains(std::string_view call, std::string_view separator)
     return FormulaText::contains(parts[0], parts[1]);
 }
 
-std::string printFixed(double value)
+// The amount in decimal digits, rounded to the sixteen significant digits a double holds: ten
+// decimals for small amounts, fewer for large ones, and never fewer than the two that the 角 and
+// the 分 need. So the binary noise of both 4.56 and 1234567.89, which a double holds as
+// 1234567.8899999999, is rounded away.
+std::string printAmount(double value)
 {
+    constexpr int heldDigits = 16;
+    constexpr int mostDecimals = 10;
+    constexpr int leastDecimals = 2;
     // The largest double has 309 integer digits, so this always holds the whole text.
     char buffer[400];
-    std::snprintf(buffer, sizeof(buffer), "%.10f", value);
+    std::snprintf(buffer, sizeof(buffer), "%.*f", mostDecimals, value);
+    int integerDigits = static_cast<int>(std::string_view(buffer).find('.'));
+    int decimals = std::clamp(heldDigits - integerDigits, leastDecimals, mostDecimals);
+    if (decimals < mostDecimals)
+        std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
     return buffer;
 }
 
@@ -181,15 +197,13 @@ std::string FormulaEngine::getLocaleDayOfWeek(std::string_view argument)
 
 std::string FormulaEngine::getLocalMoney(std::string_view argument)
 {
-    double amount = evaluatedNumber(argument);
-    if (!std::isfinite(amount))
-        FormulaScanner::releasAssert();
+    double amount = evaluatedNumber(argument, "GetLocalMoney(金额)");
     std::string head = amount < 0 ? "欠" : "";
 
     // The amount is taken apart in decimal digits rather than by multiplying a double by 10 and
-    // 100, whose products can fall just short of a whole number and lose a 分. Printing with ten
-    // decimals rounds such binary noise away; the digits after the 分 are dropped.
-    std::string digits = printFixed(std::fabs(amount));
+    // 100, whose products can fall just short of a whole number and lose a 分. The digits after the
+    // 分 are dropped.
+    std::string digits = printAmount(std::fabs(amount));
     size_t point = digits.find('.');
     std::string integerDigits = digits.substr(0, point);
     int tenths = digits[point + 1] - '0';
@@ -210,14 +224,21 @@ std::string FormulaEngine::getLocalMoney(std::string_view argument)
     static const qx::Regex trailingZeros("(零.)*零$");
     static const qx::Regex zerosBeforeYuan("(零.)*零元");
     static const qx::Regex zeroRuns("(零.)+");
+    static const qx::Regex zerosBeforeTenThousand("(零.)*零万");
 
     std::string text = fraction;
     for (size_t group = 0; group < moneyGroupUnits.size() && number > 0; ++group) {
         std::string part;
+        uint64_t groupValue = number;
         for (int place = 0; number > 0 && place < moneyGroupSizes[group]; ++place) {
             part = std::string(moneyDigits[number % 10]) + moneyPlaceUnits[static_cast<size_t>(place)] + part;
             number /= 10;
         }
+        // Within the 亿 group the 万 stands for the four places under the group's own 亿: when one
+        // of them is not zero the 万 is written even though the place that carries it is a zero
+        // (贰拾万零伍亿), and is kept when every place below it is zero (壹拾万亿).
+        if (group == moneyGroupUnits.size() - 1 && (groupValue / 10000) % 10000 != 0)
+            part = zerosBeforeTenThousand.replaceAll(part, "万");
         part = trailingZeros.replaceAll(part, "");
         if (part.empty())
             part = "零";
@@ -232,12 +253,12 @@ std::string FormulaEngine::getLocalMoney(std::string_view argument)
 
 std::string FormulaEngine::getRoundValue(std::string_view argument)
 {
-    return FormulaNumber::printWhole(std::round(evaluatedNumber(argument)));
+    return FormulaNumber::printWhole(std::round(evaluatedNumber(argument, "GetRoundValue(数值)")));
 }
 
 std::string FormulaEngine::getCeilValue(std::string_view argument)
 {
-    return FormulaNumber::printWhole(std::ceil(evaluatedNumber(argument)));
+    return FormulaNumber::printWhole(std::ceil(evaluatedNumber(argument, "GetCeilValue(数值)")));
 }
 
 bool FormulaEngine::checkStringContains(std::string_view call)

@@ -1,6 +1,7 @@
 #include "form/expression/FormulaNumber.h"
 
 #include "form/expression/FormulaScanner.h"
+#include "form/expression/FormulaText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,37 @@ namespace {
         return buffer;
     }
 
+    // Long enough for any number a computation prints, short enough for a log line.
+    constexpr size_t shownLimit = 40;
+
 } // namespace
+
+std::string shownInMessage(std::string_view text)
+{
+    if (text.size() <= shownLimit)
+        return std::string(text);
+    // The cut falls before a character, never inside one.
+    size_t cut = shownLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "…(" + std::to_string(text.size()) + " 字节)";
+}
+
+double readNumber(std::string_view text)
+{
+    double value = FormulaText::parseDecimal(text);
+    if (!std::isfinite(value))
+        FormulaScanner::releasAssert("数值{" + shownInMessage(text) + "}超出数值范围");
+    return value;
+}
+
+void checkFinite(double value, std::string_view computation)
+{
+    if (std::isfinite(value))
+        return;
+    std::string subject = computation.empty() ? std::string("计算") : std::string(computation);
+    FormulaScanner::releasAssert(subject + (std::isnan(value) ? "的结果不是实数" : "的结果超出数值范围"));
+}
 
 std::optional<int64_t> truncatedInteger(double value)
 {
@@ -34,8 +65,7 @@ std::optional<int64_t> truncatedInteger(double value)
 
 std::string printWhole(double value)
 {
-    if (!std::isfinite(value))
-        FormulaScanner::releasAssert();
+    checkFinite(value, {});
     if (std::optional<int64_t> integer = truncatedInteger(value))
         return std::to_string(*integer);
     // Whole numbers beyond the 64-bit range keep all their digits.
@@ -44,8 +74,7 @@ std::string printWhole(double value)
 
 std::string printResult(double value)
 {
-    if (!std::isfinite(value))
-        FormulaScanner::releasAssert();
+    checkFinite(value, {});
     if (value == std::trunc(value))
         return printWhole(value);
     return printFormatted("%f", value);

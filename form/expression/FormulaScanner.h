@@ -23,7 +23,7 @@ public:
     std::optional<FormulaToken> readNode();
 
     // Raises FormulaError with the message; every failure of the engine goes through here.
-    [[noreturn]] static void releasAssert(std::string message = {});
+    [[noreturn]] static void releasAssert(std::string message);
 
 private:
     template<typename Char>

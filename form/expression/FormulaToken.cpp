@@ -1,5 +1,6 @@
 #include "form/expression/FormulaToken.h"
 
+#include "form/expression/FormulaNumber.h"
 #include "form/expression/FormulaText.h"
 
 #include <array>
@@ -57,7 +58,7 @@ qx::Value FormulaToken::getNumeric() const
         return m_numeric;
     switch (m_type) {
     case Number: {
-        double number = FormulaText::parseDecimal(m_value);
+        double number = FormulaNumber::readNumber(m_value);
         if (m_unitaryNode && m_unitaryNode->type() == Minus)
             number = -number;
         return qx::Value(number);

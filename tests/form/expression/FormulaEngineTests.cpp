@@ -149,15 +149,48 @@ INSTANTIATE_TEST_SUITE_P(Errors, FormulaOutcome,
         FormulaCase { "1?2", "error: 表达式 [1?2] 不合法" },
         FormulaCase { "\"abc\".contains", "error: 表达式{\"abc\".contains}不合法！！" },
         FormulaCase { "\"abc\".unContains", "error: 表达式{\"abc\".unContains}不合法！！" },
-        FormulaCase { "1/0", "error: " },
-        FormulaCase { "5%0", "error: " },
-        FormulaCase { "5%0.5", "error: " },
-        FormulaCase { "1(2)", "error: " },
-        FormulaCase { "\"a\"&&1", "error: " },
-        FormulaCase { "!\"true\"", "error: " },
-        FormulaCase { "(0-8)^0.5", "error: " },
-        FormulaCase { "\"2015-01-01\"<\"soon\"", "error: " },
-        FormulaCase { "10000000000*10000000000&1", "error: " }));
+        FormulaCase { "1(2)", "error: 表达式中的值{1}与{2}之间缺少运算符!" },
+        FormulaCase { "\"a\"&&1", "error: \"a\" 操作数非法，不是布尔值" },
+        FormulaCase { "!\"true\"", "error: \"true\" 操作数非法，不是布尔值" },
+        FormulaCase { "\"2015-01-01\"<\"soon\"", "error: soon 操作数非法，不是日期" },
+        FormulaCase { "10000000000*10000000000&1", "error: 100000000000000000000 操作数非法，超出64位整数范围" }));
+
+// A computation without a finite result fails and says why: no result is infinite or not a number.
+INSTANTIATE_TEST_SUITE_P(ComputationsWithoutAFiniteResult, FormulaOutcome,
+    testing::Values(
+        FormulaCase { "1/0", "error: {1}/{0}中除数为零" },
+        FormulaCase { "0/0", "error: {0}/{0}中除数为零" },
+        FormulaCase { "1%0", "error: {1}%{0}中除数为零" },
+        FormulaCase { "5%0.5", "error: {5}%{0.5}中除数的整数部分为零" },
+        FormulaCase { "10^400", "error: {10}^{400}的结果超出数值范围" },
+        FormulaCase { "2^1024", "error: {2}^{1024}的结果超出数值范围" },
+        FormulaCase { "2^1000*2^100", "error: {1071508607186267320948425049060001810561…(302 字节)}*{1267650600228229401496703205376}的结果超出数值范围" },
+        FormulaCase { "(0-8)^0.5", "error: {-8}^{0.5}的结果不是实数" },
+        FormulaCase { "(0-8)^(1/3)", "error: {-8}^{0.333333}的结果不是实数" }));
+
+// A number beyond the doubles' range, as a literal, a quoted operand or a function's argument, fails
+// and names the number; the message shows its first digits and its length.
+TEST(FormulaEngine, ANumberBeyondTheDoublesFailsAndSaysSo)
+{
+    std::string huge = "1" + std::string(400, '0');
+    std::string shown = "1" + std::string(39, '0') + "…(401 字节)";
+    std::string shownQuoted = "\"1" + std::string(38, '0') + "…(403 字节)";
+    struct Case {
+        std::string formula;
+        std::string expected;
+    } cases[] = {
+        { huge, "error: 数值{" + shown + "}超出数值范围" },
+        { "1" + std::string(100000, '0'), "error: 数值{1" + std::string(39, '0') + "…(100001 字节)}超出数值范围" },
+        { huge + "-1", "error: 数值{" + shown + "}超出数值范围" },
+        { "\"" + huge + "\"*1", "error: 数值{" + shown + "}超出数值范围" },
+        { "GetLocalMoney(\"" + huge + "\")", "error: 函数[GetLocalMoney(金额)]输入的参数" + shownQuoted + "超出数值范围" },
+        { "GetRoundValue(\"" + huge + "\")", "error: 函数[GetRoundValue(数值)]输入的参数" + shownQuoted + "超出数值范围" },
+        { "GetCeilValue(\"" + huge + "\")", "error: 函数[GetCeilValue(数值)]输入的参数" + shownQuoted + "超出数值范围" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcomeOf(c.formula), c.expected) << c.formula.substr(0, 60);
+}
+
 
 // Texts that hold the names of functions without a call the evaluator can rewrite used to be
 // evaluated again without end; they now go on to the next step.

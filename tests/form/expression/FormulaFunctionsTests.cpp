@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(DateErrors, FunctionOutcome,
         FormulaCase { "GetLocaleDayOfWeek(abc)", "error: 函数[LocaleDayOfWeek(日期)]输入的参数abc不合法" }));
 
 // Money in words. Amounts such as 4.56 used to lose a 分 to a floating-point product that fell
-// just below a whole number; the amount is now taken apart in decimal digits.
+// just below a whole number, and 1234567.89 to a double that holds it as 1234567.8899999999; the
+// amount is now taken apart in the decimal digits that the double holds.
 INSTANTIATE_TEST_SUITE_P(Money, FunctionOutcome,
     testing::Values(
         FormulaCase { "GetLocalMoney(1.5)", "壹元伍角" },
@@ -132,11 +133,38 @@ INSTANTIATE_TEST_SUITE_P(Money, FunctionOutcome,
         FormulaCase { "GetLocalMoney(1.13)", "壹元壹角叁分" },
         FormulaCase { "GetLocalMoney(2/3)", "陆角陆分" },
         FormulaCase { "GetLocalMoney(1.999)", "壹元玖角玖分" },
+        FormulaCase { "GetLocalMoney(1234567.89)", "壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分" },
+        FormulaCase { "GetLocalMoney(123456789012.34)", "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角肆分" },
+        FormulaCase { "GetLocalMoney(4.5+0.06)", "肆元伍角陆分" },
         FormulaCase { "GetLocalMoney(\"abc\")", "零元整" },
         FormulaCase { "GetLocalMoney(\"12.5\")", "壹拾贰元伍角" },
         FormulaCase { "GetLocalMoney(GetRoundValue(1.5))", "贰元整" },
         FormulaCase { "1>0?GetLocalMoney(5):0", "伍元整" },
         FormulaCase { "GetLocalMoney(1+)", "error: 表达式\"{1+}\"在位置({2})上缺少操作数!" }));
+
+// Amounts from 10^8 to 10^16. The 亿 group spans nine places, the upper four read in 万: its 万
+// stays when the 万 place itself is zero, and a zero between the 万 and the 亿 reads once.
+INSTANTIATE_TEST_SUITE_P(MoneyOfTheHundredMillions, FunctionOutcome,
+    testing::Values(
+        FormulaCase { "GetLocalMoney(1000000000)", "壹拾亿元整" },
+        FormulaCase { "GetLocalMoney(100000001)", "壹亿零壹元整" },
+        FormulaCase { "GetLocalMoney(300000000.5)", "叁亿元伍角" },
+        FormulaCase { "GetLocalMoney(1000000000000)", "壹万亿元整" },
+        FormulaCase { "GetLocalMoney(1000500000000)", "壹万零伍亿元整" },
+        FormulaCase { "GetLocalMoney(10000000000000)", "壹拾万亿元整" },
+        FormulaCase { "GetLocalMoney(0-10000000000000)", "欠壹拾万亿元整" },
+        FormulaCase { "GetLocalMoney(10000000000001)", "壹拾万亿零壹元整" },
+        FormulaCase { "GetLocalMoney(10000000000000.05)", "壹拾万亿元伍分" },
+        FormulaCase { "GetLocalMoney(20000500000000)", "贰拾万零伍亿元整" },
+        FormulaCase { "GetLocalMoney(100000100000000)", "壹佰万零壹亿元整" },
+        FormulaCase { "GetLocalMoney(500000000000000)", "伍佰万亿元整" },
+        FormulaCase { "GetLocalMoney(1000000000000000)", "壹仟万亿元整" },
+        FormulaCase { "GetLocalMoney(1100000000000000)", "壹仟壹佰万亿元整" },
+        FormulaCase { "GetLocalMoney(1234567890123456)", "壹仟贰佰叁拾肆万伍仟陆佰柒拾捌亿玖仟零壹拾贰万叁仟肆佰伍拾陆元整" },
+        FormulaCase { "GetLocalMoney(10000000000000000)", "壹亿亿元整" },
+        FormulaCase { "GetLocalMoney(10000000100000000)", "壹亿零壹亿元整" },
+        FormulaCase { "GetLocalMoney(10001000000000000)", "壹亿零壹万亿元整" },
+        FormulaCase { "GetLocalMoney(11000000000000000)", "壹亿壹仟万亿元整" }));
 
 INSTANTIATE_TEST_SUITE_P(Rounding, FunctionOutcome,
     testing::Values(

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <string>
 
 using qx::Value;
 
@@ -171,6 +172,43 @@ TEST_F(QXFieldRuleBindingTest, FormulaWorkWritesBackDecodedAndPercentResults)
     share->ruleEngine().formulas().getAutoFillFormulationResultWithMessage(nullptr);
     settle();
     EXPECT_EQ(share->value(), Value("25.000000"));
+}
+
+// A computation without a finite result (a division by zero, an overflow, a root of a negative
+// number, a number beyond the doubles' range) fails, and the computed field keeps the value it had.
+TEST_F(QXFieldRuleBindingTest, AFailedComputationLeavesTheFieldsValue)
+{
+    struct Case {
+        const char* formula;
+        const char* a;
+        const char* b;
+        const char* computed;
+        const char* changedField;
+        std::string failingValue;
+    } cases[] = {
+        { "[A]/[B]", "6", "3", "2", "B", "0" },
+        { "[A]%[B]", "7", "3", "1", "B", "0" },
+        { "[A]^[B]", "10", "2", "100", "B", "400" },
+        { "[A]^[B]", "4", "0.5", "2", "A", "-8" },
+        { "[A]", "6", "3", "6", "A", "1" + std::string(100000, '0') },
+        { "[A]*[B]", "6", "3", "18", "A", "1" + std::string(400, '0') },
+    };
+    for (const Case& c : cases) {
+        RuleTestForm caseForm;
+        auto a = caseForm.add("A", { { "DataType", 1 } });
+        auto b = caseForm.add("B", { { "DataType", 1 } });
+        auto result = caseForm.add("R", { { "PassiveValueType", 2 }, { "Formulation", c.formula } });
+        RuleTestForm::link(caseForm.autoFillHash, "A", { "R" });
+        RuleTestForm::link(caseForm.autoFillHash, "B", { "R" });
+        caseForm.wire();
+        a->setValue(c.a);
+        b->setValue(c.b);
+        settle();
+        ASSERT_EQ(result->value(), Value(c.computed)) << c.formula;
+        (std::string(c.changedField) == "A" ? a : b)->setValue(Value(c.failingValue));
+        settle();
+        EXPECT_EQ(result->value(), Value(c.computed)) << c.formula << " with " << c.changedField << " = " << c.failingValue.substr(0, 20);
+    }
 }
 
 // Summaries of sub-form columns.
