@@ -260,6 +260,24 @@ simdjson::dom::parser& sharedParser()
     return *parser;
 }
 
+// The first time of a process that the shared parser would grow its buffers, the answer is read by
+// the event parser instead, which builds the value without any buffer of its own. Every page a
+// process touches for the first time costs a fault, and the fresh buffers (the tape, the strings,
+// the structural indexes and a padded copy of the text: some 70 MB for an answer of 20 MB) made a
+// process's first large answer cost three times a later one and more than the library's document.
+// A process that reads a second answer of that size keeps the buffers for the answers after it.
+// Guarded by s_sharedParserMutex.
+bool s_sharedParserMayGrow = false;
+
+// Whether the shared parser reads the text now: it holds buffers for it, or may grow them.
+bool sharedParserTakes(simdjson::dom::parser& parser, size_t size)
+{
+    if (parser.capacity() >= size || s_sharedParserMayGrow)
+        return true;
+    s_sharedParserMayGrow = true;
+    return false;
+}
+
 } // namespace
 
 Value JSONReader::read(std::string_view text, std::string* error, size_t maximumElements)
@@ -272,10 +290,15 @@ Value JSONReader::read(std::string_view text, std::string* error, size_t maximum
     std::optional<simdjson::dom::parser> ownParser;
     simdjson::dom::parser* parser = &threadParser;
     if (text.size() > threadParserCapacity) {
-        if (text.size() <= sharedParserCapacity && (sharedLock = std::unique_lock(s_sharedParserMutex, std::try_to_lock)))
+        if (text.size() <= sharedParserCapacity && (sharedLock = std::unique_lock(s_sharedParserMutex, std::try_to_lock))) {
+            if (!sharedParserTakes(sharedParser(), text.size())) {
+                sharedLock.unlock();
+                return readExactly(text, error, maximumElements);
+            }
             parser = &sharedParser();
-        else
+        } else {
             parser = &ownParser.emplace();
+        }
     }
     simdjson::dom::element root;
     if (parser->parse(text.data(), text.size()).get(root) != simdjson::SUCCESS)
