@@ -6,13 +6,17 @@
 // sandbox, as a first start has. The counter "libraries" is the number of shared objects the program
 // has mapped at that moment (read from /proc/PID/maps), the dynamic loader's share of the start;
 // "cpu_ms" is the processor time all its threads had used by then (/proc/PID/task/*/schedstat),
-// which a machine busy with other work changes less than the wall-clock time.
+// which a machine busy with other work changes less than the wall-clock time. Each start is a
+// repetition of its own, so the program reports the median, the least and the most of 30 starts (and
+// their mean) for the time and for each counter; a start slowed by other work moves the median less
+// than the mean.
 //
 // QXBPM_PROGRAM in the environment names another build of the program to measure (for example the
 // one before a change), which must find its resources as its build left them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -140,6 +144,23 @@ void BM_ExecToLogonScreenDrawn(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 
+double least(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double most(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_ExecToLogonScreenDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ExecToLogonScreenDrawn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ComputeStatistics("min", least)
+    ->ComputeStatistics("max", most)
+    ->ReportAggregatesOnly(true);

@@ -1,11 +1,14 @@
 // The middle-size upload road on a 4032 x 3024 camera JPEG: decode, scale by 0.8, stamp the
 // watermark, encode at quality 0.4; and, in the same iteration, ImageMagick's convert doing the same
-// resize and quality on the same file (skipped when convert is not on the path; QX_CONVERT names
-// another program, such as /usr/bin/convert past a wrapper earlier on the path). The counters give
-// both times and their ratio (road / convert; the goal is at most 0.5), both files' sizes and their
-// ratio (road / convert), the same ratio for the road without its watermark, which convert does not
-// stamp (the goal is at most 1: the same size and quality in no more bytes), and the peak memory of a process that runs the
-// road once, beside that of a process that does nothing.
+// resize and quality on the same file, once with its default filter for shrinking (Lanczos) and once
+// with its triangle filter, the bilinear scaling the road does (skipped when convert is not on the
+// path; QX_CONVERT names another program, such as /usr/bin/convert past a wrapper earlier on the
+// path). The counters give the times and their ratios (road / convert; the goal is at most 0.5), the
+// files' sizes and their ratios (road / convert), the same ratios for the road without its
+// watermark, which convert does not stamp (the goal is at most 1: the same size and quality in no
+// more bytes; a sharper filter keeps more detail, which costs bytes, so the triangle filter's file
+// is the like-for-like one), and the peak memory of a process that runs the road once, beside that
+// of a process that does nothing. The counters of the triangle filter end in "_triangle".
 
 #include "attachments/UploadImageCompression.h"
 #include "platform/gfx/BitmapContext.h"
@@ -22,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -92,16 +96,34 @@ const char* convertName()
     return name && *name ? name : "convert";
 }
 
-bool convertProgram(const std::string& in, const std::string& out)
+// The same resize and quality by convert; `filter` names a resize filter, or is null for convert's
+// own choice.
+bool convertProgram(const std::string& in, const std::string& out, const char* filter)
 {
-    const char* arguments[] = { convertName(), in.c_str(), "-resize", "80%", "-quality", "40", out.c_str(), nullptr };
+    std::vector<const char*> arguments = { convertName(), in.c_str() };
+    if (filter) {
+        arguments.push_back("-filter");
+        arguments.push_back(filter);
+    }
+    for (const char* argument : { "-resize", "80%", "-quality", "40" })
+        arguments.push_back(argument);
+    arguments.push_back(out.c_str());
+    arguments.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawnp(&child, convertName(), nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+    if (posix_spawnp(&child, convertName(), nullptr, nullptr, const_cast<char* const*>(arguments.data()), environ) != 0)
         return false;
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// One way convert is run, with its file and its time over the iterations.
+struct ConvertRun {
+    const char* filter;
+    const char* suffix;
+    std::string out;
+    double seconds { 0 };
+};
 
 // The peak resident memory, in megabytes, of a child process that runs the work once.
 double childPeakMegabytes(const std::function<void()>& work)
@@ -121,10 +143,12 @@ void middleRoad(benchmark::State& state)
 {
     const auto& jpeg = cameraJpeg();
     std::string in = (folder() / "camera.jpg").string();
-    std::string out = (folder() / "convert.jpg").string();
     bool withConvert = hasProgram(convertName());
+    ConvertRun converts[] = {
+        { nullptr, "", (folder() / "convert.jpg").string() },
+        { "Triangle", "_triangle", (folder() / "convert-triangle.jpg").string() },
+    };
     double roadSeconds = 0;
-    double convertSeconds = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -139,30 +163,36 @@ void middleRoad(benchmark::State& state)
         double seconds = std::chrono::duration<double>(end - start).count();
         roadSeconds += seconds;
         state.SetIterationTime(seconds);
-        if (withConvert) {
+        for (ConvertRun& convert : converts) {
+            if (!withConvert)
+                break;
             auto convertStart = std::chrono::steady_clock::now();
-            if (!convertProgram(in, out)) {
+            if (!convertProgram(in, convert.out, convert.filter)) {
                 withConvert = false;
-                continue;
+                break;
             }
-            convertSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - convertStart).count();
+            convert.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - convertStart).count();
         }
     }
     double iterations = static_cast<double>(state.iterations());
     state.counters["input_MB"] = static_cast<double>(jpeg.size()) / 1e6;
     state.counters["output_kB"] = static_cast<double>(bytes) / 1e3;
     state.counters["road_ms"] = roadSeconds * 1000 / iterations;
-    if (withConvert) {
-        state.counters["convert_ms"] = convertSeconds * 1000 / iterations;
-        state.counters["road_to_convert"] = convertSeconds > 0 ? roadSeconds / convertSeconds : 0;
+    auto unstamped = UploadImageCompression::compressFile(jpeg, 1, {}, nullptr);
+    for (const ConvertRun& convert : converts) {
+        if (!withConvert)
+            break;
+        std::string suffix = convert.suffix;
+        state.counters["convert_ms" + suffix] = convert.seconds * 1000 / iterations;
+        state.counters["road_to_convert" + suffix] = convert.seconds > 0 ? roadSeconds / convert.seconds : 0;
         std::error_code error;
-        auto convertBytes = std::filesystem::file_size(out, error);
-        if (!error && convertBytes > 0) {
-            state.counters["convert_kB"] = static_cast<double>(convertBytes) / 1e3;
-            state.counters["size_to_convert"] = static_cast<double>(bytes) / static_cast<double>(convertBytes);
-            if (auto unstamped = UploadImageCompression::compressFile(jpeg, 1, {}, nullptr))
-                state.counters["unstamped_size_to_convert"] = static_cast<double>(unstamped->jpeg.size()) / static_cast<double>(convertBytes);
-        }
+        auto convertBytes = std::filesystem::file_size(convert.out, error);
+        if (error || convertBytes == 0)
+            continue;
+        state.counters["convert_kB" + suffix] = static_cast<double>(convertBytes) / 1e3;
+        state.counters["size_to_convert" + suffix] = static_cast<double>(bytes) / static_cast<double>(convertBytes);
+        if (unstamped)
+            state.counters["unstamped_size_to_convert" + suffix] = static_cast<double>(unstamped->jpeg.size()) / static_cast<double>(convertBytes);
     }
     state.counters["idle_peak_MB"] = childPeakMegabytes([] { });
     state.counters["road_peak_MB"] = childPeakMegabytes([&] { UploadImageCompression::compressFile(jpeg, 1, watermark, nullptr); });

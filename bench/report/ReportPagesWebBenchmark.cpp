@@ -1,9 +1,14 @@
 // The report grid and chart pages in WebKitGTK (run under xvfb-run): the time the grid page takes
 // to lay out 2,000 rows of 20 columns and the chart page to draw 5,000 points, measured by the pages
 // themselves around their own work (performance.now), so the script call's own round trip is not
-// counted. A pie goes through the report model first, as the processor hands it to the page; its
-// grouping time is counted with the page's. Each page has one web view, reused by every run that
-// draws it, as a screen keeps its view. The counters give the page's own figure (page_ms, the median
+// counted. A pie goes through the report model first, as the processor hands it to the page: the
+// 5,000 points become its 9 largest slices and one of the rest, so the page draws 10 slices; the
+// grouping is timed in every run (group_ms) and counted with the page's time. The grid page has one
+// web view, reused by every run that draws it, as a screen keeps its view; each chart benchmark
+// loads a fresh page of its own and hands it the data either at the load's end (as the report menu
+// opens the charts of a loaded report) or 1 s after it (as a tap from a second after the report
+// loaded, the page having prepared since): the second argument, in milliseconds. The counters give
+// the page's own figure (page_ms, the median
 // of the runs; first_ms, the first run, which for a chart makes the chart anew as an opened screen
 // does), the processor time the web process spent on each run (web_cpu_ms, the median, all its
 // threads: on a loaded machine the page's clock also counts the time the process waits for a
@@ -11,9 +16,8 @@
 // the resident memory of all the engine's processes after the run (engine_rss_MB). A fresh page's
 // figures: the time from loading its bytes to the load's end (load_ms), and the time the first run's
 // script call took as the app sees it (first_call_ms), which also counts passing the script and any
-// wait for work the page was doing. QX_CHART_DATA_AFTER_MS=N asks for the first chart N ms after
-// the page has loaded, as when a followed graph's report is still loading (by default at once, as
-// when the report menu opens the charts of a loaded report). QX_BENCH_CANVAS=DIR keeps each kind's
+// wait for work the page was doing. A chart must hold every point it was handed and paint at least
+// a fortieth of its canvas (painted_pixels of canvas_pixels). QX_BENCH_CANVAS=DIR keeps each kind's
 // first chart as DIR/chart-KIND.png, to compare the canvases of two builds of the page.
 // QX_BENCH_MARKS=1 prints, after each kind's first drawing, the performance marks of the page (those
 // a development copy of it sets with performance.mark), the end of the page's load and the time the
@@ -40,6 +44,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -182,16 +187,14 @@ struct Page {
     double loadMilliseconds { 0 };
 };
 
-// The view of the named page, loaded on first use and then reused; none without a display.
-Page* page(const char* name)
+// A fresh view of the named page, loaded, after which the main context runs for the given time
+// before the page is first called; none without a display.
+std::unique_ptr<Page> loadPage(const char* name, double waitAfterLoadMilliseconds)
 {
-    static std::map<std::string, Page> pages;
-    auto found = pages.find(name);
-    if (found != pages.end())
-        return found->second.view ? &found->second : nullptr;
-    Page& made = pages[name];
     if (!qx::WebKitWebEngine::initializeToolkit())
         return nullptr;
+    auto page = std::make_unique<Page>();
+    Page& made = *page;
     auto before = webProcesses();
     made.delegate = std::make_shared<Finished>();
     made.view = qx::View::make<qx::WebView>(qx::WebKitWebEngine::create());
@@ -204,14 +207,20 @@ Page* page(const char* name)
     auto delegate = made.delegate;
     qx::WebKitWebEngine::runMainContextUntil([&] { return delegate->finished > 0; }, 30);
     made.loadMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    const char* dataAfter = std::getenv("QX_CHART_DATA_AFTER_MS");
-    if (dataAfter && std::string(name) == "mobileReportChart")
-        qx::WebKitWebEngine::runMainContextUntil([] { return false; }, std::atof(dataAfter) / 1000);
+    if (waitAfterLoadMilliseconds > 0)
+        qx::WebKitWebEngine::runMainContextUntil([] { return false; }, waitAfterLoadMilliseconds / 1000);
     for (auto& pid : webProcesses()) {
         if (!before.count(pid))
             made.webProcess = pid;
     }
-    return &made;
+    return page;
+}
+
+// The grid page's view, loaded on first use and then reused.
+Page* gridPage()
+{
+    static std::unique_ptr<Page> grid = loadPage("mobileReportGrid", 0);
+    return grid.get();
 }
 
 void reportMemory(benchmark::State& state, const Page& page)
@@ -231,15 +240,24 @@ void keepCanvas(Page& page, const std::string& path)
         fprintf(stderr, "could not keep the canvas in %s\n", path.c_str());
 }
 
-// The pixels of the chart page's canvas that are not transparent (counter "painted_pixels"): a
-// canvas with none drew nothing.
-int64_t paintedPixels(Page& page)
+// The pixels of the chart page's canvas that are not transparent (counter "painted_pixels"), and all
+// its pixels. A chart of 5,000 points, or of 10 slices, covers far more than a few pixels (a tenth of
+// the canvas for lines and bars, a twentieth for the pie): a canvas with less than a fortieth
+// painted drew its axes or a frame at most.
+struct Painted {
+    int64_t pixels { 0 };
+    int64_t canvas { 0 };
+};
+constexpr int64_t minimumPaintedShare = 40;
+
+Painted paintedPixels(Page& page)
 {
-    std::string count = page.view->stringByEvaluatingJavaScriptFromString(
+    Value counted = Value::fromJSON(page.view->stringByEvaluatingJavaScriptFromString(
         "(function () { var canvas = document.getElementById('chart');"
         " var data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
-        " var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i]) ++painted; return String(painted); })()");
-    return count.empty() ? 0 : std::atoll(count.c_str());
+        " var painted = 0; for (var i = 3; i < data.length; i += 4) if (data[i]) ++painted;"
+        " return JSON.stringify({ painted: painted, canvas: canvas.width * canvas.height }); })()"));
+    return { counted.get("painted").integerValue(), counted.get("canvas").integerValue() };
 }
 
 // Prints the page's performance marks in the order they were set, with the load's end and the
@@ -256,7 +274,7 @@ void printMarks(Page& page, const char* kind, double callMilliseconds)
 
 void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
 {
-    Page* grid = page("mobileReportGrid");
+    Page* grid = gridPage();
     if (!grid) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
@@ -289,28 +307,34 @@ void BM_GridLaysOutTwoThousandRowsOfTwentyColumns(benchmark::State& state)
 }
 BENCHMARK(BM_GridLaysOutTwoThousandRowsOfTwentyColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Arguments: 0 line, 1 bar, 2 pie as the report model hands it, 3 pie of all 5,000 slices as the
-// server sent them (what the page would draw without the model's grouping).
+// The first argument is the kind: 0 line, 1 bar, 2 pie as the report model hands it (5,000 points
+// grouped into 10 slices), 3 pie of all 5,000 slices as the server sent them (what the page would
+// draw without the model's grouping). The second is when the fresh page is handed its data: at the
+// load's end (0) or 1,000 ms after it.
 void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
 {
     const char* kind = state.range(0) == 0 ? "line" : state.range(0) == 1 ? "bar" : "pie";
     bool grouped = state.range(0) == 2;
+    constexpr int pointCount = 5000;
     Value points = Value::array();
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < pointCount; ++i)
         points.append(Value::dictionary({ { "name", numbered("p", i) }, { "value", (i * 37) % 1000 } }));
     Value graphs = Value::array({ Value::dictionary({ { "graphId", "g" }, { "name", "g" }, { "type", kind }, { "data", points } }) });
-    // The report's graphs as the model hands them to the page, made before a fresh page loads: a
-    // screen holds its report's texts when its page has loaded and calls the page at once, while
-    // the page's preparation for a later call (which a call would wait for) has not begun.
-    auto started = std::chrono::steady_clock::now();
-    Value handed = graphs;
-    if (grouped) {
-        if (auto pies = ReportPieSlices::groupedGraphs(graphs, Value()))
-            handed = *pies;
-    }
+    // The report's graphs as the model hands them to the page: the pie grouped by the model, each
+    // run's grouping timed. The first script is made before the fresh page loads: a screen holds its
+    // report's texts when its page has loaded and calls the page at once.
+    std::vector<double> grouping;
+    auto handedGraphs = [&] {
+        if (!grouped)
+            return graphs;
+        auto started = std::chrono::steady_clock::now();
+        auto pies = ReportPieSlices::groupedGraphs(graphs, Value());
+        grouping.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        return pies ? *pies : graphs;
+    };
+    Value handed = handedGraphs();
     std::string script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
-    double modelMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    Page* chart = page("mobileReportChart");
+    std::unique_ptr<Page> chart = loadPage("mobileReportChart", static_cast<double>(state.range(1)));
     if (!chart) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
@@ -320,6 +344,10 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
     int64_t drawn = 0;
     int64_t expectedPoints = static_cast<int64_t>(handed.at(0).get("data").count());
     for (auto _ : state) {
+        if (grouped && !runs.page.empty()) {
+            handed = handedGraphs();
+            script = ReportPageText::drawReportChart(pageText(handed), pageText(Value::dictionary()));
+        }
         double processorBefore = processorMilliseconds(chart->webProcess);
         auto called = std::chrono::steady_clock::now();
         std::string answer = chart->view->stringByEvaluatingJavaScriptFromString(script);
@@ -342,24 +370,34 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
         if (runs.page.size() == 1 && std::getenv("QX_BENCH_MARKS"))
             printMarks(*chart, kind, firstCallMilliseconds);
         if (runs.page.size() == 1) {
-            int64_t painted = paintedPixels(*chart);
-            if (painted == 0) {
-                state.SkipWithError("the chart's canvas is blank");
+            Painted painted = paintedPixels(*chart);
+            if (painted.pixels * minimumPaintedShare < painted.canvas) {
+                state.SkipWithError(("the chart painted " + std::to_string(painted.pixels) + " of its canvas's " + std::to_string(painted.canvas) + " pixels").c_str());
                 return;
             }
-            state.counters["painted_pixels"] = static_cast<double>(painted);
+            state.counters["painted_pixels"] = static_cast<double>(painted.pixels);
+            state.counters["canvas_pixels"] = static_cast<double>(painted.canvas);
         }
         if (const char* folder = std::getenv("QX_BENCH_CANVAS"); folder && runs.page.size() == 1)
-            keepCanvas(*chart, std::string(folder) + "/chart-" + (state.range(0) == 3 ? "pie-all" : kind) + ".png");
-        state.SetIterationTime((pageMilliseconds + (grouped ? modelMilliseconds : 0)) / 1000);
+            keepCanvas(*chart, std::string(folder) + "/chart-" + (state.range(0) == 3 ? "pie-all" : kind) + "-" + std::to_string(state.range(1)) + ".png");
+        state.SetIterationTime((pageMilliseconds + (grouped ? grouping.back() : 0)) / 1000);
     }
-    state.SetLabel(state.range(0) == 3 ? "pie, all slices" : kind);
+    std::string label = state.range(0) == 3 ? "pie of all 5,000 slices" : grouped ? "pie: 5,000 points grouped into 10 slices" : kind;
+    state.SetLabel(label + (state.range(1) ? ", data 1 s after the load" : ", data at the load's end"));
     runs.report(state);
-    state.counters["model_ms"] = grouped ? modelMilliseconds : 0;
+    if (grouped) {
+        state.counters["group_ms"] = median(grouping);
+        state.counters["first_group_ms"] = grouping.front();
+    }
     state.counters["first_call_ms"] = firstCallMilliseconds;
+    state.counters["points_handed"] = pointCount;
     state.counters["points_drawn"] = static_cast<double>(drawn);
     reportMemory(state, *chart);
 }
-BENCHMARK(BM_ChartDrawsFiveThousandPoints)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ChartDrawsFiveThousandPoints)
+    ->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1000 } })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
