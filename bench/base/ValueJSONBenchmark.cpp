@@ -16,6 +16,7 @@
 // compared, value by value at every depth, with the library's reading of the same answer, and the
 // text written must read back to the same value.
 
+#include "bench/BenchMedian.h"
 #include "platform/base/JSONReader.h"
 #include "platform/base/Value.h"
 
@@ -53,15 +54,6 @@ double threadSeconds()
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // An answer of about the given number of megabytes with what writing has to take care of: Chinese
@@ -176,9 +168,9 @@ void timeInPairs(benchmark::State& state, const std::function<void()>& valueSide
         ratios.push_back(value / library);
         state.SetIterationTime(value);
     }
-    state.counters["value_ms"] = median(valueSeconds) * 1000;
-    state.counters["library_ms"] = median(librarySeconds) * 1000;
-    state.counters["ratio"] = median(ratios);
+    state.counters["value_ms"] = benchMedian(valueSeconds) * 1000;
+    state.counters["library_ms"] = benchMedian(librarySeconds) * 1000;
+    state.counters["ratio"] = benchMedian(ratios);
     state.counters["ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
 }
@@ -338,13 +330,13 @@ void BM_FirstReadOfAProcess(benchmark::State& state)
         state.SetIterationTime(value.wall);
     }
     std::filesystem::remove(file);
-    state.counters["value_ms"] = median(valueWall) * 1000;
-    state.counters["library_ms"] = median(libraryWall) * 1000;
-    state.counters["value_cpu_ms"] = median(valueProcessor) * 1000;
-    state.counters["library_cpu_ms"] = median(libraryProcessor) * 1000;
-    state.counters["value_faults"] = median(valueFaults);
-    state.counters["library_faults"] = median(libraryFaults);
-    state.counters["cpu_ratio"] = median(ratios);
+    state.counters["value_ms"] = benchMedian(valueWall) * 1000;
+    state.counters["library_ms"] = benchMedian(libraryWall) * 1000;
+    state.counters["value_cpu_ms"] = benchMedian(valueProcessor) * 1000;
+    state.counters["library_cpu_ms"] = benchMedian(libraryProcessor) * 1000;
+    state.counters["value_faults"] = benchMedian(valueFaults);
+    state.counters["library_faults"] = benchMedian(libraryFaults);
+    state.counters["cpu_ratio"] = benchMedian(ratios);
     state.counters["cpu_ratio_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
     state.counters["cpu_ratio_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
 }

@@ -22,6 +22,7 @@
 // QX_BENCH_MARKS=1 prints, after each kind's first drawing, the performance marks of the page (those
 // a development copy of it sets with performance.mark), the end of the page's load and the time the
 // app's call took, each in milliseconds on the page's clock, to find where a first drawing goes.
+#include "bench/BenchMedian.h"
 #include "foundation/QXJavaScriptString.h"
 #include "platform/base/Base64.h"
 #include "platform/base/FileSystem.h"
@@ -127,15 +128,6 @@ double processorMilliseconds(const std::string& pid)
     return total;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The figures of a benchmark's runs, reported as counters: the page's own time (median and first
 // run) and the web process's processor time (median and first run).
 struct Runs {
@@ -144,9 +136,9 @@ struct Runs {
 
     void report(benchmark::State& state) const
     {
-        state.counters["page_ms"] = median(page);
+        state.counters["page_ms"] = benchMedian(page);
         state.counters["first_ms"] = page.empty() ? 0 : page.front();
-        state.counters["web_cpu_ms"] = median(processor);
+        state.counters["web_cpu_ms"] = benchMedian(processor);
         state.counters["first_cpu_ms"] = processor.empty() ? 0 : processor.front();
     }
 };
@@ -386,7 +378,7 @@ void BM_ChartDrawsFiveThousandPoints(benchmark::State& state)
     state.SetLabel(label + (state.range(1) ? ", data 1 s after the load" : ", data at the load's end"));
     runs.report(state);
     if (grouped) {
-        state.counters["group_ms"] = median(grouping);
+        state.counters["group_ms"] = benchMedian(grouping);
         state.counters["first_group_ms"] = grouping.front();
     }
     state.counters["first_call_ms"] = firstCallMilliseconds;
