@@ -179,7 +179,7 @@ TEST_F(QXFieldRuleBindingTest, FormulaWorkWritesBackDecodedAndPercentResults)
 TEST_F(QXFieldRuleBindingTest, AFailedComputationLeavesTheFieldsValue)
 {
     struct Case {
-        const char* formula;
+        std::string formula;
         const char* a;
         const char* b;
         const char* computed;
@@ -190,24 +190,26 @@ TEST_F(QXFieldRuleBindingTest, AFailedComputationLeavesTheFieldsValue)
         { "[A]%[B]", "7", "3", "1", "B", "0" },
         { "[A]^[B]", "10", "2", "100", "B", "400" },
         { "[A]^[B]", "4", "0.5", "2", "A", "-8" },
-        { "[A]", "6", "3", "6", "A", "1" + std::string(100000, '0') },
+        // A condition's value of a number too long for a double gave the field "inf".
+        { "[A]>[B]:1" + std::string(400, '0') + ";否则:[A]", "2", "3", "2", "A", "6" },
         { "[A]*[B]", "6", "3", "18", "A", "1" + std::string(400, '0') },
     };
     for (const Case& c : cases) {
         RuleTestForm caseForm;
-        auto a = caseForm.add("A", { { "DataType", 1 } });
-        auto b = caseForm.add("B", { { "DataType", 1 } });
-        auto result = caseForm.add("R", { { "PassiveValueType", 2 }, { "Formulation", c.formula } });
+        // A text field hands the formula its value as written, however long a number it holds.
+        auto a = caseForm.add("A");
+        auto b = caseForm.add("B", { { "DataType", 1 }, { "TailDigits", 1 } });
+        auto result = caseForm.add("R", { { "PassiveValueType", 2 }, { "Formulation", Value(c.formula) } });
         RuleTestForm::link(caseForm.autoFillHash, "A", { "R" });
         RuleTestForm::link(caseForm.autoFillHash, "B", { "R" });
         caseForm.wire();
         a->setValue(c.a);
         b->setValue(c.b);
         settle();
-        ASSERT_EQ(result->value(), Value(c.computed)) << c.formula;
+        ASSERT_EQ(result->value(), Value(c.computed)) << c.formula.substr(0, 30);
         (std::string(c.changedField) == "A" ? a : b)->setValue(Value(c.failingValue));
         settle();
-        EXPECT_EQ(result->value(), Value(c.computed)) << c.formula << " with " << c.changedField << " = " << c.failingValue.substr(0, 20);
+        EXPECT_EQ(result->value(), Value(c.computed)) << c.formula.substr(0, 30) << " with " << c.changedField << " = " << c.failingValue.substr(0, 20);
     }
 }
 
