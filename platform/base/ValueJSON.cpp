@@ -264,7 +264,7 @@ simdjson::dom::parser& sharedParser()
 // the event parser instead, which builds the value without any buffer of its own. Every page a
 // process touches for the first time costs a fault, and the fresh buffers (the tape, the strings,
 // the structural indexes and a padded copy of the text: some 70 MB for an answer of 20 MB) made a
-// process's first large answer cost three times a later one and more than the library's document.
+// process's first large answer cost several times a later one, and more than the library's document.
 // A process that reads a second answer of that size keeps the buffers for the answers after it.
 // Guarded by s_sharedParserMutex.
 bool s_sharedParserMayGrow = false;
