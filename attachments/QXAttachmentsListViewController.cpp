@@ -504,7 +504,12 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
     auto weakSelf = qx::weakFrom(this);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "deleteAttachmentOfArticleById" }, { "ids", joinedIds(records) } }),
-        qx::weakOrNull(weakSelf, [records](const std::shared_ptr<QXAttachmentsListViewController>& screen, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        qx::weakOrNull(weakSelf, [records](const std::shared_ptr<QXAttachmentsListViewController>& screen, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (outcome.wasRefused())
+                    QXProgressHUD::alertWithTitle("删除失败", outcome.message());
+                return;
+            }
             forgetLocalFiles(records);
             if (!screen)
                 return;
@@ -514,9 +519,5 @@ void QXAttachmentsListViewController::deleteArticleAttachments(const std::vector
             if (auto list = screen->table())
                 list->reloadData();
             QXProgressHUD::hudCompleteWithTitle("已删除");
-        }),
-        [](const QXOutcome& outcome) {
-            if (outcome.wasRefused())
-                QXProgressHUD::alertWithTitle("删除失败", outcome.message());
-        });
+        }));
 }

@@ -36,12 +36,16 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
     };
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getUserHeadImage" }, { "userId", userId } }),
-        [avatar, imageWidth, finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!QXCommonUtil::checkNotNull(envelope->data())) {
+        [avatar, imageWidth, finishedBlock](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                avatar(outcome);
+                return;
+            }
+            if (!QXCommonUtil::checkNotNull(answer.envelope->data())) {
                 avatar(QXOutcome::failed());
                 return;
             }
-            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(envelope->data());
+            auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(answer.envelope->data());
             downloadFileWithAttachmentModel(attachment, static_cast<int64_t>(imageWidth), {},
                 [finishedBlock](const std::optional<std::string>& data, const QXOutcome& downloaded, CleanupBlock cleanup) {
                     qx::Image image = data ? qx::Image::decode(std::span(reinterpret_cast<const uint8_t*>(data->data()), data->size()), 1.0, nullptr, qx::Image::thumbnailMaximumPixels) : qx::Image();
@@ -55,6 +59,5 @@ void QXDataServiceAttachments::getUserPortraitImageWithUserName(const Value& use
                     if (cleanup)
                         cleanup(false);
                 });
-        },
-        [avatar](const QXOutcome& outcome) { avatar(outcome); });
+        });
 }

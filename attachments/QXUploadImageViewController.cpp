@@ -482,15 +482,26 @@ void QXUploadImageViewController::uploadImage()
         + uploadText(field->formInstanceId()) + "/" + uploadText(field->fieldName()) + "/${filename}";
     m_uploading = true;
     m_failedImages.clear();
-    auto stop = qx::weakLambda(this, [](QXUploadImageViewController& self) { self.m_uploading = false; });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()),
         Value::dictionary({ { "action", "getFileUploadRequest" }, { "count", static_cast<long>(m_uploadImageViewsArray.size()) }, { "key", key } }),
-        qx::weakLambda(this, [stop](QXUploadImageViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(this, [](const std::shared_ptr<QXUploadImageViewController>& screen, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (screen)
+                    screen->m_uploading = false;
+                QXProgressHUD::hudDismiss();
+                // The sender has shown a transport failure itself.
+                if (outcome.wasRefused() && QXCommonUtil::checkNotNull(outcome.message()))
+                    QXProgressHUD::alertWithTitle(outcome.message(), Value());
+                return;
+            }
+            if (!screen)
+                return;
+            auto& self = *screen;
             std::string error;
-            auto ticket = UploadTicket::fromValue(envelope ? envelope->data() : Value(), &error);
+            auto ticket = UploadTicket::fromValue(answer.envelope->data(), &error);
             if (!ticket) {
                 // A ticket that names no sound road sends nothing; the photos stay.
-                stop();
+                self.m_uploading = false;
                 QXProgressHUD::hudDismiss();
                 QXProgressHUD::alertWithTitle(Value(error), Value());
                 return;
@@ -506,14 +517,7 @@ void QXUploadImageViewController::uploadImage()
                 self.m_aliParams = Value();
             }
             self.startNextPhoto();
-        }),
-        [stop](const QXOutcome& outcome) {
-            stop();
-            QXProgressHUD::hudDismiss();
-            // The sender has shown a transport failure itself.
-            if (outcome.wasRefused() && QXCommonUtil::checkNotNull(outcome.message()))
-                QXProgressHUD::alertWithTitle(outcome.message(), Value());
-        });
+        }));
 }
 
 void QXUploadImageViewController::startNextPhoto()

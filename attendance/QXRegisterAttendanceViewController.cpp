@@ -337,12 +337,17 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
     unsigned number = ++m_lookupNumber;
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getListFormData" }, { "formTplId", m_state.registerFormTplId() }, { "queryKey", query } }),
-        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (outcome.wasRefused() && number == self.m_lookupNumber)
+                    QXProgressHUD::alertWithTitle("配置信息获取失败", outcome.message());
+                return;
+            }
             // An answer for a row the user has since left decides nothing, even when the row now
             // applied asks the same question of another record form.
             if (number != self.m_lookupNumber || self.m_state.isDecided())
                 return;
-            if (!self.m_state.lookupAnswered(envelope->data())) {
+            if (!self.m_state.lookupAnswered(answer.envelope->data())) {
                 // Rows the client cannot read say nothing of an open record: the row stays undecided
                 // rather than offer a second check-in.
                 QXProgressHUD::alertWithTitle("配置信息获取失败", QXInternetConnecter::unreadableAnswerTitle);
@@ -350,10 +355,6 @@ void QXRegisterAttendanceViewController::lookUpOpenRecord()
             }
             self.m_registerButton->setTitle(self.m_state.signOutStatus() ? "签到" : "签退");
             self.checkFunctionEnable();
-        }),
-        weakLambda(this, [number](QXRegisterAttendanceViewController& self, const QXOutcome& outcome) {
-            if (outcome.wasRefused() && number == self.m_lookupNumber)
-                QXProgressHUD::alertWithTitle("配置信息获取失败", outcome.message());
         }));
 }
 

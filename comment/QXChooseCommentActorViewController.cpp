@@ -51,25 +51,21 @@ void QXChooseCommentActorViewController::loadActors()
     Value params = Value::dictionary({ { "action", "getCommentActors" }, { "objTplId", m_objTplId }, { "objInstanceId", m_objInstanceId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        weakLambda(this, [](QXChooseCommentActorViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_haveLoad = true;
-            Value data = envelope ? envelope->data() : Value();
-            self.m_actors = data.isArray() ? data : Value::array();
-            if (auto table = tableView(self))
-                table->reloadData();
-            self.updateEmptyNotice();
-            QXProgressHUD::hudDismiss();
-        }),
-        weakLambda(this, [](QXChooseCommentActorViewController& self, const QXOutcome& outcome) {
-            // After a transport failure the sender's alert stands and the screen waits as it was.
-            if (!outcome.wasRefused())
+        weakLambda(this, [](QXChooseCommentActorViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // After a transport failure the sender's alert (which takes the busy notice down) stands
+            // and the screen waits as it was. After a refusal the server's message is not shown and
+            // the list keeps what it had.
+            if (!outcome.success() && !outcome.wasRefused())
                 return;
-            // The server's message is not shown; the list keeps what it had.
             self.m_haveLoad = true;
-            QXProgressHUD::hudDismiss();
+            if (outcome.success()) {
+                Value data = answer.envelope->data();
+                self.m_actors = data.isArray() ? data : Value::array();
+            }
             if (auto table = tableView(self))
                 table->reloadData();
             self.updateEmptyNotice();
+            QXProgressHUD::hudDismiss();
         }));
 }
 

@@ -547,7 +547,7 @@ bool QXCommentThread::reconcileSendList()
 void QXCommentThread::updateCommentStatus()
 {
     Value params = Value::dictionary({ { "action", "updateCommentStatus" }, { "objTplId", m_objTplId }, { "objInstanceId", m_objInstanceId } });
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, {}, {});
+    QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(), params);
 }
 
 // MARK: - Closing
@@ -755,9 +755,20 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
     std::string caption = fieldCaption;
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [message, caption, prefix](QXCommentThread& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [message, caption, prefix](QXCommentThread& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (!outcome.wasRefused()) {
+                    self.markFailed(message, "no upload ticket: the request failed");
+                    return;
+                }
+                std::string text = outcome.message().stringValue();
+                if (!text.empty())
+                    QXServerNotices::alertWithTitle(text);
+                self.markFailed(message, text);
+                return;
+            }
             std::string error;
-            auto ticket = UploadTicket::fromValue(envelope->data(), &error);
+            auto ticket = UploadTicket::fromValue(answer.envelope->data(), &error);
             if (ticket && ticket->road() == UploadTicket::Road::ObjectStorage) {
                 // The storage service files the upload under the ticket's key; a key outside the
                 // record's folder, or one that climbs out of it, is not ours to post to.
@@ -778,16 +789,6 @@ void QXCommentThread::getFileUploadRequest(const char* fieldCaption, const std::
                 return;
             }
             self.uploadFile(*ticket, caption.c_str(), message);
-        }),
-        qx::weakLambda(this, [message](QXCommentThread& self, const QXOutcome& outcome) {
-            if (!outcome.wasRefused()) {
-                self.markFailed(message, "no upload ticket: the request failed");
-                return;
-            }
-            std::string text = outcome.message().stringValue();
-            if (!text.empty())
-                QXServerNotices::alertWithTitle(text);
-            self.markFailed(message, text);
         }));
 }
 

@@ -11,6 +11,7 @@
 #include "home/QXHomeScreenParts.h"
 #include "home/QXPositionFocusModel.h"
 #include "me/QXMeNotifications.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXNetNotifications.h"
@@ -88,21 +89,24 @@ void QXMyFocusViewController::getPositionFocus()
 {
     m_getPositionFocusDone = false;
     int64_t start = m_positionFocusCont;
-    auto weakSelf = qx::weakFrom(this);
-    auto failed = qx::weakLambda(this, [](QXMyFocusViewController& self) {
-        self.m_getPositionFocusDone = true;
-        if (auto table = tableView(self)) {
-            table->reloadData();
-            QXTableRefresh::endHeaderRefreshing(*table);
-            // A failed further page ends its pull-up as well, so the list can be pulled again.
-            QXTableRefresh::endFooterRefreshing(*table);
-        }
-        if (auto bar = customNavigationBar(self))
-            bar->hideProgress();
-    });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getPositionFocus" }, { "start", start }, { "limit", "10" } }),
-        qx::weakLambda(weakSelf, [start](QXMyFocusViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [start](QXMyFocusViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                // The items shown stay, and a list that never arrived is not an empty one. A failed
+                // further page ends its pull-up as well, so the list can be pulled again.
+                self.m_getPositionFocusDone = true;
+                if (auto table = tableView(self)) {
+                    table->reloadData();
+                    QXTableRefresh::endHeaderRefreshing(*table);
+                    QXTableRefresh::endFooterRefreshing(*table);
+                }
+                if (auto bar = customNavigationBar(self))
+                    bar->hideProgress();
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+                return;
+            }
+            const auto& envelope = answer.envelope;
             auto table = tableView(self);
             auto items = getFocusListData(envelope->data());
             if (start != 0) {
@@ -111,6 +115,7 @@ void QXMyFocusViewController::getPositionFocus()
                     QXTableRefresh::endFooterRefreshing(*table);
             } else {
                 self.m_focusItems = std::move(items);
+                self.m_focusListArrived = true;
                 if (auto bar = customNavigationBar(self))
                     bar->hideProgress();
                 if (table)
@@ -126,8 +131,7 @@ void QXMyFocusViewController::getPositionFocus()
             self.m_getPositionFocusDone = true;
             if (table)
                 table->reloadData();
-        }),
-        [failed](const QXOutcome&) { failed(); });
+        }));
 }
 
 void QXMyFocusViewController::reloadTableView()
@@ -142,7 +146,7 @@ long QXMyFocusViewController::tableViewNumberOfRowsInSection(TableView&, long)
 {
     if (auto bar = customNavigationBar(*this)) {
         bar->showDataEmpty(false);
-        if (m_getPositionFocusDone && m_focusItems.empty())
+        if (m_getPositionFocusDone && m_focusListArrived && m_focusItems.empty())
             bar->showDataEmpty(true, ImageCatalog::named("icon_focus_empty"));
     }
     return static_cast<long>(m_focusItems.size());

@@ -49,6 +49,8 @@ private:
 
     std::vector<std::shared_ptr<QXPositionFocusModel>> m_focusItems;
     bool m_getPositionFocusDone { false };
+    // Whether a first page of the followed items has arrived: only then can the list be empty.
+    bool m_focusListArrived { false };
     int64_t m_positionFocusCont { 0 };
     std::vector<qx::Subscription> m_observers;
 };

@@ -14,6 +14,7 @@
 #include "me/QXArticleListViewController.h"
 #include "me/QXMeNotifications.h"
 #include "net/QXDataService.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXRootTabBarOwner.h"
@@ -487,14 +488,16 @@ void QXMyJobsViewController::showCount(const std::shared_ptr<Label>& label, int6
 void QXMyJobsViewController::getMyMessageCount()
 {
     m_getMessageCountDone = false;
-    auto ended = qx::weakLambda(this, [](QXMyJobsViewController& self) {
-        self.m_getMessageCountDone = true;
-        self.endRefreshing();
-    });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getMyMessageCount" }, { "channel", "3" }, { "status", "0" } }),
-        qx::weakLambda(this, [](QXMyJobsViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            Value data = envelope->data();
+        qx::weakLambda(this, [](QXMyJobsViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // Counts that failed stay as they were; the refresh still ends.
+            if (!outcome.success()) {
+                self.m_getMessageCountDone = true;
+                self.endRefreshing();
+                return;
+            }
+            Value data = answer.envelope->data();
             int64_t reminders = data.get("1").integerValue();
             self.m_pushNum = reminders;
             self.showCount(self.remindNumLabel(), reminders);
@@ -505,24 +508,28 @@ void QXMyJobsViewController::getMyMessageCount()
                 root->changeFocusIconWithPushNum(static_cast<long>(self.m_pushNum));
             self.m_getMessageCountDone = true;
             self.endRefreshing();
-        }),
-        [ended](const QXOutcome&) { ended(); });
+        }));
 }
 
 void QXMyJobsViewController::getToDoList()
 {
     m_getToDoListDone = false;
     int64_t start = m_currentTodoCount;
-    auto ended = qx::weakLambda(this, [](QXMyJobsViewController& self) {
-        self.m_getToDoListDone = true;
-        self.endRefreshing();
-        // A failed further page ends its pull-up too, so the list can be pulled again.
-        if (auto table = tableView(self))
-            QXTableRefresh::endFooterRefreshing(*table);
-    });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getDetailToDoList" }, { "start", std::to_string(start) }, { "limit", todoPageSize } }),
-        qx::weakLambda(this, [start](QXMyJobsViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [start](QXMyJobsViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                // The rows shown stay; a list that never arrived is not an empty one, so the empty
+                // sign stays away. A failed further page ends its pull-up too, so the list can be
+                // pulled again.
+                self.m_getToDoListDone = true;
+                self.endRefreshing();
+                if (auto table = tableView(self))
+                    QXTableRefresh::endFooterRefreshing(*table);
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+                return;
+            }
+            const auto& envelope = answer.envelope;
             std::vector<std::shared_ptr<QXWFListCellModel>> rows;
             for (auto& element : envelope->data().items()) {
                 auto row = QXBaseModel::modelWithDicData<QXWFListCellModel>(element);
@@ -538,6 +545,7 @@ void QXMyJobsViewController::getToDoList()
                 }
             } else {
                 self.m_todoRows = std::move(rows);
+                self.m_todoListArrived = true;
                 self.m_getToDoListDone = true;
                 self.endRefreshing();
                 self.updateMessageStatus();
@@ -545,14 +553,17 @@ void QXMyJobsViewController::getToDoList()
             self.m_totalTodoCount = envelope->total().integerValue();
             self.m_currentTodoCount += todoPageSize;
             self.addRefreshFooter();
-        }),
-        [ended](const QXOutcome&) { ended(); });
+        }));
 }
 
 void QXMyJobsViewController::getCommentStatus()
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getCommentStatus" } }),
-        qx::weakLambda(this, [](QXMyJobsViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [](QXMyJobsViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // Marks whose state failed to arrive stay as they were.
+            if (!outcome.success())
+                return;
+            const auto& envelope = answer.envelope;
             auto place = [&](const std::shared_ptr<View>& mark, bool show) {
                 if (!show)
                     mark->removeFromSuperview();
@@ -561,14 +572,13 @@ void QXMyJobsViewController::getCommentStatus()
             };
             place(self.iStartNewMsgMark(), envelope->data().get("StartNodeMsg").boolValue());
             place(self.iHandledNewMsgMark(), envelope->data().get("ActorNodeMsg").boolValue());
-        }),
-        nullptr);
+        }));
 }
 
 void QXMyJobsViewController::updateMessageStatus()
 {
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "2" } }), nullptr, nullptr);
+    QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "2" } }));
 }
 
 long QXMyJobsViewController::tableViewNumberOfRowsInSection(TableView&, long)
@@ -584,7 +594,7 @@ std::optional<double> QXMyJobsViewController::tableViewHeightForHeaderInSection(
 
 std::shared_ptr<View> QXMyJobsViewController::tableViewViewForHeaderInSection(TableView&, long)
 {
-    if (!m_getToDoListDone || !m_todoRows.empty())
+    if (!m_getToDoListDone || !m_todoListArrived || !m_todoRows.empty())
         return nullptr;
     Image picture = ImageCatalog::named("icon_todo_list_empty");
     double width = Screen::mainScreen().size().width;

@@ -100,6 +100,8 @@ private:
     std::vector<std::shared_ptr<QXWFListCellModel>> m_todoRows;
     int64_t m_pushNum { 0 };
     bool m_getToDoListDone { false };
+    // Whether a first page of the to-do list has arrived: only then can the list be empty.
+    bool m_todoListArrived { false };
     bool m_getMessageCountDone { false };
     int64_t m_currentTodoCount { 0 };
     int64_t m_totalTodoCount { 0 };

@@ -10,6 +10,7 @@
 #include "home/QXHomeScreenParts.h"
 #include "home/QXRemindCellDataModel.h"
 #include "home/QXRemindTableViewCell.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/runtime/WeakCallback.h"
@@ -58,8 +59,7 @@ std::vector<std::shared_ptr<QXRemindCellDataModel>> QXRemindViewController::pack
 
 void QXRemindViewController::endLoading()
 {
-    // The screen has no failure handling of its own; a failed load still ends the indicators so
-    // that the list can be pulled again.
+    // A failed load ends the indicators too, so that the list can be pulled again.
     if (auto bar = customNavigationBar(*this))
         bar->hideProgress();
     if (auto table = tableView(*this)) {
@@ -72,11 +72,15 @@ void QXRemindViewController::getAllMyMessage()
 {
     m_loadDataDone = false;
     int64_t start = m_messageCount;
-    auto weakSelf = qx::weakFrom(this);
-    auto failed = qx::weakLambda(this, [](QXRemindViewController& self) { self.endLoading(); });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getAllMyMessage" }, { "channel", "3" }, { "start", std::to_string(start) }, { "limit", pageSize } }),
-        qx::weakLambda(weakSelf, [start](QXRemindViewController& owner, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [start](QXRemindViewController& owner, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                owner.endLoading();
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+                return;
+            }
+            const auto& envelope = answer.envelope;
             auto self = qx::sharedFrom(&owner);
             auto rows = packageModelWithData(envelope->data());
             auto table = tableView(*self);
@@ -102,14 +106,13 @@ void QXRemindViewController::getAllMyMessage()
             self->m_loadDataDone = true;
             if (table)
                 table->reloadData();
-        }),
-        [failed](const QXOutcome&) { failed(); });
+        }));
 }
 
 void QXRemindViewController::updateMessageStatus()
 {
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "1" } }), nullptr, nullptr);
+    QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "1" } }));
 }
 
 void QXRemindViewController::clearMessageButtonClicked(Button&)
@@ -126,16 +129,17 @@ void QXRemindViewController::clearMessageButtonClicked(Button&)
 void QXRemindViewController::clearAllMessage()
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "clearMyMessage" } }),
-        qx::weakLambda(this, [](QXRemindViewController& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        qx::weakLambda(this, [](QXRemindViewController& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (outcome.wasRefused())
+                    QXProgressHUD::alertWithTitle("清空失败！", Value());
+                return;
+            }
             self.m_reminders.clear();
             if (auto table = tableView(self))
                 table->reloadData();
             QXProgressHUD::hudCompleteWithTitle("已清空");
-        }),
-        [](const QXOutcome& outcome) {
-            if (outcome.wasRefused())
-                QXProgressHUD::alertWithTitle("清空失败！", Value());
-        });
+        }));
 }
 
 long QXRemindViewController::tableViewNumberOfRowsInSection(TableView&, long)

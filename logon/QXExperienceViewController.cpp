@@ -6,6 +6,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXBlurredBackdrop.h"
 #include "logon/QXExperienceTableViewCell.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "net/QXSessionState.h"
@@ -38,8 +39,10 @@ void QXExperienceViewController::viewDidLoad()
     // The shared screen behaviour gives own screens their bar and table; where it is not
     // installed the list builds them itself.
     auto bar = customNavigationBar(*this);
-    if (!bar)
+    if (!bar) {
         bar = QXUIFactory::addCustomNavigationBarFormViewController(*this);
+        setCustomNavigationBar(*this, bar);
+    }
     if (!tableView(*this))
         bar->addTabelViewAndSetTabelViewDelegate(*this);
 
@@ -68,16 +71,21 @@ void QXExperienceViewController::getForExperienceTenants()
 {
     Value params = Value::dictionary({ { "action", "getForExperienceTenants" }, { "appName", "QXBPM" } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
-        qx::weakLambda(this, [](QXExperienceViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            Value data = envelope ? envelope->data() : Value();
+        qx::weakLambda(this, [](QXExperienceViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (auto bar = customNavigationBar(self))
+                bar->hideProgress();
+            // A failed load leaves the list as it was and says why; the sender has told of a lost
+            // connection or an unreadable answer.
+            if (!outcome.success()) {
+                QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+                return;
+            }
+            Value data = answer.envelope->data();
             self.m_allExperienceData = data.isArray() ? data : Value::array();
             setDataSourceArray(self, self.m_allExperienceData);
             if (auto table = tableView(self))
                 table->reloadData();
-            if (auto bar = customNavigationBar(self))
-                bar->hideProgress();
-        }),
-        nullptr);
+        }));
 }
 
 void QXExperienceViewController::backAction()

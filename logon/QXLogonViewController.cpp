@@ -253,12 +253,11 @@ void QXLogonViewController::logonForFreeAccount(bool freeAccount)
     auto self = protectedThis();
     QXInternetConnecter::willLogOn(tenant, login);
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(QXSessionState::shared().baseUrlText()), params,
-        [self, freeAccount, tenant, login](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            QXInternetConnecter::didLogOn(tenant, login);
-            self->handleLogonAnswer(envelope ? envelope->data() : Value(), freeAccount);
-        },
-        [self](const QXOutcome& outcome) {
-            if (outcome.wasRefused())
+        [self, freeAccount, tenant, login](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (outcome.success()) {
+                QXInternetConnecter::didLogOn(tenant, login);
+                self->handleLogonAnswer(answer.envelope->data(), freeAccount);
+            } else if (outcome.wasRefused())
                 self->handleLogonError(outcome.message());
             else
                 self->logonWithResult(false, std::nullopt);

@@ -126,20 +126,21 @@ void QXArticleContentViewController::getArticle()
 {
     Value params = Value::dictionary({ { "action", "getArticle" }, { "Id", m_articleId } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::dataEndpoint(QXSessionState::shared().baseUrlText()), params,
-        qx::weakLambda(this, [](QXArticleContentViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!envelope)
+        qx::weakLambda(this, [](QXArticleContentViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // A refusal (an article deleted or not addressed to the user) is this page's to tell; a
+            // lost connection or an unreadable answer the sender's. Either way the page stops loading.
+            if (!outcome.success()) {
+                self.articleFailed(outcome);
                 return;
-            Value article = envelope->data().get("article");
+            }
+            Value article = answer.envelope->data().get("article");
             // An answer without the article (one deleted in the meantime) has nothing to show.
             if (!article.isDictionary()) {
                 self.articleFailed(QXOutcome::refused(Value(goneText)));
                 return;
             }
             self.articleArrived(article);
-        }),
-        // A refusal (an article deleted or not addressed to the user) is this page's to tell; a lost
-        // connection or an unreadable answer the sender's. Either way the page stops loading.
-        qx::weakLambda(this, [](QXArticleContentViewController& self, const QXOutcome& outcome) { self.articleFailed(outcome); }));
+        }));
 }
 
 void QXArticleContentViewController::articleFailed(const QXOutcome& outcome)

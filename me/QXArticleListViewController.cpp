@@ -5,7 +5,6 @@
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXNavigationController.h"
 #include "foundation/QXOwnBarWithTable.h"
-#include "foundation/QXProgressHUD.h"
 #include "foundation/QXSearchHeaderView.h"
 #include "foundation/QXTableRefresh.h"
 #include "foundation/QXUIFactory.h"
@@ -13,6 +12,7 @@
 #include "me/QXArticleContentViewController.h"
 #include "me/QXArticleListCellModel.h"
 #include "me/QXArticleListTableViewCell.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -98,9 +98,14 @@ void QXArticleListViewController::loadArticleListDataWithQuerykey(const std::opt
         { "toBeApproved", "false" }, { "onlyToMe", "true" } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [isSearch, start](QXArticleListViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!envelope)
+        qx::weakLambda(this, [isSearch, start](QXArticleListViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // A refusal is this screen's to show; a lost connection or an unreadable answer the sender's.
+            if (!outcome.success()) {
+                self.endRefreshing();
+                QXFailureAlert::showUnlessTold(loadFailedTitle, outcome);
                 return;
+            }
+            const auto& envelope = answer.envelope;
             auto items = getArticleListCellModelWithArry(envelope->data());
             auto table = tableView(self);
             self.m_searchDone = false;
@@ -131,12 +136,6 @@ void QXArticleListViewController::loadArticleListDataWithQuerykey(const std::opt
             if (table)
                 table->reloadData();
             self.updateMessageStatus();
-        }),
-        // A refusal is this screen's to show; a lost connection or an unreadable answer the sender's.
-        qx::weakLambda(this, [](QXArticleListViewController& self, const QXOutcome& outcome) {
-            self.endRefreshing();
-            if (!outcome.shownBySender())
-                QXProgressHUD::alertWithTitle(Value(loadFailedTitle), outcome.message());
         }));
 }
 
@@ -164,8 +163,8 @@ void QXArticleListViewController::updateFooter()
 
 void QXArticleListViewController::updateMessageStatus()
 {
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }), nullptr, nullptr);
+    QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "updateMessageStatusByType" }, { "type", "3" } }));
 }
 
 void QXArticleListViewController::addRefeshHeader()

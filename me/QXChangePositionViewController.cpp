@@ -108,9 +108,11 @@ void QXChangePositionViewController::changePosition()
     QXProgressHUD::hudExecutingWithTitle(Value(switchingTitle), true);
     Value params = Value::dictionary({ { "action", "changePosition" }, { "positionId", m_positionDic.get("PositionId") } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [](QXChangePositionViewController& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) { self.positionChanged(); }),
-        qx::weakLambda(this, [](QXChangePositionViewController& self, const QXOutcome& outcome) {
-            self.positionRefused(outcome.shownBySender() ? Value() : outcome.message());
+        qx::weakLambda(this, [](QXChangePositionViewController& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (outcome.success())
+                self.positionChanged();
+            else
+                self.positionRefused(outcome.shownBySender() ? Value() : outcome.message());
         }));
 }
 

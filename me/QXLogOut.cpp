@@ -17,9 +17,8 @@ void QXLogOut::logOut()
         QXDataService::terminalUnRegister();
         // The session's cookie goes with the log-off, then the store forgets it.
         QXInternetConnecter::sessionEnded();
-        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
-            [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { QXInternetConnecter::logOffEnded(); },
-            [](const QXOutcome&) { QXInternetConnecter::logOffEnded(); });
+        QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "logOff" } }),
+            &QXInternetConnecter::logOffEnded);
         auto& badge = ApplicationIconBadge::shared();
         if (badge.applicationIconBadgeNumber() > 0) {
             badge.setApplicationIconBadgeNumber(1);

@@ -158,8 +158,9 @@ void QXMeViewController::getUserPortraitImage()
     auto user = QXSessionState::shared().currentUser();
     Value params = Value::dictionary({ { "action", "getUserHeadImage" }, { "userId", user ? user->userId() : Value() } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [](QXMeViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            Value data = envelope ? envelope->data() : Value();
+        qx::weakLambda(this, [](QXMeViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // Without the picture's record, whatever the reason, the page shows the default portrait.
+            Value data = outcome.success() ? answer.envelope->data() : Value();
             if (!QXCommonUtil::checkNotNull(data) || !data.isDictionary()) {
                 self.showDefaultPortrait();
                 return;
@@ -168,8 +169,7 @@ void QXMeViewController::getUserPortraitImage()
             auto portrait = self.m_headerView->portraitImageView();
             portrait->setImageWithAttachmentModel(self.m_userPortraitImageAttachment, nullptr,
                 static_cast<int64_t>(std::ceil(portrait->frame().width())), Image(), Image());
-        }),
-        qx::weakLambda(this, [](QXMeViewController& self, const QXOutcome&) { self.showDefaultPortrait(); }));
+        }));
 }
 
 void QXMeViewController::showDefaultPortrait()

@@ -4,10 +4,10 @@
 #include "foundation/QXColorMaker.h"
 #include "foundation/QXCustomNavigationBar.h"
 #include "foundation/QXOwnBarWithTable.h"
-#include "foundation/QXProgressHUD.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "me/QXMyConsultantModel.h"
 #include "me/QXMyConsultantTableViewCell.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/runtime/WeakCallback.h"
@@ -39,14 +39,14 @@ void QXMyConsultantViewController::getMyConsultants()
     // A failure leaves the list empty and ends the progress bar; a refusal is this screen's to show,
     // a lost connection or an unreadable answer the sender's.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getMyConsultants" } }),
-        qx::weakLambda(this, [](QXMyConsultantViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.consultantsArrived(envelope ? envelope->data() : Value());
-        }),
-        qx::weakLambda(this, [](QXMyConsultantViewController& self, const QXOutcome& outcome) {
+        qx::weakLambda(this, [](QXMyConsultantViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (outcome.success()) {
+                self.consultantsArrived(answer.envelope->data());
+                return;
+            }
             if (auto bar = customNavigationBar(self))
                 bar->hideProgress();
-            if (!outcome.shownBySender())
-                QXProgressHUD::alertWithTitle(Value(loadFailedTitle), outcome.message());
+            QXFailureAlert::showUnlessTold(loadFailedTitle, outcome);
         }));
 }
 

@@ -190,15 +190,16 @@ void QXTextEditViewController::changePassword()
     Value params = Value::dictionary({ { "action", "changePassword" }, { "currentPassword", current }, { "newPassword", next }, { "pass2", repeated } });
     // The session ends whether or not the editor is still there when the answer comes.
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        [](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        [](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (outcome.wasRefused())
+                    QXProgressHUD::alertWithTitle(outcome.message(), Value());
+                return;
+            }
             auto& defaults = UserDefaults::standardUserDefaults();
             defaults.set("AutoLogon", Value(false));
             defaults.synchronize();
             QXSessionState::shared().endSession([] { QXProgressHUD::alertWithTitle(Value(passwordChangedMessage), Value()); });
-        },
-        [](const QXOutcome& outcome) {
-            if (outcome.wasRefused())
-                QXProgressHUD::alertWithTitle(outcome.message(), Value());
         });
 }
 

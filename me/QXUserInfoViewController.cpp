@@ -18,6 +18,7 @@
 #include "me/QXUserMessageModel.h"
 #include "me/QXUserMessageTableViewCell.h"
 #include "net/QXDataService.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXNetDataModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -142,7 +143,12 @@ void QXUserInfoViewController::createUI()
 
 void QXUserInfoViewController::getUserBaseInfo()
 {
-    QXDataService::getUserBaseInfoWithUserId(m_userId, qx::weakLambda(this, [](QXUserInfoViewController& self, const Value& data, const QXOutcome&) {
+    QXDataService::getUserBaseInfoWithUserId(m_userId, qx::weakLambda(this, [](QXUserInfoViewController& self, const Value& data, const QXOutcome& outcome) {
+        // A page whose information was refused says why; the sender has told of every other failure.
+        if (!outcome.success()) {
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+            return;
+        }
         if (!data.isDictionary())
             return;
         Value headImage = data.get("HeadImage");
@@ -345,15 +351,18 @@ void QXUserInfoViewController::changeMobile(const std::string& text)
         return;
     Value params = Value::dictionary({ { "action", "updateUserBaseInfo" }, { "mobile", text } });
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [text](QXUserInfoViewController& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            if (auto mobile = self.rowOfType(static_cast<int>(UserMessageType::Mobile)))
+        qx::weakOrNull(this, [text](const std::shared_ptr<QXUserInfoViewController>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            // The refusal shows even when the page has gone; the number changes only on a page that is there.
+            if (!outcome.success()) {
+                QXFailureAlert::showUnlessTold("修改手机失败", outcome);
+                return;
+            }
+            if (!self)
+                return;
+            if (auto mobile = self->rowOfType(static_cast<int>(UserMessageType::Mobile)))
                 mobile->setValue(text);
-            self.m_customTableView->reloadData();
-        }),
-        [](const QXOutcome& outcome) {
-            if (!outcome.shownBySender())
-                QXProgressHUD::alertWithTitle(Value("修改手机失败"), outcome.message());
-        });
+            self->m_customTableView->reloadData();
+        }));
 }
 
 void QXUserInfoViewController::confirmAndOpen(const std::string& title, const char* scheme, const std::string& value)

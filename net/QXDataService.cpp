@@ -27,21 +27,24 @@ QXDataService::RecordFactory& productDetailFactory()
     return factory;
 }
 
-void send(const Value& params, QXInternetConnecter::SuccessBlock success, QXInternetConnecter::OutcomeFailureBlock failure = {})
+void send(const Value& params, QXInternetConnecter::AnswerBlock done)
 {
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, std::move(success), std::move(failure));
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params, std::move(done));
 }
 
-// The failure end of an operation whose caller shows the server's message under the title.
-template<typename Result, typename Done>
-QXInternetConnecter::OutcomeFailureBlock failWith(const char* title, Done done)
+// Ends an operation whose request failed: the server's message shows under the title (the sender
+// has shown every other failure), and the caller hears the outcome with no result. Says whether it
+// failed.
+template <typename Result, typename Done>
+bool endedInFailure(const QXOutcome& outcome, const char* title, const Done& done)
 {
-    return [title, done](const QXOutcome& outcome) {
-        if (!outcome.shownBySender())
-            QXServerNotices::alertWithTitle(title, outcome.message().stringValue());
-        if (done)
-            done(Result(), outcome);
-    };
+    if (outcome.success())
+        return false;
+    if (!outcome.shownBySender())
+        QXServerNotices::alertWithTitle(title, outcome.message().stringValue());
+    if (done)
+        done(Result(), outcome);
+    return true;
 }
 
 // The numbers of a dotted version text; a part that is no number counts as 0.
@@ -72,47 +75,48 @@ void QXDataService::setProductDetailFactory(RecordFactory factory)
 
 void QXDataService::getInstanceRoleActionWithTplId(const Value& tplId, int64_t tplType, RoleActionDoneBlock getDoneBlock)
 {
-    send(
-        Value::dictionary({ { "action", "getRoleAction" }, { "tplType", tplType }, { "tplId", tplId } }),
-        [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+    send(Value::dictionary({ { "action", "getRoleAction" }, { "tplType", tplType }, { "tplId", tplId } }),
+        [getDoneBlock](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (endedInFailure<std::shared_ptr<QXRoleActionModel>>(outcome, "获取权限信息失败", getDoneBlock))
+                return;
             if (getDoneBlock)
-                getDoneBlock(QXBaseModel::modelWithDicData<QXRoleActionModel>(envelope->data()), QXOutcome::succeeded());
-        },
-        failWith<std::shared_ptr<QXRoleActionModel>>("获取权限信息失败", getDoneBlock));
+                getDoneBlock(QXBaseModel::modelWithDicData<QXRoleActionModel>(answer.envelope->data()), outcome);
+        });
 }
 
 void QXDataService::getUserBaseInfoWithUserId(const Value& userId, ValueDoneBlock getDoneBlock)
 {
+    // The caller hears a failure too, with no data; what to show of it is the caller's.
     send(Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", userId } }),
-        [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        [getDoneBlock](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (getDoneBlock)
-                getDoneBlock(envelope->data(), QXOutcome::succeeded());
+                getDoneBlock(outcome.success() ? answer.envelope->data() : Value(), outcome);
         });
 }
 
 void QXDataService::getFormAttachmentsWithFormTplId(const Value& formTplId, const Value& formInstanceId,
     const Value& formFieldName, ValueDoneBlock getDoneBlock)
 {
-    send(
-        Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", formTplId }, { "instanceId", formInstanceId },
-            { "conditionField", formFieldName } }),
-        [getDoneBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+    send(Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", formTplId }, { "instanceId", formInstanceId },
+             { "conditionField", formFieldName } }),
+        [getDoneBlock](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (endedInFailure<Value>(outcome, "获取附件列表失败", getDoneBlock))
+                return;
             if (getDoneBlock)
-                getDoneBlock(envelope->data(), QXOutcome::succeeded());
-        },
-        failWith<Value>("获取附件列表失败", getDoneBlock));
+                getDoneBlock(answer.envelope->data(), outcome);
+        });
 }
 
 void QXDataService::deleteFormAttachmentsWithFormTplId(const Value& formTplId, const Value& attachmentsIds,
     EnvelopeDoneBlock finishedBlock)
 {
-    send(
-        Value::dictionary({ { "action", "deleteFileAttatchments" }, { "formTplId", formTplId }, { "ids", attachmentsIds } }),
-        [finishedBlock](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+    send(Value::dictionary({ { "action", "deleteFileAttatchments" }, { "formTplId", formTplId }, { "ids", attachmentsIds } }),
+        [finishedBlock](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (endedInFailure<std::shared_ptr<QXNetDataModel>>(outcome, "删除附件失败", finishedBlock))
+                return;
             if (finishedBlock)
-                finishedBlock(envelope, QXOutcome::succeeded());
-        },
-        failWith<std::shared_ptr<QXNetDataModel>>("删除附件失败", finishedBlock));
+                finishedBlock(answer.envelope, outcome);
+        });
 }
 
 void QXDataService::freshGlobalBaseMessages()
@@ -161,10 +165,13 @@ void QXDataService::checkAppVersion()
 
 void QXDataService::getProductsInfo()
 {
-    send(Value::dictionary({ { "action", "getProductFields" } }), [](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+    // A failure keeps the products known before; the sender has told the user what it tells.
+    send(Value::dictionary({ { "action", "getProductFields" } }), [](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (!outcome.success())
+            return;
         std::vector<std::shared_ptr<QXBaseModel>> products;
         if (auto& factory = productDetailFactory()) {
-            for (auto& item : envelope->data().items()) {
+            for (auto& item : answer.envelope->data().items()) {
                 if (auto product = factory(item))
                     products.push_back(std::move(product));
             }
@@ -175,8 +182,10 @@ void QXDataService::getProductsInfo()
 
 void QXDataService::getIntegrateReportTplList()
 {
-    send(Value::dictionary({ { "action", "getIntegrateReportTplList" } }), [](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-        QXSessionState::shared().setIntegrateReportDic(envelope->data());
+    // A failure keeps the list known before.
+    send(Value::dictionary({ { "action", "getIntegrateReportTplList" } }), [](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (outcome.success())
+            QXSessionState::shared().setIntegrateReportDic(answer.envelope->data());
     });
 }
 
@@ -186,10 +195,10 @@ void QXDataService::terminalRegister()
     if (!QXCommonUtil::checkNotNull(token))
         return;
     auto user = QXSessionState::shared().currentUser();
-    send(Value::dictionary({ { "action", "terminalRegister" }, { "terminalType", "1" }, { "terminalToken", token },
-             { "tenantId", user->tenantId() }, { "tenantName", user->tenantLoginName() }, { "userId", user->userId() },
-             { "userName", user->userLoginName() } }),
-        {});
+    QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "terminalRegister" }, { "terminalType", "1" }, { "terminalToken", token },
+            { "tenantId", user->tenantId() }, { "tenantName", user->tenantLoginName() }, { "userId", user->userId() },
+            { "userName", user->userLoginName() } }));
 }
 
 void QXDataService::terminalUnRegister()
@@ -198,29 +207,26 @@ void QXDataService::terminalUnRegister()
     if (!QXCommonUtil::checkNotNull(token))
         return;
     auto user = QXSessionState::shared().currentUser();
-    send(Value::dictionary({ { "action", "terminalUnRegister" }, { "terminalToken", token }, { "tenantId", user->tenantId() },
-             { "userId", user->userId() } }),
-        {});
+    QXInternetConnecter::sendWithoutAwaitingAnswer(QXInternetConnecter::sessionDataEndpoint(),
+        Value::dictionary({ { "action", "terminalUnRegister" }, { "terminalToken", token }, { "tenantId", user->tenantId() },
+            { "userId", user->userId() } }));
 }
 
 void QXDataService::getServerTimeWithFinishedBlock(ServerTimeDoneBlock done)
 {
-    send(
-        Value::dictionary({ { "action", "getServerTime" } }),
-        [done](const std::shared_ptr<QXNetDataModel>&, const std::string& bytes) {
-            Value answer = QXCommonUtil::jsonWithData(bytes);
-            Value text = answer.get("data");
-            auto time = text.isString() ? qx::Date::parse(text.asString(), serverTimeFormat) : std::nullopt;
-            if (!done)
-                return;
-            // A time that cannot be read is no time at all: the caller gets the device's, and NO.
-            if (time)
-                done(*time, QXOutcome::succeeded());
-            else
-                done(qx::Date::now(), QXOutcome::failed());
-        },
-        [done](const QXOutcome& outcome) {
-            if (done)
-                done(qx::Date::now(), outcome);
-        });
+    send(Value::dictionary({ { "action", "getServerTime" } }), [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (!done)
+            return;
+        if (!outcome.success()) {
+            done(qx::Date::now(), outcome);
+            return;
+        }
+        Value text = QXCommonUtil::jsonWithData(answer.bytes).get("data");
+        auto time = text.isString() ? qx::Date::parse(text.asString(), serverTimeFormat) : std::nullopt;
+        // A time that cannot be read is no time at all: the caller gets the device's, and NO.
+        if (time)
+            done(*time, outcome);
+        else
+            done(qx::Date::now(), QXOutcome::failed());
+    });
 }

@@ -93,16 +93,20 @@ void QXDataService::getClientConfigWithFunctionName(const std::string& functionN
 {
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getFullClientConfigByNameInCaptionValue" }, { "configName", functionName } }),
-        [functionName](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!QXCommonUtil::checkNotNull(envelope->data())) {
+        [functionName](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // A failed request stores nothing: the configuration is not known to be absent, and the
+            // entry read before, if any, stays.
+            if (!outcome.success())
+                return;
+            const Value& data = answer.envelope->data();
+            if (!QXCommonUtil::checkNotNull(data)) {
                 auto nothing = std::make_shared<ConfigEntry>();
                 nothing->isNull = true;
                 storeEntry(functionName, std::move(nothing));
                 return;
             }
-            storeEntry(functionName, entryFromData(envelope->data(), templateFactoryForConfigs()));
-        },
-        {});
+            storeEntry(functionName, entryFromData(data, templateFactoryForConfigs()));
+        });
 }
 
 QXDataService::ClientConfigLookup QXDataService::getClientConfigInstancesWithFunctionName(const std::string& functionName,

@@ -62,19 +62,20 @@ void QXDataService::getSystemMenuForRefresh(bool refresh, MenuDoneBlock whenGetD
 
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", "getSystemMenus" } }),
-        [whenGetDone](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& bytes) {
-            if (QXSessionState::shared().currentUser()->isRememberMe() && bytes.size() <= maximumMenuCacheBytes) {
+        [whenGetDone](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (!outcome.shownBySender())
+                    QXServerNotices::alertWithTitle("获取系统菜单失败", outcome.message().stringValue());
+                if (whenGetDone)
+                    whenGetDone(std::nullopt, outcome);
+                return;
+            }
+            if (QXSessionState::shared().currentUser()->isRememberMe() && answer.bytes.size() <= maximumMenuCacheBytes) {
                 std::string path = menuCachePath();
                 if (!path.empty())
-                    qx::FileSystem::writeAtomically(path, bytes);
+                    qx::FileSystem::writeAtomically(path, answer.bytes);
             }
             if (whenGetDone)
-                whenGetDone(getMenuListDataWithArray(envelope->data()), QXOutcome::succeeded());
-        },
-        [whenGetDone](const QXOutcome& outcome) {
-            if (!outcome.shownBySender())
-                QXServerNotices::alertWithTitle("获取系统菜单失败", outcome.message().stringValue());
-            if (whenGetDone)
-                whenGetDone(std::nullopt, outcome);
+                whenGetDone(getMenuListDataWithArray(answer.envelope->data()), outcome);
         });
 }

@@ -260,17 +260,22 @@ QXOutcome outcomeWithoutAnswer(const Request& request)
     return request->sendsOnce() && lost ? QXOutcome::answerLost() : QXOutcome::transportFailed();
 }
 
+// Hands a request's caller how it ended without an answer: an empty envelope and no bytes.
+void endWithout(const QXInternetConnecter::AnswerBlock& done, const QXOutcome& outcome)
+{
+    static const std::string noBytes;
+    if (done)
+        done({ std::make_shared<QXNetDataModel>(), noBytes }, outcome);
+}
+
 // A request of the envelope road that ended without an answer to judge: the caller hears what
 // became of it, then the user is told once.
-void endWithoutAnswer(const Request& request, const QXInternetConnecter::OutcomeFailureBlock& failure)
+void endWithoutAnswer(const Request& request, const QXInternetConnecter::AnswerBlock& done)
 {
     Value params = userInfoCopy<Value>(request, "params");
     bool isRelogon = userInfoCopy<bool>(request, relogonFlagKey);
     request->setUserInfo({});
-    auto tell = [&failure](const QXOutcome& outcome) {
-        if (failure)
-            failure(outcome);
-    };
+    auto tell = [&done](const QXOutcome& outcome) { endWithout(done, outcome); };
     std::string action = params.isDictionary() ? params.get("action").stringValue() : std::string();
     bool sentChange = request->sendsOnce() && !isRelogon && action != "logOn";
     // Only the user's own changes are announced as possibly stored: the records the app keeps on its
@@ -309,21 +314,21 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::Outcome
     QXServerNotices::alertWithTitle(answerLost && announcesLoss ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
 }
 
-// Sends on the envelope road. The server's refusal reaches failure unless the request's own end is
-// the sender's to handle (the re-logon, which ends its held requests whatever the refusal).
-Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock success,
-    QXInternetConnecter::OutcomeFailureBlock failure, bool refusalReachesFailure = true)
+// Sends on the envelope road. However the request ends (answered, failed, given up by the sender,
+// replayed after a re-logon), done is called once.
+Request sendOnEnvelopeRoad(const std::string& baseUrl, const Value& params, QXInternetConnecter::AnswerBlock done)
 {
     Callbacks callbacks;
-    QXInternetConnecter::OutcomeFailureBlock refusal = refusalReachesFailure ? failure : nullptr;
-    callbacks.completion = [success, refusal](const Request& request) {
-        QXInternetConnecter::request(request, success, refusal);
-    };
-    callbacks.failed = [failure](const Request& request) { endWithoutAnswer(request, failure); };
-    callbacks.giveUp = [failure](const Request&, const QXOutcome& outcome) {
-        if (failure)
-            failure(outcome);
-    };
+    if (done) {
+        auto once = [pending = std::make_shared<QXInternetConnecter::AnswerBlock>(std::move(done))](
+                        const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (auto block = std::exchange(*pending, nullptr))
+                block(answer, outcome);
+        };
+        callbacks.completion = [once](const Request& request) { QXInternetConnecter::request(request, once); };
+        callbacks.failed = [once](const Request& request) { endWithoutAnswer(request, once); };
+        callbacks.giveUp = [once](const Request&, const QXOutcome& outcome) { endWithout(once, outcome); };
+    }
     callbacks.parsesEnvelope = true;
     return build(baseUrl, params, {}, std::move(callbacks));
 }
@@ -398,26 +403,44 @@ std::string QXInternetConnecter::escapedAddress(std::string_view address)
 
 namespace {
 
-void sendEnvelope(const std::string& baseUrl, const Value& params, QXInternetConnecter::SuccessBlock successBlock,
-    QXInternetConnecter::OutcomeFailureBlock failure)
+void sendEnvelope(const std::string& baseUrl, const Value& params, QXInternetConnecter::AnswerBlock done)
 {
     // Models built off the main queue (a form's lines asking for their files) send once they are
     // published, from the main queue.
     if (auto* build = qx::BackgroundBuild::holding()) {
-        build->hold([baseUrl, params, successBlock = std::move(successBlock), failure = std::move(failure)]() mutable {
-            sendEnvelope(baseUrl, params, std::move(successBlock), std::move(failure));
-        });
+        build->hold([baseUrl, params, done = std::move(done)]() mutable { sendEnvelope(baseUrl, params, std::move(done)); });
         return;
     }
-    sendOnEnvelopeRoad(baseUrl, params, std::move(successBlock), std::move(failure));
+    sendOnEnvelopeRoad(baseUrl, params, std::move(done));
+}
+
+std::string actionOf(const Value& params)
+{
+    return params.isDictionary() ? params.get("action").stringValue() : std::string();
 }
 
 } // namespace
 
-void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, SuccessBlock successBlock,
-    OutcomeFailureBlock failureBlock)
+void QXInternetConnecter::requestWithBaseUrl(const std::string& baseUrl, const Value& params, AnswerBlock done)
 {
-    sendEnvelope(baseUrl, params, std::move(successBlock), std::move(failureBlock));
+    if (!done) {
+        qx::Log::error("a request of \"" + actionOf(params) + "\" without a completion was not sent: its caller would never hear how it ended");
+        return;
+    }
+    sendEnvelope(baseUrl, params, std::move(done));
+}
+
+void QXInternetConnecter::sendWithoutAwaitingAnswer(const std::string& baseUrl, const Value& params, EndedBlock whenEnded)
+{
+    std::string action = actionOf(params);
+    if (!isBookkeepingAction(action)) {
+        qx::Log::error("\"" + action + "\" was not sent without awaiting its answer: its caller must hear how it ended");
+        return;
+    }
+    sendEnvelope(baseUrl, params, [whenEnded = std::move(whenEnded)](const QXEnvelopeAnswer&, const QXOutcome&) {
+        if (whenEnded)
+            whenEnded();
+    });
 }
 
 void QXInternetConnecter::redirectRequestWithBaseUrl(const std::string& baseUrl, const Value& params,
@@ -517,8 +540,7 @@ void QXInternetConnecter::startAsynchronousForRequest(const Request& request)
         });
 }
 
-void QXInternetConnecter::request(const Request& request, const SuccessBlock& successBlock,
-    const OutcomeFailureBlock& failureBlock)
+void QXInternetConnecter::request(const Request& request, const AnswerBlock& done)
 {
     auto& s = state();
     s.statusCode = request->responseStatusCode();
@@ -532,12 +554,12 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
 
     if (envelope->success().boolValue() || answer.get("success").boolValue()) {
         request->setUserInfo({});
-        if (successBlock) {
+        if (done) {
             // A caller's fault must not stop the sender or the requests after this one.
             try {
-                successBlock(envelope, request->responseData());
+                done({ envelope, request->responseData() }, QXOutcome::succeeded());
             } catch (...) {
-                qx::Log::caughtException("a request's success block");
+                qx::Log::caughtException("a request's completion");
             }
         }
         return;
@@ -545,8 +567,8 @@ void QXInternetConnecter::request(const Request& request, const SuccessBlock& su
 
     Value message = envelope->message();
     bool passwordChanged = isSessionUserActive() && isPasswordErrorMessage(message);
-    if (failureBlock && QXCommonUtil::checkNotNull(message) && message.stringValue() != sessionExpiredMessage && !passwordChanged)
-        failureBlock(QXOutcome::refused(message));
+    if (QXCommonUtil::checkNotNull(message) && message.stringValue() != sessionExpiredMessage && !passwordChanged)
+        endWithout(done, QXOutcome::refused(message));
     getNetDataFaildWithErrorMessage(message, request);
 }
 
@@ -612,14 +634,20 @@ void QXInternetConnecter::relogon()
     uint64_t generation = state().generation;
     auto request = sendOnEnvelopeRoad(
         logonEndpoint(session.baseUrl().stringValue()), params,
-        [generation](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        [generation](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            // A refusal ends the re-logon in the sender's own handling of it, whatever the message.
+            if (outcome.wasRefused())
+                return;
+            if (!outcome.success()) {
+                endRelogonWithoutSuccess();
+                return;
+            }
             // The new session cookie is what counts; the server needs a moment before it honours it.
             qx::DispatchQueue::main()->asyncAfter(relogonReplayDelay, [generation] {
                 if (generation == state().generation)
                     replayHeldRequests();
             });
-        },
-        [](const QXOutcome&) { endRelogonWithoutSuccess(); }, false);
+        });
     request->setUserInfoValue(relogonFlagKey, true);
 }
 

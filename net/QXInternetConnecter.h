@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXEnvelopeAnswer.h"
 #include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 #include "platform/net/HTTPRequest.h"
@@ -35,7 +36,11 @@ class QXNetDataModel;
 class QXInternetConnecter {
 public:
     using Request = qx::HTTPRequest::Pointer;
-    using SuccessBlock = std::function<void(const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes)>;
+    // The one completion of the envelope road. Every request ends there exactly once, with its
+    // answer and its outcome, so that no caller can leave out what happens when it fails.
+    using AnswerBlock = std::function<void(const QXEnvelopeAnswer&, const QXOutcome&)>;
+    // Runs once a request sent without awaiting its answer has ended, however it ended.
+    using EndedBlock = std::function<void()>;
     using RequestBlock = std::function<void(const Request&)>;
     using HeaderReceivedBlock = std::function<void(const qx::HTTPHeaders&)>;
     using DataReceivedBlock = std::function<void(std::string_view chunk)>;
@@ -52,9 +57,6 @@ public:
     using FocusCheckBlock = std::function<void(bool followed, const QXOutcome&)>;
     // How a follow change ended; a change that the check found already made succeeds unsent.
     using FocusDoneBlock = std::function<void(const QXOutcome&)>;
-    // A failure of the envelope road as one outcome: the server's refusal with its message, or a
-    // transport failure.
-    using OutcomeFailureBlock = std::function<void(const QXOutcome&)>;
     // Parameters whose values are raw bytes: each becomes the file part, named by its key.
     using DataParams = std::vector<std::pair<std::string, std::string>>;
 
@@ -110,11 +112,18 @@ public:
 
     QXInternetConnecter() = delete;
 
-    // The envelope road. Every end other than success reaches failureBlock as one outcome: the
-    // server's refusal with its message (not for an expired session or a changed password, which
-    // the sender handles itself), a transport failure, a lost answer of a change, an unreadable answer.
-    static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, SuccessBlock successBlock,
-        OutcomeFailureBlock failureBlock);
+    // The envelope road. done hears the answer once the request succeeded, or else how it ended:
+    // the server's refusal with its message (not for an expired session or a changed password,
+    // which the sender handles itself), a transport failure, a lost answer of a change, an
+    // unreadable answer. A request without done is not sent (and the fault is logged): a request
+    // whose answer nobody awaits goes through sendWithoutAwaitingAnswer.
+    static void requestWithBaseUrl(const std::string& baseUrl, const qx::Value& params, AnswerBlock done);
+    // Sends one of the records the app keeps on its own (isBookkeepingAction: the device, the
+    // log-off, what the user has read), whose answer nobody reads and whose failure nobody is told
+    // of but by the sender's own notices. whenEnded, when given, runs once the request has ended,
+    // however. Any other action is not sent (and the fault is logged): its caller must hear how it
+    // ended, through requestWithBaseUrl.
+    static void sendWithoutAwaitingAnswer(const std::string& baseUrl, const qx::Value& params, EndedBlock whenEnded = {});
     // The redirect road: finishedBlock is called once.
     static void redirectRequestWithBaseUrl(const std::string& baseUrl, const qx::Value& params,
         RedirectFinishedBlock finishedBlock);
@@ -127,10 +136,10 @@ public:
 
     // The mobile-data gate.
     static void startAsynchronousForRequest(const Request&);
-    // Judges a finished answer of the envelope road: success reaches successBlock; the server's
-    // refusal reaches failureBlock as QXOutcome::refused with its message (not an expired session or
+    // Judges a finished answer of the envelope road: success reaches done with the answer; the
+    // server's refusal reaches it as QXOutcome::refused with its message (not an expired session or
     // a changed password, which the sender handles itself); the rest is the sender's own handling.
-    static void request(const Request&, const SuccessBlock& successBlock, const OutcomeFailureBlock& failureBlock);
+    static void request(const Request&, const AnswerBlock& done);
     // The sender's own handling of a failed answer: re-logon, password change, status alerts.
     static void getNetDataFaildWithErrorMessage(const qx::Value& message, const Request& faildRequest);
     static void relogon();

@@ -35,15 +35,11 @@ void QXInternetConnecter::checkIsFocusWithTplType(const Value& tplType, const Va
         return;
     requestWithBaseUrl(
         sessionDataEndpoint(), focusParams("checkIsFocus", tplType, tplId, instanceId, graphId),
-        [checkDoneBlokc](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (checkDoneBlokc)
-                checkDoneBlokc(envelope->data().boolValue(), QXOutcome::succeeded());
-        },
-        [checkDoneBlokc](const QXOutcome& outcome) {
+        [checkDoneBlokc](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (outcome.wasRefused())
                 QXServerNotices::alertWithTitle("检查关注状态失败", outcome.message().stringValue());
             if (checkDoneBlokc)
-                checkDoneBlokc(false, outcome);
+                checkDoneBlokc(outcome.success() && answer.envelope->data().boolValue(), outcome);
         });
 }
 
@@ -54,14 +50,11 @@ void sendFocusChange(const Value& params, const char* doneTitle, const char* ref
 {
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [doneTitle, done](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
-            postFocusChange();
-            QXServerNotices::hudCompleteWithTitle(doneTitle);
-            if (done)
-                done(QXOutcome::succeeded());
-        },
-        [refusedTitle, done](const QXOutcome& outcome) {
-            if (outcome.wasRefused())
+        [doneTitle, refusedTitle, done](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            if (outcome.success()) {
+                postFocusChange();
+                QXServerNotices::hudCompleteWithTitle(doneTitle);
+            } else if (outcome.wasRefused())
                 QXServerNotices::alertWithTitle(refusedTitle);
             if (done)
                 done(outcome);

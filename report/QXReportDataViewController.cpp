@@ -264,14 +264,15 @@ void QXReportDataViewController::getDraftListNumForType(int64_t type)
         { "queryKey", statusQuery("0").toJSON() }, { "sort", "CreateTime" }, { "dir", "DESC" } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [](QXReportDataViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!self.m_draftMenuItem)
+        qx::weakLambda(this, [](QXReportDataViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            // A count that failed leaves the item's title as it was: the drafts are not known to
+            // be none.
+            if (!self.m_draftMenuItem || !outcome.success())
                 return;
-            const Value& total = envelope->total();
+            const Value& total = answer.envelope->total();
             self.m_draftMenuItem->title = total.integerValue() <= 0 ? std::string("草稿箱(空)")
                                                                       : "草稿箱(" + std::to_string(total.integerValue()) + ")";
-        }),
-        nullptr);
+        }));
 }
 
 void QXReportDataViewController::openObjectList(bool forDelete)

@@ -39,9 +39,15 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
         { "password", options.password } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::logonEndpoint(options.server), params,
-        [progress, session, options](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        [progress, session, options](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (progress->done)
                 return;
+            progress->done = true;
+            if (!outcome.success()) {
+                std::cerr << logOnFailureText(outcome) << "\n";
+                return;
+            }
+            const auto& envelope = answer.envelope;
             session->setLogonCredentials(options.tenant, options.user, options.password.empty() ? qx::Value() : qx::Value(options.password));
             qx::Value position = envelope->data().get("positionInfo");
             qx::Value user = envelope->data().get("user");
@@ -56,13 +62,6 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
             session->currentUserNamesChanged();
             session->setUserActive(true);
             progress->loggedOn = true;
-            progress->done = true;
-        },
-        [progress](const QXOutcome& outcome) {
-            if (progress->done)
-                return;
-            std::cerr << logOnFailureText(outcome) << "\n";
-            progress->done = true;
         });
     if (!qx::RunLoop::main().runUntil([progress] { return progress->done; }, seconds)) {
         progress->done = true;
@@ -84,13 +83,13 @@ inline qx::Value requestData(const qx::Value& params, double seconds = 60)
     auto answer = std::make_shared<Answer>();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [answer](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        [answer](const QXEnvelopeAnswer& reply, const QXOutcome& outcome) {
             if (answer->done)
                 return;
-            answer->data = envelope->data();
+            if (outcome.success())
+                answer->data = reply.envelope->data();
             answer->done = true;
-        },
-        [answer](const QXOutcome&) { answer->done = true; });
+        });
     qx::RunLoop::main().runUntil([answer] { return answer->done; }, seconds);
     answer->done = true;
     return answer->data;

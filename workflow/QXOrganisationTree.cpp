@@ -14,13 +14,9 @@ void getAll(const char* action, QXOrganisationTree::AnswerBlock done)
 {
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), Value::dictionary({ { "action", action } }),
-        [done](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        [done](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (done)
-                done(envelope->data(), QXOutcome::succeeded());
-        },
-        [done](const QXOutcome& outcome) {
-            if (done)
-                done(Value(), outcome);
+                done(outcome.success() ? answer.envelope->data() : Value(), outcome);
         });
 }
 

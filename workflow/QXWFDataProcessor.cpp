@@ -77,10 +77,15 @@ void QXWFDataProcessor::getWFNodeListWithFinishedBlock(WFFinishedBlock finished)
     Value params = Value::dictionary({ { "action", "getWFNodeList" }, { "wfTplId", m_WFTplId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (finished)
+                    finished(outcome);
+                return;
+            }
             // The parts of a node name in braces are the designer's notes, not part of the name.
             static const qx::Regex braces("\\{(.*?)\\}");
-            for (auto& node : envelope->data().items()) {
+            for (auto& node : answer.envelope->data().items()) {
                 if (!node.isDictionary())
                     continue;
                 std::string name = braces.replaceAll(node.get("Name").stringValue(), "");
@@ -88,11 +93,7 @@ void QXWFDataProcessor::getWFNodeListWithFinishedBlock(WFFinishedBlock finished)
             }
             if (finished)
                 finished(QXOutcome::succeeded());
-        }),
-        [finished](const QXOutcome& outcome) {
-            if (finished)
-                finished(outcome);
-        });
+        }));
 }
 
 QXWFDataProcessor::ListItems QXWFDataProcessor::getWFListDataWithArry(const Value& rows) const

@@ -51,8 +51,13 @@ void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finishe
         { "wfInstanceId", m_wfInstanceId.isNoneOrNull() ? Value("") : m_wfInstanceId }, { "currentNodeId", presentOrEmpty(m_currentNodeId) } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            for (auto& row : envelope->data().items()) {
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (finished)
+                    finished(outcome);
+                return;
+            }
+            for (auto& row : answer.envelope->data().items()) {
                 if (!row.isDictionary())
                     continue;
                 std::string key = row.get("WFDataTplId").stringValue();
@@ -72,11 +77,7 @@ void QXWFDataProcessor::getWFDataInstancesForFresh(bool, WFFinishedBlock finishe
             }
             if (finished)
                 finished(QXOutcome::succeeded());
-        }),
-        [finished](const QXOutcome& outcome) {
-            if (finished)
-                finished(outcome);
-        });
+        }));
 }
 
 void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock finished)
@@ -85,19 +86,20 @@ void QXWFDataProcessor::downloadWFTemplateWithFinishedBlock(WFFinishedBlock fini
         { "wfInstanceId", m_wfInstanceId.isNoneOrNull() ? Value("") : m_wfInstanceId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes) {
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (finished)
+                    finished(outcome);
+                return;
+            }
             // The chart page receives the answer inside a script string.
-            self.m_wfTplData = loadReplacingAll(answerBytes, "\\", "\\\\");
-            self.m_wfTplText = answerBytes;
-            self.m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(envelope->data());
+            self.m_wfTplData = loadReplacingAll(answer.bytes, "\\", "\\\\");
+            self.m_wfTplText = answer.bytes;
+            self.m_wfTplModel = QXBaseModel::modelWithDicData<QXWFTplModel>(answer.envelope->data());
             self.packageWFData();
             if (finished)
                 finished(QXOutcome::succeeded());
-        }),
-        [finished](const QXOutcome& outcome) {
-            if (finished)
-                finished(outcome);
-        });
+        }));
 }
 
 void QXWFDataProcessor::packageWFData()
@@ -164,15 +166,16 @@ void QXWFDataProcessor::getWFRunResultWithFinishedBlock(WFFinishedBlock finished
     Value params = Value::dictionary({ { "action", "getWFRunResult" }, { "wfTplId", m_WFTplId }, { "wfInstanceId", m_wfInstanceId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_wfRunHistory = envelope->data();
+        qx::weakLambda(this, [finished](QXWFDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (finished)
+                    finished(outcome);
+                return;
+            }
+            self.m_wfRunHistory = answer.envelope->data();
             if (finished)
                 finished(QXOutcome::succeeded());
-        }),
-        [finished](const QXOutcome& outcome) {
-            if (finished)
-                finished(outcome);
-        });
+        }));
 }
 
 bool QXWFDataProcessor::checkDataPrepared()

@@ -214,12 +214,15 @@ void QXWFDataProcessor::sendWriting(const Value& params, std::function<void(cons
     std::weak_ptr<QXWFDataProcessor> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [succeeded](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) { succeeded(envelope->data()); },
         // A transport failure ends as a failure as well, so that the sheet waiting for the answer can
         // close its busy state; the sender has already shown its alert. The answer may have been
         // lost after the server acted: the open instance and the list are read again before the
         // sheet offers the action once more, so that they show where the instance now stands.
-        qx::weakOrNull(weakSelf, [finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXOutcome& outcome) {
+        qx::weakOrNull(weakSelf, [succeeded, finished](const std::shared_ptr<QXWFDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (outcome.success()) {
+                succeeded(answer.envelope->data());
+                return;
+            }
             bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_wfInstanceId);
             if (self && outcome.mayHaveBeenStored() && (self->m_haveLoadList || instanceShows)) {
                 // On the next turn: the sender cancels every running request after this block.

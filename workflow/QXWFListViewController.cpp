@@ -13,6 +13,7 @@
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
 #include "platform/base/NotificationCenter.h"
@@ -79,7 +80,15 @@ void QXWFListViewController::viewDidLoad()
             back->setImage(ImageCatalog::named("icon_close_filter"));
     }
     bar->showProgress();
-    dataProcessor()->loadWFInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome&) {
+    dataProcessor()->loadWFInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
+        // A failed first load ends the progress bar and says why; the list is not known to be
+        // empty, so its empty sign stays away. The user leaves with the back button.
+        if (!outcome.success()) {
+            if (auto bar = customNavigationBar(self))
+                bar->hideProgress();
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
+            return;
+        }
         self.m_haveLoadData = true;
         self.createUI();
         if (auto table = tableView(self))
@@ -251,7 +260,9 @@ void QXWFListViewController::addRefeshHeader()
 
 void QXWFListViewController::reloadWFListData()
 {
-    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome&) {
+    dataProcessor()->reloadWFInstanceListDataWithFinishedBlock(qx::weakLambda(this, [](QXWFListViewController& self, const QXOutcome& outcome) {
+        // A failed reload keeps the rows shown before and says why.
+        QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
         if (auto table = tableView(self)) {
             QXTableRefresh::endHeaderRefreshing(*table);
             table->reloadData();
@@ -271,7 +282,8 @@ void QXWFListViewController::isNeedFooter()
         return;
     }
     QXTableRefresh::setRefreshFooter(*table, qx::weakLambda(this, [](QXWFListViewController& self) {
-        self.dataProcessor()->appendWFInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXWFListViewController& again, const QXOutcome&) {
+        self.dataProcessor()->appendWFInstanceListDataWithFinishedBlock(qx::weakLambda(&self, [](QXWFListViewController& again, const QXOutcome& outcome) {
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             if (auto table = tableView(again)) {
                 QXTableRefresh::endFooterRefreshing(*table);
                 table->reloadData();

@@ -62,9 +62,18 @@ void QXWFTplListViewController::getWFTplListData()
     std::string isStart = m_isStart.isString() ? m_isStart.stringValue() : std::string("false");
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getStartOrActorWFTemplate" }, { "isStart", isStart } }),
-        qx::weakLambda(this, [](QXWFTplListViewController& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakLambda(this, [](QXWFTplListViewController& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                // A refusal ends the indicators and says why; the rows stay as they were. The
+                // request layer has shown a transport failure itself.
+                self.endLoading();
+                const Value& message = outcome.message();
+                if (outcome.wasRefused() && message.isString() && !message.stringValue().empty())
+                    QXProgressHUD::alertWithTitle(message, Value(""));
+                return;
+            }
             self.m_rows.clear();
-            for (auto& element : envelope->data().items()) {
+            for (auto& element : answer.envelope->data().items()) {
                 Value dic = Value::dictionary({ { "leaf", true }, { "objType", 4 }, { "text", element.get("Name") }, { "Id", element.get("Id") },
                     { "url", element.get("Id") }, { "HasNewMsg", element.get("HasNewMsg") } });
                 self.m_rows.push_back(QXBaseModel::modelWithDicData<QXMenuCellModel>(dic));
@@ -73,14 +82,6 @@ void QXWFTplListViewController::getWFTplListData()
             if (auto table = tableView(self))
                 table->reloadData();
             self.endLoading();
-        }),
-        qx::weakLambda(this, [](QXWFTplListViewController& self, const QXOutcome& outcome) {
-            // A refusal ends the indicators and says why; the rows stay as they were. The request
-            // layer has shown a transport failure itself.
-            self.endLoading();
-            const Value& message = outcome.message();
-            if (outcome.wasRefused() && message.isString() && !message.stringValue().empty())
-                QXProgressHUD::alertWithTitle(message, Value(""));
         }));
 }
 

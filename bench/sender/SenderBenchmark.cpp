@@ -31,11 +31,10 @@ bool roundTrip(const std::string& endpoint, const Value& params)
     bool ok = false;
     QXInternetConnecter::requestWithBaseUrl(
         endpoint, params,
-        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
             done = true;
-            ok = true;
-        },
-        [&](const QXOutcome&) { done = true; });
+            ok = outcome.success();
+        });
     qx::RunLoop::main().runUntil([&] { return done; }, 10);
     return ok;
 }

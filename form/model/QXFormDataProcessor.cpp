@@ -50,11 +50,12 @@ void QXFormDataProcessor::downloadFormTemplateWithFinishedBlock(FinishedBlock fi
         packageFormTemplateWithFinishedBlock(std::move(finished));
         return;
     }
-    m_templateStore.getFormTemplateWithDoneBlock(qx::weakLambda(this, [finished](QXFormDataProcessor& self, const std::shared_ptr<QXFormTemplateModel>& model) {
+    m_templateStore.getFormTemplateWithDoneBlock(qx::weakLambda(this, [finished](QXFormDataProcessor& self, const std::shared_ptr<QXFormTemplateModel>& model, const QXOutcome& outcome) {
         if (!model) {
-            // Without a template there is nothing to package or show: the load has failed.
+            // Without a template there is nothing to package or show: the load has failed, as the
+            // request did or, when the server had no template to give, plainly.
             if (finished)
-                finished(QXOutcome::failed());
+                finished(outcome.success() ? QXOutcome::failed() : outcome);
             return;
         }
         self.m_templateStore.setTemplateModel(model);

@@ -131,6 +131,8 @@ private:
     // Set when a field of a published form is edited.
     void markModified() { m_isModify = true; }
     void applyDefaultAutoFill();
+    // The end of a save that failed, heard by its caller; the processor may have gone.
+    static void endFailedSave(const std::shared_ptr<QXFormDataProcessor>&, const QXOutcome&, const SaveFinishedBlock&);
     // After a save whose answer was lost: the open instance, then the list, read again.
     void refreshAfterLostSave(std::function<void()> done);
     void continueAfterPackaging(const FinishedBlock&);

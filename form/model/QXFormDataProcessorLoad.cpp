@@ -41,20 +41,22 @@ void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId,
 void QXFormDataProcessor::refreshDataWithFormInstanceId(const Value& instanceId, const Value& status, FinishedBlock finished)
 {
     Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", formTplId() }, { "formInstanceId", instanceId } });
-    auto fail = qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
-        // Packaged models that waited for these values are shown without them.
-        if (self && self->m_pendingBuild)
-            self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
-        if (finished)
-            finished(outcome);
-    });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [instanceId, status, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            bool own = QXCommonUtil::checkNotNull(self.m_formInstanceId) && self.m_formInstanceId == instanceId;
-            self.fillValueToFieldsWithData(envelope->data(), !own, status, finished);
-        }),
-        fail);
+        qx::weakOrNull(this, [instanceId, status, finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                // Packaged models that waited for these values are shown without them.
+                if (self && self->m_pendingBuild)
+                    self->publishBuild(*std::exchange(self->m_pendingBuild, nullptr));
+                if (finished)
+                    finished(outcome);
+                return;
+            }
+            if (!self)
+                return;
+            bool own = QXCommonUtil::checkNotNull(self->m_formInstanceId) && self->m_formInstanceId == instanceId;
+            self->fillValueToFieldsWithData(answer.envelope->data(), !own, status, finished);
+        }));
 }
 
 // What the fill reads of the processor, taken on the main queue.

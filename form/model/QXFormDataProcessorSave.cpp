@@ -78,7 +78,15 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
     });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [mode, refreshWhenSaveDone, finished](QXFormDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(this, [mode, refreshWhenSaveDone, finished](const std::shared_ptr<QXFormDataProcessor>& processor, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                endFailedSave(processor, outcome, finished);
+                return;
+            }
+            if (!processor)
+                return;
+            auto& self = *processor;
+            const auto& envelope = answer.envelope;
             auto& center = qx::NotificationCenter::defaultCenter();
             center.post(QXFormNotifications::formDataSaveDone);
             if (mode == SaveMode::Submit) {
@@ -100,31 +108,33 @@ void QXFormDataProcessor::saveFormDataWithStatus(SaveMode mode, bool refreshWhen
             }
             if (finished)
                 finished(QXOutcome::succeeded(), envelope->data());
-        }),
-        // A save that never reached the server is a failed save: the caller must not wait on it.
-        // When its answer was lost on the way the server may have stored it: the open instance
-        // and the list are read again before the caller offers the save once more, so that a
-        // stored record shows instead of being made a second time.
-        qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome) {
-            bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
-            if (self && outcome.mayHaveBeenStored() && (self->m_instanceList.haveLoadList() || instanceShows)) {
-                // On the next turn: the sender cancels every running request after this block.
-                qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
-                    if (!self) {
-                        if (finished)
-                            finished(outcome, Value());
-                        return;
-                    }
-                    self->refreshAfterLostSave([finished, outcome] {
-                        if (finished)
-                            finished(outcome, Value());
-                    });
-                }));
+        }));
+}
+
+void QXFormDataProcessor::endFailedSave(const std::shared_ptr<QXFormDataProcessor>& self, const QXOutcome& outcome, const SaveFinishedBlock& finished)
+{
+    // A save that never reached the server is a failed save: the caller must not wait on it.
+    // When its answer was lost on the way the server may have stored it: the open instance and the
+    // list are read again before the caller offers the save once more, so that a stored record
+    // shows instead of being made a second time.
+    bool instanceShows = self && QXCommonUtil::checkNotNull(self->m_formInstanceId);
+    if (self && outcome.mayHaveBeenStored() && (self->m_instanceList.haveLoadList() || instanceShows)) {
+        // On the next turn: the sender cancels every running request after this block.
+        qx::RunLoop::main().post(qx::weakOrNull(self, [finished, outcome](const std::shared_ptr<QXFormDataProcessor>& self) {
+            if (!self) {
+                if (finished)
+                    finished(outcome, Value());
                 return;
             }
-            if (finished)
-                finished(outcome, Value());
+            self->refreshAfterLostSave([finished, outcome] {
+                if (finished)
+                    finished(outcome, Value());
+            });
         }));
+        return;
+    }
+    if (finished)
+        finished(outcome, Value());
 }
 
 void QXFormDataProcessor::refreshAfterLostSave(std::function<void()> done)
@@ -148,12 +158,13 @@ void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& i
     Value params = Value::dictionary({ { "action", "getFormData" }, { "formTplId", formTplId() }, { "formInstanceId", instanceId } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (!self) {
+        qx::weakOrNull(this, [finished](const std::shared_ptr<QXFormDataProcessor>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success() || !self) {
                 if (finished)
-                    finished(QXOutcome::failed());
+                    finished(outcome.success() ? QXOutcome::failed() : outcome);
                 return;
             }
+            const auto& envelope = answer.envelope;
             // The values of the fields the user changed stay as the user left them, still marked
             // as changed, so that the next save sends them again.
             Value unedited = Value::array();
@@ -167,11 +178,7 @@ void QXFormDataProcessor::refreshUneditedFieldsWithFormInstanceId(const Value& i
             bool wasModified = self->m_isModify;
             self->fillValueToFieldsWithData(unedited, false, Value(), finished);
             self->m_isModify = wasModified;
-        }),
-        [finished](const QXOutcome& outcome) {
-            if (finished)
-                finished(outcome);
-        });
+        }));
 }
 
 void QXFormDataProcessor::fillReportLines(const Value& listFieldDataSource, const std::vector<std::pair<Value, Value>>& lines,
@@ -215,13 +222,15 @@ void QXFormDataProcessor::deleteReportTempFolderItems()
         Value params = Value::dictionary({ { "action", "deleteReportTempFolderItems" }, { "reportTplId", pick.get("reportTplId") }, { "ids", ids } });
         QXInternetConnecter::requestWithBaseUrl(
             QXInternetConnecter::sessionDataEndpoint(), params,
-            [pick, ids](const std::shared_ptr<QXNetDataModel>&, const std::string&) mutable {
+            [pick, ids](const QXEnvelopeAnswer&, const QXOutcome& outcome) mutable {
+                // Lines the server did not clear stay picked, so that the next save asks again.
+                if (!outcome.success())
+                    return;
                 // The cleared lines are gone from the folder: a later save must not ask again, unless
                 // a new pick has replaced them meanwhile.
                 if (pick.get("dataIds") == ids)
                     pick.remove("dataIds");
                 qx::NotificationCenter::defaultCenter().post(QXFormNotifications::reportTempFolderCleared);
-            },
-            nullptr);
+            });
     }
 }

@@ -168,21 +168,22 @@ void QXFormFieldCellModel::loadDataSourceWithQueryKey(const Value& queryKey, Don
     });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(weakSelf, [isCurrent, complete, kind](const std::shared_ptr<QXFormFieldCellModel>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(weakSelf, [isCurrent, complete, kind](const std::shared_ptr<QXFormFieldCellModel>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                if (kind == QXDataSourceType::Warehouses && outcome.wasRefused())
+                    QXServerNotices::alertWithTitle(outcome.message().stringValue());
+                complete(outcome);
+                return;
+            }
             // A later load has taken this one's place, or the field is gone: this answer is of no use.
             if (!self || !isCurrent()) {
                 complete(QXOutcome::failed());
                 return;
             }
-            Value options = self->packageRealDataSourceWithDataSource(envelope->data());
+            Value options = self->packageRealDataSourceWithDataSource(answer.envelope->data());
             self->setRealDataSource(options);
             if (kind == QXDataSourceType::Warehouses && options.empty())
                 QXServerNotices::alertWithTitle("还没有仓库，请到仓库管理中添加");
             complete(QXOutcome::succeeded());
-        }),
-        [complete, kind](const QXOutcome& outcome) {
-            if (kind == QXDataSourceType::Warehouses && outcome.kind() == QXOutcome::Kind::Refused)
-                QXServerNotices::alertWithTitle(outcome.message().stringValue());
-            complete(outcome);
-        });
+        }));
 }

@@ -68,23 +68,23 @@ void QXFormTemplateStore::getFormTemplateWithDoneBlock(TemplateBlock done) const
     }
     Value version = cached && !cached->version().isNoneOrNull() ? cached->version() : Value(-1);
     if (qx::Reachability::deviceStatus() == qx::NetworkStatus::NotReachable) {
-        done(cached);
+        done(cached, QXOutcome::failed());
         return;
     }
     Value params = Value::dictionary({ { "action", "getFormTemplate" }, { "formTplId", m_formTplId }, { "version", version } });
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [done, cached, path](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answerBytes) {
-            if (envelope->data().isNoneOrNull()) {
-                done(cached);
+        [done, cached, path](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            const Value& data = answer.envelope->data();
+            if (!outcome.success() || data.isNoneOrNull()) {
+                done(cached, outcome);
                 return;
             }
             auto& user = QXSessionState::shared().currentUser();
             if (user && user->isRememberMe() && !path.empty())
-                qx::FileSystem::writeAtomically(path, answerBytes);
-            done(QXBaseModel::modelWithDicData<QXFormTemplateModel>(envelope->data()));
-        },
-        [done, cached](const QXOutcome&) { done(cached); });
+                qx::FileSystem::writeAtomically(path, answer.bytes);
+            done(QXBaseModel::modelWithDicData<QXFormTemplateModel>(data), outcome);
+        });
 }
 
 void QXFormTemplateStore::packageInto(QXFormBuild& build, const std::function<void()>& markModified)

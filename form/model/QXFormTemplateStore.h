@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/QXOutcome.h"
 #include "platform/base/Value.h"
 
 #include <functional>
@@ -17,7 +18,8 @@ struct QXFormBuild;
 // Main queue only, but for packageInto, which reads only the build it fills.
 class QXFormTemplateStore {
 public:
-    using TemplateBlock = std::function<void(const std::shared_ptr<QXFormTemplateModel>&)>;
+    // The newest template known (none when there is none) and how the server's request ended.
+    using TemplateBlock = std::function<void(const std::shared_ptr<QXFormTemplateModel>&, const QXOutcome&)>;
 
     const qx::Value& formTplId() const { return m_formTplId; }
     void setFormTplId(qx::Value value) { m_formTplId = std::move(value); }
@@ -31,7 +33,9 @@ public:
 
     // The template from the server ("getFormTemplate" with the cached version, or -1), written to the
     // cache for a remembered user; the cached one when the server has nothing newer, the device is
-    // offline or the request fails; none when there is neither. Does not keep it: the caller does.
+    // offline or the request fails; none when there is neither. The outcome is the request's (a
+    // plain failure when the device is offline and nothing was sent), so that a caller left without
+    // a template can say why. Does not keep the template: the caller does.
     void getFormTemplateWithDoneBlock(TemplateBlock) const;
 
     // Packages the build's template into it: the sub-form records, the field models grouped for

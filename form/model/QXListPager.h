@@ -120,15 +120,19 @@ public:
         std::weak_ptr<QXListPager> weakSelf = this->weak_from_this();
         QXInternetConnecter::requestWithBaseUrl(
             QXInternetConnecter::sessionDataEndpoint(), params,
-            qx::weakLambda(weakSelf, [isSearch, done](QXListPager& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                self.take(*envelope, isSearch);
-                if (done)
-                    done(QXOutcome::succeeded());
-            }),
-            [done](const QXOutcome& outcome) {
+            qx::weakOrNull(weakSelf, [isSearch, done](const std::shared_ptr<QXListPager>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                if (!outcome.success()) {
+                    if (done)
+                        done(outcome);
+                    return;
+                }
+                // A pager that is gone takes nothing.
+                if (!self)
+                    return;
+                self->take(*answer.envelope, isSearch);
                 if (done)
                     done(outcome);
-            });
+            }));
     }
 
     // Takes rows out of the search results (a deletion the list screen shows at once).
@@ -150,14 +154,17 @@ private:
         const char* notification = m_actions.removedNotification;
         QXInternetConnecter::requestWithBaseUrl(
             QXInternetConnecter::sessionDataEndpoint(), params,
-            qx::weakLambda(weakSelf, [notification, done](QXListPager& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+            qx::weakOrNull(weakSelf, [notification, done](const std::shared_ptr<QXListPager>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+                if (!outcome.success()) {
+                    if (done)
+                        done(outcome);
+                    return;
+                }
+                if (!self)
+                    return;
                 qx::NotificationCenter::defaultCenter().post(notification);
-                self.reload(done);
-            }),
-            [done](const QXOutcome& outcome) {
-                if (done)
-                    done(outcome);
-            });
+                self->reload(done);
+            }));
     }
 
     void take(const QXNetDataModel& envelope, bool isSearch)

@@ -91,27 +91,17 @@ void QXRuleQueue::request(const Value& params, std::function<void(const Value&)>
     }
     begin();
     ++m_inFlight;
-    auto finished = std::make_shared<bool>(false);
-    auto fail = [this, failure, finished] {
-        if (*finished)
-            return;
-        *finished = true;
-        --m_inFlight;
-        if (failure)
-            failure();
-        end();
-    };
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        [this, success, finished](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            if (*finished)
-                return;
-            *finished = true;
+        [this, success, failure](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             --m_inFlight;
-            success(envelope->data());
+            if (!outcome.success()) {
+                if (failure)
+                    failure();
+            } else
+                success(answer.envelope->data());
             end();
-        },
-        [fail](const QXOutcome&) { fail(); });
+        });
 }
 
 bool QXRuleQueue::waitUntilIdle(double realTimeoutSeconds)

@@ -17,6 +17,7 @@
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "net/FocusTplType.h"
+#include "net/QXFailureAlert.h"
 #include "net/QXInternetConnecter.h"
 #include "net/QXRoleActionModel.h"
 #include "net/QXSessionState.h"
@@ -143,8 +144,7 @@ void QXFormListViewController::viewDidLoad()
         if (!outcome.success()) {
             if (auto bar = customNavigationBar(self))
                 bar->hideProgress();
-            bool hasMessage = outcome.message().isString() && !outcome.message().asString().empty();
-            QXProgressHUD::alertWithTitle(Value("加载失败"), hasMessage ? outcome.message() : Value(""));
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome);
             return;
         }
         self.m_haveLoadData = true;

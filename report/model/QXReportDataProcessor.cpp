@@ -88,24 +88,22 @@ void QXReportDataProcessor::observeColumnChoices()
 
 // MARK: - Requests
 
-void QXReportDataProcessor::send(const Value& params, SuccessBlock success, FailureBlock failure)
+void QXReportDataProcessor::send(const Value& params, FinishedBlock block, AnswerBlock onAnswer)
 {
-    QXInternetConnecter::requestWithBaseUrl(
-        QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakLambda(this, [success](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
-            success(self, envelope, body);
-        }),
-        qx::weakLambda(this, [failure](QXReportDataProcessor& self, const QXOutcome& outcome) {
-            failure(self, outcome);
-        }));
+    sendHearingEveryEnd(params, [block, onAnswer](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+        if (outcome.success())
+            onAnswer(self, answer);
+        else if (block)
+            block(outcome);
+    });
 }
 
-QXReportDataProcessor::FailureBlock QXReportDataProcessor::failWith(FinishedBlock block)
+void QXReportDataProcessor::sendHearingEveryEnd(const Value& params, CompletionBlock completion)
 {
-    return [block](QXReportDataProcessor&, const QXOutcome& outcome) {
-        if (block)
-            block(outcome);
-    };
+    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
+        qx::weakLambda(this, [completion](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            completion(self, answer, outcome);
+        }));
 }
 
 // MARK: - Loading and paging
@@ -143,10 +141,10 @@ void QXReportDataProcessor::getReportTplDataWithFinishBlock(FinishedBlock block)
 {
     Value params = Value::dictionary({ { "action", "getReportTemplate" }, { "reportTplId", m_reportTplId } });
     send(
-        params,
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
-            self.m_reportTplData = pageText(body);
-            self.m_reportTplModel = QXBaseModel::modelWithDicData<QXReportTplModel>(envelope->data());
+        params, block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            self.m_reportTplData = pageText(answer.bytes);
+            self.m_reportTplModel = QXBaseModel::modelWithDicData<QXReportTplModel>(answer.envelope->data());
             self.m_currentSort = self.m_reportTplModel->sortField();
             self.m_currentDir = self.m_reportTplModel->sortDirection();
             self.m_currentGroupField = self.m_reportTplModel->defaultGroupField();
@@ -155,8 +153,7 @@ void QXReportDataProcessor::getReportTplDataWithFinishBlock(FinishedBlock block)
             self.packageReportQueryString();
             self.getFilterHistoryListDataWithFinishedBlock(nullptr);
             self.getReportInstanceDataWhithFinishBlock(block);
-        },
-        failWith(block));
+        });
 }
 
 void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock block)
@@ -176,21 +173,27 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
     if (ReportText::isPresent(m_currentGroupField))
         params.set("groupBy", m_currentGroupField);
     uint64_t generation = ++m_queryGeneration;
-    send(
-        params,
-        [block, generation](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
+    sendHearingEveryEnd(params,
+        [block, generation](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             if (generation != self.m_queryGeneration) {
                 // A newer query has been sent: this answer is out of date and changes nothing.
                 if (block)
                     block(QXOutcome::succeeded());
                 return;
             }
-            self.m_reportData = pageText(body);
-            Value summary = envelope->extendData().at(0);
+            if (!outcome.success()) {
+                if (!outcome.shownBySender())
+                    self.markRequiredConditionsWithMessage(outcome.message().stringValue());
+                if (block)
+                    block(outcome);
+                return;
+            }
+            self.m_reportData = pageText(answer.bytes);
+            Value summary = answer.envelope->extendData().at(0);
             for (auto& column : self.m_summaryReportColumns)
                 column->setSummaryResult(summary.get(column->fieldMap().stringValue()));
-            self.m_totalReportDataCount = envelope->total().integerValue();
-            auto rows = self.packageReportData(envelope->data());
+            self.m_totalReportDataCount = answer.envelope->total().integerValue();
+            auto rows = self.packageReportData(answer.envelope->data());
             self.m_pageRows = rows;
             if (self.m_reportDataCount != 0) {
                 self.m_reportDataArray.insert(self.m_reportDataArray.end(), rows.begin(), rows.end());
@@ -205,17 +208,6 @@ void QXReportDataProcessor::getReportInstanceDataWhithFinishBlock(FinishedBlock 
                 self.getGraphDataWithFinishedDoneBlock(block);
             else if (block)
                 block(QXOutcome::succeeded());
-        },
-        [block, generation](QXReportDataProcessor& self, const QXOutcome& outcome) {
-            if (generation != self.m_queryGeneration) {
-                if (block)
-                    block(QXOutcome::succeeded());
-                return;
-            }
-            if (!outcome.shownBySender())
-                self.markRequiredConditionsWithMessage(outcome.message().stringValue());
-            if (block)
-                block(outcome);
         });
 }
 
@@ -240,26 +232,25 @@ void QXReportDataProcessor::getGraphDataWithFinishedDoneBlock(FinishedBlock bloc
     Value params = Value::dictionary({ { "action", "getGraphData" }, { "reportTplId", m_reportTplId },
         { "queryString", ReportText::isPresent(m_queryString) ? m_queryString : Value("") } });
     send(
-        params,
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string& body) {
-            if (envelope->data().count() > 0) {
+        params, block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            if (answer.envelope->data().count() > 0) {
                 // A pie of too many slices goes to the page as a reader can see it; the rest of the
                 // answer as it came.
                 Value configurations = self.m_reportTplModel ? self.m_reportTplModel->graphConfigurations() : Value();
-                if (auto graphs = ReportPieSlices::groupedGraphs(envelope->data(), configurations)) {
-                    Value answer = Value::fromJSON(body).copy();
-                    Value dto = answer.get("dto").copy();
+                if (auto graphs = ReportPieSlices::groupedGraphs(answer.envelope->data(), configurations)) {
+                    Value grouped = Value::fromJSON(answer.bytes).copy();
+                    Value dto = grouped.get("dto").copy();
                     dto.set("data", *graphs);
-                    answer.set("dto", dto);
-                    self.m_graphData = Value(QXJavaScriptString::escape(answer.toJSON()));
+                    grouped.set("dto", dto);
+                    self.m_graphData = Value(QXJavaScriptString::escape(grouped.toJSON()));
                 } else {
-                    self.m_graphData = pageText(body);
+                    self.m_graphData = pageText(answer.bytes);
                 }
             }
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 // MARK: - Columns, conditions and the query string
@@ -486,24 +477,22 @@ void QXReportDataProcessor::realSaveReportDataWithTitle(const Value& title, Fini
     Value params = Value::dictionary({ { "action", "saveReportInstance" }, { "reportTplId", m_reportTplId }, { "id", "" },
         { "name", title }, { "data", ReportText::isPresent(m_queryString) ? m_queryString : Value("[]") } });
     send(
-        params,
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_reportInstanceId = envelope->data();
+        params, block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            self.m_reportInstanceId = answer.envelope->data();
             self.getFilterHistoryListDataWithFinishedBlock(block);
-            qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, envelope->data());
-        },
-        failWith(block));
+            qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportDataSaveDone, answer.envelope->data());
+        });
 }
 
 void QXReportDataProcessor::deleteFilterHistoryDatasWithIds(const Value& ids, FinishedBlock block)
 {
     Value params = Value::dictionary({ { "action", "deleteReportInstance" }, { "ids", ids } });
     send(
-        params,
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        params, block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
             self.getFilterHistoryListDataWithFinishedBlock(block);
-        },
-        failWith(block));
+        });
 }
 
 void QXReportDataProcessor::clearFilterHistoryDataWithFinishedBlock(FinishedBlock block)
@@ -522,13 +511,12 @@ void QXReportDataProcessor::getFilterHistoryListDataWithFinishedBlock(FinishedBl
     Value params = Value::dictionary({ { "action", "getListReportData" }, { "reportTplId", m_reportTplId }, { "queryKey", "" },
         { "sort", "CreateTime" }, { "dir", "DESC" } });
     send(
-        params,
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_historyListData = self.getFilterHistoryListCellModelWithArry(envelope->data());
+        params, block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            self.m_historyListData = self.getFilterHistoryListCellModelWithArry(answer.envelope->data());
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 std::vector<std::shared_ptr<QXReportListCellModel>> QXReportDataProcessor::getFilterHistoryListCellModelWithArry(const Value& rows)
@@ -567,25 +555,23 @@ Value QXReportDataProcessor::tempFolderItemObject(const QXReportLineModel& row)
 void QXReportDataProcessor::getReportTempFolderItemsCountWithFinishedBlock(FinishedBlock block)
 {
     send(
-        Value::dictionary({ { "action", "getReportTempFolderItemsCount" }, { "reportTplId", m_reportTplId } }),
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_tempFolderCount = envelope->data().integerValue();
+        Value::dictionary({ { "action", "getReportTempFolderItemsCount" }, { "reportTplId", m_reportTplId } }), block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            self.m_tempFolderCount = answer.envelope->data().integerValue();
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 void QXReportDataProcessor::getReportTempFolderItemsWithFinishedBlock(FinishedBlock block)
 {
     send(
-        Value::dictionary({ { "action", "getReportTempFolderItems" }, { "reportTplId", m_reportTplId } }),
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_tempFolderData = envelope->data();
+        Value::dictionary({ { "action", "getReportTempFolderItems" }, { "reportTplId", m_reportTplId } }), block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            self.m_tempFolderData = answer.envelope->data();
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock block)
@@ -594,16 +580,15 @@ void QXReportDataProcessor::addReportTempFolderItemWithData(const std::shared_pt
         { "data", row ? tempFolderItemObject(*row).toJSON() : std::string("{}") } });
     std::weak_ptr<QXReportLineModel> weakRow = row;
     send(
-        params,
-        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        params, block,
+        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             if (line)
-                line->setId(envelope->data());
-            self.m_tempFolderCount = envelope->total().integerValue();
+                line->setId(answer.envelope->data());
+            self.m_tempFolderCount = answer.envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("add"));
             if (block)
                 block(QXOutcome::succeeded());
-        }),
-        failWith(block));
+        }));
 }
 
 void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::shared_ptr<QXReportLineModel>& row, FinishedBlock block)
@@ -612,28 +597,26 @@ void QXReportDataProcessor::deleteReportTempFolderItemsWithData(const std::share
         { "ids", row ? row->Id() : Value() } });
     std::weak_ptr<QXReportLineModel> weakRow = row;
     send(
-        params,
-        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        params, block,
+        qx::weakOrNull(weakRow, [block](const std::shared_ptr<QXReportLineModel>& line, QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
             if (line)
                 line->setId(Value());
-            self.m_tempFolderCount = envelope->total().integerValue();
+            self.m_tempFolderCount = answer.envelope->total().integerValue();
             qx::NotificationCenter::defaultCenter().postValue(QXReportNotifications::reportTempFolderChange, Value("remove"));
             if (block)
                 block(QXOutcome::succeeded());
-        }),
-        failWith(block));
+        }));
 }
 
 void QXReportDataProcessor::clearReportTempFolderItemsWithFinishedBlock(FinishedBlock block)
 {
     send(
-        Value::dictionary({ { "action", "clearReportTempFolderItems" }, { "reportTplId", m_reportTplId } }),
-        [block](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        Value::dictionary({ { "action", "clearReportTempFolderItems" }, { "reportTplId", m_reportTplId } }), block,
+        [block](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
             self.m_tempFolderCount = 0;
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 // MARK: - Follow state
@@ -660,27 +643,25 @@ void QXReportDataProcessor::checkIsFocusWithGraphId(const Value& graphId, Finish
 {
     m_isFocused = false;
     send(
-        focusParams("checkIsFocus", graphId),
-        [block, graphId](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            self.m_isFocused = envelope->data().boolValue();
-            self.m_focusedDic.set(self.focusKeyForGraphId(graphId), envelope->data());
+        focusParams("checkIsFocus", graphId), block,
+        [block, graphId](QXReportDataProcessor& self, const QXEnvelopeAnswer& answer) {
+            self.m_isFocused = answer.envelope->data().boolValue();
+            self.m_focusedDic.set(self.focusKeyForGraphId(graphId), answer.envelope->data());
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 void QXReportDataProcessor::sendFocusAction(const char* action, const Value& graphId, bool followed, FinishedBlock block)
 {
     send(
-        focusParams(action, graphId),
-        [block, graphId, followed](QXReportDataProcessor& self, const std::shared_ptr<QXNetDataModel>&, const std::string&) {
+        focusParams(action, graphId), block,
+        [block, graphId, followed](QXReportDataProcessor& self, const QXEnvelopeAnswer&) {
             qx::NotificationCenter::defaultCenter().post(QXNetNotifications::positionFocusChange);
             self.m_focusedDic.set(self.focusKeyForGraphId(graphId), followed);
             if (block)
                 block(QXOutcome::succeeded());
-        },
-        failWith(block));
+        });
 }
 
 void QXReportDataProcessor::addPositionFocusWithGraphId(const Value& graphId, FinishedBlock block)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QXNetDataModel;
+struct QXEnvelopeAnswer;
 class QXReportColumnCellModel;
 class QXReportFieldModel;
 class QXReportLineModel;
@@ -175,11 +176,16 @@ public:
     void markRequiredConditionsWithMessage(const std::string& message);
 
 private:
-    using SuccessBlock = std::function<void(QXReportDataProcessor&, const std::shared_ptr<QXNetDataModel>&, const std::string& body)>;
-    using FailureBlock = std::function<void(QXReportDataProcessor&, const QXOutcome& outcome)>;
+    // What a successful answer does to the processor.
+    using AnswerBlock = std::function<void(QXReportDataProcessor&, const QXEnvelopeAnswer&)>;
+    // Hears every end of a request, its failures included.
+    using CompletionBlock = std::function<void(QXReportDataProcessor&, const QXEnvelopeAnswer&, const QXOutcome&)>;
 
-    void send(const qx::Value& params, SuccessBlock, FailureBlock);
-    static FailureBlock failWith(FinishedBlock);
+    // Sends a request whose failure ends the operation: block hears the failure's outcome, onAnswer
+    // takes a success (and ends the operation itself).
+    void send(const qx::Value& params, FinishedBlock block, AnswerBlock onAnswer);
+    // Sends a request whose completion handles every outcome itself.
+    void sendHearingEveryEnd(const qx::Value& params, CompletionBlock);
     void restoreCondition(QXReportQueryModel&, const qx::Value& condition);
     qx::Value conditionsById(const qx::Value& queryString) const;
     void saveAttempt(const qx::Value& title, FinishedBlock, bool retried);

@@ -146,12 +146,16 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
     std::weak_ptr<QXReportQueryModel> weakSelf = weak_from_this();
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(), params,
-        qx::weakOrNull(weakSelf, [block](const std::shared_ptr<QXReportQueryModel>& self, const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        qx::weakOrNull(weakSelf, [block](const std::shared_ptr<QXReportQueryModel>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
             QXServerNotices::hudDismiss();
-            if (!self)
+            // Without choices there is nothing to pick from: the busy notice ends, and a refusal
+            // says why (the sender has told of every other failure).
+            if (outcome.wasRefused())
+                QXServerNotices::alertWithTitle("加载失败", outcome.message().stringValue());
+            if (!self || !outcome.success())
                 return;
             Value choices = Value::array();
-            for (auto& row : envelope->data().items()) {
+            for (auto& row : answer.envelope->data().items()) {
                 // Each row carries one value: its list of choice texts.
                 Value list = row.isDictionary() && !row.entries().empty() ? row.entries().front().second : row;
                 if (!list.isArray())
@@ -164,6 +168,5 @@ void QXReportQueryModel::getDataSourceWithFinishedBlock(DataSourceBlock block)
             self->m_dataSourceArray = choices;
             if (block)
                 block(choices);
-        }),
-        [](const QXOutcome&) { QXServerNotices::hudDismiss(); });
+        }));
 }

@@ -295,7 +295,7 @@ TEST_F(QXBPMAppDelegateStartupTest, TheDataServiceBuildsTheFormModelsRecords)
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(server.baseUrl()),
         Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", devserver::DevServer::demoUser },
             { "password", devserver::DevServer::demoPassword } }),
-        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { loggedOn = true; }, [](const QXOutcome&) { });
+        [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { loggedOn = outcome.success(); });
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return loggedOn; }, 120));
     QXDataService::getClientConfigWithFunctionName("评论功能配置");
     QXDataService::getProductsInfo();

@@ -98,16 +98,16 @@ protected:
         std::string key = std::string("form/tenant1/") + photoFormId + "/" + instanceId + "/" + photoFieldName + "/${filename}";
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
             qx::Value::dictionary({ { "action", "getFileUploadRequest" }, { "count", count }, { "key", key } }),
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                answered = true;
+                if (!outcome.success()) {
+                    if (outcome.wasRefused())
+                        ADD_FAILURE() << outcome.message().stringValue();
+                    return;
+                }
                 std::string error;
-                result = UploadTicket::fromValue(envelope->data(), &error);
+                result = UploadTicket::fromValue(answer.envelope->data(), &error);
                 EXPECT_TRUE(result) << error;
-                answered = true;
-            },
-            [&](const QXOutcome& outcome) {
-                if (outcome.wasRefused())
-                    ADD_FAILURE() << outcome.message().stringValue();
-                answered = true;
             });
         EXPECT_TRUE(waitFor([&] { return answered; }));
         return result;
@@ -147,12 +147,11 @@ protected:
         bool answered = false;
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
             qx::Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", photoFormId }, { "instanceId", instanceId }, { "conditionField", photoFieldName } }),
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                for (auto& item : envelope->data().items())
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome&) {
+                for (auto& item : answer.envelope->data().items())
                     names.push_back(item["FileName"].stringValue());
                 answered = true;
-            },
-            [&](const QXOutcome&) { answered = true; });
+            });
         EXPECT_TRUE(waitFor([&] { return answered; }));
         return names;
     }

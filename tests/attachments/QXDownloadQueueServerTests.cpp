@@ -468,11 +468,10 @@ protected:
         qx::Value list;
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
             Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", travelFormId }, { "instanceId", travelInstanceId }, { "conditionField", "附件" } }),
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                list = envelope->data();
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome&) {
+                list = answer.envelope->data();
                 done = true;
-            },
-            [&](const QXOutcome&) { done = true; });
+            });
         waitFor([&] { return done; });
         for (auto& item : list.items()) {
             if (files.size() == count)

@@ -130,6 +130,48 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     EXPECT_EQ(page->todoRows().size(), 15u);
 }
 
+// A to-do list whose first page is refused, or whose connection drops, ends the refresh and says
+// why (a refusal in the page's own alert, a dropped connection in the sender's alone), and does not
+// show the picture of an empty list.
+TEST_F(HomeTabsTest, AFailedToDoListSaysWhyInsteadOfShowingAnEmptyList)
+{
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "getDetailToDoList", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"待办服务暂停"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getDetailToDoList", -1 });
+        auto page = show<QXMyJobsViewController>();
+        ASSERT_TRUE(waitFor([&] { return page->getToDoListDone(); }));
+        settle();
+        auto table = tableView(*page);
+        ASSERT_TRUE(table);
+        EXPECT_TRUE(page->todoRows().empty());
+        EXPECT_FALSE(page->tableViewViewForHeaderInSection(*table, 0)) << "the failure shows as an empty to-do list";
+        std::vector<std::string> pageAlerts;
+        for (auto& alert : AlertView::visibleAlerts())
+            pageAlerts.push_back(alert->title() + "|" + alert->message());
+        EXPECT_EQ(pageAlerts, refused ? std::vector<std::string> { "加载失败|待办服务暂停" } : std::vector<std::string> {});
+        if (!refused) {
+            EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        }
+        while (!AlertView::visibleAlerts().empty()) {
+            tapAlertButton(0);
+            settle();
+        }
+        server.clearFaults();
+        server.clearCannedAnswers();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+    // The list that arrives empty shows its picture.
+    server.setCannedAnswer({ "getDetailToDoList", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"total":0,"data":[]}})", {} });
+    auto page = show<QXMyJobsViewController>();
+    ASSERT_TRUE(waitFor([&] { return page->getToDoListDone(); }));
+    EXPECT_TRUE(page->tableViewViewForHeaderInSection(*tableView(*page), 0));
+}
+
 // The first page's guide pictures are drawn for each screen size: the clear hole of the first lies
 // on the entrance buttons, that of the third on the first to-do row, where the page lays them out.
 TEST_F(HomeTabsTest, GuideHolesLieOnWhatTheyPointAt)

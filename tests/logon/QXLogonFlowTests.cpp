@@ -4,19 +4,21 @@
 
 #include "../net/ServerTestFixture.h"
 
+#include "foundation/QXCheckBox.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXRememberedUsersFile.h"
+#include "foundation/QXThinProgressBar.h"
 #include "foundation/ViewControllerNewProperties.h"
 #include "logon/QXAuthCodeViewController.h"
-#include "foundation/QXCheckBox.h"
-#include "net/QXDataService.h"
 #include "logon/QXExperienceViewController.h"
 #include "logon/QXLogonTabBarView.h"
 #include "logon/QXLogonViewController.h"
+#include "net/QXDataService.h"
 #include "platform/base/Date.h"
 #include "platform/base/PropertyList.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -476,6 +478,52 @@ TEST_F(LogonFlowTest, TryOutListGoesBackToTheProductsWithoutAskingAgainAndCloses
     EXPECT_FALSE(m_logon->presentedViewController());
     EXPECT_EQ(server.requestsForAction("getForExperienceTenants").size(), 1u);
     EXPECT_TRUE(server.requestsForAction("logOn").empty());
+}
+
+// A try-out list that the server refuses, or whose connection drops, ends its progress bar and says
+// why: the refusal in the screen's own alert, the dropped connection in the sender's alone.
+TEST_F(LogonFlowTest, AFailedTryOutListEndsItsProgressAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string screenAlert;
+        std::vector<std::string> senderAlerts;
+    } cases[] = {
+        { "refused",
+            [&] {
+                server.setCannedAnswer({ "getForExperienceTenants", 1, 200, "application/json; charset=utf-8",
+                    R"({"dto":{"success":false,"message":"体验服务暂停"}})", {} });
+            },
+            "加载失败|体验服务暂停", {} },
+        { "connection dropped", [&] { server.setFault(devserver::FaultKind::DropConnection, { "getForExperienceTenants", -1 }); }, "",
+            { QXInternetConnecter::networkFailureTitle } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown = {};
+        c.fail();
+        m_logon->showExperienceViewController();
+        RunLoop::main().advance(1);
+        auto list = std::dynamic_pointer_cast<QXExperienceViewController>(m_logon->presentedViewController());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
+        settle();
+        EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+        std::vector<std::string> screenAlerts;
+        for (auto& alert : AlertView::visibleAlerts())
+            screenAlerts.push_back(alert->title() + "|" + alert->message());
+        EXPECT_EQ(screenAlerts, c.screenAlert.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.screenAlert });
+        EXPECT_EQ(shown.alerts, c.senderAlerts);
+        EXPECT_EQ(tableView(*list)->numberOfRowsInSection(0), 0);
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        list->backAction();
+        RunLoop::main().advance(1);
+        ASSERT_FALSE(m_logon->presentedViewController());
+    }
 }
 
 TEST_F(LogonFlowTest, SettingsAreReadBeforeAPickedServerEmptiesTheUserFolder)

@@ -68,7 +68,7 @@ TEST_F(TryOutRelogonTest, ReLogonAfterChoosingATryOutAccountSendsItsNamesWithout
     server.expireSessions();
     bool succeeded = false;
     QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
-        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { succeeded = true; }, {});
+        [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { succeeded = outcome.success(); });
     ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1; }));
     settle();
     auto relogon = server.requestsForAction("logOn")[0];

@@ -38,11 +38,11 @@ protected:
         // The log-on answer again, for the names, gender and positions.
         QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(server.baseUrl()),
             qx::Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", user }, { "password", password } }),
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                answer = envelope->data();
-                done = true;
-            },
-            {});
+            [&](const QXEnvelopeAnswer& reply, const QXOutcome& outcome) {
+                if (outcome.success())
+                    answer = reply.envelope->data();
+                done = outcome.success();
+            });
         ASSERT_TRUE(waitFor([&] { return done; }));
         auto& me = *session->currentUser();
         me.setUserRealName(answer["user"]["Name"]);

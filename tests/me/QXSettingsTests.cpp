@@ -360,7 +360,7 @@ TEST_F(SettingsTest, LogOutEndsTheRequestsItHoldsAndNoneGoesOutInTheNextUsersSes
             Reachability::setDeviceStatus(NetworkStatus::ReachableViaWWAN);
         size_t questions = shown.questions.size();
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", session->currentUser()->userId() } }),
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const QXOutcome&) { ++failures; });
+            [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { ++(outcome.success() ? successes : failures); });
         if (c.expiredSession) {
             // The re-logon has been answered; the replay waits.
             ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1 && HTTPClient::shared().operationCount() == 0; }));

@@ -177,7 +177,7 @@ TEST_F(EditorAndPositionTest, PasswordChangeEndsTheLogOnAndTheNextLogOnNeedsTheN
     bool oldRefused = false;
     QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::logonEndpoint(server.baseUrl()),
         Value::dictionary({ { "action", "logOn" }, { "tenantName", devserver::DevServer::demoTenant }, { "userName", "zhangwei" }, { "password", "qx2026" } }),
-        [](const std::shared_ptr<QXNetDataModel>&, const std::string&) { }, [&](const QXOutcome&) { oldRefused = true; });
+        [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { oldRefused = !outcome.success(); });
     ASSERT_TRUE(waitFor([&] { return oldRefused; }));
     logOn("zhangwei", "new-2027");
 }
@@ -206,7 +206,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         { "the password was changed elsewhere",
             [&] {
                 ASSERT_TRUE(server.changePassword(devserver::DevServer::demoUser, "changed-elsewhere"));
-                QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), {}, {});
+                QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), [](const QXEnvelopeAnswer&, const QXOutcome&) {});
             } },
         { "the user logs out", [] { QXLogOut::logOut(); } },
         { "the session cannot be renewed",
@@ -223,7 +223,7 @@ TEST_F(EditorAndPositionTest, EveryEndOfTheSessionEndsTheHeldRequestsAndNoneGoes
         int failures = 0;
         server.expireSessions();
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getUserBaseInfo" }, { "userId", session->currentUser()->userId() } }),
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; }, [&](const QXOutcome&) { ++failures; });
+            [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { ++(outcome.success() ? successes : failures); });
         // The re-logon has been answered; the replay waits.
         ASSERT_TRUE(waitFor([&] { return server.requestsForAction("logOn").size() == 1 && HTTPClient::shared().operationCount() == 0; }));
         RunLoop::main().runUntilIdle();
@@ -341,11 +341,10 @@ TEST_F(EditorAndPositionTest, SwitchMovesNamesFoldersListsAndTellsTheScreens)
     bool listed = false;
     Value rows;
     QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getDetailToDoList" }, { "start", 0 }, { "limit", 15 } }),
-        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            rows = envelope->data();
-            listed = true;
-        },
-        {});
+        [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            rows = answer.envelope->data();
+            listed = outcome.success();
+        });
     ASSERT_TRUE(waitFor([&] { return listed; }));
     ASSERT_EQ(rows.count(), 2u);
     EXPECT_EQ(rows.at(0).get("title").stringValue(), "总经理办公会纪要审批");

@@ -642,12 +642,23 @@ TEST_F(DataServiceTest, RefusedLookupsShowTheirTitleWithTheServersMessageAndRepo
         server.clearFaults();
     }
 
-    // The user's base data has no failure callback: a refusal calls nobody and shows nothing.
+    // The user's base data has no alert of its own: a refusal reaches the caller, with the server's
+    // message and no data, and what to show of it is the caller's.
     shown = {};
-    bool called = false;
-    QXDataService::getUserBaseInfoWithUserId("nobody", [&](const Value&, const QXOutcome&) { called = true; });
-    ASSERT_TRUE(waitFor([&] { return server.requestsForAction("getUserBaseInfo").size() == 1; }));
+    int calls = 0;
+    std::optional<QXOutcome> heard;
+    Value data = Value("unchanged");
+    server.setCannedAnswer({ "getUserBaseInfo", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"用户不存在"}})", {} });
+    QXDataService::getUserBaseInfoWithUserId("nobody", [&](const Value& info, const QXOutcome& outcome) {
+        ++calls;
+        data = info;
+        heard = outcome;
+    });
+    ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
     settle();
-    EXPECT_FALSE(called);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(heard->wasRefused());
+    EXPECT_EQ(heard->message(), Value("用户不存在"));
+    EXPECT_TRUE(data.isNone());
     EXPECT_TRUE(shown.alerts.empty());
 }

@@ -24,18 +24,15 @@ struct Heard {
     int transportFailures { 0 };
     Value data;
 
-    QXInternetConnecter::SuccessBlock success()
+    // Counts how the request ended: a refusal keeps the server's message, every end other than a
+    // success or a refusal counts as a transport failure, and a second call counts too.
+    QXInternetConnecter::AnswerBlock completion()
     {
-        return [this](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-            ++successes;
-            data = envelope->data();
-        };
-    }
-    // A refusal keeps the server's message; every other end counts as a transport failure.
-    QXInternetConnecter::OutcomeFailureBlock failed()
-    {
-        return [this](const QXOutcome& outcome) {
-            if (outcome.wasRefused())
+        return [this](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (outcome.success()) {
+                ++successes;
+                data = answer.envelope->data();
+            } else if (outcome.wasRefused())
                 messages.push_back(outcome.message().stringValue());
             else
                 ++transportFailures;
@@ -46,8 +43,24 @@ struct Heard {
 
 void send(const std::string& endpoint, const Value& params, Heard& heard)
 {
-    QXInternetConnecter::requestWithBaseUrl(endpoint, params, heard.success(), heard.failed());
+    QXInternetConnecter::requestWithBaseUrl(endpoint, params, heard.completion());
 }
+
+// The errors logged while it lives.
+struct LogCapture {
+    LogCapture()
+    {
+        qx::Log::setLevel(qx::Log::Level::Error);
+        qx::Log::setSink([this](qx::Log::Level, std::string_view line) { lines.emplace_back(line); });
+    }
+    ~LogCapture()
+    {
+        qx::Log::setSink(nullptr);
+        qx::Log::setLevel(level);
+    }
+    qx::Log::Level level { qx::Log::level() };
+    std::vector<std::string> lines;
+};
 
 // The actions of the logged requests, sorted: requests that run side by side arrive in any order.
 std::vector<std::string> actionsOf(const std::vector<devserver::LoggedRequest>& requests)
@@ -363,8 +376,7 @@ TEST_F(SenderTest, TheOutcomeSaysWhatBecameOfTheRequest)
         std::optional<QXOutcome> heard;
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
             Value::dictionary({ { "action", c.action }, { "formTplId", "tpl-controls" }, { "JsonFormData", "{}" } }),
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { heard = QXOutcome::succeeded(); },
-            [&](const QXOutcome& outcome) { heard = outcome; });
+            [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { heard = outcome; });
         ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
         settle();
         server.clearFaults();
@@ -413,11 +425,10 @@ TEST_F(SenderTest, EachKindOfAnswerHasItsOwnBoundOfValues)
         std::optional<QXOutcome> heard;
         size_t received = 0;
         QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), c.params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                received = envelope->data().count();
-                heard = QXOutcome::succeeded();
-            },
-            [&](const QXOutcome& outcome) { heard = outcome; });
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                received = answer.envelope->data().count();
+                heard = outcome;
+            });
         ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
         if (c.readable) {
             EXPECT_TRUE(heard->success());
@@ -440,37 +451,54 @@ TEST_F(SenderTest, TopLevelSuccessWithoutEnvelopeSucceedsAndAThrowingCallerIsCon
     answer.body = R"({"success":true,"data":[1,2]})";
     server.setCannedAnswer(answer);
     // The caller's fault is contained, but written to the log.
-    struct LogCapture {
-        LogCapture()
-        {
-            qx::Log::setLevel(qx::Log::Level::Error);
-            qx::Log::setSink([this](qx::Log::Level, std::string_view line) { lines.emplace_back(line); });
-        }
-        ~LogCapture()
-        {
-            qx::Log::setSink(nullptr);
-            qx::Log::setLevel(level);
-        }
-        qx::Log::Level level { qx::Log::level() };
-        std::vector<std::string> lines;
-    } logged;
+    LogCapture logged;
     std::string bytes;
     QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }),
-        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& raw) {
-            bytes = raw;
-            EXPECT_TRUE(envelope->data().isNone());
+        [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            EXPECT_TRUE(outcome.success());
+            bytes = answer.bytes;
+            EXPECT_TRUE(answer.envelope->data().isNone());
             throw std::runtime_error("caller fault");
-        },
-        {});
+        });
     ASSERT_TRUE(waitFor([&] { return !bytes.empty(); }));
     EXPECT_EQ(bytes, answer.body);
-    EXPECT_EQ(logged.lines, std::vector<std::string> { "a request's success block: caught caller fault" });
+    EXPECT_EQ(logged.lines, std::vector<std::string> { "a request's completion: caught caller fault" });
 
     Heard after;
     send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), after);
     ASSERT_TRUE(waitFor([&] { return after.ended(); }));
     EXPECT_EQ(after.successes, 1);
     EXPECT_TRUE(shown.alerts.empty());
+}
+
+TEST_F(SenderTest, OnlyTheAppsOwnRecordsGoOutWithoutACallerThatHearsTheEnd)
+{
+    logOn();
+    // The records the app keeps of itself go out unawaited; the hook after their end runs once
+    // whatever the answer, a refusal included.
+    server.setCannedAnswer({ "updateCommentStatus", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"评论不存在"}})", {} });
+    int ended = 0;
+    for (const char* action : { "updateMessageStatusByType", "updateCommentStatus" })
+        QXInternetConnecter::sendWithoutAwaitingAnswer(dataEndpoint(), Value::dictionary({ { "action", action }, { "type", "1" } }), [&] { ++ended; });
+    ASSERT_TRUE(waitFor([&] { return ended == 2; }));
+    settle();
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(server.requestsForAction("updateMessageStatusByType").size(), 1u);
+    EXPECT_EQ(server.requestsForAction("updateCommentStatus").size(), 1u);
+    EXPECT_TRUE(shown.alerts.empty()) << "a refusal of a record nobody awaits is shown to nobody";
+
+    // Any other request must have a caller that hears its end: without one it is not sent.
+    LogCapture logged;
+    QXInternetConnecter::sendWithoutAwaitingAnswer(dataEndpoint(), Value::dictionary({ { "action", "saveFormData" } }), [&] { ++ended; });
+    QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), nullptr);
+    EXPECT_EQ(qx::HTTPClient::shared().operationCount(), 0u);
+    EXPECT_EQ(logged.lines.size(), 2u);
+    Heard after;
+    send(dataEndpoint(), Value::dictionary({ { "action", "getProductFields" } }), after);
+    ASSERT_TRUE(waitFor([&] { return after.ended(); }));
+    EXPECT_EQ(server.requestsForAction("getProductFields").size(), 1u);
+    EXPECT_TRUE(server.requestsForAction("saveFormData").empty());
+    EXPECT_EQ(ended, 2);
 }
 
 TEST_F(SenderTest, TransportFailureCancelsEveryRequestWithOneAlertAndEveryCallerHears)
@@ -617,16 +645,17 @@ TEST_F(SenderTest, AChangeCancelledOnItsWayMayHaveBeenStoredAndIsNeverReportedAs
         std::string action = c.params.get("action").stringValue();
         server.setFault(devserver::FaultKind::Delay, { action, 1, std::chrono::milliseconds(2000) });
         std::optional<QXOutcome> heard;
-        int successes = 0;
-        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), c.params,
-            [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { ++successes; },
-            QXInternetConnecter::OutcomeFailureBlock([&](const QXOutcome& outcome) { heard = outcome; }));
+        int calls = 0;
+        QXInternetConnecter::requestWithBaseUrl(dataEndpoint(), c.params, [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+            ++calls;
+            heard = outcome;
+        });
         ASSERT_TRUE(waitFor([&] { return !server.requestsForAction(action).empty(); }));
         qx::HTTPClient::shared().cancelAllRequests();
         ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
         settle();
         server.clearFaults();
-        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(calls, 1);
         EXPECT_FALSE(heard->success());
         EXPECT_EQ(heard->mayHaveBeenStored(), c.mayHaveBeenStored);
         EXPECT_EQ(shown.alerts, c.announced ? std::vector<std::string> { QXInternetConnecter::unknownOutcomeTitle } : std::vector<std::string> {});

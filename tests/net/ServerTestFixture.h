@@ -160,7 +160,10 @@ protected:
             params.set("password", password);
         QXInternetConnecter::requestWithBaseUrl(
             QXInternetConnecter::logonEndpoint(server.baseUrl()), params,
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+                if (!outcome.success())
+                    return;
+                auto& envelope = answer.envelope;
                 auto positionInfo = envelope->data().get("positionInfo");
                 auto userDic = envelope->data().get("user");
                 auto tenant = envelope->data().get("tenant");
@@ -173,8 +176,7 @@ protected:
                 session->currentUserNamesChanged();
                 session->setUserActive(true);
                 done = true;
-            },
-            {});
+            });
         ASSERT_TRUE(waitFor([&] { return done; })) << "log-on did not succeed";
         server.clearRequests();
     }

@@ -131,6 +131,39 @@ TEST_F(WorkflowListScreenTest, FirstLoadBuildsTheBarAndMenuAndOpensRowsWithTheLi
     EXPECT_EQ(screen->dataProcessor(), list->dataProcessor());
 }
 
+// A list whose first load is refused, or whose connection drops, ends its progress bar and says
+// why: a refusal in its own alert, a dropped connection in the sender's alone. It does not show the
+// failure as a list without instances.
+TEST_F(WorkflowListScreenTest, AFailedFirstLoadEndsTheProgressAndSaysWhyInsteadOfShowingAnEmptyList)
+{
+    logOnAs("zhangwei");
+    for (bool refused : { true, false }) {
+        SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        shown = {};
+        if (refused)
+            server.setCannedAnswer({ "getListWorkflowData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"列表服务暂停"}})", {} });
+        else
+            server.setFault(devserver::FaultKind::DropConnection, { "getListWorkflowData", -1 });
+        auto list = makeList(expenseTpl, "费用报销");
+        navigation = QXNavigationController::create(list);
+        window->setRootViewController(navigation);
+        ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }, 120));
+        settle();
+        RunLoop::main().advance(1);
+        settle();
+        EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar still runs";
+        EXPECT_EQ(alertTitles(), refused ? std::vector<std::string> { "加载失败|列表服务暂停" } : std::vector<std::string> {});
+        EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+        EXPECT_FALSE(list->haveLoadData()) << "the failure shows as a list without instances";
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        server.clearFaults();
+        server.clearCannedAnswers();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
 TEST_F(WorkflowListScreenTest, ModalListShowsTheInstanceScreenInANavigationControllerOfItsOwn)
 {
     logOnAs("zhangwei");

@@ -18,12 +18,11 @@ protected:
         bool done = false;
         QXInternetConnecter::requestWithBaseUrl(
             dataEndpoint(), Value::dictionary({ { "action", "getDetailToDoList" }, { "start", 0 }, { "limit", 15 } }),
-            [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
-                for (auto& row : envelope->data().items())
+            [&](const QXEnvelopeAnswer& answer, const QXOutcome&) {
+                for (auto& row : answer.envelope->data().items())
                     rows.push_back(QXBaseModel::modelWithDicData<QXWFListCellModel>(row));
                 done = true;
-            },
-            [&](const QXOutcome&) { done = true; });
+            });
         EXPECT_TRUE(waitFor([&] { return done; }));
         return rows;
     }

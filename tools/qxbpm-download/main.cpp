@@ -150,12 +150,16 @@ int run(const Options& options, QXSessionState& session)
     QXInternetConnecter::requestWithBaseUrl(
         QXInternetConnecter::sessionDataEndpoint(),
         Value::dictionary({ { "action", "getFileAttachments" }, { "formTplId", options.form }, { "instanceId", options.instance }, { "conditionField", options.field } }),
-        [&](const std::shared_ptr<QXNetDataModel>& envelope, const std::string&) {
+        [&](const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
+            if (!outcome.success()) {
+                failure = "the attachments could not be listed: " + qxtools::failureText(outcome);
+                return;
+            }
             // The records of an attachment field, linked to it as the form model links them.
             auto field = std::make_shared<QXFormFieldCellModel>();
             field->setControlTypes(Value(QXControlTypeAttachments));
             field->setCaption(Value(options.field));
-            Value list = envelope->data();
+            Value list = answer.envelope->data();
             if (list.isArray()) {
                 for (auto& item : list.items()) {
                     auto attachment = QXBaseModel::modelWithDicData<QXAttachmentsModel>(item);
@@ -165,8 +169,7 @@ int run(const Options& options, QXSessionState& session)
                 }
             }
             listed = true;
-        },
-        [&](const QXOutcome& outcome) { failure = "the attachments could not be listed: " + qxtools::failureText(outcome); });
+        });
     qx::RunLoop::main().runUntil([&] { return listed || !failure.empty(); }, 120);
     if (!listed) {
         std::cerr << failure << "\n";

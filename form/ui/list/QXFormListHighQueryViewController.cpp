@@ -14,11 +14,8 @@
 #include "foundation/QXOwnBarWithTable.h"
 #include "foundation/QXUIFactory.h"
 #include "foundation/ViewControllerNewProperties.h"
-#include "net/QXInternetConnecter.h"
-#include "net/QXNetDataModel.h"
-#include "platform/base/FileSystem.h"
+#include "net/QXFailureAlert.h"
 #include "platform/base/PinyinInitials.h"
-#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -159,46 +156,24 @@ void QXFormListHighQueryViewController::reloadTable()
         table->reloadData();
 }
 
-std::string QXFormListHighQueryViewController::templateCachePath() const
-{
-    return QXFormTemplateStore::templateCachePath(m_formTplId);
-}
-
 void QXFormListHighQueryViewController::downloadFormTemplate()
 {
-    std::string path = templateCachePath();
-    if (!path.empty()) {
-        if (auto bytes = FileSystem::read(path); bytes && !bytes->empty()) {
-            Value data = Value::fromJSON(*bytes).get("dto").get("data");
-            if (data.isDictionary())
-                m_templateModel = QXBaseModel::modelWithDicData<QXFormTemplateModel>(data);
+    // The template comes as every screen gets it: from the server, or from the cache that the store
+    // keeps for a remembered user.
+    QXFormTemplateStore store;
+    store.setFormTplId(m_formTplId);
+    store.getFormTemplateWithDoneBlock(qx::weakLambda(this, [](QXFormListHighQueryViewController& self, const std::shared_ptr<QXFormTemplateModel>& model, const QXOutcome& outcome) {
+        self.m_waitingForFields = false;
+        if (auto bar = customNavigationBar(self))
+            bar->hideProgress();
+        if (!model) {
+            // Without a template there are no fields to offer; the default rows stay usable.
+            QXFailureAlert::showUnlessTold(QXFailureAlert::loadFailedTitle, outcome.success() ? QXOutcome::failed() : outcome);
+            return;
         }
-    }
-    Value version = m_templateModel && !m_templateModel->version().isNoneOrNull() ? m_templateModel->version() : Value(-1);
-    auto weakSelf = qx::weakFrom(this);
-    QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(),
-        Value::dictionary({ { "action", "getFormTemplate" }, { "formTplId", m_formTplId }, { "version", version } }),
-        [weakSelf, path](const std::shared_ptr<QXNetDataModel>& envelope, const std::string& answer) {
-            Value data = envelope->data();
-            // The file is written away from the main queue; the fields are then built and handed to
-            // the screen on the main queue, where the add button reads them.
-            DispatchQueue::global()->async([weakSelf, path, data, answer] {
-                if (!data.isNoneOrNull() && !path.empty()) {
-                    FileSystem::createDirectories(FileSystem::deletingLastPathComponent(path));
-                    FileSystem::writeAtomically(path, answer);
-                }
-                DispatchQueue::main()->async(qx::weakLambda(weakSelf, [data](QXFormListHighQueryViewController& self) {
-                    if (data.isDictionary())
-                        self.m_templateModel = QXBaseModel::modelWithDicData<QXFormTemplateModel>(data);
-                    if (self.m_templateModel)
-                        self.publishConditionFields(prepareWillBeAddedFieldsSource(*self.m_templateModel));
-                    self.m_waitingForFields = false;
-                    if (auto bar = customNavigationBar(self))
-                        bar->hideProgress();
-                }));
-            });
-        },
-        nullptr);
+        self.m_templateModel = model;
+        self.publishConditionFields(prepareWillBeAddedFieldsSource(*model));
+    }));
 }
 
 void QXFormListHighQueryViewController::publishConditionFields(const std::shared_ptr<QXConditionFields>& prepared)

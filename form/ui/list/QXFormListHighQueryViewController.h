@@ -37,8 +37,6 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    // The cache file of the template, written for every user: Documents/<tenant>/FormTemplate/<id>.
-    std::string templateCachePath() const;
     void downloadFormTemplate();
     // Builds the offered fields from the template: main fields first, then the fields of every
     // sub-form. A name taken already gets a number, so no field hides another.

@@ -492,7 +492,7 @@ TEST_F(QXFormDataProcessorServerTest, SaveWhoseAnswerIsLostReadsTheOpenInstanceA
     QXInternetConnecter::requestWithBaseUrl(dataEndpoint(),
         Value::dictionary({ { "action", "saveFormData" }, { "formTplId", "tpl-controls" }, { "formInstanceId", "inst-1001" }, { "isSubmit", "false" },
             { "forceFill", "forceempty" }, { "JsonFormData", R"({"Remark":"他人的备注"})" } }),
-        [&](const std::shared_ptr<QXNetDataModel>&, const std::string&) { otherSaved = true; }, [](const QXOutcome&) { });
+        [&](const QXEnvelopeAnswer&, const QXOutcome& outcome) { otherSaved = outcome.success(); });
     ASSERT_TRUE(waitFor([&] { return otherSaved; }));
 
     server.setFault(devserver::FaultKind::DropAfterStoring, { "saveFormData", 1 });

@@ -7,6 +7,7 @@
 #include "form/model/QXFormDataProcessor.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "form/model/QXFormTemplateModel.h"
+#include "form/model/QXFormTemplateStore.h"
 #include "form/ui/QXFormListCellModel.h"
 #include "form/ui/QXFormListViewController.h"
 #include "form/ui/list/QXFormListHighQueryViewController.h"
@@ -21,6 +22,7 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gfx/AttributedString.h"
+#include "platform/services/StatusBar.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -32,7 +34,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "platform/services/StatusBar.h"
 #include "platform/ui/Window.h"
 
 using namespace qx;
@@ -265,6 +266,75 @@ TEST_F(FormListTest, AFailedFirstLoadEndsTheProgressAndSaysWhy)
     EXPECT_FALSE(list->haveLoadData());
 }
 
+// The list and its advanced query end their progress bar when their load is refused or its
+// connection drops, and say why: a refusal in the screen's own alert, a dropped connection in the
+// sender's alone. The list does not show the failure as an empty list; the query keeps its default
+// rows and offers no fields.
+TEST_F(FormListTest, FailedLoadsOfTheListAndItsQueryEndTheProgressAndSayWhy)
+{
+    struct Screen {
+        const char* name;
+        const char* action;
+        // Opens the screen, making its load fail by `fail` just before it starts.
+        std::function<void(const std::function<void()>& fail)> open;
+        std::function<void()> expectNothingShown;
+    } screens[] = {
+        { "list", "getListFormData",
+            [&](const std::function<void()>& fail) {
+                fail();
+                list = std::make_shared<QXFormListViewController>();
+                list->setFormTplId(Value(customerFormId));
+                window->setRootViewController(QXNavigationController::create(list));
+            },
+            [&] { EXPECT_FALSE(list->haveLoadData()) << "a failure shown as an empty list"; } },
+        { "advanced query", "getFormTemplate",
+            [&](const std::function<void()>& fail) {
+                open(customerFormId);
+                fail();
+                window->tapView(*list->searchButton());
+            },
+            [&] {
+                auto query = presented<QXFormListHighQueryViewController>();
+                ASSERT_TRUE(query);
+                EXPECT_TRUE(query->conditionNameArray().empty());
+                EXPECT_EQ(query->dataSourceArray().size(), 4u);
+            } },
+    };
+    // No template cache to fall back on: the query has only the server's answer.
+    session->currentUser()->setIsRememberMe(false);
+    for (auto& screen : screens) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(screen.name) + (refused ? ", refused" : ", connection dropped"));
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            shown = {};
+            screen.open([&] {
+                if (refused)
+                    server.setCannedAnswer({ screen.action, 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"服务暂停"}})", {} });
+                else
+                    server.setFault(devserver::FaultKind::DropConnection, { screen.action, -1 });
+            });
+            ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
+            run();
+            EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
+            std::vector<std::string> screenAlerts;
+            for (auto& alert : AlertView::visibleAlerts())
+                screenAlerts.push_back(alert->title() + "|" + alert->message());
+            EXPECT_EQ(screenAlerts, refused ? std::vector<std::string> { "加载失败|服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            screen.expectNothingShown();
+            for (auto& alert : AlertView::visibleAlerts())
+                alert->dismissWithClickedButtonIndex(0, false);
+            server.clearFaults();
+            server.clearCannedAnswers();
+            if (auto query = presented<ViewController>())
+                query->dismissViewControllerAnimated(false);
+            window->setRootViewController(nullptr);
+            run();
+        }
+    }
+}
+
 TEST_F(FormListTest, PagesByFifteenUntilTheFooterEnds)
 {
     open("tpl-visits");
@@ -387,12 +457,13 @@ TEST_F(FormListTest, AdvancedQuerySendsTheFilledConditions)
     auto query = presented<QXFormListHighQueryViewController>();
     ASSERT_TRUE(query);
     EXPECT_EQ(query->title(), "精确查询");
-    // The template is written to the cache even for a user who is not remembered.
-    std::string cache = query->templateCachePath();
+    // The template comes through the template store, which keeps no cache for a user who is not
+    // remembered.
+    std::string cache = QXFormTemplateStore::templateCachePath(Value(customerFormId));
     EXPECT_NE(cache.find("FormTemplate"), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return !query->conditionNameArray().empty(); }));
-    ASSERT_TRUE(FileSystem::read(cache).has_value());
-    EXPECT_NE(FileSystem::read(cache)->find("客户信息登记"), std::string::npos);
+    EXPECT_FALSE(FileSystem::exists(cache)) << "the template was written for a user who is not remembered";
+    EXPECT_EQ(server.requestsForAction("getFormTemplate").back().field("formTplId"), customerFormId);
 
     // Offered: main fields but pictures, lists and unused ones; then the sub-form's fields.
     EXPECT_EQ(query->conditionNameArray(), (std::vector<std::string> { "基本信息-客户名称", "基本信息-联系人", "基本信息-所在城市", "基本信息-登记日期", "经营情况-年营业额", "备注", "姓名", "电话" }));
