@@ -73,6 +73,7 @@ void QXLocationAmendViewController::viewDidLoad()
     m_tableView = std::make_shared<TableView>(Rect(0, screen.height / 2, screen.width, screen.height / 2));
     m_tableView->setBackgroundColor(Color::whiteColor());
     m_tableView->setTableFooterView(std::make_shared<View>(Rect()));
+    m_tableView->setScrollIndicatorInsets(EdgeInsets { 0, 0, 0, -3 });
     m_tableView->setDataSource(qx::sharedFrom(this));
     m_tableView->setTableDelegate(qx::sharedFrom(this));
     view()->addSubview(m_tableView);

@@ -57,6 +57,7 @@ public:
     bool offersMorePages() const { return m_offersMore; }
     std::shared_ptr<qx::MapView> mapView() const { return m_mapView; }
     std::shared_ptr<qx::TextField> searchBar() const { return m_searchBar; }
+    std::shared_ptr<qx::TableView> placeList() const { return m_tableView; }
     // The text handed back for a row.
     static std::string amendedPlaceText(const PlaceRow&);
 

@@ -172,8 +172,10 @@ void QXUserInfoViewController::initUserMessageWithData(const Value& data)
 {
     bool hasMobile = QXCommonUtil::checkNotNull(data.get("Mobile"));
     bool hasMail = QXCommonUtil::checkNotNull(data.get("EMail"));
-    std::string position = (QXCommonUtil::checkNotNull(data.get("OUName")) ? data.get("OUName").asString() : std::string("(null)")) + "-"
-        + (QXCommonUtil::checkNotNull(data.get("PositionName")) ? data.get("PositionName").asString() : std::string("(null)"));
+    // The unit and the position as far as they are known: a missing one leaves no gap and no dash.
+    std::string unit = presentText(data.get("OUName"));
+    std::string post = presentText(data.get("PositionName"));
+    std::string position = unit.empty() || post.empty() ? unit + post : unit + "-" + post;
     m_rows.clear();
     m_rows.push_back(separatorRow(m_isForEditing));
     m_rows.push_back(row(UserMessageType::Position, "职位", position, m_isForEditing));

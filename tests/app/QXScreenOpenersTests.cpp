@@ -164,6 +164,39 @@ TEST_F(ScreenOpenersTest, TheCommentThreadIsPresentedAndTellsTheListsWhenItClose
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The comment screen opens a sender's page in a navigation controller of its own; the page's own
+// back button, pressed as a user presses it, closes it back to the thread.
+TEST_F(ScreenOpenersTest, TheUserPageOpenedFromTheThreadClosesWithItsOwnBackButton)
+{
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openCommentThread(*m_host, "沟通", "wf-1", "in-1"));
+    runUntilIdle();
+    advance(1);
+    auto thread = std::dynamic_pointer_cast<QXCommentViewController>(m_navigation->presentedViewController());
+    ASSERT_TRUE(thread);
+    // The thread has no configuration here; its alert is not what this test is about.
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(-1, false);
+    EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openUserPage(*thread, "u-7"));
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    auto stack = std::dynamic_pointer_cast<NavigationController>(thread->presentedViewController());
+    ASSERT_TRUE(stack);
+    auto page = std::dynamic_pointer_cast<QXUserInfoViewController>(stack->topViewController());
+    ASSERT_TRUE(page);
+    for (auto& alert : AlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(-1, false);
+    auto window = m_delegate->window();
+    window->layoutNow();
+    ASSERT_TRUE(page->backButton()->window()) << "the back button is not on the screen";
+    window->tapView(*page->backButton());
+    runUntilIdle();
+    advance(1);
+    runUntilIdle();
+    EXPECT_FALSE(thread->presentedViewController()) << "the page is still open";
+    EXPECT_EQ(m_navigation->presentedViewController(), thread) << "the thread closed with the page";
+}
+
 TEST_F(ScreenOpenersTest, TheArticlePageIsPresentedWithItsTitleAndId)
 {
     EXPECT_EQ(OpenResult::Opened, QXScreenRegistry::openArticle(*m_host, "通知", "a-1"));

@@ -2,11 +2,11 @@
 #include "attendance/QXGDLocationAmendViewController.h"
 #include "foundation/QXProgressHUD.h"
 #include "foundation/QXProgressHUDView.h"
+#include "platform/maps/BMKGeoCodeSearch.h"
 #include "platform/maps/BMKPoiInfo.h"
 #include "platform/maps/BMKPoiResult.h"
 #include "platform/maps/BMKPoiSearch.h"
 #include "platform/maps/BMKReverseGeoCodeResult.h"
-#include "platform/maps/BMKGeoCodeSearch.h"
 #include "platform/maps/CoordinateTransform.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationDevice.h"
@@ -14,9 +14,11 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,39 @@ TEST_F(LocationAmendTest, AMapPagesFortyPlacesAsFifteenFifteenAndTen)
     screen->nearbyPoiSearch();
     RunLoop::main().advance(1);
     EXPECT_EQ(hudText(), "");
+}
+
+// The place list's scroll bar runs at the screen's edge, 3 points further right than a list's own.
+TEST_F(LocationAmendTest, ThePlaceListsScrollBarRunsAtTheScreensEdge)
+{
+    Geocoder::shared().setPlaces(fortyPlaces());
+    LocationDevice::shared().setCoordinate(here);
+    auto screen = present<QXGDLocationAmendViewController>();
+    RunLoop::main().advance(1);
+    auto list = screen->placeList();
+    ASSERT_TRUE(list);
+    m_window->layoutNow();
+    ASSERT_GT(list->contentSize().height, list->bounds().height()) << "the list must scroll for its bar to show";
+    list->setContentOffset(Point(0, 90));
+    Image image = Renderer::imageOfView(*m_window);
+    double scale = image.scale();
+    Rect frame = list->frame();
+    // The bar is 2.5 points thick: it covers the column 1 point inside the edge, and a bar inset
+    // as a list's own would cover the column 4 points inside it instead.
+    auto marked = [&](double x, double y) {
+        Color color = image.pixelColor(static_cast<int>(x * scale), static_cast<int>(y * scale));
+        return color.red < 0.9;
+    };
+    int barOnly = 0;
+    int besideOnly = 0;
+    for (double y = frame.y(); y < frame.maxY(); y += 0.5) {
+        bool edge = marked(frame.maxX() - 1, y);
+        bool inside = marked(frame.maxX() - 4, y);
+        barOnly += edge && !inside;
+        besideOnly += inside && !edge;
+    }
+    EXPECT_GE(barOnly, 14) << "no bar at the edge";
+    EXPECT_EQ(besideOnly, 0) << "a bar inside the edge";
 }
 
 TEST_F(LocationAmendTest, BaiduKeepsPlacesUnderThreeHundredMetresAndAddsThePositionOnce)

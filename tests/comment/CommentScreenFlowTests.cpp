@@ -266,6 +266,28 @@ TEST_F(CommentScreenStartTest, WithoutAConfigurationTheAlertClosesTheScreen)
     EXPECT_EQ(root->presentedViewController(), nullptr) << "acknowledging closes the screen";
 }
 
+// A configured storage form that cannot be loaded (its template names no id) is told with
+// "页面加载失败！"; the screen stays open with nothing running and nothing built.
+TEST_F(CommentScreenStartTest, AStorageFormThatCannotLoadIsTold)
+{
+    QXDataService::resetClientConfigCache();
+    QXDataService::createClientConfigCache();
+    server.setCannedAnswer({ "getFullClientConfigByNameInCaptionValue", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":true,"data":{"ConfigData":[{"ConfigItemName":"#评论信息存储单模板","FormTplId":"storage-without-id",)"
+        R"("FormTplData":{"Name":"评论信息存储单","Fields":[]},"FormDatas":[]}]}}})",
+        {} });
+    QXDataService::getClientConfigWithFunctionName(QXCommentThread::configName);
+    settle();
+    present();
+    auto alerts = qx::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front()->title(), QXCommentThread::formLoadFailedTitle);
+    EXPECT_EQ(alerts.front()->message(), "");
+    EXPECT_FALSE(screen->chatListTableView()) << "the screen was built without its storage form";
+    EXPECT_FALSE(screen->thread()->isRunning());
+    EXPECT_EQ(root->presentedViewController(), screen) << "the screen stays open";
+}
+
 // A tap on a stored picture opens the browser over the thread's pictures at that picture; a tap on
 // this user's picture still being sent does nothing at all, and the keyboard stays up.
 TEST_F(CommentScreenFlowTest, APictureOpensTheBrowserAtItselfUnlessItIsStillBeingSent)

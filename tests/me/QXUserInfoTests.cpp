@@ -71,6 +71,10 @@ TEST_F(UserInfoTest, RowsForReadOnlyAndEditablePages)
         { "read-only with both", Value::dictionary({ { "OUName", "A" }, { "PositionName", "B" }, { "EMail", "a@b.cn" }, { "Mobile", "13800000000" } }), false,
             "| 职位=A-B | 手机=13800000000 邮箱=a@b.cn" },
         { "editable without mobile", Value::dictionary({ { "OUName", "A" }, { "PositionName", "B" } }), true, "| 职位=A-B | 手机= 邮箱= | 修改登录密码=" },
+        // A user without a unit or a position shows what is known, never a placeholder.
+        { "without a unit", Value::dictionary({ { "OUName", Value::null() }, { "PositionName", "销售经理" } }), false, "| 职位=销售经理" },
+        { "without a position", Value::dictionary({ { "OUName", "销售部" } }), false, "| 职位=销售部" },
+        { "without either", Value::dictionary({ { "OUName", "" }, { "PositionName", Value::null() } }), false, "| 职位=" },
     };
     logOnUser();
     for (auto& c : cases) {
