@@ -117,22 +117,11 @@ public:
             params.set("start", m_count);
             params.set("limit", pageSize);
         }
-        std::weak_ptr<QXListPager> weakSelf = this->weak_from_this();
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::sessionDataEndpoint(), params,
-            qx::weakOrNull(weakSelf, [isSearch, done](const std::shared_ptr<QXListPager>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
-                if (!outcome.success()) {
-                    if (done)
-                        done(outcome);
-                    return;
-                }
-                // A pager that is gone takes nothing.
-                if (!self)
-                    return;
-                self->take(*answer.envelope, isSearch);
-                if (done)
-                    done(outcome);
-            }));
+        send(params, done, [isSearch, done](QXListPager& self, const QXNetDataModel& envelope) {
+            self.take(envelope, isSearch);
+            if (done)
+                done(QXOutcome::succeeded());
+        });
     }
 
     // Takes rows out of the search results (a deletion the list screen shows at once).
@@ -150,20 +139,27 @@ private:
         if (m_actions.removeSendsTemplateId)
             params.set(m_actions.templateKey, m_templateId);
         params.set("ids", ids);
-        std::weak_ptr<QXListPager> weakSelf = this->weak_from_this();
         const char* notification = m_actions.removedNotification;
-        QXInternetConnecter::requestWithBaseUrl(
-            QXInternetConnecter::sessionDataEndpoint(), params,
-            qx::weakOrNull(weakSelf, [notification, done](const std::shared_ptr<QXListPager>& self, const QXEnvelopeAnswer&, const QXOutcome& outcome) {
+        send(params, done, [notification, done](QXListPager& self, const QXNetDataModel&) {
+            qx::NotificationCenter::defaultCenter().post(notification);
+            self.reload(done);
+        });
+    }
+
+    // Sends a request whose failure ends at done with its outcome; onAnswer takes the envelope of a
+    // success while the pager lives (a pager that is gone takes nothing).
+    void send(const qx::Value& params, const Done& done, std::function<void(QXListPager&, const QXNetDataModel&)> onAnswer)
+    {
+        std::weak_ptr<QXListPager> weakSelf = this->weak_from_this();
+        QXInternetConnecter::requestWithBaseUrl(QXInternetConnecter::sessionDataEndpoint(), params,
+            qx::weakOrNull(weakSelf, [done, onAnswer](const std::shared_ptr<QXListPager>& self, const QXEnvelopeAnswer& answer, const QXOutcome& outcome) {
                 if (!outcome.success()) {
                     if (done)
                         done(outcome);
                     return;
                 }
-                if (!self)
-                    return;
-                qx::NotificationCenter::defaultCenter().post(notification);
-                self->reload(done);
+                if (self)
+                    onAnswer(*self, *answer.envelope);
             }));
     }
 

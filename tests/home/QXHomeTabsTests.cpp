@@ -156,7 +156,7 @@ TEST_F(HomeTabsTest, AFailedToDoListSaysWhyInsteadOfShowingAnEmptyList)
         if (!refused) {
             EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
         }
-        while (!AlertView::visibleAlerts().empty()) {
+        for (size_t shownAlerts = AlertView::visibleAlerts().size(); shownAlerts > 0; --shownAlerts) {
             tapAlertButton(0);
             settle();
         }

@@ -501,6 +501,8 @@ TEST_F(LogonFlowTest, AFailedTryOutListEndsItsProgressAndSaysWhy)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         shown = {};
         c.fail();
         m_logon->showExperienceViewController();

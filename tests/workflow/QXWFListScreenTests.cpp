@@ -139,6 +139,8 @@ TEST_F(WorkflowListScreenTest, AFailedFirstLoadEndsTheProgressAndSaysWhyInsteadO
     logOnAs("zhangwei");
     for (bool refused : { true, false }) {
         SCOPED_TRACE(refused ? "refused" : "connection dropped");
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
         shown = {};
         if (refused)
             server.setCannedAnswer({ "getListWorkflowData", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"列表服务暂停"}})", {} });

@@ -104,10 +104,8 @@ void QXFormListHighQueryViewController::viewDidLoad()
     }));
     bar->setRightButtons({ search, add });
     auto fields = conditionFieldsDic();
-    if (!fields || fields->empty()) {
-        m_waitingForFields = true;
+    if (!fields || fields->empty())
         bar->showProgress();
-    }
 }
 
 void QXFormListHighQueryViewController::viewWillAppear(bool animated)
@@ -163,7 +161,6 @@ void QXFormListHighQueryViewController::downloadFormTemplate()
     QXFormTemplateStore store;
     store.setFormTplId(m_formTplId);
     store.getFormTemplateWithDoneBlock(qx::weakLambda(this, [](QXFormListHighQueryViewController& self, const std::shared_ptr<QXFormTemplateModel>& model, const QXOutcome& outcome) {
-        self.m_waitingForFields = false;
         if (auto bar = customNavigationBar(self))
             bar->hideProgress();
         if (!model) {

@@ -76,5 +76,4 @@ private:
     std::weak_ptr<QXTalkerView> m_talkerView;
     std::vector<Row> m_rows;
     std::vector<std::shared_ptr<QXFormFieldCellModel>> m_dataSourceArray;
-    bool m_waitingForFields { false };
 };
