@@ -16,6 +16,8 @@
 #include "home/QXSubMenuViewController.h"
 #include "net/QXMenuCellModel.h"
 #include "foundation/QXLabel.h"
+#include "foundation/QXCustomNavigationBar.h"
+#include "foundation/QXThinProgressBar.h"
 
 #include <algorithm>
 #include <array>
@@ -130,46 +132,70 @@ TEST_F(HomeTabsTest, FirstPageShowsCountsAndPagesTheToDoListPastThirty)
     EXPECT_EQ(page->todoRows().size(), 15u);
 }
 
-// A to-do list whose first page is refused, or whose connection drops, ends the refresh and says
-// why (a refusal in the page's own alert, a dropped connection in the sender's alone), and does not
-// show the picture of an empty list.
-TEST_F(HomeTabsTest, AFailedToDoListSaysWhyInsteadOfShowingAnEmptyList)
+// The to-do list, the reminders and the followed items, when their first page is refused or its
+// connection drops, end their progress and say why (a refusal in the screen's own alert, a dropped
+// connection in the sender's alone: one alert either way), and do not show the picture of an empty
+// list; a list that arrives empty does.
+TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
 {
-    for (bool refused : { true, false }) {
-        SCOPED_TRACE(refused ? "refused" : "connection dropped");
-        shown = {};
-        if (refused)
-            server.setCannedAnswer({ "getDetailToDoList", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"待办服务暂停"}})", {} });
-        else
-            server.setFault(devserver::FaultKind::DropConnection, { "getDetailToDoList", -1 });
-        auto page = show<QXMyJobsViewController>();
-        ASSERT_TRUE(waitFor([&] { return page->getToDoListDone(); }));
-        settle();
-        auto table = tableView(*page);
-        ASSERT_TRUE(table);
-        EXPECT_TRUE(page->todoRows().empty());
-        EXPECT_FALSE(page->tableViewViewForHeaderInSection(*table, 0)) << "the failure shows as an empty to-do list";
-        std::vector<std::string> pageAlerts;
-        for (auto& alert : AlertView::visibleAlerts())
-            pageAlerts.push_back(alert->title() + "|" + alert->message());
-        EXPECT_EQ(pageAlerts, refused ? std::vector<std::string> { "加载失败|待办服务暂停" } : std::vector<std::string> {});
-        if (!refused) {
-            EXPECT_EQ(shown.alerts, std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
-        }
-        for (size_t shownAlerts = AlertView::visibleAlerts().size(); shownAlerts > 0; --shownAlerts) {
-            tapAlertButton(0);
+    auto barPictureShown = [](ViewController& screen) {
+        auto bar = customNavigationBar(screen);
+        return bar && bar->emptyView() && bar->emptyView()->superview();
+    };
+    struct Screen {
+        const char* name;
+        const char* action;
+        std::function<std::shared_ptr<ViewController>()> open;
+        std::function<size_t(ViewController&)> rows;
+        std::function<bool(ViewController&)> emptyPictureShown;
+    } screens[] = {
+        { "to-do list", "getDetailToDoList", [&] { return show<QXMyJobsViewController>(); },
+            [](ViewController& screen) { return dynamic_cast<QXMyJobsViewController&>(screen).todoRows().size(); },
+            [](ViewController& screen) {
+                auto& page = dynamic_cast<QXMyJobsViewController&>(screen);
+                return page.tableViewViewForHeaderInSection(*tableView(page), 0) != nullptr;
+            } },
+        { "reminders", "getAllMyMessage", [&] { return show<QXRemindViewController>(); },
+            [](ViewController& screen) { return dynamic_cast<QXRemindViewController&>(screen).reminders().size(); }, barPictureShown },
+        { "followed items", "getPositionFocus", [&] { return show<QXMyFocusViewController>(); },
+            [](ViewController& screen) { return dynamic_cast<QXMyFocusViewController&>(screen).focusItems().size(); }, barPictureShown },
+    };
+    for (auto& screen : screens) {
+        for (bool refused : { true, false }) {
+            SCOPED_TRACE(std::string(screen.name) + (refused ? ", refused" : ", connection dropped"));
+            shown = {};
+            if (refused)
+                server.setCannedAnswer({ screen.action, 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":false,"message":"服务暂停"}})", {} });
+            else
+                server.setFault(devserver::FaultKind::DropConnection, { screen.action, -1 });
+            auto page = screen.open();
+            ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
+            settle();
+            EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar still runs";
+            EXPECT_EQ(screen.rows(*page), 0u);
+            EXPECT_FALSE(screen.emptyPictureShown(*page)) << "the failure shows as an empty list";
+            std::vector<std::string> pageAlerts;
+            for (auto& alert : AlertView::visibleAlerts())
+                pageAlerts.push_back(alert->title() + "|" + alert->message());
+            EXPECT_EQ(pageAlerts, refused ? std::vector<std::string> { "加载失败|服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
+            for (size_t shownAlerts = AlertView::visibleAlerts().size(); shownAlerts > 0; --shownAlerts) {
+                tapAlertButton(0);
+                settle();
+            }
+            server.clearFaults();
+            server.clearCannedAnswers();
+            window->setRootViewController(nullptr);
             settle();
         }
-        server.clearFaults();
+        SCOPED_TRACE(std::string(screen.name) + ", empty");
+        server.setCannedAnswer({ screen.action, 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"total":0,"data":[]}})", {} });
+        auto page = screen.open();
+        EXPECT_TRUE(waitFor([&] { return screen.emptyPictureShown(*page); })) << "a list that arrived empty shows no picture";
         server.clearCannedAnswers();
         window->setRootViewController(nullptr);
         settle();
     }
-    // The list that arrives empty shows its picture.
-    server.setCannedAnswer({ "getDetailToDoList", 1, 200, "application/json; charset=utf-8", R"({"dto":{"success":true,"total":0,"data":[]}})", {} });
-    auto page = show<QXMyJobsViewController>();
-    ASSERT_TRUE(waitFor([&] { return page->getToDoListDone(); }));
-    EXPECT_TRUE(page->tableViewViewForHeaderInSection(*tableView(*page), 0));
 }
 
 // The first page's guide pictures are drawn for each screen size: the clear hole of the first lies

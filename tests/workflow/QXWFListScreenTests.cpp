@@ -18,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -27,6 +28,8 @@
 #include "workflow/QXWFListTableViewCell.h"
 #include "workflow/QXWFListViewController.h"
 #include "workflow/QXWFTplListViewController.h"
+
+#include <filesystem>
 
 using namespace qx;
 using namespace workflowdemo;
@@ -157,6 +160,13 @@ TEST_F(WorkflowListScreenTest, AFailedFirstLoadEndsTheProgressAndSaysWhyInsteadO
         EXPECT_EQ(alertTitles(), refused ? std::vector<std::string> { "加载失败|列表服务暂停" } : std::vector<std::string> {});
         EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
         EXPECT_FALSE(list->haveLoadData()) << "the failure shows as a list without instances";
+        // The refusal's alert is drawn over the list; the sender's own alert of a dropped
+        // connection is only recorded by this fixture, so a picture of it would show no reason.
+        if (refused) {
+            window->layoutNow();
+            std::filesystem::create_directories("snapshots");
+            EXPECT_TRUE(Renderer::writeSnapshot(*window, "snapshots/workflow-list-refused.png"));
+        }
         for (auto& alert : AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         server.clearFaults();
