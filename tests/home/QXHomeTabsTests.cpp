@@ -174,10 +174,7 @@ TEST_F(HomeTabsTest, AFailedListSaysWhyInsteadOfShowingAnEmptyList)
             EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar still runs";
             EXPECT_EQ(screen.rows(*page), 0u);
             EXPECT_FALSE(screen.emptyPictureShown(*page)) << "the failure shows as an empty list";
-            std::vector<std::string> pageAlerts;
-            for (auto& alert : AlertView::visibleAlerts())
-                pageAlerts.push_back(alert->title() + "|" + alert->message());
-            EXPECT_EQ(pageAlerts, refused ? std::vector<std::string> { "加载失败|服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|服务暂停" } : std::vector<std::string> {});
             EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
             for (size_t shownAlerts = AlertView::visibleAlerts().size(); shownAlerts > 0; --shownAlerts) {
                 tapAlertButton(0);

@@ -512,10 +512,7 @@ TEST_F(LogonFlowTest, AFailedTryOutListEndsItsProgressAndSaysWhy)
         ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
         settle();
         EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
-        std::vector<std::string> screenAlerts;
-        for (auto& alert : AlertView::visibleAlerts())
-            screenAlerts.push_back(alert->title() + "|" + alert->message());
-        EXPECT_EQ(screenAlerts, c.screenAlert.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.screenAlert });
+        EXPECT_EQ(screenAlertTexts(), c.screenAlert.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.screenAlert });
         EXPECT_EQ(shown.alerts, c.senderAlerts);
         EXPECT_EQ(tableView(*list)->numberOfRowsInSection(0), 0);
         for (auto& alert : AlertView::visibleAlerts())

@@ -16,6 +16,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,16 @@ protected:
     bool waitFor(const std::function<bool()>& predicate, double seconds = 120)
     {
         return qx::RunLoop::main().runUntil(predicate, seconds);
+    }
+
+    // The alerts that screens show on the screen, as "title|message", oldest first; the sender's own
+    // notices are in shown instead.
+    static std::vector<std::string> screenAlertTexts()
+    {
+        std::vector<std::string> texts;
+        for (auto& alert : qx::AlertView::visibleAlerts())
+            texts.push_back(alert->title() + "|" + alert->message());
+        return texts;
     }
 
     // Runs the main loop until the server has logged at least that many requests.

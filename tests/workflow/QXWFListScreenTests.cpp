@@ -93,14 +93,6 @@ protected:
         return std::dynamic_pointer_cast<QXWFListTableViewCell>(list.tableViewCellForRow(*table, IndexPath(row, 0)));
     }
 
-    std::vector<std::string> alertTitles()
-    {
-        std::vector<std::string> titles;
-        for (auto& alert : AlertView::visibleAlerts())
-            titles.push_back(alert->title() + "|" + alert->message());
-        return titles;
-    }
-
     std::shared_ptr<Window> window;
     std::shared_ptr<NavigationController> navigation;
 };
@@ -157,7 +149,7 @@ TEST_F(WorkflowListScreenTest, AFailedFirstLoadEndsTheProgressAndSaysWhyInsteadO
         RunLoop::main().advance(1);
         settle();
         EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar still runs";
-        EXPECT_EQ(alertTitles(), refused ? std::vector<std::string> { "加载失败|列表服务暂停" } : std::vector<std::string> {});
+        EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|列表服务暂停" } : std::vector<std::string> {});
         EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
         EXPECT_FALSE(list->haveLoadData()) << "the failure shows as a list without instances";
         // The refusal's alert is drawn over the list; the sender's own alert of a dropped
@@ -248,7 +240,7 @@ TEST_F(WorkflowListScreenTest, FailedDeleteKeepsTheChosenRowsInTheSearchResults)
     EXPECT_EQ(list->tableViewNumberOfRowsInSection(*table, 0), static_cast<long>(results));
     EXPECT_EQ(list->selectedListModelArray().size(), 2u);
     EXPECT_TRUE(table->isEditing());
-    EXPECT_EQ(alertTitles(), std::vector<std::string> { "删除失败|流程已被引用" });
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { "删除失败|流程已被引用" });
     for (auto& alert : AlertView::visibleAlerts())
         alert->dismissWithClickedButtonIndex(0, false);
 
@@ -286,7 +278,7 @@ TEST_F(WorkflowListScreenTest, WithoutTheDeleteRightOnlyCreatedRowsCanBeChosen)
     settle();
     ASSERT_EQ(list->selectedListModelArray().size(), 1u);
     EXPECT_EQ(list->selectedListModelArray()[0]->Id(), Value("b"));
-    EXPECT_EQ(alertTitles(), std::vector<std::string> { "您无权删除该流程|" });
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { "您无权删除该流程|" });
     list->tableViewDidDeselectRow(*table, IndexPath(1, 0));
     EXPECT_EQ(list->deleteButton()->titleForState(ControlStateNormal).value_or(""), "删除");
 }
@@ -471,7 +463,7 @@ TEST_F(WorkflowListScreenTest, TemplateListOpensTheNarrowedInstanceListAndEndsIt
     settle();
     EXPECT_FALSE(table->refreshHeader()->isRefreshing());
     EXPECT_FALSE(QXThinProgressBar::shared()->superview()) << "the progress bar has ended";
-    EXPECT_EQ(alertTitles(), std::vector<std::string> { "模板服务暂不可用|" });
+    EXPECT_EQ(screenAlertTexts(), std::vector<std::string> { "模板服务暂不可用|" });
     EXPECT_EQ(templates->rows().size(), shown);
 }
 

@@ -317,10 +317,7 @@ TEST_F(FormListTest, FailedLoadsOfTheListAndItsQueryEndTheProgressAndSayWhy)
             ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty() || !shown.alerts.empty(); }));
             run();
             EXPECT_EQ(QXThinProgressBar::shared()->superview(), nullptr) << "the progress bar still runs";
-            std::vector<std::string> screenAlerts;
-            for (auto& alert : AlertView::visibleAlerts())
-                screenAlerts.push_back(alert->title() + "|" + alert->message());
-            EXPECT_EQ(screenAlerts, refused ? std::vector<std::string> { "加载失败|服务暂停" } : std::vector<std::string> {});
+            EXPECT_EQ(screenAlertTexts(), refused ? std::vector<std::string> { "加载失败|服务暂停" } : std::vector<std::string> {});
             EXPECT_EQ(shown.alerts, refused ? std::vector<std::string> {} : std::vector<std::string> { QXInternetConnecter::networkFailureTitle });
             screen.expectNothingShown();
             for (auto& alert : AlertView::visibleAlerts())
