@@ -247,6 +247,28 @@ void endSessionThatCannotBeRenewed(const Request& request)
     QXServerNotices::alertWithTitle(QXInternetConnecter::sessionExpiredMessage);
 }
 
+// How a request that ended without an answer came to it, from its error and whether its answer had
+// begun (a status arrived).
+QXOutcome::Transport transportOf(const Request& request)
+{
+    const auto& error = request->error();
+    if (request->isCancelled() || (error && error->code == qx::HTTPError::Code::Cancelled))
+        return QXOutcome::Transport::Cancelled;
+    if (!error)
+        return QXOutcome::Transport::Unknown;
+    bool answerBegan = request->responseStatusCode() > 0;
+    switch (error->code) {
+    case qx::HTTPError::Code::TimedOut:
+        return answerBegan ? QXOutcome::Transport::AnswerTooSlow : QXOutcome::Transport::NoAnswerInTime;
+    case qx::HTTPError::Code::ConnectionFailure:
+        if (!error->reachedServer)
+            return QXOutcome::Transport::NotReached;
+        return answerBegan ? QXOutcome::Transport::AnswerCutShort : QXOutcome::Transport::ClosedWithoutAnswer;
+    default:
+        return QXOutcome::Transport::Unknown;
+    }
+}
+
 // What became of a request that ended without an answer: an answer past its limit is unreadable;
 // a change sent once whose answer was lost on the way (the connection broke, the time ran out, or it
 // was cancelled after it had started) may have been stored; anything else is a transport failure.
@@ -257,7 +279,7 @@ QXOutcome outcomeWithoutAnswer(const Request& request)
         return QXOutcome::unreadableAnswer(request->responseStatusCode());
     bool lost = code == qx::HTTPError::Code::TimedOut || code == qx::HTTPError::Code::ConnectionFailure
         || code == qx::HTTPError::Code::Cancelled;
-    return request->sendsOnce() && lost ? QXOutcome::answerLost() : QXOutcome::transportFailed();
+    return request->sendsOnce() && lost ? QXOutcome::answerLost() : QXOutcome::transportFailed(transportOf(request));
 }
 
 // Hands a request's caller how it ended without an answer: an empty envelope and no bytes.
@@ -294,7 +316,7 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::AnswerB
                 QXServerNotices::alertWithTitle(QXInternetConnecter::unknownOutcomeTitle);
             return;
         }
-        tell(QXOutcome::transportFailed());
+        tell(QXOutcome::transportFailed(QXOutcome::Transport::Cancelled));
         return;
     }
     if (request->error() && request->error()->code == qx::HTTPError::Code::AnswerTooLarge) {
@@ -309,7 +331,7 @@ void endWithoutAnswer(const Request& request, const QXInternetConnecter::AnswerB
     bool lostOnTheWay = request->error()
         && (request->error()->code == qx::HTTPError::Code::TimedOut || request->error()->code == qx::HTTPError::Code::ConnectionFailure);
     bool answerLost = sentChange && lostOnTheWay;
-    tell(answerLost ? QXOutcome::answerLost() : QXOutcome::transportFailed());
+    tell(answerLost ? QXOutcome::answerLost() : QXOutcome::transportFailed(transportOf(request)));
     qx::HTTPClient::shared().cancelAllRequests();
     QXServerNotices::alertWithTitle(answerLost && announcesLoss ? QXInternetConnecter::unknownOutcomeTitle : QXInternetConnecter::networkFailureTitle);
 }

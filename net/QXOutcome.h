@@ -33,7 +33,24 @@ public:
     static QXOutcome succeeded() { return QXOutcome(Kind::Succeeded); }
     // The server answered and refused; the message is the envelope's, which may be empty.
     static QXOutcome refused(qx::Value message) { return QXOutcome(Kind::Refused, std::move(message)); }
-    static QXOutcome transportFailed() { return QXOutcome(Kind::TransportFailed); }
+    // How a transport failure came about, where the sender knows it, so that a report can say what
+    // happened: a server that trickles its answer is not one that cannot be reached.
+    enum class Transport {
+        Unknown,
+        // No connection to the server could be made.
+        NotReached,
+        // The server took the connection and closed it without an answer.
+        ClosedWithoutAnswer,
+        // The time ran out before the answer began.
+        NoAnswerInTime,
+        // The answer began but came too slowly to end in time.
+        AnswerTooSlow,
+        // The connection broke during the answer.
+        AnswerCutShort,
+        // The request was given up before its answer came.
+        Cancelled,
+    };
+    static QXOutcome transportFailed(Transport how = Transport::Unknown) { return QXOutcome(Kind::TransportFailed, qx::Value(), 0, how); }
     // A change went out and its answer never came back: the server may have stored it.
     static QXOutcome answerLost() { return QXOutcome(Kind::AnswerLost); }
     // The server answered with something other than the protocol's JSON; the HTTP status, when known.
@@ -63,17 +80,21 @@ public:
     bool shownBySender() const { return transportFailure() || answerUnreadable(); }
     // The HTTP status of an unreadable answer, or 0.
     int httpStatus() const { return m_httpStatus; }
+    // How a transport failure came about; Unknown for any other outcome.
+    Transport transport() const { return m_transport; }
     bool isStoppedByCheck() const { return m_kind == Kind::StoppedByCheck; }
 
 private:
-    explicit QXOutcome(Kind kind, qx::Value message = qx::Value(), int httpStatus = 0)
+    explicit QXOutcome(Kind kind, qx::Value message = qx::Value(), int httpStatus = 0, Transport transport = Transport::Unknown)
         : m_kind(kind)
         , m_message(std::move(message))
         , m_httpStatus(httpStatus)
+        , m_transport(transport)
     {
     }
 
     Kind m_kind;
     qx::Value m_message;
     int m_httpStatus;
+    Transport m_transport;
 };

@@ -1,11 +1,12 @@
 // What the command-line tools have in place of the screen. The libraries keep the operations that
 // reach the window each in a file of its own; a tool links this file instead, so the linker takes
 // none of the view toolkit, the drawing or the font libraries into it. Notices go to the standard
-// error; nothing is laid out.
+// error, server text escaped (platform/base/TerminalText.h); nothing is laid out.
 
 #include "attachments/QXDownloadQueueNotices.h"
 #include "foundation/QXScreenMetrics.h"
 #include "net/QXServerNotices.h"
+#include "platform/base/TerminalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,14 +29,14 @@ const QXServerNotices::Presenter& QXServerNotices::onScreen()
 {
     static const Presenter console {
         .alert = [](const std::string& title, const std::string& details) {
-            std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+            std::cerr << "alert: " << qx::terminalText(title) << (details.empty() ? "" : " | " + qx::terminalText(details)) << "\n";
         },
-        .hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; },
+        .hudComplete = [](const std::string& title) { std::cerr << "notice: " << qx::terminalText(title) << "\n"; },
         .hudExecuting = [](const std::optional<std::string>&, bool) { },
         .hudDismiss = [] { },
         .ask = [](const std::string& title, const std::string& message, const std::string& cancelTitle, const std::string&,
                    std::function<void(int64_t)> clicked) {
-            std::cerr << "question: " << title << (message.empty() ? "" : " | " + message) << " (answered "
+            std::cerr << "question: " << qx::terminalText(title) << (message.empty() ? "" : " | " + qx::terminalText(message)) << " (answered "
                       << (cancelTitle.empty() ? std::string("cancel") : cancelTitle) << ")\n";
             if (clicked)
                 clicked(0);
@@ -48,7 +49,7 @@ const QXServerNotices::Presenter& QXServerNotices::onScreen()
 // a tool reads the last one as the reason of a failure.
 void QXDownloadQueueNotices::showStatus(const std::string& text, std::optional<double>, bool)
 {
-    std::cerr << "status: " << text << "\n";
+    std::cerr << "status: " << qx::terminalText(text) << "\n";
     shownStatus() = text;
 }
 
@@ -66,7 +67,7 @@ std::optional<std::string> QXDownloadQueueNotices::statusText()
 void QXDownloadQueueNotices::ask(const std::string& title, const std::string&, const std::string&, const std::string&,
     std::function<void(int64_t)> clicked)
 {
-    std::cerr << "question: " << title << " (answered yes)\n";
+    std::cerr << "question: " << qx::terminalText(title) << " (answered yes)\n";
     clicked(1);
 }
 

@@ -6,6 +6,7 @@
 #include "net/QXOutcome.h"
 #include "net/QXServerNotices.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TerminalText.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 
@@ -85,13 +86,13 @@ inline void printNoticesOnStandardError(bool announce)
 {
     QXServerNotices::Presenter presenter;
     presenter.alert = [](const std::string& title, const std::string& details) {
-        std::cerr << "alert: " << title << (details.empty() ? "" : " | " + details) << "\n";
+        std::cerr << "alert: " << qx::terminalText(title) << (details.empty() ? "" : " | " + qx::terminalText(details)) << "\n";
     };
     presenter.hudDismiss = [] { };
     if (announce) {
-        presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << title << "\n"; };
+        presenter.hudComplete = [](const std::string& title) { std::cerr << "notice: " << qx::terminalText(title) << "\n"; };
         presenter.ask = [](const std::string& title, const std::string&, const std::string&, const std::string&, std::function<void(int64_t)> clicked) {
-            std::cerr << "question: " << title << " (answered yes)\n";
+            std::cerr << "question: " << qx::terminalText(title) << " (answered yes)\n";
             clicked(1);
         };
     } else {
@@ -111,6 +112,21 @@ inline std::string failureText(const QXOutcome& outcome)
     case QXOutcome::Kind::Refused:
         return outcome.message().isNoneOrNull() ? std::string("the server refused") : outcome.message().stringValue();
     case QXOutcome::Kind::TransportFailed:
+        switch (outcome.transport()) {
+        case QXOutcome::Transport::ClosedWithoutAnswer:
+            return "the server closed the connection without answering";
+        case QXOutcome::Transport::NoAnswerInTime:
+            return "the server did not answer in time";
+        case QXOutcome::Transport::AnswerTooSlow:
+            return "the server's answer came too slowly and was given up";
+        case QXOutcome::Transport::AnswerCutShort:
+            return "the connection broke during the server's answer";
+        case QXOutcome::Transport::Cancelled:
+            return "the request was given up before its answer came";
+        case QXOutcome::Transport::NotReached:
+        case QXOutcome::Transport::Unknown:
+            break;
+        }
         return "the server could not be reached";
     case QXOutcome::Kind::AnswerLost:
         return "the answer was lost after the request was sent: the change may have been stored";

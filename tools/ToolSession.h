@@ -44,7 +44,7 @@ inline std::shared_ptr<QXSessionState> logOn(const LogOnOptions& options, double
                 return;
             progress->done = true;
             if (!outcome.success()) {
-                std::cerr << logOnFailureText(outcome) << "\n";
+                std::cerr << qx::terminalText(logOnFailureText(outcome)) << "\n";
                 return;
             }
             const auto& envelope = answer.envelope;

@@ -292,7 +292,9 @@ std::optional<std::string> FileSystem::read(const std::string& path, std::string
     bool inUserFolder = userFolderOf(path).has_value();
     if (inUserFolder && refuseLinkedFolder(path, "read", error))
         return std::nullopt;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (inUserFolder ? O_NOFOLLOW : 0));
+    // A file of the app's own is opened without waiting: a FIFO in its place would hold the opening
+    // thread until a writer came.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (inUserFolder ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (fd < 0) {
         int code = errno;
         if (code == ELOOP)
@@ -305,6 +307,15 @@ std::optional<std::string> FileSystem::read(const std::string& path, std::string
         ::close(fd);
         fail(error, "cannot read " + path + ": it is a folder");
         return std::nullopt;
+    }
+    if (inUserFolder) {
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            Log::warning("Refused to read " + path + ": it is not a regular file");
+            fail(error, "cannot read " + path + ": it is not a regular file");
+            return std::nullopt;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     if (maximumBytes && info.st_size > 0 && static_cast<uint64_t>(info.st_size) > *maximumBytes) {
         ::close(fd);
@@ -504,12 +515,28 @@ int FileSystem::openForWriting(const std::string& path, bool append, std::string
             }
         }
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (inUserFolder ? O_NOFOLLOW : 0) | (append ? O_APPEND : O_TRUNC), 0600);
-    if (fd < 0) {
-        int code = errno;
-        failErrno(error, "cannot write", path, code);
-        errno = code;
+    // Only a regular file is written, and the opening never waits: a FIFO in the file's place would
+    // hold the thread until a reader came (opened without waiting and with no reader, it fails with
+    // ENXIO), and a device would take the bytes elsewhere.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (inUserFolder ? O_NOFOLLOW | O_NONBLOCK : 0) | (append ? O_APPEND : O_TRUNC), 0600);
+    int code = errno;
+    struct stat info;
+    if (fd >= 0 && inUserFolder && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        code = ENXIO;
     }
+    if (fd < 0) {
+        if (inUserFolder && code == ENXIO) {
+            Log::warning("Refused to write " + path + ": it is not a regular file");
+            fail(error, "cannot write " + path + ": it is not a regular file");
+        } else
+            failErrno(error, "cannot write", path, code);
+        errno = code;
+        return -1;
+    }
+    if (inUserFolder)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -58,6 +58,8 @@ public:
     // refuse a path whose folders below Documents or Library include a link, and never follow a
     // link in the last component (writing replaces that link instead); creating folders replaces
     // a link found in the way with a real folder. Each refusal or replacement is logged.
+    // Nothing there but a regular file is read or written, and opening it never waits: a FIFO or a
+    // device at a file's place fails at once as "not a regular file" (errno ENXIO for writing).
     // Whether some folder of the path below Documents or Library is a link (none is for other paths).
     static bool hasLinkedFolder(const std::string& path);
     // Opens a file for writing, made 0600 when new, appending or emptying it. A link at the path is

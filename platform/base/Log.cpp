@@ -1,5 +1,7 @@
 #include "platform/base/Log.h"
 
+#include "platform/base/TerminalText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -91,7 +93,10 @@ void Log::write(Level level, std::string_view message)
         s_sink(level, message);
         return;
     }
-    fprintf(stderr, "qxbpm %s: %.*s\n", prefix(level), static_cast<int>(message.size()), message.data());
+    // Messages quote server text (file names, answers): its control characters are escaped, so that
+    // a line can neither drive the terminal nor split.
+    std::string line = terminalText(message);
+    fprintf(stderr, "qxbpm %s: %.*s\n", prefix(level), static_cast<int>(line.size()), line.data());
 }
 
 void Log::caughtException(std::string_view where)

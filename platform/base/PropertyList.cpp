@@ -362,6 +362,26 @@ std::optional<std::string> PropertyList::toXML(const Value& value, std::string* 
     return out;
 }
 
+std::string PropertyList::carriableText(std::string_view text)
+{
+    std::string valid = TextEncoding::sanitizedUTF8(text);
+    std::string carried;
+    carried.reserve(valid.size());
+    for (size_t index = 0; index < valid.size(); ++index) {
+        auto byte = static_cast<unsigned char>(valid[index]);
+        bool nonCharacter = byte == 0xEF && index + 2 < valid.size() && static_cast<unsigned char>(valid[index + 1]) == 0xBF
+            && (static_cast<unsigned char>(valid[index + 2]) == 0xBE || static_cast<unsigned char>(valid[index + 2]) == 0xBF);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || nonCharacter) {
+            carried += "\xEF\xBF\xBD";
+            if (nonCharacter)
+                index += 2;
+            continue;
+        }
+        carried += static_cast<char>(byte);
+    }
+    return carried;
+}
+
 Value PropertyList::readFile(const std::string& path, std::string* error, uint64_t maximumBytes)
 {
     std::optional<std::string> contents = FileSystem::read(path, error, maximumBytes);

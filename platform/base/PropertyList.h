@@ -22,6 +22,10 @@ public:
     // and null inside a dictionary leave the key out, as a missing key reads the same; inside an
     // array they make the conversion fail, since dropping them would shift the other elements.
     static std::optional<std::string> toXML(const Value&, std::string* error = nullptr);
+    // The text with what a property list cannot carry written as U+FFFD: bytes that are no UTF-8,
+    // the controls below the space but tab and line breaks, U+FFFE and U+FFFF. For a text from
+    // elsewhere (a server's name) that must be kept whatever it holds.
+    static std::string carriableText(std::string_view);
 
     // A file larger than maximumBytes is refused unread: the lists the app keeps are small, and
     // parsing costs several times a file's size in memory.

@@ -27,6 +27,9 @@ struct HTTPError {
     std::string message;
     // The operating system's error number of a file error, otherwise 0.
     int systemCode { 0 };
+    // False only for a connection failure where no connection to the server could be made (it could
+    // not be found or refused the connection), as against one that closed or broke off.
+    bool reachedServer { true };
 };
 
 } // namespace qx

@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A cookie jar holds a few lines per server; a larger file is no jar of ours and is not read.
+constexpr uint64_t maximumCookieJarBytes = 4u << 20;
+
 // The host part of an address that connections are counted by: scheme, name and port (the
 // scheme's own when none is given), so that two spellings of one server share their places.
 std::string hostKey(const QXCurlFunctions& curl, const std::string& url)
@@ -123,9 +126,25 @@ void HTTPNetworkThread::loadCookies()
     CURL* loader = m_curl.easy_init();
     m_curl.easy_setopt(loader, CURLOPT_SHARE, static_cast<CURLSH*>(m_share));
     m_curl.easy_setopt(loader, CURLOPT_COOKIELIST, "ALL");
-    if (!m_cookieJarPath.empty() && fs::exists(m_cookieJarPath)) {
-        m_curl.easy_setopt(loader, CURLOPT_COOKIEFILE, m_cookieJarPath.c_str());
-        m_curl.easy_setopt(loader, CURLOPT_COOKIELIST, "RELOAD");
+    // The jar is read here and handed over line by line, rather than opened by libcurl, which opens
+    // whatever lies at the path: a FIFO there would hold the network thread until a writer came.
+    std::error_code missing;
+    if (!m_cookieJarPath.empty() && fs::exists(fs::symlink_status(m_cookieJarPath, missing))) {
+        std::string error;
+        if (auto jar = FileSystem::read(m_cookieJarPath, &error, maximumCookieJarBytes)) {
+            std::string_view lines(*jar);
+            while (!lines.empty()) {
+                size_t end = lines.find('\n');
+                std::string line(lines.substr(0, end));
+                lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                // Comments are skipped by libcurl; "#HttpOnly_" starts a cookie.
+                if (!line.empty())
+                    m_curl.easy_setopt(loader, CURLOPT_COOKIELIST, line.c_str());
+            }
+        } else
+            Log::warning("The cookies in " + m_cookieJarPath + " are not read: " + error);
     }
     m_curl.easy_cleanup(loader);
     m_savedCookies.clear();

@@ -480,9 +480,10 @@ bool HTTPTransfer::openPartialFile(HTTPError& error)
     bool existed = FileSystem::regularFileSize(path).has_value();
     int fd = -1;
     int code = 0;
+    std::string reason;
     bool opened = false;
     if (!touchFilesUnlessCancelled(opened, [&] {
-            fd = FileSystem::openForWriting(path, true);
+            fd = FileSystem::openForWriting(path, true, &reason);
             code = errno;
             return fd >= 0;
         })) {
@@ -490,7 +491,8 @@ bool HTTPTransfer::openPartialFile(HTTPError& error)
         return false;
     }
     if (!opened) {
-        error = { HTTPError::Code::FileError, "Cannot write " + path + ": " + std::strerror(code), code };
+        // What was refused says why (a folder on the way is a link, the place holds no regular file).
+        error = { HTTPError::Code::FileError, reason.empty() ? "Cannot write " + path + ": " + std::strerror(code) : reason, code };
         return false;
     }
     // Every byte is written at the offset it belongs at, never wherever the file's end happens to be.
@@ -702,7 +704,7 @@ int HTTPTransfer::progressCallback(void* context, int64_t, int64_t downloaded, i
     return 0;
 }
 
-void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCode)
+void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCode, bool reachedServer)
 {
     // What the partial file holds stays for a resume; its lock goes with the attempt.
     closeFile();
@@ -711,7 +713,7 @@ void HTTPTransfer::fail(HTTPError::Code code, std::string message, int systemCod
     event.kind = HTTPTransferEvent::Kind::Failed;
     event.id = id();
     event.status = m_status;
-    event.error = { code, std::move(message), systemCode };
+    event.error = { code, std::move(message), systemCode, reachedServer };
     event.text = std::move(m_body);
     m_sink(std::move(event));
 }
@@ -759,7 +761,10 @@ HTTPTransfer::Outcome HTTPTransfer::complete(int curlCode)
         return Outcome::Done;
     }
     if (code != CURLE_OK) {
-        fail(HTTPError::Code::ConnectionFailure, curlMessage);
+        // A server that could not be connected to is told apart from one that closed the connection
+        // or broke off its answer.
+        bool reached = code != CURLE_COULDNT_CONNECT && code != CURLE_COULDNT_RESOLVE_HOST && code != CURLE_COULDNT_RESOLVE_PROXY;
+        fail(HTTPError::Code::ConnectionFailure, curlMessage, 0, reached);
         return Outcome::Done;
     }
     if (!m_headersDone) {

@@ -148,7 +148,7 @@ private:
     void flushBytesReport();
     void releaseHandle();
     Outcome finishTimedOut();
-    void fail(HTTPError::Code, std::string message, int systemCode = 0);
+    void fail(HTTPError::Code, std::string message, int systemCode = 0, bool reachedServer = true);
     void startOverallClock();
     bool isPastOverallDeadline() const;
     void touch() { m_lastActivity = std::chrono::steady_clock::now(); }

@@ -22,6 +22,8 @@ struct Heard {
     int successes { 0 };
     std::vector<std::string> messages;
     int transportFailures { 0 };
+    // How each transport failure came about.
+    std::vector<QXOutcome::Transport> transports;
     Value data;
 
     // Counts how the request ended: a refusal keeps the server's message, every end other than a
@@ -36,6 +38,8 @@ struct Heard {
                 messages.push_back(outcome.message().stringValue());
             else
                 ++transportFailures;
+            if (outcome.kind() == QXOutcome::Kind::TransportFailed)
+                transports.push_back(outcome.transport());
         };
     }
     bool ended() const { return successes + transportFailures + static_cast<int>(messages.size()) > 0; }
@@ -544,18 +548,21 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
         int successes;
         int failures;
         std::vector<std::string> alerts;
+        // How the transport failures came about: a server that trickles its answer is not one that
+        // closed the connection, nor one that cannot be reached.
+        std::vector<QXOutcome::Transport> transports;
     } cases[] = {
         { "server error", [&] { server.setFault(devserver::FaultKind::ServerError, { "getProductFields", 1 }); }, 0, 1,
-            { "服务器错误，HTTP状态码：500" } },
+            { "服务器错误，HTTP状态码：500" }, {} },
         { "dropped connection", [&] { server.setFault(devserver::FaultKind::DropConnection, { "getProductFields", -1 }); }, 0, 1,
-            { QXInternetConnecter::networkFailureTitle } },
+            { QXInternetConnecter::networkFailureTitle }, { QXOutcome::Transport::ClosedWithoutAnswer } },
         { "delayed answer", [&] { server.setFault(devserver::FaultKind::Delay, { "getProductFields", 1, std::chrono::milliseconds(500) }); },
-            1, 0, {} },
+            1, 0, {}, {} },
         // Hostile answers end with the failure text and bounded memory, never with the app's end.
         { "endless answer", [&] { server.setFault(devserver::FaultKind::EndlessAnswer, { "getProductFields", 1 }); }, 0, 1,
-            { QXInternetConnecter::unreadableAnswerTitle } },
+            { QXInternetConnecter::unreadableAnswerTitle }, {} },
         { "gzip bomb", [&] { server.setFault(devserver::FaultKind::GzipBomb, { "getProductFields", 1 }); }, 0, 1,
-            { QXInternetConnecter::unreadableAnswerTitle } },
+            { QXInternetConnecter::unreadableAnswerTitle }, {} },
         { "slow drip past the deadline",
             [&] {
                 server.setFault(devserver::FaultKind::SlowDrip, { "getProductFields", 1, std::chrono::milliseconds(200) });
@@ -563,7 +570,7 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
                 limits.envelopeDeadlineSeconds = 1.5;
                 QXInternetConnecter::setLimits(limits);
             },
-            0, 1, { QXInternetConnecter::networkFailureTitle } },
+            0, 1, { QXInternetConnecter::networkFailureTitle }, { QXOutcome::Transport::AnswerTooSlow } },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,6 +585,7 @@ TEST_F(SenderTest, FaultSwitchesOfTheServerReachTheUserAsTheSenderShowsThem)
         EXPECT_EQ(heard.successes, c.successes);
         EXPECT_EQ(heard.transportFailures, c.failures);
         EXPECT_EQ(shown.alerts, c.alerts);
+        EXPECT_EQ(heard.transports, c.transports);
     }
 
     // A password changed elsewhere ends the open session: the tab bar goes, then the alert shows.

@@ -4,10 +4,12 @@
 #include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
+#include "tools/ToolSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -79,6 +81,21 @@ TEST(ToolFailureText, EachToolSaysWhetherTheServerAnsweredSomethingElseOrCouldNo
     }
     server.stop();
     std::filesystem::remove_all(documents);
+}
+
+// Each way a request can end without an answer reads differently: a server that trickles its
+// answer, closes the connection or breaks off is not one that cannot be reached.
+TEST(ToolFailureText, EachWayWithoutAnAnswerSaysWhatHappened)
+{
+    using Transport = QXOutcome::Transport;
+    std::set<std::string> texts;
+    for (auto how : { Transport::NotReached, Transport::ClosedWithoutAnswer, Transport::NoAnswerInTime, Transport::AnswerTooSlow,
+             Transport::AnswerCutShort, Transport::Cancelled }) {
+        std::string text = qxtools::failureText(QXOutcome::transportFailed(how));
+        EXPECT_EQ(text == unreachable, how == Transport::NotReached) << text;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), 6u);
 }
 
 } // namespace

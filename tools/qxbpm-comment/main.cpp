@@ -26,6 +26,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TerminalText.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
@@ -95,35 +96,6 @@ void settle()
 {
     await([] { return qx::HTTPClient::shared().operationCount() == 0; }, 60);
     qx::RunLoop::main().runUntilIdle();
-}
-
-// Server text as the terminal may show it: control characters (escape sequences, NUL, line breaks,
-// the C1 controls) are written as "\xNN", so a message can neither move the cursor, recolour the
-// terminal nor break the one-line listing. A backslash is doubled, so an escape always stands for
-// a control character.
-std::string printable(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string shown;
-    auto escape = [&](unsigned char byte) {
-        shown += "\\x";
-        shown += hex[byte >> 4];
-        shown += hex[byte & 15];
-    };
-    for (size_t at = 0; at < text.size(); ++at) {
-        auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '\\')
-            shown += "\\\\";
-        else if (byte < 0x20 || byte == 0x7F)
-            escape(byte);
-        else if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80
-            && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-            escape(byte);
-            escape(static_cast<unsigned char>(text[++at]));
-        } else
-            shown += static_cast<char>(byte);
-    }
-    return shown;
 }
 
 const char* kindName(MessageType type)
@@ -277,8 +249,8 @@ private:
     {
         for (auto& message : m_thread->dataSourceArray()) {
             std::string content = message->messageType() == MessageType::Text ? message->messageContent() : fileOf(*message);
-            std::cout << printable(message->sendingTime()) << " | " << printable(message->userName()) << " | " << kindName(message->messageType())
-                      << " | " << printable(content) << "\n";
+            std::cout << qx::terminalText(message->sendingTime()) << " | " << qx::terminalText(message->userName()) << " | " << kindName(message->messageType())
+                      << " | " << qx::terminalText(content) << "\n";
         }
         std::cout << m_thread->dataSourceArray().size() << " messages\n";
         return 0;
@@ -313,10 +285,10 @@ private:
         }
         settle();
         if (sent->status() != QXSendingConmmentMessage::Status::Sent) {
-            std::cerr << "the message was not sent" << (sent->failureReason().empty() ? std::string() : ": " + sent->failureReason()) << "\n";
+            std::cerr << "the message was not sent" << (sent->failureReason().empty() ? std::string() : ": " + qx::terminalText(sent->failureReason())) << "\n";
             return 1;
         }
-        std::cout << "sent " << kindName(message->messageType()) << " message " << message->fileId() << "\n";
+        std::cout << "sent " << kindName(message->messageType()) << " message " << qx::terminalText(message->fileId()) << "\n";
         return 0;
     }
 

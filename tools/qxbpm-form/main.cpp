@@ -26,6 +26,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TerminalText.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
@@ -82,31 +83,28 @@ qxtools::CommandLine commandLine(Options& options)
     return line;
 }
 
-// One line per value: line breaks shown as "\n" so every field stays on one line.
+// One line per value, server text escaped as every tool prints it (platform/base/TerminalText.h), so that
+// every field stays on one line and nothing of it reaches the terminal as a control.
 std::string oneLine(const Value& value)
 {
-    std::string text = value.isNone() ? std::string() : (value.isContainer() ? value.toJSON() : value.description());
-    std::string result;
-    for (char c : text)
-        result += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return result;
+    return qx::terminalText(value.isNone() ? std::string() : (value.isContainer() ? value.toJSON() : value.description()));
 }
 
 void printForm(const QXFormDataProcessor& processor)
 {
     std::cout << "form: " << oneLine(processor.formTitle()) << "\n";
     for (auto& group : processor.packagedFields()) {
-        std::cout << "group: " << (group->groupName().stringValue().empty() ? "(untitled)" : group->groupName().stringValue())
+        std::cout << "group: " << (group->groupName().stringValue().empty() ? "(untitled)" : oneLine(group->groupName()))
                   << (group->isHidde() ? " hidden" : "") << "\n";
         for (auto& field : group->fieldsArray()) {
             bool required = !field->Nullable().isNoneOrNull() && !field->Nullable().boolValue();
             std::printf("  %s | %s | type %d | value %s | height %.1f | hidden %d | enabled %d | required %d | error %d\n",
-                field->Id().stringValue().c_str(), oneLine(field->realCaption()).c_str(), field->controlTypes().intValue(), oneLine(field->value()).c_str(),
+                oneLine(field->Id()).c_str(), oneLine(field->realCaption()).c_str(), field->controlTypes().intValue(), oneLine(field->value()).c_str(),
                 field->height(), field->isHidde(), field->isEnable(), required, field->errorValue());
             if (field->controlType() == QXControlTypeList) {
                 std::printf("    lines %zu\n", field->subFormLines().size());
                 for (auto& summary : field->countResultArray())
-                    std::printf("    summary %s | %s | %s\n", summary->Id().stringValue().c_str(), oneLine(summary->caption()).c_str(),
+                    std::printf("    summary %s | %s | %s\n", oneLine(summary->Id()).c_str(), oneLine(summary->caption()).c_str(),
                         oneLine(summary->countResult()).c_str());
             }
         }

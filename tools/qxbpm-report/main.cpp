@@ -15,6 +15,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TerminalText.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
@@ -99,12 +100,10 @@ qxtools::CommandLine commandLine(Options& options)
     return line;
 }
 
+// Server text on one line, as every tool prints it (platform/base/TerminalText.h).
 std::string oneLine(const std::string& text)
 {
-    std::string result;
-    for (char c : text)
-        result += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return result;
+    return qx::terminalText(text);
 }
 
 std::string text(const Value& value)
@@ -159,10 +158,10 @@ void printReport(const QXReportDataProcessor& processor, size_t firstRow)
     for (auto& column : tpl->columns().items()) {
         std::string fieldMap = column.get("FieldMap").stringValue();
         bool hidden = column.get("Hidden").boolValue() || processor.hiddenFields().contains(fieldMap);
-        std::cout << "column: " << text(column.get("Header")) << " | " << fieldMap << " | format " << text(column.get("DataFormat"))
+        std::cout << "column: " << text(column.get("Header")) << " | " << oneLine(fieldMap) << " | format " << text(column.get("DataFormat"))
                   << " | hidden " << hidden << " | highlighted " << processor.highlightedFields().contains(fieldMap) << "\n";
     }
-    std::cout << "query: " << processor.queryString().stringValue() << "\n";
+    std::cout << "query: " << text(processor.queryString()) << "\n";
     std::cout << "total: " << processor.totalReportDataCount() << "\n";
     auto& rows = processor.reportDataArray();
     for (size_t i = firstRow; i < rows.size(); ++i) {
@@ -195,7 +194,7 @@ int run(const Options& options)
     auto failed = [&](const char* what) {
         if (last.success())
             return false;
-        std::cerr << what << ": " << qxtools::failureText(last) << "\n";
+        std::cerr << what << ": " << qx::terminalText(qxtools::failureText(last)) << "\n";
         finish(1);
         return true;
     };

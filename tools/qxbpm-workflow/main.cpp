@@ -28,6 +28,7 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TerminalText.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
@@ -114,17 +115,19 @@ std::vector<std::string> splitList(const std::string& text)
     return parts;
 }
 
+// A text of the client's own laid out on lines (a history step's date and time) on one line.
 std::string oneLine(const std::string& text)
 {
     std::string result;
     for (char c : text)
         result += c == '\n' ? std::string(" ") : std::string(1, c);
-    return result;
+    return qx::terminalText(result);
 }
 
+// Server text as every tool prints it (platform/base/TerminalText.h).
 std::string text(const Value& value)
 {
-    return value.isNoneOrNull() ? std::string() : value.stringValue();
+    return value.isNoneOrNull() ? std::string() : qx::terminalText(value.stringValue());
 }
 
 // Runs the main loop until the completion has come; false when it never did.
@@ -181,7 +184,7 @@ private:
             return false;
         }
         if (!ended->success())
-            std::cerr << what << " failed: " << qxtools::failureText(*ended) << "\n";
+            std::cerr << what << " failed: " << qx::terminalText(qxtools::failureText(*ended)) << "\n";
         return ended->success();
     }
 
@@ -307,7 +310,7 @@ private:
         for (auto& [key, warning] : processor.unSetedDataObjectDic().entries())
             std::cout << "warning: " << text(warning) << "\n";
         for (auto& [nodeId, rights] : processor.nodeRoleActionDic()) {
-            std::cout << "node: " << nodeId << " | " << text(rights->nodeName()) << " | C " << rights->C().integerValue() << " R "
+            std::cout << "node: " << qx::terminalText(nodeId) << " | " << text(rights->nodeName()) << " | C " << rights->C().integerValue() << " R "
                       << rights->R().integerValue() << " U " << rights->U().integerValue() << " D " << rights->D().integerValue() << " control "
                       << rights->control().integerValue() << " veto " << rights->veto().integerValue()
                       << (rights == processor.currentNodeRoleActionModel() ? " (current)" : "") << "\n";
@@ -315,8 +318,9 @@ private:
         if (call([&](auto block) { processor.getWFRunResultWithFinishedBlock(block); }, "history")) {
             for (auto& row : processor.wfRunHistory().items()) {
                 QXWFRunHistoryEntry entry(row);
-                std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << entry.nodeName() << " | " << entry.actorName() << " | "
-                          << entry.actionResult() << " | " << entry.actionMemo() << "\n";
+                std::cout << "step: " << oneLine(entry.timeLabelText()) << " | " << qx::terminalText(entry.nodeName()) << " | "
+                          << qx::terminalText(entry.actorName()) << " | " << entry.actionResult() << " | "
+                          << qx::terminalText(entry.actionMemo()) << "\n";
             }
         }
     }
@@ -386,7 +390,7 @@ private:
             return 1;
         }
         if (!outcome.success()) {
-            std::cout << "answer: " << qxtools::failureText(outcome) << "\n";
+            std::cout << "answer: " << qx::terminalText(qxtools::failureText(outcome)) << "\n";
             return 1;
         }
         std::cout << "answer: 成功\n";
