@@ -5,6 +5,7 @@
 #include "app/QXScreenOpeners.h"
 #include "attachments/QXAttachmentImageLoader.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXFilesDownloadManage.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXCoreDataStack.h"
 #include "foundation/QXCustomNavigationBar.h"
@@ -334,6 +335,9 @@ void QXBPMAppDelegate::applicationWillTerminate()
 {
     writePageFirstShow();
     saveContext();
+    // The downloads stop and their lists are written now, while the session's folders are still
+    // there: nothing of the queue is left for the end of the process.
+    QXFilesDownloadManage::resetShared();
 }
 
 void QXBPMAppDelegate::presentWebPage(const std::string& title, const Value& url)

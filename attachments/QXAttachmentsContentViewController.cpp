@@ -72,7 +72,7 @@ std::optional<std::string> QXAttachmentsContentViewController::localCopyPath() c
         auto folder = QXSessionFolders::positionSubfolder(QXFilesDownloadManage::attachmentsFolderName);
         if (!folder)
             return std::nullopt;
-        return FileSystem::join(*folder, QXFilesDownloadManage::attachmentSubpath(record->formId(), record->instanceId(), record->fileName()));
+        return FileSystem::join(*folder, QXFilesDownloadManage::attachmentSubpath(record->formId(), record->instanceId(), record->nameOnDisk()));
     }
     return std::nullopt;
 }

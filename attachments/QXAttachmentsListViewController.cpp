@@ -1,5 +1,6 @@
 #include "attachments/QXAttachmentsListViewController.h"
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsActionTableViewCell.h"
 #include "attachments/QXAttachmentsContentViewController.h"
 #include "attachments/QXAttachmentsListTableViewCell.h"
@@ -76,6 +77,9 @@ QXAttachmentsListViewController::~QXAttachmentsListViewController() = default;
 void QXAttachmentsListViewController::setAttachments(std::vector<std::shared_ptr<QXAttachmentsModel>> records)
 {
     std::erase(records, nullptr);
+    // The files of the list get their names on disk in the list's order, so that of two attachments
+    // named alike the first keeps the name, whichever the user opens first.
+    QXAttachmentFileNames::nameAll(records);
     m_rows = std::move(records);
 }
 

@@ -4,7 +4,9 @@
 #include "attachments/QXDataServiceAttachments.h"
 
 #include "attachments/AmrWavConverter.h"
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
+#include "attachments/QXDownloadQueueStore.h"
 #include "foundation/QXBaseModel.h"
 #include "foundation/QXCommonUtil.h"
 #include "net/QXDataService.h"
@@ -68,15 +70,16 @@ std::optional<std::string> QXDataServiceAttachments::attachmentCachePath(const Q
     if (!attachmentsFolder)
         return std::nullopt;
 
-    std::string fileName = textOf(attachment.fileName());
+    // The file lies where the download queue puts the attachment's, under the attachment's own name
+    // (two pictures of one name are two files); a scaled copy's name starts with its width.
+    std::string fileName = QXAttachmentFileNames::name(attachment);
     if (imageWidth)
         fileName.insert(0, widthPrefix(imageWidth));
     // Voice files are kept as the WAV audio they are converted to.
     if (endsWithAmr(fileName))
         fileName.replace(fileName.size() - 4, 4, ".wav");
     // Each server text stays one folder or file name, so no id or name can lead out of the cache.
-    std::string name = QXFilesManager::safePathComponent(textOf(attachment.formId())) + "/"
-        + QXFilesManager::safePathComponent(textOf(attachment.instanceId())) + "/" + QXFilesManager::safePathComponent(fileName);
+    std::string name = QXDownloadQueueStore::attachmentSubpath(attachment.formId(), attachment.instanceId(), Value(fileName));
     return QXFilesManager::getPathForDocuments(name, attachmentsFolder);
 }
 

@@ -647,7 +647,7 @@ std::string QXDownloadManagerViewController::finishedFilePath(const QXFileModel&
     auto attachments = QXSessionFolders::positionSubfolder(QXFilesDownloadManage::attachmentsFolderName);
     if (!attachments)
         return {};
-    return FileSystem::join(*attachments, QXFilesDownloadManage::attachmentSubpath(record.formId(), record.instanceId(), record.fileName()));
+    return FileSystem::join(*attachments, QXFilesDownloadManage::attachmentSubpath(record.formId(), record.instanceId(), record.nameOnDisk()));
 }
 
 void QXDownloadManagerViewController::openWithOtherInstalledApp()

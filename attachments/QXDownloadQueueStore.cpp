@@ -1,5 +1,6 @@
 #include "attachments/QXDownloadQueueStore.h"
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "foundation/QXCommonUtil.h"
 #include "foundation/QXFilesManager.h"
 #include "foundation/QXSessionFolders.h"
@@ -40,20 +41,31 @@ void removeQuietly(const std::string& path)
         qx::FileSystem::remove(path);
 }
 
-// One level of a file's path from a server text: a missing or empty text reads "(null)", and any
-// other text stays one folder or file name ("/" and a lone "." or ".." are escaped).
-std::string pathComponent(const Value& value)
-{
-    std::string part = value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string();
-    if (part.empty())
-        return "(null)";
-    return QXFilesManager::safePathComponent(part);
-}
-
 // The partial file's path of a sidecar's.
 std::string tempPathOf(const std::string& sidecar)
 {
     return sidecar.substr(0, sidecar.size() - std::string_view(QXDownloadQueueStore::sidecarExtension).size() - 1);
+}
+
+// The reason a finished list could not be written, logged: the files it would name keep their
+// sidecars, so that the next start finds them finished.
+std::string finishedListNotWritten(const std::string& error)
+{
+    std::string reason = "the list of finished files could not be written: " + (error.empty() ? std::string("it could not be made") : error);
+    qx::Log::error("The download queue: " + reason);
+    return reason;
+}
+
+// A record's dictionary as a property list carries it: a server's text with a control character (a
+// name holding an escape sequence) is kept with each such character as U+FFFD, so that one name
+// never keeps its sidecar, or the whole finished list, from being written.
+Value carriableDictionary(const QXFileModel& record)
+{
+    Value carried = Value::dictionary();
+    Value dictionary = record.dictionary();
+    for (auto& [key, value] : dictionary.entries())
+        carried.set(key, value.isString() ? Value(qx::PropertyList::carriableText(value.asString())) : value);
+    return carried;
 }
 
 // The finished list as written to disk: every record of every group, newest group first.
@@ -63,7 +75,7 @@ Value finishedListValue(const std::vector<QXDownloadQueueStore::Group>& groups)
     for (auto& group : groups) {
         for (auto& record : group) {
             if (record)
-                list.append(record->dictionary());
+                list.append(carriableDictionary(*record));
         }
     }
     return list;
@@ -135,12 +147,36 @@ QXDownloadQueueStore::QXDownloadQueueStore()
 
 QXDownloadQueueStore::~QXDownloadQueueStore()
 {
-    flush();
+    close();
 }
 
-std::string QXDownloadQueueStore::attachmentSubpath(const Value& formId, const Value& instanceId, const Value& fileName)
+void QXDownloadQueueStore::close()
 {
-    return pathComponent(formId) + "/" + pathComponent(instanceId) + "/" + pathComponent(fileName);
+    if (!m_diskWorker)
+        return;
+    flush();
+    m_diskWorker = nullptr;
+}
+
+void QXDownloadQueueStore::onWorker(std::function<void()> task)
+{
+    if (m_diskWorker)
+        m_diskWorker->post(std::move(task));
+    else
+        task();
+}
+
+std::string QXDownloadQueueStore::pathComponent(const Value& value)
+{
+    std::string part = value.isString() ? value.asString() : value.isNumber() ? value.stringValue() : std::string();
+    if (part.empty())
+        return "(null)";
+    return QXFilesManager::safePathComponent(part);
+}
+
+std::string QXDownloadQueueStore::attachmentSubpath(const Value& formId, const Value& instanceId, const Value& localFileName)
+{
+    return pathComponent(formId) + "/" + pathComponent(instanceId) + "/" + pathComponent(localFileName);
 }
 
 std::string QXDownloadQueueStore::sidecarPath(const std::string& tempPath)
@@ -151,7 +187,8 @@ std::string QXDownloadQueueStore::sidecarPath(const std::string& tempPath)
 void QXDownloadQueueStore::flush()
 {
     flushSidecars();
-    m_diskWorker->drain();
+    if (m_diskWorker)
+        m_diskWorker->drain();
 }
 
 std::vector<std::string> QXDownloadQueueStore::sidecarPaths() const
@@ -209,6 +246,19 @@ QXDownloadQueueStore::Record QXDownloadQueueStore::readSidecar(const std::string
         removeQuietly(tempPath);
         return nullptr;
     }
+    // The file's name on disk is where the sidecar lies. It is the attachment's own unless another
+    // attachment holds it (an earlier version kept two files of one name at one place): then this
+    // download would end in the other's file, and starts afresh under a name of its own.
+    std::string name = qx::FileSystem::lastPathComponent(tempPath);
+    std::string instanceFolder = qx::FileSystem::deletingLastPathComponent(tempPath);
+    Value instance(qx::FileSystem::lastPathComponent(instanceFolder));
+    Value form(qx::FileSystem::lastPathComponent(qx::FileSystem::deletingLastPathComponent(instanceFolder)));
+    if (!QXAttachmentFileNames::keepNames(form, instance, { { record->remoteFileName(), name } }).front()) {
+        qx::FileSystem::setAside(path, "the download sidecar names a file of another attachment");
+        removeQuietly(tempPath);
+        return nullptr;
+    }
+    record->setLocalFileName(Value(name));
     record->setDownloadState(DownloadState::Paused);
     record->setError(false);
     record->setTempPath(Value(tempPath));
@@ -250,7 +300,7 @@ void QXDownloadQueueStore::writeSidecar(const Record& record)
     }
     // Written without waiting for the disk; the sidecars a task writes reach it together, in one
     // flush after the task.
-    auto xml = qx::PropertyList::toXML(record->dictionary());
+    auto xml = qx::PropertyList::toXML(carriableDictionary(*record));
     if (xml && qx::FileSystem::writeAtomically(path, *xml, nullptr, qx::FileSystem::Flush::Later)) {
         m_writtenSidecars[record.get()] = { record, record->fileURL(), record->fileLength(), path };
         flushSidecarsSoon(qx::FileSystem::deletingLastPathComponent(path));
@@ -268,7 +318,7 @@ void QXDownloadQueueStore::flushSidecars()
 {
     // The main thread goes on with the next file while the worker waits for the disk.
     if (auto folder = std::exchange(m_sidecarFlushFolder, {}); !folder.empty())
-        m_diskWorker->post([folder] { qx::FileSystem::flushFileSystemOf(folder); });
+        onWorker([folder] { qx::FileSystem::flushFileSystemOf(folder); });
 }
 
 QXDownloadQueueStore::FinishedList QXDownloadQueueStore::readFinishedList() const
@@ -292,17 +342,45 @@ QXDownloadQueueStore::FinishedList QXDownloadQueueStore::readFinishedList() cons
     }
     auto attachments = QXSessionFolders::positionSubfolder(attachmentsFolderName);
     auto temp = QXSessionFolders::positionSubfolder(tempFolderName);
-    Record previous;
+    std::vector<Record> records;
+    bool entriesLeftOut = false;
     for (auto& item : list.items()) {
         if (!item.isDictionary()) {
-            result.mustWrite = true;
+            entriesLeftOut = true;
             continue;
         }
         auto record = std::make_shared<QXFileModel>();
         record->initWithDicData(item);
+        // A record that an earlier version wrote has its file under its name as one path component.
+        record->setLocalFileName(Value(pathComponent(record->nameOnDisk())));
+        records.push_back(std::move(record));
+    }
+    // Each file's name is its attachment's: kept for it where no other attachment holds the name. A
+    // record whose file is another attachment's (an earlier version listed two files of one name at
+    // one place, which holds one of them) is left out, so that deleting it never deletes the other's.
+    std::vector<bool> kept(records.size(), true);
+    for (size_t start = 0; start < records.size();) {
+        size_t end = start;
+        std::vector<QXAttachmentFileNames::KnownName> known;
+        while (end < records.size() && records[end]->formId() == records[start]->formId() && records[end]->instanceId() == records[start]->instanceId()) {
+            known.push_back({ records[end]->remoteFileName(), text(records[end]->localFileName()) });
+            ++end;
+        }
+        auto keeps = QXAttachmentFileNames::keepNames(Value(pathComponent(records[start]->formId())), Value(pathComponent(records[start]->instanceId())), known);
+        std::copy(keeps.begin(), keeps.end(), kept.begin() + static_cast<std::ptrdiff_t>(start));
+        start = end;
+    }
+    Record previous;
+    for (size_t index = 0; index < records.size(); ++index) {
+        auto& record = records[index];
+        if (!kept[index]) {
+            qx::Log::warning("The finished list names " + text(record->localFileName()) + " for two attachments; the file is the first's");
+            result.mustWrite = true;
+            continue;
+        }
         // Both paths are where its ids and name put it in this position folder, whatever paths the
         // list names: deleting the record deletes that file and no other.
-        std::string subpath = attachmentSubpath(record->formId(), record->instanceId(), record->fileName());
+        std::string subpath = attachmentSubpath(record->formId(), record->instanceId(), record->localFileName());
         record->setTargetPath(attachments ? Value(qx::FileSystem::join(*attachments, subpath)) : Value());
         record->setTempPath(temp ? Value(qx::FileSystem::join(*temp, subpath)) : Value());
         bool joins = previous && record->instanceId().isString() && previous->instanceId().isString()
@@ -313,10 +391,11 @@ QXDownloadQueueStore::FinishedList QXDownloadQueueStore::readFinishedList() cons
             result.groups.push_back({ record });
         previous = record;
     }
-    if (result.mustWrite) {
+    if (entriesLeftOut) {
         // The records that read stay; the list is written again without the others, so that the
         // next start reads it whole.
         qx::FileSystem::setAside(path, "entries of the finished list are not records; they are left out");
+        result.mustWrite = true;
     }
     return result;
 }
@@ -352,7 +431,11 @@ std::vector<QXDownloadQueueStore::Group> QXDownloadQueueStore::finishedListFromD
                 auto record = std::make_shared<QXFileModel>();
                 record->setFormId(Value(form));
                 record->setInstanceId(Value(instance));
+                // The attachment the file was named for, where its name was kept.
+                if (auto fileId = QXAttachmentFileNames::fileIdOf(Value(form), Value(instance), name))
+                    record->setRemoteFileName(Value(*fileId));
                 record->setFileName(Value(name));
+                record->setLocalFileName(Value(name));
                 record->setFileLength(Value(std::to_string(*size)));
                 record->setFileReceivedSize(Value(std::to_string(*size)));
                 double modified = qx::FileSystem::modificationDate(file).value_or(0);
@@ -426,11 +509,28 @@ void QXDownloadQueueStore::writeListAfterItsFiles(const ListWrite& write)
             ++folder;
         }
     }
+    auto failed = [this](const std::string& reason) {
+        std::lock_guard lock(m_listWriteErrorLock);
+        m_listWriteError = finishedListNotWritten(reason);
+    };
     // Until the list is on disk a loss of power can leave the old list (or an empty one, which is
     // rebuilt from the files), and the sidecars of the files it names are still there, so that those
     // files are found finished on the next start.
-    if (!m_foldersNotFlushed.empty() || !diskStep(DiskStep::WriteList, write.path) || !qx::PropertyList::writeFile(write.path, write.list))
+    if (!m_foldersNotFlushed.empty()) {
+        failed("the folder " + *m_foldersNotFlushed.begin() + " could not be flushed");
         return;
+    }
+    std::string error;
+    if (!diskStep(DiskStep::WriteList, write.path))
+        return;
+    if (!qx::PropertyList::writeFile(write.path, write.list, &error)) {
+        failed(error);
+        return;
+    }
+    {
+        std::lock_guard lock(m_listWriteErrorLock);
+        m_listWriteError.reset();
+    }
     // A sidecar left by a failed removal names a file found finished on the next start; one written
     // again since it was handed over is the file's new download and stays.
     std::lock_guard lock(m_removalLock);
@@ -446,7 +546,8 @@ void QXDownloadQueueStore::writeListAfterItsFiles(const ListWrite& write)
 void QXDownloadQueueStore::writeFinishedList(const std::vector<Group>& groups, const std::vector<Record>& queued)
 {
     // Written and flushed before it returns, after every flush and removal handed to the worker.
-    m_diskWorker->drain();
+    if (m_diskWorker)
+        m_diskWorker->drain();
     if (auto write = listWrite(groups, queued))
         writeListAfterItsFiles(*write);
 }
@@ -455,13 +556,20 @@ void QXDownloadQueueStore::writeFinishedListFlushingLater(const std::vector<Grou
 {
     // The main thread goes on with the next file while the worker waits for the disk.
     if (auto write = listWrite(groups, queued))
-        m_diskWorker->post([this, write = std::move(*write)] { writeListAfterItsFiles(write); });
+        onWorker([this, write = std::move(*write)] { writeListAfterItsFiles(write); });
 }
 
 void QXDownloadQueueStore::removeFinishedList()
 {
     // A list the worker still holds would bring the removed one back.
-    m_diskWorker->drain();
+    if (m_diskWorker)
+        m_diskWorker->drain();
     if (auto folder = QXSessionFolders::positionFolder())
         removeQuietly(qx::FileSystem::join(*folder, finishedListFileName));
+}
+
+std::optional<std::string> QXDownloadQueueStore::finishedListWriteError() const
+{
+    std::lock_guard lock(m_listWriteErrorLock);
+    return m_listWriteError;
 }

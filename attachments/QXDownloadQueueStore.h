@@ -43,15 +43,19 @@ public:
     static constexpr uint64_t maximumFinishedListBytes = 8u << 20;
 
     QXDownloadQueueStore();
-    // Flushes the sidecars not yet flushed and waits for the worker.
+    // Ends the worker when `close` did not.
     ~QXDownloadQueueStore();
     QXDownloadQueueStore(const QXDownloadQueueStore&) = delete;
     QXDownloadQueueStore& operator=(const QXDownloadQueueStore&) = delete;
 
-    // The path of a file relative to "Attachments" and "Temp": form id, instance id and file name, each
-    // one path component; a missing part reads "(null)". The ids and names come from the server; each
-    // stays one path component, so no file of the queue lies outside the position folder.
-    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& fileName);
+    // The path of a file relative to "Attachments" and "Temp": form id, instance id and the file's name
+    // on disk (QXAttachmentFileNames), each one path component; a missing part reads "(null)". The ids
+    // come from the server; each stays one path component, so no file of the queue lies outside the
+    // position folder.
+    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& localFileName);
+    // One level of a file's path from a server text: a missing or empty text reads "(null)", and any
+    // other text stays one folder or file name ("/" and a lone "." or ".." are escaped).
+    static std::string pathComponent(const qx::Value&);
     static std::string sidecarPath(const std::string& tempPath);
 
     // The sidecars in Temp/<form>/<instance>/ of the position folder. Linked folders are not read.
@@ -93,9 +97,15 @@ public:
     // written again since.
     void writeFinishedListFlushingLater(const std::vector<Group>&, const std::vector<Record>& queued);
     void removeFinishedList();
+    // Why the last finished list handed over could not be written (a full disk, a folder that could
+    // not be flushed), none when it was: known once the worker has done it (after `flush`). The
+    // sidecars of the files it would have named stay, so that the next start finds them finished.
+    std::optional<std::string> finishedListWriteError() const;
 
     // Hands the sidecars written so far to the worker, and waits until it has done all it was given.
     void flush();
+    // Flushes and ends the worker thread; what the store is given afterwards it does at once.
+    void close();
 
     // What writing a finished list does on disk, in this order: the finished files' folders are
     // flushed, the list is written and flushed, and the sidecars of the files it names are removed.
@@ -113,6 +123,8 @@ private:
         std::vector<std::string> folders;
         std::vector<std::string> sidecars;
     };
+    // Runs the task on the worker, or at once once the store is closed.
+    void onWorker(std::function<void()>);
     void flushSidecarsSoon(const std::string& folder);
     void flushSidecars();
     // The sidecars waiting for a finished list, less those of the queued records.
@@ -145,6 +157,9 @@ private:
     // here, under the lock; writing a sidecar takes it out first.
     std::mutex m_removalLock;
     std::unordered_set<std::string> m_removalsHandedOver;
+    // Written by the worker, read on the main thread.
+    mutable std::mutex m_listWriteErrorLock;
+    std::optional<std::string> m_listWriteError;
     class DiskWorker;
     std::unique_ptr<DiskWorker> m_diskWorker;
 };

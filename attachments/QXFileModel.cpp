@@ -75,6 +75,7 @@ const QXModelFieldTable& QXFileModel::fieldTable() const
                     if (value.isString())
                         static_cast<QXFileModel&>(record).setFileName(value);
                 } })
+            .add(text("localFileName", &QXFileModel::m_localFileName))
             .add(text("fileLength", &QXFileModel::m_fileLength))
             .add(text("fileReceivedSize", &QXFileModel::m_fileReceivedSize))
             .add(text("fileURL", &QXFileModel::m_fileURL))

@@ -29,6 +29,13 @@ public:
     const qx::Value& fileName() const { return m_fileName; }
     // Also sets the icon name from the name's extension.
     void setFileName(qx::Value);
+    // The name of the file on disk, which the queue gives it (QXAttachmentFileNames): two attachments
+    // may share fileName, which the screens show, and a name may be too long for the file system.
+    // A record that an earlier version wrote has none; its file lies under its fileName.
+    const qx::Value& localFileName() const { return m_localFileName; }
+    void setLocalFileName(qx::Value value) { m_localFileName = std::move(value); }
+    // The name its file lies under: localFileName, or fileName for a record without one.
+    const qx::Value& nameOnDisk() const { return m_localFileName.isString() && !m_localFileName.asString().empty() ? m_localFileName : m_fileName; }
     const qx::Value& fileLength() const { return m_fileLength; }
     void setFileLength(qx::Value value) { m_fileLength = std::move(value); }
     const qx::Value& fileReceivedSize() const { return m_fileReceivedSize; }
@@ -70,6 +77,7 @@ private:
     bool m_isFirstReceived { true };
     qx::Value m_remoteFileName;
     qx::Value m_fileName;
+    qx::Value m_localFileName;
     qx::Value m_fileLength;
     qx::Value m_fileReceivedSize;
     qx::Value m_fileURL;

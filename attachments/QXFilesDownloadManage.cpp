@@ -1,5 +1,6 @@
 #include "attachments/QXFilesDownloadManage.h"
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXDownloadQueueNotices.h"
 #include "foundation/QXCommonUtil.h"
@@ -30,6 +31,8 @@ constexpr const char* lengthBeforeAnswerKey = "lengthBeforeAnswer";
 constexpr const char* noticeTitle = "温馨提示";
 constexpr const char* alreadyDownloadedMessage = "该文件已下载，是否重新下载？";
 constexpr const char* alreadyQueuedMessage = "该文件已经在下载列表中了，是否重新下载？";
+constexpr const char* allDownloadedNotice = "已经全部下载";
+constexpr const char* allQueuedNotice = "已经全部在下载列表中";
 constexpr const char* mobileDataMessage = "您当前没有连接 WIFI 网络，继续下载将消耗大量流量，您确定要继续下载吗？";
 
 std::mutex s_creationLock;
@@ -135,13 +138,19 @@ QXFilesDownloadManage::QXFilesDownloadManage()
 {
 }
 
-QXFilesDownloadManage::~QXFilesDownloadManage()
+// Nothing is written here: a queue still alive when the program's static objects are destroyed
+// would read the session's folders after they are gone. `close` does the queue's last work.
+QXFilesDownloadManage::~QXFilesDownloadManage() = default;
+
+void QXFilesDownloadManage::close()
 {
-    if (m_finishedListSaveScheduled || m_finishedSinceListWritten > 0)
-        saveFinishedFile();
-    m_store->flush();
     for (auto& request : m_downingList)
         request->clearCallbacksAndCancel();
+    m_downingList.clear();
+    m_requestOf.clear();
+    if (m_finishedListSaveScheduled || m_finishedSinceListWritten > 0)
+        saveFinishedFile();
+    m_store->close();
 }
 
 std::shared_ptr<QXFilesDownloadManage> QXFilesDownloadManage::sharedFilesDownloadManage()
@@ -175,35 +184,45 @@ bool QXFilesDownloadManage::isExitDownloadManager()
     return s_shared != nullptr;
 }
 
-void QXFilesDownloadManage::resetShared()
+std::optional<std::string> QXFilesDownloadManage::resetShared()
 {
     std::shared_ptr<QXFilesDownloadManage> old;
     {
         std::lock_guard lock(s_creationLock);
         old = std::move(s_shared);
     }
+    if (!old)
+        return std::nullopt;
+    old->close();
+    return old->finishedListWriteError();
+}
+
+std::string QXFilesDownloadManage::attachmentSubpath(const QXAttachmentsModel& attachment)
+{
+    return attachmentSubpath(attachment.formId(), attachment.instanceId(), Value(QXAttachmentFileNames::name(attachment)));
 }
 
 std::optional<std::string> QXFilesDownloadManage::attachmentTargetPath(const QXAttachmentsModel& attachment)
 {
-    return pathIn(attachmentsFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
+    return pathIn(attachmentsFolderName, attachmentSubpath(attachment));
 }
 
 std::optional<std::string> QXFilesDownloadManage::attachmentTempPath(const QXAttachmentsModel& attachment)
 {
-    return pathIn(tempFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
+    return pathIn(tempFolderName, attachmentSubpath(attachment));
 }
 
+// A file behind a linked folder is not the queue's: it is neither downloaded nor queued.
 bool QXFilesDownloadManage::isDownloaded(const QXAttachmentsModel& attachment)
 {
-    auto path = plannedPathIn(attachmentsFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
-    return path && qx::FileSystem::regularFileSize(*path).has_value();
+    auto path = plannedPathIn(attachmentsFolderName, attachmentSubpath(attachment));
+    return path && qx::FileSystem::regularFileSize(*path).has_value() && !qx::FileSystem::hasLinkedFolder(*path);
 }
 
 bool QXFilesDownloadManage::isQueued(const QXAttachmentsModel& attachment)
 {
-    auto path = plannedPathIn(tempFolderName, attachmentSubpath(attachment.formId(), attachment.instanceId(), attachment.fileName()));
-    return path && qx::FileSystem::regularFileSize(QXDownloadQueueStore::sidecarPath(*path)).has_value();
+    auto path = plannedPathIn(tempFolderName, attachmentSubpath(attachment));
+    return path && qx::FileSystem::regularFileSize(QXDownloadQueueStore::sidecarPath(*path)).has_value() && !qx::FileSystem::hasLinkedFolder(*path);
 }
 
 QXFilesDownloadManage::Record QXFilesDownloadManage::recordOf(const Request& request)
@@ -882,6 +901,8 @@ void QXFilesDownloadManage::showRedownloadQuestion(const char* message)
 std::vector<std::shared_ptr<QXAttachmentsModel>> QXFilesDownloadManage::getBatchWithArray(const std::vector<std::shared_ptr<QXAttachmentsModel>>& attachments)
 {
     std::vector<std::shared_ptr<QXAttachmentsModel>> batch;
+    // The list's first attachment of a name keeps it, whichever answer comes first.
+    QXAttachmentFileNames::nameAll(attachments);
     for (auto& attachment : attachments) {
         if (!attachment || isDownloaded(*attachment))
             continue;
@@ -900,7 +921,9 @@ void QXFilesDownloadManage::batchTaskWithArray(const std::vector<std::shared_ptr
     m_addedCount = 0;
     auto toFetch = getBatchWithArray(attachments);
     if (toFetch.empty()) {
-        QXDownloadQueueNotices::showStatus("已经全部下载", 3.0);
+        // Files that are only queued are not downloaded yet; the notice says which is the case.
+        bool allDownloaded = std::all_of(attachments.begin(), attachments.end(), [](const auto& attachment) { return !attachment || isDownloaded(*attachment); });
+        QXDownloadQueueNotices::showStatus(allDownloaded ? allDownloadedNotice : allQueuedNotice, 3.0);
         return;
     }
     m_batchCount = static_cast<int64_t>(toFetch.size()) + m_addedCount;
@@ -969,6 +992,7 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     else if (!location.empty())
         qx::Log::error("The server named no file address for " + text(attachment->fileName()) + ": " + location);
     record->setTime(Value(nowText()));
+    record->setLocalFileName(Value(QXAttachmentFileNames::name(*attachment)));
     if (auto target = attachmentTargetPath(*attachment))
         record->setTargetPath(Value(*target));
     if (auto temp = attachmentTempPath(*attachment))

@@ -22,7 +22,9 @@ class QXAttachmentsModel;
 // download manager screen) of every change.
 //
 // Files lie in the session user's position folder: the finished file under
-// "Attachments/<formId>/<instanceId>/<fileName>", the partial file at the same place under "Temp".
+// "Attachments/<formId>/<instanceId>/<name>", the partial file at the same place under "Temp", where
+// the name is the attachment's own on disk (QXAttachmentFileNames): two attachments of one name are
+// two files, and a name too long for the file system is shortened.
 // The sidecars beside the partial files and the finished list are kept by the queue's
 // QXDownloadQueueStore.
 //
@@ -63,15 +65,28 @@ public:
     static std::shared_ptr<QXFilesDownloadManage> sharedFilesDownloadManage();
     // Whether the shared queue has been created.
     static bool isExitDownloadManager();
-    // Drops the shared queue, cancelling its requests silently (tests and tools that change user).
-    static void resetShared();
+    // Drops the shared queue after closing it (below): at log-out, in tests that change user, and
+    // in every program before `main` returns, so that no work is left for the end of the process.
+    // Gives why the finished list could not be written the last time, none when it was.
+    static std::optional<std::string> resetShared();
 
-    // The path of an attachment's or record's file relative to "Attachments" and "Temp": form id,
-    // instance id and file name, each one path component; a missing part reads "(null)".
-    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& fileName)
+    // The queue's last work: its requests are cancelled without a word, a finished list waiting to be
+    // written is written, and the store's disk work is done and its thread ended.
+    void close();
+    // Why the finished list could not be written the last time it was (a full disk), none when it was.
+    // The queue goes on: the sidecars of the files it would have named stay, so that the next start
+    // finds them finished.
+    std::optional<std::string> finishedListWriteError() const { return m_store->finishedListWriteError(); }
+
+    // The path of a record's file relative to "Attachments" and "Temp": form id, instance id and the
+    // file's name on disk, each one path component; a missing part reads "(null)".
+    static std::string attachmentSubpath(const qx::Value& formId, const qx::Value& instanceId, const qx::Value& localFileName)
     {
-        return QXDownloadQueueStore::attachmentSubpath(formId, instanceId, fileName);
+        return QXDownloadQueueStore::attachmentSubpath(formId, instanceId, localFileName);
     }
+    // The path of an attachment's file relative to "Attachments" and "Temp", under the name of its own
+    // that QXAttachmentFileNames gives it.
+    static std::string attachmentSubpath(const QXAttachmentsModel&);
     // The absolute paths in the current position folder; none without one. Folders are created.
     static std::optional<std::string> attachmentTargetPath(const QXAttachmentsModel&);
     static std::optional<std::string> attachmentTempPath(const QXAttachmentsModel&);

@@ -4,6 +4,7 @@
 # record of the five tools' links (--why-extract, build/<preset>/tool-objects).
 set(QX_TOOL_OBJECTS
     attachments/AmrWavConverter.cpp
+    attachments/QXAttachmentFileNames.cpp
     attachments/QXAttachmentsModel.cpp
     attachments/QXDataServiceAttachments.cpp
     attachments/QXDownloadQueueStore.cpp

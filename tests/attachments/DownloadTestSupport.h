@@ -113,13 +113,14 @@ protected:
     }
 
     std::string positionPath(const std::string& relative) const { return qx::FileSystem::join(session->positionFolder(), relative); }
+    // Where the attachment's files lie, under the name on disk that is its own.
     std::string attachmentsPath(const QXAttachmentsModel& file) const
     {
-        return positionPath(std::string("Attachments/") + QXFilesDownloadManage::attachmentSubpath(file.formId(), file.instanceId(), file.fileName()));
+        return positionPath(std::string("Attachments/") + QXFilesDownloadManage::attachmentSubpath(file));
     }
     std::string tempPath(const QXAttachmentsModel& file) const
     {
-        return positionPath(std::string("Temp/") + QXFilesDownloadManage::attachmentSubpath(file.formId(), file.instanceId(), file.fileName()));
+        return positionPath(std::string("Temp/") + QXFilesDownloadManage::attachmentSubpath(file));
     }
 
     static std::string dataFile(const std::string& name)

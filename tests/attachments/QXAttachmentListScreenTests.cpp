@@ -11,7 +11,11 @@
 #include "foundation/ViewControllerNewProperties.h"
 #include "form/model/QXFormFieldCellModel.h"
 #include "net/QXDataService.h"
+#include "platform/services/FilePreviewController.h"
 #include "platform/ui/Label.h"
+
+#include <algorithm>
+#include <map>
 
 using qx::IndexPath;
 using qx::Value;
@@ -201,6 +205,63 @@ TEST_F(AttachmentListTest, DocumentsOpenInTheViewerAndOtherFilesAreQueuedAfterTh
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->chooseItemWithTitle("下载全部"));
     EXPECT_FALSE(alertShown(QXFirstDownloadHint::message));
+}
+
+// Two attachments of the list named alike (the Word file renamed as the PDF beside it): each is
+// downloaded from its row into a file of its own, and "打开方式" on each row opens that file.
+TEST_F(AttachmentListTest, AttachmentsNamedAlikeAreDownloadedAndOpenedEachAsItself)
+{
+    auto field = travelField();
+    std::shared_ptr<QXAttachmentsModel> pdf;
+    std::shared_ptr<QXAttachmentsModel> word;
+    for (auto& record : field->attachmentRecords()) {
+        if (record->fileName() == Value("差旅行程单.pdf"))
+            pdf = record;
+        if (record->fileName() == Value("报销说明.docx"))
+            word = record;
+    }
+    ASSERT_TRUE(pdf && word);
+    word->setFileName(Value("差旅行程单.pdf"));
+    auto screen = openList(field);
+    auto table = screen->table();
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    auto rowOf = [&](const std::shared_ptr<QXAttachmentsModel>& record) {
+        auto found = std::find(screen->rows().begin(), screen->rows().end(), record);
+        return static_cast<long>(found - screen->rows().begin());
+    };
+    // Unfolds the record's action row and taps one of its buttons.
+    auto tapAction = [&](const std::shared_ptr<QXAttachmentsModel>& record, int button) {
+        auto recordRow = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, rowOf(record)));
+        recordRow->showActionButton()->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        settle();
+        auto action = std::dynamic_pointer_cast<QXAttachmentsActionTableViewCell>(row(*table, rowOf(record) + 1));
+        if (!action || !action->buttonsArray()[button]->isEnabled())
+            return false;
+        action->buttonsArray()[button]->sendActionsForControlEvents(qx::ControlEventTouchUpInside);
+        qx::RunLoop::main().runUntilIdle();
+        return true;
+    };
+    size_t finished = 0;
+    for (auto& record : { word, pdf }) {
+        ASSERT_TRUE(tapAction(record, QXAttachmentsActionTableViewCell::ActionDownload));
+        answerAlert(QXFirstDownloadHint::message, 0);
+        ASSERT_TRUE(waitForFinished(*queue, ++finished));
+    }
+    std::map<std::string, std::string> opened;
+    for (auto& record : { pdf, word }) {
+        ASSERT_TRUE(tapAction(record, QXAttachmentsActionTableViewCell::ActionOpenWith)) << "downloaded, it opens";
+        auto preview = std::dynamic_pointer_cast<qx::FilePreviewController>(screen->presentedViewController());
+        ASSERT_TRUE(preview);
+        opened[record->remoteFileName().stringValue()] = preview->path();
+        screen->dismissViewControllerAnimated(false);
+        settle();
+    }
+    // The list's first of the name keeps it, whichever was downloaded first.
+    EXPECT_EQ(qx::FileSystem::lastPathComponent(opened[pdf->remoteFileName().stringValue()]), "差旅行程单.pdf");
+    std::string wordPath = opened[word->remoteFileName().stringValue()];
+    EXPECT_TRUE(qx::FileSystem::lastPathComponent(wordPath).ends_with(").pdf")) << wordPath;
+    EXPECT_EQ(qx::FileSystem::read(opened[pdf->remoteFileName().stringValue()]).value_or("").rfind("%PDF", 0), 0u);
+    EXPECT_EQ(qx::FileSystem::read(wordPath).value_or("").rfind("PK", 0), 0u) << "the Word file, a zip";
 }
 
 // The server refuses the delete: the downloaded copy and the rows stay. Accepted: the copy goes and

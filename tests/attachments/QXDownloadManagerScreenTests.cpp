@@ -324,6 +324,51 @@ TEST_F(DownloadManagerTest, DocumentsOpenInTheViewerAndOtherFilesInThePreview)
     EXPECT_EQ(preview->shownKind(), qx::FilePreviewController::Kind::Unsupported);
 }
 
+// Files named alike, as the queue keeps them (the second of a name under a name of its own): each
+// row shows the attachment's own name and opens its own file, in the viewer or the preview.
+TEST_F(DownloadManagerTest, FilesNamedAlikeShowTheirOwnNameAndOpenTheirOwnFile)
+{
+    logOn();
+    struct Kept {
+        const char* name;
+        const char* onDisk;
+    } kept[] = { { "同名.pdf", "同名.pdf" }, { "同名.pdf", "同名 (0000000b).pdf" }, { "录音.amr", "录音.amr" }, { "录音.amr", "录音 (0000000d).amr" } };
+    Value list = Value::array();
+    for (size_t index = 0; index < std::size(kept); ++index) {
+        Value record = finished(kept[index].name, "I1");
+        record.set("localFileName", kept[index].onDisk);
+        record.set("remoteFileName", "id-" + std::to_string(index));
+        list.append(record);
+        std::string path = positionPath(std::string("Attachments/F/I1/") + kept[index].onDisk);
+        qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(path));
+        ASSERT_TRUE(qx::FileSystem::writeAtomically(path, "file " + std::to_string(index)));
+    }
+    ASSERT_TRUE(qx::PropertyList::writeFile(positionPath("FinishPlist"), list));
+    auto screen = openManager();
+    selectTab(*screen, QXDownloadManagerViewController::TabFinished);
+    auto table = screen->finishedTableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    for (long index = 0; index < 4; ++index) {
+        SCOPED_TRACE(kept[index].onDisk);
+        auto rowView = std::dynamic_pointer_cast<QXFileFinishedDownTableViewCell>(row(*table, index));
+        ASSERT_TRUE(rowView);
+        EXPECT_EQ(rowView->titleLabel()->text(), kept[index].name);
+        m_window->tapView(*rowView);
+        qx::RunLoop::main().runUntilIdle();
+        std::string own = positionPath(std::string("Attachments/F/I1/") + kept[index].onDisk);
+        if (auto viewer = std::dynamic_pointer_cast<QXAttachmentsContentViewController>(screen->presentedViewController())) {
+            EXPECT_EQ(viewer->localCopyPath(), own);
+            EXPECT_TRUE(viewer->fileHaveDownload());
+        } else {
+            auto preview = std::dynamic_pointer_cast<qx::FilePreviewController>(screen->presentedViewController());
+            ASSERT_TRUE(preview) << "nothing presented";
+            EXPECT_EQ(preview->path(), own);
+        }
+        screen->dismissViewControllerAnimated(false);
+        settle();
+    }
+}
+
 // The pictures stay in the build folder for a person to look at; the test checks they were made.
 TEST_F(DownloadManagerTest, SnapshotsOfBothTabsAndTheActionRow)
 {

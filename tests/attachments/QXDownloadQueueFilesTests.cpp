@@ -60,6 +60,39 @@ TEST_F(QueueFilesTest, FinishedListGroupsRunsOfOneInstanceAndPutsFilesUnderTheir
     EXPECT_EQ(groupNames(*queue), (std::vector<std::vector<std::string>> { { "a.pdf" }, { "c.pdf", "b.pdf" } }));
 }
 
+// An earlier version kept two attachments of one name at one place, which holds the one that
+// finished last (the first listed): that record keeps the file, the other is left out of the list,
+// and each attachment finds its own file, or none, from then on.
+TEST_F(QueueFilesTest, AListAnEarlierVersionWroteKeepsEachPlaceForOneAttachment)
+{
+    logOn();
+    Value newer = finishedRecord("同名.pdf", Value("I"));
+    newer.set("remoteFileName", "id-newer");
+    Value older = finishedRecord("同名.pdf", Value("I"));
+    older.set("remoteFileName", "id-older");
+    writeFinishList(Value::array({ newer, older, finishedRecord("其他.pdf", Value("I")) }));
+    std::string place = positionPath("Attachments/F/I/同名.pdf");
+    ASSERT_TRUE(qx::FileSystem::createDirectories(qx::FileSystem::deletingLastPathComponent(place)));
+    ASSERT_TRUE(qx::FileSystem::writeAtomically(place, "the newer file"));
+
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    EXPECT_EQ(groupNames(*queue), (std::vector<std::vector<std::string>> { { "同名.pdf", "其他.pdf" } }));
+    EXPECT_EQ(queue->finishedList()[0][0]->remoteFileName(), Value("id-newer"));
+    EXPECT_EQ(queue->finishedList()[0][0]->targetPath(), Value(place));
+    auto stored = qx::PropertyList::readFile(positionPath("FinishPlist"));
+    ASSERT_EQ(stored.count(), 2u);
+    EXPECT_EQ(stored.at(0).get("localFileName"), Value("同名.pdf"));
+
+    auto newerFile = attachment("id-newer", "同名.pdf", "F", "I");
+    auto olderFile = attachment("id-older", "同名.pdf", "F", "I");
+    EXPECT_TRUE(QXFilesDownloadManage::isDownloaded(*newerFile));
+    EXPECT_FALSE(QXFilesDownloadManage::isDownloaded(*olderFile));
+    EXPECT_NE(attachmentsPath(*olderFile), place);
+    // Deleting the one left out of the list never deletes the other's file.
+    queue->deleteFileWhileAttachmentDeleted(*olderFile);
+    EXPECT_TRUE(qx::FileSystem::read(place) == std::string("the newer file"));
+}
+
 // The files in the folder whose names start with the name and ".damaged-", with their contents.
 std::vector<std::string> setAsideCopies(const std::string& path)
 {

@@ -1,5 +1,7 @@
 #include "DownloadTestSupport.h"
 
+#include "attachments/QXAttachmentFileNames.h"
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -120,6 +122,69 @@ TEST_F(QueueServerTest, OneFileIsFoundQueuedDownloadedAndListedAsFinished)
     // Read back by a new queue, as after a restart.
     QXFilesDownloadManage::resetShared();
     EXPECT_EQ(finishedCount(*QXFilesDownloadManage::sharedFilesDownloadManage()), 2u);
+}
+
+// Two attachments of one name are two files, and a name longer than the file system takes is stored
+// shortened: each file is its attachment's, the rows show the attachments' own names, and the
+// finished list keeps each by its id, at every start and for every deletion.
+TEST_F(QueueServerTest, AttachmentsNamedAlikeOrTooLongAreEachStoredAsThemselves)
+{
+    auto queue = loggedOnQueue(2);
+    std::string longName;
+    for (int index = 0; index < 90; ++index)
+        longName += "长";
+    longName += ".amr";
+    auto notesFile = notes();
+    auto photoNamedAsNotes = attachment(sitePhotoId, "会议纪要.txt");
+    auto longNamed = attachment(voiceId, longName);
+    queue->batchTaskWithArray({ notesFile, photoNamedAsNotes, longNamed });
+    ASSERT_TRUE(waitForFinished(*queue, 3));
+
+    // The list's first of a name keeps it; the other's name is its own, with the extension.
+    EXPECT_EQ(qx::FileSystem::lastPathComponent(attachmentsPath(*notesFile)), "会议纪要.txt");
+    std::string photoName = qx::FileSystem::lastPathComponent(attachmentsPath(*photoNamedAsNotes));
+    EXPECT_TRUE(photoName.starts_with("会议纪要 (") && photoName.ends_with(").txt")) << photoName;
+    std::string shortened = qx::FileSystem::lastPathComponent(attachmentsPath(*longNamed));
+    EXPECT_LE(shortened.size(), QXAttachmentFileNames::maximumNameBytes);
+    EXPECT_TRUE(shortened.ends_with(".amr")) << shortened;
+    struct Expected {
+        std::shared_ptr<QXAttachmentsModel> attachment;
+        std::string bytes;
+    };
+    std::vector<Expected> expected { { notesFile, dataFile("meeting-notes.txt") }, { photoNamedAsNotes, dataFile("site-photo.png") },
+        { longNamed, dataFile("voice-message.amr") } };
+    auto checkFinished = [&](const QXFilesDownloadManage& finished) {
+        ASSERT_EQ(finishedCount(finished), 3u);
+        for (auto& file : expected) {
+            SCOPED_TRACE(file.attachment->fileName().stringValue());
+            EXPECT_TRUE(QXFilesDownloadManage::isDownloaded(*file.attachment));
+            EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*file.attachment)) == file.bytes);
+            size_t records = 0;
+            for (auto& record : finished.finishedList()[0]) {
+                if (record->remoteFileName() != file.attachment->remoteFileName())
+                    continue;
+                ++records;
+                EXPECT_EQ(record->fileName(), file.attachment->fileName());
+                EXPECT_EQ(record->targetPath(), Value(attachmentsPath(*file.attachment)));
+            }
+            EXPECT_EQ(records, 1u);
+        }
+    };
+    checkFinished(*queue);
+    EXPECT_TRUE(noticeShown("已完成下载 - " + longName));
+
+    // Read back by a new queue, as after a restart.
+    QXFilesDownloadManage::resetShared();
+    queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    checkFinished(*queue);
+
+    // Deleting one of the two deletes its own file, and asking for it again fetches it again.
+    queue->deleteFinishedFileWithAttachmentModel(*photoNamedAsNotes);
+    EXPECT_FALSE(qx::FileSystem::exists(attachmentsPath(*photoNamedAsNotes)));
+    EXPECT_TRUE(qx::FileSystem::read(attachmentsPath(*notesFile)) == dataFile("meeting-notes.txt"));
+    queue->oneTaskWithModel(photoNamedAsNotes, {});
+    ASSERT_TRUE(waitForFinished(*queue, 3));
+    checkFinished(*queue);
 }
 
 TEST_F(QueueServerTest, ReDownloadQuestionsDeleteTheOldFileOrDownloadOnlyOnYes)

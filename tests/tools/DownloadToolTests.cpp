@@ -4,15 +4,21 @@
 #include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
+#include "platform/base/PropertyList.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +30,8 @@ constexpr const char* priceFormId = "4c081e9f-624d-5936-bfaf-d0d0d14fe9f5";
 constexpr const char* priceInstanceId = "c1c61e0e-e7c0-5698-9e5f-05d02f436988";
 constexpr const char* priceFileName = "产品价格表.txt";
 constexpr const char* position = "qxdemo/zhangwei/销售部-销售经理";
+constexpr const char* expenseFormId = "wf-form-expense";
+constexpr const char* expenseInstanceId = "e8198948-702b-55f6-9429-161547ef9629";
 
 std::string readAll(const fs::path& path)
 {
@@ -49,9 +57,11 @@ protected:
         fs::remove_all(root);
     }
 
-    std::string command(const fs::path& documents, const std::string& form = priceFormId, const std::string& instance = priceInstanceId) const
+    std::string command(const fs::path& documents, const std::string& form = priceFormId, const std::string& instance = priceInstanceId,
+        const std::string& serverAddress = {}) const
     {
-        return std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_DOWNLOAD_PROGRAM + "' --server " + server.baseUrl() + " --tenant "
+        return std::string("ASAN_OPTIONS=detect_leaks=0 '") + QXBPM_DOWNLOAD_PROGRAM + "' --server "
+            + (serverAddress.empty() ? server.baseUrl() : serverAddress) + " --tenant "
             + devserver::DevServer::demoTenant + " --user " + devserver::DevServer::demoUser + " --password " + devserver::DevServer::demoPassword
             + " --form " + form + " --instance " + instance + " --max 1 --documents '" + documents.string() + "'";
     }
@@ -70,9 +80,46 @@ protected:
         return ranges;
     }
 
+    // A copy of the development server's data whose attachments the edit changed.
+    fs::path editedData(const std::function<void(nlohmann::json& attachments)>& edit) const
+    {
+        auto folder = root / "data";
+        fs::remove_all(folder);
+        fs::copy(devserver::DevServer::defaultDataDirectory(), folder, fs::copy_options::recursive);
+        auto attachments = nlohmann::json::parse(readAll(folder / "attachments.json"));
+        edit(attachments);
+        std::ofstream(folder / "attachments.json") << attachments.dump(2);
+        return folder;
+    }
+    static nlohmann::json& attachmentNamed(nlohmann::json& attachments, const std::string& name)
+    {
+        for (auto& attachment : attachments) {
+            if (attachment["FileName"] == name)
+                return attachment;
+        }
+        throw std::runtime_error("no attachment " + name);
+    }
+    // The files of an instance's folder by name, with their bytes.
+    static std::map<std::string, std::string> filesIn(const fs::path& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (auto& entry : fs::directory_iterator(folder))
+            files[entry.path().filename().string()] = readAll(entry.path());
+        return files;
+    }
+
     devserver::DevServer server;
     fs::path root;
 };
+
+// A name of that many Chinese characters, past the file system's 255 bytes from 85 on.
+std::string chineseName(size_t characters, const std::string& extension)
+{
+    std::string name;
+    for (size_t index = 0; index < characters; ++index)
+        name += index % 2 ? "单" : "报";
+    return name + extension;
+}
 
 // The run is killed (SIGKILL, from inside, at a named point of the download); the same command run
 // again resumes from the bytes on disk and ends with the whole file, byte for byte.
@@ -153,6 +200,8 @@ TEST_F(DownloadToolTest, TwoRunsAtOnceNeverWriteOneFileTogether)
 
     EXPECT_EQ(second.status, 1) << second.output;
     EXPECT_NE(second.output.find("Another download is writing"), std::string::npos) << second.output;
+    // Its file is only queued, in the other run's hands: it never says that everything is here.
+    EXPECT_EQ(second.output.find("已经全部下载"), std::string::npos) << second.output;
     EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstOutput;
     EXPECT_TRUE(readAll(filePath(documents, "Attachments")) == whole);
 }
@@ -177,6 +226,175 @@ TEST_F(DownloadToolTest, EveryFileOfAnInstanceShowsItsSizeAndEndsWithIt)
         EXPECT_TRUE(listedWithSize) << name << "\n" << run.output;
     }
     EXPECT_EQ(files, 11u);
+}
+
+// Two attachments of one name are two files, a name past the file system's limit is stored under a
+// shortened one, and a name full of terminal controls is printed escaped: every attachment is stored
+// as itself at the first run and found so at the next, which fetches nothing.
+TEST_F(DownloadToolTest, AttachmentsNamedAlikeTooLongOrHostileAreEachStoredAsThemselves)
+{
+    auto clean = root / "clean";
+    auto reference = runCommand(command(clean, expenseFormId, expenseInstanceId));
+    ASSERT_EQ(reference.status, 0) << reference.output;
+    auto original = filesIn(clean / position / "Attachments" / expenseFormId / expenseInstanceId);
+    ASSERT_EQ(original.size(), 11u);
+
+    std::string longName = chineseName(90, ".xlsx");
+    std::string hostile = "汇报\x1b]0;owned\x07\x1b[2K\xc2\x9b" "2J.pptx";
+    auto data = editedData([&](nlohmann::json& attachments) {
+        attachmentNamed(attachments, "报销说明.docx")["FileName"] = "差旅行程单.pdf";
+        attachmentNamed(attachments, "费用明细.xlsx")["FileName"] = longName;
+        attachmentNamed(attachments, "出差汇报.pptx")["FileName"] = hostile;
+    });
+    devserver::DevServer edited(data.string());
+    std::string error;
+    ASSERT_TRUE(edited.start(0, &error)) << error;
+    auto documents = root / "edited";
+    auto first = runCommand(command(documents, expenseFormId, expenseInstanceId, edited.baseUrl()));
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("all 11 files are in "), std::string::npos) << first.output;
+
+    auto stored = filesIn(documents / position / "Attachments" / expenseFormId / expenseInstanceId);
+    ASSERT_EQ(stored.size(), 11u);
+    EXPECT_TRUE(stored["差旅行程单.pdf"] == original["差旅行程单.pdf"]);
+    std::string docxName;
+    std::string longStored;
+    for (auto& [name, bytes] : stored) {
+        if (name.starts_with("差旅行程单 (") && name.ends_with(").pdf"))
+            docxName = name;
+        if (name.ends_with(".xlsx") && name.starts_with("报单"))
+            longStored = name;
+    }
+    ASSERT_FALSE(docxName.empty());
+    EXPECT_TRUE(stored[docxName] == original["报销说明.docx"]);
+    ASSERT_FALSE(longStored.empty());
+    EXPECT_LE(longStored.size(), 255u);
+    EXPECT_TRUE(stored[longStored] == original["费用明细.xlsx"]);
+    // On disk its controls are written "%XX", so that a terminal listing the folder shows them too.
+    EXPECT_TRUE(stored["汇报%1B]0;owned%07%1B[2K\xc2\x9b" "2J.pptx"] == original["出差汇报.pptx"]);
+    EXPECT_NE(first.output.find("差旅行程单.pdf is kept as " + docxName + "\n"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find(longName + " is kept as " + longStored + "\n"), std::string::npos) << first.output;
+    // The finished list holds each attachment once, by its id.
+    auto list = qx::PropertyList::readFile((documents / position / "FinishPlist").string());
+    std::set<std::string> ids;
+    for (auto& record : list.items())
+        ids.insert(record.get("remoteFileName").stringValue());
+    EXPECT_EQ(ids.size(), 11u);
+    EXPECT_EQ(list.count(), 11u);
+    // The hostile name comes out escaped; none of its controls reaches the terminal.
+    EXPECT_NE(first.output.find("汇报\\x1b]0;owned\\x07\\x1b[2K\\xc2\\x9b2J.pptx finished "), std::string::npos) << first.output;
+    for (std::string control : { "\x1b", "\x07", "\xc2\x9b" })
+        EXPECT_EQ(first.output.find(control), std::string::npos) << first.output;
+
+    edited.clearRequests();
+    auto second = runCommand(command(documents, expenseFormId, expenseInstanceId, edited.baseUrl()));
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("all 11 files are in "), std::string::npos) << second.output;
+    for (auto& request : edited.requests())
+        EXPECT_NE(request.path.rfind("/BPMService/Files/", 0), 0u) << "nothing is fetched again: " << request.path;
+    EXPECT_TRUE(filesIn(documents / position / "Attachments" / expenseFormId / expenseInstanceId) == stored);
+    edited.stop();
+}
+
+// One file fails on a disk error (a folder stands where its partial file goes) while the others
+// download: the run ends once they have, says which failed and why, and ends cleanly with the
+// finished files listed (the tests run under AddressSanitizer: work left to the program's end
+// read freed memory here).
+TEST_F(DownloadToolTest, AFileThatFailsBesideFinishedOnesEndsTheRunCleanlyWithTheOthersListed)
+{
+    auto documents = root / "failing";
+    ASSERT_TRUE(fs::create_directories(filePath(documents, "Temp", expenseFormId, expenseInstanceId, "差旅行程单.pdf")));
+    auto run = runCommand(command(documents, expenseFormId, expenseInstanceId));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("failed: 差旅行程单.pdf: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("all 11"), std::string::npos) << run.output;
+    auto list = qx::PropertyList::readFile((documents / position / "FinishPlist").string());
+    EXPECT_EQ(list.count(), 10u) << run.output;
+    for (auto& record : list.items())
+        EXPECT_TRUE(fs::exists(filePath(documents, "Attachments", expenseFormId, expenseInstanceId, record.get("fileName").stringValue())));
+}
+
+// A finished list that cannot be written (the disk is full: here the process may write no file past
+// 4 KB, which the attachments are not and the list of twelve is) fails the run, saying so; the files
+// keep their sidecars, so that the next run, with room, lists them.
+TEST_F(DownloadToolTest, AFinishedListThatCannotBeWrittenFailsTheRun)
+{
+    constexpr const char* instance = "full-disk-instance";
+    auto data = editedData([&](nlohmann::json& attachments) {
+        for (int index = 0; index < 12; ++index) {
+            attachments.push_back({ { "Id", "full-disk-" + std::to_string(index) }, { "FileName", "纪要" + std::to_string(index) + ".txt" },
+                { "FormId", expenseFormId }, { "InstanceId", instance }, { "FieldName", "附件" }, { "Caption", "纪要" },
+                { "CreateTime", "2026/12/02 09:00:00" }, { "CreatorName", "赵敏" }, { "File", "meeting-notes.txt" } });
+        }
+    });
+    devserver::DevServer edited(data.string());
+    std::string error;
+    ASSERT_TRUE(edited.start(0, &error)) << error;
+    auto documents = root / "full";
+    auto full = runCommand("trap '' XFSZ; exec prlimit --fsize=4096 -- env " + command(documents, expenseFormId, instance, edited.baseUrl()));
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_NE(full.output.find("failed: the list of finished files could not be written: "), std::string::npos) << full.output;
+    EXPECT_EQ(full.output.find("all 12"), std::string::npos) << full.output;
+    EXPECT_EQ(full.output.find("AddressSanitizer"), std::string::npos) << full.output;
+
+    auto again = runCommand(command(documents, expenseFormId, instance, edited.baseUrl()));
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("all 12 files are in "), std::string::npos) << again.output;
+    EXPECT_EQ(qx::PropertyList::readFile((documents / position / "FinishPlist").string()).count(), 12u);
+    edited.stop();
+}
+
+// A FIFO where the run expects one of its files never holds it: the finished list, the cookies and
+// a sidecar are set aside or replaced and the run succeeds; a FIFO in the partial file's place fails
+// that file, saying why.
+TEST_F(DownloadToolTest, AFifoInPlaceOfAnyOfItsFilesNeverHoldsTheRun)
+{
+    struct Case {
+        const char* what;
+        fs::path (*place)(const fs::path& documents);
+        int status;
+        const char* says;
+    } cases[] = {
+        { "the finished list", [](const fs::path& documents) { return documents / position / "FinishPlist"; }, 0, "all 1 files are in " },
+        { "the cookies", [](const fs::path& documents) { return documents / "Cookies"; }, 0, "all 1 files are in " },
+        { "a sidecar", [](const fs::path& documents) { return fs::path(filePath(documents, "Temp").string() + ".download"); }, 0,
+            "all 1 files are in " },
+        { "the partial file", [](const fs::path& documents) { return filePath(documents, "Temp"); }, 1, "it is not a regular file" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto documents = root / c.what;
+        auto fifo = c.place(documents);
+        fs::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // A run held by the FIFO is ended after two minutes, failing the case.
+        auto run = runCommand("timeout 120 env " + command(documents));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+// A Temp folder that is a link to elsewhere, holding a sidecar of the file, is not the queue's: what
+// lies behind it is neither read as queued nor touched, the link gives way to a real folder, and the
+// file is downloaded; the run never claims that everything was there before.
+TEST_F(DownloadToolTest, ALinkedTempFolderIsNeitherReadNorTakenForTheFilesBeingQueued)
+{
+    auto documents = root / "linked";
+    auto elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    auto sidecar = elsewhere / (std::string(priceFileName) + ".download");
+    ASSERT_TRUE(qx::PropertyList::writeFile(sidecar.string(),
+        qx::Value::dictionary({ { "fileName", priceFileName }, { "remoteFileName", "price" }, { "fileURL", server.baseUrl() + "/x" } })));
+    auto instanceFolder = filePath(documents, "Temp").parent_path();
+    fs::create_directories(instanceFolder.parent_path());
+    fs::create_directory_symlink(elsewhere, instanceFolder);
+    auto run = runCommand(command(documents));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("已经全部"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("all 1 files are in "), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::is_symlink(instanceFolder));
+    EXPECT_TRUE(fs::exists(sidecar)) << "what the link points at is left alone";
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 //                  --instance INSTANCE_ID [--field FIELD_NAME] [--max N] --documents DIR
 //
 // Prints a line per change of a record ("<fileName> <state> <received>/<total>") and exits 0 once
-// every file is finished, 1 with the reason when one failed. Run again with the same Documents
+// every file is finished and listed, naming the files kept under a name of their own (one of two
+// named alike, or a name too long for the file system); 1 with a line for each file that failed,
+// once the others have ended, and when the list of finished files could not be written. Run again with the same Documents
 // folder after the process was killed, it reads the queue back and resumes every partial file.
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXDownloadQueueNotices.h"
 #include "attachments/QXFilesDownloadManage.h"
@@ -18,11 +21,13 @@
 #include "net/QXSessionState.h"
 #include "net/QXUserModel.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TerminalText.h"
 #include "platform/net/HTTPClient.h"
 #include "platform/runtime/RunLoop.h"
 #include "tools/ToolSandbox.h"
 #include "tools/ToolSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -85,7 +90,7 @@ std::string sizeText(const Value& value)
     return text.empty() ? "0" : text;
 }
 
-// Prints a record's line whenever it reads differently, and keeps the reason of a failure.
+// Prints a record's line whenever it reads differently, and keeps the reason of each failure.
 class Printer final : public QXFilesDownloadDelegate {
 public:
     void updateCellProgress(const qx::HTTPRequest::Pointer& request) override
@@ -94,8 +99,8 @@ public:
         if (!record)
             return;
         print(*record, stateName(*record));
-        if (record->error() && request->error() && m_failure.empty())
-            m_failure = QXFileModel::text(record->fileName()) + ": " + request->error()->message;
+        if (record->error() && request->error())
+            m_failures[record.get()] = QXFileModel::text(record->fileName()) + ": " + request->error()->message;
     }
 
     void finishedDownload() override
@@ -116,7 +121,7 @@ public:
 
     void print(const QXFileModel& record, const char* state)
     {
-        std::string line = QXFileModel::text(record.fileName()) + " " + state + " " + sizeText(record.fileReceivedSize()) + "/" + sizeText(record.fileLength());
+        std::string line = qx::terminalText(QXFileModel::text(record.fileName())) + " " + state + " " + sizeText(record.fileReceivedSize()) + "/" + sizeText(record.fileLength());
         auto& last = m_lines[&record];
         if (last == line)
             return;
@@ -124,26 +129,22 @@ public:
         std::cout << line << std::endl;
     }
 
-    const std::string& failure() const { return m_failure; }
+    // The reason of the failed record's last failure; none when it has not failed here.
+    std::optional<std::string> failure(const QXFileModel& record) const
+    {
+        auto found = m_failures.find(&record);
+        return found == m_failures.end() ? std::nullopt : std::optional(found->second);
+    }
 
 private:
     std::unordered_map<const QXFileModel*, std::string> m_lines;
     std::unordered_set<const QXFileModel*> m_finished;
-    std::string m_failure;
+    std::unordered_map<const QXFileModel*, std::string> m_failures;
 };
 
 // Lists the instance's attachments, queues them and waits until every file is finished or one failed.
 int run(const Options& options, QXSessionState& session)
 {
-
-    // The user's settings: the limit given, and downloads on any network without asking.
-    Value configuration = Value::dictionary({ { "maxDownloadingCount", Value(options.maxCount) }, { "stillDownloadIn3G", Value(true) } });
-    session.setUserConfigurationDic(configuration);
-    auto printer = std::make_shared<Printer>();
-    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
-    queue->setDownloadDelegate(printer);
-    queue->setMaxCount(options.maxCount);
-
     std::vector<std::shared_ptr<QXAttachmentsModel>> attachments;
     bool listed = false;
     std::string failure;
@@ -172,18 +173,26 @@ int run(const Options& options, QXSessionState& session)
         });
     qx::RunLoop::main().runUntil([&] { return listed || !failure.empty(); }, 120);
     if (!listed) {
-        std::cerr << failure << "\n";
+        std::cerr << qx::terminalText(failure.empty() ? std::string("the attachments could not be listed: no answer came") : failure) << "\n";
         return 1;
     }
     std::cout << attachments.size() << " attachments" << std::endl;
+
+    // The user's settings: the limit given, and downloads on any network without asking.
+    Value configuration = Value::dictionary({ { "maxDownloadingCount", Value(options.maxCount) }, { "stillDownloadIn3G", Value(true) } });
+    session.setUserConfigurationDic(configuration);
+    auto printer = std::make_shared<Printer>();
+    auto queue = QXFilesDownloadManage::sharedFilesDownloadManage();
+    queue->setDownloadDelegate(printer);
+    queue->setMaxCount(options.maxCount);
 
     // Partial files of an earlier run come back paused; they resume first, each from where it stopped.
     queue->downloadAllTempFiles();
     queue->batchTaskWithArray(attachments);
 
     // Asked after every task of the run loop, progress reports included: the queue's own list is
-    // looked at first, so that the files on disk (whose paths are made folder by folder) are looked
-    // for only once the queue has nothing left to do.
+    // looked at first, so that the files on disk are looked for only once the queue has nothing left
+    // to do.
     auto allDownloaded = [&] {
         if (!queue->fileList().empty())
             return false;
@@ -193,48 +202,66 @@ int run(const Options& options, QXSessionState& session)
         }
         return true;
     };
-    auto failed = [&] {
-        for (auto& record : queue->fileList()) {
-            if (record->error())
-                return true;
-        }
-        return false;
+    // Nothing runs and nothing is asked: every file that could be had is here.
+    auto settled = [&] { return qx::HTTPClient::shared().operationCount() == 0 && !queue->isExitDownloadingTask(); };
+    auto anyFailed = [&] {
+        return std::any_of(queue->fileList().begin(), queue->fileList().end(), [](const auto& record) { return record->error(); });
     };
-    // Nothing runs, nothing is asked and files are missing: an address the server did not give.
-    auto stalled = [&] {
-        return qx::HTTPClient::shared().operationCount() == 0 && !queue->isExitDownloadingTask() && !allDownloaded();
-    };
+    // A failed file ends the run once the others have ended too, so that every file that can be
+    // had is stored. Settled without a failure and with files missing is an address the server did
+    // not give, given a moment for the queue's own restarts.
     std::optional<std::chrono::steady_clock::time_point> stalledSince;
     qx::RunLoop::main().runUntil([&] {
-        if (allDownloaded() || failed())
+        if (allDownloaded())
             return true;
-        if (!stalled()) {
+        if (!settled()) {
             stalledSince.reset();
             return false;
         }
+        if (anyFailed())
+            return true;
         if (!stalledSince)
             stalledSince = std::chrono::steady_clock::now();
         return std::chrono::steady_clock::now() - *stalledSince > std::chrono::seconds(3);
     }, 24 * 3600);
     qx::RunLoop::main().runUntilIdle();
 
-    if (allDownloaded()) {
-        std::string subpath = QXFilesDownloadManage::attachmentSubpath(Value(options.form), Value(options.instance), Value("-"));
-        std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session.positionFolder(), std::string("Attachments/") + subpath));
-        std::cout << "all " << attachments.size() << " files are in " << folder << std::endl;
-        return 0;
+    std::vector<std::string> failures;
+    for (auto& record : queue->fileList()) {
+        if (record->error())
+            failures.push_back(printer->failure(*record).value_or(QXFileModel::text(record->fileName()) + ": the download failed"));
     }
-    std::string reason = printer->failure();
-    if (reason.empty()) {
+    bool downloaded = allDownloaded();
+    if (!downloaded && failures.empty()) {
         for (auto& attachment : attachments) {
             if (!QXFilesDownloadManage::isDownloaded(*attachment) && !QXFilesDownloadManage::isQueued(*attachment))
-                reason = QXFileModel::text(attachment->fileName()) + ": the server named no address for the file";
+                failures.push_back(QXFileModel::text(attachment->fileName()) + ": the server named no address for the file");
         }
+        if (failures.empty())
+            failures.push_back(QXDownloadQueueNotices::statusText().value_or("a download did not finish"));
     }
-    if (reason.empty())
-        reason = QXDownloadQueueNotices::statusText().value_or("a download failed");
-    std::cerr << "failed: " << reason << std::endl;
-    return 1;
+    // The queue ends before the program does: its requests stop and its finished list is written.
+    queue = nullptr;
+    if (auto error = QXFilesDownloadManage::resetShared())
+        failures.push_back(*error);
+
+    if (!failures.empty()) {
+        for (auto& failure : failures)
+            std::cerr << "failed: " << qx::terminalText(failure) << std::endl;
+        return 1;
+    }
+    // The files whose name on disk is not the attachment's own: one of two named alike, or a name
+    // too long for the file system.
+    for (auto& attachment : attachments) {
+        std::string own = QXFileModel::text(attachment->fileName());
+        std::string onDisk = QXAttachmentFileNames::name(*attachment);
+        if (onDisk != own)
+            std::cout << qx::terminalText(own) << " is kept as " << qx::terminalText(onDisk) << std::endl;
+    }
+    std::string subpath = QXFilesDownloadManage::attachmentSubpath(Value(options.form), Value(options.instance), Value("-"));
+    std::string folder = qx::FileSystem::deletingLastPathComponent(qx::FileSystem::join(session.positionFolder(), std::string("Attachments/") + subpath));
+    std::cout << "all " << attachments.size() << " files are in " << qx::terminalText(folder) << std::endl;
+    return 0;
 }
 
 } // namespace
