@@ -10,9 +10,10 @@
 
 namespace qx {
 
-// The text with every control character (C0 with line breaks and NUL, DEL, and the C1 controls
-// written in UTF-8) written as "\xNN", so that it can neither move the cursor, recolour the terminal
-// nor break a line. A backslash is doubled, so an escape always stands for a control character.
+// The text with every control character written as an escape, so that it can neither move the
+// cursor, recolour the terminal nor break a line: a line feed, carriage return and tab as "\n", "\r"
+// and "\t", the other C0 controls with NUL, DEL and the C1 controls written in UTF-8 as "\xNN". A
+// backslash is doubled, so an escape always stands for a control character.
 inline std::string terminalText(std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -27,6 +28,12 @@ inline std::string terminalText(std::string_view text)
         auto byte = static_cast<unsigned char>(text[at]);
         if (byte == '\\')
             shown += "\\\\";
+        else if (byte == '\n')
+            shown += "\\n";
+        else if (byte == '\r')
+            shown += "\\r";
+        else if (byte == '\t')
+            shown += "\\t";
         else if (byte < 0x20 || byte == 0x7F)
             escape(byte);
         else if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80

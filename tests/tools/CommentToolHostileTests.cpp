@@ -84,7 +84,8 @@ TEST(CommentToolHostilePeers, UnknownTypesBadVoicesAndHugeOrControlTextsAreListe
     EXPECT_NE(bounded.find("| text | " + std::string(4000, 'x')), std::string::npos);
     EXPECT_EQ(bounded.find(std::string(4001, 'x')), std::string::npos);
     // Control characters come out escaped; nothing of them reaches the terminal.
-    EXPECT_NE(line("red \\x1b[31mALERT\\x1b[0m\\x07\\x00 back\\\\slash\\x0d\\x0anext\\xc2\\x9b2J"), "") << list.output;
+    // Line breaks read as every tool writes them, "\r" and "\n".
+    EXPECT_NE(line("red \\x1b[31mALERT\\x1b[0m\\x07\\x00 back\\\\slash\\r\\nnext\\xc2\\x9b2J"), "") << list.output;
     EXPECT_EQ(list.output.find('\x1b'), std::string::npos);
     EXPECT_EQ(list.output.find('\x07'), std::string::npos);
     EXPECT_NE(list.output.find("\n7 messages\n"), std::string::npos) << list.output;

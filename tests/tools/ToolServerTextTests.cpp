@@ -1,6 +1,6 @@
 // Every tool prints what a server sent it (captions, column headers, titles) so that it cannot drive
 // the terminal: a window title, a colour, a carriage return, an erased line and a line break come
-// out as "\xNN", on the tool's one line.
+// out escaped ("\xNN", "\r", "\n"), on the tool's one line.
 
 #include "tests/app/CommandRunner.h"
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // Hostile text as it stands in the data's JSON, and as the tools print it.
 constexpr const char* hostileJson = "\\u001b]0;owned\\u0007\\r\\u001b[2K\\nX";
-constexpr const char* hostileShown = "\\x1b]0;owned\\x07\\x0d\\x1b[2K\\x0aX";
+constexpr const char* hostileShown = "\\x1b]0;owned\\x07\\r\\x1b[2K\\nX";
 
 std::string dataFileText(const fs::path& path)
 {
