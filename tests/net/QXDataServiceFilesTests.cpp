@@ -130,10 +130,14 @@ TEST_F(AttachmentFileTest, VoiceFilesAreStoredAsWavAndOnlyALowerCaseExtensionCon
     EXPECT_TRUE(again.endedAtOnce);
     EXPECT_EQ(again.data, voice.data);
 
-    auto upper = download(attachment(voiceId, "V.AMR"), 0);
+    // The same voice as another instance's attachment, its name in capitals (in one instance the id
+    // is one file, under the name it was first kept under).
+    auto upperCase = attachment(voiceId, "V.AMR");
+    upperCase->setInstanceId(Value("another-instance"));
+    auto upper = download(upperCase, 0);
     ASSERT_TRUE(upper.data);
     EXPECT_EQ(upper.data->substr(0, 6), "#!AMR\n");
-    EXPECT_TRUE(qx::FileSystem::exists(cached(std::string(customerFormId) + "/" + customerInstanceId + "/V.AMR")));
+    EXPECT_TRUE(qx::FileSystem::exists(cached(std::string(customerFormId) + "/another-instance/V.AMR")));
 
     // A file named as a voice message that holds no AMR audio is a failed download, not an empty
     // recording kept in the cache.
