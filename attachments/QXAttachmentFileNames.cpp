@@ -290,6 +290,43 @@ std::string QXAttachmentFileNames::markedName(const std::string& fittedName, con
     return fitted(stem, insert, extension);
 }
 
+namespace {
+
+// The mark (" (1a2b3c4d)" or " (1a2b3c4d-2)") at the end of a stem, or none.
+std::optional<std::string> markEnding(const std::string& stem)
+{
+    size_t open = stem.rfind(" (");
+    if (open == std::string::npos || !stem.ends_with(')'))
+        return std::nullopt;
+    std::string inside = stem.substr(open + 2, stem.size() - open - 3);
+    size_t dash = inside.find('-');
+    std::string hex = inside.substr(0, dash);
+    if (hex.size() != 8 || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return std::nullopt;
+    if (dash != std::string::npos && (dash + 1 == inside.size() || inside.find_first_not_of("0123456789", dash + 1) != std::string::npos))
+        return std::nullopt;
+    return stem.substr(open);
+}
+
+} // namespace
+
+std::string QXAttachmentFileNames::shownName(const Value& fileName, const std::string& nameOnDisk)
+{
+    std::string name = fileName.isString() ? fileName.asString() : fileName.isNumber() ? fileName.stringValue() : std::string();
+    if (nameOnDisk.empty() || nameOnDisk == fittedName(fileName))
+        return name;
+    auto mark = markEnding(stemAndExtension(nameOnDisk).first);
+    if (!mark)
+        return name;
+    auto [stem, extension] = stemAndExtension(name);
+    return stem + *mark + extension;
+}
+
+std::string QXAttachmentFileNames::shownName(const QXAttachmentsModel& attachment)
+{
+    return shownName(attachment.fileName(), name(attachment));
+}
+
 std::vector<std::string> QXAttachmentFileNames::names(const Value& formId, const Value& instanceId, const std::vector<Attachment>& attachments)
 {
     auto file = namesFile(formId, instanceId);

@@ -75,6 +75,12 @@ public:
     // The file id whose file has the name in the instance; none when no attachment holds it.
     static std::optional<std::string> fileIdOf(const qx::Value& formId, const qx::Value& instanceId, const std::string& name);
 
+    // The name the screens show for an attachment whose file lies under `nameOnDisk`: the server's
+    // name, with the mark its file got before the extension where another attachment holds the name,
+    // so that two attachments named alike read apart (a name shortened to fit is shown whole).
+    static std::string shownName(const qx::Value& fileName, const std::string& nameOnDisk);
+    static std::string shownName(const QXAttachmentsModel&);
+
     // The server's name as a file name that fits, as described above. A missing or empty name
     // reads "(null)".
     static std::string fittedName(const qx::Value& fileName);

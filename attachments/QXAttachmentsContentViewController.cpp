@@ -1,5 +1,6 @@
 #include "attachments/QXAttachmentsContentViewController.h"
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXDownloadManagerViewController.h"
 #include "attachments/QXFileModel.h"
@@ -289,7 +290,7 @@ void QXAttachmentsContentViewController::deleteFile(Button* sender)
     whileUntouchable(sender, [&] {
         auto attachment = attachmentsModel();
         auto record = fileModel();
-        std::string name = QXFileModel::text(attachment ? attachment->fileName() : record ? record->fileName() : Value());
+        std::string name = attachment ? QXAttachmentFileNames::shownName(*attachment) : record ? record->shownName() : std::string();
         auto alert = QXAlertView::initWithTitle("温馨提示", Value("您确定将\"" + name + "\"从本地磁盘中删除么？"), "取消", Value::array({ "确定" }));
         auto weakSelf = qx::weakFrom(this);
         alert->setClickedButtonAtIndexBlock(qx::weakOrNull(weakSelf, [](const std::shared_ptr<QXAttachmentsContentViewController>& self, int64_t index) {

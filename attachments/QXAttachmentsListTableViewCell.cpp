@@ -1,5 +1,6 @@
 #include "attachments/QXAttachmentsListTableViewCell.h"
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsListTableViewCellDelegate.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "foundation/QXColorMaker.h"
@@ -55,7 +56,7 @@ void QXAttachmentsListTableViewCell::refreshWithAttachmentsModel(const std::shar
     if (!record)
         return;
     m_fileImageView->setImage(ImageCatalog::named(record->imageName()));
-    m_titleLabel->setText(record->fileName().isString() ? record->fileName().asString() : std::string());
+    m_titleLabel->setText(QXAttachmentFileNames::shownName(*record));
     bool known = QXCommonUtil::checkNotNull(record->fileLength());
     m_fileSizeLabel->setText(known ? "大小：" + QXCommonUtil::getFileSizeString(record->fileLength()) : std::string("大小：未知"));
     m_showActionButton->setTransform(record->isSelected() ? AffineTransform::rotation(std::numbers::pi) : AffineTransform());

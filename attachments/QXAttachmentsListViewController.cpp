@@ -294,7 +294,7 @@ void QXAttachmentsListViewController::openDocumentWithAttachmentsModel(const std
 {
     if (record->imageName().find("document") != std::string::npos) {
         auto viewer = std::make_shared<QXAttachmentsContentViewController>();
-        viewer->setTitle(listText(record->fileName()));
+        viewer->setTitle(QXAttachmentFileNames::shownName(*record));
         viewer->setAttachmentsModel(record);
         presentViewController(viewer, true);
         return;
@@ -330,7 +330,7 @@ void QXAttachmentsListViewController::openWithOtherInstalledApp()
     if (!path || !QXFilesDownloadManage::isDownloaded(*record))
         return;
     auto preview = std::make_shared<FilePreviewController>(*path);
-    preview->setTitle(listText(record->fileName()));
+    preview->setTitle(QXAttachmentFileNames::shownName(*record));
     presentViewController(preview, true);
 }
 
@@ -366,7 +366,7 @@ void QXAttachmentsListViewController::actionCellClickedButtonWithAttachmentsMode
         break;
     case QXAttachmentsActionTableViewCell::ActionDelete:
         if (record) {
-            askThenRun("附件删除", "确定从表单中删除\"" + listText(record->fileName()) + "\"吗？删除之后不可恢复哦！", qx::weakLambda(this, [record](QXAttachmentsListViewController& screen) {
+            askThenRun("附件删除", "确定从表单中删除\"" + QXAttachmentFileNames::shownName(*record) + "\"吗？删除之后不可恢复哦！", qx::weakLambda(this, [record](QXAttachmentsListViewController& screen) {
                 screen.m_selectedListModelArray = { record };
                 auto selection = screen.m_selectedListModelArray;
                 screen.m_selectedListModelArray.clear();

@@ -502,7 +502,7 @@ void QXDownloadManagerViewController::actionCellClickedButtonWithFileModel(QXFin
             loadArticle();
         break;
     case QXFinishedActionTableViewCell::ActionDelete: {
-        std::string name = record ? QXFileModel::text(record->fileName()) : std::string();
+        std::string name = record ? record->shownName() : std::string();
         askThenRun("您确定删除已下载的\"" + name + "\"文件吗？删除之后不可恢复哦！", qx::weakLambda(this, [](QXDownloadManagerViewController& screen) {
             if (auto downloads = screen.queue(); downloads && screen.m_selectedFile)
                 downloads->deleteFinishFile(screen.m_selectedFile);
@@ -634,7 +634,7 @@ void QXDownloadManagerViewController::openDocumentWithFileModel(const std::share
         return;
     if (QXFileModel::text(record->imageName()).find("document") != std::string::npos) {
         auto viewer = std::make_shared<QXAttachmentsContentViewController>();
-        viewer->setTitle(QXFileModel::text(record->fileName()));
+        viewer->setTitle(record->shownName());
         viewer->setFileModel(record);
         presentViewController(viewer, true);
         return;
@@ -658,7 +658,7 @@ void QXDownloadManagerViewController::openWithOtherInstalledApp()
     if (path.empty())
         return;
     auto preview = std::make_shared<FilePreviewController>(path);
-    preview->setTitle(QXFileModel::text(m_selectedFile->fileName()));
+    preview->setTitle(m_selectedFile->shownName());
     presentViewController(preview, true);
 }
 

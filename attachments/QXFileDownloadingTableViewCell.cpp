@@ -72,7 +72,7 @@ void QXFileDownloadingTableViewCell::refreshWithModel(const HTTPRequest::Pointer
     const QXFileModel& record = *m_fileModel;
 
     m_operateButton->setBackgroundImage(ImageCatalog::named(QXFileModel::text(record.imageName())));
-    m_titleLabel->setText(QXFileModel::text(record.fileName()));
+    m_titleLabel->setText(record.shownName());
     m_progressLabel->setText(QXCommonUtil::getFileSizeString(record.fileReceivedSize()) + "/" + QXCommonUtil::getFileSizeString(record.fileLength()));
 
     bool cancelled = request && request->isCancelled();

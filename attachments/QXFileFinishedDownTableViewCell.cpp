@@ -81,7 +81,7 @@ void QXFileFinishedDownTableViewCell::refreshWithModel(const std::shared_ptr<QXF
     m_fileModel = record;
     if (record) {
         m_fileImageView->setImage(ImageCatalog::named(QXFileModel::text(record->imageName())));
-        m_titleLabel->setText(QXFileModel::text(record->fileName()));
+        m_titleLabel->setText(record->shownName());
         m_dateLabel->setText(QXFileModel::text(record->time()));
         m_fileSizeLabel->setText(QXCommonUtil::getFileSizeString(record->fileLength()));
     }

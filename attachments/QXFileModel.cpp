@@ -1,5 +1,7 @@
 #include "attachments/QXFileModel.h"
 
+#include "attachments/QXAttachmentFileNames.h"
+
 #include "net/QXDataService.h"
 #include "platform/base/FileSystem.h"
 
@@ -91,4 +93,9 @@ const QXModelFieldTable& QXFileModel::fieldTable() const
         return t;
     }();
     return table;
+}
+
+std::string QXFileModel::shownName() const
+{
+    return QXAttachmentFileNames::shownName(m_fileName, text(nameOnDisk()));
 }

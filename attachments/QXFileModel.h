@@ -36,6 +36,9 @@ public:
     void setLocalFileName(qx::Value value) { m_localFileName = std::move(value); }
     // The name its file lies under: localFileName, or fileName for a record without one.
     const qx::Value& nameOnDisk() const { return m_localFileName.isString() && !m_localFileName.asString().empty() ? m_localFileName : m_fileName; }
+    // The name the screens show: fileName, with its file's mark where another attachment holds the
+    // name (QXAttachmentFileNames::shownName).
+    std::string shownName() const;
     const qx::Value& fileLength() const { return m_fileLength; }
     void setFileLength(qx::Value value) { m_fileLength = std::move(value); }
     const qx::Value& fileReceivedSize() const { return m_fileReceivedSize; }

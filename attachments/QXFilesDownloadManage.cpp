@@ -766,7 +766,7 @@ void QXFilesDownloadManage::requestFinished(const Request& request)
 {
     auto record = recordOf(request);
     if (record && isInDowningList(request)) {
-        QXDownloadQueueNotices::showStatus("已完成下载 - " + text(record->fileName()), 2.0);
+        QXDownloadQueueNotices::showStatus("已完成下载 - " + record->shownName(), 2.0);
         addToFinishedList(record);
         // Its folder is flushed before a finished list names the file, and the sidecar goes once that
         // list is on disk.
@@ -1000,7 +1000,7 @@ void QXFilesDownloadManage::addressArrived(const qx::HTTPHeaders* headers, const
     bool onMobileData = qx::Reachability::isInternetReachableViaWWAN();
     record->setDownloadState(mobileAllowed || !onMobileData ? DownloadState::Running : DownloadState::Paused);
     m_fileList.insert(m_fileList.begin(), record);
-    QXDownloadQueueNotices::showStatus("已添加任务 - " + text(record->fileName()), 2.0);
+    QXDownloadQueueNotices::showStatus("已添加任务 - " + record->shownName(), 2.0);
 
     if (batch) {
         ++m_addedCount;
@@ -1067,7 +1067,7 @@ void QXFilesDownloadManage::failRecord(const Record& record, const Request& requ
     startLoad();
     if (request)
         tellUpdate(request);
-    std::string name = text(record->fileName());
+    std::string name = record->shownName();
     QXDownloadQueueNotices::showStatus(missing ? "不存在文件 [" + name + "]" : "未知原因导致文件 [" + name + "] 下载失败", 2.0);
 }
 

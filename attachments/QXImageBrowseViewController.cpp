@@ -1,5 +1,6 @@
 #include "attachments/QXImageBrowseViewController.h"
 
+#include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
 #include "attachments/QXImageListViewController.h"
 #include "attachments/QXImageMessageFile.h"
@@ -313,7 +314,7 @@ void QXImageBrowseViewController::photoAlbumViewDidShowCellAtIndex(QXPhotoAlbumV
         auto record = attachmentAt(index);
         if (!record)
             return;
-        setTitle(record->fileName().isNoneOrNull() ? std::string() : record->fileName().description());
+        setTitle(record->fileName().isNoneOrNull() ? std::string() : QXAttachmentFileNames::shownName(*record));
         if (auto field = record->attachmentsFieldModel(); field && m_captionLabel) {
             size_t pictures = field->value().isArray() ? field->value().count() : 0;
             std::string caption = field->caption().isNoneOrNull() ? std::string() : field->caption().description();

@@ -139,6 +139,33 @@ TEST_F(AttachmentFileNamesTest, AttachmentsNamedAlikeGetNamesOfTheirOwnThatStay)
         QXAttachmentFileNames::markedName("其他.pdf", "id-third"));
 }
 
+// The screens show the server's name; the second attachment of a name reads as its file's marked
+// name, and a name shortened on disk is shown whole, with the mark where it has one.
+TEST(AttachmentShownNames, TheSecondOfANameShowsItsMarkAndALongNameShowsWhole)
+{
+    std::string longName = chineseName(90, ".docx");
+    std::string longSecond = QXAttachmentFileNames::markedName(QXAttachmentFileNames::fittedName(Value(longName)), "id-long-2");
+    std::string second = QXAttachmentFileNames::markedName("差旅行程单.pdf", "id-docx");
+    struct Case {
+        const char* what;
+        std::string fileName;
+        std::string onDisk;
+        std::string shown;
+    } cases[] = {
+        { "the first of a name", "差旅行程单.pdf", "差旅行程单.pdf", "差旅行程单.pdf" },
+        { "the second of a name", "差旅行程单.pdf", second, second },
+        { "a long name shortened on disk", longName, QXAttachmentFileNames::fittedName(Value(longName)), longName },
+        { "the second of a long name", longName, longSecond, chineseName(90, "") + longSecond.substr(longSecond.rfind(" (")) },
+        { "a name that reads like a marked one", "报告 (1a2b3c4d).pdf", "报告 (1a2b3c4d).pdf", "报告 (1a2b3c4d).pdf" },
+        { "a name the server changed since its file was named", "新名.pdf", "旧名.pdf", "新名.pdf" },
+        { "a file without a name of its own", "纪要.txt", "", "纪要.txt" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QXAttachmentFileNames::shownName(Value(c.fileName), c.onDisk), c.shown);
+    }
+}
+
 // A file that an earlier version stored under the plain name, which no attachment holds, is taken as
 // an attachment's only where its size is the attachment's length or the attachment has none.
 TEST_F(AttachmentFileNamesTest, AnEarlierVersionsFileIsTakenOnlyWhereItsSizeFits)

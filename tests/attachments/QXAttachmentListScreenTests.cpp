@@ -208,7 +208,8 @@ TEST_F(AttachmentListTest, DocumentsOpenInTheViewerAndOtherFilesAreQueuedAfterTh
 }
 
 // Two attachments of the list named alike (the Word file renamed as the PDF beside it): each is
-// downloaded from its row into a file of its own, and "打开方式" on each row opens that file.
+// downloaded from its row into a file of its own, "打开方式" on each row opens that file, and the
+// row shows that file's name, the second of the name with its mark.
 TEST_F(AttachmentListTest, AttachmentsNamedAlikeAreDownloadedAndOpenedEachAsItself)
 {
     auto field = travelField();
@@ -253,6 +254,11 @@ TEST_F(AttachmentListTest, AttachmentsNamedAlikeAreDownloadedAndOpenedEachAsItse
         auto preview = std::dynamic_pointer_cast<qx::FilePreviewController>(screen->presentedViewController());
         ASSERT_TRUE(preview);
         opened[record->remoteFileName().stringValue()] = preview->path();
+        // The row and the preview show the name of the file that opens.
+        auto recordRow = std::dynamic_pointer_cast<QXAttachmentsListTableViewCell>(row(*table, rowOf(record)));
+        ASSERT_TRUE(recordRow);
+        EXPECT_EQ(recordRow->titleLabel()->text(), qx::FileSystem::lastPathComponent(preview->path()));
+        EXPECT_EQ(preview->title(), qx::FileSystem::lastPathComponent(preview->path()));
         screen->dismissViewControllerAnimated(false);
         settle();
     }

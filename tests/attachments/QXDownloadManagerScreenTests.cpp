@@ -324,8 +324,9 @@ TEST_F(DownloadManagerTest, DocumentsOpenInTheViewerAndOtherFilesInThePreview)
     EXPECT_EQ(preview->shownKind(), qx::FilePreviewController::Kind::Unsupported);
 }
 
-// Files named alike, as the queue keeps them (the second of a name under a name of its own): each
-// row shows the attachment's own name and opens its own file, in the viewer or the preview.
+// Files named alike, as the queue keeps them (the second of a name under a name of its own, marked
+// with its id): each row and the screen it opens show that name, the second of a name with its
+// mark, and open its own file, in the viewer or the preview.
 TEST_F(DownloadManagerTest, FilesNamedAlikeShowTheirOwnNameAndOpenTheirOwnFile)
 {
     logOn();
@@ -352,16 +353,18 @@ TEST_F(DownloadManagerTest, FilesNamedAlikeShowTheirOwnNameAndOpenTheirOwnFile)
         SCOPED_TRACE(kept[index].onDisk);
         auto rowView = std::dynamic_pointer_cast<QXFileFinishedDownTableViewCell>(row(*table, index));
         ASSERT_TRUE(rowView);
-        EXPECT_EQ(rowView->titleLabel()->text(), kept[index].name);
+        EXPECT_EQ(rowView->titleLabel()->text(), kept[index].onDisk);
         m_window->tapView(*rowView);
         qx::RunLoop::main().runUntilIdle();
         std::string own = positionPath(std::string("Attachments/F/I1/") + kept[index].onDisk);
+        ASSERT_TRUE(screen->presentedViewController()) << "nothing presented";
+        EXPECT_EQ(screen->presentedViewController()->title(), kept[index].onDisk);
         if (auto viewer = std::dynamic_pointer_cast<QXAttachmentsContentViewController>(screen->presentedViewController())) {
             EXPECT_EQ(viewer->localCopyPath(), own);
             EXPECT_TRUE(viewer->fileHaveDownload());
         } else {
             auto preview = std::dynamic_pointer_cast<qx::FilePreviewController>(screen->presentedViewController());
-            ASSERT_TRUE(preview) << "nothing presented";
+            ASSERT_TRUE(preview);
             EXPECT_EQ(preview->path(), own);
         }
         screen->dismissViewControllerAnimated(false);

@@ -409,7 +409,7 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        const char* notice;
+        std::string notice;
         bool partialRemains;
     };
     auto redirectTo = [&](std::string location) {
@@ -430,7 +430,9 @@ TEST_F(QueueServerTest, BadAnswersFailTheRecordWithANoticeAndKeepWhatCanBeResume
         { "a Location that is not http", redirectTo("file:///etc/passwd"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
         { "a Location on another host", redirectTo("http://example.invalid/BPMService/Files/x/y.txt"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
         { "a Location on the service endpoint", redirectTo("/BPMService/BPMAsyncServiceHandler.ashx?action=logOff"), "未知原因导致文件 [会议纪要.txt] 下载失败", false },
-        { "an unknown file", [&] { queue->oneTaskWithModel(attachment("no-such-file", "会议纪要.txt"), {}); }, "未知原因导致文件 [会议纪要.txt] 下载失败", false },
+        // Named as the notes, which hold the name: its notice names it as the screens do, with its mark.
+        { "an unknown file", [&] { queue->oneTaskWithModel(attachment("no-such-file", "会议纪要.txt"), {}); },
+            "未知原因导致文件 [" + QXAttachmentFileNames::markedName("会议纪要.txt", "no-such-file") + "] 下载失败", false },
         { "a partial file longer than the file (416)", [&] {
              leavePartialDownload(*file, whole + "extra");
              queue->loadTempFiles();

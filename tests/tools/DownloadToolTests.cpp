@@ -273,6 +273,8 @@ TEST_F(DownloadToolTest, AttachmentsNamedAlikeTooLongOrHostileAreEachStoredAsThe
     // On disk its controls are written "%XX", so that a terminal listing the folder shows them too.
     EXPECT_TRUE(stored["汇报%1B]0;owned%07%1B[2K\xc2\x9b" "2J.pptx"] == original["出差汇报.pptx"]);
     EXPECT_NE(first.output.find("差旅行程单.pdf is kept as " + docxName + "\n"), std::string::npos) << first.output;
+    // The second of the name's lines read as that name, as the screens show it.
+    EXPECT_NE(first.output.find("\n" + docxName + " finished "), std::string::npos) << first.output;
     EXPECT_NE(first.output.find(longName + " is kept as " + longStored + "\n"), std::string::npos) << first.output;
     // The finished list holds each attachment once, by its id.
     auto list = qx::PropertyList::readFile((documents / position / "FinishPlist").string());

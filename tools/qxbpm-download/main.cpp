@@ -4,11 +4,12 @@
 //   qxbpm-download --server URL --tenant T --user U --password P --form FORM_TPL_ID
 //                  --instance INSTANCE_ID [--field FIELD_NAME] [--max N] --documents DIR
 //
-// Prints a line per change of a record ("<fileName> <state> <received>/<total>") and exits 0 once
-// every file is finished and listed, naming the files kept under a name of their own (one of two
-// named alike, or a name too long for the file system); 1 with a line for each file that failed,
-// once the others have ended, and when the list of finished files could not be written. Run again with the same Documents
-// folder after the process was killed, it reads the queue back and resumes every partial file.
+// Prints a line per change of a record ("<name> <state> <received>/<total>", the name as the screens
+// show it) and exits 0 once every file is finished and listed, naming the files kept under a name of
+// their own (one of two named alike, or a name too long for the file system); 1 with a line for each
+// file that failed, once the others have ended, and when the list of finished files could not be
+// written. Run again with the same Documents folder after the process was killed, it reads the queue
+// back and resumes every partial file.
 
 #include "attachments/QXAttachmentFileNames.h"
 #include "attachments/QXAttachmentsModel.h"
@@ -100,7 +101,7 @@ public:
             return;
         print(*record, stateName(*record));
         if (record->error() && request->error())
-            m_failures[record.get()] = QXFileModel::text(record->fileName()) + ": " + request->error()->message;
+            m_failures[record.get()] = record->shownName() + ": " + request->error()->message;
     }
 
     void finishedDownload() override
@@ -121,7 +122,7 @@ public:
 
     void print(const QXFileModel& record, const char* state)
     {
-        std::string line = qx::terminalText(QXFileModel::text(record.fileName())) + " " + state + " " + sizeText(record.fileReceivedSize()) + "/" + sizeText(record.fileLength());
+        std::string line = qx::terminalText(record.shownName()) + " " + state + " " + sizeText(record.fileReceivedSize()) + "/" + sizeText(record.fileLength());
         auto& last = m_lines[&record];
         if (last == line)
             return;
@@ -229,13 +230,13 @@ int run(const Options& options, QXSessionState& session)
     std::vector<std::string> failures;
     for (auto& record : queue->fileList()) {
         if (record->error())
-            failures.push_back(printer->failure(*record).value_or(QXFileModel::text(record->fileName()) + ": the download failed"));
+            failures.push_back(printer->failure(*record).value_or(record->shownName() + ": the download failed"));
     }
     bool downloaded = allDownloaded();
     if (!downloaded && failures.empty()) {
         for (auto& attachment : attachments) {
             if (!QXFilesDownloadManage::isDownloaded(*attachment) && !QXFilesDownloadManage::isQueued(*attachment))
-                failures.push_back(QXFileModel::text(attachment->fileName()) + ": the server named no address for the file");
+                failures.push_back(QXAttachmentFileNames::shownName(*attachment) + ": the server named no address for the file");
         }
         if (failures.empty())
             failures.push_back(QXDownloadQueueNotices::statusText().value_or("a download did not finish"));
