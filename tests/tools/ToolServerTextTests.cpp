@@ -5,13 +5,13 @@
 #include "tests/app/CommandRunner.h"
 
 #include "devserver/DevServer.h"
+#include "platform/base/FileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 // Hostile text as it stands in the data's JSON, and as the tools print it.
 constexpr const char* hostileJson = "\\u001b]0;owned\\u0007\\r\\u001b[2K\\nX";
 constexpr const char* hostileShown = "\\x1b]0;owned\\x07\\r\\x1b[2K\\nX";
-
-std::string dataFileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 TEST(ToolServerText, EveryToolPrintsAServersControlCharactersEscaped)
 {
@@ -51,7 +43,7 @@ TEST(ToolServerText, EveryToolPrintsAServersControlCharactersEscaped)
         SCOPED_TRACE(c.tool);
         fs::remove_all(root);
         fs::copy(devserver::DevServer::defaultDataDirectory(), root, fs::copy_options::recursive);
-        std::string data = dataFileText(root / c.file);
+        std::string data = qx::FileSystem::read((root / c.file).string()).value_or("");
         ASSERT_NE(data.find(c.text), std::string::npos);
         for (size_t at = data.find(c.text); at != std::string::npos; at = data.find(c.text, at + c.text.size() + std::strlen(hostileJson)))
             data.replace(at, c.text.size(), c.text + hostileJson);
