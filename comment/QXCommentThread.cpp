@@ -290,9 +290,11 @@ void QXCommentThread::installReportHooks(QXReportDataProcessor& processor)
             condition->setDestValue(Value(std::to_string(self.m_lastMessageIndex)));
     });
     hooks.insteadOfPackageReportData = qx::weakLambda(this, [](QXCommentThread& self, QXReportDataProcessor&, const Value& rows) {
-        self.m_lastPageRowCount = rows.count();
-        for (auto& row : rows.items())
-            self.m_pollRows.append(row);
+        // A page is at most the rows asked for, the newest first: a server that answers more does
+        // not make the poll store them all, and the next page starts where this one ended.
+        self.m_lastPageRowCount = std::min(rows.count(), static_cast<size_t>(pollPageSize));
+        for (size_t i = 0; i < self.m_lastPageRowCount; ++i)
+            self.m_pollRows.append(rows.at(i));
         return std::vector<std::shared_ptr<QXReportLineModel>> {};
     });
     processor.setStepHooks(std::move(hooks));

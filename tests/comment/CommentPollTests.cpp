@@ -191,6 +191,28 @@ TEST_F(CommentThreadTest, RowsThatCannotBeMessagesAreSkippedAndNothingIsStoredTw
     EXPECT_EQ(2u, context()->executeFetchRequest(qx::FetchRequest { QXCoreDataStack::commentMessageEntityName }).size());
 }
 
+TEST_F(CommentThreadTest, AnAnswerLargerThanThePageGivesOnlyThePageAskedFor)
+{
+    auto thread = startThread();
+    // A server that answers 3,000 rows to a query for 300, the newest first: the poll takes the
+    // page it asked for and reads on from there, as after any full page.
+    std::string rows;
+    for (int index = 3000; index >= 1; --index) {
+        rows += rows.empty() ? "[" : ",";
+        rows += R"({"OrderIndex":)" + std::to_string(index) + R"(,"CmtObjInstanceId":"wfi-leave-1","CmtMessageType":1,"CmtMessageContent":"第)"
+            + std::to_string(index) + R"(条"})";
+    }
+    server.setCannedAnswer({ "doReportQuery", 1, 200, "application/json; charset=utf-8",
+        R"({"dto":{"success":true,"message":"","total":3000,"data":)" + rows + "]}}" });
+    server.clearRequests();
+    step(5);
+    EXPECT_EQ(contiguous(2701, 300), orderIndexes(*thread));
+    EXPECT_EQ(300u, context()->executeFetchRequest(qx::FetchRequest { QXCoreDataStack::commentMessageEntityName }).size());
+    auto queries = server.requestsForAction("doReportQuery");
+    ASSERT_EQ(2u, queries.size());
+    EXPECT_EQ("300", queries[1].field("start"));
+}
+
 TEST_F(CommentThreadTest, AFailedPollStoresNothingAndTheNextOneAsksAgain)
 {
     auto thread = startThread();
