@@ -3,16 +3,20 @@
 #include "platform/base/Log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace qx {
 
@@ -60,6 +64,69 @@ bool writeAll(int fd, std::string_view bytes)
         left -= static_cast<size_t>(written);
     }
     return true;
+}
+
+// The temporary file of a write to the file NAME is ".NAME." and six letters or digits (mkstemp's).
+bool isTemporaryNameOf(std::string_view entry, std::string_view name)
+{
+    if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    return std::all_of(entry.end() - 6, entry.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes the temporary files that writes of the file left behind when they never finished (a
+// process killed part-way, by a full disk or a file size limit). A write holds a lock on its
+// temporary file for as long as it runs, so one under way elsewhere is left alone; a killed
+// process's lock went with it. A write that fails in this process removes its own temporary file, so
+// what is left behind comes from earlier processes: the folder is looked through at the first write
+// of the path only, and writing many files of a large folder does not read the folder every time.
+void removeUnfinishedWrites(const std::string& directory, const std::string& name)
+{
+    static std::mutex mutex;
+    static std::unordered_set<std::string> cleared;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleared.insert(FileSystem::join(directory, name)).second)
+            return;
+    }
+    DIR* folder = ::opendir(directory.c_str());
+    if (!folder)
+        return;
+    int folderFd = ::dirfd(folder);
+    while (dirent* entry = ::readdir(folder)) {
+        if (!isTemporaryNameOf(entry->d_name, name))
+            continue;
+        int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
+// Makes the temporary file of a write and locks it for as long as the write runs (see
+// removeUnfinishedWrites). A file that another write's clearing removed between its making and its
+// lock is made again.
+int makeLockedTemporaryFile(std::string& temporary)
+{
+    std::string pattern = temporary;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary = pattern;
+        int fd = mkstemp(temporary.data());
+        if (fd < 0)
+            return -1;
+        struct stat info;
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 bool isLink(const std::string& path)
@@ -210,10 +277,10 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
     if (refuseLinkedFolder(path, "write", error))
         return false;
     std::string directory = path.find('/') == std::string::npos ? std::string(".") : deletingLastPathComponent(path);
-    std::string temporaryName(1, '.');
-    temporaryName.append(lastPathComponent(path)).append(".XXXXXX");
-    std::string temporary = join(directory, temporaryName);
-    int fd = mkstemp(temporary.data());
+    std::string name = lastPathComponent(path);
+    removeUnfinishedWrites(directory, name);
+    std::string temporary = join(directory, "." + name + ".XXXXXX");
+    int fd = makeLockedTemporaryFile(temporary);
     if (fd < 0)
         return failErrno(error, "cannot create a temporary file for", path, errno);
 
@@ -237,20 +304,24 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view bytes
 
     bool written = writeAll(fd, bytes) && fchmod(fd, mode) == 0 && (flush == Flush::Later || fsync(fd) == 0);
     int code = errno;
+    // The lock lasts until the file has its name: a copy of the descriptor holds it past the close,
+    // which reports what the writes could not.
+    int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (::close(fd) != 0 && written) {
         written = false;
         code = errno;
     }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return failErrno(error, "cannot write", path, code);
-    }
-    bool renamed = flush == Flush::Later ? ::rename(temporary.c_str(), path.c_str()) == 0 : renameDurably(temporary, path);
-    if (!renamed) {
+    bool renamed = written && (flush == Flush::Later ? ::rename(temporary.c_str(), path.c_str()) == 0 : renameDurably(temporary, path));
+    if (written && !renamed)
         code = errno;
+    if (!renamed)
         ::unlink(temporary.c_str());
+    if (lock >= 0)
+        ::close(lock);
+    if (!written)
+        return failErrno(error, "cannot write", path, code);
+    if (!renamed)
         return failErrno(error, "cannot replace", path, code);
-    }
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     // rename are left to the system's own write-back (or to flushFileSystemOf, which reaches the disk
     // with many such files at once): a reader still sees the old bytes or the new ones, and only a
     // loss of power before the flush can leave the old file, or an empty one, in its place.
+    // The first write of a path in a process removes the temporary files that earlier writes of the
+    // path left when their process was killed part-way (".NAME.XXXXXX"); one that a write under way
+    // holds stays.
     enum class Flush { Now, Later };
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr, Flush = Flush::Now);
     // Renames a file over the path and flushes the folder the path lies in, so that the rename

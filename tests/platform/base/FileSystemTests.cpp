@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -166,6 +168,40 @@ TEST(FileSystem, FailedWriteLeavesTheOldFileWholeAndIsReported)
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(FileSystem::writeAtomically(folder.path(), "x"));
     EXPECT_TRUE(FileSystem::isDirectory(folder.path()));
+}
+
+// A process killed part-way through a write (by a file size limit, say) leaves its temporary file
+// beside the path; the next process's write of that path removes it, but never the temporary file of
+// a write still under way, which holds a lock on it, nor files of other names.
+TEST(FileSystem, AWriteRemovesTheTemporaryFilesOfKilledWritesOfItsPath)
+{
+    TemporaryDirectory folder;
+    std::string path = folder / "rememberedUsers";
+    std::ofstream(path) << "old";
+    auto place = [&](const std::string& name) {
+        std::ofstream(folder / name) << "part of a write";
+        return folder / name;
+    };
+    place(".rememberedUsers.a1B2c3");
+    place(".rememberedUsers.Zz9999");
+    std::string underWay = place(".rememberedUsers.w0rk1n");
+    int held = ::open(underWay.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::vector<std::string> others { ".rememberedUsers.old", ".rememberedUsers.a1B2c3d", ".Cookies.a1B2c3", "rememberedUsers.a1B2c3", ".rememberedUsers.a1-2c3" };
+    for (auto& name : others)
+        place(name);
+
+    ASSERT_TRUE(FileSystem::writeAtomically(path, "new"));
+    ::close(held);
+    EXPECT_EQ(FileSystem::read(path), "new");
+    std::vector<std::string> expected = others;
+    expected.push_back(".rememberedUsers.w0rk1n");
+    expected.push_back("rememberedUsers");
+    std::sort(expected.begin(), expected.end());
+    auto left = FileSystem::contentsOfDirectory(folder.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST(FileSystem, ReadErrors)
