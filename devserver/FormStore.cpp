@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <sstream>
 
 namespace devserver {
@@ -119,19 +121,40 @@ struct FormStore::State {
         return nullptr;
     }
 
-    // Whether a saved key and its value fit the template: a field's name, or the sub-form id of a list
-    // field with a list of line records (objects) as its value.
-    static bool fieldFor(Json& tpl, const std::string& key, const Json& value)
+    // The key of a save that names nothing of the template, if any: the saved key itself unless it is
+    // a field's name, or the sub-form id of a list field with a list of line records (objects) as its
+    // value; or a key of such a line that names no column of the sub-form and is none of the line's
+    // own ("Id", "OrderIndex", "Action"). A line names a column by its field name, or, as a line made
+    // from a picked report row does, by its caption or by its group name and caption ("GROUP-CAPTION").
+    static std::optional<std::string> unknownKey(Json& tpl, const std::string& key, const Json& value)
     {
         if (plainField(tpl, key))
-            return true;
+            return std::nullopt;
         if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& line) { return line.is_object(); }))
-            return false;
-        for (auto& definition : tpl["fields"]) {
-            if (isListOf(definition, key))
-                return true;
+            return key;
+        if (!std::any_of(tpl["fields"].begin(), tpl["fields"].end(), [&](const Json& definition) { return isListOf(definition, key); }))
+            return key;
+        std::set<std::string> columns { "Id", "OrderIndex", "Action" };
+        for (auto& subForm : tpl.value("subEntityForm", Json::array())) {
+            if (text(subForm["Id"]) != key)
+                continue;
+            for (auto& column : subForm.value("fields", Json::array())) {
+                std::string caption = text(column.value("Caption", Json()));
+                std::string group = text(column.value("GroupName", Json()));
+                columns.insert(text(column.value("FieldName", Json())));
+                columns.insert(caption);
+                if (!group.empty())
+                    columns.insert(group + "-" + caption);
+            }
         }
-        return false;
+        columns.erase("");
+        for (auto& line : value) {
+            for (auto& [lineKey, lineValue] : line.items()) {
+                if (!columns.count(lineKey))
+                    return lineKey;
+            }
+        }
+        return std::nullopt;
     }
 
     // The instance's cell of a field, made when the instance has none yet.
@@ -203,11 +226,11 @@ struct FormStore::State {
             return std::nullopt;
         }
         // Every key names a field of the template: a plain field by its name, a list field's lines
-        // by its sub-form's id. Nothing is stored when one of them does not, so a refused save
-        // changes nothing.
+        // by its sub-form's id, and a line's values by their columns. Nothing is stored when one of
+        // them does not, so a refused save changes nothing.
         for (auto& [key, value] : data.items()) {
-            if (!fieldFor(*tpl, key, value)) {
-                error = "表单字段不存在：" + key;
+            if (auto unknown = unknownKey(*tpl, key, value)) {
+                error = "表单字段不存在：" + *unknown;
                 return std::nullopt;
             }
         }

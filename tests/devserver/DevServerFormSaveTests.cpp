@@ -87,7 +87,7 @@ TEST_F(DevServerFormSaveTest, LookUpValuesWithoutAStoredCellAreThereAfterAReopen
 }
 
 // A key that names no field of the template (a field of another form, a sub-form the template does
-// not show, lines that are not records) is refused with the failed envelope, and nothing of the same
+// not show, lines that are not records, a key of a line that is no column of its sub-form) is refused with the failed envelope, and nothing of the same
 // save is stored: neither into the instance nor as a new one.
 TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsStored)
 {
@@ -104,17 +104,28 @@ TEST_F(DevServerFormSaveTest, AFieldTheTemplateDoesNotHaveIsRefusedAndNothingIsS
         { "a sub-form of another form", { { "Remark", "x" }, { "cust-people-form", Json::array() } }, "cust-people-form" },
         { "lines that are not records", { { "sub-items", Json::array({ "line" }) } }, "sub-items" },
         { "a list field's lines as plain text", { { "sub-items", "line" } }, "sub-items" },
+        { "a line's key that is no column of its sub-form",
+            { { "sub-items", Json::array({ { { "Id", "l-1" }, { "OrderIndex", 0 }, { "Action", "create" }, { "ItemName", "椅子" }, { "Colour", "红" } } }) } },
+            "Colour" },
+        { "a column of another sub-form in a line",
+            { { "sub-items", Json::array({ { { "Id", "l-1" }, { "Action", "create" }, { "ItemName", "椅子" } }, { { "Id", "l-2" }, { "Action", "create" }, { "PersonName", "周琳" } } }) } },
+            "PersonName" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* instanceId : { "inst-1001", "" }) {
             Json answer = save("tpl-controls", instanceId, c.values);
             EXPECT_FALSE(answer["dto"]["success"].get<bool>()) << answer.dump();
-            EXPECT_NE(answer["dto"].value("message", "").find(c.refusedKey), std::string::npos) << answer.dump();
+            EXPECT_EQ(answer["dto"].value("message", ""), std::string("表单字段不存在：") + c.refusedKey) << answer.dump();
         }
     }
     EXPECT_EQ(reopen("tpl-controls", "inst-1001"), before);
     EXPECT_EQ(total(), count);
+
+    // A line made from a picked report row names its columns by their captions as well: it is kept.
+    Json picked = save("tpl-controls", "inst-1001",
+        { { "sub-items", Json::array({ { { "Id", "l-9" }, { "OrderIndex", 3 }, { "Action", "create" }, { "品名", "椅子" }, { "单价", 120 }, { "ItemName", "椅子" }, { "Price", 120 } } }) } });
+    EXPECT_TRUE(picked["dto"]["success"].get<bool>()) << picked.dump();
 }
 
 // Every kind of field (control types 0 to 13 and a list field's lines) is stored into a record
